@@ -1,0 +1,45 @@
+# Loadable modules of the system: ELF shared objects that keep the file names the driver
+# uses (qvPDLM11.DLL, qvR_LM11.DLL, ZPL.DLL), placed in the build's driver folder, with an
+# optional resource script compiled into their .qvrsrc section.
+#
+#   qv_add_module(<target> FILE <file name> [SOURCES ...] [RESOURCES <script>] [LIBS ...]
+#                 [EXPORTS <version script>])
+add_custom_target(qv_all_modules)
+
+function(qv_add_module target)
+  cmake_parse_arguments(M "" "FILE;RESOURCES;EXPORTS" "SOURCES;LIBS" ${ARGN})
+  set(_sources ${M_SOURCES})
+  if(M_RESOURCES)
+    set(_blob ${CMAKE_CURRENT_BINARY_DIR}/${target}.qvres)
+    set(_asm ${CMAKE_CURRENT_BINARY_DIR}/${target}_res.S)
+    add_custom_command(OUTPUT ${_blob}
+      COMMAND qvrc ${M_RESOURCES} ${_blob}
+      DEPENDS qvrc ${M_RESOURCES}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+      COMMENT "Compiling resources of ${M_FILE}")
+    file(WRITE ${_asm}
+      ".section .qvrsrc,\"a\"\n.balign 16\n.incbin \"${_blob}\"\n.section .note.GNU-stack,\"\",@progbits\n")
+    set_source_files_properties(${_asm} PROPERTIES OBJECT_DEPENDS ${_blob})
+    list(APPEND _sources ${_asm})
+  endif()
+  if(NOT _sources)
+    # A resource-only module still needs one object.
+    set(_empty ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
+    file(WRITE ${_empty} "// resource-only module\n")
+    list(APPEND _sources ${_empty})
+  endif()
+  add_library(${target} SHARED ${_sources})
+  get_filename_component(_base ${M_FILE} NAME_WE)
+  get_filename_component(_ext ${M_FILE} LAST_EXT)
+  set_target_properties(${target} PROPERTIES
+    PREFIX "" OUTPUT_NAME ${_base} SUFFIX ${_ext}
+    LIBRARY_OUTPUT_DIRECTORY ${QV_DRIVER_DIR})
+  target_link_libraries(${target} PRIVATE ${M_LIBS})
+  if(M_EXPORTS)
+    target_link_options(${target} PRIVATE -Wl,--version-script=${M_EXPORTS})
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${M_EXPORTS})
+  endif()
+  # References inside the module stay inside it, whatever else the process has loaded.
+  target_link_options(${target} PRIVATE -Wl,-Bsymbolic)
+  add_dependencies(qv_all_modules ${target})
+endfunction()

@@ -1,0 +1,9 @@
+// One last-error code per thread.
+#include "platform/base/LastError.h"
+
+namespace {
+thread_local DWORD t_lastError = 0;
+}
+
+DWORD GetLastError() { return t_lastError; }
+void SetLastError(DWORD code) { t_lastError = code; }

@@ -1,0 +1,263 @@
+// Basic types, handles, geometry records and error codes of the platform interface.
+// Text is UTF-16 (WCHAR is char16_t); LONG and DWORD are 32-bit, as the driver's records expect.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+typedef int32_t BOOL;
+typedef uint8_t BYTE;
+typedef uint16_t WORD;
+typedef uint32_t DWORD;
+typedef int32_t LONG;
+typedef uint32_t ULONG;
+typedef int32_t INT;
+typedef uint32_t UINT;
+typedef int16_t SHORT;
+typedef uint16_t USHORT;
+typedef int64_t LONGLONG;
+typedef uint64_t ULONGLONG;
+typedef uint64_t DWORD64;
+typedef intptr_t INT_PTR;
+typedef uintptr_t UINT_PTR;
+typedef intptr_t LONG_PTR;
+typedef uintptr_t ULONG_PTR;
+typedef uintptr_t DWORD_PTR;
+typedef size_t SIZE_T;
+typedef UINT_PTR WPARAM;
+typedef LONG_PTR LPARAM;
+typedef LONG_PTR LRESULT;
+typedef char CHAR;
+typedef char16_t WCHAR;
+typedef WCHAR TCHAR;
+typedef float FLOAT;
+typedef void VOID;
+typedef void* PVOID;
+typedef void* LPVOID;
+typedef const void* LPCVOID;
+typedef BYTE* PBYTE;
+typedef BYTE* LPBYTE;
+typedef DWORD* LPDWORD;
+typedef DWORD* PDWORD;
+typedef LONG* PLONG;
+typedef BOOL* LPBOOL;
+typedef CHAR* LPSTR;
+typedef const CHAR* LPCSTR;
+typedef WCHAR* LPWSTR;
+typedef WCHAR* PWSTR;
+typedef const WCHAR* LPCWSTR;
+typedef const WCHAR* PCWSTR;
+typedef LPWSTR LPTSTR;
+typedef LPCWSTR LPCTSTR;
+typedef DWORD LCID;
+typedef WORD LANGID;
+typedef LONG HRESULT;
+typedef DWORD COLORREF;
+typedef WORD ATOM;
+
+// Handles are opaque pointers; each kind is its own type so that they do not mix silently.
+#define QV_DECLARE_HANDLE(name) \
+  struct name##__ {             \
+    int unused;                 \
+  };                            \
+  typedef struct name##__* name
+typedef void* HANDLE;
+typedef HANDLE* LPHANDLE;
+QV_DECLARE_HANDLE(HINSTANCE);
+typedef HINSTANCE HMODULE;
+QV_DECLARE_HANDLE(HWND);
+QV_DECLARE_HANDLE(HDC);
+QV_DECLARE_HANDLE(HKEY);
+QV_DECLARE_HANDLE(HRSRC);
+QV_DECLARE_HANDLE(HFONT);
+QV_DECLARE_HANDLE(HBITMAP);
+QV_DECLARE_HANDLE(HBRUSH);
+QV_DECLARE_HANDLE(HPEN);
+QV_DECLARE_HANDLE(HMENU);
+QV_DECLARE_HANDLE(HICON);
+QV_DECLARE_HANDLE(HGDIOBJ_);
+QV_DECLARE_HANDLE(HPALETTE);
+QV_DECLARE_HANDLE(HRGN);
+QV_DECLARE_HANDLE(HCURSOR_);
+QV_DECLARE_HANDLE(HIMAGELIST);
+QV_DECLARE_HANDLE(HPROPSHEETPAGE);
+typedef HANDLE HGDIOBJ;
+typedef HANDLE HGLOBAL;
+typedef HANDLE HLOCAL;
+typedef HICON HCURSOR;
+typedef HKEY* PHKEY;
+
+typedef INT_PTR (*FARPROC)();
+
+#ifndef TRUE
+#define TRUE 1
+#define FALSE 0
+#endif
+
+#define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)))
+#define MAX_PATH 260
+
+#define LOWORD(l) (static_cast<WORD>(static_cast<DWORD_PTR>(l) & 0xffff))
+#define HIWORD(l) (static_cast<WORD>((static_cast<DWORD_PTR>(l) >> 16) & 0xffff))
+#define LOBYTE(w) (static_cast<BYTE>(static_cast<DWORD_PTR>(w) & 0xff))
+#define HIBYTE(w) (static_cast<BYTE>((static_cast<DWORD_PTR>(w) >> 8) & 0xff))
+#define MAKELONG(a, b) (static_cast<LONG>((static_cast<WORD>(a)) | (static_cast<DWORD>(static_cast<WORD>(b)) << 16)))
+#define MAKEWORD(a, b) (static_cast<WORD>((static_cast<BYTE>(a)) | (static_cast<WORD>(static_cast<BYTE>(b)) << 8)))
+#define MAKEINTRESOURCEW(i) (reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(i))))
+#define IS_INTRESOURCE(p) ((reinterpret_cast<ULONG_PTR>(p) >> 16) == 0)
+#define MAKELANGID(p, s) ((static_cast<WORD>(s) << 10) | static_cast<WORD>(p))
+
+struct POINT {
+  LONG x;
+  LONG y;
+};
+struct SIZE {
+  LONG cx;
+  LONG cy;
+};
+struct RECT {
+  LONG left;
+  LONG top;
+  LONG right;
+  LONG bottom;
+};
+struct POINTL {
+  LONG x;
+  LONG y;
+};
+struct RECTL {
+  LONG left;
+  LONG top;
+  LONG right;
+  LONG bottom;
+};
+struct SIZEL {
+  LONG cx;
+  LONG cy;
+};
+typedef POINT* LPPOINT;
+typedef SIZE* LPSIZE;
+typedef RECT* LPRECT;
+typedef const RECT* LPCRECT;
+static_assert(sizeof(POINT) == 8 && sizeof(SIZE) == 8 && sizeof(RECT) == 16);
+
+struct FILETIME {
+  DWORD dwLowDateTime;
+  DWORD dwHighDateTime;
+};
+struct SYSTEMTIME {
+  WORD wYear;
+  WORD wMonth;
+  WORD wDayOfWeek;
+  WORD wDay;
+  WORD wHour;
+  WORD wMinute;
+  WORD wSecond;
+  WORD wMilliseconds;
+};
+static_assert(sizeof(FILETIME) == 8 && sizeof(SYSTEMTIME) == 16);
+
+struct SECURITY_ATTRIBUTES {
+  DWORD nLength;
+  LPVOID lpSecurityDescriptor;
+  BOOL bInheritHandle;
+};
+typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
+
+// Error codes (the values the platform reports through GetLastError).
+enum : DWORD {
+  ERROR_SUCCESS = 0,
+  NO_ERROR = 0,
+  ERROR_INVALID_FUNCTION = 1,
+  ERROR_FILE_NOT_FOUND = 2,
+  ERROR_PATH_NOT_FOUND = 3,
+  ERROR_TOO_MANY_OPEN_FILES = 4,
+  ERROR_ACCESS_DENIED = 5,
+  ERROR_INVALID_HANDLE = 6,
+  ERROR_NOT_ENOUGH_MEMORY = 8,
+  ERROR_BAD_FORMAT = 11,
+  ERROR_INVALID_DATA = 13,
+  ERROR_OUTOFMEMORY = 14,
+  ERROR_INVALID_DRIVE = 15,
+  ERROR_NO_MORE_FILES = 18,
+  ERROR_WRITE_FAULT = 29,
+  ERROR_READ_FAULT = 30,
+  ERROR_GEN_FAILURE = 31,
+  ERROR_SHARING_VIOLATION = 32,
+  ERROR_LOCK_VIOLATION = 33,
+  ERROR_HANDLE_EOF = 38,
+  ERROR_NOT_SUPPORTED = 50,
+  ERROR_FILE_EXISTS = 80,
+  ERROR_INVALID_PARAMETER = 87,
+  ERROR_BROKEN_PIPE = 109,
+  ERROR_DISK_FULL = 112,
+  ERROR_CALL_NOT_IMPLEMENTED = 120,
+  ERROR_INSUFFICIENT_BUFFER = 122,
+  ERROR_INVALID_NAME = 123,
+  ERROR_MOD_NOT_FOUND = 126,
+  ERROR_PROC_NOT_FOUND = 127,
+  ERROR_DIR_NOT_EMPTY = 145,
+  ERROR_BAD_PATHNAME = 161,
+  ERROR_BUSY = 170,
+  ERROR_ALREADY_EXISTS = 183,
+  ERROR_DLL_INIT_FAILED = 1114,
+  ERROR_ENVVAR_NOT_FOUND = 203,
+  ERROR_MORE_DATA = 234,
+  ERROR_NO_MORE_ITEMS = 259,
+  ERROR_OPERATION_ABORTED = 995,
+  ERROR_IO_PENDING = 997,
+  ERROR_NOACCESS = 998,
+  ERROR_INVALID_FLAGS = 1004,
+  ERROR_BADKEY = 1010,
+  ERROR_CANTOPEN = 1011,
+  ERROR_CANTREAD = 1012,
+  ERROR_CANTWRITE = 1013,
+  ERROR_REGISTRY_CORRUPT = 1015,
+  ERROR_KEY_DELETED = 1018,
+  ERROR_INVALID_WINDOW_HANDLE = 1400,
+  ERROR_RESOURCE_DATA_NOT_FOUND = 1812,
+  ERROR_RESOURCE_TYPE_NOT_FOUND = 1813,
+  ERROR_RESOURCE_NAME_NOT_FOUND = 1814,
+  ERROR_RESOURCE_LANG_NOT_FOUND = 1815,
+  ERROR_NO_UNICODE_TRANSLATION = 1113,
+  ERROR_INVALID_PRINTER_NAME = 1801,
+  ERROR_PRINTER_ALREADY_EXISTS = 1802,
+  ERROR_INVALID_PRINTER_COMMAND = 1803,
+  ERROR_INVALID_DATATYPE = 1804,
+  ERROR_INVALID_ENVIRONMENT = 1805,
+  ERROR_UNKNOWN_PRINTER_DRIVER = 1797,
+  ERROR_UNKNOWN_PRINTPROCESSOR = 1798,
+  ERROR_INVALID_SEPARATOR_FILE = 1799,
+  ERROR_INVALID_PRIORITY = 1800,
+  ERROR_INVALID_FORM_NAME = 1902,
+  ERROR_INVALID_FORM_SIZE = 1903,
+  ERROR_ALREADY_WAITING = 1904,
+  ERROR_PRINTER_DELETED = 1905,
+  ERROR_INVALID_PRINTER_STATE = 1906,
+  ERROR_SPOOL_FILE_NOT_FOUND = 3002,
+  ERROR_PRINTER_DRIVER_IN_USE = 3001,
+  ERROR_UNKNOWN_PORT = 1796,
+  ERROR_NOT_FOUND = 1168,
+  ERROR_TIMEOUT = 1460,
+  ERROR_BAD_NETPATH = 53,
+  ERROR_NETWORK_UNREACHABLE = 1231,
+  ERROR_CONNECTION_REFUSED = 1225,
+  ERROR_RPC_S_SERVER_UNAVAILABLE = 1722,
+  ERROR_NOT_READY = 21,
+  ERROR_DEVICE_NOT_CONNECTED = 1167,
+};
+
+#define S_OK (static_cast<HRESULT>(0))
+#define S_FALSE (static_cast<HRESULT>(1))
+#define E_FAIL (static_cast<HRESULT>(0x80004005u))
+#define E_NOTIMPL (static_cast<HRESULT>(0x80004001u))
+#define E_OUTOFMEMORY (static_cast<HRESULT>(0x8007000Eu))
+#define E_INVALIDARG (static_cast<HRESULT>(0x80070057u))
+#define E_POINTER (static_cast<HRESULT>(0x80004003u))
+#define SUCCEEDED(hr) (static_cast<HRESULT>(hr) >= 0)
+#define FAILED(hr) (static_cast<HRESULT>(hr) < 0)
+
+// The platform layer's exported functions use the plain C++ calling convention of this machine.
+#define WINAPI
+#define CALLBACK
+#define APIENTRY

@@ -3,18 +3,26 @@
 # optional resource script compiled into their .qvrsrc section.
 #
 #   qv_add_module(<target> FILE <file name> [SOURCES ...] [RESOURCES <script>] [LIBS ...]
-#                 [EXPORTS <version script>])
+#                 [EXPORTS <version script>] [OUTPUT_DIR <folder>])
+#
+# OUTPUT_DIR places the module elsewhere than the driver folder (test modules do).
 add_custom_target(qv_all_modules)
 
 function(qv_add_module target)
-  cmake_parse_arguments(M "" "FILE;RESOURCES;EXPORTS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(M "" "FILE;RESOURCES;EXPORTS;OUTPUT_DIR" "SOURCES;LIBS" ${ARGN})
+  if(NOT M_OUTPUT_DIR)
+    set(M_OUTPUT_DIR ${QV_DRIVER_DIR})
+  endif()
   set(_sources ${M_SOURCES})
   if(M_RESOURCES)
     set(_blob ${CMAKE_CURRENT_BINARY_DIR}/${target}.qvres)
     set(_asm ${CMAKE_CURRENT_BINARY_DIR}/${target}_res.S)
+    get_filename_component(_script ${M_RESOURCES} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    # The depfile lists the headers and data files the script reads.
     add_custom_command(OUTPUT ${_blob}
-      COMMAND qvrc ${M_RESOURCES} ${_blob}
-      DEPENDS qvrc ${M_RESOURCES}
+      COMMAND qvrc --depfile ${_blob}.d ${_script} ${_blob}
+      DEPENDS qvrc ${_script}
+      DEPFILE ${_blob}.d
       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
       COMMENT "Compiling resources of ${M_FILE}")
     file(WRITE ${_asm}
@@ -28,12 +36,14 @@ function(qv_add_module target)
     file(WRITE ${_empty} "// resource-only module\n")
     list(APPEND _sources ${_empty})
   endif()
+  # Linked as C++ also when the resources are its only object (assembler has no link rule).
   add_library(${target} SHARED ${_sources})
   get_filename_component(_base ${M_FILE} NAME_WE)
   get_filename_component(_ext ${M_FILE} LAST_EXT)
   set_target_properties(${target} PROPERTIES
     PREFIX "" OUTPUT_NAME ${_base} SUFFIX ${_ext}
-    LIBRARY_OUTPUT_DIRECTORY ${QV_DRIVER_DIR})
+    LINKER_LANGUAGE CXX
+    LIBRARY_OUTPUT_DIRECTORY ${M_OUTPUT_DIR})
   target_link_libraries(${target} PRIVATE ${M_LIBS})
   if(M_EXPORTS)
     target_link_options(${target} PRIVATE -Wl,--version-script=${M_EXPORTS})

@@ -36,6 +36,7 @@
 #if __has_include("platform/modules/Version.h")
 #include "platform/modules/Version.h"
 #endif
+#include "platform/ui/Window.h"
 #if __has_include("platform/ui/MessageBox.h")
 #include "platform/ui/MessageBox.h"
 #endif

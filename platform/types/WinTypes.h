@@ -38,6 +38,7 @@ typedef const void* LPCVOID;
 typedef BYTE* PBYTE;
 typedef BYTE* LPBYTE;
 typedef DWORD* LPDWORD;
+typedef UINT* PUINT;
 typedef DWORD* PDWORD;
 typedef LONG* PLONG;
 typedef BOOL* LPBOOL;
@@ -54,6 +55,7 @@ typedef WORD LANGID;
 typedef LONG HRESULT;
 typedef DWORD COLORREF;
 typedef WORD ATOM;
+typedef int errno_t;
 
 // Handles are opaque pointers; each kind is its own type so that they do not mix silently.
 #define QV_DECLARE_HANDLE(name) \
@@ -157,6 +159,33 @@ struct SYSTEMTIME {
 };
 static_assert(sizeof(FILETIME) == 8 && sizeof(SYSTEMTIME) == 16);
 
+// 64-bit integers in the platform's two-halves form (file sizes and positions).
+union LARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    LONG HighPart;
+  };
+  struct {
+    DWORD LowPart;
+    LONG HighPart;
+  } u;
+  LONGLONG QuadPart;
+};
+union ULARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    DWORD HighPart;
+  };
+  struct {
+    DWORD LowPart;
+    DWORD HighPart;
+  } u;
+  ULONGLONG QuadPart;
+};
+typedef LARGE_INTEGER* PLARGE_INTEGER;
+typedef ULARGE_INTEGER* PULARGE_INTEGER;
+static_assert(sizeof(LARGE_INTEGER) == 8 && sizeof(ULARGE_INTEGER) == 8);
+
 struct SECURITY_ATTRIBUTES {
   DWORD nLength;
   LPVOID lpSecurityDescriptor;
@@ -245,6 +274,23 @@ enum : DWORD {
   ERROR_RPC_S_SERVER_UNAVAILABLE = 1722,
   ERROR_NOT_READY = 21,
   ERROR_DEVICE_NOT_CONNECTED = 1167,
+  ERROR_INVALID_LEVEL = 124,
+  ERROR_PRINT_CANCELLED = 63,
+  ERROR_NETNAME_DELETED = 64,
+  ERROR_HOST_UNREACHABLE = 1232,
+  ERROR_SPL_NO_STARTDOC = 3003,
+  ERROR_PRINTER_NOT_FOUND = 3012,
+  ERROR_INVALID_ACCESS = 12,
+  ERROR_CURRENT_DIRECTORY = 16,
+  ERROR_NOT_SAME_DEVICE = 17,
+  ERROR_WRITE_PROTECT = 19,
+  ERROR_SEEK = 25,
+  ERROR_BUFFER_OVERFLOW = 111,
+  ERROR_NEGATIVE_SEEK = 131,
+  ERROR_FILENAME_EXCED_RANGE = 206,
+  ERROR_DIRECTORY = 267,
+  ERROR_IO_DEVICE = 1117,
+  ERROR_CANT_RESOLVE_FILENAME = 1921,
 };
 
 #define S_OK (static_cast<HRESULT>(0))
@@ -254,6 +300,10 @@ enum : DWORD {
 #define E_OUTOFMEMORY (static_cast<HRESULT>(0x8007000Eu))
 #define E_INVALIDARG (static_cast<HRESULT>(0x80070057u))
 #define E_POINTER (static_cast<HRESULT>(0x80004003u))
+// A platform error code as an HRESULT (facility Win32), as the platform forms it.
+#define HRESULT_FROM_WIN32(x) \
+  (static_cast<HRESULT>(x) <= 0 ? static_cast<HRESULT>(x) \
+                                : static_cast<HRESULT>((static_cast<DWORD>(x) & 0xFFFFu) | 0x80070000u))
 #define SUCCEEDED(hr) (static_cast<HRESULT>(hr) >= 0)
 #define FAILED(hr) (static_cast<HRESULT>(hr) < 0)
 
@@ -261,3 +311,123 @@ enum : DWORD {
 #define WINAPI
 #define CALLBACK
 #define APIENTRY
+
+// Logical fonts, text metrics and document information as the graphics interface lays them out
+// (64-bit layouts; the printer-language engines exchange these records with the driver).
+#define LF_FACESIZE 32
+#define LF_FULLFACESIZE 64
+#define RASTER_FONTTYPE 0x0001
+#define DEVICE_FONTTYPE 0x0002
+#define TRUETYPE_FONTTYPE 0x0004
+#define ANSI_CHARSET 0
+#define DEFAULT_CHARSET 1
+#define FW_NORMAL 400
+#define FW_BOLD 700
+#define FIXED_PITCH 1
+#define VARIABLE_PITCH 2
+#define FF_DONTCARE 0x00
+#define FF_ROMAN 0x10
+#define FF_SWISS 0x20
+#define FF_MODERN 0x30
+#define OUT_DEVICE_PRECIS 5
+#define PROOF_QUALITY 2
+
+struct LOGFONTW {
+  LONG lfHeight;
+  LONG lfWidth;
+  LONG lfEscapement;
+  LONG lfOrientation;
+  LONG lfWeight;
+  BYTE lfItalic;
+  BYTE lfUnderline;
+  BYTE lfStrikeOut;
+  BYTE lfCharSet;
+  BYTE lfOutPrecision;
+  BYTE lfClipPrecision;
+  BYTE lfQuality;
+  BYTE lfPitchAndFamily;
+  WCHAR lfFaceName[LF_FACESIZE];
+};
+typedef LOGFONTW* PLOGFONTW;
+typedef LOGFONTW* LPLOGFONTW;
+static_assert(sizeof(LOGFONTW) == 92 && offsetof(LOGFONTW, lfItalic) == 20 &&
+              offsetof(LOGFONTW, lfPitchAndFamily) == 27 && offsetof(LOGFONTW, lfFaceName) == 28);
+
+// The same font description with an ANSI face name.
+struct LOGFONTA {
+  LONG lfHeight;
+  LONG lfWidth;
+  LONG lfEscapement;
+  LONG lfOrientation;
+  LONG lfWeight;
+  BYTE lfItalic;
+  BYTE lfUnderline;
+  BYTE lfStrikeOut;
+  BYTE lfCharSet;
+  BYTE lfOutPrecision;
+  BYTE lfClipPrecision;
+  BYTE lfQuality;
+  BYTE lfPitchAndFamily;
+  CHAR lfFaceName[LF_FACESIZE];
+};
+typedef LOGFONTA* PLOGFONTA;
+typedef LOGFONTA* LPLOGFONTA;
+static_assert(sizeof(LOGFONTA) == 60 && offsetof(LOGFONTA, lfPitchAndFamily) == 27 && offsetof(LOGFONTA, lfFaceName) == 28);
+
+struct ENUMLOGFONTEXW {
+  LOGFONTW elfLogFont;
+  WCHAR elfFullName[LF_FULLFACESIZE];
+  WCHAR elfStyle[LF_FACESIZE];
+  WCHAR elfScript[LF_FACESIZE];
+};
+static_assert(sizeof(ENUMLOGFONTEXW) == 348 && offsetof(ENUMLOGFONTEXW, elfFullName) == 92 &&
+              offsetof(ENUMLOGFONTEXW, elfStyle) == 220 && offsetof(ENUMLOGFONTEXW, elfScript) == 284);
+
+struct TEXTMETRICW {
+  LONG tmHeight;
+  LONG tmAscent;
+  LONG tmDescent;
+  LONG tmInternalLeading;
+  LONG tmExternalLeading;
+  LONG tmAveCharWidth;
+  LONG tmMaxCharWidth;
+  LONG tmWeight;
+  LONG tmOverhang;
+  LONG tmDigitizedAspectX;
+  LONG tmDigitizedAspectY;
+  WCHAR tmFirstChar;
+  WCHAR tmLastChar;
+  WCHAR tmDefaultChar;
+  WCHAR tmBreakChar;
+  BYTE tmItalic;
+  BYTE tmUnderlined;
+  BYTE tmStruckOut;
+  BYTE tmPitchAndFamily;
+  BYTE tmCharSet;
+};
+typedef TEXTMETRICW* LPTEXTMETRICW;
+static_assert(sizeof(TEXTMETRICW) == 60 && offsetof(TEXTMETRICW, tmFirstChar) == 44 &&
+              offsetof(TEXTMETRICW, tmItalic) == 52 && offsetof(TEXTMETRICW, tmPitchAndFamily) == 55 &&
+              offsetof(TEXTMETRICW, tmCharSet) == 56);
+
+struct DOCINFOW {
+  int cbSize;
+  LPCWSTR lpszDocName;
+  LPCWSTR lpszOutput;
+  LPCWSTR lpszDatatype;
+  DWORD fwType;
+};
+typedef DOCINFOW* LPDOCINFOW;
+static_assert(sizeof(DOCINFOW) == 40 && offsetof(DOCINFOW, lpszDocName) == 8 &&
+              offsetof(DOCINFOW, lpszOutput) == 16 && offsetof(DOCINFOW, lpszDatatype) == 24 &&
+              offsetof(DOCINFOW, fwType) == 32);
+
+// Raster operations of the bitmap and pattern calls.
+#define SRCCOPY 0x00CC0020u
+#define SRCPAINT 0x00EE0086u
+#define SRCAND 0x008800C6u
+#define NOTSRCCOPY 0x00330008u
+#define PATCOPY 0x00F00021u
+#define DSTINVERT 0x00550009u
+#define BLACKNESS 0x00000042u
+#define WHITENESS 0x00FF0062u

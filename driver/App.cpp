@@ -1,0 +1,71 @@
+// The module's application object.
+#include "driver/App.h"
+
+IMPLEMENT_DYNAMIC(CQvPD__App, CWinApp)
+
+const WCHAR kVersionStampMismatchText[] = u"Internal Printer Driver Error\nVersion Stamp Mismatch";
+const WCHAR kVersionStampMismatchCaption[] = u"wamu Driver";
+
+namespace {
+// Set by InitInstance; read by every part of the module.
+CFileName g_modulePath;
+HINSTANCE g_moduleInstance = nullptr;
+}  // namespace
+
+CFileName GetModulePath() { return g_modulePath; }
+HINSTANCE GetModuleInstance() { return g_moduleInstance; }
+CFileName GetModuleFolder() { return CFileName(g_modulePath.GetDriveDir()); }
+
+CQvPD__App::CQvPD__App() = default;
+CQvPD__App::~CQvPD__App() = default;
+
+CStringW CQvPD__App::MakeResourceModulePath(const CStringW& modulePath) {
+  const int slash = modulePath.ReverseFind(u'\\');
+  const int nameStart = slash + 1;
+  if (modulePath.GetLength() - nameStart < 4) return CStringW();
+  CStringW path(modulePath);
+  path.SetAt(nameStart + 2, u'R');
+  path.SetAt(nameStart + 3, u'_');
+  return path;
+}
+
+BOOL CQvPD__App::InitInstance() {
+  BOOL result = CWinApp::InitInstance();
+  g_moduleInstance = m_hInstance;
+
+  WCHAR buffer[1024];
+  DWORD n = GetModuleFileNameW(m_hInstance, buffer, 1024);
+  m_modulePath = CFileName(CStringW(buffer, static_cast<int>(n)));
+  g_modulePath = m_modulePath;
+
+  // A reference that is never released: the module stays until the process ends.
+  LoadLibraryW(m_modulePath);
+
+  m_strResourceModulePath = MakeResourceModulePath(m_modulePath);
+  m_hResourceModule = m_strResourceModulePath.IsEmpty() ? nullptr : LoadLibraryW(m_strResourceModulePath);
+  AfxSetResourceHandle(m_hResourceModule);
+
+  // Numbers are read and written with '.': the system's own conversions are locale-independent,
+  // so the request is recorded without changing the host process's C locale.
+  _wsetlocale(LC_NUMERIC, u"English");
+
+  if (!CheckVersionStamp()) return FALSE;
+  return result;
+}
+
+int CQvPD__App::ExitInstance() {
+  if (m_hResourceModule) {
+    FreeLibrary(m_hResourceModule);
+    m_hResourceModule = nullptr;
+    AfxSetResourceHandle(nullptr);
+  }
+  return CWinApp::ExitInstance();
+}
+
+const SVersionStamp& CQvPD__App::GetVersionStamp() { return GetApplicationVersionStamp(); }
+
+BOOL CQvPD__App::CheckVersionStamp() {
+  if (VersionStampsMatch(GetCommonVersionStamp(), GetVersionStamp())) return TRUE;
+  MessageBoxW(nullptr, kVersionStampMismatchText, kVersionStampMismatchCaption, MB_OK);
+  return FALSE;
+}

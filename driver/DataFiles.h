@@ -1,0 +1,73 @@
+// The model's data files beside the module, the printer forms made from media, and the small
+// helpers that the driver's parts share: the trace sink, the documents folder, list and number
+// helpers, text trimming, message boxes, the process-wide decimal separator, font-description
+// conversion and file existence.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+
+#include "driver/PrnObjects.h"
+#include "platform/Win.h"
+#include "util/FileName.h"
+
+// The data file of a model with the extension (dot included): in the folder of modulePath, the
+// first two characters of the module's file name, the six characters of the device code and the
+// extension. When that file does not open, the device code's last character is replaced by '_',
+// then its last two, and so on up to all six: 7 tries. The first file that opens for reading
+// (others may read it but not write it) is the result; the empty path when none does.
+CFileName FindModelDataFile(const CFileName& modulePath, const char devType[6], LPCWSTR ext);
+
+// The size and imageable area of the printer form of a medium, in 1/1000 mm: the medium's size,
+// less its left, top, right and bottom margins (each kept within the size, and overlapping
+// margins giving an empty area rather than an inverted one).
+void MediumToFormArea(const SPrnMedium& medium, SIZEL& size, RECTL& imageableArea);
+// The margins of a medium (0.01 mm), kept as four ints in its reserved bytes.
+RECT GetMediumMargins(const SPrnMedium& medium);
+
+// Debug trace sink: does nothing.
+void DrvTrace(LPCWSTR format, ...);
+
+// The user's documents folder, or the empty string when it cannot be resolved.
+CStringW GetMyDocumentsFolder();
+
+// The value at a of the line through (b, d) and (c, e), rounded, in unsigned 32-bit arithmetic:
+// d + ((a - b) x (e - d) + (c - b) / 2) / (c - b). A line of one point (b = c) gives d.
+DWORD InterpolateRounded(DWORD a, DWORD b, DWORD c, DWORD d, DWORD e);
+
+// The value when the list holds it, else the default (a null list gives the default).
+int ValueInListOr(int value, int defaultValue, const int* list, int count);
+// TRUE when the list holds the value (a null list: FALSE).
+BOOL IsValueInList(int value, const int* list, int count);
+
+// A signed base-10 integer that makes up the whole text but for blanks on both sides; FALSE
+// (value unchanged) for an empty text, anything else in it, or a number beyond 32 bits.
+BOOL ParseDecimal(LPCWSTR text, int& value);
+
+// Removes leading and trailing blanks in place; TRUE when something is left.
+BOOL TrimText(LPWSTR text);
+// The same for a fixed text field of capacity characters: it reads and writes nothing beyond
+// the field, and a field without a terminator is cut to capacity - 1 characters.
+BOOL TrimTextField(LPWSTR field, size_t capacity);
+template <size_t N>
+BOOL TrimTextField(WCHAR (&field)[N]) {
+  return TrimTextField(field, N);
+}
+
+// A message of a format string resource, through the library message box with an OK button.
+int ShowMessageId(HWND owner, UINT formatId, ...);
+// A message of a format string resource formatted into at most 1023 characters, shown with an
+// empty title and the given message-box type; the button pressed.
+int DrvMessageBox(HWND owner, UINT type, UINT formatId, ...);
+
+// The process-wide decimal separator, '.' until ReadDecimalSeparator takes the user's setting
+// (only a separator of exactly one character is taken).
+void ReadDecimalSeparator();
+WCHAR GetDecimalSeparator();
+
+// Copies the numeric members and converts the face name from the ANSI code page (at most 31
+// characters and the terminator).
+void LogFontAToW(const LOGFONTA& in, LOGFONTW& out);
+
+// TRUE when the path names an existing file or folder.
+BOOL FileExists(LPCWSTR path);

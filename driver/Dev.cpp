@@ -1,0 +1,87 @@
+// The core device object: construction, destruction and the operations of the base device.
+#include "driver/Dev.h"
+
+#include "driver/App.h"
+
+IMPLEMENT_DYNAMIC(CDev, CObject)
+
+CDev::CDev(std::unique_ptr<SModelDescriptor> model, std::unique_ptr<SPrnProp> prnProp, std::unique_ptr<BYTE[]> devMode)
+    : pModel(std::move(model)),
+      pDevMode(std::move(devMode)),
+      pPrnProp(std::move(prnProp)),
+      pConfig(std::make_unique<CDrvConfig>()) {}
+
+CDev::~CDev() {
+  // What the device owns goes in a fixed order: model descriptor, printer properties,
+  // device-mode buffer, then the model configuration; the rest with the members.
+  pModel.reset();
+  pPrnProp.reset();
+  pDevMode.reset();
+  pConfig.reset();
+}
+
+void CDev::Serialize(CArchive&) {}
+
+int CDev::GetPageInfo(int, int, int, SPropPageInfo** info) {
+  if (info) *info = nullptr;
+  return 0;
+}
+
+CDrvPropertyPage* CDev::CreatePage(int, int, int) { return nullptr; }
+
+CStringW MakeHelpFilePath(const CFileName& modulePath) {
+  return modulePath.GetDriveDir() + modulePath.GetFileName().Left(2) + u"PD____.Hlp";
+}
+
+void CDev::GetHelpFilePath(CStringW& path) { path = MakeHelpFilePath(GetModulePath()); }
+
+BOOL CDev::OnPrinterInitialize() { return TRUE; }
+BOOL CDev::OnOpened() { return TRUE; }
+
+CStringW MakeSafeFolderName(const CStringW& name) {
+  CStringW safe(name);
+  for (int i = 0; i < safe.GetLength(); ++i) {
+    const WCHAR c = safe[i];
+    if (c < 0x20 || c == u'\\' || c == u'/' || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' ||
+        c == u'>' || c == u'|')
+      safe.SetAt(i, u'_');
+  }
+  if (safe == u"." || safe == u".." || safe.IsEmpty()) safe = CStringW(u'_', safe.GetLength() ? safe.GetLength() : 1);
+  return safe;
+}
+
+namespace {
+
+// Appends one level to a folder path and makes sure it exists; FALSE when the path would not
+// fit the platform's limit or the folder cannot be made.
+bool AppendFolder(CStringW& folder, const CStringW& level) {
+  CStringW next = folder + u"\\" + level;
+  if (next.GetLength() > MAX_PATH - 1) return false;
+  DWORD attr = GetFileAttributesW(next);
+  if (attr == INVALID_FILE_ATTRIBUTES) {
+    CreateDirectoryW(next, nullptr);
+    attr = GetFileAttributesW(next);
+  }
+  if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  folder = next;
+  return true;
+}
+
+}  // namespace
+
+void CDev::GetPrinterDataFolder(CStringW& folder) {
+  folder.Empty();
+  WCHAR base[MAX_PATH];
+  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, base))) return;
+  CStringW path(base);
+  if (!AppendFolder(path, u"Printer Drivers")) return;
+  if (!AppendFolder(path, MakeSafeFolderName(strPrinterName))) return;
+  folder = path;
+}
+
+void CDev::GetDownloadedFontsPath(CStringW& path) {
+  GetPrinterDataFolder(path);
+  if (path.IsEmpty()) return;
+  path += u"\\DownloadedFonts.dat";
+  if (path.GetLength() > MAX_PATH - 1) path.Empty();
+}

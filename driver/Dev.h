@@ -1,0 +1,209 @@
+// The core device object: one printer for the length of one request. It owns the model
+// descriptor copy, the printer properties, the current device mode and the model configuration,
+// and carries the driver's behaviour in its virtual operations, which the engine-bound layer and
+// the model classes refine. Operations join the class in their fixed order as they are built.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/Win.h"
+#include "driver/DrvConfig.h"
+#include "driver/ModelDescriptor.h"
+#include "driver/PrnProp.h"
+#include "util/FileName.h"
+
+struct SPropPageInfo;
+class CDrvPropertyPage;
+
+class CDev : public CObject {
+  DECLARE_DYNAMIC(CDev)
+
+ public:
+  // Takes ownership of the model descriptor copy, the printer properties and the device-mode
+  // buffer (at least the model's device-mode size). Reads nothing.
+  CDev(std::unique_ptr<SModelDescriptor> model, std::unique_ptr<SPrnProp> prnProp, std::unique_ptr<BYTE[]> devMode);
+  ~CDev() override;
+  CDev(const CDev&) = delete;
+  CDev& operator=(const CDev&) = delete;
+
+  void Serialize(CArchive& ar) override;
+  // The property pages of the device; the base device has none.
+  virtual int GetPageInfo(int index, int printerSheet, int documentSheet, SPropPageInfo** info);
+  virtual CDrvPropertyPage* CreatePage(int index, int printerSheet, int documentSheet);
+  // The driver's help file: the module's folder, the first two characters of the module's file
+  // name, then "PD____.Hlp".
+  virtual void GetHelpFilePath(CStringW& path);
+  virtual BOOL OnPrinterInitialize();
+
+  // The printer settings: the defaults put in place before loading, loading every setting and
+  // then the collections, and saving every setting and the changed collections (FALSE when any
+  // write failed).
+  virtual void SetDefaultPrinterSettings();
+  // Empties the tailor codes, then appends the built-in codes of the device class.
+  virtual void LoadBuiltInTailorCodes();
+  virtual void LoadPrinterSettings();
+  // The media database: loads the model's media file, then the user's stored media (or, when
+  // the printer data holds none, the model's default media), numbering them; saving writes
+  // the user's media only (FALSE when the write failed).
+  virtual void LoadMediaList();
+  // Each printer-object collection from its printer-data value, emptied first; FALSE when the
+  // printer data holds no such value.
+  virtual BOOL LoadFontMapList();
+  virtual BOOL LoadSoftFontList();
+  virtual BOOL LoadCartridgeList();
+  virtual BOOL LoadBarcodeFontList();
+  virtual BOOL LoadCounterFontList();
+  virtual BOOL LoadDateFontList();
+  virtual BOOL LoadFormatList();
+  virtual BOOL LoadPictureList();
+  virtual BOOL LoadTailorCodeList();
+  virtual BOOL SavePrinterSettings();
+  virtual BOOL SaveMediaList();
+  // Each collection that is not saved into its printer-data value (the tailor codes always);
+  // FALSE when the write failed.
+  virtual BOOL SaveFontMapList();
+  virtual BOOL SaveSoftFontList();
+  virtual BOOL SaveCartridgeList();
+  virtual BOOL SaveBarcodeFontList();
+  virtual BOOL SaveCounterFontList();
+  virtual BOOL SaveDateFontList();
+  virtual BOOL SaveFormatList();
+  virtual BOOL SavePictureList();
+  virtual BOOL SaveTailorCodeList();
+  // The last document properties, the end of the printer's initialisation, the cutter option
+  // and the printable length that the printer data may set.
+  virtual BOOL SaveLastDocProp();
+  virtual BOOL EndInitialize();
+  virtual void ApplyCutterOption();
+  virtual void LoadCustMaxPrintableCy();
+  // The device mode: the model defaults merged with the printer's own default, accepting a
+  // caller's device mode as it is or keeping the immune fields, the kept copy of a caller's
+  // device mode, and validation with its paper choice.
+  virtual void SetDefaultDevMode();
+  virtual void BuildDefaultDevMode();
+  virtual void KeepCallerDevMode(const DEVMODEW* devMode);
+  virtual void MergeDevMode(const DEVMODEW* devMode, BOOL force);
+  virtual void CopyDevMode(const DEVMODEW* devMode);
+  virtual void ValidateDevMode();
+  virtual void SelectPaperBySize();
+  virtual void SelectPaperByMedium();
+  virtual void AdjustDevInfoToDocProp();
+  // A collection as the binary value named after it: its blob, or its archive stream. Loading
+  // appends (TRUE when the value exists); saving a blob writes only an unsaved collection and
+  // marks it saved when the write succeeded; FALSE when a write failed.
+  virtual BOOL LoadObjectArray(CPrnObjectArray& collection);
+  virtual BOOL SaveObjectArray(CPrnObjectArray& collection);
+  virtual BOOL LoadArchivedArray(CPrnObjectArray& collection);
+  virtual BOOL SaveArchivedArray(CPrnObjectArray& collection);
+  // Single printer-data values: decimal numbers and flags as REG_SZ text, binary blocks, texts
+  // and objects stored through the framework archive; the setters report the write's result.
+  virtual int GetIntValue(LPCWSTR name, int def);
+  virtual int GetBoolValue(LPCWSTR name, int def);
+  virtual DWORD GetBinaryValue(LPCWSTR name, LPVOID buffer, DWORD size);
+  virtual BOOL GetStringValue(LPCWSTR name, LPWSTR buffer, int capacity, LPCWSTR def);
+  virtual BOOL GetArchivedValue(LPCWSTR name, CObject& object);
+  virtual BOOL SetIntValue(LPCWSTR name, int value);
+  virtual BOOL SetBoolValue(LPCWSTR name, int value);
+  virtual BOOL SetBinaryValue(LPCWSTR name, LPCVOID data, DWORD size);
+  virtual BOOL SetStringValue(LPCWSTR name, LPCWSTR text);
+  virtual BOOL SetArchivedValue(LPCWSTR name, CObject& object);
+  virtual int BeforeLoadPrinterSettings();
+  // Tailor-code choices: all on, or read from / written to a profile file (the failures are
+  // shown to the user).
+  virtual int EnableAllTailorCodes(CPrnTailorCodes& codes);
+  virtual BOOL ImportTailorCodes(CPrnTailorCodes& codes, LPCWSTR path);
+  virtual BOOL ExportTailorCodes(CPrnTailorCodes& codes, LPCWSTR path);
+
+  // The per-printer data folder (created on demand) and the downloaded-font list file in it;
+  // empty when a level cannot be made or the path would not fit in 260 characters.
+  virtual void GetPrinterDataFolder(CStringW& folder);
+  virtual void GetDownloadedFontsPath(CStringW& path);
+
+  // Whether the named tailor code may be sent: always while code tailoring is off, and for a
+  // name the device does not know.
+  virtual BOOL IsTailorCodeEnabled(LPCWSTR name);
+
+  // Runs at the end of the open; its result is the open's.
+  virtual BOOL OnOpened();
+
+  // Opening on a printer, its information records (retried while the error can pass), and the
+  // printer data, read and written under the printer's own identity inside an access bracket.
+  virtual BOOL Open(HANDLE printer, int tableSelector, int spoolFlag);
+  virtual BOOL GetPrinterInfo(std::unique_ptr<BYTE[]>& buffer, DWORD level);
+  virtual BOOL GetPrinterDriver(std::unique_ptr<BYTE[]>& buffer, DWORD level);
+  virtual BOOL WinBeginAccessRegistry(BOOL write);
+  virtual BOOL WinEndAccessRegistry();
+  virtual BOOL GetPrinterDataBinary(LPCWSTR name, LPBYTE buffer, DWORD& size);
+  virtual BOOL GetPrinterDataString(LPCWSTR name, CStringW& text);
+  virtual BOOL SetPrinterDataBinary(LPCWSTR name, const BYTE* data, DWORD size);
+  virtual BOOL SetPrinterDataString(LPCWSTR name, LPCWSTR text);
+  // The model's data files beside the module, the media published as printer forms, and the
+  // printer's own default device mode.
+  virtual BOOL FindDataFile(CFileName& path, LPCWSTR ext);
+  virtual void RegisterForms(CPrnMedia& media, BOOL onlyWhenMissing);
+  virtual void LoadPrinterDefaultDevMode();
+  // Paper placement against the print head, unit conversions through the resolution table
+  // (axis bit 0 set: x), and the small geometry answers of the device.
+  virtual void JustifyPaper(RECT& margins);
+  virtual void AdjustPrintableRect(RECT& rect);
+  virtual int MmToDots(int value, int axis);
+  virtual int DotsToMm(int value, int axis);
+  virtual int TenthMmToDots(int value, int axis);
+  virtual int DotsToTenthMm(int value, int axis);
+  virtual int GetDeviceRotation();
+  virtual void GetPrintOriginOffset(POINT& offset);
+  virtual void AlignRectTo32Dots(RECT& rect);
+  virtual void FormatObjectId(int kind, int id, CStringW& text);
+  // The device class's built-in tailor code number index; FALSE when it has no such code.
+  virtual BOOL GetBuiltInTailorCode(int index, SPrnTailorCode& code);
+  // Whether a font may be downloaded as a soft font, and whether it may be mapped to a
+  // printer font.
+  virtual BOOL IsFontDownloadable(const LOGFONTW& font, const TEXTMETRICW& metrics, int fontType);
+  virtual BOOL IsFontMappable(const LOGFONTW& font, const TEXTMETRICW& metrics, int fontType);
+
+  // Members, in declaration order.
+  void* pXmlDoc = nullptr;  // the XML document of the driver profile
+  std::unique_ptr<SModelDescriptor> pModel;
+  std::unique_ptr<BYTE[]> pDevMode;
+  std::unique_ptr<SPrnProp> pPrnProp;
+  std::vector<BYTE> CallerDevMode;
+  std::unique_ptr<CDrvConfig> pConfig;
+  CStringW strPrinterName;
+  CStringW strPortName;
+  CStringW strServerName;
+  CStringW strDeviceName;
+  HANDLE hJobPrinter = nullptr;
+  HANDLE hDataPrinter = nullptr;
+  HANDLE hRevertToken = nullptr;
+  uint32_t nRawJobId = 0;
+  int nSpoolerTable = 0;
+  int bAborted = 0;
+  int nBytesWritten = 0;
+  uint32_t dwStartTick = 0;
+  int nWriteMs = 0;
+  int bDriverDefault = 0;
+  int bReadOnly = 0;
+  int bChanged = 0;
+  void* pCallerDevModeOut = nullptr;
+  RECT PaperMargins = {};
+  POINT PaperOffsetMm = {};
+  SIZE PrintableSizeMm = {};
+  SIZE PrintableSize = {};
+  RECT PrintableRect = {};
+  POINT PrintOriginMm = {};
+  POINT PrintOrigin = {};
+  POINT PrintOffsetMm = {};
+  POINT PageOrigin = {};
+  POINT PaperOffset = {};
+  int nDeviceRotation = 0;
+  int nPageRotation = 0;
+};
+
+// The help file that belongs to a module path: its folder, the first two characters of its
+// file name, then "PD____.Hlp".
+CStringW MakeHelpFilePath(const CFileName& modulePath);
+
+// A printer name as one safe folder-name component: separators, drive colons and the other
+// characters a folder name cannot hold become '_', and "." or ".." cannot climb out.
+CStringW MakeSafeFolderName(const CStringW& name);

@@ -1,0 +1,34 @@
+// The device's media database: loading the model's media file, the user's stored media or the
+// model's default media, and saving the user's media.
+#include "driver/App.h"
+#include "driver/Dev.h"
+#include "driver/Media.h"
+
+void CDev::LoadMediaList() {
+  CPrnMedia& media = pPrnProp->Media;
+  // A second open of the same device loads the media again, not in addition.
+  media.RemoveAll();
+  if (!pModel->bHasMediaDatabase) return;
+
+  // The model's media come first.
+  CFileName mediaFile;
+  if (FindDataFile(mediaFile, u".pmd")) ReadMediaFile(mediaFile, media);
+
+  // Then the user's media; a printer without any starts with the model's default media.
+  if (!LoadObjectArray(media) && pModel->pszMediaFileName && *pModel->pszMediaFileName)
+    ReadStoredMediaFile(GetModuleFolder() + pModel->pszMediaFileName, media);
+
+  NumberMedia(media);
+}
+
+BOOL CDev::SaveMediaList() {
+  const CPrnMedia& media = pPrnProp->Media;
+  if (media.bSaved) return TRUE;
+  // Only the user's media are stored; the model's come from its files at every load. The
+  // device's own saved flag stays as it is.
+  CPrnMedia userMedia;
+  userMedia = media;
+  for (int i = userMedia.GetSize() - 1; i >= 0; --i)
+    if (userMedia.GetAt(i)->bUserDefined == 0) userMedia.RemoveAt(i);
+  return SaveObjectArray(userMedia);
+}

@@ -1,0 +1,8 @@
+// The module's process-wide objects after the application object, in the order they are made
+// when the module is attached; they are destroyed in the reverse order when it is detached.
+// (The application object itself is made first, in driver/module/AppInstance.cpp.)
+#include "driver/PrinterApi.h"
+
+// The spooler function tables: the application side, then the spooler side.
+__attribute__((init_priority(105))) CPrinterApi g_applicationPrinterApi(u"winspool.drv");
+__attribute__((init_priority(106))) CPrinterApi g_spoolerPrinterApi(u"spoolss.dll");

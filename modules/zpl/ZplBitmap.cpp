@@ -1,0 +1,157 @@
+// Reading device-independent bitmaps into the 1-bit image of a graphic field.
+#include "modules/zpl/ZplBitmap.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+uint32_t U32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+// A colour-table entry (blue, green, red, 0) is black when its luminance is below the middle.
+bool IsDark(const uint8_t* entry) { return entry[2] * 30 + entry[1] * 59 + entry[0] * 11 < 128 * 100; }
+
+}  // namespace
+
+bool CZplBitmap::FromPackedDib(const void* dib, const SIZE* size, DWORD rop, CZplBitmap& out) {
+  out = CZplBitmap();
+  if (!dib) return false;
+  const uint8_t* p = static_cast<const uint8_t*>(dib);
+  const uint32_t headerSize = U32(p);
+  if (headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 108 && headerSize != 124)
+    return false;
+  const int32_t width = static_cast<int32_t>(U32(p + 4));
+  const int32_t height = static_cast<int32_t>(U32(p + 8));
+  if (U16(p + 12) != 1 || U16(p + 14) != 1 || U32(p + 16) != 0) return false;
+  if (width <= 0 || width > kMaxSide || height == 0 || height < -kMaxSide || height > kMaxSide) return false;
+  const int rows = height < 0 ? -height : height;
+  if (size && (size->cx != width || size->cy != rows)) return false;
+  const uint32_t colours = U32(p + 32);
+  if (colours != 0 && colours != 2) return false;
+
+  bool invert;
+  switch (rop) {
+    case SRCCOPY:
+    case SRCAND:
+    case SRCPAINT:
+      invert = false;
+      break;
+    case NOTSRCCOPY:
+      invert = true;
+      break;
+    default:
+      return false;
+  }
+  const uint8_t* table = p + headerSize;
+  bool black[2] = {IsDark(table), IsDark(table + 4)};
+  if (invert) {
+    black[0] = !black[0];
+    black[1] = !black[1];
+  }
+  const size_t stride = (static_cast<size_t>(width) + 31) / 32 * 4;
+  const uint8_t* bits = table + 8;
+
+  out.Create(width, rows);
+  const int bpr = out.BytesPerRow();
+  const uint8_t lastMask = static_cast<uint8_t>(width % 8 ? 0xFF << (8 - width % 8) : 0xFF);
+  for (int y = 0; y < rows; ++y) {
+    // Bottom-up rows unless the height is negative.
+    const uint8_t* src = bits + stride * static_cast<size_t>(height > 0 ? rows - 1 - y : y);
+    uint8_t* dst = out.bits_.data() + static_cast<size_t>(y) * static_cast<size_t>(bpr);
+    for (int i = 0; i < bpr; ++i) {
+      const uint8_t v = src[i];
+      uint8_t b = 0;
+      if (black[0] && black[1]) b = 0xFF;
+      else if (black[1]) b = v;
+      else if (black[0]) b = static_cast<uint8_t>(~v);
+      dst[i] = b;
+    }
+    dst[bpr - 1] &= lastMask;
+  }
+  return true;
+}
+
+void CZplBitmap::Create(int w, int h) {
+  width_ = std::max(w, 0);
+  height_ = std::max(h, 0);
+  bits_.assign(static_cast<size_t>(BytesPerRow()) * static_cast<size_t>(height_), 0);
+}
+
+bool CZplBitmap::Pixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return false;
+  return (bits_[static_cast<size_t>(y) * static_cast<size_t>(BytesPerRow()) + static_cast<size_t>(x / 8)] >>
+          (7 - x % 8)) & 1;
+}
+
+void CZplBitmap::SetPixel(int x, int y, bool black) {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  uint8_t& b = bits_[static_cast<size_t>(y) * static_cast<size_t>(BytesPerRow()) + static_cast<size_t>(x / 8)];
+  const uint8_t mask = static_cast<uint8_t>(0x80 >> (x % 8));
+  b = black ? static_cast<uint8_t>(b | mask) : static_cast<uint8_t>(b & ~mask);
+}
+
+CZplBitmap CZplBitmap::Extract(int x, int y, int w, int h) const {
+  CZplBitmap out;
+  out.Create(w, h);
+  if (out.IsEmpty()) return out;
+  const int obpr = out.BytesPerRow();
+  for (int r = 0; r < h; ++r) {
+    const int sy = y + r;
+    if (sy < 0 || sy >= height_) continue;
+    const uint8_t* src = bits_.data() + static_cast<size_t>(sy) * static_cast<size_t>(BytesPerRow());
+    uint8_t* dst = out.bits_.data() + static_cast<size_t>(r) * static_cast<size_t>(obpr);
+    if (x >= 0 && x % 8 == 0) {
+      // Whole bytes: copy what lies inside, the rest stays white.
+      const int first = x / 8;
+      const int n = std::min(obpr, BytesPerRow() - first);
+      if (n > 0) std::memcpy(dst, src + first, static_cast<size_t>(n));
+    } else {
+      for (int c = 0; c < w; ++c) {
+        const int sx = x + c;
+        if (sx >= 0 && sx < width_ && ((src[sx / 8] >> (7 - sx % 8)) & 1))
+          dst[c / 8] = static_cast<uint8_t>(dst[c / 8] | (0x80 >> (c % 8)));
+      }
+    }
+    if (w % 8) dst[obpr - 1] &= static_cast<uint8_t>(0xFF << (8 - w % 8));
+  }
+  return out;
+}
+
+void CZplBitmap::CropAndTrim(int& originX, int& originY) {
+  if (IsEmpty()) return;
+  const int bpr = BytesPerRow();
+  // Bounds of the black dots, not counting those left of or above the label's origin.
+  const int minX = std::max(0, -originX), minY = std::max(0, -originY);
+  int top = -1, bottom = -1, left = width_, right = -1;
+  for (int y = minY; y < height_; ++y) {
+    const uint8_t* row = bits_.data() + static_cast<size_t>(y) * static_cast<size_t>(bpr);
+    int l = -1, r = -1;
+    for (int i = minX / 8; i < bpr && l < 0; ++i) {
+      if (!row[i]) continue;
+      for (int x = std::max(i * 8, minX); x < std::min(i * 8 + 8, width_) && l < 0; ++x)
+        if (Pixel(x, y)) l = x;
+    }
+    if (l < 0) continue;
+    for (int i = bpr - 1; i >= l / 8 && r < 0; --i) {
+      if (!row[i]) continue;
+      for (int x = std::min(i * 8 + 8, width_) - 1; x >= std::max(i * 8, l) && r < 0; --x)
+        if (Pixel(x, y)) r = x;
+    }
+    if (top < 0) top = y;
+    bottom = y;
+    left = std::min(left, l);
+    right = std::max(right, r);
+  }
+  if (top < 0) {
+    *this = CZplBitmap();
+    return;
+  }
+  CZplBitmap part = Extract(left, top, right - left + 1, bottom - top + 1);
+  originX += left;
+  originY += top;
+  *this = std::move(part);
+}

@@ -1,0 +1,43 @@
+// A 1-bit image for the command language (1 = black dot, rows top down, most significant bit
+// first, unused bits of a row 0), made from the packed device-independent bitmap that
+// D_PrintDIB receives, with cropping to the label and trimming of white margins.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/types/WinTypes.h"
+
+class CZplBitmap {
+ public:
+  static constexpr int kMaxSide = 32000;  // the command language's largest coordinate
+
+  // Reads a packed bitmap: a 40-byte (or larger) info header, its colour table and the rows.
+  // Only uncompressed 1-bit bitmaps of at most kMaxSide dots a side are taken; `size` (when
+  // given) must match the header. The colour table decides which bit value is black; the raster
+  // operation NOTSRCCOPY inverts, SRCCOPY, SRCAND and SRCPAINT draw the black dots. FALSE for
+  // anything else.
+  static bool FromPackedDib(const void* dib, const SIZE* size, DWORD rop, CZplBitmap& out);
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  int BytesPerRow() const { return (width_ + 7) / 8; }
+  const uint8_t* Rows() const { return bits_.data(); }
+  bool IsEmpty() const { return width_ <= 0 || height_ <= 0; }
+  bool Pixel(int x, int y) const;
+
+  // The part (x, y, w, h) of the image; parts outside it are white.
+  CZplBitmap Extract(int x, int y, int w, int h) const;
+  // Cuts off what lies left of or above (originX, originY) = (0, 0) and the white margins on
+  // all four sides; moves the origin with it. An image without a black dot becomes empty.
+  void CropAndTrim(int& originX, int& originY);
+
+  // An image of w x h dots, all white.
+  void Create(int w, int h);
+  void SetPixel(int x, int y, bool black);
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<uint8_t> bits_;
+};

@@ -1,0 +1,28 @@
+// The ^GF graphic field of the command language: a 1-bit image (1 = black dot, rows top down,
+// bytes most significant bit first) as Z64 (zlib deflate, base64, CRC) or as hexadecimal text
+// with the command language's run-length compression.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class CZplGraphicField {
+ public:
+  // The largest byte count of one field (and of one row) the command language takes.
+  static constexpr int kMaxFieldBytes = 99999;
+
+  // The checksum of Z64 data: CRC-16/CCITT with polynomial 0x1021, initial value 0, bits taken
+  // most significant first, no final inversion, computed over the base64 text.
+  static uint16_t Crc16(std::string_view data);
+  static std::string Base64(const uint8_t* data, size_t size);
+  // ":Z64:<base64 of the zlib stream>:<CRC as four upper-case hex digits>"; empty on failure.
+  static std::string Z64(const uint8_t* data, size_t size);
+  // Hexadecimal rows with repeat counts (G-Y for 1-19, g-z for 20-400), ',' for a row that ends
+  // in zeros, '!' for one that ends in ones and ':' for a row equal to the one before.
+  static std::string AsciiCompressed(const uint8_t* rows, int bytesPerRow, int rowCount);
+  // "^GFA,<bytes>,<bytes>,<bytes per row>,<data>" with the compression ZPL_GF_Z64 or
+  // ZPL_GF_ASCII; empty when the image is empty or cannot be encoded.
+  static std::string Field(const uint8_t* rows, int bytesPerRow, int rowCount, int compression);
+};

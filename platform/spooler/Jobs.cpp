@@ -1,0 +1,368 @@
+// Jobs: documents on a printer handle. RAW documents go straight to the printer's port; spooled
+// documents are kept in the store for the printer's driver (the despooler seam). Closing a
+// printer handle also lives here, since it ends the handle's open document.
+#include <atomic>
+#include <cstring>
+#include <ctime>
+
+#include "platform/spooler/PrinterHandle.h"
+#include "platform/spooler/Spooler.h"
+
+namespace {
+
+std::atomic<DWORD> g_connectMs{10000};
+std::atomic<DWORD> g_writeMs{60000};
+std::atomic<QvDespoolFunction> g_despooler{nullptr};
+
+void UpdateJob(DWORD id, DWORD status, const QvOpenJob& job) {
+  QvStore::Instance().Write([&](QvStore& s) {
+    s.Prepare("UPDATE jobs SET status=?2, pages=?3, bytes=?4, error=?5 WHERE id=?1")
+        .Bind(1, id)
+        .Bind(2, status)
+        .Bind(3, job.pages)
+        .Bind(4, static_cast<int64_t>(job.bytes))
+        .Bind(5, job.error)
+        .Run();
+  });
+}
+
+// Ends the handle's document; the caller holds the handle's lock. Returns the error of the
+// port's close (0 when it went well); *spooled receives the id of a job left for the driver.
+DWORD FinishJob(QvPrinterHandle& h, bool abort, DWORD* spooled) {
+  std::unique_ptr<QvOpenJob> job = std::move(h.job);
+  *spooled = 0;
+  DWORD error = ERROR_SUCCESS;
+  if (job->port) {
+    DWORD closeError = ERROR_SUCCESS;
+    if (!job->port->Close(&closeError) && !abort) error = closeError;
+    job->port.reset();
+  }
+  if (error && !job->error) job->error = error;
+  DWORD status;
+  if (abort) {
+    status = JOB_STATUS_DELETED;
+    QvStore::Instance().Write([&](QvStore& s) { s.Prepare("DELETE FROM job_data WHERE job=?1").Bind(1, job->id).Run(); });
+  } else if (job->raw) {
+    status = job->error ? JOB_STATUS_ERROR : (JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE);
+  } else {
+    status = 0;  // waits for its driver
+    *spooled = job->id;
+  }
+  UpdateJob(job->id, status, *job);
+  return error;
+}
+
+std::shared_ptr<QvPrinterHandle> JobHandle(HANDLE hPrinter) { return QvPrinterFromHandle(hPrinter, false); }
+
+}  // namespace
+
+void QvSpoolerSetPortTimeouts(DWORD connectMs, DWORD writeMs) {
+  if (connectMs) g_connectMs = connectMs;
+  if (writeMs) g_writeMs = writeMs;
+}
+
+DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
+  return QvSpoolerCall("StartDocPrinterW", DWORD{0}, [&]() -> DWORD {
+    auto h = JobHandle(hPrinter);
+    if (!h) return 0;
+    if (Level != 1) {
+      SetLastError(ERROR_INVALID_LEVEL);
+      return 0;
+    }
+    if (!pDocInfo) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+    if (!(h->access & PRINTER_ACCESS_USE)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return 0;
+    }
+    DOC_INFO_1W doc;
+    std::memcpy(&doc, pDocInfo, sizeof(doc));
+    for (LPWSTR t : {doc.pDocName, doc.pOutputFile, doc.pDatatype})
+      if (qv_wcsnlen(t, kQvMaxSpoolerText + 1) > kQvMaxSpoolerText) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+      }
+    std::lock_guard<std::mutex> g(h->lock);
+    if (h->job) {
+      SetLastError(ERROR_INVALID_PRINTER_STATE);
+      return 0;
+    }
+    QvPrinterRow row;
+    if (!QvStore::Instance().Read([&](QvStore& s) { return QvLoadPrinter(s, h->printerId, row); })) {
+      SetLastError(ERROR_PRINTER_DELETED);
+      return 0;
+    }
+    std::u16string datatype = doc.pDatatype && *doc.pDatatype ? std::u16string(doc.pDatatype)
+                              : !h->datatype.empty()          ? h->datatype
+                              : !row.datatype.empty()         ? row.datatype
+                                                              : std::u16string(u"RAW");
+    QvDatatype kind = QvClassifyDatatype(datatype);
+    if (kind == QvDatatype::Unknown) {
+      SetLastError(ERROR_INVALID_DATATYPE);
+      return 0;
+    }
+    // A document's output file that names the printer's own port is that port.
+    std::u16string output = row.port;
+    if (doc.pOutputFile && *doc.pOutputFile && QvStoreFold(doc.pOutputFile) != QvStoreFold(row.port))
+      output = doc.pOutputFile;
+
+    auto job = std::make_unique<QvOpenJob>();
+    job->raw = kind == QvDatatype::Raw;
+    if (job->raw) {
+      QvPort::Address address;
+      if (!QvPort::Parse(output, address)) {
+        SetLastError(ERROR_UNKNOWN_PORT);
+        return 0;
+      }
+      DWORD error = ERROR_SUCCESS;
+      job->port = QvPort::Open(address, g_connectMs, g_writeMs, &error);
+      if (!job->port) {
+        SetLastError(error);
+        return 0;
+      }
+    }
+    std::u16string user = QvThreadUser();
+    std::u16string name = QvText(doc.pDocName);
+    job->id = QvStore::Instance().Write([&](QvStore& s) {
+      auto q = s.Prepare(
+          "INSERT INTO jobs(printer, document, user, datatype, output, status, submitted) VALUES(?1,?2,?3,?4,?5,?6,?7)");
+      q.Bind(1, row.id).Bind(2, name).Bind(3, user).Bind(4, datatype).Bind(5, output);
+      q.Bind(6, JOB_STATUS_SPOOLING | (job->raw ? JOB_STATUS_PRINTING : 0)).Bind(7, static_cast<int64_t>(time(nullptr)));
+      q.Run();
+      return static_cast<DWORD>(s.LastInsertId());
+    });
+    DWORD id = job->id;
+    h->job = std::move(job);
+    return id;
+  });
+}
+
+BOOL StartPagePrinter(HANDLE hPrinter) {
+  return QvSpoolerCall("StartPagePrinter", FALSE, [&]() -> BOOL {
+    auto h = JobHandle(hPrinter);
+    if (!h) return FALSE;
+    std::lock_guard<std::mutex> g(h->lock);
+    if (!h->job) {
+      SetLastError(ERROR_SPL_NO_STARTDOC);
+      return FALSE;
+    }
+    ++h->job->pages;
+    return TRUE;
+  });
+}
+
+BOOL EndPagePrinter(HANDLE hPrinter) {
+  return QvSpoolerCall("EndPagePrinter", FALSE, [&]() -> BOOL {
+    auto h = JobHandle(hPrinter);
+    if (!h) return FALSE;
+    std::lock_guard<std::mutex> g(h->lock);
+    if (!h->job) {
+      SetLastError(ERROR_SPL_NO_STARTDOC);
+      return FALSE;
+    }
+    return TRUE;
+  });
+}
+
+BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) {
+  if (pcWritten) *pcWritten = 0;
+  return QvSpoolerCall("WritePrinter", FALSE, [&]() -> BOOL {
+    auto h = JobHandle(hPrinter);
+    if (!h) return FALSE;
+    if (!pcWritten || (!pBuf && cbBuf)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    std::lock_guard<std::mutex> g(h->lock);
+    QvOpenJob* job = h->job.get();
+    if (!job) {
+      SetLastError(ERROR_SPL_NO_STARTDOC);
+      return FALSE;
+    }
+    if (cbBuf == 0) return TRUE;
+    const BYTE* bytes = static_cast<const BYTE*>(pBuf);
+    if (!job->raw) {
+      QvStore::Instance().Write([&](QvStore& s) {
+        s.Prepare("INSERT INTO job_data(job, seq, bytes) VALUES(?1,?2,?3)")
+            .Bind(1, job->id)
+            .Bind(2, job->chunks)
+            .BindBlob(3, bytes, cbBuf)
+            .Run();
+      });
+      ++job->chunks;
+      job->bytes += cbBuf;
+      *pcWritten = cbBuf;
+      return TRUE;
+    }
+    size_t limit = QvFaultShortWriteLimit();
+    size_t size = limit && limit < cbBuf ? limit : cbBuf;
+    DWORD error = ERROR_SUCCESS;
+    size_t taken = job->port->Write(bytes, size, &error);
+    job->bytes += taken;
+    *pcWritten = static_cast<DWORD>(taken);
+    if (taken == 0) {
+      // Nothing reached the port: the call fails and the job records why.
+      if (!job->error) {
+        job->error = error;
+        UpdateJob(job->id, JOB_STATUS_SPOOLING | JOB_STATUS_PRINTING | JOB_STATUS_ERROR, *job);
+      }
+      SetLastError(error);
+      return FALSE;
+    }
+    return TRUE;  // a part that the port took counts; the next call meets the port's failure
+  });
+}
+
+BOOL EndDocPrinter(HANDLE hPrinter) {
+  DWORD spooled = 0;
+  BOOL ok = QvSpoolerCall("EndDocPrinter", FALSE, [&]() -> BOOL {
+    auto h = JobHandle(hPrinter);
+    if (!h) return FALSE;
+    std::lock_guard<std::mutex> g(h->lock);
+    if (!h->job) {
+      SetLastError(ERROR_SPL_NO_STARTDOC);
+      return FALSE;
+    }
+    if (DWORD error = FinishJob(*h, false, &spooled)) {
+      SetLastError(error);
+      return FALSE;
+    }
+    return TRUE;
+  });
+  // A finished spooled document goes on to the driver, outside the handle's lock.
+  if (spooled && g_despooler.load()) {
+    DWORD keep = GetLastError();
+    QvDespoolJob(spooled);
+    SetLastError(keep);
+  }
+  return ok;
+}
+
+BOOL AbortPrinter(HANDLE hPrinter) {
+  return QvSpoolerCall("AbortPrinter", FALSE, [&]() -> BOOL {
+    auto h = JobHandle(hPrinter);
+    if (!h) return FALSE;
+    std::lock_guard<std::mutex> g(h->lock);
+    if (!h->job) {
+      SetLastError(ERROR_SPL_NO_STARTDOC);
+      return FALSE;
+    }
+    DWORD spooled;
+    FinishJob(*h, true, &spooled);
+    return TRUE;
+  });
+}
+
+BOOL ClosePrinter(HANDLE hPrinter) {
+  DWORD spooled = 0;
+  BOOL ok = QvSpoolerCall("ClosePrinter", FALSE, [&]() -> BOOL {
+    auto h = QvPrinterFromHandle(hPrinter, true);
+    if (!h) return FALSE;
+    {
+      std::lock_guard<std::mutex> g(h->lock);
+      if (h->job) {
+        try {
+          FinishJob(*h, false, &spooled);
+        } catch (...) {
+          h->job.reset();  // the handle closes whatever the store says
+        }
+      }
+    }
+    return QvReleaseHandle(hPrinter);
+  });
+  if (spooled && g_despooler.load()) {
+    DWORD keep = GetLastError();
+    QvDespoolJob(spooled);
+    SetLastError(keep);
+  }
+  return ok;
+}
+
+// ---- Job records and the despooler seam ------------------------------------------------------
+
+std::vector<QvJobInfo> QvEnumJobs(LPCWSTR printer) {
+  std::vector<QvJobInfo> jobs;
+  QvSpoolerCall("QvEnumJobs", FALSE, [&]() -> BOOL {
+    QvStore::Instance().Read([&](QvStore& s) {
+      auto q = s.Prepare(
+          "SELECT j.id, p.name, j.document, j.user, j.datatype, j.output, j.status, j.pages, j.bytes, j.submitted, "
+          "j.error FROM jobs j JOIN printers p ON p.id=j.printer WHERE ?1 IS NULL OR p.folded=?1 ORDER BY j.id");
+      if (printer)
+        q.Bind(1, QvStoreFold(printer));
+      else
+        q.BindNull(1);
+      while (q.Step()) {
+        QvJobInfo j;
+        j.id = static_cast<DWORD>(q.Int(0));
+        j.printer = q.Text(1);
+        j.document = q.Text(2);
+        j.user = q.Text(3);
+        j.datatype = q.Text(4);
+        j.output = q.Text(5);
+        j.status = static_cast<DWORD>(q.Int(6));
+        j.pages = static_cast<DWORD>(q.Int(7));
+        j.bytes = static_cast<uint64_t>(q.Int(8));
+        j.submitted = q.Int(9);
+        j.error = static_cast<DWORD>(q.Int(10));
+        jobs.push_back(std::move(j));
+      }
+    });
+    return TRUE;
+  });
+  return jobs;
+}
+
+BOOL QvReadJobData(DWORD jobId, std::vector<BYTE>& data) {
+  data.clear();
+  return QvSpoolerCall("QvReadJobData", FALSE, [&]() -> BOOL {
+    bool found = QvStore::Instance().Read([&](QvStore& s) {
+      auto j = s.Prepare("SELECT 1 FROM jobs WHERE id=?1");
+      j.Bind(1, jobId);
+      if (!j.Step()) return false;
+      auto q = s.Prepare("SELECT bytes FROM job_data WHERE job=?1 ORDER BY seq");
+      q.Bind(1, jobId);
+      while (q.Step()) {
+        std::vector<BYTE> piece = q.Blob(0);
+        data.insert(data.end(), piece.begin(), piece.end());
+      }
+      return true;
+    });
+    if (!found) SetLastError(ERROR_INVALID_PARAMETER);
+    return found ? TRUE : FALSE;
+  });
+}
+
+void QvSetDespooler(QvDespoolFunction despooler) { g_despooler = despooler; }
+
+BOOL QvDespoolJob(DWORD jobId) {
+  QvDespoolFunction despooler = g_despooler.load();
+  bool known = QvSpoolerCall("QvDespoolJob", false, [&]() {
+    return QvStore::Instance().Read([&](QvStore& s) {
+      auto q = s.Prepare("SELECT 1 FROM jobs WHERE id=?1");
+      q.Bind(1, jobId);
+      return q.Step();
+    });
+  });
+  if (!known) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!despooler) {
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return FALSE;
+  }
+  return despooler(jobId);
+}
+
+BOOL QvSetJobStatus(DWORD jobId, DWORD status, DWORD error) {
+  return QvSpoolerCall("QvSetJobStatus", FALSE, [&]() -> BOOL {
+    bool done = QvStore::Instance().Write([&](QvStore& s) {
+      s.Prepare("UPDATE jobs SET status=?2, error=?3 WHERE id=?1").Bind(1, jobId).Bind(2, status).Bind(3, error).Run();
+      return s.Changes() > 0;
+    });
+    if (!done) SetLastError(ERROR_INVALID_PARAMETER);
+    return done ? TRUE : FALSE;
+  });
+}

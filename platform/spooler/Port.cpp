@@ -1,0 +1,286 @@
+// Printer ports: name parsing, TCP connection with a time limit, files and devices.
+#include "platform/spooler/Port.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "platform/text/String.h"
+
+namespace {
+
+constexpr size_t kMaxPortName = 1024;
+constexpr uint16_t kDefaultRawPort = 9100;
+
+bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (QvFoldCase(text[i]) != QvFoldCase(prefix[i])) return false;
+  return true;
+}
+
+// A Linux path from UTF-16: absolute, no NUL, no unpaired surrogate.
+bool LinuxPath(std::u16string_view text, std::string& out) {
+  if (text.empty() || text.front() != u'/') return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char16_t c = text[i];
+    if (c == 0) return false;
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
+      ++i;
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      return false;
+    }
+  }
+  out = CStringW(text).ToUtf8();
+  return true;
+}
+
+bool HostChar(char16_t c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
+         c == u'.' || c == u'_';
+}
+
+bool ParseSocket(std::u16string_view rest, QvPort::Address& out) {
+  if (!rest.empty() && rest.back() == u'/') rest.remove_suffix(1);
+  std::u16string_view host, port;
+  if (!rest.empty() && rest.front() == u'[') {  // [IPv6]
+    size_t close = rest.find(u']');
+    if (close == std::u16string_view::npos) return false;
+    host = rest.substr(1, close - 1);
+    std::u16string_view after = rest.substr(close + 1);
+    if (!after.empty()) {
+      if (after.front() != u':') return false;
+      port = after.substr(1);
+      if (port.empty()) return false;
+    }
+    for (char16_t c : host)
+      if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F') || c == u':' || c == u'.'))
+        return false;
+  } else {
+    size_t colon = rest.find(u':');
+    host = rest.substr(0, colon);
+    if (colon != std::u16string_view::npos) {
+      port = rest.substr(colon + 1);
+      if (port.empty()) return false;
+    }
+    for (char16_t c : host)
+      if (!HostChar(c)) return false;
+  }
+  if (host.empty()) return false;
+  uint32_t number = kDefaultRawPort;
+  if (!port.empty()) {
+    if (port.size() > 5) return false;
+    number = 0;
+    for (char16_t c : port) {
+      if (c < u'0' || c > u'9') return false;
+      number = number * 10 + static_cast<uint32_t>(c - u'0');
+    }
+    if (number == 0 || number > 65535) return false;
+  }
+  out.kind = QvPort::Kind::Socket;
+  out.host = CStringW(host).ToUtf8();
+  out.port = static_cast<uint16_t>(number);
+  out.path.clear();
+  return true;
+}
+
+int RemainingMs(std::chrono::steady_clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Waits until fd is writable; false with errno set on timeout (ETIMEDOUT) or failure.
+bool WaitWritable(int fd, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    pollfd p{fd, POLLOUT, 0};
+    int rc = poll(&p, 1, RemainingMs(deadline));
+    if (rc > 0) return true;
+    if (rc == 0) {
+      errno = ETIMEDOUT;
+      return false;
+    }
+    if (errno != EINTR) return false;
+  }
+}
+
+int ConnectOne(const addrinfo* ai, DWORD connectMs, int* err) {
+  int fd = socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, ai->ai_protocol);
+  if (fd < 0) {
+    *err = errno;
+    return -1;
+  }
+  if (connect(fd, ai->ai_addr, ai->ai_addrlen) == 0) return fd;
+  if (errno != EINPROGRESS && errno != EINTR) {
+    *err = errno;
+    close(fd);
+    return -1;
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(connectMs);
+  if (!WaitWritable(fd, deadline)) {
+    *err = errno;
+    close(fd);
+    return -1;
+  }
+  int soError = 0;
+  socklen_t len = sizeof(soError);
+  if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) != 0 || soError != 0) {
+    *err = soError ? soError : errno;
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+DWORD QvPortError(int e, QvPort::Kind kind) {
+  switch (e) {
+    case ECONNREFUSED:
+      return ERROR_CONNECTION_REFUSED;
+    case ETIMEDOUT:
+    case EAGAIN:
+      return ERROR_TIMEOUT;
+    case ENETUNREACH:
+    case ENETDOWN:
+      return ERROR_NETWORK_UNREACHABLE;
+    case EHOSTUNREACH:
+    case EHOSTDOWN:
+      return ERROR_HOST_UNREACHABLE;
+    case ECONNRESET:
+    case EPIPE:
+      return kind == QvPort::Kind::Socket ? ERROR_NETNAME_DELETED : ERROR_BROKEN_PIPE;
+    case ENOENT:
+      return kind == QvPort::Kind::File ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+      return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+      return ERROR_ACCESS_DENIED;
+    case ENOSPC:
+    case EDQUOT:
+      return ERROR_DISK_FULL;
+    case ENXIO:
+    case ENODEV:
+      return ERROR_DEVICE_NOT_CONNECTED;
+    case EBUSY:
+      return ERROR_BUSY;
+    case EMFILE:
+    case ENFILE:
+      return ERROR_TOO_MANY_OPEN_FILES;
+    case ENOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    default:
+      return ERROR_WRITE_FAULT;
+  }
+}
+
+bool QvPort::Parse(std::u16string_view name, Address& out) {
+  if (name.empty() || name.size() > kMaxPortName) return false;
+  if (StartsWithNoCase(name, u"socket://")) return ParseSocket(name.substr(9), out);
+  if (StartsWithNoCase(name, u"file:")) {
+    std::u16string_view rest = name.substr(5);
+    if (rest.size() >= 3 && rest.substr(0, 3) == u"///") rest.remove_prefix(2);
+    if (!LinuxPath(rest, out.path)) return false;
+    if (out.path.back() == '/') return false;  // a folder is no file
+    out.kind = Kind::File;
+    out.host.clear();
+    out.port = 0;
+    return true;
+  }
+  if (name.front() == u'/') {
+    if (!LinuxPath(name, out.path)) return false;
+    out.kind = Kind::Device;
+    out.host.clear();
+    out.port = 0;
+    return true;
+  }
+  return false;
+}
+
+std::unique_ptr<QvPort> QvPort::Open(const Address& address, DWORD connectMs, DWORD writeMs, DWORD* error) {
+  if (address.kind == Kind::Socket) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* list = nullptr;
+    std::string service = std::to_string(address.port);
+    int rc = getaddrinfo(address.host.c_str(), service.c_str(), &hints, &list);
+    if (rc != 0) {
+      *error = rc == EAI_MEMORY ? ERROR_NOT_ENOUGH_MEMORY : ERROR_BAD_NETPATH;
+      return nullptr;
+    }
+    int lastErr = ECONNREFUSED;
+    int fd = -1;
+    for (addrinfo* ai = list; ai && fd < 0; ai = ai->ai_next) fd = ConnectOne(ai, connectMs, &lastErr);
+    freeaddrinfo(list);
+    if (fd < 0) {
+      *error = QvPortError(lastErr, Kind::Socket);
+      return nullptr;
+    }
+    return std::unique_ptr<QvPort>(new QvPort(fd, Kind::Socket, writeMs));
+  }
+  int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  if (address.kind == Kind::File) flags |= O_CREAT;
+  int fd;
+  do {
+    fd = open(address.path.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    *error = QvPortError(errno, address.kind);
+    return nullptr;
+  }
+  return std::unique_ptr<QvPort>(new QvPort(fd, address.kind, writeMs));
+}
+
+QvPort::~QvPort() {
+  if (fd_ >= 0) close(fd_);
+}
+
+size_t QvPort::Write(const BYTE* data, size_t size, DWORD* error) {
+  if (fd_ < 0) {
+    *error = ERROR_INVALID_HANDLE;
+    return 0;
+  }
+  size_t done = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(writeMs_);
+  while (done < size) {
+    ssize_t n = kind_ == Kind::Socket ? send(fd_, data + done, size - done, MSG_NOSIGNAL)
+                                      : write(fd_, data + done, size - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(writeMs_);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (WaitWritable(fd_, deadline)) continue;
+    } else if (n == 0) {
+      errno = EIO;  // a device that takes nothing
+    }
+    *error = QvPortError(errno, kind_);
+    break;
+  }
+  return done;
+}
+
+bool QvPort::Close(DWORD* error) {
+  if (fd_ < 0) return true;
+  int fd = fd_;
+  fd_ = -1;
+  if (kind_ == Kind::Socket) shutdown(fd, SHUT_WR);
+  if (close(fd) != 0 && errno != EINTR) {
+    *error = QvPortError(errno, kind_);
+    return false;
+  }
+  return true;
+}

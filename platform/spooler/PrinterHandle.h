@@ -1,0 +1,116 @@
+// Inside the spooler: the object behind a printer handle, the printer record as stored, and the
+// small rules the spooler's functions share (access, data types, names, the call guard).
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/base/Handle.h"
+#include "platform/base/LastError.h"
+#include "platform/spooler/FaultInjection.h"
+#include "platform/spooler/Port.h"
+#include "platform/spooler/PrinterInfo.h"
+#include "platform/store/Store.h"
+#include "platform/text/String.h"
+
+// The document open on a handle between StartDocPrinterW and EndDocPrinter/AbortPrinter.
+struct QvOpenJob {
+  DWORD id = 0;
+  bool raw = true;                // RAW: bytes go to the port; else kept as spool data
+  std::unique_ptr<QvPort> port;   // RAW only
+  uint64_t bytes = 0;
+  DWORD pages = 0;
+  int64_t chunks = 0;             // spool data pieces written
+  DWORD error = 0;                // the first port error
+};
+
+class QvPrinterHandle : public QvKernelObject {
+ public:
+  const char* Kind() const override { return "printer"; }
+
+  bool server = false;   // the local server (forms only)
+  int64_t printerId = 0;
+  DWORD access = 0;      // the rights granted at open
+  std::u16string datatype;        // the open defaults' data type, or empty
+  std::vector<BYTE> devMode;      // the open defaults' device mode, or empty
+  std::mutex lock;                // one call at a time on one handle
+  std::unique_ptr<QvOpenJob> job;
+};
+
+// A printer as stored.
+struct QvPrinterRow {
+  int64_t id = 0;
+  std::u16string name, share, port, driver, comment, location, sepFile, printProcessor, datatype, parameters;
+  std::vector<BYTE> devMode;  // empty when the printer has none (or the stored one is unusable)
+  DWORD attributes = 0, priority = 0, defaultPriority = 0, startTime = 0, untilTime = 0, status = 0;
+};
+
+// Reads a printer by id; false when it is gone.
+bool QvLoadPrinter(QvStore& store, int64_t id, QvPrinterRow& row);
+// The id of a printer by name (ignoring case), 0 when there is none.
+int64_t QvFindPrinter(QvStore& store, std::u16string_view name);
+// TRUE when the calling thread's user administers the printer.
+bool QvIsPrinterAdministrator(QvStore& store, int64_t printerId);
+
+// The printer object behind a handle; null with ERROR_INVALID_HANDLE. Server handles only when
+// allowed.
+std::shared_ptr<QvPrinterHandle> QvPrinterFromHandle(HANDLE handle, bool allowServer);
+
+// Data types: RAW (to the port), EMF (kept for the driver), or none that the spooler knows.
+enum class QvDatatype { Raw, Emf, Unknown };
+QvDatatype QvClassifyDatatype(std::u16string_view name);
+
+// A device mode the spooler can keep: long enough to hold dmSize and dmFields, and its
+// dmSize + dmDriverExtra within the given size. Returns its whole size, 0 when unusable.
+DWORD QvUsableDevModeSize(const BYTE* data, size_t available);
+
+// Texts the spooler stores are bounded so that no record grows without limit.
+constexpr size_t kQvMaxSpoolerText = 4096;
+constexpr DWORD kQvMaxPrinterDataSize = 64u << 20;
+
+std::u16string QvText(LPCWSTR text);
+
+// The names of a stored name list (each ended by a NUL): stops at an empty name and ignores a
+// last piece without its NUL.
+std::vector<std::u16string> QvDecodeNameList(const std::u16string& joined);
+
+// Runs a spooler function: a scripted fault fails it first; store failures and exhausted
+// memory become the last error and the failure value.
+template <class R, class F>
+R QvSpoolerCall(const char* function, R failure, F&& body) {
+  DWORD fault;
+  if (QvFaultTake(function, &fault)) {
+    SetLastError(fault);
+    return failure;
+  }
+  try {
+    return body();
+  } catch (const QvStoreError& e) {
+    SetLastError(e.Code());
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  } catch (const std::exception&) {  // nothing else may leave a platform function
+    SetLastError(ERROR_GEN_FAILURE);
+  }
+  return failure;
+}
+
+// The same for functions that return their error code.
+template <class F>
+DWORD QvSpoolerCallCode(const char* function, F&& body) {
+  DWORD fault;
+  if (QvFaultTake(function, &fault)) return fault;
+  try {
+    return body();
+  } catch (const QvStoreError& e) {
+    return e.Code();
+  } catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  } catch (const std::exception&) {
+    return ERROR_GEN_FAILURE;
+  }
+}

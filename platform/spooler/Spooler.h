@@ -1,0 +1,154 @@
+// The layer's print spooler: printers, their drivers, printer data, forms and raw jobs, kept in
+// the store (platform/store/Store.h). The driver reaches these functions by name through the
+// built-in modules "winspool.drv" (application side) and "spoolss.dll" (spooler side); tools and
+// tests may call them directly. Results, sizes, buffer protocols and last-error codes are the
+// platform's: information records are packed into the caller's buffer with their texts after
+// the fixed record, *pcbNeeded always receives the needed size, and a missing or too small
+// buffer gives FALSE with ERROR_INSUFFICIENT_BUFFER.
+//
+// Access: every user may open a printer for use (PRINTER_ACCESS_USE, PRINTER_READ); full access
+// (PRINTER_ALL_ACCESS, any administer, delete or permission right) is granted only to the
+// printer's administrators (its access list) and to the printer itself (a spooler thread after
+// RevertToPrinterSelf, see Identity.h); otherwise OpenPrinterW fails with ERROR_ACCESS_DENIED.
+// Changing the printer (SetPrinterW), its data (SetPrinterDataW, DeletePrinterDataW) or the
+// forms needs a handle with administer access (ERROR_ACCESS_DENIED otherwise). This keeps the
+// values that make the spooler run a program or touch a file ("ExeFilePath", "ExeArgs",
+// "SeparatorPage", "DiagLogFileName", "DiagOutputFileName") out of other users' reach.
+//
+// Ports: "socket://host[:port]" (raw TCP, port 9100 by default), "file:PATH" (a Linux path,
+// created when missing and appended to by each job) or a device path such as /dev/usb/lp0
+// (opened for writing, never created). A RAW job opens its port at StartDocPrinterW and writes
+// each WritePrinter straight to it; a port that cannot be reached fails the call, and
+// *pcWritten is exactly what the port took.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/spooler/DevMode.h"
+#include "platform/spooler/FaultInjection.h"
+#include "platform/spooler/Identity.h"
+#include "platform/spooler/PrinterInfo.h"
+#include "platform/types/WinTypes.h"
+
+// ---- Printers --------------------------------------------------------------------------------
+
+// A null or empty name opens the local server (forms only). Unknown printers:
+// ERROR_INVALID_PRINTER_NAME.
+BOOL OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW pDefault);
+// Ends a job still open on the handle (as EndDocPrinter) and closes it.
+BOOL ClosePrinter(HANDLE hPrinter);
+// Levels 1, 2 and 4.
+BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded);
+// Level 2 (null texts and a null device mode leave those fields as they are; Status, cJobs and
+// AveragePPM are not settable), or level 0 with a PRINTER_CONTROL_ command.
+BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command);
+// Levels 1, 2 and 3; a null environment means this machine's ("Windows x64"). The file paths are
+// full platform paths in the driver folder.
+BOOL GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf,
+                       LPDWORD pcbNeeded);
+// Level 1: the printer-driver folder of the environment (a platform path).
+BOOL GetPrinterDriverDirectoryW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverDirectory,
+                                DWORD cbBuf, LPDWORD pcbNeeded);
+
+// ---- Printer data: typed values (REG_SZ, REG_DWORD, REG_BINARY, ...) of one printer ---------
+// These return the error code. A null pData, or nSize smaller than the value, gives
+// ERROR_MORE_DATA with *pcbNeeded (and *pType) set; a missing value ERROR_FILE_NOT_FOUND.
+DWORD GetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD nSize,
+                      LPDWORD pcbNeeded);
+DWORD SetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, DWORD Type, LPBYTE pData, DWORD cbData);
+DWORD DeletePrinterDataW(HANDLE hPrinter, LPWSTR pValueName);
+
+// ---- Forms (shared by all printers; level 1; sizes in 1/1000 mm) ----------------------------
+BOOL GetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded);
+BOOL SetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm);
+BOOL AddFormW(HANDLE hPrinter, DWORD Level, LPBYTE pForm);
+BOOL DeleteFormW(HANDLE hPrinter, LPWSTR pFormName);
+BOOL EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned);
+
+// ---- Jobs ------------------------------------------------------------------------------------
+// Level 1. The data type is the document's, else the handle's default, else the printer's:
+// "RAW" goes straight to the port (pOutputFile, when given and not the printer's own port
+// name, is another port to write to); "NT EMF 1.00x" is kept in the job record as spool data
+// for the driver (see QvSetDespooler); anything else fails with ERROR_INVALID_DATATYPE.
+// Returns the job id, 0 on failure.
+DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo);
+BOOL StartPagePrinter(HANDLE hPrinter);
+BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten);
+BOOL EndPagePrinter(HANDLE hPrinter);
+BOOL EndDocPrinter(HANDLE hPrinter);
+// Cancels the open job: its port is closed, its spool data dropped, its record marked deleted.
+BOOL AbortPrinter(HANDLE hPrinter);
+
+// ---- Installation and inspection (tools and tests; not part of the platform interface) ------
+
+struct QvDriverSpec {
+  std::u16string name;
+  std::u16string environment = u"Windows x64";
+  DWORD version = 3;
+  // File names, or full platform paths; a bare name lies in the driver folder's version folder.
+  std::u16string driverPath, dataFile, configFile, helpFile;
+  std::vector<std::u16string> dependentFiles;
+  std::u16string monitorName, defaultDataType;
+};
+// Installs or replaces a driver; FALSE with the last error for a bad record.
+BOOL QvAddPrinterDriver(const QvDriverSpec& driver);
+BOOL QvDeletePrinterDriver(LPCWSTR name, LPCWSTR environment);
+
+struct QvPrinterSpec {
+  std::u16string name, port, driver;
+  std::u16string shareName, comment, location, sepFile, parameters;
+  std::u16string printProcessor = u"winprint";
+  std::u16string datatype = u"RAW";
+  DWORD attributes = PRINTER_ATTRIBUTE_LOCAL;
+  DWORD priority = 1, defaultPriority = 0, startTime = 0, untilTime = 0;
+  std::vector<BYTE> devMode;  // the printer's default device mode, or empty
+  // The users with full access; empty makes the installing user (QvThreadUser) the one.
+  std::vector<std::u16string> administrators;
+};
+// Adds a printer; FALSE with ERROR_PRINTER_ALREADY_EXISTS, ERROR_INVALID_PRINTER_NAME,
+// ERROR_UNKNOWN_PRINTER_DRIVER, ERROR_UNKNOWN_PORT or ERROR_INVALID_PARAMETER.
+BOOL QvAddPrinter(const QvPrinterSpec& printer);
+// Removes a printer with its data and jobs; open handles then fail with ERROR_PRINTER_DELETED.
+BOOL QvDeletePrinter(LPCWSTR name);
+std::vector<std::u16string> QvEnumPrinterNames();
+BOOL QvSetPrinterAdministrators(LPCWSTR printer, const std::vector<std::u16string>& users);
+std::vector<std::u16string> QvGetPrinterAdministrators(LPCWSTR printer);
+// The users who administer the local server (forms through a server handle); at first the user
+// of the process that made the store.
+BOOL QvSetServerAdministrators(const std::vector<std::u16string>& users);
+
+struct QvPrinterDataValue {
+  std::u16string name;
+  DWORD type = 0;
+  std::vector<BYTE> data;
+};
+// Every printer-data value of a printer, in the order first written.
+std::vector<QvPrinterDataValue> QvEnumPrinterData(LPCWSTR printer);
+
+struct QvJobInfo {
+  DWORD id = 0;
+  std::u16string printer, document, user, datatype, output;
+  DWORD status = 0;  // JOB_STATUS_ bits; 0 while a spooled job waits for its driver
+  DWORD pages = 0;
+  uint64_t bytes = 0;
+  int64_t submitted = 0;  // seconds since 1970
+  DWORD error = 0;        // the port's error when the job failed
+};
+// The job records of a printer (null: of every printer), oldest first.
+std::vector<QvJobInfo> QvEnumJobs(LPCWSTR printer);
+// The spool data of a job that was kept for its driver; FALSE when there is no such job.
+BOOL QvReadJobData(DWORD jobId, std::vector<BYTE>& data);
+
+// Despooling: a spooled ("NT EMF") job is handed to the printer's driver by a despooler, which
+// the spooler calls when such a job ends. Until one is installed such jobs wait in the store.
+typedef BOOL (*QvDespoolFunction)(DWORD jobId);
+void QvSetDespooler(QvDespoolFunction despooler);
+// Hands a waiting job to the despooler; FALSE with ERROR_CALL_NOT_IMPLEMENTED when none is
+// installed, ERROR_INVALID_PARAMETER for an unknown job.
+BOOL QvDespoolJob(DWORD jobId);
+// Marks a job's outcome (for the despooler).
+BOOL QvSetJobStatus(DWORD jobId, DWORD status, DWORD error);
+
+// Bounds of port operations (connect and each write), in milliseconds; 0 keeps the default.
+void QvSpoolerSetPortTimeouts(DWORD connectMs, DWORD writeMs);

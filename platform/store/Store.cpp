@@ -1,0 +1,371 @@
+// The SQLite store of the layer: connection per process, schema, transactions, statements.
+#include "platform/store/Store.h"
+
+#include <sqlite3.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/files/Paths.h"
+#include "platform/text/String.h"
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 15000;
+constexpr int kSchemaVersion = 1;
+
+DWORD ErrorFor(int rc) {
+  switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return ERROR_BUSY;
+    case SQLITE_NOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case SQLITE_FULL:
+      return ERROR_DISK_FULL;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+      return ERROR_ACCESS_DENIED;
+    case SQLITE_CANTOPEN:
+      return ERROR_CANTOPEN;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      return ERROR_REGISTRY_CORRUPT;
+    case SQLITE_TOOBIG:
+      return ERROR_INVALID_PARAMETER;
+    case SQLITE_CONSTRAINT:
+      return ERROR_ALREADY_EXISTS;
+    default:
+      return ERROR_CANTWRITE;
+  }
+}
+
+[[noreturn]] void Fail(sqlite3* db, int rc, const char* what) {
+  std::string msg = what;
+  if (db) {
+    msg += ": ";
+    msg += sqlite3_errmsg(db);
+  }
+  throw QvStoreError(ErrorFor(rc), msg);
+}
+
+// The tables of the store. Names and texts are UTF-16 blobs; "folded" columns hold the
+// case-folded form that uniqueness and lookups use.
+const char* const kSchema = R"SQL(
+CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value);
+
+CREATE TABLE IF NOT EXISTS reg_keys(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  parent INTEGER NOT NULL,
+  name BLOB NOT NULL,
+  folded BLOB NOT NULL,
+  class BLOB NOT NULL DEFAULT x'',
+  volatile INTEGER NOT NULL DEFAULT 0,
+  written INTEGER NOT NULL DEFAULT 0,
+  UNIQUE(parent, folded));
+CREATE TABLE IF NOT EXISTS reg_values(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  key INTEGER NOT NULL REFERENCES reg_keys(id) ON DELETE CASCADE,
+  name BLOB NOT NULL,
+  folded BLOB NOT NULL,
+  type INTEGER NOT NULL,
+  data BLOB NOT NULL,
+  UNIQUE(key, folded));
+
+CREATE TABLE IF NOT EXISTS drivers(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  name BLOB NOT NULL,
+  folded BLOB NOT NULL,
+  environment BLOB NOT NULL,
+  env_folded BLOB NOT NULL,
+  version INTEGER NOT NULL,
+  driver_path BLOB NOT NULL,
+  data_file BLOB NOT NULL,
+  config_file BLOB NOT NULL,
+  help_file BLOB NOT NULL,
+  dependent_files BLOB NOT NULL,
+  monitor BLOB NOT NULL,
+  default_datatype BLOB NOT NULL,
+  UNIQUE(folded, env_folded));
+
+CREATE TABLE IF NOT EXISTS printers(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  name BLOB NOT NULL,
+  folded BLOB NOT NULL UNIQUE,
+  share BLOB NOT NULL,
+  port BLOB NOT NULL,
+  driver BLOB NOT NULL,
+  comment BLOB NOT NULL,
+  location BLOB NOT NULL,
+  devmode BLOB,
+  sep_file BLOB NOT NULL,
+  print_processor BLOB NOT NULL,
+  datatype BLOB NOT NULL,
+  parameters BLOB NOT NULL,
+  attributes INTEGER NOT NULL,
+  priority INTEGER NOT NULL,
+  default_priority INTEGER NOT NULL,
+  start_time INTEGER NOT NULL,
+  until_time INTEGER NOT NULL,
+  status INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS printer_admins(
+  printer INTEGER NOT NULL REFERENCES printers(id) ON DELETE CASCADE,
+  principal BLOB NOT NULL,
+  folded BLOB NOT NULL,
+  PRIMARY KEY(printer, folded));
+CREATE TABLE IF NOT EXISTS printer_data(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  printer INTEGER NOT NULL REFERENCES printers(id) ON DELETE CASCADE,
+  name BLOB NOT NULL,
+  folded BLOB NOT NULL,
+  type INTEGER NOT NULL,
+  data BLOB NOT NULL,
+  UNIQUE(printer, folded));
+
+CREATE TABLE IF NOT EXISTS forms(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  name BLOB NOT NULL,
+  folded BLOB NOT NULL UNIQUE,
+  flags INTEGER NOT NULL,
+  cx INTEGER NOT NULL, cy INTEGER NOT NULL,
+  left INTEGER NOT NULL, top INTEGER NOT NULL, right INTEGER NOT NULL, bottom INTEGER NOT NULL);
+
+CREATE TABLE IF NOT EXISTS jobs(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  printer INTEGER NOT NULL REFERENCES printers(id) ON DELETE CASCADE,
+  document BLOB NOT NULL,
+  user BLOB NOT NULL,
+  datatype BLOB NOT NULL,
+  output BLOB NOT NULL,
+  status INTEGER NOT NULL,
+  pages INTEGER NOT NULL DEFAULT 0,
+  bytes INTEGER NOT NULL DEFAULT 0,
+  submitted INTEGER NOT NULL,
+  error INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS job_data(
+  job INTEGER NOT NULL REFERENCES jobs(id) ON DELETE CASCADE,
+  seq INTEGER NOT NULL,
+  bytes BLOB NOT NULL,
+  PRIMARY KEY(job, seq));
+
+CREATE TABLE IF NOT EXISTS events(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  time INTEGER NOT NULL,
+  log BLOB NOT NULL,
+  source BLOB NOT NULL,
+  type INTEGER NOT NULL,
+  category INTEGER NOT NULL,
+  event_id INTEGER NOT NULL,
+  user BLOB NOT NULL,
+  strings BLOB NOT NULL,
+  data BLOB NOT NULL,
+  message_file_found INTEGER NOT NULL);
+)SQL";
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// QvStatement
+
+QvStatement::QvStatement(sqlite3* db, const char* sql) : db_(db) {
+  int rc = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
+  if (rc != SQLITE_OK) Fail(db, rc, "prepare");
+}
+
+QvStatement::~QvStatement() { sqlite3_finalize(stmt_); }
+
+QvStatement& QvStatement::Bind(int index, int64_t value) {
+  int rc = sqlite3_bind_int64(stmt_, index, value);
+  if (rc != SQLITE_OK) Fail(db_, rc, "bind");
+  return *this;
+}
+
+QvStatement& QvStatement::Bind(int index, std::u16string_view text) {
+  return BindBlob(index, text.data(), text.size() * sizeof(char16_t));
+}
+
+QvStatement& QvStatement::BindBlob(int index, const void* data, size_t size) {
+  static const char kEmpty = 0;
+  // A zero-length blob is still a blob (not NULL), so NOT NULL columns accept it.
+  int rc = sqlite3_bind_blob64(stmt_, index, size ? data : &kEmpty, size, SQLITE_TRANSIENT);
+  if (rc != SQLITE_OK) Fail(db_, rc, "bind");
+  return *this;
+}
+
+QvStatement& QvStatement::BindNull(int index) {
+  int rc = sqlite3_bind_null(stmt_, index);
+  if (rc != SQLITE_OK) Fail(db_, rc, "bind");
+  return *this;
+}
+
+bool QvStatement::Step() {
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  Fail(db_, rc, "step");
+}
+
+void QvStatement::Run() {
+  while (Step()) {
+  }
+}
+
+void QvStatement::Reset() {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
+bool QvStatement::IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+int64_t QvStatement::Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+std::u16string QvStatement::Text(int column) const {
+  const void* p = sqlite3_column_blob(stmt_, column);
+  size_t n = static_cast<size_t>(sqlite3_column_bytes(stmt_, column));
+  std::u16string s(n / sizeof(char16_t), u'\0');  // an odd trailing byte is not a code unit
+  if (p && !s.empty()) std::memcpy(s.data(), p, s.size() * sizeof(char16_t));
+  return s;
+}
+
+std::vector<BYTE> QvStatement::Blob(int column) const {
+  const BYTE* p = static_cast<const BYTE*>(sqlite3_column_blob(stmt_, column));
+  size_t n = static_cast<size_t>(sqlite3_column_bytes(stmt_, column));
+  return p ? std::vector<BYTE>(p, p + n) : std::vector<BYTE>();
+}
+
+// ---------------------------------------------------------------------------------------------
+// QvStore
+
+QvStore& QvStore::Instance() {
+  static QvStore* store = [] {
+    QvStore* s = new QvStore;  // lives to process exit, after every static user
+    pthread_atfork(&QvStore::BeforeFork, &QvStore::AfterFork, &QvStore::AfterFork);
+    return s;
+  }();
+  return *store;
+}
+
+void QvStore::BeforeFork() {
+  QvStore& s = Instance();
+  s.lock_.lock();  // held across the fork: no other thread is inside the store meanwhile
+  if (s.depth_ == 0 && s.db_ && s.pid_ == static_cast<long>(getpid())) {
+    sqlite3_close_v2(s.db_);
+    s.db_ = nullptr;
+    s.path_.clear();
+  }
+}
+
+void QvStore::AfterFork() { Instance().lock_.unlock(); }
+
+std::string QvStore::RootFolder() { return QvSystemRootLinux(); }
+
+std::string QvStore::Path() {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  return path_;
+}
+
+void QvStore::Close() {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  if (db_ && pid_ == static_cast<long>(getpid())) sqlite3_close_v2(db_);
+  db_ = nullptr;  // a connection inherited over fork is abandoned, never closed by the child
+  path_.clear();
+}
+
+void QvStore::EnsureOpen() {
+  std::string path = RootFolder();
+  if (path.empty() || path.back() != '/') path += '/';
+  path += "system.db";
+  if (db_ && pid_ == static_cast<long>(getpid()) && path == path_) return;
+  if (db_ && pid_ == static_cast<long>(getpid())) sqlite3_close_v2(db_);
+  db_ = nullptr;
+  path_.clear();
+  Open(path);
+}
+
+void QvStore::Open(const std::string& path) {
+  // The root's folders are made when missing.
+  std::string folder = path.substr(0, path.rfind('/'));
+  for (size_t i = 1; i <= folder.size(); ++i) {
+    if (i < folder.size() && folder[i] != '/') continue;
+    std::string part = folder.substr(0, i);
+    if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
+      throw QvStoreError(ERROR_PATH_NOT_FOUND, "cannot create " + part);
+  }
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string msg = "open " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+    sqlite3_close_v2(db);
+    throw QvStoreError(ErrorFor(rc), msg);
+  }
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  sqlite3_extended_result_codes(db, 1);
+  db_ = db;
+  pid_ = static_cast<long>(getpid());
+  try {
+    // WAL lets readers and one writer of several processes work at once.
+    Exec("PRAGMA journal_mode=WAL");
+    Exec("PRAGMA synchronous=NORMAL");
+    Exec("PRAGMA foreign_keys=ON");
+    CreateSchema();
+  } catch (...) {
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    throw;
+  }
+  path_ = path;
+}
+
+void QvStore::CreateSchema() {
+  Exec("BEGIN IMMEDIATE");
+  try {
+    Exec(kSchema);
+    {
+      QvStatement q(db_, "SELECT value FROM meta WHERE key='schema'");
+      if (q.Step() && q.Int(0) > kSchemaVersion)
+        throw QvStoreError(ERROR_REGISTRY_CORRUPT, "store written by a newer layer");
+    }
+    QvStatement(db_, "INSERT OR IGNORE INTO meta(key, value) VALUES('schema', ?1)").Bind(1, kSchemaVersion).Run();
+    Exec("COMMIT");
+  } catch (...) {
+    Rollback();
+    throw;
+  }
+}
+
+void QvStore::Begin(bool write) {
+  EnsureOpen();
+  Exec(write ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
+}
+
+void QvStore::Commit() { Exec("COMMIT"); }
+
+void QvStore::Rollback() noexcept {
+  if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+QvStatement QvStore::Prepare(const char* sql) { return QvStatement(db_, sql); }
+
+void QvStore::Exec(const char* sql) {
+  char* err = nullptr;
+  int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err);
+  if (rc != SQLITE_OK) {
+    std::string msg = std::string(sql).substr(0, 40) + ": " + (err ? err : "");
+    sqlite3_free(err);
+    throw QvStoreError(ErrorFor(rc), msg);
+  }
+}
+
+int64_t QvStore::LastInsertId() const { return sqlite3_last_insert_rowid(db_); }
+
+int QvStore::Changes() const { return sqlite3_changes(db_); }
+
+std::u16string QvStoreFold(std::u16string_view text) {
+  std::u16string out(text);
+  for (auto& ch : out) ch = QvFoldCase(ch);
+  return out;
+}

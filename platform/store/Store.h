@@ -1,0 +1,149 @@
+// The layer's persistent store: one SQLite database (system.db in the system root's folder) that
+// holds the registry, the spooler's drivers, printers, printer data, forms and jobs, and the
+// event log. Several processes may use one root at once (WAL journal, busy timeout); every
+// change runs in one transaction, so a value is never half-written.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/types/WinTypes.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// A store failure, carrying the platform error code that the calling function reports.
+class QvStoreError : public std::runtime_error {
+ public:
+  QvStoreError(DWORD code, const std::string& what) : std::runtime_error(what), code_(code) {}
+  DWORD Code() const { return code_; }
+
+ private:
+  DWORD code_;
+};
+
+// One prepared statement; finalised when it goes. Texts are bound and read as UTF-16 blobs
+// (byte-exact, whatever the code units hold).
+class QvStatement {
+ public:
+  QvStatement(sqlite3* db, const char* sql);
+  ~QvStatement();
+  QvStatement(const QvStatement&) = delete;
+  QvStatement& operator=(const QvStatement&) = delete;
+
+  QvStatement& Bind(int index, int64_t value);
+  QvStatement& Bind(int index, std::u16string_view text);
+  QvStatement& BindBlob(int index, const void* data, size_t size);
+  QvStatement& BindNull(int index);
+  // Runs one step: true when a row is ready, false when done. Failures throw QvStoreError.
+  bool Step();
+  // Runs to completion (statements that return no rows).
+  void Run();
+  void Reset();
+
+  bool IsNull(int column) const;
+  int64_t Int(int column) const;
+  std::u16string Text(int column) const;
+  std::vector<BYTE> Blob(int column) const;
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+class QvStore {
+ public:
+  // The process's store. Functions of the layer use it through Write and Read.
+  static QvStore& Instance();
+
+  // Runs f(store) inside one write transaction (taken at once, waiting for other writers up
+  // to the busy timeout): committed when f returns, rolled back when it throws. Nested calls on
+  // the same thread join the outer transaction.
+  template <class F>
+  auto Write(F&& f) -> decltype(f(*this)) {
+    std::unique_lock<std::recursive_mutex> g(lock_);
+    if (depth_ > 0) return Nested(f);
+    Begin(true);
+    return Finish(f);
+  }
+  // Runs f(store) inside one read transaction: a consistent view of the store.
+  template <class F>
+  auto Read(F&& f) -> decltype(f(*this)) {
+    std::unique_lock<std::recursive_mutex> g(lock_);
+    if (depth_ > 0) return Nested(f);
+    Begin(false);
+    return Finish(f);
+  }
+
+  // Inside Write/Read only.
+  QvStatement Prepare(const char* sql);
+  void Exec(const char* sql);
+  int64_t LastInsertId() const;
+  int Changes() const;
+
+  // The database file in use (opened on first use); empty before.
+  std::string Path();
+  // Closes the connection; the next use opens the store of the then-current system root.
+  void Close();
+
+  // The folder that holds system.db: the system root's Linux folder.
+  static std::string RootFolder();
+
+ private:
+  QvStore() = default;
+  // Fork handlers: the connection is closed before a fork (unless a transaction is running),
+  // so that no child inherits it; SQLite's locking does not survive being copied.
+  static void BeforeFork();
+  static void AfterFork();
+  void EnsureOpen();
+  void Open(const std::string& path);
+  void CreateSchema();
+  void Begin(bool write);
+  void Commit();
+  void Rollback() noexcept;
+
+  template <class F>
+  auto Nested(F& f) -> decltype(f(*this)) {
+    ++depth_;
+    struct Depth {
+      int& d;
+      ~Depth() { --d; }
+    } restore{depth_};
+    return f(*this);
+  }
+  template <class F>
+  auto Finish(F& f) -> decltype(f(*this)) {
+    bool inside = true;  // depth_ counts this transaction until f has returned
+    ++depth_;
+    try {
+      if constexpr (std::is_void_v<decltype(f(*this))>) {
+        f(*this);
+        --depth_, inside = false;
+        Commit();
+      } else {
+        auto result = f(*this);
+        --depth_, inside = false;
+        Commit();
+        return result;
+      }
+    } catch (...) {
+      if (inside) --depth_;
+      Rollback();
+      throw;
+    }
+  }
+
+  std::recursive_mutex lock_;
+  sqlite3* db_ = nullptr;
+  std::string path_;
+  long pid_ = 0;   // the process that opened db_ (a forked child opens its own)
+  int depth_ = 0;  // transaction nesting on the thread that holds lock_
+};
+
+// Text helpers of the store: the one case-insensitive key form of a name (QvFoldCase).
+std::u16string QvStoreFold(std::u16string_view text);

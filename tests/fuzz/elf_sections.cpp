@@ -1,0 +1,23 @@
+// Fuzzes the ELF header and section-table reader that finds a module file's ".qvrsrc" section,
+// and the resource blob found there.
+#include <cstdint>
+#include <vector>
+
+#include "platform/modules/ElfSections.h"
+#include "platform/modules/ResourceBlob.h"
+#include "platform/modules/ResourceFormat.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  QvMemorySource src(data, size);
+  uint16_t type = 0;
+  QvCheckElfHeader(src, &type);
+  std::vector<uint8_t> section;
+  DWORD err = 0;
+  if (QvReadElfSection(src, qvres::kSectionName, section, &err)) {
+    if (section.size() > size) __builtin_trap();
+    QvResourceBlob blob;
+    blob.Parse(std::move(section));
+  }
+  QvReadElfSection(src, ".shstrtab", section, &err);
+  return 0;
+}

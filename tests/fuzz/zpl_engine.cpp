@@ -1,0 +1,94 @@
+// Fuzz target of the ZPL engine's readers of outside bytes: device modes handed in by the
+// driver (checked reading, then the round trip through writing), the user's profile text, and
+// the packed bitmaps of D_PrintDIB with their cropping and trimming. The engine module is a
+// separate shared object, so its reader sources are compiled in here.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "modules/zpl/ZplBitmap.cpp"
+#include "modules/zpl/ZplDevMode.cpp"
+#include "modules/zpl/ZplModels.cpp"
+#include "modules/zpl/ZplProfile.cpp"
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+void CheckRanges(const SZplSettings& s, const SZplModel& m) {
+  Check(s.nPaperWidth >= m.nMinWidth && s.nPaperWidth <= m.nMaxWidth);
+  Check(s.nPaperLength >= m.nMinLength && s.nPaperLength <= m.nMaxLength);
+  Check(s.nLabelCopies >= 1 && s.nLabelCopies <= CZplDevMode::kMaxLabelCopies);
+  Check(s.nJobCopies >= 1 && s.nJobCopies <= CZplDevMode::kMaxJobCopies);
+  Check(s.nDarkness >= -1 && s.nDarkness <= 30);
+  Check(s.nPrintSpeed == 0 || (s.nPrintSpeed >= m.nMinSpeed && s.nPrintSpeed <= m.nMaxSpeed));
+  Check(s.nPaperSupport >= 1 && s.nPaperSupport <= 3);
+  Check(s.nPrintWidth >= 0 && s.nPrintWidth <= m.nHeadWidthDots);
+}
+
+void DevMode(const uint8_t* data, size_t size, const SZplModel& m) {
+  const SZplSettings defaults = CZplDevMode::Defaults(m, nullptr);
+  // The reader gets a copy of exactly the input, so any read past it is caught.
+  std::vector<uint8_t> copy(data, data + size);
+  const SZplSettings s = CZplDevMode::Accept(copy.data(), copy.size(), m, defaults);
+  CheckRanges(s, m);
+  Check(CZplDevMode::Validate(s, m, defaults) == s);
+  SZplDevMode written;
+  CZplDevMode::Write(s, m, &written);
+  Check(CZplDevMode::Accept(reinterpret_cast<const BYTE*>(&written), sizeof(written), m, defaults) == s);
+}
+
+void Profile(const uint8_t* data, size_t size, const SZplModel& m) {
+  CZplProfile profile;
+  profile.Parse(std::string_view(reinterpret_cast<const char*>(data), size));
+  CheckRanges(CZplDevMode::Defaults(m, &profile), m);
+}
+
+void Dib(const uint8_t* data, size_t size) {
+  if (size < 60) return;
+  std::vector<uint8_t> dib(data, data + size);
+  // Small pictures only, and a buffer as long as the header says the bitmap is.
+  int32_t w = 0, h = 0;
+  std::memcpy(&w, &dib[4], 4);
+  std::memcpy(&h, &dib[8], 4);
+  w = static_cast<int32_t>(static_cast<uint32_t>(w) % 512);
+  h = static_cast<int32_t>(static_cast<uint32_t>(h) % 512) - 256;
+  std::memcpy(&dib[4], &w, 4);
+  std::memcpy(&dib[8], &h, 4);
+  uint32_t header = 0;
+  std::memcpy(&header, &dib[0], 4);
+  if (header > 124) return;
+  const size_t stride = (static_cast<size_t>(w < 0 ? 0 : w) + 31) / 32 * 4;
+  const size_t need = header + 8 + stride * static_cast<size_t>(h < 0 ? -h : h);
+  if (dib.size() < need) dib.resize(need, 0xA5);
+  const DWORD rops[] = {SRCCOPY, NOTSRCCOPY, SRCAND, 0x00660046};
+  CZplBitmap image;
+  if (!CZplBitmap::FromPackedDib(dib.data(), nullptr, rops[data[59] % 4], image)) return;
+  int x = static_cast<int8_t>(data[58]) * 3, y = static_cast<int8_t>(data[57]) * 3;
+  const int x0 = x, y0 = y;
+  CZplBitmap before = image;
+  image.CropAndTrim(x, y);
+  if (image.IsEmpty()) return;
+  Check(x >= 0 && y >= 0);
+  // The trimmed picture holds the black dots of the original that lie on the label.
+  for (int yy = 0; yy < image.Height(); ++yy)
+    for (int xx = 0; xx < image.Width(); ++xx)
+      Check(image.Pixel(xx, yy) == before.Pixel(xx + x - x0, yy + y - y0));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  const SZplModel& model = CZplModels::At(data[1] % CZplModels::Count());
+  switch (data[0] % 3) {
+    case 0: DevMode(data + 2, size - 2, model); break;
+    case 1: Profile(data + 2, size - 2, model); break;
+    default: Dib(data + 2, size - 2); break;
+  }
+  return 0;
+}

@@ -1,0 +1,907 @@
+// Tests of the spooler on a real store: buffer protocols, access rules and identities, printer
+// data, forms, raw jobs on file, device and loopback TCP ports, scripted faults, the built-in
+// modules and two processes writing one printer's data at once.
+#include "platform/spooler/Spooler.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <future>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/base/LastError.h"
+#include "platform/files/Paths.h"
+#include "platform/modules/Modules.h"
+#include "platform/registry/Registry.h"
+#include "platform/spooler/Port.h"
+#include "platform/store/Store.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+const char16_t kPrinter[] = u"Label Printer \u00C4";
+const char16_t kDriver[] = u"qv Label Driver";
+
+std::u16string U(const std::string& s) { return CStringW::FromUtf8(s).Str(); }
+LPWSTR W(const char16_t* s) { return const_cast<LPWSTR>(s); }
+LPWSTR W(const std::u16string& s) { return const_cast<LPWSTR>(s.c_str()); }
+
+// Closes a printer handle when it goes.
+struct Printer {
+  HANDLE h = nullptr;
+  Printer() = default;
+  Printer(const Printer&) = delete;
+  ~Printer() {
+    if (h) ClosePrinter(h);
+  }
+};
+
+// A TCP listener on 127.0.0.1 that takes one connection and reads it to its end. Every wait is
+// bounded, so a broken spooler fails the test instead of hanging it.
+class Listener {
+ public:
+  explicit Listener(bool drops = false) : drops_(drops) {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || listen(fd_, 1) != 0)
+      throw std::runtime_error("listener");
+    socklen_t len = sizeof(a);
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~Listener() {
+    if (thread_.joinable()) thread_.join();
+    close(fd_);
+  }
+  uint16_t Port() const { return port_; }
+  std::u16string Name() const { return U("socket://127.0.0.1:" + std::to_string(port_)); }
+  // In the dropping mode: the connection is reset from now on.
+  void Drop() { drop_.set_value(); }
+  // Waits for the connection to end and returns what arrived.
+  std::string Received() {
+    if (thread_.joinable()) thread_.join();
+    return received_;
+  }
+
+ private:
+  void Serve() {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, 5000) != 1) return;
+    int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (c < 0) return;
+    if (drops_) {
+      drop_.get_future().wait_for(std::chrono::seconds(5));
+      linger l{1, 0};  // reset the connection
+      setsockopt(c, SOL_SOCKET, SO_LINGER, &l, sizeof(l));
+      close(c);
+      return;
+    }
+    char buf[4096];
+    for (int rounds = 0; rounds < 10000; ++rounds) {
+      pollfd q{c, POLLIN, 0};
+      if (poll(&q, 1, 5000) != 1) break;
+      ssize_t n = read(c, buf, sizeof(buf));
+      if (n <= 0) break;
+      received_.append(buf, static_cast<size_t>(n));
+    }
+    close(c);
+  }
+  int fd_ = -1;
+  uint16_t port_ = 0;
+  bool drops_;
+  std::promise<void> drop_;
+  std::thread thread_;
+  std::string received_;
+};
+
+// A loopback port where nothing listens.
+uint16_t ClosedPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+  socklen_t len = sizeof(a);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+class SpoolerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QvSetSystemRoot(root_.Path());
+    QvStore::Instance().Close();
+    QvSetCurrentUser(u"admin");
+    QvDriverSpec d;
+    d.name = kDriver;
+    d.driverPath = u"qvKMLM11.DLL";
+    d.dataFile = u"qvLM11XX.PDD";
+    d.configFile = u"qvPDLM11.DLL";
+    d.helpFile = u"qvLM11.HLP";
+    d.dependentFiles = {u"qvR_LM11.DLL", u"ABLM11XX_RZV_MODEL_2.lmd"};
+    ASSERT_TRUE(QvAddPrinterDriver(d));
+    ASSERT_TRUE(AddPrinter(kPrinter, FilePort()));
+  }
+  void TearDown() override {
+    QvSpoolerResetFaults();
+    QvSetDespooler(nullptr);
+    QvSetCurrentUser(nullptr);
+    QvStore::Instance().Close();
+  }
+  static BOOL AddPrinter(const std::u16string& name, const std::u16string& port) {
+    QvPrinterSpec p;
+    p.name = name;
+    p.port = port;
+    p.driver = kDriver;
+    p.administrators = {u"admin"};
+    return QvAddPrinter(p);
+  }
+  std::u16string FilePort() const { return U("file:" + root_.File("out.prn")); }
+  static bool Open(Printer& p, DWORD access, const char16_t* name = kPrinter) {
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
+    return OpenPrinterW(W(name), &p.h, &defaults) != FALSE;
+  }
+  // Runs one raw job with the given pieces; FALSE when any call fails.
+  static BOOL PrintRaw(HANDLE h, const std::vector<std::string>& pieces, LPCWSTR output = nullptr) {
+    DOC_INFO_1W doc{W(u"Doc"), const_cast<LPWSTR>(output), W(u"RAW")};
+    if (!StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&doc))) return FALSE;
+    StartPagePrinter(h);
+    for (const auto& piece : pieces) {
+      DWORD written = 0;
+      if (!WritePrinter(h, const_cast<char*>(piece.data()), static_cast<DWORD>(piece.size()), &written) ||
+          written != piece.size())
+        return FALSE;
+    }
+    EndPagePrinter(h);
+    return EndDocPrinter(h);
+  }
+  qvtest::TempDir root_;
+};
+
+// Every information call: a size query, a buffer one byte too small (nothing written), and the
+// exact size (nothing written beyond it).
+TEST_F(SpoolerTest, InformationCallsFollowTheBufferProtocol) {
+  Printer p;
+  ASSERT_TRUE(Open(p, PRINTER_READ));
+  using Call = std::function<BOOL(BYTE*, DWORD, DWORD*)>;
+  const std::vector<std::pair<const char*, Call>> calls = {
+      {"GetPrinterW 1", [&](BYTE* b, DWORD n, DWORD* need) { return GetPrinterW(p.h, 1, b, n, need); }},
+      {"GetPrinterW 2", [&](BYTE* b, DWORD n, DWORD* need) { return GetPrinterW(p.h, 2, b, n, need); }},
+      {"GetPrinterW 4", [&](BYTE* b, DWORD n, DWORD* need) { return GetPrinterW(p.h, 4, b, n, need); }},
+      {"GetPrinterDriverW 1", [&](BYTE* b, DWORD n, DWORD* need) { return GetPrinterDriverW(p.h, nullptr, 1, b, n, need); }},
+      {"GetPrinterDriverW 2", [&](BYTE* b, DWORD n, DWORD* need) { return GetPrinterDriverW(p.h, nullptr, 2, b, n, need); }},
+      {"GetPrinterDriverW 3", [&](BYTE* b, DWORD n, DWORD* need) { return GetPrinterDriverW(p.h, nullptr, 3, b, n, need); }},
+      {"GetFormW", [&](BYTE* b, DWORD n, DWORD* need) { return GetFormW(p.h, W(u"a4"), 1, b, n, need); }},
+      {"GetPrinterDriverDirectoryW",
+       [&](BYTE* b, DWORD n, DWORD* need) { return GetPrinterDriverDirectoryW(nullptr, nullptr, 1, b, n, need); }},
+      {"EnumFormsW",
+       [&](BYTE* b, DWORD n, DWORD* need) {
+         DWORD count = 0;
+         return EnumFormsW(p.h, 1, b, n, need, &count);
+       }},
+  };
+  for (const auto& [what, call] : calls) {
+    SCOPED_TRACE(what);
+    DWORD needed = 0;
+    SetLastError(0);
+    EXPECT_FALSE(call(nullptr, 0, &needed));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    ASSERT_GT(needed, 0u);
+    std::vector<BYTE> buf(needed + 32, 0xCD);
+    DWORD again = 0;
+    EXPECT_FALSE(call(buf.data(), needed - 1, &again));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(again, needed);
+    EXPECT_TRUE(std::all_of(buf.begin(), buf.end(), [](BYTE b) { return b == 0xCD; }));
+    EXPECT_TRUE(call(buf.data(), needed, &again));
+    EXPECT_TRUE(std::all_of(buf.begin() + needed, buf.end(), [](BYTE b) { return b == 0xCD; }));
+  }
+}
+
+TEST_F(SpoolerTest, PrinterInformationLevelTwoPacksItsTextsAndDeviceModeInTheBuffer) {
+  DEVMODEW dm{};
+  dm.dmSize = sizeof(DEVMODEW);
+  dm.dmDriverExtra = 8;
+  dm.dmOrientation = DMORIENT_LANDSCAPE;
+  std::vector<BYTE> devMode(sizeof(dm) + 8, 0x5A);
+  std::memcpy(devMode.data(), &dm, sizeof(dm));
+  QvPrinterSpec spec;
+  spec.name = u"With DevMode";
+  spec.port = u"/dev/null";
+  spec.driver = kDriver;
+  spec.comment = u"the comment";
+  spec.devMode = devMode;
+  ASSERT_TRUE(QvAddPrinter(spec));
+
+  Printer p;
+  ASSERT_TRUE(Open(p, PRINTER_READ, u"with devmode"));  // names ignore case
+  DWORD needed = 0;
+  GetPrinterW(p.h, 2, nullptr, 0, &needed);
+  std::vector<BYTE> buf(needed);
+  ASSERT_TRUE(GetPrinterW(p.h, 2, buf.data(), needed, &needed));
+  auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buf.data());
+  auto inside = [&](const void* ptr) {
+    return ptr >= buf.data() + sizeof(PRINTER_INFO_2W) && ptr < buf.data() + buf.size();
+  };
+  EXPECT_EQ(info->pServerName, nullptr);
+  for (LPWSTR s : {info->pPrinterName, info->pPortName, info->pDriverName, info->pComment, info->pDatatype})
+    EXPECT_TRUE(inside(s));
+  EXPECT_EQ(std::u16string(info->pPrinterName), u"With DevMode");
+  EXPECT_EQ(std::u16string(info->pPortName), u"/dev/null");
+  EXPECT_EQ(std::u16string(info->pDriverName), kDriver);
+  EXPECT_EQ(std::u16string(info->pComment), u"the comment");
+  EXPECT_EQ(std::u16string(info->pDatatype), u"RAW");
+  EXPECT_EQ(std::u16string(info->pPrintProcessor), u"winprint");
+  ASSERT_TRUE(inside(info->pDevMode));
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(info->pDevMode) % 4, 0u);
+  EXPECT_EQ(std::memcmp(info->pDevMode, devMode.data(), devMode.size()), 0);
+  EXPECT_EQ(info->Attributes, static_cast<DWORD>(PRINTER_ATTRIBUTE_LOCAL));
+
+  // A printer without a device mode has none.
+  Printer q;
+  ASSERT_TRUE(Open(q, PRINTER_READ));
+  GetPrinterW(q.h, 2, nullptr, 0, &needed);
+  buf.assign(needed, 0);
+  ASSERT_TRUE(GetPrinterW(q.h, 2, buf.data(), needed, &needed));
+  EXPECT_EQ(reinterpret_cast<PRINTER_INFO_2W*>(buf.data())->pDevMode, nullptr);
+}
+
+TEST_F(SpoolerTest, DriverInformationGivesFullPathsAndTheDependentFileList) {
+  Printer p;
+  ASSERT_TRUE(Open(p, PRINTER_READ));
+  DWORD needed = 0;
+  GetPrinterDriverW(p.h, nullptr, 3, nullptr, 0, &needed);
+  std::vector<BYTE> buf(needed);
+  ASSERT_TRUE(GetPrinterDriverW(p.h, nullptr, 3, buf.data(), needed, &needed));
+  auto* d = reinterpret_cast<DRIVER_INFO_3W*>(buf.data());
+  const std::u16string folder = u"C:\\Windows\\System32\\spool\\DRIVERS\\x64\\3\\";
+  EXPECT_EQ(d->cVersion, 3u);
+  EXPECT_EQ(std::u16string(d->pName), kDriver);
+  EXPECT_EQ(std::u16string(d->pEnvironment), u"Windows x64");
+  EXPECT_EQ(std::u16string(d->pDataFile), folder + u"qvLM11XX.PDD");
+  EXPECT_EQ(std::u16string(d->pConfigFile), folder + u"qvPDLM11.DLL");
+  std::vector<std::u16string> deps;
+  for (LPCWSTR f = d->pDependentFiles; *f; f += qv_wcslen(f) + 1) deps.push_back(f);
+  EXPECT_EQ(deps, (std::vector<std::u16string>{folder + u"qvR_LM11.DLL", folder + u"ABLM11XX_RZV_MODEL_2.lmd"}));
+  EXPECT_EQ(d->pMonitorName, nullptr);
+
+  // The driver folder exists on disk for installers.
+  BYTE dir[512];
+  ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, dir, sizeof(dir), &needed));
+  EXPECT_EQ(std::u16string(reinterpret_cast<LPCWSTR>(dir)), u"C:\\Windows\\System32\\spool\\DRIVERS\\x64");
+  EXPECT_FALSE(QvPathToLinux(reinterpret_cast<LPCWSTR>(dir), false, nullptr).empty());
+
+  struct Bad {
+    const char16_t* env;
+    DWORD level;
+    DWORD error;
+  } bad[] = {{u"Windows NT x86", 2, ERROR_UNKNOWN_PRINTER_DRIVER},
+             {u"Windows 3.1", 2, ERROR_INVALID_ENVIRONMENT},
+             {nullptr, 4, ERROR_INVALID_LEVEL}};
+  for (const Bad& b : bad) {
+    EXPECT_FALSE(GetPrinterDriverW(p.h, const_cast<LPWSTR>(b.env), b.level, buf.data(), needed, &needed));
+    EXPECT_EQ(GetLastError(), b.error);
+  }
+}
+
+TEST_F(SpoolerTest, FullAccessOnlyForAdministratorsReadAccessForEveryone) {
+  Printer admin;
+  ASSERT_TRUE(Open(admin, PRINTER_ALL_ACCESS));
+  QvSetCurrentUser(u"mallory");
+  for (DWORD access : {static_cast<DWORD>(PRINTER_ALL_ACCESS), static_cast<DWORD>(PRINTER_ACCESS_ADMINISTER),
+                       0x10000000u /* generic all */}) {
+    Printer denied;
+    SetLastError(0);
+    EXPECT_FALSE(Open(denied, access));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(denied.h, nullptr);
+  }
+  Printer reader;
+  ASSERT_TRUE(Open(reader, PRINTER_READ));
+  EXPECT_EQ(GetPrinterDataW(reader.h, W(u"Missing"), nullptr, nullptr, 0, nullptr), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  // With read access printer data can be read but not changed, whatever its name.
+  BYTE value[] = {'1', 0, 0, 0};
+  ASSERT_EQ(SetPrinterDataW(admin.h, W(u"bHasCutter"), REG_SZ, value, 4), ERROR_SUCCESS);
+  DWORD type = 0, needed = 0;
+  BYTE out[8];
+  EXPECT_EQ(GetPrinterDataW(reader.h, W(u"bHasCutter"), &type, out, sizeof(out), &needed), ERROR_SUCCESS);
+  for (const char16_t* name : {u"bHasCutter", u"ExeFilePath", u"ExeArgs", u"SeparatorPage", u"DiagLogFileName",
+                               u"DiagOutputFileName"}) {
+    SCOPED_TRACE(std::string(CStringW(name).ToUtf8()));
+    EXPECT_EQ(SetPrinterDataW(reader.h, W(name), REG_SZ, value, 4), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(DeletePrinterDataW(reader.h, W(name)), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  }
+  EXPECT_EQ(GetPrinterDataW(admin.h, W(u"ExeFilePath"), &type, out, sizeof(out), &needed),
+            static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  // Changing the printer needs administer access too.
+  EXPECT_FALSE(SetPrinterW(reader.h, 0, nullptr, PRINTER_CONTROL_PAUSE));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  // An access list may name several users.
+  ASSERT_TRUE(QvSetPrinterAdministrators(kPrinter, {u"admin", u"MALLORY"}));
+  Printer granted;
+  EXPECT_TRUE(Open(granted, PRINTER_ALL_ACCESS));
+}
+
+// The printer-data bracket of a driver running in the spooler for a client: reverting to the
+// printer itself grants full access, impersonating the client again takes it away.
+TEST_F(SpoolerTest, RevertToPrinterSelfGrantsFullAccessOnlyWhereTheSpoolerServesAClient) {
+  QvSetCurrentUser(u"mallory");
+  {
+    // An application's thread: reverting changes nothing.
+    HANDLE token = RevertToPrinterSelf();
+    ASSERT_NE(token, nullptr);
+    Printer p;
+    EXPECT_FALSE(Open(p, PRINTER_ALL_ACCESS));
+    EXPECT_TRUE(ImpersonatePrinterClient(token));
+    EXPECT_FALSE(ImpersonatePrinterClient(token));  // the token is gone
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  }
+  {
+    QvSpoolerClientScope serving(u"mallory");
+    EXPECT_EQ(QvThreadUser(), u"mallory");
+    HANDLE token = RevertToPrinterSelf();
+    EXPECT_EQ(QvThreadUser(), QV_PRINTER_SELF_USER);
+    Printer self;
+    EXPECT_TRUE(Open(self, PRINTER_ALL_ACCESS));
+    BYTE v[] = {'x', 0};
+    EXPECT_EQ(SetPrinterDataW(self.h, W(u"SeparatorPage"), REG_SZ, v, 2), ERROR_SUCCESS);
+    ASSERT_TRUE(ImpersonatePrinterClient(token));
+    EXPECT_EQ(QvThreadUser(), u"mallory");
+    Printer client;
+    EXPECT_FALSE(Open(client, PRINTER_ALL_ACCESS));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  }
+  // An exception inside the scope still gives the thread its own identity back.
+  try {
+    QvSpoolerClientScope serving(u"someone");
+    RevertToPrinterSelf();  // never impersonated again
+    throw std::runtime_error("out");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(QvThreadUser(), u"mallory");
+  EXPECT_FALSE(QvThreadIsPrinterSelf());
+}
+
+TEST_F(SpoolerTest, OpenPrinterRefusesUnknownPrintersAndBadDefaults) {
+  Printer p;
+  EXPECT_FALSE(Open(p, PRINTER_READ, u"No Such Printer"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
+  PRINTER_DEFAULTSW badType{W(u"TEXT"), nullptr, PRINTER_READ};
+  EXPECT_FALSE(OpenPrinterW(W(kPrinter), &p.h, &badType));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATATYPE));
+  DEVMODEW tiny{};
+  tiny.dmSize = 10;
+  PRINTER_DEFAULTSW badMode{nullptr, &tiny, PRINTER_READ};
+  EXPECT_FALSE(OpenPrinterW(W(kPrinter), &p.h, &badMode));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_FALSE(OpenPrinterW(W(kPrinter), nullptr, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  // No defaults: use access.
+  ASSERT_TRUE(OpenPrinterW(W(kPrinter), &p.h, nullptr));
+  EXPECT_FALSE(SetPrinterW(p.h, 0, nullptr, PRINTER_CONTROL_PAUSE));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_TRUE(ClosePrinter(p.h));
+  EXPECT_FALSE(ClosePrinter(p.h));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  p.h = nullptr;
+}
+
+TEST_F(SpoolerTest, PrinterDataValuesAreTypedAndFollowTheirBufferProtocol) {
+  Printer p;
+  ASSERT_TRUE(Open(p, PRINTER_ALL_ACCESS));
+  const char16_t text[] = u"DummyVal";
+  const DWORD number = 7;
+  const BYTE blob[] = {1, 2, 3, 0, 5};
+  ASSERT_EQ(SetPrinterDataW(p.h, W(u"DummyData"), REG_SZ, reinterpret_cast<LPBYTE>(const_cast<char16_t*>(text)), sizeof(text)),
+            ERROR_SUCCESS);
+  ASSERT_EQ(SetPrinterDataW(p.h, W(u"Count"), REG_DWORD, reinterpret_cast<LPBYTE>(const_cast<DWORD*>(&number)), 4),
+            ERROR_SUCCESS);
+  ASSERT_EQ(SetPrinterDataW(p.h, W(u"Blob"), REG_BINARY, const_cast<BYTE*>(blob), sizeof(blob)), ERROR_SUCCESS);
+  ASSERT_EQ(SetPrinterDataW(p.h, W(u"Empty"), REG_SZ, reinterpret_cast<LPBYTE>(const_cast<char16_t*>(u"")), 2),
+            ERROR_SUCCESS);
+  struct Case {
+    const char16_t* name;
+    DWORD type;
+    const void* data;
+    DWORD size;
+  } cases[] = {{u"dummydata", REG_SZ, text, sizeof(text)},
+               {u"COUNT", REG_DWORD, &number, 4},
+               {u"Blob", REG_BINARY, blob, sizeof(blob)},
+               {u"Empty", REG_SZ, u"", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(CStringW(c.name).ToUtf8());
+    DWORD type = 0, needed = 0;
+    // A first call without a buffer announces type and size.
+    EXPECT_EQ(GetPrinterDataW(p.h, W(c.name), &type, nullptr, 0, &needed), static_cast<DWORD>(ERROR_MORE_DATA));
+    EXPECT_EQ(type, c.type);
+    EXPECT_EQ(needed, c.size);
+    std::vector<BYTE> buf(c.size + 4, 0xCD);
+    EXPECT_EQ(GetPrinterDataW(p.h, W(c.name), &type, buf.data(), c.size - 1, &needed), static_cast<DWORD>(ERROR_MORE_DATA));
+    EXPECT_EQ(buf[0], 0xCD);
+    EXPECT_EQ(GetPrinterDataW(p.h, W(c.name), &type, buf.data(), static_cast<DWORD>(buf.size()), &needed), ERROR_SUCCESS);
+    EXPECT_EQ(std::memcmp(buf.data(), c.data, c.size), 0);
+  }
+  DWORD type = 0, needed = 0;
+  EXPECT_EQ(GetPrinterDataW(p.h, W(u"Nothing"), &type, nullptr, 0, &needed), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(SetPrinterDataW(p.h, W(u"Count"), REG_DWORD, const_cast<BYTE*>(blob), 2), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(DeletePrinterDataW(p.h, W(u"blob")), ERROR_SUCCESS);
+  EXPECT_EQ(DeletePrinterDataW(p.h, W(u"blob")), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  // Values are listed in the order first written.
+  std::vector<std::u16string> names;
+  for (const auto& v : QvEnumPrinterData(kPrinter)) names.push_back(v.name);
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"DummyData", u"Count", u"Empty"}));
+  EXPECT_EQ(GetPrinterDataW(reinterpret_cast<HANDLE>(0x4444), W(u"Count"), &type, nullptr, 0, &needed),
+            static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+TEST_F(SpoolerTest, SetPrinterWritesBackLevelTwoAndChecksIt) {
+  Printer p;
+  ASSERT_TRUE(Open(p, PRINTER_ALL_ACCESS));
+  DWORD needed = 0;
+  GetPrinterW(p.h, 2, nullptr, 0, &needed);
+  std::vector<BYTE> buf(needed);
+  ASSERT_TRUE(GetPrinterW(p.h, 2, buf.data(), needed, &needed));
+  auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buf.data());
+  info->Attributes |= PRINTER_ATTRIBUTE_RAW_ONLY;
+  ASSERT_TRUE(SetPrinterW(p.h, 2, buf.data(), 0));
+
+  std::vector<BYTE> again(needed + 64);
+  ASSERT_TRUE(GetPrinterW(p.h, 2, again.data(), static_cast<DWORD>(again.size()), &needed));
+  EXPECT_EQ(reinterpret_cast<PRINTER_INFO_2W*>(again.data())->Attributes,
+            static_cast<DWORD>(PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_RAW_ONLY));
+
+  struct Bad {
+    const char* what;
+    std::function<void(PRINTER_INFO_2W&)> change;
+    DWORD error;
+  } bad[] = {
+      {"port", [](PRINTER_INFO_2W& i) { i.pPortName = W(u"LPT9:"); }, ERROR_UNKNOWN_PORT},
+      {"driver", [](PRINTER_INFO_2W& i) { i.pDriverName = W(u"Other Driver"); }, ERROR_UNKNOWN_PRINTER_DRIVER},
+      {"name", [](PRINTER_INFO_2W& i) { i.pPrinterName = W(u"a,b"); }, ERROR_INVALID_PRINTER_NAME},
+      {"datatype", [](PRINTER_INFO_2W& i) { i.pDatatype = W(u"TEXT"); }, ERROR_INVALID_DATATYPE},
+      {"priority", [](PRINTER_INFO_2W& i) { i.Priority = 100; }, ERROR_INVALID_PRIORITY},
+  };
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.what);
+    std::vector<BYTE> copy = buf;
+    b.change(*reinterpret_cast<PRINTER_INFO_2W*>(copy.data()));
+    EXPECT_FALSE(SetPrinterW(p.h, 2, copy.data(), 0));
+    EXPECT_EQ(GetLastError(), b.error);
+  }
+  // Pausing shows in the status.
+  ASSERT_TRUE(SetPrinterW(p.h, 0, nullptr, PRINTER_CONTROL_PAUSE));
+  ASSERT_TRUE(GetPrinterW(p.h, 2, again.data(), static_cast<DWORD>(again.size()), &needed));
+  EXPECT_EQ(reinterpret_cast<PRINTER_INFO_2W*>(again.data())->Status, static_cast<DWORD>(PRINTER_STATUS_PAUSED));
+}
+
+TEST_F(SpoolerTest, FormsAreSharedNamedSizes) {
+  Printer p;
+  ASSERT_TRUE(Open(p, PRINTER_ALL_ACCESS));
+  FORM_INFO_1W form{FORM_USER, W(u"Label 100x50"), {100000, 50000}, {2000, 2000, 98000, 48000}};
+  ASSERT_TRUE(AddFormW(p.h, 1, reinterpret_cast<LPBYTE>(&form)));
+  EXPECT_FALSE(AddFormW(p.h, 1, reinterpret_cast<LPBYTE>(&form)));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+
+  BYTE buf[1064];
+  DWORD needed = 0;
+  ASSERT_TRUE(GetFormW(p.h, W(u"LABEL 100X50"), 1, buf, sizeof(buf), &needed));
+  auto* got = reinterpret_cast<FORM_INFO_1W*>(buf);
+  EXPECT_EQ(std::u16string(got->pName), u"Label 100x50");
+  EXPECT_EQ(got->Size.cx, 100000);
+  EXPECT_EQ(got->ImageableArea.right, 98000);
+
+  form.Size = {120000, 50000};
+  ASSERT_TRUE(SetFormW(p.h, W(u"label 100x50"), 1, reinterpret_cast<LPBYTE>(&form)));
+  ASSERT_TRUE(GetFormW(p.h, W(u"Label 100x50"), 1, buf, sizeof(buf), &needed));
+  EXPECT_EQ(got->Size.cx, 120000);
+
+  struct Bad {
+    FORM_INFO_1W form;
+    DWORD error;
+  } bad[] = {
+      {{FORM_USER, W(u""), {1000, 1000}, {0, 0, 1000, 1000}}, ERROR_INVALID_FORM_NAME},
+      {{FORM_USER, W(u"Zero"), {0, 1000}, {0, 0, 0, 1000}}, ERROR_INVALID_FORM_SIZE},
+      {{FORM_USER, W(u"Outside"), {1000, 1000}, {0, 0, 1001, 1000}}, ERROR_INVALID_FORM_SIZE},
+      {{FORM_USER, W(u"Inverted"), {1000, 1000}, {500, 0, 400, 1000}}, ERROR_INVALID_FORM_SIZE},
+      {{FORM_BUILTIN, W(u"Builtin"), {1000, 1000}, {0, 0, 1000, 1000}}, ERROR_INVALID_PARAMETER},
+  };
+  for (Bad& b : bad) {
+    EXPECT_FALSE(AddFormW(p.h, 1, reinterpret_cast<LPBYTE>(&b.form)));
+    EXPECT_EQ(GetLastError(), b.error);
+  }
+  EXPECT_FALSE(GetFormW(p.h, W(u"No Such Form"), 1, buf, sizeof(buf), &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FORM_NAME));
+  // The built-in forms stay as they are.
+  EXPECT_FALSE(SetFormW(p.h, W(u"A4"), 1, reinterpret_cast<LPBYTE>(&form)));
+  EXPECT_FALSE(DeleteFormW(p.h, W(u"Letter")));
+
+  DWORD count = 0;
+  EnumFormsW(p.h, 1, nullptr, 0, &needed, &count);
+  std::vector<BYTE> all(needed);
+  ASSERT_TRUE(EnumFormsW(p.h, 1, all.data(), needed, &needed, &count));
+  bool listed = false;
+  for (DWORD i = 0; i < count; ++i)
+    listed |= std::u16string(reinterpret_cast<FORM_INFO_1W*>(all.data())[i].pName) == u"Label 100x50";
+  EXPECT_TRUE(listed);
+  EXPECT_GE(count, 5u);
+
+  // Without administer access forms can be read, not changed.
+  QvSetCurrentUser(u"mallory");
+  Printer reader;
+  ASSERT_TRUE(Open(reader, PRINTER_READ));
+  EXPECT_TRUE(GetFormW(reader.h, W(u"Label 100x50"), 1, buf, sizeof(buf), &needed));
+  EXPECT_FALSE(DeleteFormW(reader.h, W(u"Label 100x50")));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+}
+
+TEST_F(SpoolerTest, RawJobsAppendToAFilePortAndAreRecorded) {
+  Printer p;
+  ASSERT_TRUE(Open(p, PRINTER_READ));  // printing needs no more than use access
+  ASSERT_TRUE(PrintRaw(p.h, {"^XA", "", "^FDhello^FS", "^XZ"}));
+  ASSERT_TRUE(PrintRaw(p.h, {"second"}));
+  EXPECT_EQ(qvtest::ReadFile(root_.File("out.prn")), "^XA^FDhello^FS^XZsecond");
+  auto jobs = QvEnumJobs(kPrinter);
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[0].document, u"Doc");
+  EXPECT_EQ(jobs[0].user, u"admin");
+  EXPECT_EQ(jobs[0].bytes, 17u);
+  EXPECT_EQ(jobs[0].pages, 1u);
+  EXPECT_TRUE(jobs[0].status & JOB_STATUS_PRINTED);
+  EXPECT_LT(jobs[0].id, jobs[1].id);
+
+  // Outside a document nothing can be written.
+  DWORD written = 99;
+  char byte = 'x';
+  EXPECT_FALSE(WritePrinter(p.h, &byte, 1, &written));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SPL_NO_STARTDOC));
+  EXPECT_EQ(written, 0u);
+  EXPECT_FALSE(EndDocPrinter(p.h));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SPL_NO_STARTDOC));
+}
+
+TEST_F(SpoolerTest, RawJobsReachALoopbackTcpPort) {
+  Listener listener;
+  ASSERT_TRUE(AddPrinter(u"Network", listener.Name()));
+  Printer p;
+  ASSERT_TRUE(Open(p, PRINTER_READ, u"Network"));
+  std::string big(300000, 'z');  // more than a socket buffer takes at once
+  ASSERT_TRUE(PrintRaw(p.h, {"^XA", big, "^XZ"}));
+  EXPECT_EQ(listener.Received(), "^XA" + big + "^XZ");
+}
+
+TEST_F(SpoolerTest, UnreachablePortsFailTheJobWithAnError) {
+  QvSpoolerSetPortTimeouts(2000, 2000);
+  struct Case {
+    std::u16string port;
+    DWORD error;
+  } cases[] = {
+      {U("socket://127.0.0.1:" + std::to_string(ClosedPort())), ERROR_CONNECTION_REFUSED},
+      {U("file:" + root_.File("missing/folder/out.prn")), ERROR_PATH_NOT_FOUND},
+      {U(root_.File("no-such-device")), ERROR_FILE_NOT_FOUND},
+      {u"socket://no-such-host.invalid", ERROR_BAD_NETPATH},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(CStringW(c.port).ToUtf8());
+    std::u16string name = u"Unreachable " + std::u16string(1, u'A' + n++);
+    ASSERT_TRUE(AddPrinter(name, c.port));
+    Printer p;
+    ASSERT_TRUE(Open(p, PRINTER_READ, name.c_str()));
+    DOC_INFO_1W doc{W(u"Doc"), nullptr, nullptr};
+    SetLastError(0);
+    EXPECT_EQ(StartDocPrinterW(p.h, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
+    EXPECT_EQ(GetLastError(), c.error);
+    EXPECT_TRUE(QvEnumJobs(name.c_str()).empty());
+  }
+  // A document's output file other than the port is a port of its own; a bad one fails.
+  Printer p;
+  ASSERT_TRUE(Open(p, PRINTER_READ));
+  DOC_INFO_1W doc{W(u"Doc"), W(u"LPT1:"), nullptr};
+  EXPECT_EQ(StartDocPrinterW(p.h, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_UNKNOWN_PORT));
+  std::u16string other = U("file:" + root_.File("other.prn"));
+  ASSERT_TRUE(PrintRaw(p.h, {"elsewhere"}, other.c_str()));
+  EXPECT_EQ(qvtest::ReadFile(root_.File("other.prn")), "elsewhere");
+}
+
+TEST_F(SpoolerTest, APortThatGoesAwayFailsWritePrinterAndNothingIsReportedWrittenThatWasNot) {
+  QvSpoolerSetPortTimeouts(2000, 2000);
+  Listener listener(/*drops=*/true);
+  ASSERT_TRUE(AddPrinter(u"Dropping", listener.Name()));
+  Printer p;
+  ASSERT_TRUE(Open(p, PRINTER_READ, u"Dropping"));
+  DOC_INFO_1W doc{W(u"Doc"), nullptr, nullptr};
+  ASSERT_NE(StartDocPrinterW(p.h, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
+  listener.Drop();
+  listener.Received();  // the peer has reset the connection
+  std::string chunk(65536, 'q');
+  BOOL ok = TRUE;
+  DWORD written = 0;
+  for (int i = 0; i < 200 && ok; ++i) ok = WritePrinter(p.h, chunk.data(), static_cast<DWORD>(chunk.size()), &written);
+  ASSERT_FALSE(ok);
+  EXPECT_EQ(written, 0u);
+  EXPECT_TRUE(GetLastError() == ERROR_NETNAME_DELETED || GetLastError() == ERROR_BROKEN_PIPE);
+  EndDocPrinter(p.h);
+  auto jobs = QvEnumJobs(u"Dropping");
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_TRUE(jobs[0].status & JOB_STATUS_ERROR);
+  EXPECT_NE(jobs[0].error, 0u);
+}
+
+TEST_F(SpoolerTest, ShortWritesReportExactlyWhatThePortTook) {
+  Printer p;
+  ASSERT_TRUE(Open(p, PRINTER_READ));
+  DOC_INFO_1W doc{W(u"Doc"), nullptr, W(u"raw")};
+  ASSERT_NE(StartDocPrinterW(p.h, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
+  QvSpoolerShortWrites(3);
+  std::string data = "0123456789";
+  size_t done = 0;
+  std::vector<DWORD> counts;
+  while (done < data.size() && counts.size() < 20) {
+    DWORD written = 0;
+    ASSERT_TRUE(WritePrinter(p.h, data.data() + done, static_cast<DWORD>(data.size() - done), &written));
+    counts.push_back(written);
+    done += written;
+  }
+  EXPECT_EQ(counts, (std::vector<DWORD>{3, 3, 3, 1}));
+  ASSERT_TRUE(EndDocPrinter(p.h));
+  EXPECT_EQ(qvtest::ReadFile(root_.File("out.prn")), data);
+}
+
+TEST_F(SpoolerTest, ScriptedFailuresFailTheNextCallsWithoutEffect) {
+  Printer p;
+  ASSERT_TRUE(Open(p, PRINTER_ALL_ACCESS));
+  DOC_INFO_1W doc{W(u"Doc"), nullptr, nullptr};
+  ASSERT_NE(StartDocPrinterW(p.h, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
+  QvSpoolerFailNext("WritePrinter", 2, ERROR_WRITE_FAULT);
+  char data[] = "abc";
+  DWORD written = 77;
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_FALSE(WritePrinter(p.h, data, 3, &written));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_WRITE_FAULT));
+    EXPECT_EQ(written, 0u);
+  }
+  EXPECT_TRUE(WritePrinter(p.h, data, 3, &written));
+  EXPECT_TRUE(EndDocPrinter(p.h));
+  EXPECT_EQ(qvtest::ReadFile(root_.File("out.prn")), "abc");
+
+  // A call that may fail for a moment succeeds on a later try, as the driver's retries expect.
+  QvSpoolerFailNext("GetPrinterDriverW", 3, ERROR_BUSY);
+  DWORD needed = 0;
+  int attempts = 0;
+  std::vector<BYTE> buf(4096);
+  while (!GetPrinterDriverW(p.h, nullptr, 2, buf.data(), 4096, &needed) && attempts < 10) ++attempts;
+  EXPECT_EQ(attempts, 3);
+  QvSpoolerFailNext("GetPrinterDataW", 1, ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_EQ(GetPrinterDataW(p.h, W(u"x"), nullptr, nullptr, 0, &needed), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+}
+
+TEST_F(SpoolerTest, AbortDropsTheDocumentAndClosingEndsIt) {
+  Printer p;
+  ASSERT_TRUE(Open(p, PRINTER_READ));
+  DOC_INFO_1W doc{W(u"Aborted"), nullptr, nullptr};
+  ASSERT_NE(StartDocPrinterW(p.h, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
+  EXPECT_EQ(StartDocPrinterW(p.h, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);  // one document at a time
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_STATE));
+  ASSERT_TRUE(AbortPrinter(p.h));
+  DWORD written = 0;
+  EXPECT_FALSE(WritePrinter(p.h, const_cast<char*>("x"), 1, &written));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SPL_NO_STARTDOC));
+
+  DOC_INFO_1W second{W(u"Closed"), nullptr, nullptr};
+  ASSERT_NE(StartDocPrinterW(p.h, 1, reinterpret_cast<LPBYTE>(&second)), 0u);
+  ASSERT_TRUE(WritePrinter(p.h, const_cast<char*>("tail"), 4, &written));
+  ASSERT_TRUE(ClosePrinter(p.h));
+  p.h = nullptr;
+  EXPECT_EQ(qvtest::ReadFile(root_.File("out.prn")), "tail");
+  auto jobs = QvEnumJobs(kPrinter);
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_TRUE(jobs[0].status & JOB_STATUS_DELETED);
+  EXPECT_TRUE(jobs[1].status & JOB_STATUS_PRINTED);
+}
+
+DWORD g_despooled = 0;
+BOOL RecordDespool(DWORD job) {
+  g_despooled = job;
+  return QvSetJobStatus(job, JOB_STATUS_PRINTED, 0);
+}
+
+TEST_F(SpoolerTest, SpooledDocumentsWaitForTheirDriverWithTheirData) {
+  Printer p;
+  ASSERT_TRUE(Open(p, PRINTER_READ));
+  DOC_INFO_1W doc{W(u"Spooled"), nullptr, W(u"NT EMF 1.008")};
+  DWORD id = StartDocPrinterW(p.h, 1, reinterpret_cast<LPBYTE>(&doc));
+  ASSERT_NE(id, 0u);
+  DWORD written = 0;
+  ASSERT_TRUE(WritePrinter(p.h, const_cast<char*>("rec1"), 4, &written));
+  ASSERT_TRUE(WritePrinter(p.h, const_cast<char*>("rec2"), 4, &written));
+  ASSERT_TRUE(EndDocPrinter(p.h));
+  EXPECT_EQ(qvtest::ReadFile(root_.File("out.prn")), "");  // nothing went to the port
+  std::vector<BYTE> data;
+  ASSERT_TRUE(QvReadJobData(id, data));
+  EXPECT_EQ(std::string(data.begin(), data.end()), "rec1rec2");
+  EXPECT_EQ(QvEnumJobs(kPrinter).at(0).status, 0u);
+  EXPECT_FALSE(QvDespoolJob(id));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CALL_NOT_IMPLEMENTED));
+
+  // With a despooler, a finished document goes to it at once.
+  QvSetDespooler(&RecordDespool);
+  DWORD id2 = StartDocPrinterW(p.h, 1, reinterpret_cast<LPBYTE>(&doc));
+  ASSERT_TRUE(EndDocPrinter(p.h));
+  EXPECT_EQ(g_despooled, id2);
+  EXPECT_EQ(QvEnumJobs(kPrinter).at(1).status, static_cast<DWORD>(JOB_STATUS_PRINTED));
+
+  DOC_INFO_1W text{W(u"Text"), nullptr, W(u"TEXT")};
+  EXPECT_EQ(StartDocPrinterW(p.h, 1, reinterpret_cast<LPBYTE>(&text)), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATATYPE));
+}
+
+TEST_F(SpoolerTest, HandlesOfADeletedPrinterFail) {
+  Printer p;
+  ASSERT_TRUE(Open(p, PRINTER_ALL_ACCESS));
+  ASSERT_TRUE(QvDeletePrinter(kPrinter));
+  DWORD needed = 0;
+  EXPECT_FALSE(GetPrinterW(p.h, 2, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRINTER_DELETED));
+  BYTE v[] = {'1', 0};
+  EXPECT_EQ(SetPrinterDataW(p.h, W(u"x"), REG_SZ, v, 2), static_cast<DWORD>(ERROR_PRINTER_DELETED));
+  EXPECT_TRUE(QvEnumPrinterNames().empty());
+}
+
+TEST_F(SpoolerTest, InstallationRefusesBadRecords) {
+  struct Case {
+    std::u16string name, port, driver;
+    DWORD error;
+  } cases[] = {
+      {kPrinter, u"/dev/null", kDriver, ERROR_PRINTER_ALREADY_EXISTS},
+      {u"LABEL PRINTER \u00E4", u"/dev/null", kDriver, ERROR_PRINTER_ALREADY_EXISTS},
+      {u"", u"/dev/null", kDriver, ERROR_INVALID_PRINTER_NAME},
+      {u"Back\\slash", u"/dev/null", kDriver, ERROR_INVALID_PRINTER_NAME},
+      {u"Fine", u"COM1:", kDriver, ERROR_UNKNOWN_PORT},
+      {u"Fine", u"/dev/null", u"No Driver", ERROR_UNKNOWN_PRINTER_DRIVER},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(CStringW(c.name).ToUtf8());
+    QvPrinterSpec p;
+    p.name = c.name;
+    p.port = c.port;
+    p.driver = c.driver;
+    EXPECT_FALSE(QvAddPrinter(p));
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+  EXPECT_FALSE(QvDeletePrinterDriver(kDriver, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRINTER_DRIVER_IN_USE));
+}
+
+TEST_F(SpoolerTest, PortNames) {
+  struct Case {
+    const char16_t* name;
+    bool valid;
+    QvPort::Kind kind;
+    const char* host;
+    uint16_t port;
+    const char* path;
+  } cases[] = {
+      {u"socket://printer.local", true, QvPort::Kind::Socket, "printer.local", 9100, ""},
+      {u"SOCKET://10.0.0.5:6101/", true, QvPort::Kind::Socket, "10.0.0.5", 6101, ""},
+      {u"socket://[::1]:9200", true, QvPort::Kind::Socket, "::1", 9200, ""},
+      {u"file:/tmp/a b.prn", true, QvPort::Kind::File, "", 0, "/tmp/a b.prn"},
+      {u"file:///tmp/x", true, QvPort::Kind::File, "", 0, "/tmp/x"},
+      {u"/dev/usb/lp0", true, QvPort::Kind::Device, "", 0, "/dev/usb/lp0"},
+      {u"socket://", false},
+      {u"socket://host:", false},
+      {u"socket://host:0", false},
+      {u"socket://host:65536", false},
+      {u"socket://host:12x", false},
+      {u"socket://ho st", false},
+      {u"socket://[::1", false},
+      {u"file:relative.prn", false},
+      {u"file:/tmp/", false},
+      {u"LPT1:", false},
+      {u"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(CStringW(c.name).ToUtf8());
+    QvPort::Address a;
+    ASSERT_EQ(QvPort::Parse(c.name, a), c.valid);
+    if (!c.valid) continue;
+    EXPECT_EQ(a.kind, c.kind);
+    EXPECT_EQ(a.host, c.host);
+    EXPECT_EQ(a.port, c.port);
+    EXPECT_EQ(a.path, c.path);
+  }
+  std::u16string surrogate = u"/dev/x";
+  surrogate += static_cast<char16_t>(0xD800);
+  QvPort::Address a;
+  EXPECT_FALSE(QvPort::Parse(surrogate, a));
+}
+
+TEST_F(SpoolerTest, BuiltInModulesExportTheSpoolerByName) {
+  HMODULE app = LoadLibraryW(u"winspool.drv");
+  HMODULE spl = LoadLibraryW(u"SPOOLSS.DLL");
+  ASSERT_NE(app, nullptr);
+  ASSERT_NE(spl, nullptr);
+  for (HMODULE m : {app, spl}) {
+    EXPECT_EQ(GetProcAddress(m, "OpenPrinterW"), reinterpret_cast<FARPROC>(&OpenPrinterW));
+    EXPECT_EQ(GetProcAddress(m, "WritePrinter"), reinterpret_cast<FARPROC>(&WritePrinter));
+    EXPECT_EQ(GetProcAddress(m, "GetPrinterDataW"), reinterpret_cast<FARPROC>(&GetPrinterDataW));
+    EXPECT_EQ(GetProcAddress(m, "openprinterw"), nullptr);
+  }
+  // The identity functions live on the spooler side only.
+  EXPECT_EQ(GetProcAddress(app, "RevertToPrinterSelf"), nullptr);
+  EXPECT_EQ(GetProcAddress(spl, "RevertToPrinterSelf"), reinterpret_cast<FARPROC>(&RevertToPrinterSelf));
+  EXPECT_EQ(GetProcAddress(spl, "ImpersonatePrinterClient"), reinterpret_cast<FARPROC>(&ImpersonatePrinterClient));
+  FreeLibrary(app);
+  FreeLibrary(spl);
+}
+
+// Two processes write the same printer-data values at once: every read sees one whole value,
+// and no write is lost.
+TEST_F(SpoolerTest, TwoProcessesWriteTheSamePrinterDataConcurrently) {
+  constexpr int kRounds = 60;
+  constexpr size_t kSize = 48 * 1024;
+  auto child = [&](BYTE fill) -> int {
+    Printer p;
+    if (!Open(p, PRINTER_ALL_ACCESS)) return 3;
+    std::vector<BYTE> mine(kSize, fill);
+    std::vector<BYTE> seen(kSize);
+    for (int i = 0; i < kRounds; ++i) {
+      if (SetPrinterDataW(p.h, W(u"Shared"), REG_BINARY, mine.data(), kSize) != ERROR_SUCCESS) return 4;
+      DWORD type = 0, needed = 0;
+      if (GetPrinterDataW(p.h, W(u"Shared"), &type, seen.data(), kSize, &needed) != ERROR_SUCCESS) return 5;
+      if (needed != kSize || std::count(seen.begin(), seen.end(), seen[0]) != static_cast<long>(kSize)) return 6;
+      std::u16string own = u"Round" + std::u16string(1, static_cast<char16_t>(u'A' + fill - 1));
+      DWORD round = static_cast<DWORD>(i + 1);
+      if (SetPrinterDataW(p.h, W(own), REG_DWORD, reinterpret_cast<BYTE*>(&round), 4) != ERROR_SUCCESS) return 7;
+    }
+    return 0;
+  };
+  pid_t pids[2];
+  for (int k = 0; k < 2; ++k) {
+    pids[k] = fork();
+    ASSERT_GE(pids[k], 0);
+    if (pids[k] == 0) {
+      int rc = 8;
+      try {
+        rc = child(static_cast<BYTE>(k + 1));
+      } catch (...) {
+      }
+      _exit(rc);
+    }
+  }
+  for (pid_t pid : pids) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  Printer p;
+  ASSERT_TRUE(Open(p, PRINTER_READ));
+  std::vector<BYTE> last(kSize);
+  DWORD type = 0, needed = 0;
+  ASSERT_EQ(GetPrinterDataW(p.h, W(u"Shared"), &type, last.data(), kSize, &needed), ERROR_SUCCESS);
+  EXPECT_TRUE(last[0] == 1 || last[0] == 2);
+  EXPECT_EQ(std::count(last.begin(), last.end(), last[0]), static_cast<long>(kSize));
+  for (const char16_t* name : {u"RoundA", u"RoundB"}) {
+    DWORD round = 0;
+    ASSERT_EQ(GetPrinterDataW(p.h, W(name), &type, reinterpret_cast<BYTE*>(&round), 4, &needed), ERROR_SUCCESS);
+    EXPECT_EQ(round, static_cast<DWORD>(kRounds));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+// qvrc, the resource compiler: turns a resource script into the binary blob that a module
+// carries in its ".qvrsrc" section (layout in platform/modules/ResourceFormat.h).
+//
+// Usage: qvrc [--depfile FILE] SCRIPT OUTPUT
+//   --depfile FILE  also write a make-style dependency file listing every file the script read
+// Exit codes: 0 done; 1 an error in the script; 2 bad usage; 3 a file could not be read or written.
+// Each error is one line on stderr: "qvrc: FILE:LINE: message".
+//
+// Script syntax (UTF-8 text)
+//   Comments:  // to the end of the line, /* ... */
+//   Numbers:   decimal or 0x hexadecimal (a trailing U or L is ignored), or a #define'd name
+//   Strings:   "..." with the escapes \n \t \r \0 \" \' \\ \xHH \uHHHH; adjacent strings join
+//              (across lines too). L"..." is the same text meant as UTF-16 in inline data; a
+//              join with an L"..." part is UTF-16 as a whole.
+//
+//   #define NAME number        names a number for the rest of the script
+//   #include "file.h"          takes the "#define NAME number" lines of a C/C++ header, so the
+//                              code and the script share their ids; other lines are skipped
+//   LANGUAGE number            language of the resources that follow (default 0x0409)
+//
+//   STRINGTABLE { id, "text" ... }
+//       String resources; the comma is optional. Ids are 0 to 65535, each once per language.
+//
+//   RESOURCE type name FILE "path"      the data is the file (path relative to the script)
+//   RESOURCE type name { item ... }     inline data; items are "text" (its UTF-8 bytes, \xHH one
+//                                       byte), L"text" (UTF-16 little-endian) and numbers 0-255
+//                                       (one byte each), optionally separated by commas
+//       type and name: a number (an id 1-65535), a "quoted name" ("#12" means the id 12) or a
+//       bare word (a name; the words RCDATA and BITMAP are the types 10 and 2).
+//
+//   VERSIONINFO {
+//       FILEVERSION a, b, c, d          PRODUCTVERSION a, b, c, d
+//       FILEFLAGSMASK n  FILEFLAGS n  FILEOS n  FILETYPE n  FILESUBTYPE n
+//       STRINGFILEINFO "040904B0" { [VALUE] "Key", "Text" ... }  one per language and code page;
+//                                       the key is one string, the comma after it is needed
+//       VARFILEINFO { TRANSLATION 0x0409, 1200 [, lang, codepage ...] }
+//   }
+//       The version resource (type 16, id 1); at most one per script. Defaults: FILEFLAGSMASK
+//       0x3F, FILEOS 0x40004, FILETYPE 2 (a library), the rest 0.
+//
+// Example:
+//   #include "driver/Resource.h"
+//   STRINGTABLE {
+//     1, "qvDriver"
+//     IDS_TITLE, "Label settings"
+//   }
+//   RESOURCE TXT FONTS FILE "fonts.ini"
+//   RESOURCE RCDATA 7 { "abc" 0 L"wide" }
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tools/qvrc/ResourceWriter.h"
+#include "tools/qvrc/ScriptParser.h"
+
+namespace {
+
+constexpr int kExitScript = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitIo = 3;
+
+int Usage() {
+  std::fprintf(stderr, "usage: qvrc [--depfile FILE] SCRIPT OUTPUT\n");
+  return kExitUsage;
+}
+
+std::string DepEscape(const std::string& path) {
+  std::string out;
+  for (char c : path) {
+    if (c == ' ' || c == '#' || c == '\\') out += '\\';
+    if (c == '$') out += '$';
+    out += c;
+  }
+  return out;
+}
+
+// Writes through a temporary file, so a failed run never leaves a partial output behind.
+bool WriteAtomically(const std::string& path, const void* data, size_t size) {
+  const std::string tmp = path + ".tmp";
+  {
+    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+    if (!f) return false;
+    f.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    f.close();
+    if (!f) {
+      std::remove(tmp.c_str());
+      return false;
+    }
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string depfile;
+  std::vector<std::string> positional;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--depfile") {
+      if (++i >= args.size()) return Usage();
+      depfile = args[i];
+    } else if (args[i] == "--help" || args[i] == "-h") {
+      Usage();
+      return 0;
+    } else if (!args[i].empty() && args[i][0] == '-') {
+      return Usage();
+    } else {
+      positional.push_back(args[i]);
+    }
+  }
+  if (positional.size() != 2) return Usage();
+  const std::string& scriptPath = positional[0];
+  const std::string& outputPath = positional[1];
+
+  qvrc::Script script;
+  qvrc::ScriptParser parser;
+  std::string error;
+  bool ioError = false;
+  if (!parser.ParseFile(scriptPath, script, error, &ioError)) {
+    std::fprintf(stderr, "qvrc: %s\n", error.c_str());
+    return ioError ? kExitIo : kExitScript;
+  }
+  std::vector<uint8_t> blob;
+  if (!qvrc::ResourceWriter::Build(script, blob, error)) {
+    std::fprintf(stderr, "qvrc: %s: %s\n", scriptPath.c_str(), error.c_str());
+    return kExitScript;
+  }
+  if (!WriteAtomically(outputPath, blob.data(), blob.size())) {
+    std::fprintf(stderr, "qvrc: %s: cannot write the output\n", outputPath.c_str());
+    return kExitIo;
+  }
+  if (!depfile.empty()) {
+    std::string deps = DepEscape(outputPath) + ":";
+    for (const std::string& d : script.dependencies) deps += " " + DepEscape(d);
+    deps += "\n";
+    if (!WriteAtomically(depfile, deps.data(), deps.size())) {
+      std::fprintf(stderr, "qvrc: %s: cannot write the dependency file\n", depfile.c_str());
+      return kExitIo;
+    }
+  }
+  return 0;
+}

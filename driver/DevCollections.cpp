@@ -10,15 +10,22 @@ namespace {
 constexpr int kArchiveBuffer = 4096;
 constexpr UINT kMemFileGrowth = 1024;
 
-}  // namespace
-
 // Reads the whole binary value named after the collection; FALSE when it is missing or empty.
-static BOOL ReadCollectionValue(CDev& dev, const CPrnObjectArray& collection, std::vector<BYTE>& bytes) {
+BOOL ReadCollectionValue(CDev& dev, const CPrnObjectArray& collection, std::vector<BYTE>& bytes) {
   const DWORD size = dev.GetBinaryValue(collection.strValueName, nullptr, 0);
   if (size == 0) return FALSE;
   bytes = QvGuardAllocation([&] { return std::vector<BYTE>(size); });
   return dev.GetBinaryValue(collection.strValueName, bytes.data(), size) ? TRUE : FALSE;
 }
+
+// Each list is emptied before it is loaded, so that a second open of the same device does not
+// hold its records twice.
+BOOL ReloadObjectArray(CDev& dev, CPrnObjectArray& collection) {
+  collection.RemoveAll();
+  return dev.LoadObjectArray(collection);
+}
+
+}  // namespace
 
 BOOL CDev::LoadObjectArray(CPrnObjectArray& collection) {
   std::vector<BYTE> bytes;
@@ -69,13 +76,6 @@ BOOL CDev::SaveArchivedArray(CPrnObjectArray& collection) {
   if (!SetBinaryValue(collection.strValueName, bytes.data(), static_cast<DWORD>(bytes.size()))) return FALSE;
   collection.bSaved = 1;
   return TRUE;
-}
-
-// Each list is emptied before it is loaded, so that a second open of the same device does not
-// hold its records twice.
-static BOOL ReloadObjectArray(CDev& dev, CPrnObjectArray& collection) {
-  collection.RemoveAll();
-  return dev.LoadObjectArray(collection);
 }
 
 BOOL CDev::LoadFontMapList() { return ReloadObjectArray(*this, pPrnProp->FontMaps); }

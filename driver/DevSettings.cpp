@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <type_traits>
 
 #include "driver/Dev.h"
 #include "driver/PrinterDataAccess.h"
@@ -13,72 +12,6 @@ namespace {
 
 constexpr int kTextSettingChars = 1024;  // read buffer of a text setting, terminator included
 constexpr WCHAR kDefaultTextEscapeChar = u'@';
-
-// The result of a save operation as BOOL; one that answers nothing counts as done.
-template <class F>
-BOOL SaveResult(F&& save) {
-  if constexpr (std::is_void_v<decltype(save())>) {
-    save();
-    return TRUE;
-  } else {
-    return save() ? TRUE : FALSE;
-  }
-}
-
-// TEMPORARY until the collections' printer-data operations join the device: their loads and
-// saves are made once all of them are declared.
-template <class D>
-void LoadCollectionLists(D& dev) {
-  if constexpr (requires {
-                  dev.LoadFontMapList();
-                  dev.LoadSoftFontList();
-                  dev.LoadCartridgeList();
-                  dev.LoadBarcodeFontList();
-                  dev.LoadCounterFontList();
-                  dev.LoadDateFontList();
-                  dev.LoadFormatList();
-                  dev.LoadPictureList();
-                  dev.LoadTailorCodeList();
-                }) {
-    dev.LoadFontMapList();
-    dev.LoadSoftFontList();
-    dev.LoadCartridgeList();
-    dev.LoadBarcodeFontList();
-    dev.LoadCounterFontList();
-    dev.LoadDateFontList();
-    dev.LoadFormatList();
-    dev.LoadPictureList();
-    dev.LoadTailorCodeList();
-  }
-}
-
-template <class D>
-BOOL SaveCollectionLists(D& dev) {
-  BOOL ok = TRUE;
-  if constexpr (requires {
-                  dev.SaveFontMapList();
-                  dev.SaveSoftFontList();
-                  dev.SaveCartridgeList();
-                  dev.SaveBarcodeFontList();
-                  dev.SaveCounterFontList();
-                  dev.SaveDateFontList();
-                  dev.SaveFormatList();
-                  dev.SavePictureList();
-                  dev.SaveTailorCodeList();
-                }) {
-    // Each list writes only when its collection changed; the tailor codes always.
-    if (!SaveResult([&] { return dev.SaveFontMapList(); })) ok = FALSE;
-    if (!SaveResult([&] { return dev.SaveSoftFontList(); })) ok = FALSE;
-    if (!SaveResult([&] { return dev.SaveCartridgeList(); })) ok = FALSE;
-    if (!SaveResult([&] { return dev.SaveBarcodeFontList(); })) ok = FALSE;
-    if (!SaveResult([&] { return dev.SaveCounterFontList(); })) ok = FALSE;
-    if (!SaveResult([&] { return dev.SaveDateFontList(); })) ok = FALSE;
-    if (!SaveResult([&] { return dev.SaveFormatList(); })) ok = FALSE;
-    if (!SaveResult([&] { return dev.SavePictureList(); })) ok = FALSE;
-    if (!SaveResult([&] { return dev.SaveTailorCodeList(); })) ok = FALSE;
-  }
-  return ok;
-}
 
 struct FreeDeleter {
   void operator()(BYTE* p) const { std::free(p); }
@@ -178,7 +111,15 @@ void CDev::LoadPrinterSettings() {
   readText(u"ExeArgs", p.ExeArgs);
 
   LoadMediaList();
-  LoadCollectionLists(*this);
+  LoadFontMapList();
+  LoadSoftFontList();
+  LoadCartridgeList();
+  LoadBarcodeFontList();
+  LoadCounterFontList();
+  LoadDateFontList();
+  LoadFormatList();
+  LoadPictureList();
+  LoadTailorCodeList();
 }
 
 BOOL CDev::SavePrinterSettings() {
@@ -208,7 +149,17 @@ BOOL CDev::SavePrinterSettings() {
   keep(SetBoolValue(u"ExecuteAfterPrint", p.ExecuteAfterPrint));
   keep(SetStringValue(u"ExeFilePath", p.ExeFilePath));
   keep(SetStringValue(u"ExeArgs", p.ExeArgs));
-  keep(SaveCollectionLists(*this));
+  // Each list writes only when its collection changed; the tailor codes always. The media
+  // database is saved by its own command.
+  keep(SaveFontMapList());
+  keep(SaveSoftFontList());
+  keep(SaveCartridgeList());
+  keep(SaveBarcodeFontList());
+  keep(SaveCounterFontList());
+  keep(SaveDateFontList());
+  keep(SaveFormatList());
+  keep(SavePictureList());
+  keep(SaveTailorCodeList());
   return ok;
 }
 

@@ -1,7 +1,5 @@
 // The device's tailor codes: the built-in list, the enabled test, and the profile files that
 // keep a set of choices.
-#include <memory>
-
 #include "driver/Dev.h"
 #include "driver/TailorCodes.h"
 #include "util/MsgBox.h"

@@ -26,7 +26,7 @@ void ReadText(const CIniSection& section, LPCWSTR key, WCHAR (&field)[N]) {
   section.GetStringBuf(key, field, static_cast<int>(N));
 }
 
-// Splits at every separator; empty pieces count.
+// Splits at every separator; empty parts count.
 std::vector<CStringW> Split(const CStringW& text, WCHAR separator) {
   std::vector<CStringW> parts;
   int start = 0;

@@ -2,6 +2,10 @@
 // when the module is attached; they are destroyed in the reverse order when it is detached.
 // (The application object itself is made first, in driver/module/AppInstance.cpp.)
 #include "driver/PrinterApi.h"
+#include "engine/EngineCache.h"
+
+// The engines by upper-case family name, loaded once and kept until the process ends.
+__attribute__((init_priority(102))) CEngineCache g_engineCache;
 
 // The spooler function tables: the application side, then the spooler side.
 __attribute__((init_priority(105))) CPrinterApi g_applicationPrinterApi(u"winspool.drv");

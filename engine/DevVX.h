@@ -1,8 +1,18 @@
 // The engine-bound device layer between the core device and the model classes: the device
-// answered by the printer family's language engine.
+// answered by the printer family's language engine. Opening it finds the model file among the
+// printer driver's dependent files, reads the model configuration from it, loads (or reuses) the
+// family's engine and fills the engine-derived part of the model descriptor; its operations ask
+// the engine through short engine contexts and one information context.
 #pragma once
 
+#include <vector>
+
 #include "driver/Dev.h"
+#include "engine/EngineApi.h"
+
+class CLumoraDriverEngine;
+class CFontDatabase;
+class CDevVX;
 
 // The static description of one property page.
 struct SPropPageInfo {
@@ -20,10 +30,185 @@ class SPrnPropVX : public SPrnProp {
   ~SPrnPropVX() override = default;
 };
 
+// Sizes of the engine's device mode that the bridge accepts: the whole of it travels inside the
+// driver's device mode (from byte 740, 4096 bytes at most), and the bridge writes private values
+// up to byte 224 of its private part.
+inline constexpr int kMaxEngineDevModeSize = 4096;
+inline constexpr int kMinEnginePrivateSize = ENGINE_PRIV_MIN_SIZE;
+// The smallest public part the bridge can write its fields into (through dmCollate).
+inline constexpr int kMinEnginePublicSize = static_cast<int>(offsetof(SEngineDevMode, dmFormName));
+// The resolution used when the engine reports none (the dummy engine reports 0 dots per inch).
+inline constexpr int kFallbackResolutionDpi = 203;
+// Barcode types are numbered 1 to 73; the tables have one entry more (entry 0 is never used).
+inline constexpr int kBarcodeTypeCount = 74;
+// Size of one barcode definition (the layout of a barcode record).
+inline constexpr int kBarcodeDefSize = 61;
+// The pages a device can offer.
+inline constexpr int kPropPageCount = 5;
+
+// The pages of the driver: 100 printer settings; 300 label, 400 graphics, 500 fonts and 700
+// advanced document settings.
+extern SPropPageInfo g_propPageInfos[kPropPageCount];
+
+// Whether a dependent-file name (name and extension, without folder) is the model file: at
+// least 14 characters, "LM11XX_" (ignoring case) at position 2, ".LMD" (ignoring case) at its end.
+BOOL IsModelFileName(const CStringW& name);
+// The family and model cut from a model-file name: the middle between position 9 and the
+// extension, split at its first '_'. Both must be non-empty and hold only ASCII letters, digits,
+// '-' and '_' (the family chooses which library is loaded, so no name may reach outside the
+// driver folder); FALSE otherwise.
+BOOL SplitModelFileName(const CStringW& name, CStringW& family, CStringW& model);
+// The first name of a dependent-file list (names ended by a 0, the list by an empty name) that
+// is a model file, as its name and extension without folder; FALSE when none is.
+BOOL FindModelFileName(LPCWSTR dependentFiles, CStringW& name);
+
+// Whether an engine's device mode can travel inside the driver's: size is the engine's answer to
+// the size question and devMode its default device mode (available bytes). It must be at most
+// 4096 bytes, its public part must hold the fields the bridge writes and its private part must
+// have at least 224 bytes, all within the size; why receives the reason of a refusal.
+BOOL IsEngineDevModeAcceptable(int size, const BYTE* devMode, size_t available, CStringW* why);
+
 class CDevVX : public CDev {
   DECLARE_DYNAMIC(CDevVX)
 
  public:
   CDevVX(std::unique_ptr<SModelDescriptor> model, std::unique_ptr<SPrnProp> prnProp, std::unique_ptr<BYTE[]> devMode);
   ~CDevVX() override;
+
+  // ---- Operations of the core device that the engine-bound device replaces ----------------
+  // The property pages the model configuration allows, and a new page object for one of them
+  // (the caller takes it).
+  int GetPageInfo(int index, int printerSheet, int documentSheet, SPropPageInfo** info) override;
+  CDrvPropertyPage* CreatePage(int index, int printerSheet, int documentSheet) override;
+  // The printer settings: the core device's behaviour.
+  void SetDefaultPrinterSettings() override;
+  void LoadPrinterSettings() override;
+  BOOL SavePrinterSettings() override;
+  void ApplyCutterOption() override;
+  // The device mode with the engine's share: its defaults, the paper limits that follow a
+  // device mode taken over, and the checks of the paper support and TrueType download mode.
+  void BuildDefaultDevMode() override;
+  void CopyDevMode(const DEVMODEW* devMode) override;
+  void ValidateDevMode() override;
+  // Resolution and paper limits asked again for the current device mode, when the model
+  // configuration says so.
+  void AdjustDevInfoToDocProp() override;
+  // Reads the model configuration from the model file, once it is known.
+  BOOL OnOpened() override;
+  // Opens on the printer: the core open, the model file among the driver's dependent files,
+  // its configuration, then the family's engine and the model description.
+  BOOL Open(HANDLE printer, int tableSelector, int spoolFlag) override;
+  // Band rectangles go to the engine as they are.
+  void AlignRectTo32Dots(RECT& rect) override;
+
+  // ---- Operations of the engine-bound device ----------------------------------------------
+  // A date token's capability index and mask (group 5 of the engine's capability words).
+  virtual BOOL GetDateTokenCaps(LPCWSTR token, int& index, int& mask);
+  // Finds the family's engine in the cache, or loads it (a ".PRN" module, then a ".DLL" one,
+  // else the dummy engine); then the page lists and the model description. Always TRUE.
+  virtual BOOL LoadEngine(LPCWSTR family, LPCWSTR model);
+  // The information context for capability and barcode questions, open until the device goes.
+  virtual void OpenInfoContext();
+  virtual void CloseInfoContext();
+  // The page lists from the model configuration's "bShow" keys.
+  virtual void BuildPropPageLists();
+  // The engine-derived part of the model descriptor (the argument is not read).
+  virtual void LoadModelDescription(int reserved);
+  virtual void SetModelRanges(HENGINECTX handle);
+  // The driver barcode types the engine offers, filtered by the model configuration.
+  virtual void LoadBarcodeTypes(HENGINECTX handle);
+  virtual int OnEnumCode(const SEngineCodeInfo* code, int index, int count);
+  // The paper limits asked again (handle 0: through a context of their own on the current
+  // device mode).
+  virtual void QueryPaperLimits(HENGINECTX handle);
+  // What every context is told: the printer and port names, and the country, measurement system
+  // and dialog font.
+  virtual int SendPrinterNames(HENGINECTX handle);
+  virtual void SetEngineCountry(HENGINECTX handle, HWND window);
+  // The engine's device mode into the driver's (from byte 740; the bytes copied) and back with
+  // the driver's paper, copies and collation written into it. Engine buffers are
+  // kMaxEngineDevModeSize bytes; the driver's is the full device-mode buffer of the device.
+  virtual int EngineDevModeToDevMode(const BYTE* engineDevMode, BYTE* driverDevMode);
+  virtual void DevModeToEngineDevMode(const BYTE* driverDevMode, BYTE* engineDevMode);
+  // Capability masks of small values: the n-th value (from 1), and the largest value at most
+  // limit; -1 when there is none.
+  virtual int GetNthCapValue(int mask, int n);
+  virtual int GetCapValueAtMost(int mask, int limit);
+  // Between the engine's symbology letters and the driver's barcode types: the types a code
+  // record offers (0, 1 or 7 written), the letter (and RSS14 sub-type) a barcode is drawn with,
+  // and a type's name (at most 31 characters).
+  virtual int MapEngineCode(const SEngineCodeInfo* code, int types[7]);
+  virtual void MapBarcodeToEngineCode(const SBarcodeRec* barcode, SEngineCodeInfo* info);
+  virtual LPCWSTR GetEngineCodeName(const SEngineCodeInfo* code, int type, WCHAR name[32]);
+  // A capability word (kept per device after the first answer), and the engine's two texts.
+  virtual int GetEngineCaps(unsigned group, unsigned index);
+  virtual CStringW GetEngineInfoText();
+  virtual CStringW GetDateLanguageTags();
+
+  // ---- Helpers of the engine contexts -------------------------------------------------------
+  // An engine device mode buffer (kMaxEngineDevModeSize bytes, zero-filled) made from the
+  // current driver device mode.
+  std::vector<BYTE> MakeEngineDevMode();
+  // Opens a context on an engine device mode with the given output and tells it the printer
+  // names; 0 (and nothing else done) when the engine refuses it.
+  HENGINECTX OpenEngineContext(BYTE* engineDevMode, SEngineDeviceInfo& deviceInfo, LPCWSTR output);
+  void CloseEngineContext(HENGINECTX handle);
+  // The profile path given to the engine: the user's documents folder and "\user.ini".
+  static CStringW GetEngineProfilePath();
+  // The number of bytes of the engine's device mode that travel in the driver's.
+  int GetEngineDevModeCapacity() const;
+  // Name of a barcode type as recorded when the types were read; empty outside 1 to 73.
+  CStringW GetRecordedBarcodeName(int type) const;
+
+  // ---- Members, in declaration order --------------------------------------------------------
+  // The same model descriptor, device-mode buffer and printer properties that the core device
+  // owns, kept again.
+  SModelDescriptor* pModel;
+  BYTE* pDevMode;
+  SPrnProp* pPrnProp;
+  CStringW strModelFile;  // full path of the model file
+  CStringW strFamily;     // engine family, upper case: the key of the engine cache
+  CStringW strModel;      // engine model name
+  CLumoraDriverEngine* pEngine = nullptr;  // owned by the engine cache
+  HENGINECTX hJob = 0;
+  HENGINECTX hInfoContext = 0;
+  CStringW strTempFile;
+  int nEngineDevModeSize = 0;
+  SResolutionEntry Resolution = {};
+  int bVariableMode = 0;
+  int nTextNumber = 0;
+  int nCodeNumber = 0;
+  int nVarNumber = 0;
+  std::vector<int> PaperSupportCodes;
+  // One 61-byte default definition per barcode type, the pointers of the offered ones (the
+  // model descriptor's barcode definitions), and the recorded names.
+  BYTE BarcodeDefs[kBarcodeTypeCount][kBarcodeDefSize] = {};
+  const SBarcodeRec* BarcodeDefPtrs[kBarcodeTypeCount] = {};
+  WCHAR BarcodeNames[kBarcodeTypeCount][32] = {};
+  CStringArray AllowedBarcodeNames;
+  CMap<ULONGLONG, ULONGLONG, int, int> CapsCache{10};
+  CStringW strEngineText;
+  int bEngineTextRead = 0;
+  CStringW strDateLanguages;
+  int bDateLanguagesRead = 0;
+  SIZE TextBoxSize = {};
+  CTypedPtrArray<CPtrArray, SPropPageInfo*> PrinterPages;
+  CTypedPtrArray<CPtrArray, SPropPageInfo*> DocumentPages;
+  CTypedPtrArray<CPtrArray, SPropPageInfo*> AllPages;
+  HENGINECTX hFontContext = 0;
+  CFontDatabase* pFontTarget = nullptr;
+
+ private:
+  // The engine a family loads: the first module of the two that loads with every entry point
+  // and a device mode the bridge can carry, else the dummy engine.
+  std::unique_ptr<CLumoraDriverEngine> MakeEngine(unsigned flags);
+  // The paper limits (0.1 mm, as the engine answers them) into the model descriptor.
+  void SetPaperLimits(const int minSize[2], const int maxSize[2]);
+  // The resolution from the device-information block, or the fallback when it holds none.
+  void SetResolution(const SEngineDeviceInfo& deviceInfo);
+  // A report that an engine context could not be opened.
+  void ReportContextFailure(LPCWSTR purpose);
 };
+
+// The engine's symbology callback: the code record goes to OnEnumCode of the device.
+int EnumCodeCallback(const SEngineCodeInfo* code, int index, int count, void* context);

@@ -23,6 +23,9 @@
 #if __has_include("platform/files/Files.h")
 #include "platform/files/Files.h"
 #endif
+#if __has_include("platform/files/Profile.h")
+#include "platform/files/Profile.h"
+#endif
 #if __has_include("platform/files/Paths.h")
 #include "platform/files/Paths.h"
 #endif
@@ -60,4 +63,10 @@
 #endif
 #if __has_include("platform/registry/Registry.h")
 #include "platform/registry/Registry.h"
+#endif
+#if __has_include("platform/eventlog/EventLog.h")
+#include "platform/eventlog/EventLog.h"
+#endif
+#if __has_include("platform/locale/Locale.h")
+#include "platform/locale/Locale.h"
 #endif

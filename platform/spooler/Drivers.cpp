@@ -64,7 +64,7 @@ std::vector<BYTE> EncodeList(const std::vector<std::u16string>& names) {
 
 }  // namespace
 
-// The names of a stored list; stops at an empty name, ignores a piece without its NUL.
+// The names of a stored list; stops at an empty name, ignores a part without its NUL.
 std::vector<std::u16string> QvDecodeNameList(const std::u16string& joined) {
   std::vector<std::u16string> names;
   size_t start = 0;

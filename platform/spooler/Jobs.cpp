@@ -324,8 +324,8 @@ BOOL QvReadJobData(DWORD jobId, std::vector<BYTE>& data) {
       auto q = s.Prepare("SELECT bytes FROM job_data WHERE job=?1 ORDER BY seq");
       q.Bind(1, jobId);
       while (q.Step()) {
-        std::vector<BYTE> piece = q.Blob(0);
-        data.insert(data.end(), piece.begin(), piece.end());
+        std::vector<BYTE> chunk = q.Blob(0);
+        data.insert(data.end(), chunk.begin(), chunk.end());
       }
       return true;
     });

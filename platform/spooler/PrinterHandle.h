@@ -24,7 +24,7 @@ struct QvOpenJob {
   std::unique_ptr<QvPort> port;   // RAW only
   uint64_t bytes = 0;
   DWORD pages = 0;
-  int64_t chunks = 0;             // spool data pieces written
+  int64_t chunks = 0;             // spool data chunks written
   DWORD error = 0;                // the first port error
 };
 
@@ -75,7 +75,7 @@ constexpr DWORD kQvMaxPrinterDataSize = 64u << 20;
 std::u16string QvText(LPCWSTR text);
 
 // The names of a stored name list (each ended by a NUL): stops at an empty name and ignores a
-// last piece without its NUL.
+// last part without its NUL.
 std::vector<std::u16string> QvDecodeNameList(const std::u16string& joined);
 
 // Runs a spooler function: a scripted fault fails it first; store failures and exhausted

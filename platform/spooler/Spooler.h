@@ -103,7 +103,8 @@ struct QvPrinterSpec {
   DWORD attributes = PRINTER_ATTRIBUTE_LOCAL;
   DWORD priority = 1, defaultPriority = 0, startTime = 0, untilTime = 0;
   std::vector<BYTE> devMode;  // the printer's default device mode, or empty
-  // The users with full access; empty makes the installing user (QvThreadUser) the one.
+  // The users with full access ("Everyone" stands for all users); empty makes the installing
+  // user (QvThreadUser) the one.
   std::vector<std::u16string> administrators;
 };
 // Adds a printer; FALSE with ERROR_PRINTER_ALREADY_EXISTS, ERROR_INVALID_PRINTER_NAME,

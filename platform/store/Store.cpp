@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "platform/files/Paths.h"
 #include "platform/text/String.h"
@@ -242,7 +243,7 @@ std::vector<BYTE> QvStatement::Blob(int column) const {
 QvStore& QvStore::Instance() {
   static QvStore* store = [] {
     QvStore* s = new QvStore;  // lives to process exit, after every static user
-    pthread_atfork(&QvStore::BeforeFork, &QvStore::AfterFork, &QvStore::AfterFork);
+    pthread_atfork(&QvStore::BeforeFork, &QvStore::AfterForkInParent, &QvStore::AfterForkInChild);
     return s;
   }();
   return *store;
@@ -258,7 +259,11 @@ void QvStore::BeforeFork() {
   }
 }
 
-void QvStore::AfterFork() { Instance().lock_.unlock(); }
+void QvStore::AfterForkInParent() { Instance().lock_.unlock(); }
+
+// The child's only thread has a new thread id, which a recursive lock taken before the fork
+// does not recognise as its owner: the child starts with a fresh lock instead.
+void QvStore::AfterForkInChild() { new (&Instance().lock_) std::recursive_mutex(); }
 
 std::string QvStore::RootFolder() { return QvSystemRootLinux(); }
 

@@ -99,7 +99,8 @@ class QvStore {
   // Fork handlers: the connection is closed before a fork (unless a transaction is running),
   // so that no child inherits it; SQLite's locking does not survive being copied.
   static void BeforeFork();
-  static void AfterFork();
+  static void AfterForkInParent();
+  static void AfterForkInChild();
   void EnsureOpen();
   void Open(const std::string& path);
   void CreateSchema();

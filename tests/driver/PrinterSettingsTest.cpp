@@ -18,6 +18,13 @@ namespace {
 const char16_t kPrinter[] = u"Labels";
 const char16_t kDriver[] = u"qvLM11 settings driver";
 
+qvtest::TestPrinter::Options MakeOptions() {
+  qvtest::TestPrinter::Options o;
+  o.printer = kPrinter;
+  o.driver = kDriver;
+  return o;
+}
+
 LPWSTR W(const char16_t* s) { return const_cast<LPWSTR>(s); }
 
 std::unique_ptr<CDev> MakeBaseDevice() {
@@ -30,28 +37,12 @@ std::unique_ptr<CDev> MakeBaseDevice() {
 class SettingsFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    QvSetSystemRoot(root_.Path());
-    QvStore::Instance().Close();
-    QvSetCurrentUser(u"admin");
-    QvDriverSpec d;
-    d.name = kDriver;
-    d.driverPath = u"qvPDLM11.DLL";
-    d.dataFile = u"qvLM11XX.LMD";
-    d.configFile = u"qvPDLM11.DLL";
-    ASSERT_TRUE(QvAddPrinterDriver(d));
-    QvPrinterSpec p;
-    p.name = kPrinter;
-    p.port = CStringW::FromUtf8("file:" + root_.File("out.prn")).Str();
-    p.driver = kDriver;
-    p.administrators = {u"admin"};
-    ASSERT_TRUE(QvAddPrinter(p));
-    ASSERT_TRUE(OpenPrinterW(W(kPrinter), &printer_, nullptr));
+    ASSERT_TRUE(printerSetup_.Ok());
+    printer_ = printerSetup_.Open();
+    ASSERT_TRUE(printer_);
   }
   void TearDown() override {
     if (printer_) ClosePrinter(printer_);
-    QvSpoolerResetFaults();
-    QvSetCurrentUser(nullptr);
-    QvStore::Instance().Close();
   }
 
   std::unique_ptr<CDev> OpenDevice() {
@@ -73,19 +64,12 @@ class SettingsFixture : public ::testing::Test {
   }
 
   void Store(const char16_t* name, DWORD type, const void* data, DWORD size) {
-    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    HANDLE h = nullptr;
-    ASSERT_TRUE(OpenPrinterW(W(kPrinter), &h, &all));
-    ASSERT_EQ(SetPrinterDataW(h, W(name), type, static_cast<LPBYTE>(const_cast<void*>(data)), size), ERROR_SUCCESS);
-    ClosePrinter(h);
+    ASSERT_TRUE(printerSetup_.Store(name, type, data, size));
   }
-  void StoreText(const char16_t* name, const std::u16string& text) {
-    Store(name, REG_SZ, text.c_str(), static_cast<DWORD>((text.size() + 1) * 2));
-  }
+  void StoreText(const char16_t* name, const std::u16string& text) { ASSERT_TRUE(printerSetup_.StoreText(name, text)); }
   void ClearData() {
-    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    HANDLE h = nullptr;
-    ASSERT_TRUE(OpenPrinterW(W(kPrinter), &h, &all));
+    HANDLE h = printerSetup_.Open(PRINTER_ALL_ACCESS);
+    ASSERT_TRUE(h);
     for (const auto& v : QvEnumPrinterData(kPrinter)) DeletePrinterDataW(h, W(v.name.c_str()));
     ClosePrinter(h);
   }
@@ -107,7 +91,8 @@ class SettingsFixture : public ::testing::Test {
     return s;
   }
 
-  qvtest::TempDir root_;
+  qvtest::TestPrinter printerSetup_{MakeOptions()};
+  const qvtest::TempDir& root_ = printerSetup_.Root();
   HANDLE printer_ = nullptr;
   QvScopedClock clock_;
 };

@@ -156,15 +156,15 @@ class SpoolerTest : public ::testing::Test {
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
     return OpenPrinterW(W(name), &p.h, &defaults) != FALSE;
   }
-  // Runs one raw job with the given pieces; FALSE when any call fails.
-  static BOOL PrintRaw(HANDLE h, const std::vector<std::string>& pieces, LPCWSTR output = nullptr) {
+  // Runs one raw job with the given chunks; FALSE when any call fails.
+  static BOOL PrintRaw(HANDLE h, const std::vector<std::string>& chunks, LPCWSTR output = nullptr) {
     DOC_INFO_1W doc{W(u"Doc"), const_cast<LPWSTR>(output), W(u"RAW")};
     if (!StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&doc))) return FALSE;
     StartPagePrinter(h);
-    for (const auto& piece : pieces) {
+    for (const auto& chunk : chunks) {
       DWORD written = 0;
-      if (!WritePrinter(h, const_cast<char*>(piece.data()), static_cast<DWORD>(piece.size()), &written) ||
-          written != piece.size())
+      if (!WritePrinter(h, const_cast<char*>(chunk.data()), static_cast<DWORD>(chunk.size()), &written) ||
+          written != chunk.size())
         return FALSE;
     }
     EndPagePrinter(h);

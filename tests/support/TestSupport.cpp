@@ -37,3 +37,55 @@ std::string ReadFile(const std::string& path) {
 }
 
 }  // namespace qvtest
+
+#include "platform/Win.h"
+#include "platform/store/Store.h"
+
+namespace qvtest {
+
+TestPrinter::TestPrinter() : TestPrinter(Options()) {}
+
+TestPrinter::TestPrinter(Options options) : options_(std::move(options)) {
+  QvSetSystemRoot(root_.Path());
+  QvStore::Instance().Close();
+  QvSetCurrentUser(u"admin");
+  QvDriverSpec d;
+  d.name = options_.driver;
+  d.driverPath = options_.driverPath;
+  d.dataFile = options_.dataFile;
+  d.configFile = u"qvPDLM11.DLL";
+  QvPrinterSpec p;
+  p.name = options_.printer;
+  p.port = CStringW::FromUtf8("file:" + PortFile()).Str();
+  p.driver = options_.driver;
+  p.administrators = {u"admin"};
+  ok_ = QvAddPrinterDriver(d) && QvAddPrinter(p);
+}
+
+TestPrinter::~TestPrinter() {
+  QvSpoolerResetFaults();
+  QvSetCurrentUser(nullptr);
+  QvStore::Instance().Close();
+}
+
+HANDLE TestPrinter::Open(DWORD access) {
+  HANDLE h = nullptr;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
+  if (!OpenPrinterW(Name(), &h, access ? &defaults : nullptr)) return nullptr;
+  return h;
+}
+
+bool TestPrinter::Store(LPCWSTR value, DWORD type, const void* data, DWORD size) {
+  HANDLE h = Open(PRINTER_ALL_ACCESS);
+  if (!h) return false;
+  const DWORD rc = SetPrinterDataW(h, const_cast<LPWSTR>(value), type,
+                                   static_cast<LPBYTE>(const_cast<void*>(data)), size);
+  ClosePrinter(h);
+  return rc == ERROR_SUCCESS;
+}
+
+bool TestPrinter::StoreText(LPCWSTR value, const std::u16string& text) {
+  return Store(value, REG_SZ, text.c_str(), static_cast<DWORD>((text.size() + 1) * 2));
+}
+
+}  // namespace qvtest

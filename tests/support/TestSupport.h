@@ -28,3 +28,40 @@ void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 
 }  // namespace qvtest
+
+namespace qvtest {
+
+// A temporary system root holding one driver and one printer on a file: port, administered by
+// "admin", who runs the test. The store is closed again when the object goes.
+class TestPrinter {
+ public:
+  struct Options {
+    std::u16string printer = u"Labels";
+    std::u16string driver = u"qvLM11 test driver";
+    std::u16string dataFile = u"qvLM11XX.LMD";
+    std::u16string driverPath = u"qvPDLM11.DLL";
+  };
+  TestPrinter();
+  explicit TestPrinter(Options options);
+  ~TestPrinter();
+  TestPrinter(const TestPrinter&) = delete;
+  TestPrinter& operator=(const TestPrinter&) = delete;
+
+  bool Ok() const { return ok_; }
+  const TempDir& Root() const { return root_; }
+  const Options& Spec() const { return options_; }
+  LPWSTR Name() { return options_.printer.data(); }
+  std::string PortFile() const { return root_.File("out.prn"); }
+  // Opens the printer with the given access (0: the default, use access); null on failure.
+  HANDLE Open(DWORD access = 0);
+  // Writes one printer-data value as an administrator would.
+  bool Store(LPCWSTR value, DWORD type, const void* data, DWORD size);
+  bool StoreText(LPCWSTR value, const std::u16string& text);
+
+ private:
+  TempDir root_;
+  Options options_;
+  bool ok_ = false;
+};
+
+}  // namespace qvtest

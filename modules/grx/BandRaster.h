@@ -1,0 +1,46 @@
+// One band of a page raster at the printer's resolution: rows [top, top + rows) of a page that
+// is width dots wide, 1 bit per dot, most significant bit first, 1 = white, 0 = black, each row
+// (width + 7) / 8 bytes. Drawing is in page coordinates and clipped to the band.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/Win.h"
+
+namespace grx {
+
+class CBandRaster {
+ public:
+  CBandRaster(int width, int top, int rows);
+
+  int GetWidth() const { return m_nWidth; }
+  int GetTop() const { return m_nTop; }
+  int GetBottom() const { return m_nTop + m_nRows; }
+  int GetStride() const { return m_nStride; }
+
+  // Moves the band to rows [top, top + rows) and makes it white.
+  void Reset(int top, int rows);
+  // Sets the dots of the rectangle (page coordinates, right and bottom exclusive) black or white.
+  void FillRect(const RECT& rc, bool black);
+  void SetDot(int x, int y, bool black);
+  bool IsBlack(int x, int y) const;
+  // The smallest rectangle, in page coordinates, holding every black dot, its left and right
+  // edges on whole bytes (right at most the page width); FALSE when the band is white.
+  BOOL GetInkBounds(RECT& rc) const;
+  // The bytes of the rectangle's rows as a PAGEGRAPHICS record carries them; the rectangle must
+  // lie in the band with its left edge on a whole byte.
+  std::vector<uint8_t> GetRows(const RECT& rc) const;
+
+ private:
+  uint8_t* Row(int y) { return m_bits.data() + static_cast<size_t>(y - m_nTop) * m_nStride; }
+  const uint8_t* Row(int y) const { return m_bits.data() + static_cast<size_t>(y - m_nTop) * m_nStride; }
+
+  int m_nWidth;
+  int m_nTop;
+  int m_nRows;
+  int m_nStride;
+  std::vector<uint8_t> m_bits;
+};
+
+}  // namespace grx

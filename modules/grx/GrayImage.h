@@ -1,0 +1,47 @@
+// A picture decoded for 1-bit printing: 8-bit grey (0 black, 255 white) and 8-bit alpha
+// (0 transparent, 255 opaque) per pixel, rows top to bottom. Decodes PNG (through libpng) and
+// BMP (uncompressed 1, 4, 8, 24 and 32 bits, read with bounds checks); anything else, a damaged
+// file or a picture larger than the limits is refused with CGrxError.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace grx {
+
+class CGrayImage {
+ public:
+  // Limits of a decoded picture: side length and pixel count.
+  static constexpr int kMaxSide = 16384;
+  static constexpr int64_t kMaxPixels = int64_t{1} << 24;
+
+  CGrayImage() = default;
+  CGrayImage(int width, int height);  // white, opaque
+
+  // By signature: PNG or BMP.
+  static CGrayImage Decode(std::span<const uint8_t> bytes);
+  static CGrayImage DecodePng(std::span<const uint8_t> bytes);
+  static CGrayImage DecodeBmp(std::span<const uint8_t> bytes);
+
+  int GetWidth() const { return m_nWidth; }
+  int GetHeight() const { return m_nHeight; }
+  bool IsEmpty() const { return m_nWidth == 0; }
+  uint8_t GetGray(int x, int y) const { return m_gray[Index(x, y)]; }
+  uint8_t GetAlpha(int x, int y) const { return m_alpha[Index(x, y)]; }
+  void SetPixel(int x, int y, uint8_t gray, uint8_t alpha = 255) {
+    m_gray[Index(x, y)] = gray;
+    m_alpha[Index(x, y)] = alpha;
+  }
+
+ private:
+  size_t Index(int x, int y) const { return static_cast<size_t>(y) * m_nWidth + x; }
+
+  int m_nWidth = 0;
+  int m_nHeight = 0;
+  std::vector<uint8_t> m_gray;
+  std::vector<uint8_t> m_alpha;
+};
+
+}  // namespace grx

@@ -1,0 +1,181 @@
+// The qvprint tool, run as a program on a temporary root: its commands, their output, one
+// error line with a distinct exit code per kind of failure, and a store left whole.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/eventlog/EventLog.h"
+#include "platform/files/Paths.h"
+#include "platform/spooler/Spooler.h"
+#include "platform/store/Store.h"
+#include "tests/support/TestSupport.h"
+
+extern char** environ;
+
+namespace {
+
+struct Result {
+  int code = -1;
+  std::string out, err;
+};
+
+class QvprintTest : public ::testing::Test {
+ protected:
+  std::string Root() const { return dir_.File("root"); }
+
+  // Runs the tool with the arguments (after --root) and collects its output.
+  Result Run(const std::vector<std::string>& args, bool withRoot = true) {
+    std::vector<std::string> all = {QV_BINARY_DIR "/bin/qvprint"};
+    if (withRoot) all.insert(all.end(), {"--root", Root()});
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string outPath = dir_.File("stdout"), errPath = dir_.File("stderr");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    Result r;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return r;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = qvtest::ReadFile(outPath);
+    r.err = qvtest::ReadFile(errPath);
+    return r;
+  }
+  // A failure: the code and exactly one line on stderr.
+  static void ExpectError(const Result& r, int code, const std::string& part) {
+    EXPECT_EQ(r.code, code) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.err.rfind("qvprint: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(part), std::string::npos) << r.err;
+  }
+  // The store as this process sees it.
+  std::vector<std::u16string> Printers() {
+    QvSetSystemRoot(Root());
+    QvStore::Instance().Close();
+    auto names = QvEnumPrinterNames();
+    QvStore::Instance().Close();
+    return names;
+  }
+
+  qvtest::TempDir dir_;
+};
+
+TEST_F(QvprintTest, UsageAndArgumentErrors) {
+  Result help = Run({"--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("add-printer NAME --port PORT"), std::string::npos);
+  EXPECT_NE(help.out.find("exit codes:"), std::string::npos);
+  EXPECT_TRUE(help.err.empty());
+
+  struct Case {
+    std::vector<std::string> args;
+    const char* part;
+  } cases[] = {
+      {{}, "no command"},
+      {{"frobnicate"}, "unknown command"},
+      {{"printers", "extra"}, "too many arguments"},
+      {{"get"}, "missing argument"},
+      {{"set", "P", "V"}, "missing argument"},
+      {{"add-printer", "P"}, "--port PORT is required"},
+      {{"add-printer", "P", "--port"}, "needs a value"},
+      {{"printers", "--port", "x"}, "does not apply"},
+      {{"--colour", "printers"}, "unknown option"},
+  };
+  for (const Case& c : cases) ExpectError(Run(c.args), 2, c.part);
+  EXPECT_TRUE(Printers().empty());
+}
+
+TEST_F(QvprintTest, InstallAddListSetGetDelete) {
+  // Before the driver is installed no printer can be added, and none is.
+  ExpectError(Run({"add-printer", "Labels", "--port", "file:" + dir_.File("out.prn")}), 6, "not installed");
+  EXPECT_TRUE(Printers().empty());
+
+  Result install = Run({"install"});
+  ASSERT_EQ(install.code, 0) << install.err;
+  EXPECT_NE(install.out.find("QVLM11XX_ZPL_TL203.LMD"), std::string::npos) << install.out;
+  const std::string folder = Root() + "/Windows/System32/spool/DRIVERS/x64/3/";
+  for (const char* f : {"qvPDLM11.DLL", "qvR_LM11.DLL", "QVLM11XX_ZPL_TL203.LMD", "qvLM11XX.PDD"})
+    EXPECT_TRUE(std::filesystem::exists(folder + f)) << f;
+  Result again = Run({"install"});
+  EXPECT_EQ(again.code, 0) << again.err;
+  EXPECT_EQ(again.out, install.out);
+
+  ASSERT_EQ(Run({"add-printer", "Labels", "--port", "file:" + dir_.File("out.prn")}).code, 0);
+  ASSERT_EQ(Run({"add-printer", "Big", "--port", "file:" + dir_.File("big.prn"), "--model", "TL300"}).code, 0);
+  ExpectError(Run({"add-printer", "Labels", "--port", "file:" + dir_.File("x.prn")}), 4, "already exists");
+  ExpectError(Run({"add-printer", "Other", "--port", "file:x", "--model", "TL999"}), 3, "no installed model");
+  ExpectError(Run({"add-printer", "Other", "--port", "lpt9"}), 2, "unknown port");
+
+  Result list = Run({"printers"});
+  EXPECT_EQ(list.code, 0);
+  EXPECT_NE(list.out.find("Labels\tfile:" + dir_.File("out.prn") + "\tqvLM11 ZPL TL203\n"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("Big\tfile:" + dir_.File("big.prn") + "\tqvLM11 ZPL TL300\n"), std::string::npos) << list.out;
+
+  ASSERT_EQ(Run({"set", "Labels", "SeparatorPage", "C:\\sep \u00e4.txt"}).code, 0);
+  Result one = Run({"get", "Labels", "SeparatorPage"});
+  EXPECT_EQ(one.code, 0);
+  EXPECT_EQ(one.out, "C:\\sep \u00e4.txt\n");
+  Result all = Run({"get", "Labels"});
+  EXPECT_EQ(all.out, "SeparatorPage\tREG_SZ\tC:\\\\sep \u00e4.txt\n");
+  ExpectError(Run({"get", "Labels", "Missing"}), 3, "no value 'Missing'");
+  ExpectError(Run({"get", "Nobody"}), 3, "no printer 'Nobody'");
+  ExpectError(Run({"set", "Nobody", "A", "b"}), 3, "no printer");
+
+  ASSERT_EQ(Run({"delete-printer", "Labels"}).code, 0);
+  ExpectError(Run({"delete-printer", "Labels"}), 3, "no printer 'Labels'");
+  EXPECT_EQ(Printers(), std::vector<std::u16string>{u"Big"});
+}
+
+TEST_F(QvprintTest, InstallFromAFolderWithoutTheDriverChangesNothing) {
+  std::filesystem::create_directories(dir_.File("empty"));
+  ExpectError(Run({"--driver-dir", dir_.File("empty"), "install"}), 6, "has no qvPDLM11.DLL");
+  ExpectError(Run({"--driver-dir", dir_.File("missing"), "install"}), 6, "no driver folder");
+  EXPECT_FALSE(std::filesystem::exists(Root() + "/Windows/System32/spool/DRIVERS/x64/3/qvPDLM11.DLL"));
+  ExpectError(Run({"add-printer", "P", "--port", "file:x"}), 6, "not installed");
+}
+
+TEST_F(QvprintTest, EventsShowsTheLog) {
+  QvSetSystemRoot(Root());
+  QvStore::Instance().Close();
+  HANDLE source = RegisterEventSourceW(nullptr, u"qvDriver");
+  ASSERT_NE(source, nullptr);
+  LPCWSTR strings[] = {u"Labels\r\nPrint Succeded.\r\nPage(s)= 3"};
+  ASSERT_TRUE(ReportEventW(source, EVENTLOG_INFORMATION_TYPE, 0, 0, nullptr, 1, 0, strings, nullptr));
+  DeregisterEventSource(source);
+  QvStore::Instance().Close();
+
+  Result r = Run({"events"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("/qvDriver information:\n    Labels\n    Print Succeded.\n    Page(s)= 3\n"), std::string::npos)
+      << r.out;
+}
+
+TEST_F(QvprintTest, DemoLoadsTheModuleAndShowsSettings) {
+  Result r = Run({"demo", "--out", dir_.File("out")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("qvPDLM11.DLL"), std::string::npos);
+  EXPECT_NE(r.out.find("qvR_LM11.DLL"), std::string::npos);
+  EXPECT_NE(r.out.find("version stamps match:  yes"), std::string::npos);
+  EXPECT_NE(r.out.find("LM11XX (CDevLM11XX)"), std::string::npos);
+  EXPECT_NE(r.out.find("TextEscapeChar             64"), std::string::npos) << r.out;
+  EXPECT_TRUE(std::filesystem::is_directory(dir_.File("out")));
+  // The demo's root is its own: the given one stays empty.
+  EXPECT_TRUE(Printers().empty());
+
+  ExpectError(Run({"--driver-dir", dir_.File("nowhere"), "demo", "--out", dir_.File("out")}), 8, "cannot load");
+}
+
+}  // namespace

@@ -1,0 +1,242 @@
+// qvprint: the commands on the store: install, printers, printer data and the event log.
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+#include "platform/eventlog/EventLog.h"
+#include "tools/qvprint/Qvprint.h"
+
+namespace {
+
+LPWSTR W(const CStringW& s) { return const_cast<LPWSTR>(s.GetString()); }
+
+// An open printer handle, closed on every way out.
+class CPrinterHandle {
+ public:
+  CPrinterHandle(const CStringW& name, DWORD access) {
+    PRINTER_DEFAULTSW defaults = {nullptr, nullptr, access};
+    if (OpenPrinterW(W(name), &m_h, &defaults)) return;
+    const DWORD error = GetLastError();
+    m_h = nullptr;
+    if (error == ERROR_INVALID_PRINTER_NAME) throw CQvprintError(kExitNotFound, "no printer '" + Utf8(name) + "'");
+    if (error == ERROR_ACCESS_DENIED)
+      throw CQvprintError(kExitDenied, "no right to change the printer '" + Utf8(name) + "'");
+    throw CQvprintError(kExitFailed, "cannot open the printer '" + Utf8(name) + "': " + ErrorText(error));
+  }
+  ~CPrinterHandle() {
+    if (m_h) ClosePrinter(m_h);
+  }
+  CPrinterHandle(const CPrinterHandle&) = delete;
+  CPrinterHandle& operator=(const CPrinterHandle&) = delete;
+  HANDLE Get() const { return m_h; }
+
+ private:
+  HANDLE m_h = nullptr;
+};
+
+// A stored text as one line: control characters as escapes.
+std::string OneLine(const std::u16string& text) {
+  std::u16string out;
+  for (char16_t c : text) {
+    if (c == u'\r') out += u"\\r";
+    else if (c == u'\n') out += u"\\n";
+    else if (c == u'\t') out += u"\\t";
+    else if (c == u'\\') out += u"\\\\";
+    else if (c < 0x20) out += u'?';
+    else out += c;
+  }
+  return Utf8(out);
+}
+
+std::u16string StoredText(const std::vector<BYTE>& data) {
+  std::u16string s;
+  for (size_t i = 0; i + 1 < data.size(); i += 2) {
+    const char16_t c = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+    if (c == 0) break;
+    s += c;
+  }
+  return s;
+}
+
+const char* TypeName(DWORD type) {
+  switch (type) {
+    case REG_SZ: return "REG_SZ";
+    case REG_EXPAND_SZ: return "REG_EXPAND_SZ";
+    case REG_BINARY: return "REG_BINARY";
+    case REG_DWORD: return "REG_DWORD";
+    case REG_MULTI_SZ: return "REG_MULTI_SZ";
+    case REG_QWORD: return "REG_QWORD";
+    default: return "REG_NONE";
+  }
+}
+
+void PrintHex(const std::vector<BYTE>& data) {
+  for (size_t i = 0; i < data.size(); i += 16) {
+    std::printf("%08zx ", i);
+    for (size_t j = i; j < i + 16 && j < data.size(); ++j) std::printf(" %02x", data[j]);
+    std::printf("\n");
+  }
+}
+
+std::string ValueSummary(DWORD type, const std::vector<BYTE>& data) {
+  if (type == REG_SZ || type == REG_EXPAND_SZ) return OneLine(StoredText(data));
+  if (type == REG_DWORD && data.size() == 4)
+    return std::to_string(static_cast<uint32_t>(data[0] | data[1] << 8 | data[2] << 16 | static_cast<uint32_t>(data[3]) << 24));
+  return std::to_string(data.size()) + " bytes";
+}
+
+}  // namespace
+
+int CmdInstall(const SQvprintArgs& args) {
+  const std::vector<SInstalledModel> models = InstallDriver(args.driverDir);
+  for (const SInstalledModel& m : models)
+    std::printf("installed driver '%s' for %s\n", Utf8(m.driverName).c_str(), Utf8(m.modelFile).c_str());
+  return kExitOk;
+}
+
+void AddPrinter(const std::u16string& name, const std::string& port, const std::string& model) {
+  const std::vector<SInstalledModel> models = InstalledModels();
+  if (models.empty()) throw CQvprintError(kExitNoDriver, "the driver is not installed (run qvprint install)");
+  const SInstalledModel* chosen = &models.front();
+  if (!model.empty()) {
+    chosen = nullptr;
+    const CStringW wanted = Wide(std::filesystem::path(model).filename().string());
+    for (const SInstalledModel& m : models)
+      if (wanted.CompareNoCase(m.modelFile.c_str()) == 0 || wanted.CompareNoCase(m.model.c_str()) == 0)
+        chosen = &m;
+    if (!chosen) throw CQvprintError(kExitNotFound, "no installed model '" + model + "'");
+  }
+  // A file port keeps an absolute path, whatever the folder of the job's process.
+  std::string portName = port;
+  if (portName.rfind("file:", 0) == 0 && portName.rfind("file://", 0) != 0 && portName.size() > 5 && portName[5] != '/')
+    portName = "file:" + std::filesystem::absolute(portName.substr(5)).lexically_normal().string();
+
+  QvPrinterSpec spec;
+  spec.name = name;
+  spec.port = Wide(portName).Str();
+  spec.driver = chosen->driverName;
+  if (QvAddPrinter(spec)) return;
+  const DWORD error = GetLastError();
+  switch (error) {
+    case ERROR_PRINTER_ALREADY_EXISTS:
+      throw CQvprintError(kExitExists, "the printer '" + Utf8(name) + "' already exists");
+    case ERROR_INVALID_PRINTER_NAME:
+      throw CQvprintError(kExitUsage, "'" + Utf8(name) + "' cannot be a printer name");
+    case ERROR_UNKNOWN_PORT:
+      throw CQvprintError(kExitUsage, "unknown port '" + port + "' (file:PATH, socket://HOST[:PORT] or a device path)");
+    case ERROR_UNKNOWN_PRINTER_DRIVER:
+      throw CQvprintError(kExitNoDriver, "the driver '" + Utf8(chosen->driverName) + "' is not installed (run qvprint install)");
+    case ERROR_INVALID_PARAMETER:
+      throw CQvprintError(kExitUsage, "invalid printer settings for '" + Utf8(name) + "'");
+    default:
+      throw CQvprintError(kExitFailed, "cannot add the printer '" + Utf8(name) + "': " + ErrorText(error));
+  }
+}
+
+int CmdAddPrinter(const SQvprintArgs& args) {
+  auto port = args.options.find("--port");
+  if (port == args.options.end()) throw CQvprintError(kExitUsage, "add-printer: --port PORT is required");
+  auto model = args.options.find("--model");
+  const std::u16string name = Wide(args.words[0]).Str();
+  AddPrinter(name, port->second, model == args.options.end() ? std::string() : model->second);
+  std::printf("added printer '%s'\n", args.words[0].c_str());
+  return kExitOk;
+}
+
+int CmdDeletePrinter(const SQvprintArgs& args) {
+  const CStringW name = Wide(args.words[0]);
+  if (!QvDeletePrinter(name)) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_INVALID_PRINTER_NAME) throw CQvprintError(kExitNotFound, "no printer '" + args.words[0] + "'");
+    if (error == ERROR_ACCESS_DENIED) throw CQvprintError(kExitDenied, "no right to delete the printer '" + args.words[0] + "'");
+    throw CQvprintError(kExitFailed, "cannot delete the printer '" + args.words[0] + "': " + ErrorText(error));
+  }
+  std::printf("deleted printer '%s'\n", args.words[0].c_str());
+  return kExitOk;
+}
+
+int CmdPrinters(const SQvprintArgs&) {
+  for (const std::u16string& name : QvEnumPrinterNames()) {
+    CPrinterHandle printer(CStringW(std::u16string_view(name)), PRINTER_ACCESS_USE);
+    DWORD needed = 0;
+    GetPrinterW(printer.Get(), 2, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed ? needed : 1);
+    std::string port, driver;
+    if (needed >= sizeof(PRINTER_INFO_2W) && GetPrinterW(printer.Get(), 2, buffer.data(), needed, &needed)) {
+      const PRINTER_INFO_2W* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+      port = Utf8(CStringW(info->pPortName));
+      driver = Utf8(CStringW(info->pDriverName));
+    }
+    std::printf("%s\t%s\t%s\n", Utf8(name).c_str(), port.c_str(), driver.c_str());
+  }
+  return kExitOk;
+}
+
+int CmdGet(const SQvprintArgs& args) {
+  const CStringW name = Wide(args.words[0]);
+  CPrinterHandle printer(name, PRINTER_READ);
+  if (args.words.size() == 1) {
+    for (const QvPrinterDataValue& v : QvEnumPrinterData(name))
+      std::printf("%s\t%s\t%s\n", Utf8(v.name).c_str(), TypeName(v.type), ValueSummary(v.type, v.data).c_str());
+    return kExitOk;
+  }
+  const CStringW value = Wide(args.words[1]);
+  DWORD type = 0, needed = 0;
+  DWORD error = GetPrinterDataW(printer.Get(), W(value), &type, nullptr, 0, &needed);
+  std::vector<BYTE> data(needed ? needed : 1);
+  if (error == ERROR_MORE_DATA) error = GetPrinterDataW(printer.Get(), W(value), &type, data.data(), needed, &needed);
+  if (error == ERROR_FILE_NOT_FOUND)
+    throw CQvprintError(kExitNotFound, "the printer '" + args.words[0] + "' has no value '" + args.words[1] + "'");
+  if (error != ERROR_SUCCESS) throw CQvprintError(kExitFailed, "cannot read '" + args.words[1] + "': " + ErrorText(error));
+  data.resize(needed);
+  if (type == REG_SZ || type == REG_EXPAND_SZ)
+    std::printf("%s\n", Utf8(StoredText(data)).c_str());
+  else if (type == REG_DWORD && data.size() == 4)
+    std::printf("%s\n", ValueSummary(type, data).c_str());
+  else
+    PrintHex(data);
+  return kExitOk;
+}
+
+int CmdSet(const SQvprintArgs& args) {
+  const CStringW name = Wide(args.words[0]);
+  const CStringW value = Wide(args.words[1]);
+  const CStringW text = Wide(args.words[2]);
+  if (value.IsEmpty()) throw CQvprintError(kExitUsage, "set: the value name is empty");
+  CPrinterHandle printer(name, PRINTER_ALL_ACCESS);
+  const DWORD error = SetPrinterDataW(printer.Get(), W(value), REG_SZ, reinterpret_cast<LPBYTE>(W(text)),
+                                      static_cast<DWORD>((text.GetLength() + 1) * sizeof(WCHAR)));
+  if (error == ERROR_ACCESS_DENIED) throw CQvprintError(kExitDenied, "no right to change the printer '" + args.words[0] + "'");
+  if (error == ERROR_INVALID_PARAMETER) throw CQvprintError(kExitUsage, "set: the value or its name is too long");
+  if (error != ERROR_SUCCESS) throw CQvprintError(kExitFailed, "cannot write '" + args.words[1] + "': " + ErrorText(error));
+  return kExitOk;
+}
+
+int CmdEvents(const SQvprintArgs&) {
+  for (const QvEventRecord& r : QvReadEventLog(nullptr, nullptr)) {
+    struct tm local = {};
+    char when[32] = "?";
+    if (QvUnixToLocalTm(r.timeWritten, &local)) std::strftime(when, sizeof(when), "%Y-%m-%d %H:%M:%S", &local);
+    const char* type = r.type == EVENTLOG_ERROR_TYPE         ? "error"
+                       : r.type == EVENTLOG_WARNING_TYPE     ? "warning"
+                       : r.type == EVENTLOG_INFORMATION_TYPE ? "information"
+                                                             : "other";
+    std::printf("#%u %s %s/%s %s:", r.recordNumber, when, Utf8(r.log).c_str(), Utf8(r.source).c_str(), type);
+    // Each string on its own lines; its line breaks become indented lines.
+    for (const std::u16string& s : r.strings) {
+      std::u16string line;
+      auto flush = [&] {
+        std::printf("\n    %s", OneLine(line).c_str());
+        line.clear();
+      };
+      for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == u'\r' && i + 1 < s.size() && s[i + 1] == u'\n') continue;
+        if (s[i] == u'\n' || s[i] == u'\r') flush();
+        else line += s[i];
+      }
+      flush();
+    }
+    std::printf("\n");
+  }
+  return kExitOk;
+}

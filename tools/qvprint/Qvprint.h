@@ -1,0 +1,78 @@
+// qvprint, the spooler's administration program: shared declarations of its commands, their
+// arguments and the exit codes.
+#pragma once
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/Win.h"
+
+// Exit codes; each means one thing.
+enum QvprintExit : int {
+  kExitOk = 0,
+  kExitUsage = 2,        // unknown command or option, missing or extra argument, bad value
+  kExitNotFound = 3,     // no such printer, value or model
+  kExitExists = 4,       // the printer already exists
+  kExitDenied = 5,       // the user lacks the right
+  kExitNoDriver = 6,     // the driver is not installed, or the driver folder lacks its files
+  kExitFailed = 7,       // the store or the file system failed
+  kExitModule = 8,       // the driver module cannot be loaded
+};
+
+// A failure of a command: one line for stderr and the exit code.
+class CQvprintError : public std::runtime_error {
+ public:
+  CQvprintError(int code, const std::string& message) : std::runtime_error(message), m_code(code) {}
+  int Code() const { return m_code; }
+
+ private:
+  int m_code;
+};
+
+// The command line after the global options: the command's words and its options.
+struct SQvprintArgs {
+  std::string command;
+  std::vector<std::string> words;               // after the command
+  std::map<std::string, std::string> options;   // "--port" -> value
+  std::string driverDir;                        // Linux folder of the built driver files
+};
+
+// Text helpers.
+std::string Utf8(const CStringW& text);
+std::string Utf8(const std::u16string& text);
+CStringW Wide(const std::string& utf8);
+// The platform's description of an error code, e.g. "ERROR_ACCESS_DENIED (5)".
+std::string ErrorText(DWORD error);
+
+// The usage text (stdout for --help).
+extern const char kQvprintUsage[];
+
+// The driver in the store.
+struct SInstalledModel {
+  std::u16string modelFile;  // file name, e.g. QVLM11XX_ZPL_TL203.LMD
+  std::u16string family, model;
+  std::u16string driverName;  // the driver registered for it
+};
+// Copies the driver folder into the spooler's driver folder and registers one driver per model
+// file; returns the models. Running it again gives the same state.
+std::vector<SInstalledModel> InstallDriver(const std::string& driverDir);
+// The models of the installed driver (empty when it is not installed).
+std::vector<SInstalledModel> InstalledModels();
+// The model file name as the engine-bound device reads it: "..LM11XX_FAMILY_MODEL.LMD".
+bool ParseModelFileName(const std::u16string& fileName, std::u16string& family, std::u16string& model);
+
+// The commands; each returns the exit code or throws CQvprintError.
+int CmdInstall(const SQvprintArgs& args);
+int CmdAddPrinter(const SQvprintArgs& args);
+int CmdDeletePrinter(const SQvprintArgs& args);
+int CmdPrinters(const SQvprintArgs& args);
+int CmdGet(const SQvprintArgs& args);
+int CmdSet(const SQvprintArgs& args);
+int CmdEvents(const SQvprintArgs& args);
+int CmdDemo(const SQvprintArgs& args);
+
+// Adds a printer of an installed model (the first one when model is empty); a relative file:
+// port is made absolute.
+void AddPrinter(const std::u16string& name, const std::string& port, const std::string& model);

@@ -11,9 +11,13 @@
 #include "driver/DrvConfig.h"
 #include "driver/ModelDescriptor.h"
 #include "driver/PrnProp.h"
+#include "spool/RecordStream.h"
+#include "spool/DstBuffer.h"
 #include "util/FileName.h"
+#include "util/DibImage.h"
 
 struct SPropPageInfo;
+struct STextData;
 class CDrvPropertyPage;
 
 class CDev : public CObject {
@@ -127,9 +131,28 @@ class CDev : public CObject {
   // Runs at the end of the open; its result is the open's.
   virtual BOOL OnOpened();
 
+  // The job's page geometry from the current device mode: printable size and rectangle, the
+  // rotations and the page origin; the page orientation as a quadrant.
+  virtual int SetupPageGeometry();
+  virtual int GetPageRotation();
+
+  // The spool record reader: whole records reassembled from any split of the stream, page
+  // starts and set-up escapes held back until the next drawing record, execution by command.
+  virtual int BeginRecordStream();
+  virtual int WriteRecordData(const BYTE* bytes, DWORD count, DWORD& consumed);
+  virtual int DispatchRecord();
+  virtual void QueueRecord();
+  virtual int GetQueuePosition();
+  virtual int ReplayQueue(BOOL keepLast);
+  virtual void FreeQueue(BOOL keepLast);
+  virtual int ExecuteRecord();
+  virtual int EndRecordStream();
+
   // Opening on a printer, its information records (retried while the error can pass), and the
   // printer data, read and written under the printer's own identity inside an access bracket.
   virtual BOOL Open(HANDLE printer, int tableSelector, int spoolFlag);
+  // A text item from a TEXTOUT body whose parts were checked to lie in the record.
+  virtual int LoadTextData(STextData& item, const STextRecordBody& body);
   virtual BOOL GetPrinterInfo(std::unique_ptr<BYTE[]>& buffer, DWORD level);
   virtual BOOL GetPrinterDriver(std::unique_ptr<BYTE[]>& buffer, DWORD level);
   virtual BOOL WinBeginAccessRegistry(BOOL write);
@@ -138,11 +161,21 @@ class CDev : public CObject {
   virtual BOOL GetPrinterDataString(LPCWSTR name, CStringW& text);
   virtual BOOL SetPrinterDataBinary(LPCWSTR name, const BYTE* data, DWORD size);
   virtual BOOL SetPrinterDataString(LPCWSTR name, LPCWSTR text);
+  // The job's write path to the printer with its statistics, and raw jobs outside any spooled
+  // document.
+  virtual BOOL BeginJobStatistics();
+  virtual int WriteToPrinter(const BYTE* bytes, int count);
+  virtual BOOL LogJobResult();
+  virtual BOOL StartRawJob(LPCWSTR documentName);
+  virtual BOOL EndRawJob();
+  virtual BOOL IsRawJobOpen();
   // The model's data files beside the module, the media published as printer forms, and the
   // printer's own default device mode.
   virtual BOOL FindDataFile(CFileName& path, LPCWSTR ext);
   virtual void RegisterForms(CPrnMedia& media, BOOL onlyWhenMissing);
   virtual void LoadPrinterDefaultDevMode();
+  // The document statistics report to the event log.
+  virtual void ReportPrintSuccess();
   // Paper placement against the print head, unit conversions through the resolution table
   // (axis bit 0 set: x), and the small geometry answers of the device.
   virtual void JustifyPaper(RECT& margins);
@@ -161,6 +194,57 @@ class CDev : public CObject {
   // printer font.
   virtual BOOL IsFontDownloadable(const LOGFONTW& font, const TEXTMETRICW& metrics, int fontType);
   virtual BOOL IsFontMappable(const LOGFONTW& font, const TEXTMETRICW& metrics, int fontType);
+  // Hook between the start and the end of a raw job; writes nothing here.
+  virtual int WriteRawJobBody(int reserved);
+
+  // The spooled job's life cycle: document, pages, a device-mode change inside the document,
+  // the job's output (page bitmap, output buffer, diagnostic copy), output suppression, the
+  // separator page, and the hooks that other layers override (1 here).
+  virtual int SendRawJob();
+  virtual int StartDoc(const DEVMODEW* devMode, LPCWSTR documentName);
+  virtual int StartPage();
+  virtual int EndPage();
+  virtual int EndDoc();
+  virtual int RestartDoc(const DEVMODEW* devMode, LPCWSTR documentName);
+  virtual int OpenOutput(BOOL createBitmap);
+  virtual int CloseOutput();
+  virtual void UpdatePrinterObjects();
+  virtual int SuppressOutput();
+  virtual void ResumeOutput();
+  virtual BOOL OffsetRectToPage(RECT& rect, BOOL unionWithOld);
+  virtual int SendSeparatorPage();
+  virtual int OnEndDoc();
+  virtual int ReservedHook();
+  virtual int OnStartPage();
+  virtual int OnEndPage();
+  virtual BOOL OnOutputOpened(BOOL createBitmap);
+  virtual int OnOutputClosed();
+  // The page bitmap: bands copied in (clipped to the bitmap), the page's ink cut into
+  // rectangles and handed to the device row by row in its orientation, row scans and copiers,
+  // and the PCX and BMP row encoders. `bits`/`stride` address row y at bits + y x stride.
+  virtual int PutPageGraphics(const RECT& rect, const BYTE* rows);
+  virtual int OutputPageBitmap();
+  virtual int OutputBitmapArea(const BYTE* bits, int stride, const RECT& rect);
+  virtual int OutputBitmapRect(const BYTE* bits, int stride, const RECT& rect);
+  virtual int TrimToInk(const BYTE* bits, int stride, RECT& rect);
+  virtual int GetRotatedRow(const BYTE* bits, int stride, const RECT& rect, int quadrant, BOOL forward, BYTE* row,
+                            int index, POINT& start);
+  virtual int CopyRotatedRow(const BYTE* bits, int stride, BYTE* row, POINT start, int direction, int length);
+  virtual int EncodePcxRow(CDstBuffer& out, const BYTE* row, int reserved1, int reserved2, int width, int height,
+                           BOOL continued);
+  virtual int EncodeBmpRow(CDstBuffer& out, const BYTE* row, int reserved1, int reserved2, int width, int height,
+                           BOOL continued);
+  virtual BOOL IsRowWhite(const BYTE* row, int width);
+  virtual int FindFirstBlack(const BYTE* row, int width);
+  virtual int FindLastBlack(const BYTE* row, int width);
+  virtual int SplitIntoRects(const BYTE* bits, int stride, const RECT& rect, std::vector<RECT>& rects);
+  // Device output of the job (the engine-bound device does the work; 1 here).
+  virtual int DeviceStartDoc();
+  virtual int DeviceStartPage();
+  virtual int DeviceEndPage();
+  virtual int DeviceEndDoc();
+  virtual int DeviceBitmap(const BYTE* row, const RECT& deviceRect, POINT start, int rowCount, int rowLength,
+                           int rowIndex);
 
   // Members, in declaration order.
   void* pXmlDoc = nullptr;  // the XML document of the driver profile
@@ -182,6 +266,7 @@ class CDev : public CObject {
   int nBytesWritten = 0;
   uint32_t dwStartTick = 0;
   int nWriteMs = 0;
+  int bWriteFailed = 0;  // a printer write of this job took less than it was given
   int bDriverDefault = 0;
   int bReadOnly = 0;
   int bChanged = 0;
@@ -198,6 +283,23 @@ class CDev : public CObject {
   POINT PaperOffset = {};
   int nDeviceRotation = 0;
   int nPageRotation = 0;
+  int nSuppressCount = 0;  // text and page bands are dropped while above 0
+  int nJobOverrides = 0;   // 1 copies, 2 cutter, 4 format mode, 8 format name set by escapes
+  CDibImage PageBitmap;
+  CStringW strDocumentName;
+  int bPageOpen = 0;
+  int nPageCount = 0;
+  int nBitmapRects = 0;
+  std::unique_ptr<CSpoolDstBuffer> pOutBuffer;  // while the job's output is open
+  CFile DiagOutputFile;                        // copy of the printer output while open
+  SDrvOutHdr RecordHeader = {};
+  int nHeaderBytes = 0;
+  std::unique_ptr<BYTE[]> pRecordBody;
+  BYTE* pRecordWrite = nullptr;
+  int nRecordCapacity = 0;
+  uint32_t nRecordSkipped = 0;  // body bytes read past of a refused record
+  std::vector<std::unique_ptr<BYTE[]>> RecordQueue;
+  POINT EscapeOrigin = {};
 };
 
 // The help file that belongs to a module path: its folder, the first two characters of its

@@ -183,7 +183,9 @@ CDrvConfigRoot CDrvConfig::ParseXml(LPCWSTR text) {
     auto doc = std::make_shared<CDrvConfigDocument>();
     const std::string utf8 = CStringW(text).ToUtf8();
     // The document type declaration is parsed only to be refused: no DTD, no entity of its.
-    const unsigned options = pugi::parse_default | pugi::parse_doctype | pugi::parse_declaration;
+    // Parsing as a fragment keeps text outside the root element, so that it can be refused too.
+    const unsigned options =
+        pugi::parse_default | pugi::parse_doctype | pugi::parse_declaration | pugi::parse_fragment;
     pugi::xml_parse_result result = doc->doc.load_buffer(utf8.data(), utf8.size(), options, pugi::encoding_utf8);
     if (!result) return nullptr;
     // Exactly one element at the top, beside the declaration, comments and processing

@@ -9,6 +9,7 @@
 
 #include "driver/Dev.h"
 #include "engine/EngineApi.h"
+#include "util/DibImage.h"
 
 class CLumoraDriverEngine;
 class CFontDatabase;
@@ -173,6 +174,7 @@ class CDevVX : public CDev {
   HENGINECTX hJob = 0;
   HENGINECTX hInfoContext = 0;
   CStringW strTempFile;
+  CDibImage BandImage;  // rows of the bitmap band being printed
   int nEngineDevModeSize = 0;
   SResolutionEntry Resolution = {};
   int bVariableMode = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "driver/DrvPrivateDevMode.h"
 #include "driver/EventLog.h"
 #include "engine/DevVX.h"
 #include "engine/EngineCache.h"

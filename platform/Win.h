@@ -70,3 +70,15 @@
 #if __has_include("platform/locale/Locale.h")
 #include "platform/locale/Locale.h"
 #endif
+#if __has_include("platform/base/GlobalMemory.h")
+#include "platform/base/GlobalMemory.h"
+#endif
+#if __has_include("platform/gdi/Bitmap.h")
+#include "platform/gdi/Bitmap.h"
+#endif
+#if __has_include("platform/gdi/Gdi.h")
+#include "platform/gdi/Gdi.h"
+#endif
+#if __has_include("platform/gdi/Clipboard.h")
+#include "platform/gdi/Clipboard.h"
+#endif

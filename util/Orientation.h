@@ -39,13 +39,12 @@ void SwapRectCorners(RECT& rect);
 // Corner 0 (left, top), 1 (right, top), 2 (right, bottom), 3 (left, bottom); inclusive takes
 // right and bottom less 1; any other index gives (0, 0).
 POINT GetRectCorner(const RECT& rect, int corner, BOOL inclusive);
-// The integer square root of dx * dx + dy * dy (32-bit arithmetic).
+// The integer square root of dx * dx + dy * dy (squared without overflow; at most INT_MAX).
 int VectorLength(int dx, int dy);
 // Newton's iteration from n down: the floor of the square root, except one below a square
 // (3, 8, 15, ...), which gives the root of that square. 0 for 0 and below.
 int IntSqrt(int n);
 void SwapInts(int& a, int& b);
-void SwapInts(LONG& a, LONG& b);
 void SwapXY(POINT& point);
 void SwapXY(SIZE& size);
 

@@ -28,7 +28,7 @@ void CBandRaster::FillRect(const RECT& rc, bool black) {
   const int bottom = std::min<LONG>(rc.bottom, GetBottom());
   if (left >= right || top >= bottom) return;
   const int firstByte = left / 8, lastByte = (right - 1) / 8;
-  const uint8_t headMask = static_cast<uint8_t>(0xFF >> (left % 8));            // bits from left on
+  const uint8_t headMask = static_cast<uint8_t>(0xFF >> (left % 8));             // bits from left on
   const uint8_t tailMask = static_cast<uint8_t>(0xFF << (7 - (right - 1) % 8));  // bits up to right - 1
   for (int y = top; y < bottom; ++y) {
     uint8_t* row = Row(y);

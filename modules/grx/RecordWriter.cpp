@@ -96,10 +96,13 @@ uint32_t CRecordBody::AppendAligned(std::span<const uint8_t> bytes) {
 // Record builders
 
 std::vector<uint8_t> CRecordWriter::BuildRecord(uint32_t command, std::span<const uint8_t> body) {
-  CheckBodySize(body.size());
-  CRecordBody rec(sizeof(SDrvOutHdr) + body.size());
+  // Bodies are padded with zeros to whole 4-byte units, so every header of the stream starts on
+  // a 4-byte boundary.
+  const size_t length = Align4(body.size());
+  CheckBodySize(length);
+  CRecordBody rec(sizeof(SDrvOutHdr) + length);
   rec.PutU32(offsetof(SDrvOutHdr, nCommand), command);
-  rec.PutU32(offsetof(SDrvOutHdr, nLength), static_cast<uint32_t>(body.size()));
+  rec.PutU32(offsetof(SDrvOutHdr, nLength), static_cast<uint32_t>(length));
   rec.PutBytes(sizeof(SDrvOutHdr), body);
   return rec.Bytes();
 }
@@ -130,9 +133,9 @@ std::vector<uint8_t> CRecordWriter::BuildPageGraphics(const RECT& rc, std::span<
   const uint64_t rowCount = static_cast<uint64_t>(static_cast<int64_t>(rc.bottom) - rc.top);
   const uint64_t need = rowCount * GraphicsRowBytes(rc.left, rc.right);
   if (rows.size() != need)
-    throw CGrxError("graphics band carries " + std::to_string(rows.size()) + " bytes of rows, " +
-                    std::to_string(need) + " expected");
-  CheckBodySize(sizeof(SGraphicsRecord) + rows.size());
+    throw CGrxError("graphics band carries " + std::to_string(rows.size()) + " bytes of rows, " + std::to_string(need) +
+                    " expected");
+  CheckBodySize(Align4(sizeof(SGraphicsRecord) + rows.size()));
   CRecordBody body(sizeof(SGraphicsRecord) + rows.size());
   body.PutI32(offsetof(SGraphicsRecord, left), rc.left);
   body.PutI32(offsetof(SGraphicsRecord, top), rc.top);
@@ -157,9 +160,9 @@ std::vector<uint8_t> CRecordWriter::BuildTextOut(const STextOutData& t) {
   body.PutI32(offsetof(STextRecord, nQuadrant), t.nQuadrant);
   body.PutU32(offsetof(STextRecord, nFlags), t.bJustifyMode1 ? 1u : 0u);
   body.PutI32(offsetof(STextRecord, nAttribute), t.nAttribute);
-  const int32_t item[12] = {t.nItalic,     t.nBold,      t.CellBox.left, t.CellBox.top,
-                            t.CellBox.right, t.CellBox.bottom, t.nTextColor, t.nBackColor,
-                            t.nHeight,     t.nAveWidth,  t.nAscent,      t.nDescent};
+  const int32_t item[12] = {t.nItalic,       t.nBold,          t.CellBox.left, t.CellBox.top,
+                            t.CellBox.right, t.CellBox.bottom, t.nTextColor,   t.nBackColor,
+                            t.nHeight,       t.nAveWidth,      t.nAscent,      t.nDescent};
   for (size_t i = 0; i < 12; ++i) body.PutI32(offsetof(STextRecord, nItalic) + 4 * i, item[i]);
 
   body.PutU32(offsetof(STextRecord, nGlyphs), CheckedCount(t.Glyphs.size(), "glyphs"));
@@ -257,8 +260,7 @@ void CRecordWriter::Close() {
   if (std::fclose(f) != 0 || failed) throw CGrxError("cannot write " + m_path + ": " + std::strerror(errno));
 }
 
-void CRecordWriter::StartDoc(std::span<const uint8_t> devMode, std::optional<std::u16string_view> name,
-                             uint32_t kind) {
+void CRecordWriter::StartDoc(std::span<const uint8_t> devMode, std::optional<std::u16string_view> name, uint32_t kind) {
   Emit(BuildStartDoc(devMode, name, kind));
 }
 

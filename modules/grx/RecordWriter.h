@@ -3,8 +3,8 @@
 // to a byte vector or a file.
 //
 // Every record is an SDrvOutHdr {command, body length} followed directly by its body; bodies are
-// laid out on 4-byte boundaries, and a field that refers to another part of the same body is an
-// 8-byte slot holding that part's offset from the body start in its low 32 bits (0 = absent).
+// laid out on 4-byte boundaries and padded with zeros to a multiple of 4 bytes, and a field that refers to another part
+// of the same body is an 8-byte slot holding that part's offset from the body start in its low 32 bits (0 = absent).
 // The structs below describe the layouts only (their offsets name the fields); bodies are never
 // written by casting them over bytes.
 #pragma once

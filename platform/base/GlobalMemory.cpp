@@ -163,8 +163,10 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
   }
   if (b->data && bytes <= b->capacity) {
     // In place: bytes beyond the old size were cleared when they were given up or allocated.
-    if (bytes > b->size) std::memset(b->data.get() + b->size, 0, bytes - b->size);
-    else std::memset(b->data.get() + bytes, 0, b->size - bytes);
+    if (bytes > b->size)
+      std::memset(b->data.get() + b->size, 0, bytes - b->size);
+    else
+      std::memset(b->data.get() + bytes, 0, b->size - bytes);
     b->size = bytes;
     return mem;
   }

@@ -29,8 +29,10 @@ bool HeldByThisThread(const ClipboardState& s) { return s.open && s.holder == st
 
 void FreeData(UINT format, HANDLE mem) {
   if (!mem) return;
-  if (format == CF_BITMAP || format == CF_PALETTE) DeleteObject(mem);
-  else GlobalFree(mem);
+  if (format == CF_BITMAP || format == CF_PALETTE)
+    DeleteObject(mem);
+  else
+    GlobalFree(mem);
 }
 
 }  // namespace

@@ -74,13 +74,26 @@ struct DibSource {
 
 bool Combine(DWORD rop, COLORREF dst, COLORREF src, COLORREF& out) {
   switch (rop) {
-    case SRCCOPY: out = src; return true;
-    case NOTSRCCOPY: out = ~src & 0x00FFFFFFu; return true;
-    case SRCPAINT: out = dst | src; return true;
-    case SRCAND: out = dst & src; return true;
-    case BLACKNESS: out = 0; return true;
-    case WHITENESS: out = 0x00FFFFFFu; return true;
-    default: return false;
+    case SRCCOPY:
+      out = src;
+      return true;
+    case NOTSRCCOPY:
+      out = ~src & 0x00FFFFFFu;
+      return true;
+    case SRCPAINT:
+      out = dst | src;
+      return true;
+    case SRCAND:
+      out = dst & src;
+      return true;
+    case BLACKNESS:
+      out = 0;
+      return true;
+    case WHITENESS:
+      out = 0x00FFFFFFu;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -210,8 +223,8 @@ int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, i
   }
   const BITMAPINFOHEADER& h = info->bmiHeader;
   const int bitCount = h.biBitCount;
-  const bool knownDepth = bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 ||
-                          bitCount == 32;
+  const bool knownDepth =
+      bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 || bitCount == 32;
   if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN ||
       h.biCompression != BI_RGB || !knownDepth) {
     SetLastError(ERROR_INVALID_PARAMETER);

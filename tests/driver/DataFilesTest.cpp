@@ -117,27 +117,22 @@ TEST(FormArea, OfAMedium) {
   }
 }
 
+qvtest::TestPrinter::Options LabelDriverOptions(const char16_t* printer) {
+  qvtest::TestPrinter::Options o;
+  o.printer = printer;
+  o.driver = u"qv Label Driver";
+  o.driverPath = u"qvKMLM11.DLL";
+  o.dataFile = u"qvLM11XX.PDD";
+  return o;
+}
+
 // A printer with full access, its handle in the device's data handle as inside a write bracket.
 class Forms : public ::testing::Test {
  protected:
   void SetUp() override {
-    QvSetSystemRoot(root_.Path());
-    QvStore::Instance().Close();
-    QvSetCurrentUser(u"admin");
-    QvDriverSpec driver;
-    driver.name = u"qv Label Driver";
-    driver.driverPath = u"qvKMLM11.DLL";
-    driver.dataFile = u"qvLM11XX.PDD";
-    driver.configFile = u"qvPDLM11.DLL";
-    ASSERT_TRUE(QvAddPrinterDriver(driver));
-    QvPrinterSpec printer;
-    printer.name = u"Shipping";
-    printer.port = CStringW::FromUtf8("file:" + root_.File("out.prn")).Str();
-    printer.driver = u"qv Label Driver";
-    printer.administrators = {u"admin"};
-    ASSERT_TRUE(QvAddPrinter(printer));
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Shipping"), &handle_, &defaults));
+    ASSERT_TRUE(printer_.Ok());
+    handle_ = printer_.Open(PRINTER_ALL_ACCESS);
+    ASSERT_TRUE(handle_);
     dev_ = std::make_unique<CDev>(GetModelDescriptor("XX"), std::make_unique<SPrnProp>(), std::make_unique<BYTE[]>(4836));
     dev_->hDataPrinter = handle_;
     dev_->nSpoolerTable = 1;
@@ -145,8 +140,6 @@ class Forms : public ::testing::Test {
   void TearDown() override {
     dev_->hDataPrinter = nullptr;
     ClosePrinter(handle_);
-    QvSetCurrentUser(nullptr);
-    QvStore::Instance().Close();
   }
   // The form of a name as {width, length, left, top, right, bottom}; empty when there is none.
   std::vector<LONG> Form(const char16_t* name) {
@@ -163,7 +156,8 @@ class Forms : public ::testing::Test {
     EnumFormsW(handle_, 1, all.data(), needed, &needed, &count);
     return count;
   }
-  qvtest::TempDir root_;
+  qvtest::TestPrinter printer_{LabelDriverOptions(u"Shipping")};
+  const qvtest::TempDir& root_ = printer_.Root();
   HANDLE handle_ = nullptr;
   std::unique_ptr<CDev> dev_;
 };

@@ -271,6 +271,20 @@ TEST_F(DrvConfigTest, FilesInEachEncoding) {
   EXPECT_EQ(c.ParseXmlFile(missing.GetString()), nullptr);
 }
 
+// A deeply nested document neither exhausts the stack while parsed nor while its text is read.
+TEST_F(DrvConfigTest, DeepDocument) {
+  const int depth = 200000;
+  std::u16string text = u"<r>";
+  for (int i = 0; i < depth; ++i) text += u"<a>";
+  text += u"deep";
+  for (int i = 0; i < depth; ++i) text += u"</a>";
+  text += u"</r>";
+  CDrvConfig c;
+  ASSERT_TRUE(c.LoadXml(text.c_str()));
+  EXPECT_EQ(Text(c, u"a", u""), "deep");
+  EXPECT_EQ(Text(c, u"a/a/a", u""), "deep");
+}
+
 // The model files shipped with the reference engine: the XML after their first line.
 TEST_F(DrvConfigTest, ShippedModelFilesParse) {
   for (const char* model : {"QVLM11XX_ZPL_TL203.LMD", "QVLM11XX_ZPL_TL300.LMD"}) {

@@ -275,31 +275,25 @@ std::vector<BYTE> BlobOf(std::initializer_list<SPrnMedium> records) {
   return media.ToBlob();
 }
 
+qvtest::TestPrinter::Options LabelDriverOptions(const char16_t* printer) {
+  qvtest::TestPrinter::Options o;
+  o.printer = printer;
+  o.driver = u"qv Label Driver";
+  o.driverPath = u"qvKMLM11.DLL";
+  o.dataFile = u"qvLM11XX.PDD";
+  o.builtModelFile = u"QVLM11XX_ZPL_TL203.LMD";  // the engine-bound device opens on a real model
+  return o;
+}
+
 class DeviceMedia : public ::testing::Test {
  protected:
   void SetUp() override {
-    QvSetSystemRoot(root_.Path());
-    QvStore::Instance().Close();
-    QvSetCurrentUser(u"admin");
-    QvDriverSpec driver;
-    driver.name = u"qv Label Driver";
-    driver.driverPath = u"qvKMLM11.DLL";
-    driver.dataFile = u"qvLM11XX.PDD";
-    driver.configFile = u"qvPDLM11.DLL";
-    ASSERT_TRUE(QvAddPrinterDriver(driver));
-    QvPrinterSpec printer;
-    printer.name = kPrinter;
-    printer.port = CStringW::FromUtf8("file:" + root_.File("out.prn")).Str();
-    printer.driver = u"qv Label Driver";
-    printer.administrators = {u"admin"};
-    ASSERT_TRUE(QvAddPrinter(printer));
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
-    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &handle_, &defaults));
+    ASSERT_TRUE(printer_.Ok());
+    handle_ = printer_.Open(PRINTER_ACCESS_USE);
+    ASSERT_TRUE(handle_);
   }
   void TearDown() override {
     if (handle_) ClosePrinter(handle_);
-    QvSetCurrentUser(nullptr);
-    QvStore::Instance().Close();
   }
 
   std::unique_ptr<CMediaDev> OpenDevice(BOOL mediaDatabase = TRUE) {
@@ -332,7 +326,8 @@ class DeviceMedia : public ::testing::Test {
   static constexpr const char16_t* kPrinter = u"Labels";
   static constexpr const char* kMediaFile =
       "[Media Quality0]\r\nQuality=Paper\r\nType=Label\r\nSize0=100*150\r\nSize1=50*30,3\r\n";
-  qvtest::TempDir root_;
+  qvtest::TestPrinter printer_{LabelDriverOptions(kPrinter)};
+  const qvtest::TempDir& root_ = printer_.Root();
   HANDLE handle_ = nullptr;
   std::vector<QvPrinterDataValue> values_;
 };

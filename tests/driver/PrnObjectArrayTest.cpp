@@ -11,7 +11,6 @@
 #include "driver/PrinterDataAccess.h"
 #include "driver/PrnObjects.h"
 #include "driver/TailorCodes.h"
-#include "engine/DevLM11.h"
 #include "platform/store/Store.h"
 #include "tests/support/TestSupport.h"
 
@@ -586,6 +585,18 @@ TEST(PrnObjectArray, AssignmentCopiesRecordsAndSavedFlagOnly) {
 
 // ---- Collections in the printer data ------------------------------------------------------------
 
+// The base device: the collections' printer-data operations are its own (the engine-bound
+// layer's open would also need the model's files).
+class CBaseDev : public CDev {
+ public:
+  CBaseDev() : CBaseDev(GetModelDescriptor("XX")) {}
+
+ private:
+  explicit CBaseDev(std::unique_ptr<SModelDescriptor> model)
+      : CDev(std::move(model), std::make_unique<SPrnProp>(), std::make_unique<BYTE[]>(kDevModeBytes)) {}
+  static constexpr size_t kDevModeBytes = 8192;  // at least the model's device-mode size
+};
+
 // A printer of the driver on a temporary system root, administered by "admin".
 class PrinterCollections : public ::testing::Test {
  protected:
@@ -614,8 +625,8 @@ class PrinterCollections : public ::testing::Test {
     QvStore::Instance().Close();
   }
 
-  std::unique_ptr<CDevLM11XX> OpenDevice() {
-    auto dev = std::make_unique<CDevLM11XX>("XX");
+  std::unique_ptr<CDev> OpenDevice() {
+    auto dev = std::make_unique<CBaseDev>();
     EXPECT_TRUE(dev->Open(handle_, 1, 0));
     return dev;
   }
@@ -761,9 +772,8 @@ TEST_F(PrinterCollections, MissingAndDamagedValues) {
 }
 
 // A device whose class defines two tailor codes, both on.
-class CCodesDev : public CDevLM11XX {
+class CCodesDev : public CBaseDev {
  public:
-  CCodesDev() : CDevLM11XX("XX") {}
   BOOL GetBuiltInTailorCode(int index, SPrnTailorCode& code) override {
     static const WCHAR* const names[] = {u"Cut", u"Feed"};
     if (index < 0 || index >= 2) return FALSE;

@@ -40,6 +40,7 @@ std::string ReadFile(const std::string& path) {
 
 #include "platform/Win.h"
 #include "platform/store/Store.h"
+#include "tools/qvprint/Qvprint.h"
 
 namespace qvtest {
 
@@ -49,6 +50,21 @@ TestPrinter::TestPrinter(Options options) : options_(std::move(options)) {
   QvSetSystemRoot(root_.Path());
   QvStore::Instance().Close();
   QvSetCurrentUser(u"admin");
+  if (!options_.builtModelFile.empty()) {
+    try {
+      for (const SInstalledModel& m : InstallDriver(DriverDir()))
+        if (QvCompareNoCase(m.modelFile.c_str(), options_.builtModelFile.c_str()) == 0) options_.driver = m.driverName;
+    } catch (...) {
+      return;
+    }
+    QvPrinterSpec p;
+    p.name = options_.printer;
+    p.port = CStringW::FromUtf8("file:" + PortFile()).Str();
+    p.driver = options_.driver;
+    p.administrators = {u"admin"};
+    ok_ = QvAddPrinter(p);
+    return;
+  }
   QvDriverSpec d;
   d.name = options_.driver;
   d.driverPath = options_.driverPath;

@@ -40,6 +40,9 @@ class TestPrinter {
     std::u16string driver = u"qvLM11 test driver";
     std::u16string dataFile = u"qvLM11XX.LMD";
     std::u16string driverPath = u"qvPDLM11.DLL";
+    // Installs the build's driver folder (module, engine and model files) as qvprint install
+    // does, and puts the printer on the driver of this model file instead of a bare record.
+    std::u16string builtModelFile;
   };
   TestPrinter();
   explicit TestPrinter(Options options);

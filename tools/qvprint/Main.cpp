@@ -26,6 +26,9 @@ const char kQvprintUsage[] =
     "  get NAME [VALUE]                        list the printer data of NAME, or show one value\n"
     "  set NAME VALUE TEXT                     write a REG_SZ value of the printer data\n"
     "  events                                  show the event log\n"
+    "  info NAME                               open a device on NAME and show the model description\n"
+    "                                          its engine gives\n"
+    "  print NAME FILE                        print a record-stream file on the printer NAME\n"
     "  demo [--out DIR]                        load the driver module, install into a temporary\n"
     "                                          root, add a printer on a file port under DIR\n"
     "                                          (default ./out) and show its settings\n"
@@ -46,6 +49,8 @@ const char kQvprintUsage[] =
     "  7  the store or the file system failed\n"
     "  8  the driver module cannot be loaded\n";
 
+int CmdPrint(const SQvprintArgs& args);  // tools/qvprint/PrintCommand.cpp
+
 namespace {
 
 struct SCommand {
@@ -64,6 +69,8 @@ const SCommand kCommands[] = {
     {"set", &CmdSet, 3, 3, {}},
     {"events", &CmdEvents, 0, 0, {}},
     {"demo", &CmdDemo, 0, 0, {"--out"}},
+    {"print", &CmdPrint, 2, 2, {}},
+    {"info", &CmdInfo, 1, 1, {}},
 };
 
 // The driver folder of the build: bin/../driver-files from the program's own location.

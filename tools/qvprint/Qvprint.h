@@ -72,6 +72,7 @@ int CmdGet(const SQvprintArgs& args);
 int CmdSet(const SQvprintArgs& args);
 int CmdEvents(const SQvprintArgs& args);
 int CmdDemo(const SQvprintArgs& args);
+int CmdInfo(const SQvprintArgs& args);
 
 // Adds a printer of an installed model (the first one when model is empty); a relative file:
 // port is made absolute.

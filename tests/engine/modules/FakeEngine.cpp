@@ -12,8 +12,8 @@
 namespace {
 
 std::string& Log() {
-  static std::string* log = new std::string;
-  return *log;
+  static std::string log;
+  return log;
 }
 
 void Record(const std::string& line) { Log() += line + "\n"; }

@@ -1,0 +1,155 @@
+// The spooler-side entry points: one device per despooled job, fed the job's record stream.
+#include "driver/SpoolerSide.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <unordered_set>
+
+#include "driver/Dev.h"
+#include "driver/DevType.h"
+#include "driver/EventLog.h"
+#include "driver/PrinterApi.h"
+
+namespace {
+
+std::atomic<DWORD> g_grxDrvType{0};
+
+// The devices that are live job handles, so that a stale or foreign handle is refused instead
+// of being used as a device.
+std::mutex g_jobsLock;
+std::unordered_set<CDev*>& LiveJobs() {
+  static std::unordered_set<CDev*> jobs;
+  return jobs;
+}
+
+CDev* FindJob(HANDLE job) {
+  std::lock_guard<std::mutex> g(g_jobsLock);
+  CDev* dev = SplJobDevice(job);
+  if (!dev || !LiveJobs().count(dev)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  return dev;
+}
+
+// Runs body; an exception of any kind becomes the warning event with the entry point's name
+// and the failure answer.
+template <class T, class Body>
+T Guarded(const char* name, T failure, Body&& body) {
+  try {
+    return body();
+  } catch (...) {
+    try {
+      LogDriverEvent(TRUE, kEventExceptionFormat, name);
+    } catch (...) {
+    }
+    return failure;
+  }
+}
+
+}  // namespace
+
+DWORD SplSetGrxDrvType(DWORD type) {
+  g_grxDrvType.store(type);
+  return type;
+}
+
+DWORD SplGetGrxDrvType() { return g_grxDrvType.load(); }
+
+HANDLE SplStartDoc(HANDLE printer, DWORD) {
+  return Guarded<HANDLE>("DrvSplStartDoc", nullptr, [&]() -> HANDLE {
+    const int selector = g_grxDrvType.load() ? 1 : 0;
+    GetPrinterApi(selector).Bind();
+    std::unique_ptr<CDev> dev = GetDevType(printer, selector).CreateDevice();
+    if (!dev) return nullptr;
+    // A device that cannot open has no port or settings to print with.
+    if (!dev->Open(printer, selector, 1)) return nullptr;
+    dev->BeginRecordStream();
+    std::lock_guard<std::mutex> g(g_jobsLock);
+    LiveJobs().insert(dev.get());
+    return static_cast<HANDLE>(dev.release());
+  });
+}
+
+BOOL SplStartPage(HANDLE job) {
+  return Guarded<BOOL>("DrvSplStartPage", FALSE, [&]() -> BOOL { return FindJob(job) ? TRUE : FALSE; });
+}
+
+BOOL SplWritePrinter(HANDLE job, LPVOID bytes, DWORD count, LPDWORD written) {
+  return Guarded<BOOL>("DrvSplWritePrinter", FALSE, [&]() -> BOOL {
+    if (written) *written = count;
+    CDev* dev = FindJob(job);
+    if (!dev) {
+      if (written) *written = 0;
+      return FALSE;
+    }
+    if (dev->bAborted) return TRUE;
+    if (count > 0 && !bytes) {
+      if (written) *written = 0;
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    const BYTE* p = static_cast<const BYTE*>(bytes);
+    DWORD left = count;
+    do {
+      DWORD consumed = 0;
+      dev->WriteRecordData(p, left, consumed);
+      if (consumed > left) consumed = left;
+      if (consumed == 0 && left > 0) {
+        // The reader took nothing of what remains: those bytes are not written.
+        if (written) *written = count - left;
+        SetLastError(ERROR_INVALID_DATA);
+        return FALSE;
+      }
+      p += consumed;
+      left -= consumed;
+    } while (left > 0);
+    return TRUE;
+  });
+}
+
+BOOL SplEndPage(HANDLE job) {
+  return Guarded<BOOL>("DrvSplEndPage", FALSE, [&]() -> BOOL { return FindJob(job) ? TRUE : FALSE; });
+}
+
+BOOL SplEndDoc(HANDLE job) {
+  return Guarded<BOOL>("DrvSplEndDoc", FALSE, [&]() -> BOOL {
+    CDev* dev = FindJob(job);
+    if (!dev) return FALSE;
+    if (dev->bWriteFailed) {
+      SetLastError(ERROR_WRITE_FAULT);
+      return FALSE;
+    }
+    return TRUE;
+  });
+}
+
+BOOL SplAbort(HANDLE job) {
+  return Guarded<BOOL>("DrvSplAbort", FALSE, [&]() -> BOOL {
+    CDev* dev = FindJob(job);
+    if (!dev) return FALSE;
+    dev->bAborted = 1;
+    return TRUE;
+  });
+}
+
+BOOL SplClose(HANDLE job) {
+  return Guarded<BOOL>("DrvSplClose", FALSE, [&]() -> BOOL {
+    CDev* found = FindJob(job);
+    if (!found) return FALSE;
+    {
+      std::lock_guard<std::mutex> g(g_jobsLock);
+      LiveJobs().erase(found);
+    }
+    std::unique_ptr<CDev> dev(found);
+    dev->EndRecordStream();
+    const bool failed = dev->bWriteFailed && !dev->bAborted;
+    dev.reset();
+    if (failed) {
+      SetLastError(ERROR_WRITE_FAULT);
+      return FALSE;
+    }
+    return TRUE;
+  });
+}

@@ -1,0 +1,417 @@
+// Reading a label description from JSON (strictly: every key known, every value in range) and
+// rendering it band by band into the record stream.
+#include "modules/grx/LabelDescription.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "modules/grx/GrxError.h"
+#include "platform/spooler/DevMode.h"
+
+namespace grx {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr double kMaxLengthMm = 3000.0;
+constexpr size_t kMaxNameLength = 1023;
+constexpr int kMinDpi = 25;
+constexpr int kMaxDpi = 2400;
+constexpr int kMaxBandHeight = 4096;
+
+const char* TypeName(const json& v) {
+  if (v.is_boolean()) return "a boolean";
+  if (v.is_number()) return "a number";
+  if (v.is_string()) return "a string";
+  if (v.is_array()) return "an array";
+  if (v.is_object()) return "an object";
+  return "null";
+}
+
+std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+
+// The members of one JSON object, read by name; each name may be read once, and Finish refuses
+// the names nobody read.
+class CObjectReader {
+ public:
+  CObjectReader(const json& obj, std::string where) : m_obj(obj), m_where(std::move(where)) {
+    if (!obj.is_object()) Fail("must be an object, not " + std::string(TypeName(obj)));
+  }
+
+  // The place is empty for the top level.
+  [[noreturn]] void Fail(const std::string& what) const {
+    throw CGrxError("label description: " + (m_where.empty() ? "" : m_where + ": ") + what);
+  }
+  [[noreturn]] void FailKey(const std::string& key, const std::string& what) const { Fail(Quote(key) + " " + what); }
+
+  const json* Find(const std::string& key) {
+    m_used.insert(key);
+    auto it = m_obj.find(key);
+    return it == m_obj.end() ? nullptr : &*it;
+  }
+
+  const json& Need(const std::string& key) {
+    const json* v = Find(key);
+    if (!v) FailKey(key, "is missing");
+    return *v;
+  }
+
+  // A length in millimetres within [min, max] (min excluded when open), as whole units of
+  // 1 / scale mm.
+  std::optional<int32_t> Length(const std::string& key, bool required, double min, bool openMin, int scale) {
+    const json* v = required ? &Need(key) : Find(key);
+    if (!v) return std::nullopt;
+    const std::string range = (openMin ? "above " : "from ") + Num(min) + " to " + Num(kMaxLengthMm) + " mm";
+    if (!v->is_number()) FailKey(key, "must be a number " + range + ", not " + TypeName(*v));
+    const double d = v->get<double>();
+    if (!std::isfinite(d) || d < min || (openMin && d <= min) || d > kMaxLengthMm)
+      FailKey(key, "must be a number " + range);
+    const int32_t units = static_cast<int32_t>(std::llround(d * scale));
+    if (openMin && units <= 0) FailKey(key, "rounds to nothing at 1/" + std::to_string(scale) + " mm");
+    return units;
+  }
+
+  std::optional<int64_t> Integer(const std::string& key, int64_t min, int64_t max) {
+    const json* v = Find(key);
+    if (!v) return std::nullopt;
+    const std::string range = "a whole number from " + std::to_string(min) + " to " + std::to_string(max);
+    if (!v->is_number_integer()) FailKey(key, "must be " + range + ", not " + TypeName(*v));
+    if (v->is_number_unsigned() && v->get<uint64_t>() > static_cast<uint64_t>(max)) FailKey(key, "must be " + range);
+    const int64_t n = v->get<int64_t>();
+    if (n < min || n > max) FailKey(key, "must be " + range);
+    return n;
+  }
+
+  std::optional<std::string> String(const std::string& key) {
+    const json* v = Find(key);
+    if (!v) return std::nullopt;
+    if (!v->is_string()) FailKey(key, "must be a string, not " + std::string(TypeName(*v)));
+    return v->get<std::string>();
+  }
+
+  // One of a fixed set of words; the index of the word, or fallback when the key is absent.
+  size_t Choice(const std::string& key, std::initializer_list<const char*> words, size_t fallback) {
+    const std::optional<std::string> s = String(key);
+    if (!s) return fallback;
+    size_t i = 0;
+    std::string list;
+    for (const char* w : words) {
+      if (*s == w) return i;
+      list += (i ? " or " : "") + Quote(w);
+      ++i;
+    }
+    FailKey(key, "must be " + list);
+  }
+
+  void Finish() const {
+    for (auto it = m_obj.begin(); it != m_obj.end(); ++it)
+      if (!m_used.count(it.key())) Fail("unknown key " + Quote(it.key()));
+  }
+
+  const std::string& Where() const { return m_where; }
+
+ private:
+  static std::string Num(double d) {
+    char buf[32];
+    std::snprintf(buf, sizeof(buf), "%g", d);
+    return buf;
+  }
+
+  const json& m_obj;
+  std::string m_where;
+  std::set<std::string> m_used;
+};
+
+std::unique_ptr<CLabelItem> ParseFill(CObjectReader& r, const ImageLoader&) {
+  const int32_t x = *r.Length("x_mm", true, 0, false, 100);
+  const int32_t y = *r.Length("y_mm", true, 0, false, 100);
+  const int32_t cx = *r.Length("width_mm", true, 0, true, 100);
+  const int32_t cy = *r.Length("height_mm", true, 0, true, 100);
+  const bool black = r.Choice("color", {"black", "white"}, 0) == 0;
+  return std::make_unique<CFillItem>(x, y, cx, cy, black);
+}
+
+std::unique_ptr<CLabelItem> ParseImage(CObjectReader& r, const ImageLoader& loadImage) {
+  const std::optional<std::string> file = r.String("file");
+  if (!file) r.FailKey("file", "is missing");
+  if (file->empty()) r.FailKey("file", "is empty");
+  const int32_t x = *r.Length("x_mm", true, 0, false, 100);
+  const int32_t y = *r.Length("y_mm", true, 0, false, 100);
+  const std::optional<int32_t> cx = r.Length("width_mm", false, 0, true, 100);
+  const std::optional<int32_t> cy = r.Length("height_mm", false, 0, true, 100);
+  const EImageRender render =
+      r.Choice("render", {"threshold", "dither"}, 0) == 0 ? EImageRender::Threshold : EImageRender::Dither;
+  const std::optional<int64_t> threshold = r.Integer("threshold", 0, 255);
+  if (threshold && render != EImageRender::Threshold)
+    r.FailKey("threshold", "applies to \"render\": \"threshold\" only");
+  CGrayImage image;
+  try {
+    image = CGrayImage::Decode(loadImage(*file));
+  } catch (const CGrxError& e) {
+    r.Fail(*file + ": " + e.what());
+  }
+  return std::make_unique<CImageItem>(std::move(image), x, y, cx, cy, render,
+                                      static_cast<int>(threshold.value_or(128)));
+}
+
+// The item kinds, by the name of their "kind".
+using ItemParser = std::unique_ptr<CLabelItem> (*)(CObjectReader&, const ImageLoader&);
+const std::map<std::string, ItemParser>& ItemParsers() {
+  static const std::map<std::string, ItemParser> parsers = {
+      {"fill", ParseFill},
+      {"image", ParseImage},
+  };
+  return parsers;
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path, const char* what) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw CGrxError(std::string("cannot open ") + what + " " + path);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw CGrxError(std::string("cannot read ") + what + " " + path);
+  return bytes;
+}
+
+std::u16string Utf8ToUtf16(const std::string& s) {
+  if (s.empty()) return {};
+  const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  if (n <= 0) throw CGrxError("label description: \"document\" is not valid UTF-8");
+  std::u16string out(static_cast<size_t>(n), u'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
+  return out;
+}
+
+// Ordered dither thresholds (8 x 8 Bayer matrix).
+const uint8_t kBayer8[8][8] = {{0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
+                               {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
+                               {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
+                               {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
+
+void PutU16(std::vector<uint8_t>& b, size_t off, uint16_t v) {
+  b.at(off) = static_cast<uint8_t>(v);
+  b.at(off + 1) = static_cast<uint8_t>(v >> 8);
+}
+uint16_t GetU16(const std::vector<uint8_t>& b, size_t off) {
+  return static_cast<uint16_t>(b.at(off) | (b.at(off + 1) << 8));
+}
+void PutU32(std::vector<uint8_t>& b, size_t off, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.at(off + i) = static_cast<uint8_t>(v >> (8 * i));
+}
+uint32_t GetU32(const std::vector<uint8_t>& b, size_t off) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | b.at(off + i);
+  return v;
+}
+
+void CheckOptions(const SRenderOptions& o) {
+  if (o.nDpiX < kMinDpi || o.nDpiX > kMaxDpi || o.nDpiY < kMinDpi || o.nDpiY > kMaxDpi)
+    throw CGrxError("resolution " + std::to_string(o.nDpiX) + " x " + std::to_string(o.nDpiY) + " dpi is out of range");
+  if (o.nBandHeight < 1 || o.nBandHeight > kMaxBandHeight)
+    throw CGrxError("band height " + std::to_string(o.nBandHeight) + " is out of range");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Geometry and items
+
+LONG CPageGeometry::ToDots(int64_t v, int dpi) {
+  const int64_t dots = (std::llabs(v) * dpi + 1270) / 2540;
+  return static_cast<LONG>(v < 0 ? -dots : dots);
+}
+
+void CFillItem::DrawBand(CBandRaster& band, const CPageGeometry& page) const {
+  const RECT rc = {page.XToDots(m_x), page.YToDots(m_y), page.XToDots(int64_t{m_x} + m_cx),
+                   page.YToDots(int64_t{m_y} + m_cy)};
+  band.FillRect(rc, m_bBlack);
+}
+
+RECT CImageItem::GetDotRect(const CPageGeometry& page) const {
+  const LONG left = page.XToDots(m_x), top = page.YToDots(m_y);
+  const int64_t iw = m_image.GetWidth(), ih = m_image.GetHeight();
+  int64_t w, h;
+  if (m_cx && m_cy) {
+    w = page.XToDots(int64_t{m_x} + *m_cx) - left;
+    h = page.YToDots(int64_t{m_y} + *m_cy) - top;
+  } else if (m_cx) {
+    w = page.XToDots(int64_t{m_x} + *m_cx) - left;
+    h = (w * ih + iw / 2) / iw;
+  } else if (m_cy) {
+    h = page.YToDots(int64_t{m_y} + *m_cy) - top;
+    w = (h * iw + ih / 2) / ih;
+  } else {
+    w = iw;
+    h = ih;
+  }
+  // Positions and sizes are bounded (3000 mm at 2400 dpi, or a 16384-pixel side), so the
+  // corners stay well inside LONG.
+  return {left, top, static_cast<LONG>(left + w), static_cast<LONG>(top + h)};
+}
+
+bool CImageItem::IsBlackAt(uint8_t gray, int x, int y) const {
+  if (m_render == EImageRender::Threshold) return gray < m_nThreshold;
+  return gray < kBayer8[y & 7][x & 7] * 4 + 2;
+}
+
+void CImageItem::DrawBand(CBandRaster& band, const CPageGeometry& page) const {
+  const RECT rc = GetDotRect(page);
+  const int64_t w = int64_t{rc.right} - rc.left, h = int64_t{rc.bottom} - rc.top;
+  if (w <= 0 || h <= 0) return;
+  const int x0 = std::max<LONG>(rc.left, 0), x1 = std::min<LONG>(rc.right, band.GetWidth());
+  const int y0 = std::max<LONG>(rc.top, band.GetTop()), y1 = std::min<LONG>(rc.bottom, band.GetBottom());
+  if (x0 >= x1 || y0 >= y1) return;
+  // Nearest source pixel of each dot's centre.
+  std::vector<int> column(static_cast<size_t>(x1 - x0));
+  for (int x = x0; x < x1; ++x)
+    column[x - x0] = static_cast<int>(((x - rc.left) * 2 + 1) * int64_t{m_image.GetWidth()} / (2 * w));
+  for (int y = y0; y < y1; ++y) {
+    const int sy = static_cast<int>(((y - rc.top) * 2 + 1) * int64_t{m_image.GetHeight()} / (2 * h));
+    for (int x = x0; x < x1; ++x) {
+      const int sx = column[x - x0];
+      const unsigned a = m_image.GetAlpha(sx, sy);
+      if (a < 128) continue;
+      const unsigned g = (m_image.GetGray(sx, sy) * a + 255 * (255 - a) + 127) / 255;
+      band.SetDot(x, y, IsBlackAt(static_cast<uint8_t>(g), x, y));
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// CLabelDescription
+
+CLabelDescription CLabelDescription::Parse(std::string_view text, const ImageLoader& loadImage) {
+  json doc;
+  try {
+    doc = json::parse(text.begin(), text.end());
+  } catch (const json::exception& e) {
+    throw CGrxError(std::string("label description is not valid JSON: ") + e.what());
+  }
+  CLabelDescription label;
+  CObjectReader r(doc, "");
+  if (const std::optional<std::string> name = r.String("document")) {
+    std::u16string wide = Utf8ToUtf16(*name);
+    if (wide.find(u'\0') != std::u16string::npos) r.FailKey("document", "must not contain a NUL character");
+    if (wide.size() > kMaxNameLength)
+      r.FailKey("document", "is longer than " + std::to_string(kMaxNameLength) + " characters");
+    label.m_name = std::move(wide);
+  }
+  label.m_nPaperWidth = *r.Length("width_mm", true, 1, false, 10);
+  label.m_nPaperLength = *r.Length("height_mm", true, 1, false, 10);
+  label.m_orientation =
+      r.Choice("orientation", {"portrait", "landscape"}, 0) == 0 ? EOrientation::Portrait : EOrientation::Landscape;
+  label.m_nCopies = static_cast<int>(r.Integer("copies", 1, kMaxCopies).value_or(1));
+  if (const json* items = r.Find("items")) {
+    if (!items->is_array()) r.FailKey("items", "must be an array, not " + std::string(TypeName(*items)));
+    for (size_t i = 0; i < items->size(); ++i) {
+      CObjectReader ir((*items)[i], "items[" + std::to_string(i) + "]");
+      const json& kind = ir.Need("kind");
+      if (!kind.is_string()) ir.FailKey("kind", "must be a string, not " + std::string(TypeName(kind)));
+      const auto it = ItemParsers().find(kind.get<std::string>());
+      if (it == ItemParsers().end()) {
+        std::string known;
+        for (const auto& [name, parser] : ItemParsers()) known += (known.empty() ? "" : ", ") + name;
+        ir.Fail("unknown item kind " + Quote(kind.get<std::string>()) + " (known: " + known + ")");
+      }
+      CObjectReader item((*items)[i], ir.Where() + " (" + it->first + ")");
+      item.Find("kind");
+      label.m_items.push_back(it->second(item, loadImage));
+      item.Finish();
+    }
+  }
+  r.Finish();
+  return label;
+}
+
+CLabelDescription CLabelDescription::Parse(std::string_view text, const std::string& baseDir) {
+  return Parse(text, [&baseDir](const std::string& file) {
+    const std::string path = !file.empty() && file[0] == '/' ? file : baseDir + "/" + file;
+    return ReadWholeFile(path, "image");
+  });
+}
+
+CLabelDescription CLabelDescription::LoadFile(const std::string& path) {
+  const std::vector<uint8_t> bytes = ReadWholeFile(path, "label description");
+  const size_t slash = path.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+  return Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), dir);
+}
+
+CPageGeometry CLabelDescription::GetPageGeometry(const SRenderOptions& o) const {
+  CheckOptions(o);
+  // As the driver sizes the page: the paper width on the x axis, its length on the y axis, the
+  // two swapped for landscape.
+  int width = CPageGeometry::ToDots(int64_t{m_nPaperWidth} * 10, o.nDpiX);
+  int height = CPageGeometry::ToDots(int64_t{m_nPaperLength} * 10, o.nDpiY);
+  if (m_orientation == EOrientation::Landscape) std::swap(width, height);
+  return CPageGeometry(width, height, o.nDpiX, o.nDpiY);
+}
+
+std::vector<uint8_t> CLabelDescription::BuildDevMode(const SRenderOptions& o) const {
+  std::vector<uint8_t> dm = o.DevMode;
+  if (dm.empty()) {
+    dm.assign(sizeof(DEVMODEW), 0);
+    if (o.strDeviceName.size() >= CCHDEVICENAME) throw CGrxError("device name is longer than 31 characters");
+    for (size_t i = 0; i < o.strDeviceName.size(); ++i)
+      PutU16(dm, offsetof(DEVMODEW, dmDeviceName) + 2 * i, static_cast<uint16_t>(o.strDeviceName[i]));
+    PutU16(dm, offsetof(DEVMODEW, dmSpecVersion), DM_SPECVERSION);
+    PutU16(dm, offsetof(DEVMODEW, dmSize), sizeof(DEVMODEW));
+  } else {
+    // The caller's device mode must hold the fields written below and be as long as it says.
+    if (dm.size() < offsetof(DEVMODEW, dmFields) + 4)
+      throw CGrxError("device mode of " + std::to_string(dm.size()) + " bytes is too short");
+    const size_t publicSize = GetU16(dm, offsetof(DEVMODEW, dmSize));
+    const size_t extra = GetU16(dm, offsetof(DEVMODEW, dmDriverExtra));
+    if (publicSize < offsetof(DEVMODEW, dmDefaultSource) || publicSize + extra != dm.size())
+      throw CGrxError("device mode sizes (" + std::to_string(publicSize) + " + " + std::to_string(extra) +
+                      ") do not match its " + std::to_string(dm.size()) + " bytes");
+  }
+  PutU32(dm, offsetof(DEVMODEW, dmFields),
+         GetU32(dm, offsetof(DEVMODEW, dmFields)) | DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH |
+             DM_COPIES);
+  PutU16(dm, offsetof(DEVMODEW, dmOrientation),
+         m_orientation == EOrientation::Portrait ? DMORIENT_PORTRAIT : DMORIENT_LANDSCAPE);
+  PutU16(dm, offsetof(DEVMODEW, dmPaperSize), DMPAPER_USER);
+  PutU16(dm, offsetof(DEVMODEW, dmPaperLength), static_cast<uint16_t>(m_nPaperLength));
+  PutU16(dm, offsetof(DEVMODEW, dmPaperWidth), static_cast<uint16_t>(m_nPaperWidth));
+  PutU16(dm, offsetof(DEVMODEW, dmCopies), 1);
+  return dm;
+}
+
+void CLabelDescription::Render(CRecordWriter& writer, const SRenderOptions& o) const {
+  const CPageGeometry page = GetPageGeometry(o);
+  const std::vector<uint8_t> devMode = BuildDevMode(o);
+
+  // One page, written once and repeated for every copy.
+  std::vector<uint8_t> pageRecords;
+  CRecordWriter pw(pageRecords);
+  pw.StartPage();
+  CBandRaster band(page.GetWidth(), 0, std::min(o.nBandHeight, page.GetHeight()));
+  for (int top = 0; top < page.GetHeight(); top += o.nBandHeight) {
+    band.Reset(top, std::min(o.nBandHeight, page.GetHeight() - top));
+    for (const auto& item : m_items) item->DrawBand(band, page);
+    RECT ink;
+    if (band.GetInkBounds(ink)) pw.PageGraphics(ink, band.GetRows(ink));
+  }
+  for (const auto& item : m_items) item->WritePageRecords(pw, page);
+  pw.EndPage();
+
+  writer.StartDoc(devMode, m_name ? std::optional<std::u16string_view>(*m_name) : std::nullopt);
+  for (int i = 0; i < m_nCopies; ++i) writer.WriteRecords(pageRecords);
+  writer.EndDoc();
+}
+
+std::vector<uint8_t> CLabelDescription::Render(const SRenderOptions& o) const {
+  std::vector<uint8_t> out;
+  CRecordWriter writer(out);
+  Render(writer, o);
+  return out;
+}
+
+}  // namespace grx

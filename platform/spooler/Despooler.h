@@ -1,0 +1,18 @@
+// The layer's despooler: hands a finished spooled job ("NT EMF 1.00x") to the user-mode printer
+// driver of its printer, as the platform's spooler does. The driver module is the printer
+// driver's configuration file; it is loaded with LoadLibraryW and given the job's data through
+// DrvSplStartDoc, DrvSplWritePrinter (in pieces), DrvSplEndDoc and DrvSplClose, on a thread
+// that serves the job's user (QvSpoolerClientScope). The driver's own WritePrinter calls go to a
+// RAW document opened on the printer handle it receives, and so reach the port.
+#pragma once
+
+#include "platform/spooler/Spooler.h"
+
+// Despools one job; TRUE when the driver took the job, reported success and the port took every
+// byte. The job's record is marked printed, or failed with the error.
+BOOL QvDespoolToDriver(DWORD jobId);
+// Makes QvDespoolToDriver the spooler's despooler (QvSetDespooler), so spooled jobs are printed
+// when they end.
+void QvInstallDriverDespooler();
+// The size of the pieces handed to DrvSplWritePrinter (4096 by default; 0 restores it).
+void QvSetDespoolPieceSize(DWORD bytes);

@@ -1,0 +1,288 @@
+// The spooled job's life cycle on the device: the document start with its settings and job
+// output, pages, the document end with the program started after printing, a device-mode
+// change inside a running document, output suppression and the separator page.
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "driver/Dev.h"
+#include "driver/DrvPrivateDevMode.h"
+#include "platform/files/Files.h"
+#include "spool/DstBuffer.h"
+#include "spool/ExecuteAfterPrint.h"
+
+namespace {
+
+// The job's output buffer: it sends through the device and copies into the device's
+// diagnostic output file while that is open.
+class CDevOutputSink final : public CDstBufferSink {
+ public:
+  explicit CDevOutputSink(CDev& dev) : m_dev(dev) {}
+  int WriteToPrinter(const BYTE* bytes, int count) override { return m_dev.WriteToPrinter(bytes, count); }
+  CFile* GetDiagOutputFile() override {
+    return m_dev.DiagOutputFile.m_hFile != CFile::hFileNull ? &m_dev.DiagOutputFile : nullptr;
+  }
+
+ private:
+  CDev& m_dev;
+};
+
+struct SDevSinkHolder {
+  explicit SDevSinkHolder(CDev& dev) : Sink(dev) {}
+  CDevOutputSink Sink;
+};
+
+// The sink is built before the buffer that refers to it.
+class CDevSpoolDstBuffer final : private SDevSinkHolder, public CSpoolDstBuffer {
+ public:
+  explicit CDevSpoolDstBuffer(CDev& dev) : SDevSinkHolder(dev), CSpoolDstBuffer(&Sink) {}
+};
+
+int RoundUp32(int value) {
+  if (value <= 0) return 0;
+  const int64_t r = (static_cast<int64_t>(value) + 31) / 32 * 32;
+  return r > INT32_MAX ? INT32_MAX / 32 * 32 : static_cast<int>(r);
+}
+
+// The settings and device-mode sequence run at the document start and at a device-mode change.
+void LoadJobSettings(CDev& dev, const DEVMODEW* devMode) {
+  dev.WinBeginAccessRegistry(FALSE);
+  dev.SetDefaultPrinterSettings();
+  dev.LoadPrinterSettings();
+  dev.ApplyCutterOption();
+  dev.LoadCustMaxPrintableCy();
+  dev.SetDefaultDevMode();
+  dev.MergeDevMode(devMode, FALSE);
+  dev.ValidateDevMode();
+  dev.AdjustDevInfoToDocProp();
+  dev.WinEndAccessRegistry();
+}
+
+BOOL CreatePageBitmap(CDev& dev) {
+  const int width = dev.PrintableSize.cx > 0 ? dev.PrintableSize.cx : 0;
+  const int height = RoundUp32(dev.PrintableSize.cy);
+  if (!dev.PageBitmap.Create(width, height, 1, 2)) return FALSE;
+  dev.PageBitmap.SetBlackWhitePalette();
+  return TRUE;
+}
+
+// The diagnostic file name pattern may hold one integer conversion, "%d", "%i" or "%u" with
+// optional flags and width, and "%%" for a percent sign. Anything else is no pattern: the
+// setting is then taken as the name itself.
+bool FormatDiagName(const std::u16string& pattern, int n, std::u16string& out) {
+  out.clear();
+  int conversions = 0;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] != u'%') {
+      out += pattern[i];
+      continue;
+    }
+    if (i + 1 < pattern.size() && pattern[i + 1] == u'%') {
+      out += u'%';
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    bool zeroPad = false, leftAlign = false;
+    for (; j < pattern.size() && (pattern[j] == u'0' || pattern[j] == u'-'); ++j) (pattern[j] == u'0' ? zeroPad : leftAlign) = true;
+    int width = 0;
+    for (; j < pattern.size() && pattern[j] >= u'0' && pattern[j] <= u'9'; ++j) {
+      width = width * 10 + (pattern[j] - u'0');
+      if (width > 64) return false;
+    }
+    if (j >= pattern.size() || (pattern[j] != u'd' && pattern[j] != u'i' && pattern[j] != u'u')) return false;
+    if (++conversions > 1) return false;
+    std::u16string digits;
+    for (char c : std::to_string(n)) digits += static_cast<char16_t>(c);
+    std::u16string pad(digits.size() < static_cast<size_t>(width) ? width - digits.size() : 0, zeroPad && !leftAlign ? u'0' : u' ');
+    out += leftAlign ? digits + pad : pad + digits;
+    i = j;
+  }
+  return conversions == 1;
+}
+
+// How many numbered names are tried before the job goes without a diagnostic copy.
+constexpr int kMaxDiagNames = 10000;
+
+CStringW ChooseDiagOutputName(const CStringW& setting) {
+  if (setting.Find(u'%') < 0) return setting;
+  std::u16string name;
+  if (!FormatDiagName(setting.Str(), 0, name)) return setting;
+  for (int n = 0; n < kMaxDiagNames; ++n) {
+    FormatDiagName(setting.Str(), n, name);
+    if (GetFileAttributesW(reinterpret_cast<LPCWSTR>(name.c_str())) == INVALID_FILE_ATTRIBUTES) return CStringW(name);
+  }
+  return CStringW();
+}
+
+}  // namespace
+
+int CDev::SendRawJob() {
+  CStringW name;
+  name.LoadString(AfxGetResourceHandle(), 162);
+  StartRawJob(name.GetString());
+  WriteRawJobBody(1);
+  EndRawJob();
+  return 1;
+}
+
+int CDev::StartDoc(const DEVMODEW* devMode, LPCWSTR documentName) {
+  strDocumentName = documentName != nullptr ? CStringW(documentName) : CStringW();
+  LoadJobSettings(*this, devMode);
+  SetupPageGeometry();
+  if (!OpenOutput(TRUE)) return 0;
+  bPageOpen = 0;
+  nPageCount = 0;
+  if (!BeginJobStatistics()) return 0;
+  // The stored-format mode check (which may ask the user) joins here with the stored formats.
+  if (!SendSeparatorPage()) return 0;
+  if (!DeviceStartDoc()) return 0;
+  UpdatePrinterObjects();
+  nJobOverrides = 0;
+  return 1;
+}
+
+void CDev::UpdatePrinterObjects() {
+  // Pending soft-font downloads and the deletion of marked pictures and formats join here with
+  // their printer-object operations.
+  WinBeginAccessRegistry(TRUE);
+  SaveSoftFontList();
+  SaveFormatList();
+  SavePictureList();
+  WinEndAccessRegistry();
+}
+
+int CDev::StartPage() {
+  if (bPageOpen) return 1;
+  if (!OnStartPage()) return 0;
+  bPageOpen = 1;
+  ++nPageCount;
+  // The pending counter field and the pending field data are cleared here with the counters.
+  nSuppressCount = 0;
+  nBitmapRects = 0;
+  // The stored-format page start joins here with the stored formats.
+  if (!DeviceStartPage()) return 0;
+  if (!PageBitmap.IsEmpty()) PageBitmap.Fill(1);
+  // The picture-capture flag, the page's text-escape file and the held text items are reset
+  // here with the pictures and special texts.
+  return 1;
+}
+
+int CDev::EndPage() {
+  if (!bPageOpen && !StartPage()) return 0;
+  // Held text items are flushed and the counters numbered and printed here with the special
+  // texts and counters.
+  bPageOpen = 0;
+  if (!OutputPageBitmap()) return 0;
+  if (!DeviceEndPage()) return 0;
+  // The counters are stepped here by the copy count with the counters.
+  if (!pPrnProp->Pictures.bSaved) {
+    WinBeginAccessRegistry(TRUE);
+    SavePictureList();
+    WinEndAccessRegistry();
+  }
+  if (pOutBuffer) pOutBuffer->Flush();
+  if (!OnEndPage()) return 0;
+  // The stored-format page end, the capture copy, the counters and held texts are released
+  // here with their operations.
+  return 1;
+}
+
+int CDev::EndDoc() {
+  if (!DeviceEndDoc()) return 0;
+  if (!OnEndDoc()) return 0;
+  if (pOutBuffer) pOutBuffer->Flush();
+  if (!LogJobResult()) return 0;
+  CloseOutput();
+  if (pPrnProp->ExecuteAfterPrint && pPrnProp->ExeFilePath.GetLength() > 0) {
+    auto data = std::make_unique<SExecAfterPrintData>();
+    data->strProgram = pPrnProp->ExeFilePath;
+    data->Args = ExpandExecuteArgs(pPrnProp->ExeArgs, strPortName, strDocumentName);
+    data->strPort = strPortName;
+    // Whether the program starts is not reported.
+    StartExecuteAfterPrint(std::move(data));
+  }
+  return 1;
+}
+
+int CDev::RestartDoc(const DEVMODEW* devMode, LPCWSTR documentName) {
+  if (documentName != nullptr) strDocumentName = documentName;
+  const size_t dmSize = pModel->nDevModeSize > 0 ? static_cast<size_t>(pModel->nDevModeSize) : 0;
+  std::unique_ptr<BYTE[]> saved;
+  if (nJobOverrides != 0 && dmSize >= kDriverDevModeSize) {
+    saved = std::make_unique<BYTE[]>(dmSize);
+    std::memcpy(saved.get(), pDevMode.get(), dmSize);
+  }
+  LoadJobSettings(*this, devMode);
+  if (saved) {
+    DEVMODEW* dm = DevModePublic(pDevMode.get());
+    SDrvPrivateDevMode* priv = DevModePrivate(pDevMode.get());
+    const SDrvPrivateDevMode* old = DevModePrivate(saved.get());
+    if (nJobOverrides & 1) dm->dmCopies = DevModePublic(saved.get())->dmCopies;
+    if (nJobOverrides & 2) priv->nCutter = static_cast<int32_t>(old->nCutter);
+    if (nJobOverrides & 4) priv->nFormatMode = static_cast<int32_t>(old->nFormatMode);
+    if (nJobOverrides & 8) std::memcpy(priv->szFormatName, old->szFormatName, sizeof(priv->szFormatName));
+  }
+  SetupPageGeometry();
+  const bool keep = !PageBitmap.IsEmpty() && PageBitmap.GetWidth() == PrintableSize.cx &&
+                    RoundUp32(PageBitmap.GetHeight()) == RoundUp32(PrintableSize.cy);
+  if (!keep) CreatePageBitmap(*this);
+  return 1;
+}
+
+int CDev::OpenOutput(BOOL createBitmap) {
+  if (createBitmap && !CreatePageBitmap(*this)) return 0;
+  pOutBuffer = std::make_unique<CDevSpoolDstBuffer>(*this);
+  const CStringW& setting = pPrnProp->DiagOutputFileName;
+  if (setting.GetLength() > 0) {
+    const CStringW name = ChooseDiagOutputName(setting);
+    if (DiagOutputFile.m_hFile != CFile::hFileNull) DiagOutputFile.Abort();
+    // A file that cannot be created leaves the job without a copy.
+    if (name.GetLength() > 0) DiagOutputFile.Open(name.GetString(), CFile::modeCreate | CFile::modeWrite | CFile::typeBinary);
+  }
+  return OnOutputOpened(createBitmap);
+}
+
+int CDev::CloseOutput() {
+  if (!PageBitmap.IsEmpty()) PageBitmap.Free();
+  pOutBuffer.reset();
+  if (DiagOutputFile.m_hFile != CFile::hFileNull) DiagOutputFile.Abort();
+  return OnOutputClosed();
+}
+
+int CDev::SuppressOutput() { return ++nSuppressCount; }
+
+void CDev::ResumeOutput() {
+  if (nSuppressCount > 0) --nSuppressCount;
+}
+
+int CDev::SendSeparatorPage() {
+  const CStringW& path = pPrnProp->SeparatorPage;
+  if (path.GetLength() == 0 || !pOutBuffer) return 1;
+  CFile file;
+  if (!file.Open(path.GetString(), CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary)) return 1;
+  BYTE block[1024];
+  try {
+    for (;;) {
+      const UINT got = file.Read(block, sizeof(block));
+      if (got == 0) break;
+      pOutBuffer->WriteBlock(block, static_cast<int>(got));
+    }
+  } catch (CFileException& e) {
+    // A read error ends the copy; the job goes on.
+    e.Delete();
+  }
+  file.Abort();
+  return 1;
+}
+
+int CDev::OnEndDoc() { return 1; }
+int CDev::ReservedHook() { return 1; }
+int CDev::OnStartPage() { return 1; }
+int CDev::OnEndPage() { return 1; }
+BOOL CDev::OnOutputOpened(BOOL) { return TRUE; }
+int CDev::OnOutputClosed() { return 1; }
+int CDev::DeviceStartDoc() { return 1; }
+int CDev::DeviceStartPage() { return 1; }
+int CDev::DeviceEndPage() { return 1; }
+int CDev::DeviceEndDoc() { return 1; }

@@ -1,0 +1,397 @@
+// The device's spool record reader: reassembles whole records from the stream however it is
+// split, holds page starts and set-up escapes back until the next drawing record, replays them
+// in stream order, and executes each record by calling the device operation for its command.
+#include <algorithm>
+#include <cstring>
+
+#include "driver/Dev.h"
+#include "spool/RecordStream.h"
+#include "spool/TextData.h"
+
+namespace {
+
+// The operations that records call belong to the job life cycle, the page bitmap, text output,
+// escapes and font records. Each is called when the device class declares it; a record whose
+// handler is not part of the build yet is read and consumed with the answer the base device
+// gives for it.
+template <class D>
+int CallStartDoc(D& dev, const DEVMODEW* devMode, LPCWSTR name) {
+  if constexpr (requires { dev.StartDoc(devMode, name); })
+    return dev.StartDoc(devMode, name) ? 1 : 0;
+  else
+    return 1;
+}
+
+template <class D>
+int CallRestartDoc(D& dev, const DEVMODEW* devMode, LPCWSTR name) {
+  if constexpr (requires { dev.RestartDoc(devMode, name); })
+    return dev.RestartDoc(devMode, name) ? 1 : 0;
+  else
+    return 1;
+}
+
+template <class D>
+int CallStartPage(D& dev) {
+  if constexpr (requires { dev.StartPage(); })
+    return dev.StartPage() ? 1 : 0;
+  else
+    return 1;
+}
+
+template <class D>
+int CallEndPage(D& dev) {
+  if constexpr (requires { dev.EndPage(); })
+    return dev.EndPage() ? 1 : 0;
+  else
+    return 1;
+}
+
+template <class D>
+int CallEndDoc(D& dev) {
+  if constexpr (requires { dev.EndDoc(); })
+    return dev.EndDoc() ? 1 : 0;
+  else
+    return 1;
+}
+
+template <class D>
+int CallPutPageGraphics(D& dev, const SGraphicsRecordData& band) {
+  if constexpr (requires { dev.PutPageGraphics(band.Rect, band.pRows); })
+    return dev.PutPageGraphics(band.Rect, band.pRows) ? 1 : 0;
+  else
+    return 1;
+}
+
+template <class D>
+int CallOutputText(D& dev, STextData& item) {
+  if constexpr (requires { dev.OutputText(item); })
+    return dev.OutputText(item) ? 1 : 0;
+  else
+    return 1;
+}
+
+// Text without a device font is not printed by any device class of this driver.
+template <class D>
+int CallOutputGdiText(D& dev, STextData& item) {
+  if constexpr (requires { dev.OutputGdiText(item); })
+    return dev.OutputGdiText(item) ? 1 : 0;
+  else
+    return 0;
+}
+
+template <class D>
+void CallEscape(D& dev, const SEscapeRecordData& e, BYTE* output, uint32_t outputSize) {
+  if constexpr (requires { dev.Escape(e.nEscape, e.nInputSize, e.pInput, outputSize, output); })
+    dev.Escape(e.nEscape, e.nInputSize, e.pInput, outputSize, output);
+}
+
+template <class D>
+void CallDrawPolyline(D& dev, const SPolylineData& line) {
+  if constexpr (requires { dev.DrawPolyline(line); }) dev.DrawPolyline(line);
+}
+
+// Logical-font records: the fonts are selected and printed by no device class of this driver.
+template <class D>
+int CallSelectLogFont(D& dev, const LOGFONTW& lf) {
+  if constexpr (requires { dev.SelectLogFont(lf); })
+    return dev.SelectLogFont(lf) ? 1 : 0;
+  else
+    return 0;
+}
+
+template <class D>
+int CallOutputLogFontText(D& dev, const SFontTextData& text) {
+  if constexpr (requires { dev.OutputLogFontText(text.LogFont, text.Data.data(), static_cast<int>(text.Data.size())); })
+    return dev.OutputLogFontText(text.LogFont, text.Data.data(), static_cast<int>(text.Data.size())) ? 1 : 0;
+  else
+    return 0;
+}
+
+uint32_t BlockLength(const std::unique_ptr<BYTE[]>& block) {
+  uint32_t length;
+  std::memcpy(&length, block.get() + offsetof(SDrvOutHdr, nLength), sizeof(length));
+  return length;
+}
+
+uint32_t BlockCommand(const std::unique_ptr<BYTE[]>& block) {
+  uint32_t command;
+  std::memcpy(&command, block.get(), sizeof(command));
+  return command;
+}
+
+}  // namespace
+
+int CDev::BeginRecordStream() {
+  RecordHeader = {};
+  nHeaderBytes = 0;
+  nRecordSkipped = 0;
+  pRecordBody = std::make_unique<BYTE[]>(kInitialRecordCapacity);
+  nRecordCapacity = static_cast<int>(kInitialRecordCapacity);
+  pRecordWrite = pRecordBody.get();
+  return 1;
+}
+
+int CDev::WriteRecordData(const BYTE* bytes, DWORD count, DWORD& consumed) {
+  consumed = 0;
+  if (count == 0) return 1;
+  if (!bytes) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (!pRecordBody) BeginRecordStream();
+  int result = 1;
+  if (nHeaderBytes < static_cast<int>(sizeof(SDrvOutHdr))) {
+    // Header phase: only header bytes are taken in this call.
+    const DWORD n = std::min<DWORD>(count, sizeof(SDrvOutHdr) - static_cast<DWORD>(nHeaderBytes));
+    std::memcpy(reinterpret_cast<BYTE*>(&RecordHeader) + nHeaderBytes, bytes, n);
+    nHeaderBytes += static_cast<int>(n);
+    consumed = n;
+    if (nHeaderBytes < static_cast<int>(sizeof(SDrvOutHdr))) return 1;
+    const uint32_t length = RecordHeader.nLength;
+    nRecordSkipped = 0;
+    if (length < kMaxRecordLength && length > static_cast<uint32_t>(nRecordCapacity)) {
+      // A longer body: the new buffer is made before the old one goes. Bodies announced as
+      // very long grow with the bytes that actually arrive, so an announced length alone
+      // cannot make the reader take memory; the buffer ends at exactly the length.
+      constexpr uint32_t kUpFront = 64 * 1024;
+      const uint32_t first = std::min(length, std::max(kUpFront, static_cast<uint32_t>(nRecordCapacity)));
+      auto body = std::make_unique<BYTE[]>(first);
+      pRecordBody = std::move(body);
+      nRecordCapacity = static_cast<int>(first);
+    }
+    pRecordWrite = pRecordBody.get();
+    if (length == 0) {
+      result = DispatchRecord();
+      nHeaderBytes = 0;
+    }
+    return result ? 1 : 0;
+  }
+
+  const uint32_t length = RecordHeader.nLength;
+  if (length >= kMaxRecordLength) {
+    // A refused length: the body is read past unstored, so the stream stays in step, and the
+    // record counts as failed.
+    const DWORD n = std::min<DWORD>(count, length - nRecordSkipped);
+    nRecordSkipped += n;
+    consumed = n;
+    if (nRecordSkipped < length) return 1;
+    nHeaderBytes = 0;
+    nRecordSkipped = 0;
+    pRecordWrite = pRecordBody.get();
+    return 0;
+  }
+
+  const uint32_t held = static_cast<uint32_t>(pRecordWrite - pRecordBody.get());
+  const DWORD n = std::min<DWORD>(count, length - held);
+  if (held + n > static_cast<uint32_t>(nRecordCapacity)) {
+    const uint64_t doubled = uint64_t{static_cast<uint32_t>(nRecordCapacity)} * 2;
+    const uint32_t grown = static_cast<uint32_t>(std::min<uint64_t>(length, std::max<uint64_t>(doubled, held + n)));
+    auto body = std::make_unique<BYTE[]>(grown);
+    std::memcpy(body.get(), pRecordBody.get(), held);
+    pRecordBody = std::move(body);
+    nRecordCapacity = static_cast<int>(grown);
+    pRecordWrite = pRecordBody.get() + held;
+  }
+  std::memcpy(pRecordWrite, bytes, n);
+  pRecordWrite += n;
+  consumed = n;
+  if (held + n < length) return 1;
+  result = DispatchRecord();
+  nHeaderBytes = 0;
+  pRecordWrite = pRecordBody.get();
+  return result ? 1 : 0;
+}
+
+int CDev::DispatchRecord() {
+  const uint32_t command = RecordHeader.nCommand;
+  if (command == DRVOUT_STARTPAGE) {
+    // A page start waits for what follows; everything queued before it runs now.
+    QueueRecord();
+    ReplayQueue(TRUE);
+    return 1;
+  }
+  if (command == DRVOUT_ESCAPE) {
+    uint32_t escape = 0;
+    if (RecordHeader.nLength >= 4) std::memcpy(&escape, pRecordBody.get(), sizeof(escape));
+    if (RecordHeader.nLength < 4 || !IsDrawingEscape(escape)) {
+      QueueRecord();
+      return 1;
+    }
+  }
+  if (RecordQueue.empty()) return ExecuteRecord();
+  QueueRecord();
+  ReplayQueue(FALSE);
+  return 1;
+}
+
+void CDev::QueueRecord() {
+  const uint32_t length = RecordHeader.nLength;
+  auto block = std::make_unique<BYTE[]>(sizeof(SDrvOutHdr) + size_t{length});
+  std::memcpy(block.get(), &RecordHeader, sizeof(SDrvOutHdr));
+  if (length > 0) std::memcpy(block.get() + sizeof(SDrvOutHdr), pRecordBody.get(), length);
+  const int at = GetQueuePosition();
+  RecordQueue.insert(RecordQueue.begin() + at, std::move(block));
+}
+
+int CDev::GetQueuePosition() {
+  const int end = static_cast<int>(RecordQueue.size());
+  uint32_t escape = 0;
+  if (RecordHeader.nCommand != DRVOUT_ESCAPE || RecordHeader.nLength < 4) return end;
+  std::memcpy(&escape, pRecordBody.get(), sizeof(escape));
+  if (escape != kEscapeSelectFormat) return end;
+  for (int i = 0; i < end; ++i)
+    if (BlockCommand(RecordQueue[i]) == DRVOUT_STARTPAGE) return i;
+  return end;
+}
+
+int CDev::ReplayQueue(BOOL keepLast) {
+  const size_t covered = keepLast && !RecordQueue.empty() ? RecordQueue.size() - 1 : RecordQueue.size();
+  int result = 1;
+  for (size_t i = 0; i < covered; ++i) {
+    const auto& block = RecordQueue[i];
+    const uint32_t length = BlockLength(block);
+    std::memcpy(&RecordHeader, block.get(), sizeof(SDrvOutHdr));
+    // Every queued body was copied from the body buffer, which only grows.
+    if (length > 0) std::memcpy(pRecordBody.get(), block.get() + sizeof(SDrvOutHdr), length);
+    if (!ExecuteRecord()) {
+      result = 0;
+      break;
+    }
+  }
+  FreeQueue(keepLast);
+  return result;
+}
+
+void CDev::FreeQueue(BOOL keepLast) {
+  if (RecordQueue.empty()) return;
+  if (keepLast) {
+    auto last = std::move(RecordQueue.back());
+    RecordQueue.clear();
+    RecordQueue.push_back(std::move(last));
+  } else {
+    RecordQueue.clear();
+  }
+}
+
+int CDev::ExecuteRecord() {
+  const std::span<const BYTE> body(pRecordBody.get(), RecordHeader.nLength);
+  switch (RecordHeader.nCommand) {
+    case DRVOUT_STARTDOC: {
+      auto doc = DecodeDocRecord(body);
+      if (!doc) return 0;
+      return doc->nKind == 0 ? CallStartDoc(*this, doc->GetDevMode(), doc->GetName())
+                             : CallRestartDoc(*this, doc->GetDevMode(), doc->GetName());
+    }
+    case DRVOUT_STARTPAGE:
+      return CallStartPage(*this);
+    case DRVOUT_ENDPAGE:
+      return CallEndPage(*this);
+    case DRVOUT_ENDDOC:
+      return CallEndDoc(*this);
+    case DRVOUT_PAGEGRAPHICS: {
+      auto band = DecodeGraphicsRecord(body);
+      if (!band) return 0;
+      return CallPutPageGraphics(*this, *band);
+    }
+    case DRVOUT_TEXTOUT: {
+      auto text = DecodeTextRecord(body);
+      if (!text) return 0;
+      STextData item;
+      LoadTextData(item, *text);
+      if (item.nFontIndex < 0 && item.nKind != 6) return CallOutputGdiText(*this, item);
+      return CallOutputText(*this, item);
+    }
+    case DRVOUT_ESCAPE: {
+      auto escape = DecodeEscapeRecord(body);
+      if (!escape) return 0;
+      EscapeOrigin = escape->Origin;
+      const uint32_t outputSize = std::min(escape->nOutputSize, kMaxEscapeOutput);
+      std::unique_ptr<BYTE[]> output;
+      if (outputSize > 0) output = std::make_unique<BYTE[]>(outputSize);
+      try {
+        CallEscape(*this, *escape, output.get(), outputSize);
+      } catch (...) {
+        EscapeOrigin = {};
+        throw;
+      }
+      EscapeOrigin = {};
+      return 1;
+    }
+    case DRVOUT_POLYLINE: {
+      auto line = DecodePolylineRecord(body);
+      if (!line) return 0;
+      CallDrawPolyline(*this, *line);
+      return 1;
+    }
+    case DRVOUT_SELECTFONT: {
+      auto lf = DecodeSelectFontRecord(body);
+      if (!lf) return 0;
+      return CallSelectLogFont(*this, *lf);
+    }
+    case DRVOUT_FONTTEXT: {
+      auto text = DecodeFontTextRecord(body);
+      if (!text) return 0;
+      return CallOutputLogFontText(*this, *text);
+    }
+    default:
+      return 0;
+  }
+}
+
+int CDev::EndRecordStream() {
+  pRecordBody.reset();
+  pRecordWrite = nullptr;
+  nRecordCapacity = 0;
+  nHeaderBytes = 0;
+  nRecordSkipped = 0;
+  return 1;
+}
+
+int CDev::LoadTextData(STextData& item, const STextRecordBody& body) {
+  const STextRecord& h = body.Header;
+  item.nFontIndex = h.nFontIndex;
+  item.nKind = h.nKind;
+  item.nCounterFont = h.nCounterFont;
+  item.Magnification = {h.Magnification[0], h.Magnification[1]};
+  item.Scale = {h.Scale[0], h.Scale[1]};
+  item.ScaleBase = {h.ScaleBase[0], h.ScaleBase[1]};
+  item.nQuadrant = h.nQuadrant;
+  item.nAttribute = h.nAttribute;
+  item.nJustification = (h.nFlags & 1) ? 1 : 2;
+  item.nItalic = h.nItalic;
+  item.nBold = h.nBold;
+  item.CellBox = {h.CellBox[0], h.CellBox[1], h.CellBox[2], h.CellBox[3]};
+  item.nTextColor = h.nTextColor;
+  item.nBackColor = h.nBackColor;
+  item.nHeight = h.nHeight;
+  item.nAveWidth = h.nAveWidth;
+  item.nAscent = h.nAscent;
+  item.nDescent = h.nDescent;
+  item.pCounterData = nullptr;
+
+  // The arrays are as long as their counts say (the decoder checked them against the body).
+  CRecordReader glyphs(body.Glyphs);
+  item.Glyphs.assign(body.Glyphs.size() / sizeof(SGlyphRecord), SGlyphData{});
+  for (size_t i = 0; i < item.Glyphs.size(); ++i) {
+    SGlyphData& g = item.Glyphs[i];
+    const size_t at = i * sizeof(SGlyphRecord);
+    g.nChar = *glyphs.I32(at);
+    g.Position = {*glyphs.I32(at + 4), *glyphs.I32(at + 8)};
+    g.nAdvance = *glyphs.I32(at + 12);
+  }
+  auto rects = [](std::span<const BYTE> part, std::vector<RECT>& out) {
+    CRecordReader r(part);
+    out.assign(part.size() / kRecordRectSize, RECT{});
+    for (size_t i = 0; i < out.size(); ++i) {
+      const size_t at = i * kRecordRectSize;
+      out[i] = {*r.I32(at), *r.I32(at + 4), *r.I32(at + 8), *r.I32(at + 12)};
+    }
+  };
+  rects(body.Rects1, item.Rects1);
+  rects(body.Rects2, item.Rects2);
+  item.LogFont = {};
+  if (item.nKind == 6)
+    if (auto lf = CRecordReader(body.LogFont).LogFont(0)) item.LogFont = *lf;
+  item.bDirect = 0;
+  return 1;
+}

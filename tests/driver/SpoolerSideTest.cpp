@@ -1,0 +1,152 @@
+// The spooler-side entry points against a printer on a file port: a job's device and its
+// writes, aborts, bad handles, the printer write path with its statistics and failures, and raw
+// jobs through the printer-data handle.
+#include <gtest/gtest.h>
+
+#include "driver/Dev.h"
+#include "driver/SpoolerSide.h"
+#include "platform/spooler/FaultInjection.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+std::unique_ptr<CDev> MakeBaseDevice() {
+  auto model = GetModelDescriptor("XX");
+  const size_t size = static_cast<size_t>(model->nDevModeSize);
+  return std::make_unique<CDev>(std::move(model), std::make_unique<SPrnProp>(), std::make_unique<BYTE[]>(size));
+}
+
+class SpoolerSideFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(printer_.Ok());
+    handle_ = printer_.Open();
+    ASSERT_TRUE(handle_);
+  }
+  void TearDown() override {
+    if (handle_) ClosePrinter(handle_);
+  }
+  // A RAW document on the job's handle, so that the device's writes reach the port.
+  void StartPortDocument() {
+    WCHAR name[] = u"job", raw[] = u"RAW";
+    DOC_INFO_1W doc = {name, nullptr, raw};
+    ASSERT_NE(StartDocPrinterW(handle_, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
+  }
+
+  // The job's device is the engine-bound one, which opens only with the model's files.
+  HANDLE StartJob(DWORD id) { return SplStartDoc(handle_, id); }
+
+  static qvtest::TestPrinter::Options BuiltDriver() {
+    qvtest::TestPrinter::Options o;
+    o.builtModelFile = u"QVLM11XX_ZPL_TL203.LMD";
+    return o;
+  }
+  qvtest::TestPrinter printer_{BuiltDriver()};
+  HANDLE handle_ = nullptr;
+};
+
+TEST_F(SpoolerSideFixture, JobHandleLivesFromStartToClose) {
+  EXPECT_EQ(SplSetGrxDrvType(0), 0u);
+  HANDLE job = StartJob(7);
+  ASSERT_TRUE(job) << GetLastError();
+  CDev* dev = SplJobDevice(job);
+  EXPECT_EQ(dev->nSpoolerTable, 0);
+  EXPECT_EQ(dev->nRecordCapacity, 1024);
+  EXPECT_TRUE(SplStartPage(job));
+  EXPECT_TRUE(SplEndPage(job));
+  DWORD written = 99;
+  EXPECT_TRUE(SplWritePrinter(job, nullptr, 0, &written));
+  EXPECT_EQ(written, 0u);
+  // An ENDPAGE record split over two writes.
+  const BYTE record[8] = {3, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_TRUE(SplWritePrinter(job, const_cast<BYTE*>(record), 5, &written));
+  EXPECT_EQ(dev->nHeaderBytes, 5);
+  EXPECT_TRUE(SplWritePrinter(job, const_cast<BYTE*>(record + 5), 3, &written));
+  EXPECT_EQ(dev->nHeaderBytes, 0);
+  EXPECT_TRUE(SplEndDoc(job));
+  EXPECT_TRUE(SplClose(job));
+  // The handle is gone now: refused, not used.
+  EXPECT_FALSE(SplClose(job));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_FALSE(SplWritePrinter(job, const_cast<BYTE*>(record), 8, &written));
+
+  // The graphics-driver type chooses the application-side table.
+  EXPECT_EQ(SplSetGrxDrvType(1), 1u);
+  job = SplStartDoc(handle_, 8);
+  ASSERT_NE(job, nullptr);
+  EXPECT_EQ(SplJobDevice(job)->nSpoolerTable, 1);
+  EXPECT_TRUE(SplClose(job));
+  SplSetGrxDrvType(0);
+}
+
+TEST_F(SpoolerSideFixture, NoDeviceNoJob) {
+  EXPECT_EQ(SplStartDoc(nullptr, 1), nullptr);
+  ASSERT_TRUE(QvDeletePrinter(printer_.Name()));
+  EXPECT_EQ(SplStartDoc(handle_, 1), nullptr);
+}
+
+TEST_F(SpoolerSideFixture, AbortSwallowsWrites) {
+  HANDLE job = StartJob(1);
+  ASSERT_TRUE(job) << GetLastError();
+  EXPECT_TRUE(SplAbort(job));
+  const BYTE garbage[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  DWORD written = 0;
+  EXPECT_TRUE(SplWritePrinter(job, const_cast<BYTE*>(garbage), sizeof(garbage), &written));
+  EXPECT_EQ(written, sizeof(garbage));
+  EXPECT_EQ(SplJobDevice(job)->nHeaderBytes, 0);
+  EXPECT_EQ(SplJobDevice(job)->WriteToPrinter(garbage, 16), 16);
+  EXPECT_EQ(SplJobDevice(job)->nBytesWritten, 0);
+  EXPECT_TRUE(SplClose(job));
+  EXPECT_EQ(qvtest::ReadFile(printer_.PortFile()), "");
+}
+
+TEST_F(SpoolerSideFixture, PrinterWritesCountAndFailuresAreReported) {
+  StartPortDocument();
+  HANDLE job = StartJob(1);
+  ASSERT_TRUE(job) << GetLastError();
+  CDev* dev = SplJobDevice(job);
+  EXPECT_TRUE(dev->BeginJobStatistics());
+  const BYTE data[] = "^XA^XZ";
+  EXPECT_EQ(dev->WriteToPrinter(data, 6), 6);
+  EXPECT_EQ(dev->nBytesWritten, 6);
+  EXPECT_TRUE(SplEndDoc(job));
+
+  QvSpoolerFailNext("WritePrinter", 1, ERROR_WRITE_FAULT);
+  EXPECT_EQ(dev->WriteToPrinter(data, 6), 0);
+  EXPECT_EQ(dev->nBytesWritten, 6);
+  EXPECT_FALSE(SplEndDoc(job));
+  EXPECT_FALSE(SplClose(job));
+  ASSERT_TRUE(EndDocPrinter(handle_));
+  EXPECT_EQ(qvtest::ReadFile(printer_.PortFile()), "^XA^XZ");
+}
+
+TEST_F(SpoolerSideFixture, RawJobGoesToThePortThroughTheDataHandle) {
+  auto dev = MakeBaseDevice();
+  ASSERT_TRUE(dev->Open(handle_, 1, 0));
+  ASSERT_TRUE(dev->StartRawJob(u"Raw commands"));
+  EXPECT_TRUE(dev->IsRawJobOpen());
+  EXPECT_NE(dev->hDataPrinter, nullptr);
+  EXPECT_EQ(dev->WriteRawJobBody(1), 1);
+  const BYTE data[] = "~JA";
+  EXPECT_EQ(dev->WriteToPrinter(data, 3), 3);
+  EXPECT_TRUE(dev->EndRawJob());
+  EXPECT_FALSE(dev->IsRawJobOpen());
+  EXPECT_EQ(dev->hDataPrinter, nullptr);
+  EXPECT_EQ(qvtest::ReadFile(printer_.PortFile()), "~JA");
+  auto jobs = QvEnumJobs(printer_.Name());
+  ASSERT_FALSE(jobs.empty());
+  EXPECT_EQ(jobs.back().document, u"Raw commands");
+}
+
+TEST_F(SpoolerSideFixture, RawJobSendsNothingWithoutItsDocument) {
+  auto dev = MakeBaseDevice();
+  ASSERT_TRUE(dev->Open(handle_, 1, 0));
+  QvSpoolerFailNext("StartDocPrinterW", 1, ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(dev->StartRawJob(u"Raw commands"));
+  EXPECT_FALSE(dev->IsRawJobOpen());
+  EXPECT_FALSE(dev->EndRawJob());
+  EXPECT_EQ(dev->hDataPrinter, nullptr);
+  EXPECT_EQ(qvtest::ReadFile(printer_.PortFile()), "");
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+// Fuzzes the spool record stream: arbitrary bytes through DrvSplWritePrinter on a job of a
+// printer (in a temporary system root, port on /dev/null), split into pieces whose size the
+// first input byte chooses, then the job's end and close. Every record kind's body checks are
+// reached; any read or write outside a record, leak or crash is the finding.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "driver/SpoolerSide.h"
+#include "platform/Win.h"
+#include "platform/spooler/Spooler.h"
+
+namespace {
+
+HANDLE g_printer = nullptr;
+
+bool Setup() {
+  char dir[] = "/tmp/qv_fuzz_spool_XXXXXX";
+  if (!mkdtemp(dir)) return false;
+  QvSetSystemRoot(dir);
+  QvSetCurrentUser(u"fuzz");
+  QvDriverSpec d;
+  d.name = u"fuzz driver";
+  d.driverPath = u"qvPDLM11.DLL";
+  d.dataFile = u"qvLM11XX.LMD";
+  d.configFile = u"qvPDLM11.DLL";
+  QvPrinterSpec p;
+  p.name = u"Fuzz";
+  p.port = u"file:/dev/null";
+  p.driver = d.name;
+  p.administrators = {u"fuzz"};
+  if (!QvAddPrinterDriver(d) || !QvAddPrinter(p)) return false;
+  WCHAR name[] = u"Fuzz";
+  return OpenPrinterW(name, &g_printer, nullptr) != FALSE;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool ready = Setup();
+  if (!ready || size == 0) return 0;
+  const size_t piece = 1 + data[0] % 64 * (data[0] & 0x80 ? 64 : 1);
+  ++data;
+  --size;
+  HANDLE job = SplStartDoc(g_printer, 1);
+  if (!job) abort();
+  for (size_t at = 0; at < size; at += piece) {
+    DWORD n = static_cast<DWORD>(size - at < piece ? size - at : piece), written = 0;
+    SplWritePrinter(job, const_cast<uint8_t*>(data + at), n, &written);
+  }
+  SplEndDoc(job);
+  SplClose(job);
+  return 0;
+}

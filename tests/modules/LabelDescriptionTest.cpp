@@ -1,0 +1,463 @@
+// Label descriptions: refused JSON (a table), image decoding (PNG and BMP, with their refusals),
+// placement, scaling, thresholding, dithering and transparency on tiny images, the page and
+// device mode per orientation, banding, and the bundled sample.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "modules/grx/GrxError.h"
+#include "modules/grx/LabelDescription.h"
+#include "platform/spooler/DevMode.h"
+#include "tests/modules/GrxTestStream.h"
+#include "tests/support/TestSupport.h"
+
+using grx::CGrayImage;
+using grx::CGrxError;
+using grx::CLabelDescription;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+// An 8-bit grey BMP (bottom-up), rows given top to bottom.
+Bytes GrayBmp(const std::vector<std::vector<uint8_t>>& rows) {
+  const uint32_t w = uint32_t(rows[0].size()), h = uint32_t(rows.size()), stride = (w + 3) & ~3u;
+  const uint32_t bits = 14 + 40 + 256 * 4;
+  Bytes b(bits + stride * h, 0);
+  auto u32 = [&](size_t off, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[off + i] = uint8_t(v >> (8 * i));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  u32(2, uint32_t(b.size()));
+  u32(10, bits);
+  u32(14, 40);
+  u32(18, w);
+  u32(22, h);
+  b[26] = 1;
+  b[28] = 8;
+  for (int i = 0; i < 256; ++i) b[54 + 4 * i] = b[55 + 4 * i] = b[56 + 4 * i] = uint8_t(i);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) b[bits + (h - 1 - y) * stride + x] = rows[y][x];
+  return b;
+}
+
+// A grey-and-alpha PNG, pixels as {grey, alpha} pairs, rows top to bottom.
+Bytes GrayAlphaPng(int w, int h, const Bytes& ga) {
+  png_image img;
+  std::memset(&img, 0, sizeof(img));
+  img.version = PNG_IMAGE_VERSION;
+  img.width = w;
+  img.height = h;
+  img.format = PNG_FORMAT_GA;
+  png_alloc_size_t size = 0;
+  EXPECT_TRUE(png_image_write_to_memory(&img, nullptr, &size, 0, ga.data(), 0, nullptr));
+  Bytes out(size);
+  EXPECT_TRUE(png_image_write_to_memory(&img, out.data(), &size, 0, ga.data(), 0, nullptr));
+  out.resize(size);
+  return out;
+}
+
+// Images by file name, for descriptions parsed in memory.
+struct SImages {
+  std::map<std::string, Bytes> files;
+  grx::ImageLoader Loader() const {
+    return [this](const std::string& name) {
+      auto it = files.find(name);
+      if (it == files.end()) throw CGrxError("no such file");
+      return it->second;
+    };
+  }
+};
+
+grx::SRenderOptions Dpi254() {  // 10 dots per millimetre exactly
+  grx::SRenderOptions o;
+  o.nDpiX = o.nDpiY = 254;
+  return o;
+}
+
+// Renders the label and paints its bands into a page of the label's size.
+grxtest::CTestPage RenderPage(const CLabelDescription& label, const grx::SRenderOptions& o,
+                              std::vector<grxtest::SRecord>* records = nullptr) {
+  const grx::CPageGeometry g = label.GetPageGeometry(o);
+  grxtest::CTestPage page(g.GetWidth(), g.GetHeight());
+  const auto recs = grxtest::SplitStream(label.Render(o));
+  for (const auto& r : recs)
+    if (r.nCommand == grx::DRVOUT_PAGEGRAPHICS) page.Paint(r.Body);
+  if (records) *records = recs;
+  return page;
+}
+
+std::string Label(const std::string& size, const std::string& items) {
+  return "{" + size + ", \"items\": [" + items + "]}";
+}
+
+}  // namespace
+
+TEST(LabelDescription, RefusedDescriptionsNameTheProblem) {
+  SImages images;
+  images.files["logo.png"] = GrayBmp({{0}});
+  images.files["junk.png"] = {'n', 'o', 'p', 'e'};
+  const std::string size = R"("width_mm": 50, "height_mm": 30)";
+  const std::string fill = R"("kind": "fill", "x_mm": 1, "y_mm": 1, "width_mm": 2, "height_mm": 2)";
+  const std::string image = R"("kind": "image", "x_mm": 1, "y_mm": 1)";
+  struct SCase {
+    std::string json;
+    std::string message;
+  } cases[] = {
+      {"{\"width_mm\": 50,", "not valid JSON"},
+      {"[1, 2]", "must be an object, not an array"},
+      {R"({"height_mm": 30})", "\"width_mm\" is missing"},
+      {R"({"width_mm": "50", "height_mm": 30})", "\"width_mm\" must be a number from 1 to 3000 mm, not a string"},
+      {R"({"width_mm": 0.5, "height_mm": 30})", "\"width_mm\" must be a number from 1 to 3000 mm"},
+      {R"({"width_mm": 3000.5, "height_mm": 30})", "\"width_mm\" must be a number"},
+      {R"({"width_mm": 50, "height_mm": true})", "\"height_mm\" must be a number from 1 to 3000 mm, not a boolean"},
+      {"{" + size + R"(, "colour": 1})", "unknown key \"colour\""},
+      {"{" + size + R"(, "orientation": "sideways"})", "\"orientation\" must be \"portrait\" or \"landscape\""},
+      {"{" + size + R"(, "copies": 0})", "\"copies\" must be a whole number from 1 to 9999"},
+      {"{" + size + R"(, "copies": 1.5})", "\"copies\" must be a whole number from 1 to 9999, not a number"},
+      {"{" + size + R"(, "copies": 18446744073709551615})", "\"copies\" must be a whole number"},
+      {"{" + size + R"(, "document": 7})", "\"document\" must be a string, not a number"},
+      {"{" + size + R"(, "document": "a\u0000b"})", "\"document\" must not contain a NUL character"},
+      {"{" + size + R"(, "items": {}})", "\"items\" must be an array, not an object"},
+      {Label(size, "3"), "items[0]: must be an object, not a number"},
+      {Label(size, R"({"x_mm": 1})"), "items[0]: \"kind\" is missing"},
+      {Label(size, R"({"kind": 4})"), "items[0]: \"kind\" must be a string"},
+      {Label(size, "{" + fill + "}, {\"kind\": \"text\"}"),
+       "items[1]: unknown item kind \"text\" (known: fill, image)"},
+      {Label(size, R"({"kind": "fill", "y_mm": 1, "width_mm": 2, "height_mm": 2})"),
+       "items[0] (fill): \"x_mm\" is missing"},
+      {Label(size, "{" + fill + R"(, "x_mm": -1})"), "\"x_mm\" must be a number from 0 to 3000 mm"},
+      {Label(size, R"({"kind": "fill", "x_mm": 1, "y_mm": 1, "width_mm": 0, "height_mm": 2})"),
+       "items[0] (fill): \"width_mm\" must be a number above 0 to 3000 mm"},
+      {Label(size, R"({"kind": "fill", "x_mm": 1, "y_mm": 1, "width_mm": 0.001, "height_mm": 2})"),
+       "\"width_mm\" rounds to nothing"},
+      {Label(size, "{" + fill + R"(, "color": "red"})"), "\"color\" must be \"black\" or \"white\""},
+      {Label(size, "{" + fill + R"(, "file": "x"})"), "items[0] (fill): unknown key \"file\""},
+      {Label(size, "{" + image + "}"), "items[0] (image): \"file\" is missing"},
+      {Label(size, "{" + image + R"(, "file": ""})"), "\"file\" is empty"},
+      {Label(size, "{" + image + R"(, "file": "gone.png"})"), "items[0] (image): gone.png: no such file"},
+      {Label(size, "{" + image + R"(, "file": "junk.png"})"), "junk.png: image is neither PNG nor BMP"},
+      {Label(size, "{" + image + R"(, "file": "logo.png", "render": "halftone"})"),
+       "\"render\" must be \"threshold\" or \"dither\""},
+      {Label(size, "{" + image + R"(, "file": "logo.png", "threshold": 256})"),
+       "\"threshold\" must be a whole number from 0 to 255"},
+      {Label(size, "{" + image + R"(, "file": "logo.png", "render": "dither", "threshold": 9})"),
+       "\"threshold\" applies to \"render\": \"threshold\" only"},
+  };
+  for (const auto& c : cases) {
+    try {
+      CLabelDescription::Parse(c.json, images.Loader());
+      ADD_FAILURE() << "accepted: " << c.json;
+    } catch (const CGrxError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+          << c.json << "\n  gave: " << e.what() << "\n  want: " << c.message;
+    }
+  }
+}
+
+TEST(LabelDescription, ValuesAndDefaults) {
+  const auto label = CLabelDescription::Parse(R"({"width_mm": 101.64, "height_mm": 50.8})", SImages().Loader());
+  EXPECT_EQ(label.GetPaperWidth(), 1016);  // kept in 0.1 mm, rounded
+  EXPECT_EQ(label.GetPaperLength(), 508);
+  EXPECT_EQ(label.GetOrientation(), grx::EOrientation::Portrait);
+  EXPECT_EQ(label.GetCopies(), 1);
+  EXPECT_FALSE(label.GetDocumentName());
+  EXPECT_TRUE(label.GetItems().empty());
+
+  const auto named = CLabelDescription::Parse(
+      R"({"width_mm": 10, "height_mm": 10, "document": "Gr\u00fc\u00dfe \ud83d\ude00", "copies": 9999})",
+      SImages().Loader());
+  EXPECT_EQ(*named.GetDocumentName(), u"Gr\u00fc\u00dfe \U0001F600");
+  EXPECT_EQ(named.GetCopies(), 9999);
+}
+
+TEST(LabelDescription, ImagePlacementScalingAndThreshold) {
+  SImages images;
+  images.files["g.bmp"] = GrayBmp({{0, 100, 150, 255}, {255, 150, 100, 0}});
+  struct SCase {
+    const char* item;
+    const char* picture;  // dots 8..18 x 4..10 of the page
+  } cases[] = {
+      // One pixel per dot at (10, 5); black below 128.
+      {R"("x_mm": 1, "y_mm": 0.5)",
+       "..........\n"
+       "..##......\n"
+       "....##....\n"
+       "..........\n"
+       "..........\n"
+       "..........\n"},
+      // A higher threshold takes the 150 pixels too.
+      {R"("x_mm": 1, "y_mm": 0.5, "threshold": 200)",
+       "..........\n"
+       "..###.....\n"
+       "...###....\n"
+       "..........\n"
+       "..........\n"
+       "..........\n"},
+      // Width given: the height keeps the aspect ratio, each pixel 2 x 2 dots.
+      {R"("x_mm": 0.8, "y_mm": 0.4, "width_mm": 0.8)",
+       "####......\n"
+       "####......\n"
+       "....####..\n"
+       "....####..\n"
+       "..........\n"
+       "..........\n"},
+      // Both given: stretched to 4 x 6 dots (1 x 3 dots per pixel).
+      {R"("x_mm": 0.8, "y_mm": 0.4, "width_mm": 0.4, "height_mm": 0.6)",
+       "##........\n"
+       "##........\n"
+       "##........\n"
+       "..##......\n"
+       "..##......\n"
+       "..##......\n"},
+  };
+  for (const auto& c : cases) {
+    const auto label =
+        CLabelDescription::Parse(Label(R"("width_mm": 3, "height_mm": 1.5)",
+                                       std::string(R"({"kind": "image", "file": "g.bmp", )") + c.item + "}"),
+                                 images.Loader());
+    const auto page = RenderPage(label, Dpi254());
+    EXPECT_EQ(page.Picture(8, 4, 18, 10), c.picture) << c.item;
+    EXPECT_EQ(page.CountBlack(), int(std::count(c.picture, c.picture + std::strlen(c.picture), '#'))) << c.item;
+  }
+}
+
+TEST(LabelDescription, ImageClippedAtThePageEdges) {
+  SImages images;
+  images.files["black.bmp"] = GrayBmp(std::vector<std::vector<uint8_t>>(6, std::vector<uint8_t>(6, 0)));
+  const auto label = CLabelDescription::Parse(
+      Label(R"("width_mm": 1, "height_mm": 1)", R"({"kind": "image", "file": "black.bmp", "x_mm": 0.7, "y_mm": 0.8})"),
+      images.Loader());
+  const auto page = RenderPage(label, Dpi254());
+  EXPECT_EQ(page.CountBlack(), 3 * 2);  // dots 7..9 x 8..9 of the 10 x 10 page
+  EXPECT_TRUE(page.Black(9, 9));
+}
+
+TEST(LabelDescription, OrderedDitherGivesTheGreyShare) {
+  struct SCase {
+    uint8_t gray;
+    int black;  // of the 64 dots of an 8 x 8 image
+  } cases[] = {{0, 64}, {255, 0}, {128, 32}, {64, 48}, {192, 16}};
+  for (const auto& c : cases) {
+    SImages images;
+    images.files["g.bmp"] = GrayBmp(std::vector<std::vector<uint8_t>>(8, std::vector<uint8_t>(8, c.gray)));
+    const auto label = CLabelDescription::Parse(
+        Label(R"("width_mm": 1, "height_mm": 1)",
+              R"({"kind": "image", "file": "g.bmp", "x_mm": 0, "y_mm": 0, "render": "dither"})"),
+        images.Loader());
+    EXPECT_EQ(RenderPage(label, Dpi254()).CountBlack(), c.black) << int(c.gray);
+  }
+}
+
+TEST(LabelDescription, TransparentPixelsLeaveThePage) {
+  // Over a black fill: a transparent pixel keeps black, opaque white clears; grey 64 at alpha
+  // 160 is laid over white first (grey 135, white), black at alpha 200 stays black (grey 55).
+  SImages images;
+  images.files["a.png"] = GrayAlphaPng(4, 1, {0, 0, 255, 255, 64, 160, 0, 200});
+  const auto label =
+      CLabelDescription::Parse(Label(R"("width_mm": 1, "height_mm": 1)",
+                                     R"({"kind": "fill", "x_mm": 0, "y_mm": 0, "width_mm": 1, "height_mm": 0.1},
+               {"kind": "image", "file": "a.png", "x_mm": 0, "y_mm": 0})"),
+                               images.Loader());
+  EXPECT_EQ(RenderPage(label, Dpi254()).Picture(0, 0, 10, 1), "#..#######\n");
+}
+
+TEST(LabelDescription, WhiteFillCutsLaterOverEarlier) {
+  const auto label =
+      CLabelDescription::Parse(Label(R"("width_mm": 2, "height_mm": 1)",
+                                     R"({"kind": "fill", "x_mm": 0, "y_mm": 0, "width_mm": 2, "height_mm": 0.1},
+               {"kind": "fill", "x_mm": 0.3, "y_mm": 0, "width_mm": 1.1, "height_mm": 0.1, "color": "white"},
+               {"kind": "fill", "x_mm": 0.5, "y_mm": 0, "width_mm": 0.1, "height_mm": 0.1})"),
+                               SImages().Loader());
+  EXPECT_EQ(RenderPage(label, Dpi254()).Picture(0, 0, 20, 1), "###..#........######\n");
+}
+
+TEST(LabelDescription, BandsCoverOnlyInkAndRunTopToBottom) {
+  // A 10 x 10-dot page in bands of 4 rows; ink in rows 3..5 and 9 makes three bands, each cut to
+  // its inked rows and bytes; band 4..7 is also cut at row 5.
+  const auto label =
+      CLabelDescription::Parse(Label(R"("width_mm": 2, "height_mm": 1)",
+                                     R"({"kind": "fill", "x_mm": 0.9, "y_mm": 0.3, "width_mm": 0.2, "height_mm": 0.3},
+               {"kind": "fill", "x_mm": 1.9, "y_mm": 0.9, "width_mm": 0.1, "height_mm": 0.1})"),
+                               SImages().Loader());
+  grx::SRenderOptions o = Dpi254();
+  o.nBandHeight = 4;
+  std::vector<grxtest::SRecord> recs;
+  const auto page = RenderPage(label, o, &recs);
+  std::vector<std::vector<int32_t>> bands;
+  for (const auto& r : recs)
+    if (r.nCommand == grx::DRVOUT_PAGEGRAPHICS)
+      bands.push_back(
+          {grxtest::I32(r.Body, 0), grxtest::I32(r.Body, 4), grxtest::I32(r.Body, 8), grxtest::I32(r.Body, 12)});
+  // Dots 9..10: bytes 1 (8..15); dot 19 lies in byte 2, whose right edge is the page width 20.
+  EXPECT_EQ(bands, (std::vector<std::vector<int32_t>>{{8, 3, 16, 4}, {8, 4, 16, 6}, {16, 9, 20, 10}}));
+  EXPECT_EQ(page.CountBlack(), 2 * 3 + 1);
+  EXPECT_EQ(grxtest::Commands(recs), (std::vector<uint32_t>{1, 2, 5, 5, 5, 3, 4}));
+}
+
+TEST(LabelDescription, OrientationSetsPageAndDeviceMode) {
+  struct SCase {
+    const char* orientation;
+    int width, height;  // dots at 203 dpi
+    uint16_t dmOrientation;
+  } cases[] = {{"portrait", 812, 406, DMORIENT_PORTRAIT}, {"landscape", 406, 812, DMORIENT_LANDSCAPE}};
+  for (const auto& c : cases) {
+    const auto label = CLabelDescription::Parse(
+        std::string(R"({"width_mm": 101.6, "height_mm": 50.8, "copies": 3, "orientation": ")") + c.orientation + "\"}",
+        SImages().Loader());
+    const grx::SRenderOptions o;
+    const grx::CPageGeometry g = label.GetPageGeometry(o);
+    EXPECT_EQ(g.GetWidth(), c.width) << c.orientation;
+    EXPECT_EQ(g.GetHeight(), c.height) << c.orientation;
+    const Bytes dm = label.BuildDevMode(o);
+    ASSERT_EQ(dm.size(), sizeof(DEVMODEW));
+    EXPECT_EQ(grxtest::U16(dm, offsetof(DEVMODEW, dmOrientation)), c.dmOrientation);
+    EXPECT_EQ(grxtest::U16(dm, offsetof(DEVMODEW, dmPaperWidth)), 1016);
+    EXPECT_EQ(grxtest::U16(dm, offsetof(DEVMODEW, dmPaperLength)), 508);
+    EXPECT_EQ(grxtest::U16(dm, offsetof(DEVMODEW, dmCopies)), 1);  // copies are pages
+    // An empty label still has its pages: one per copy.
+    const auto recs = grxtest::SplitStream(label.Render(o));
+    EXPECT_EQ(grxtest::Commands(recs), (std::vector<uint32_t>{1, 2, 3, 2, 3, 2, 3, 4}));
+  }
+}
+
+TEST(LabelDescription, CallersDeviceModeIsPatchedAndKept) {
+  const auto label =
+      CLabelDescription::Parse(R"({"width_mm": 60, "height_mm": 40, "orientation": "landscape"})", SImages().Loader());
+  grx::SRenderOptions o;
+  o.DevMode.assign(sizeof(DEVMODEW) + 6, 0xAB);
+  auto put16 = [&](size_t off, uint16_t v) {
+    o.DevMode[off] = uint8_t(v);
+    o.DevMode[off + 1] = uint8_t(v >> 8);
+  };
+  put16(offsetof(DEVMODEW, dmSize), sizeof(DEVMODEW));
+  put16(offsetof(DEVMODEW, dmDriverExtra), 6);
+  const Bytes dm = label.BuildDevMode(o);
+  ASSERT_EQ(dm.size(), o.DevMode.size());
+  EXPECT_EQ(grxtest::U32(dm, offsetof(DEVMODEW, dmFields)), 0xABABABABu | 0x10Fu);
+  EXPECT_EQ(grxtest::U16(dm, offsetof(DEVMODEW, dmOrientation)), DMORIENT_LANDSCAPE);
+  EXPECT_EQ(grxtest::U16(dm, offsetof(DEVMODEW, dmPaperSize)), DMPAPER_USER);
+  EXPECT_EQ(grxtest::U16(dm, offsetof(DEVMODEW, dmPaperWidth)), 600);
+  EXPECT_EQ(grxtest::U16(dm, offsetof(DEVMODEW, dmPaperLength)), 400);
+  EXPECT_EQ(grxtest::U16(dm, offsetof(DEVMODEW, dmCopies)), 1);
+  EXPECT_EQ(Bytes(dm.begin() + 88, dm.end()), Bytes(o.DevMode.begin() + 88, o.DevMode.end()));
+  // The STARTDOC record carries exactly these bytes.
+  const auto recs = grxtest::SplitStream(label.Render(o));
+  const Bytes& doc = recs.at(0).Body;
+  const uint32_t at = grxtest::U32(doc, 72);
+  ASSERT_LE(at + dm.size(), doc.size());
+  EXPECT_EQ(Bytes(doc.begin() + at, doc.begin() + at + dm.size()), dm);
+
+  // Sizes that do not add up, or too short to hold the fields, are refused.
+  for (size_t size : {size_t(60), sizeof(DEVMODEW) + 5, sizeof(DEVMODEW) + 7}) {
+    grx::SRenderOptions bad = o;
+    bad.DevMode.resize(size);
+    EXPECT_THROW(label.BuildDevMode(bad), CGrxError) << size;
+  }
+  grx::SRenderOptions badDpi;
+  badDpi.nDpiX = 0;
+  EXPECT_THROW(label.Render(badDpi), CGrxError);
+}
+
+TEST(GrayImage, BmpVariantsDecode) {
+  // 1-bit, top-down, two-colour table (white, black): rows "#." and ".#".
+  Bytes b(14 + 40 + 8 + 8, 0);
+  auto u32 = [&](size_t off, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[off + i] = uint8_t(v >> (8 * i));
+  };
+  b[0] = 'B', b[1] = 'M', u32(10, 62), u32(14, 40), u32(18, 2), u32(22, uint32_t(-2));
+  b[26] = 1, b[28] = 1;
+  u32(54, 0xFFFFFF), u32(58, 0);
+  b[62] = 0x40;  // top row: indexes 0, 1
+  b[66] = 0x80;  // bottom row: indexes 1, 0
+  const CGrayImage one = CGrayImage::Decode(b);
+  ASSERT_EQ(one.GetWidth(), 2);
+  EXPECT_EQ(one.GetGray(0, 0), 255);
+  EXPECT_EQ(one.GetGray(1, 0), 0);
+  EXPECT_EQ(one.GetGray(0, 1), 0);
+  EXPECT_EQ(one.GetGray(1, 1), 255);
+
+  // 24-bit bottom-up: pure red, green and blue give their luma.
+  Bytes c(14 + 40 + 12, 0);
+  auto v32 = [&](size_t off, uint32_t v) {
+    for (int i = 0; i < 4; ++i) c[off + i] = uint8_t(v >> (8 * i));
+  };
+  c[0] = 'B', c[1] = 'M', v32(10, 54), v32(14, 40), v32(18, 3), v32(22, 1);
+  c[26] = 1, c[28] = 24;
+  const uint8_t px[] = {0, 0, 255, 0, 255, 0, 255, 0, 0};  // blue, green, red order per pixel
+  std::copy(px, px + 9, c.begin() + 54);
+  const CGrayImage rgb = CGrayImage::Decode(c);
+  EXPECT_EQ(rgb.GetGray(0, 0), 76);   // red
+  EXPECT_EQ(rgb.GetGray(1, 0), 150);  // green
+  EXPECT_EQ(rgb.GetGray(2, 0), 29);   // blue
+}
+
+TEST(GrayImage, DamagedImagesAreRefused) {
+  const Bytes good = GrayBmp({{1, 2}, {3, 4}});
+  auto patched = [&](size_t off, std::initializer_list<uint8_t> bytes) {
+    Bytes b = good;
+    for (uint8_t v : bytes) b.at(off++) = v;
+    return b;
+  };
+  Bytes truncated = good;
+  truncated.resize(truncated.size() - 1);
+  Bytes palette16 = patched(46, {16});  // 16 colours, but a pixel uses index 1..4 only: fine
+  struct SCase {
+    const char* name;
+    Bytes bytes;
+    const char* message;
+  } cases[] = {
+      {"empty", {}, "neither PNG nor BMP"},
+      {"header only", Bytes(good.begin(), good.begin() + 20), "truncated"},
+      {"pixels cut", truncated, "truncated"},
+      {"header size", patched(14, {41}), "unknown header of 41 bytes"},
+      {"planes", patched(26, {2}), "2 planes"},
+      {"16 bits", patched(28, {16}), "16 bits per pixel is not supported"},
+      {"compressed", patched(30, {1}), "compressed BMP images are not supported"},
+      {"zero width", patched(18, {0}), "no pixels"},
+      {"too large", patched(18, {0, 0, 1, 0}), "too large"},
+      {"too many colours", patched(46, {1, 1, 0, 0}), "257 colours for 8 bits"},
+      {"index outside the table", patched(46, {3}), "outside its colour table"},
+      {"pixels inside the header", patched(10, {20, 0}), "inside its header"},
+      {"bad PNG", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13}, "PNG image refused"},
+  };
+  for (const auto& c : cases) {
+    try {
+      CGrayImage::Decode(c.bytes);
+      ADD_FAILURE() << "accepted: " << c.name;
+    } catch (const CGrxError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.name << ": " << e.what();
+    }
+  }
+  EXPECT_EQ(CGrayImage::Decode(palette16).GetGray(1, 1), 4);
+}
+
+TEST(LabelDescription, BundledSampleRenders) {
+  const auto label = CLabelDescription::LoadFile(qvtest::SourceDir() + "/modules/grx/samples/sample-label.json");
+  EXPECT_EQ(label.GetPaperWidth(), 1016);
+  EXPECT_EQ(label.GetPaperLength(), 508);
+  ASSERT_EQ(label.GetItems().size(), 5u);
+  EXPECT_STREQ(label.GetItems()[0]->GetKind(), "image");
+
+  qvtest::TempDir dir;
+  {
+    grx::CRecordWriter w(dir.File("sample.spl"));
+    label.Render(w, grx::SRenderOptions());
+    w.Close();
+  }
+  const std::string file = qvtest::ReadFile(dir.File("sample.spl"));
+  const Bytes stream(file.begin(), file.end());
+  EXPECT_EQ(stream, label.Render(grx::SRenderOptions()));
+  std::vector<grxtest::SRecord> recs;
+  const auto page = RenderPage(label, grx::SRenderOptions(), &recs);
+  ASSERT_GE(recs.size(), 5u);
+  EXPECT_EQ(recs.front().nCommand, grx::DRVOUT_STARTDOC);
+  EXPECT_EQ(recs.back().nCommand, grx::DRVOUT_ENDDOC);
+  // The logo's ring is black at its left edge; the bottom bar spans the label.
+  EXPECT_TRUE(page.Black(grx::CPageGeometry::ToDots(500 + 200, 203), grx::CPageGeometry::ToDots(500 + 2040, 203)));
+  EXPECT_TRUE(page.Black(0, 400) && page.Black(811, 400));
+}

@@ -1,0 +1,97 @@
+// The job page geometry: printable sizes in dots, rotations and the page origin by orientation.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "driver/Dev.h"
+#include "driver/DrvPrivateDevMode.h"
+
+namespace {
+
+constexpr size_t kDevModeSize = kPublicDevModeSize + sizeof(SDrvPrivateDevMode);
+// 8 dots per millimetre on both axes.
+constexpr SResolutionEntry kRes8[] = {{0, 0, 100, 100, 8, 8, 1}};
+
+std::unique_ptr<CDev> MakeDev(int deviceRotation) {
+  auto model = std::make_unique<SModelDescriptor>();
+  model->nDevModeSize = static_cast<int32_t>(kDevModeSize);
+  model->pResolutions = kRes8;
+  model->nResolutions = 1;
+  model->nHeadWidth = 100000;
+  model->nMaxPrintableLength = 1000000;
+  model->nRotation = deviceRotation;
+  return std::make_unique<CDev>(std::move(model), std::make_unique<SPrnProp>(), std::make_unique<BYTE[]>(kDevModeSize));
+}
+
+TEST(PageGeometryTest, SizesRotationsAndOrigin) {
+  struct Case {
+    short orientation;
+    int rotate180, deviceRotation;
+    short widthTenthMm, lengthTenthMm;
+    int offsetX, offsetY;  // 0.01 mm
+    SIZE size;
+    int pageRotation;
+    POINT origin;
+  };
+  const Case cases[] = {
+      {1, 0, 0, 1000, 500, 0, 0, {800, 400}, 0, {0, 0}},
+      {2, 0, 0, 1000, 500, 0, 0, {400, 800}, 3, {0, 0}},         // landscape swaps the dots
+      {2, 0, 3, 1000, 500, 0, 0, {400, 800}, 0, {0, 0}},         // device rotation 3: relative 0
+      {3, 0, 0, 1000, 500, 0, 0, {800, 400}, 3, {0, 0}},         // other values turn, only 2 swaps
+      {1, 0, 0, 1000, 500, 100, 200, {800, 400}, 0, {8, -16}},   // portrait (x, -y)
+      {2, 0, 0, 1000, 500, 100, 200, {400, 800}, 3, {-16, -8}},  // landscape (-y, -x)
+      {1, 1, 0, 1000, 500, 100, 200, {800, 400}, 2, {-8, 16}},   // portrait turned (-x, y)
+      {2, 1, 0, 1000, 500, 100, 200, {400, 800}, 1, {16, 8}},    // landscape turned (y, x)
+      {1, 1, 1, 1000, 500, 0, 0, {800, 400}, 1, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    auto dev = MakeDev(c.deviceRotation);
+    DEVMODEW* dm = DevModePublic(dev->pDevMode.get());
+    dm->dmOrientation = c.orientation;
+    dm->dmPaperWidth = c.widthTenthMm;
+    dm->dmPaperLength = c.lengthTenthMm;
+    DevModePrivate(dev->pDevMode.get())->bRotate180 = c.rotate180;
+    DevModePrivate(dev->pDevMode.get())->nPrintOffsetX = c.offsetX;
+    DevModePrivate(dev->pDevMode.get())->nPrintOffsetY = c.offsetY;
+    ASSERT_EQ(dev->SetupPageGeometry(), 1);
+    SCOPED_TRACE(testing::Message() << "orientation " << c.orientation << " turned " << c.rotate180 << " device "
+                                    << c.deviceRotation);
+    EXPECT_EQ(dev->PrintableSize.cx, c.size.cx);
+    EXPECT_EQ(dev->PrintableSize.cy, c.size.cy);
+    EXPECT_EQ(dev->PrintableRect.right, c.size.cx);
+    EXPECT_EQ(dev->PrintableRect.bottom, c.size.cy);
+    EXPECT_EQ(dev->PrintableSizeMm.cx, c.widthTenthMm * 10);  // never swapped
+    EXPECT_EQ(dev->nPageRotation, c.pageRotation);
+    EXPECT_EQ(dev->PageOrigin.x, c.origin.x);
+    EXPECT_EQ(dev->PageOrigin.y, c.origin.y);
+  }
+}
+
+TEST(PageGeometryTest, MarginsShrinkThePrintableSize) {
+  auto dev = MakeDev(0);
+  dev->pModel->nHeadWidth = 8000;  // 80 mm head, centred paper of 100 mm: 10 mm cut each side
+  DEVMODEW* dm = DevModePublic(dev->pDevMode.get());
+  dm->dmOrientation = 1;
+  dm->dmPaperWidth = 1000;
+  dm->dmPaperLength = 500;
+  dev->SetupPageGeometry();
+  EXPECT_EQ(dev->PrintableSizeMm.cx, 8000);
+  EXPECT_EQ(dev->PrintableSize.cx, 640);
+}
+
+TEST(PageGeometryTest, OffsetRectToPage) {
+  auto dev = MakeDev(0);
+  dev->PageOrigin = POINT{5, -3};
+  RECT r{0, 10, 10, 20};
+  EXPECT_TRUE(dev->OffsetRectToPage(r, FALSE));
+  EXPECT_EQ(r.left, 5);
+  EXPECT_EQ(r.top, 7);
+  RECT u{0, 10, 10, 20};
+  EXPECT_TRUE(dev->OffsetRectToPage(u, TRUE));
+  EXPECT_EQ(u.left, 0);
+  EXPECT_EQ(u.top, 7);
+  EXPECT_EQ(u.right, 15);
+  EXPECT_EQ(u.bottom, 20);
+}
+
+}  // namespace

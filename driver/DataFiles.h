@@ -71,3 +71,11 @@ void LogFontAToW(const LOGFONTA& in, LOGFONTW& out);
 
 // TRUE when the path names an existing file or folder.
 BOOL FileExists(LPCWSTR path);
+
+// Scales a point by two fractions (x in the low, y in the high 32 bits of each 64-bit value)
+// with MulDiv, then turns it by the orientation code.
+void ScalePoint(POINT& point, uint64_t numerators, uint64_t denominators, int orientation);
+
+// Gives every user of the machine read, write and delete access to a file (and nothing more:
+// not the right to change its permissions or owner). FALSE with the last error on failure.
+BOOL GrantEveryoneAccess(LPCWSTR path);

@@ -13,6 +13,7 @@
 #include "driver/EventLog.h"
 #include "platform/locale/Locale.h"
 #include "util/MsgBox.h"
+#include "util/Orientation.h"
 
 namespace {
 
@@ -255,3 +256,13 @@ void LogFontAToW(const LOGFONTA& in, LOGFONTW& out) {
 }
 
 BOOL FileExists(LPCWSTR path) { return path && GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
+
+void ScalePoint(POINT& point, uint64_t numerators, uint64_t denominators, int orientation) {
+  const auto low = [](uint64_t v) { return static_cast<int>(static_cast<uint32_t>(v)); };
+  const auto high = [](uint64_t v) { return static_cast<int>(static_cast<uint32_t>(v >> 32)); };
+  point.x = MulDiv(point.x, low(numerators), low(denominators));
+  point.y = MulDiv(point.y, high(numerators), high(denominators));
+  OrientPoint(point, orientation);
+}
+
+BOOL GrantEveryoneAccess(LPCWSTR path) { return QvGrantWorldAccess(path); }

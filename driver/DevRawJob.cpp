@@ -4,45 +4,18 @@
 #include "driver/EventLog.h"
 #include "driver/PrinterApi.h"
 
-#if __has_include("spool/DstBuffer.h")
 #include "spool/DstBuffer.h"
-#endif
 
 namespace {
 
-// The job's output (buffer, diagnostic copy) is opened and closed by the job life cycle; a raw
-// job uses the same steps when the device class has them.
-template <class D>
-void CallOpenOutput(D& dev) {
-  if constexpr (requires { dev.OpenOutput(FALSE); }) dev.OpenOutput(FALSE);
+// A raw job opens and closes the job's output (buffer, diagnostic copy) as a document does.
+void CallOpenOutput(CDev& dev) { dev.OpenOutput(FALSE); }
+void CallCloseOutput(CDev& dev) { dev.CloseOutput(); }
+void FlushOutput(CDev& dev) {
+  if (dev.pOutBuffer) dev.pOutBuffer->Flush();
 }
-
-template <class D>
-void CallCloseOutput(D& dev) {
-  if constexpr (requires { dev.CloseOutput(); }) dev.CloseOutput();
-}
-
-template <class D>
-void FlushOutput(D& dev) {
-  if constexpr (requires { dev.pOutBuffer->Flush(); })
-    if (dev.pOutBuffer) dev.pOutBuffer->Flush();
-}
-
-template <class D>
-CStringW DocumentName(D& dev) {
-  if constexpr (requires { dev.strDocumentName; })
-    return dev.strDocumentName;
-  else
-    return CStringW();
-}
-
-template <class D>
-int PageCount(D& dev) {
-  if constexpr (requires { dev.nPageCount; })
-    return dev.nPageCount;
-  else
-    return 0;
-}
+CStringW DocumentName(CDev& dev) { return dev.strDocumentName; }
+int PageCount(CDev& dev) { return dev.nPageCount; }
 
 }  // namespace
 

@@ -3,9 +3,14 @@
 // (The application object itself is made first, in driver/module/AppInstance.cpp.)
 #include "driver/PrinterApi.h"
 #include "engine/EngineCache.h"
+#include "engine/EngineJobMap.h"
 
 // The engines by upper-case family name, loaded once and kept until the process ends.
 __attribute__((init_priority(102))) CEngineCache g_engineCache;
+
+// The devices of the open engine contexts, by context handle, and the lock that guards them.
+std::mutex g_engineJobMapLock;
+__attribute__((init_priority(103))) CEngineJobMap g_engineJobMap(10);
 
 // The spooler function tables: the application side, then the spooler side.
 __attribute__((init_priority(105))) CPrinterApi g_applicationPrinterApi(u"winspool.drv");

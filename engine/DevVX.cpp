@@ -96,6 +96,8 @@ CDevVX::~CDevVX() {
     CloseEngineContext(hJob);
     hJob = 0;
   }
+  // The temporary printer-language file of a job that never ended goes with the device.
+  if (strTempFile.GetLength() > 0) DeleteFileW(strTempFile.GetString());
   if (hInfoContext) CloseInfoContext();
 }
 

@@ -102,6 +102,19 @@ class CDevVX : public CDev {
   // Band rectangles go to the engine as they are.
   void AlignRectTo32Dots(RECT& rect) override;
 
+  // The job through the engine: the engine job into a temporary file at the document start,
+  // the engine's page calls, a device mode changed inside the job, and the copy of the
+  // temporary file into the output buffer at the document end.
+  int DeviceStartDoc() override;
+  int DeviceStartPage() override;
+  int DeviceEndPage() override;
+  int DeviceEndDoc() override;
+  int RestartDoc(const DEVMODEW* devMode, LPCWSTR documentName) override;
+  // Bitmap bands: the rows of one rectangle assembled in BandImage, sent with D_PrintDIB after
+  // the last row.
+  int DeviceBitmap(const BYTE* row, const RECT& deviceRect, POINT start, int rowCount, int rowLength,
+                   int rowIndex) override;
+
   // ---- Operations of the engine-bound device ----------------------------------------------
   // A date token's capability index and mask (group 5 of the engine's capability words).
   virtual BOOL GetDateTokenCaps(LPCWSTR token, int& index, int& mask);
@@ -145,6 +158,14 @@ class CDevVX : public CDev {
   virtual int GetEngineCaps(unsigned group, unsigned index);
   virtual CStringW GetEngineInfoText();
   virtual CStringW GetDateLanguageTags();
+  // Keeps the downloaded-font list in step with the engine at the end of a job.
+  virtual void SyncDownloadedFonts();
+  // The default pen (style 0, width 1, colour 0) selected on the job context.
+  virtual void SelectDefaultPen();
+  // Tells a context where its application events go (EngineStringCallback).
+  virtual void RegisterAppEventCallback(HENGINECTX handle);
+  // The device's answer to an application event of the engine: 6 for event 66822, else 1.
+  virtual int OnEngineAppEvent(LPCWSTR text1, LPCWSTR text2, int a, int b, HENGINECTX handle);
 
   // ---- Helpers of the engine contexts -------------------------------------------------------
   // An engine device mode buffer (kMaxEngineDevModeSize bytes, zero-filled) made from the
@@ -211,6 +232,15 @@ class CDevVX : public CDev {
   // A report that an engine context could not be opened.
   void ReportContextFailure(LPCWSTR purpose);
 };
+
+// The process-wide map from engine context handle to the device that opened it, through which
+// the application-event callback finds its device. Every call takes the map's lock.
+void RegisterEngineJob(HENGINECTX handle, CDevVX* device);
+BOOL UnregisterEngineJob(HENGINECTX handle);
+BOOL FindEngineJobDevice(HENGINECTX handle, CDevVX** device);
+// The application-event callback every context is given: the device of the handle answers
+// (1 when the handle has none).
+int EngineStringCallback(LPCSTR text1, LPCSTR text2, int a, int b, HENGINECTX handle);
 
 // The engine's symbology callback: the code record goes to OnEnumCode of the device.
 int EnumCodeCallback(const SEngineCodeInfo* code, int index, int count, void* context);

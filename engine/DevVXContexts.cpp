@@ -98,13 +98,16 @@ HENGINECTX CDevVX::OpenEngineContext(BYTE* engineDevMode, SEngineDeviceInfo& dev
       pEngine->EnableDriverW(reinterpret_cast<SEngineDevMode*>(engineDevMode), &deviceInfo, strModel, output, nullptr);
   // A refused context stops here: no later call receives handle 0 in its place.
   if (!handle) return 0;
-  // (The job map entry and the application-event callback of the context join with the job.)
+  RegisterEngineJob(handle, this);
+  RegisterAppEventCallback(handle);
   SendPrinterNames(handle);
   return handle;
 }
 
 void CDevVX::CloseEngineContext(HENGINECTX handle) {
-  if (pEngine && handle) pEngine->Disable(handle);
+  if (!pEngine || !handle) return;
+  pEngine->Disable(handle);
+  UnregisterEngineJob(handle);
 }
 
 void CDevVX::ReportContextFailure(LPCWSTR purpose) {

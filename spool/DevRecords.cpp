@@ -10,102 +10,27 @@
 
 namespace {
 
-// The operations that records call belong to the job life cycle, the page bitmap, text output,
-// escapes and font records. Each is called when the device class declares it; a record whose
-// handler is not part of the build yet is read and consumed with the answer the base device
-// gives for it.
-template <class D>
-int CallStartDoc(D& dev, const DEVMODEW* devMode, LPCWSTR name) {
-  if constexpr (requires { dev.StartDoc(devMode, name); })
-    return dev.StartDoc(devMode, name) ? 1 : 0;
-  else
-    return 1;
+// The record handlers of the job life cycle and the page bitmap.
+int CallStartDoc(CDev& dev, const DEVMODEW* devMode, LPCWSTR name) { return dev.StartDoc(devMode, name) ? 1 : 0; }
+int CallRestartDoc(CDev& dev, const DEVMODEW* devMode, LPCWSTR name) { return dev.RestartDoc(devMode, name) ? 1 : 0; }
+int CallStartPage(CDev& dev) { return dev.StartPage() ? 1 : 0; }
+int CallEndPage(CDev& dev) { return dev.EndPage() ? 1 : 0; }
+int CallEndDoc(CDev& dev) { return dev.EndDoc() ? 1 : 0; }
+int CallPutPageGraphics(CDev& dev, const SGraphicsRecordData& band) {
+  return dev.PutPageGraphics(band.Rect, band.pRows) ? 1 : 0;
 }
 
-template <class D>
-int CallRestartDoc(D& dev, const DEVMODEW* devMode, LPCWSTR name) {
-  if constexpr (requires { dev.RestartDoc(devMode, name); })
-    return dev.RestartDoc(devMode, name) ? 1 : 0;
-  else
-    return 1;
-}
-
-template <class D>
-int CallStartPage(D& dev) {
-  if constexpr (requires { dev.StartPage(); })
-    return dev.StartPage() ? 1 : 0;
-  else
-    return 1;
-}
-
-template <class D>
-int CallEndPage(D& dev) {
-  if constexpr (requires { dev.EndPage(); })
-    return dev.EndPage() ? 1 : 0;
-  else
-    return 1;
-}
-
-template <class D>
-int CallEndDoc(D& dev) {
-  if constexpr (requires { dev.EndDoc(); })
-    return dev.EndDoc() ? 1 : 0;
-  else
-    return 1;
-}
-
-template <class D>
-int CallPutPageGraphics(D& dev, const SGraphicsRecordData& band) {
-  if constexpr (requires { dev.PutPageGraphics(band.Rect, band.pRows); })
-    return dev.PutPageGraphics(band.Rect, band.pRows) ? 1 : 0;
-  else
-    return 1;
-}
-
-template <class D>
-int CallOutputText(D& dev, STextData& item) {
-  if constexpr (requires { dev.OutputText(item); })
-    return dev.OutputText(item) ? 1 : 0;
-  else
-    return 1;
-}
-
-// Text without a device font is not printed by any device class of this driver.
-template <class D>
-int CallOutputGdiText(D& dev, STextData& item) {
-  if constexpr (requires { dev.OutputGdiText(item); })
-    return dev.OutputGdiText(item) ? 1 : 0;
-  else
-    return 0;
-}
-
-template <class D>
-void CallEscape(D& dev, const SEscapeRecordData& e, BYTE* output, uint32_t outputSize) {
-  if constexpr (requires { dev.Escape(e.nEscape, e.nInputSize, e.pInput, outputSize, output); })
-    dev.Escape(e.nEscape, e.nInputSize, e.pInput, outputSize, output);
-}
-
-template <class D>
-void CallDrawPolyline(D& dev, const SPolylineData& line) {
-  if constexpr (requires { dev.DrawPolyline(line); }) dev.DrawPolyline(line);
-}
-
-// Logical-font records: the fonts are selected and printed by no device class of this driver.
-template <class D>
-int CallSelectLogFont(D& dev, const LOGFONTW& lf) {
-  if constexpr (requires { dev.SelectLogFont(lf); })
-    return dev.SelectLogFont(lf) ? 1 : 0;
-  else
-    return 0;
-}
-
-template <class D>
-int CallOutputLogFontText(D& dev, const SFontTextData& text) {
-  if constexpr (requires { dev.OutputLogFontText(text.LogFont, text.Data.data(), static_cast<int>(text.Data.size())); })
-    return dev.OutputLogFontText(text.LogFont, text.Data.data(), static_cast<int>(text.Data.size())) ? 1 : 0;
-  else
-    return 0;
-}
+// Text items, escapes, polylines and logical-font records are read and checked here; device text
+// output, the escape handlers and the line and font operations take them over when they are
+// part of the build. Until then each answers as the base device does: device-font text and
+// escapes are accepted without output, text without a device font and logical-font records are
+// not printed by this driver.
+int CallOutputText(CDev&, STextData&) { return 1; }
+int CallOutputGdiText(CDev&, STextData&) { return 0; }
+void CallEscape(CDev&, const SEscapeRecordData&, BYTE*, uint32_t) {}
+void CallDrawPolyline(CDev&, const SPolylineData&) {}
+int CallSelectLogFont(CDev&, const LOGFONTW&) { return 0; }
+int CallOutputLogFontText(CDev&, const SFontTextData&) { return 0; }
 
 uint32_t BlockLength(const std::unique_ptr<BYTE[]>& block) {
   uint32_t length;

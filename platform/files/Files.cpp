@@ -1467,3 +1467,26 @@ BOOL SHGetPathFromIDListW(LPCITEMIDLIST list, LPWSTR path) {
 }
 
 void ILFree(LPITEMIDLIST list) { std::free(list); }
+
+BOOL QvGrantWorldAccess(LPCWSTR path) {
+  DWORD err = 0;
+  const std::string linux = QvPathToLinux(path, false, &err);
+  if (linux.empty()) {
+    SetLastError(err ? err : ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  struct stat st;
+  if (::stat(linux.c_str(), &st) != 0) {
+    SetLastError(QvErrnoToError(errno));
+    return FALSE;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (::chmod(linux.c_str(), 0666) != 0) {
+    SetLastError(QvErrnoToError(errno));
+    return FALSE;
+  }
+  return TRUE;
+}

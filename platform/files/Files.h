@@ -282,6 +282,11 @@ struct QvFileStatus {
 };
 BOOL QvStat(LPCWSTR path, QvFileStatus* status);
 
+// The file's access list becomes one entry for every user of the machine: read, write and
+// delete (mode 0666 on the file; the folder's own rights decide deletion). Changing the
+// permissions or the owner stays with the owner. FALSE with the last error on failure.
+BOOL QvGrantWorldAccess(LPCWSTR path);
+
 // Time in seconds and nanoseconds since 1970 as a FILETIME (100 ns since 1601) and back.
 FILETIME QvFileTimeFromUnix(int64_t seconds, long nanoseconds);
 void QvFileTimeToUnix(const FILETIME& time, int64_t* seconds, long* nanoseconds);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/base/LastError.h"
+#include "platform/text/Utf.h"
 
 namespace {
 
@@ -43,43 +44,15 @@ bool DecodeUtf8(const unsigned char* s, size_t n, std::u16string& out, bool stri
       }
     }
     if (cp == 0xFFFD && len == 1 && c >= 0x80 && strict) return false;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (cp >> 10));
-      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(cp);
-    }
+    QvAppendUtf16(out, cp);
     i += len;
   }
   return true;
 }
 
 void EncodeUtf8(const WCHAR* s, size_t n, std::string& out) {
-  for (size_t i = 0; i < n; ++i) {
-    unsigned cp = s[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-      ++i;
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = 0xFFFD;
-    }
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
+  const std::u16string_view text(s, n);
+  for (size_t i = 0; i < n;) QvAppendUtf8(out, QvNextUtf16(text, i));
 }
 
 }  // namespace

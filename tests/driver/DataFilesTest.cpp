@@ -3,6 +3,8 @@
 // and the message boxes.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstring>
 #include <string>
@@ -13,6 +15,7 @@
 #include "platform/locale/Locale.h"
 #include "platform/store/Store.h"
 #include "tests/support/TestSupport.h"
+#include "util/Orientation.h"
 
 namespace {
 
@@ -331,6 +334,38 @@ TEST_F(HelpersOnRoot, MessageBoxes) {
   EXPECT_EQ(log[0].caption, u"");
   EXPECT_EQ(log[0].type, static_cast<UINT>(MB_YESNO));
   EXPECT_EQ(log[1].type & 0xF, static_cast<UINT>(MB_OK));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DataFileHelpers, ScalePointScalesThenTurns) {
+  POINT p{100, 50};
+  // x by 3/2, y by 1/5, then no turn.
+  ScalePoint(p, (uint64_t{1} << 32) | 3, (uint64_t{5} << 32) | 2, 0);
+  EXPECT_EQ(p.x, 150);
+  EXPECT_EQ(p.y, 10);
+  POINT q{100, 50};
+  ScalePoint(q, (uint64_t{1} << 32) | 1, (uint64_t{1} << 32) | 1, 1);
+  POINT turned{100, 50};
+  OrientPoint(turned, 1);
+  EXPECT_EQ(q.x, turned.x);
+  EXPECT_EQ(q.y, turned.y);
+}
+
+TEST(DataFileHelpers, GrantEveryoneAccessOpensTheFileToAllUsers) {
+  qvtest::TempDir dir;
+  QvSetSystemRoot(dir.Path());
+  const std::string file = dir.File("DownloadedFonts.dat");
+  qvtest::WriteFile(file, "x");
+  ::chmod(file.c_str(), 0600);
+  ASSERT_TRUE(GrantEveryoneAccess(QvPathFromLinux(file)));
+  struct stat st;
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666u);
+  EXPECT_FALSE(GrantEveryoneAccess(QvPathFromLinux(dir.File("missing.dat"))));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
 }  // namespace

@@ -9,11 +9,7 @@
 
 namespace {
 
-std::unique_ptr<CDev> MakeBaseDevice() {
-  auto model = GetModelDescriptor("XX");
-  const int size = model->nDevModeSize;
-  return std::make_unique<CDev>(std::move(model), std::make_unique<SPrnProp>(), std::make_unique<BYTE[]>(static_cast<size_t>(size)));
-}
+using qvtest::MakeBaseDevice;
 
 TEST(Dev, NewDeviceHoldsItsRecordsAndNothingElse) {
   auto dev = MakeBaseDevice();

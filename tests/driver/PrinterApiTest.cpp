@@ -27,11 +27,7 @@ qvtest::TestPrinter::Options MakeOptions() {
 
 LPWSTR W(const char16_t* s) { return const_cast<LPWSTR>(s); }
 
-std::unique_ptr<CDev> MakeBaseDevice() {
-  auto model = GetModelDescriptor("XX");
-  const size_t size = static_cast<size_t>(model->nDevModeSize);
-  return std::make_unique<CDev>(std::move(model), std::make_unique<SPrnProp>(), std::make_unique<BYTE[]>(size));
-}
+using qvtest::MakeBaseDevice;
 
 // A system root with one driver and one printer, administered by "admin", who runs the test.
 class PrinterFixture : public ::testing::Test {

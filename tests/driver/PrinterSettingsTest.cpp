@@ -27,11 +27,7 @@ qvtest::TestPrinter::Options MakeOptions() {
 
 LPWSTR W(const char16_t* s) { return const_cast<LPWSTR>(s); }
 
-std::unique_ptr<CDev> MakeBaseDevice() {
-  auto model = GetModelDescriptor("XX");
-  const size_t size = static_cast<size_t>(model->nDevModeSize);
-  return std::make_unique<CDev>(std::move(model), std::make_unique<SPrnProp>(), std::make_unique<BYTE[]>(size));
-}
+using qvtest::MakeBaseDevice;
 
 // A printer administered by the test's user, and a base device opened on it.
 class SettingsFixture : public ::testing::Test {

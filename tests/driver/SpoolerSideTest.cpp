@@ -10,11 +10,7 @@
 
 namespace {
 
-std::unique_ptr<CDev> MakeBaseDevice() {
-  auto model = GetModelDescriptor("XX");
-  const size_t size = static_cast<size_t>(model->nDevModeSize);
-  return std::make_unique<CDev>(std::move(model), std::make_unique<SPrnProp>(), std::make_unique<BYTE[]>(size));
-}
+using qvtest::MakeBaseDevice;
 
 class SpoolerSideFixture : public ::testing::Test {
  protected:

@@ -212,9 +212,10 @@ SRenderResult Render(const std::string& node, const std::string& in, const std::
     return r;
   }
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  pid_t waited;
+  while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
   }
-  r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  r.ok = waited == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   if (!r.ok)
     r.message = "render.js failed (status " + std::to_string(status) + "): " + qvtest::ReadFile(log);
   return r;

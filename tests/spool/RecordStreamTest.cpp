@@ -3,6 +3,8 @@
 // body buffer's growth, refused lengths, malformed bodies and the text item of a TEXTOUT.
 #include <gtest/gtest.h>
 
+#include "tests/support/TestSupport.h"
+
 #include <cstring>
 #include <random>
 #include <string>
@@ -52,11 +54,7 @@ Bytes DocBody(const std::u16string& name) {
   return b;
 }
 
-std::unique_ptr<CDev> MakeBaseDevice() {
-  auto model = GetModelDescriptor("XX");
-  const size_t size = static_cast<size_t>(model->nDevModeSize);
-  return std::make_unique<CDev>(std::move(model), std::make_unique<SPrnProp>(), std::make_unique<BYTE[]>(size));
-}
+using qvtest::MakeBaseDevice;
 
 // A device that records each executed record as a short label and its body, instead of running
 // it; the record numbered failAt (in execution order) fails.

@@ -40,9 +40,16 @@ std::string ReadFile(const std::string& path) {
 
 #include "platform/Win.h"
 #include "platform/store/Store.h"
+#include "driver/Dev.h"
 #include "tools/qvprint/Qvprint.h"
 
 namespace qvtest {
+
+std::unique_ptr<CDev> MakeBaseDevice() {
+  auto model = GetModelDescriptor("XX");
+  const size_t size = static_cast<size_t>(model->nDevModeSize);
+  return std::make_unique<CDev>(std::move(model), std::make_unique<SPrnProp>(), std::make_unique<BYTE[]>(size));
+}
 
 TestPrinter::TestPrinter() : TestPrinter(Options()) {}
 

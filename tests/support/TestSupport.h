@@ -1,6 +1,7 @@
 // Shared test fixtures: a temporary system root, the build's driver folder, scripted platform state.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/text/String.h"
@@ -29,7 +30,12 @@ std::string ReadFile(const std::string& path);
 
 }  // namespace qvtest
 
+class CDev;
+
 namespace qvtest {
+
+// A base device (no engine) of model "XX", as the model class would make it, not opened.
+std::unique_ptr<CDev> MakeBaseDevice();
 
 // A temporary system root holding one driver and one printer on a file: port, administered by
 // "admin", who runs the test. The store is closed again when the object goes.

@@ -1,6 +1,6 @@
 // qvprint demo: loads the driver module from the build's driver folder and shows what it is
-// made of, then installs the driver into a temporary root, adds a printer on a file port and
-// shows the printer's settings as a device loads them.
+// made of, then installs the driver into a temporary root, adds a printer on a file port,
+// shows the printer's settings as a device loads them and prints the sample label on it.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -160,5 +160,16 @@ int CmdDemo(const SQvprintArgs& args) {
   std::printf("settings of '%s' (device %.6s, port %s):\n", Utf8(dev->strPrinterName).c_str(), code.code,
               Utf8(dev->strPortName).c_str());
   PrintSettings(*dev->pPrnProp, *dev->pModel);
+  dev.reset();
+
+  // The first label: the graphics stand-in's sample, through the spooler and the driver to the
+  // port file.
+  const std::string label = (fs::path(QV_GRX_SAMPLES_DIR) / "sample-label.json").string();
+  if (!fs::is_regular_file(label, ec)) throw CQvprintError(kExitNotFound, "cannot find the sample label " + label);
+  const DWORD jobId = PrintLabelFile(Utf8(printerName), label);
+  const fs::path portFile = outDir / "demo.prn";
+  const auto bytes = fs::file_size(portFile, ec);
+  std::printf("printed job %u: %llu bytes of printer language in %s\n", static_cast<unsigned>(jobId),
+              ec ? 0ULL : static_cast<unsigned long long>(bytes), portFile.string().c_str());
   return kExitOk;
 }

@@ -29,9 +29,12 @@ const char kQvprintUsage[] =
     "  info NAME                               open a device on NAME and show the model description\n"
     "                                          its engine gives\n"
     "  print NAME FILE                        print a record-stream file on the printer NAME\n"
+    "  label NAME LABEL.json                   render a label description for the printer NAME\n"
+    "                                          and print it\n"
     "  demo [--out DIR]                        load the driver module, install into a temporary\n"
     "                                          root, add a printer on a file port under DIR\n"
-    "                                          (default ./out) and show its settings\n"
+    "                                          (default ./out), show its settings and print the\n"
+    "                                          sample label on it\n"
     "\n"
     "options:\n"
     "  --root DIR        the system root (drive C:); default: $QV_SYSTEM_ROOT, else\n"
@@ -71,6 +74,7 @@ const SCommand kCommands[] = {
     {"demo", &CmdDemo, 0, 0, {"--out"}},
     {"print", &CmdPrint, 2, 2, {}},
     {"info", &CmdInfo, 1, 1, {}},
+    {"label", &CmdLabel, 2, 2, {}},
 };
 
 // The driver folder of the build: bin/../driver-files from the program's own location.

@@ -1,6 +1,6 @@
 // qvprint print NAME FILE: spools a record-stream file as a document of the printer and has the
 // layer's despooler hand it to the printer's driver; fails when the driver or the port did not
-// take the whole job.
+// take the whole job. SpoolRecords is the spooling part, shared with the label command.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -8,23 +8,16 @@
 #include "platform/spooler/Despooler.h"
 #include "tools/qvprint/Qvprint.h"
 
-int CmdPrint(const SQvprintArgs& args) {
-  const CStringW name = Wide(args.words[0]);
-  const std::string& path = args.words[1];
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw CQvprintError(kExitNotFound, "cannot read the file " + path);
-  const std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw CQvprintError(kExitFailed, "cannot read the file " + path);
-
+DWORD SpoolRecords(const std::string& printerName, const void* bytes, size_t size, const CStringW& document) {
+  const CStringW name = Wide(printerName);
   HANDLE printer = nullptr;
   PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ACCESS_USE};
   if (!OpenPrinterW(const_cast<LPWSTR>(name.GetString()), &printer, &defaults)) {
     const DWORD error = GetLastError();
-    if (error == ERROR_INVALID_PRINTER_NAME) throw CQvprintError(kExitNotFound, "no printer '" + args.words[0] + "'");
-    throw CQvprintError(kExitFailed, "cannot open the printer '" + args.words[0] + "': " + ErrorText(error));
+    if (error == ERROR_INVALID_PRINTER_NAME) throw CQvprintError(kExitNotFound, "no printer '" + printerName + "'");
+    throw CQvprintError(kExitFailed, "cannot open the printer '" + printerName + "': " + ErrorText(error));
   }
   QvInstallDriverDespooler();
-  CStringW document = Wide(path);
   WCHAR datatype[] = u"NT EMF 1.008";
   DOC_INFO_1W doc = {const_cast<LPWSTR>(document.GetString()), nullptr, datatype};
   const DWORD jobId = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc));
@@ -33,12 +26,13 @@ int CmdPrint(const SQvprintArgs& args) {
     ClosePrinter(printer);
     throw CQvprintError(kExitFailed, "cannot start the document: " + ErrorText(error));
   }
+  const char* data = static_cast<const char*>(bytes);
   size_t at = 0;
   DWORD error = ERROR_SUCCESS;
-  while (at < data.size()) {
+  while (at < size) {
     DWORD written = 0;
-    const DWORD n = static_cast<DWORD>(std::min<size_t>(data.size() - at, 1 << 20));
-    if (!WritePrinter(printer, const_cast<char*>(data.data() + at), n, &written) || written == 0) {
+    const DWORD n = static_cast<DWORD>(std::min<size_t>(size - at, 1 << 20));
+    if (!WritePrinter(printer, const_cast<char*>(data + at), n, &written) || written == 0) {
       error = GetLastError();
       break;
     }
@@ -56,11 +50,20 @@ int CmdPrint(const SQvprintArgs& args) {
   if (!ended) throw CQvprintError(kExitFailed, "cannot end the document: " + ErrorText(endError));
   for (const QvJobInfo& job : QvEnumJobs(name.GetString())) {
     if (job.id != jobId) continue;
-    if (job.status & JOB_STATUS_ERROR)
-      throw CQvprintError(kExitFailed, "the job failed: " + ErrorText(job.error));
+    if (job.status & JOB_STATUS_ERROR) throw CQvprintError(kExitFailed, "the job failed: " + ErrorText(job.error));
     if (!(job.status & JOB_STATUS_PRINTED)) throw CQvprintError(kExitFailed, "the job was not printed");
-    std::printf("printed job %u (%zu bytes of records)\n", static_cast<unsigned>(jobId), data.size());
-    return kExitOk;
+    return jobId;
   }
   throw CQvprintError(kExitFailed, "the job record is gone");
+}
+
+int CmdPrint(const SQvprintArgs& args) {
+  const std::string& path = args.words[1];
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw CQvprintError(kExitNotFound, "cannot read the file " + path);
+  const std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw CQvprintError(kExitFailed, "cannot read the file " + path);
+  const DWORD jobId = SpoolRecords(args.words[0], data.data(), data.size(), Wide(path));
+  std::printf("printed job %u (%zu bytes of records)\n", static_cast<unsigned>(jobId), data.size());
+  return kExitOk;
 }

@@ -73,6 +73,15 @@ int CmdSet(const SQvprintArgs& args);
 int CmdEvents(const SQvprintArgs& args);
 int CmdDemo(const SQvprintArgs& args);
 int CmdInfo(const SQvprintArgs& args);
+int CmdLabel(const SQvprintArgs& args);
+
+// Spools a record stream as a document of the printer, has the despooler hand it to the
+// printer's driver and answers the job's number; throws when the driver or the port did not
+// take the whole job.
+DWORD SpoolRecords(const std::string& printerName, const void* bytes, size_t size, const CStringW& document);
+// Renders a label description for the printer (its resolution and default device mode) and
+// prints it with SpoolRecords; answers the job's number.
+DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPath);
 
 // Adds a printer of an installed model (the first one when model is empty); a relative file:
 // port is made absolute.

@@ -2,6 +2,8 @@
 // recursive-descent parser of the statements.
 #include "tools/qvrc/ScriptParser.h"
 
+#include "platform/text/Utf.h"
+
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -35,34 +37,6 @@ int HexValue(char c) {
 }
 bool IsWordStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '#'; }
 bool IsWordChar(char c) { return IsWordStart(c) || (c >= '0' && c <= '9'); }
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-void AppendUtf16(std::u16string& out, uint32_t cp) {
-  if (cp < 0x10000) {
-    out += static_cast<char16_t>(cp);
-  } else {
-    cp -= 0x10000;
-    out += static_cast<char16_t>(0xD800 | (cp >> 10));
-    out += static_cast<char16_t>(0xDC00 | (cp & 0x3FF));
-  }
-}
 
 // Decodes one UTF-8 sequence at text[i]; advances i. FALSE when it is not well-formed.
 bool DecodeUtf8(const std::string& text, size_t& i, uint32_t& cp) {
@@ -183,7 +157,7 @@ class Lexer {
         const size_t start = i_;
         if (!DecodeUtf8(s_, i_, cp)) throw Failure{line_, "text is not UTF-8"};
         t.bytes.append(s_, start, i_ - start);
-        AppendUtf16(t.wide, cp);
+        QvAppendUtf16(t.wide, cp);
         continue;
       }
       if (++i_ >= s_.size()) throw Failure{t.line, "unterminated string"};
@@ -213,7 +187,7 @@ class Lexer {
             if (i_ >= s_.size() || !IsHex(s_[i_])) throw Failure{line_, "\\u needs four hexadecimal digits"};
             cp = cp * 16 + static_cast<uint32_t>(HexValue(s_[i_++]));
           }
-          AppendUtf8(t.bytes, cp);
+          QvAppendUtf8(t.bytes, cp);
           t.wide += static_cast<char16_t>(cp);
           continue;
         }

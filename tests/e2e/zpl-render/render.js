@@ -5,9 +5,9 @@
 //
 // dpmm defaults to 8 (203 dpi), the label to 4 x 6 inches. A label narrower than the picture is
 // centred in it, so give the label's own size (its ^PW and ^LL dots as inches) to keep ^FO
-// positions where they are. OUT is a binary PGM ("P5", maxval
-// 255, 0 = black). Exit 0 on success; 2 for bad arguments; 1 when reading, rendering or
-// writing fails, with the reason on stderr.
+// positions where they are. IN is read as UTF-8 (the jobs select ^CI28). OUT is a binary PGM
+// ("P5", maxval 255, 0 = black). Exit 0 on success; 2 for bad arguments; 1 when reading,
+// rendering or writing fails, with the reason on stderr.
 "use strict";
 
 const fs = require("node:fs");
@@ -55,7 +55,7 @@ async function main() {
   const widthMm = wholeDots(positive(args[3], "widthInches", 4) * 25.4, dpmm);
   const heightMm = wholeDots(positive(args[4], "heightInches", 6) * 25.4, dpmm);
 
-  const zpl = fs.readFileSync(input, "latin1");
+  const zpl = fs.readFileSync(input, "utf8");
   const { PNG } = require("pngjs");
   const { ready } = require("zpl-renderer-js");
   const { api } = await ready;

@@ -1,0 +1,182 @@
+// The job through the engine: the engine job context whose printer language goes to a
+// temporary file, the engine's page calls, a device mode changed inside the job, the copy of
+// the temporary file into the job's output buffer at the end, and the process-wide map from
+// engine context handle to device through which the engine's application events find their
+// device.
+#include <cstring>
+#include <vector>
+
+#include "driver/DrvPrivateDevMode.h"
+#include "engine/DevVX.h"
+#include "engine/EngineJobMap.h"
+#include "engine/LmString.h"
+#include "engine/LumoraDriverEngine.h"
+#include "spool/DstBuffer.h"
+#include "util/FileName.h"
+
+namespace {
+
+// The engine output is copied in blocks of this size.
+constexpr int kCopyBlockSize = 16384;
+// The application event the device answers with 6.
+constexpr int kAppEventAnswerYes = 66822;
+
+// Removes the job's temporary file (when there is one) and forgets its path.
+void DeleteTempFile(CStringW& path) {
+  if (path.GetLength() == 0) return;
+  DeleteFileW(path.GetString());
+  path.Empty();
+}
+
+// Deletes the job's temporary file when the end of the document leaves, on every path.
+class CTempFileRemover {
+ public:
+  explicit CTempFileRemover(CStringW& path) : m_path(path) {}
+  ~CTempFileRemover() { DeleteTempFile(m_path); }
+  CTempFileRemover(const CTempFileRemover&) = delete;
+  CTempFileRemover& operator=(const CTempFileRemover&) = delete;
+
+ private:
+  CStringW& m_path;
+};
+
+}  // namespace
+
+// ---- The job map ----------------------------------------------------------------------------
+
+void RegisterEngineJob(HENGINECTX handle, CDevVX* device) {
+  std::lock_guard<std::mutex> lock(g_engineJobMapLock);
+  g_engineJobMap.SetAt(handle, device);
+}
+
+BOOL UnregisterEngineJob(HENGINECTX handle) {
+  std::lock_guard<std::mutex> lock(g_engineJobMapLock);
+  return g_engineJobMap.RemoveKey(handle);
+}
+
+BOOL FindEngineJobDevice(HENGINECTX handle, CDevVX** device) {
+  std::lock_guard<std::mutex> lock(g_engineJobMapLock);
+  CDevVX* found = nullptr;
+  if (!g_engineJobMap.Lookup(handle, found)) return FALSE;
+  if (device) *device = found;
+  return TRUE;
+}
+
+int EngineStringCallback(LPCSTR text1, LPCSTR text2, int a, int b, HENGINECTX handle) {
+  CDevVX* device = nullptr;
+  // The lock is released again before the device answers.
+  if (!FindEngineJobDevice(handle, &device) || !device) return 1;
+  CDevString wide1(text1 ? text1 : "");
+  CDevString wide2(text2 ? text2 : "");
+  return device->OnEngineAppEvent(wide1.Get(), wide2.Get(), a, b, handle);
+}
+
+void CDevVX::RegisterAppEventCallback(HENGINECTX handle) {
+  if (pEngine) pEngine->SetPFAppEventMT(handle, &EngineStringCallback, nullptr);
+}
+
+int CDevVX::OnEngineAppEvent(LPCWSTR, LPCWSTR, int, int b, HENGINECTX) { return b == kAppEventAnswerYes ? 6 : 1; }
+
+// ---- The job --------------------------------------------------------------------------------
+
+void CDevVX::SelectDefaultPen() {
+  if (!pEngine || !hJob) return;
+  const SEnginePen pen = {0, 1, 1, 0};
+  pEngine->SelectPen(hJob, &pen);
+}
+
+int CDevVX::DeviceStartDoc() {
+  if (!pEngine) return 0;
+  // A context left over from an earlier document of this device is ended first.
+  if (hJob) {
+    CloseEngineContext(hJob);
+    hJob = 0;
+  }
+  DeleteTempFile(strTempFile);
+  // A new empty file, made exclusively (never an existing one) and readable by its owner only.
+  strTempFile = CFileName::GetTempFileName(u"LmDrv");
+  if (strTempFile.GetLength() == 0) return 0;
+
+  std::vector<BYTE> engineDevMode = MakeEngineDevMode();
+  SEngineDeviceInfo deviceInfo;
+  // The context is entered in the job map and told the printer names as it opens.
+  hJob = OpenEngineContext(engineDevMode.data(), deviceInfo, strTempFile.GetString());
+  if (!hJob) {
+    DeleteTempFile(strTempFile);
+    return 0;
+  }
+  bVariableMode = pEngine->EscapeW(hJob, ENGINE_ESC_QUERYVARIABLEFIELDS, 0, nullptr, nullptr) != 0 ? 1 : 0;
+  SetEngineCountry(hJob, nullptr);
+  SelectDefaultPen();
+  const int jobMode = 3;
+  pEngine->EscapeW(hJob, ENGINE_ESC_SETJOBMODE, sizeof(jobMode), &jobMode, nullptr);
+
+  DOCINFOW docInfo = {};
+  docInfo.cbSize = sizeof(DOCINFOW);
+  docInfo.lpszDocName = strDocumentName.GetString();
+  docInfo.lpszOutput = strTempFile.GetString();
+  docInfo.lpszDatatype = nullptr;
+  docInfo.fwType = 0;
+  return pEngine->StartDocW(hJob, &docInfo) < 0 ? 0 : 1;
+}
+
+int CDevVX::DeviceStartPage() {
+  if (!pEngine || !hJob) return 0;
+  if (pEngine->StartMultiplePage(hJob) < 0) return 0;
+  nTextNumber = 0;
+  nCodeNumber = 0;
+  nVarNumber = 0;
+  return 1;
+}
+
+int CDevVX::DeviceEndPage() {
+  if (!pEngine || !hJob) return 0;
+  return pEngine->EndMultiplePage(hJob) >= 0 ? 1 : 0;
+}
+
+int CDevVX::RestartDoc(const DEVMODEW* devMode, LPCWSTR documentName) {
+  if (!CDev::RestartDoc(devMode, documentName)) return 0;
+  if (!pEngine || !hJob) return 0;
+  std::vector<BYTE> engineDevMode = MakeEngineDevMode();
+  SEngineDeviceInfo deviceInfo;
+  std::memset(&deviceInfo, 0, sizeof(deviceInfo));
+  return pEngine->ResetDriver(hJob, reinterpret_cast<SEngineDevMode*>(engineDevMode.data()), &deviceInfo) >= 0 ? 1
+                                                                                                              : 0;
+}
+
+void CDevVX::SyncDownloadedFonts() {
+  const int mode = static_cast<int>(DevModePrivate(pDevMode)->nTrueTypeDownload);
+  if (mode != 2 && mode != 3) return;
+  // The exchange of the downloaded-font list with the engine (escape
+  // ENGINE_ESC_SYNCDOWNLOADEDFONTS) joins here with the list's file reader and writer.
+}
+
+int CDevVX::DeviceEndDoc() {
+  // Whatever happens below, the temporary file does not outlive the job.
+  CTempFileRemover remover(strTempFile);
+  if (!pEngine) return 0;
+  SyncDownloadedFonts();
+  const int ended = hJob ? pEngine->EndDoc(hJob) : -1;
+  if (hJob) {
+    CloseEngineContext(hJob);
+    hJob = 0;
+  }
+  if (ended < 0) return 0;
+  if (strTempFile.GetLength() == 0) return 0;
+
+  CFile file;
+  if (!file.Open(strTempFile.GetString(), CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary)) return 0;
+  std::vector<BYTE> block(kCopyBlockSize);
+  for (;;) {
+    // A read error raises the file exception; the spooler entry point reports it.
+    const UINT got = file.Read(block.data(), kCopyBlockSize);
+    if (got == 0) break;
+    const int count = static_cast<int>(got);
+    if (!pOutBuffer || pOutBuffer->WriteData(block.data(), count) != count) {
+      file.Abort();
+      return 0;
+    }
+  }
+  file.Close();
+  return 1;
+}

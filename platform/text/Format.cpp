@@ -23,7 +23,7 @@ constexpr int kMaxFloatDigits = 1100;
 
 enum class Len { kNone, kHH, kH, kL, kLL, kBigL, kW, kI32, kI64, kSize };
 
-struct Spec {
+struct Conversion {
   bool left = false, plus = false, space = false, alt = false, zero = false;
   int width = 0;
   int prec = -1;  // -1: not given
@@ -70,11 +70,11 @@ class Writer {
 };
 
 // Writes prefix + (zeros) + body padded to the width; zeros fill only when zeroFill is set.
-void Emit(Writer& w, const Spec& spec, std::u16string_view prefix, std::u16string_view body, bool zeroFill) {
+void Emit(Writer& w, const Conversion& conv, std::u16string_view prefix, std::u16string_view body, bool zeroFill) {
   const size_t len = prefix.size() + body.size();
-  const size_t width = static_cast<size_t>(spec.width);
+  const size_t width = static_cast<size_t>(conv.width);
   const size_t pad = width > len ? width - len : 0;
-  if (spec.left) {
+  if (conv.left) {
     w.Put(prefix);
     w.Put(body);
     w.Pad(' ', pad);
@@ -96,15 +96,15 @@ std::u16string Widen(std::string_view s) {
   return r;
 }
 
-void FormatInteger(Writer& w, const Spec& spec, uint64_t magnitude, bool negative, bool isSigned) {
+void FormatInteger(Writer& w, const Conversion& conv, uint64_t magnitude, bool negative, bool isSigned) {
   int base = 10;
-  if (spec.type == 'x' || spec.type == 'X' || spec.type == 'p') base = 16;
-  if (spec.type == 'o') base = 8;
-  const bool upper = spec.type == 'X' || spec.type == 'p';
+  if (conv.type == 'x' || conv.type == 'X' || conv.type == 'p') base = 16;
+  if (conv.type == 'o') base = 8;
+  const bool upper = conv.type == 'X' || conv.type == 'p';
 
   char digits[64];
   size_t n = 0;
-  if (!(magnitude == 0 && spec.prec == 0)) {
+  if (!(magnitude == 0 && conv.prec == 0)) {
     auto r = std::to_chars(digits, digits + sizeof(digits), magnitude, base);
     n = static_cast<size_t>(r.ptr - digits);
   }
@@ -112,19 +112,19 @@ void FormatInteger(Writer& w, const Spec& spec, uint64_t magnitude, bool negativ
   if (upper)
     for (auto& c : body)
       if (c >= 'a' && c <= 'f') c = static_cast<WCHAR>(c - 32);
-  if (spec.prec > 0 && body.size() < static_cast<size_t>(spec.prec))
-    body.insert(0, static_cast<size_t>(spec.prec) - body.size(), u'0');
-  if (spec.alt && base == 8 && (body.empty() || body[0] != '0')) body.insert(0, 1, u'0');
+  if (conv.prec > 0 && body.size() < static_cast<size_t>(conv.prec))
+    body.insert(0, static_cast<size_t>(conv.prec) - body.size(), u'0');
+  if (conv.alt && base == 8 && (body.empty() || body[0] != '0')) body.insert(0, 1, u'0');
 
   std::u16string prefix;
   if (negative)
     prefix = u"-";
-  else if (isSigned && spec.plus)
+  else if (isSigned && conv.plus)
     prefix = u"+";
-  else if (isSigned && spec.space)
+  else if (isSigned && conv.space)
     prefix = u" ";
-  if (spec.alt && base == 16 && spec.type != 'p' && magnitude != 0) prefix += upper ? u"0X" : u"0x";
-  Emit(w, spec, prefix, body, spec.zero && !spec.left && spec.prec < 0);
+  if (conv.alt && base == 16 && conv.type != 'p' && magnitude != 0) prefix += upper ? u"0X" : u"0x";
+  Emit(w, conv, prefix, body, conv.zero && !conv.left && conv.prec < 0);
 }
 
 // Removes trailing zeros of the fraction and then a trailing '.' (for %g without '#').
@@ -150,16 +150,16 @@ std::string FixedOrScientific(double v, bool scientific, int prec) {
   return s;
 }
 
-void FormatFloat(Writer& w, const Spec& spec, double v) {
-  const WCHAR t = spec.type;
+void FormatFloat(Writer& w, const Conversion& conv, double v) {
+  const WCHAR t = conv.type;
   const bool upper = t == 'F' || t == 'E' || t == 'G' || t == 'A';
   const bool negative = std::signbit(v);
   std::u16string prefix;
   if (negative)
     prefix = u"-";
-  else if (spec.plus)
+  else if (conv.plus)
     prefix = u"+";
-  else if (spec.space)
+  else if (conv.space)
     prefix = u" ";
   const double a = std::fabs(v);
 
@@ -168,35 +168,35 @@ void FormatFloat(Writer& w, const Spec& spec, double v) {
   if (!finite) {
     body = std::isnan(a) ? "nan" : "inf";
   } else if (t == 'f' || t == 'F') {
-    body = FixedOrScientific(a, false, spec.prec < 0 ? 6 : spec.prec);
-    if (spec.alt && body.find('.') == std::string::npos) body += '.';
+    body = FixedOrScientific(a, false, conv.prec < 0 ? 6 : conv.prec);
+    if (conv.alt && body.find('.') == std::string::npos) body += '.';
   } else if (t == 'e' || t == 'E') {
-    body = FixedOrScientific(a, true, spec.prec < 0 ? 6 : spec.prec);
-    if (spec.alt && body.find('.') == std::string::npos) body.insert(body.find('e'), 1, '.');
+    body = FixedOrScientific(a, true, conv.prec < 0 ? 6 : conv.prec);
+    if (conv.alt && body.find('.') == std::string::npos) body.insert(body.find('e'), 1, '.');
   } else if (t == 'g' || t == 'G') {
-    int p = spec.prec < 0 ? 6 : spec.prec;
+    int p = conv.prec < 0 ? 6 : conv.prec;
     if (p == 0) p = 1;
     // The exponent the value has once rounded to p significant digits decides the style.
     std::string sci = FixedOrScientific(a, true, p - 1);
     const int x = std::atoi(sci.c_str() + sci.find('e') + 1);
     if (x < p && x >= -4) {
       body = FixedOrScientific(a, false, p - 1 - x);
-      if (!spec.alt) TrimFraction(body);
+      if (!conv.alt) TrimFraction(body);
       else if (body.find('.') == std::string::npos) body += '.';
     } else {
       const size_t e = sci.find('e');
       std::string mant = sci.substr(0, e);
-      if (!spec.alt) TrimFraction(mant);
+      if (!conv.alt) TrimFraction(mant);
       else if (mant.find('.') == std::string::npos) mant += '.';
       body = mant + sci.substr(e);
     }
   } else {  // 'a' / 'A'
-    std::vector<char> buf(static_cast<size_t>(spec.prec < 0 ? 0 : std::min(spec.prec, kMaxFloatDigits)) + 64);
-    auto r = spec.prec < 0 ? std::to_chars(buf.data(), buf.data() + buf.size(), a, std::chars_format::hex)
+    std::vector<char> buf(static_cast<size_t>(conv.prec < 0 ? 0 : std::min(conv.prec, kMaxFloatDigits)) + 64);
+    auto r = conv.prec < 0 ? std::to_chars(buf.data(), buf.data() + buf.size(), a, std::chars_format::hex)
                            : std::to_chars(buf.data(), buf.data() + buf.size(), a, std::chars_format::hex,
-                                           std::min(spec.prec, kMaxFloatDigits));
+                                           std::min(conv.prec, kMaxFloatDigits));
     body.assign(buf.data(), r.ptr);
-    if (spec.alt && body.find('.') == std::string::npos) body.insert(body.find('p'), 1, '.');
+    if (conv.alt && body.find('.') == std::string::npos) body.insert(body.find('p'), 1, '.');
     prefix += u"0x";
   }
   if (upper)
@@ -205,23 +205,23 @@ void FormatFloat(Writer& w, const Spec& spec, double v) {
   if (upper && (t == 'A'))
     for (auto& c : prefix)
       if (c == 'x') c = 'X';
-  Emit(w, spec, prefix, Widen(body), finite && spec.zero && !spec.left);
+  Emit(w, conv, prefix, Widen(body), finite && conv.zero && !conv.left);
 }
 
-void FormatString(Writer& w, const Spec& spec, bool narrow, const void* p) {
+void FormatString(Writer& w, const Conversion& conv, bool narrow, const void* p) {
   std::u16string body;
   if (!p) {
     body = u"(null)";
-    if (spec.prec >= 0 && body.size() > static_cast<size_t>(spec.prec)) body.resize(static_cast<size_t>(spec.prec));
+    if (conv.prec >= 0 && body.size() > static_cast<size_t>(conv.prec)) body.resize(static_cast<size_t>(conv.prec));
   } else if (narrow) {
     const auto* s = static_cast<const unsigned char*>(p);
-    for (size_t i = 0; s[i] && (spec.prec < 0 || i < static_cast<size_t>(spec.prec)); ++i) body += AnsiToWide(s[i]);
+    for (size_t i = 0; s[i] && (conv.prec < 0 || i < static_cast<size_t>(conv.prec)); ++i) body += AnsiToWide(s[i]);
   } else {
     const auto* s = static_cast<const WCHAR*>(p);
-    const size_t n = spec.prec < 0 ? qv_wcslen(s) : qv_wcsnlen(s, static_cast<size_t>(spec.prec));
+    const size_t n = conv.prec < 0 ? qv_wcslen(s) : qv_wcsnlen(s, static_cast<size_t>(conv.prec));
     body.assign(s, n);
   }
-  Emit(w, spec, u"", body, false);
+  Emit(w, conv, u"", body, false);
 }
 
 bool IsDigit(WCHAR c) { return c >= '0' && c <= '9'; }
@@ -244,11 +244,11 @@ bool IsFloatType(WCHAR t) {
   return t == 'f' || t == 'F' || t == 'e' || t == 'E' || t == 'g' || t == 'G' || t == 'a' || t == 'A';
 }
 
-void TakeInteger(Writer& w, const Spec& spec, Args& args) {
-  const bool isSigned = spec.type == 'd' || spec.type == 'i';
+void TakeInteger(Writer& w, const Conversion& conv, Args& args) {
+  const bool isSigned = conv.type == 'd' || conv.type == 'i';
   uint64_t u = 0;
   int64_t s = 0;
-  switch (spec.len) {
+  switch (conv.len) {
     case Len::kHH:
       if (isSigned) s = static_cast<signed char>(va_arg(args.ap, int));
       else u = static_cast<unsigned char>(va_arg(args.ap, unsigned));
@@ -274,9 +274,9 @@ void TakeInteger(Writer& w, const Spec& spec, Args& args) {
   if (isSigned) {
     const bool negative = s < 0;
     u = negative ? (~static_cast<uint64_t>(s) + 1) : static_cast<uint64_t>(s);
-    FormatInteger(w, spec, u, negative, true);
+    FormatInteger(w, conv, u, negative, true);
   } else {
-    FormatInteger(w, spec, u, false, false);
+    FormatInteger(w, conv, u, false, false);
   }
 }
 
@@ -296,38 +296,38 @@ bool FormatCore(std::u16string& out, LPCWSTR f, Args& args, const Options& opt) 
       ++f;
       continue;
     }
-    Spec spec;
+    Conversion conv;
     for (;; ++f) {
-      if (*f == '-') spec.left = true;
-      else if (*f == '+') spec.plus = true;
-      else if (*f == ' ') spec.space = true;
-      else if (*f == '#') spec.alt = true;
-      else if (*f == '0') spec.zero = true;
+      if (*f == '-') conv.left = true;
+      else if (*f == '+') conv.plus = true;
+      else if (*f == ' ') conv.space = true;
+      else if (*f == '#') conv.alt = true;
+      else if (*f == '0') conv.zero = true;
       else break;
     }
     if (*f == '*') {
       ++f;
       const int v = va_arg(args.ap, int);
       if (v < 0) {
-        spec.left = true;
-        spec.width = v == INT_MIN ? INT_MAX : -v;
+        conv.left = true;
+        conv.width = v == INT_MIN ? INT_MAX : -v;
       } else {
-        spec.width = v;
+        conv.width = v;
       }
     } else {
-      spec.width = ReadNumber(f);
+      conv.width = ReadNumber(f);
     }
     if (*f == '.') {
       ++f;
       if (*f == '*') {
         ++f;
         const int v = va_arg(args.ap, int);
-        spec.prec = v < 0 ? -1 : v;
+        conv.prec = v < 0 ? -1 : v;
       } else {
-        spec.prec = ReadNumber(f);  // "." alone is precision 0
+        conv.prec = ReadNumber(f);  // "." alone is precision 0
       }
     }
-    if (spec.prec > static_cast<int>(kMaxOutput)) {  // would pad beyond the output limit
+    if (conv.prec > static_cast<int>(kMaxOutput)) {  // would pad beyond the output limit
       w.Fail();
       break;
     }
@@ -336,67 +336,67 @@ bool FormatCore(std::u16string& out, LPCWSTR f, Args& args, const Options& opt) 
         ++f;
         if (*f == 'h') {
           ++f;
-          spec.len = Len::kHH;
+          conv.len = Len::kHH;
         } else {
-          spec.len = Len::kH;
+          conv.len = Len::kH;
         }
         break;
       case 'l':
         ++f;
         if (*f == 'l') {
           ++f;
-          spec.len = Len::kLL;
+          conv.len = Len::kLL;
         } else {
-          spec.len = Len::kL;
+          conv.len = Len::kL;
         }
         break;
-      case 'L': ++f; spec.len = Len::kBigL; break;
-      case 'w': ++f; spec.len = Len::kW; break;
-      case 'j': ++f; spec.len = Len::kI64; break;
+      case 'L': ++f; conv.len = Len::kBigL; break;
+      case 'w': ++f; conv.len = Len::kW; break;
+      case 'j': ++f; conv.len = Len::kI64; break;
       case 'z':
-      case 't': ++f; spec.len = Len::kSize; break;
+      case 't': ++f; conv.len = Len::kSize; break;
       case 'I':
         if (f[1] == '6' && f[2] == '4') {
           f += 3;
-          spec.len = Len::kI64;
+          conv.len = Len::kI64;
         } else if (f[1] == '3' && f[2] == '2') {
           f += 3;
-          spec.len = Len::kI32;
+          conv.len = Len::kI32;
         } else {
           ++f;
-          spec.len = Len::kSize;
+          conv.len = Len::kSize;
         }
         break;
       default: break;
     }
-    spec.type = *f;
-    if (!spec.type) {  // the format ends inside a directive: copy what is there
+    conv.type = *f;
+    if (!conv.type) {  // the format ends inside a directive: copy what is there
       w.Put(std::u16string_view(start, static_cast<size_t>(f - start)));
       break;
     }
     ++f;
-    const WCHAR t = spec.type;
+    const WCHAR t = conv.type;
     if (IsIntegerType(t)) {
-      TakeInteger(w, spec, args);
+      TakeInteger(w, conv, args);
     } else if (t == 'p') {
-      spec.prec = 16;
-      spec.alt = false;
-      spec.plus = spec.space = false;
-      FormatInteger(w, spec, reinterpret_cast<uintptr_t>(va_arg(args.ap, void*)), false, false);
+      conv.prec = 16;
+      conv.alt = false;
+      conv.plus = conv.space = false;
+      FormatInteger(w, conv, reinterpret_cast<uintptr_t>(va_arg(args.ap, void*)), false, false);
     } else if (IsFloatType(t) && opt.floats) {
-      FormatFloat(w, spec, va_arg(args.ap, double));
+      FormatFloat(w, conv, va_arg(args.ap, double));
     } else if (t == 's' || t == 'S') {
       bool narrow = (t == 'S') != opt.narrowDefault;
-      if (spec.len == Len::kH) narrow = true;
-      if (spec.len == Len::kL || spec.len == Len::kW) narrow = false;
-      FormatString(w, spec, narrow, va_arg(args.ap, const void*));
+      if (conv.len == Len::kH) narrow = true;
+      if (conv.len == Len::kL || conv.len == Len::kW) narrow = false;
+      FormatString(w, conv, narrow, va_arg(args.ap, const void*));
     } else if (t == 'c' || t == 'C') {
       bool narrow = (t == 'C') != opt.narrowDefault;
-      if (spec.len == Len::kH) narrow = true;
-      if (spec.len == Len::kL || spec.len == Len::kW) narrow = false;
+      if (conv.len == Len::kH) narrow = true;
+      if (conv.len == Len::kL || conv.len == Len::kW) narrow = false;
       const int v = va_arg(args.ap, int);
       const WCHAR ch = narrow ? AnsiToWide(static_cast<BYTE>(v)) : static_cast<WCHAR>(v);
-      Emit(w, spec, u"", std::u16string_view(&ch, 1), false);
+      Emit(w, conv, u"", std::u16string_view(&ch, 1), false);
     } else if (t == 'n') {
       (void)va_arg(args.ap, void*);  // accepted, never written through
     } else {

@@ -765,11 +765,11 @@ HANDLE AddPrinterOf(const std::u16string& printer, const std::u16string& modelFi
   driver.dataFile = u"qvLM11XX.PDD";
   driver.dependentFiles = {u"qvR_LM11.DLL", u"D:\\not\\the\\folder\\" + modelFile};
   EXPECT_TRUE(QvAddPrinterDriver(driver)) << GetLastError();
-  QvPrinterSpec spec;
-  spec.name = printer;
-  spec.port = u"file:" + CStringW::FromUtf8(QvSystemRootLinux() + "/" + CStringW(printer.c_str()).ToUtf8() + ".out").Str();
-  spec.driver = driver.name;
-  EXPECT_TRUE(QvAddPrinter(spec)) << GetLastError();
+  QvPrinterSpec printerSpec;
+  printerSpec.name = printer;
+  printerSpec.port = u"file:" + CStringW::FromUtf8(QvSystemRootLinux() + "/" + CStringW(printer.c_str()).ToUtf8() + ".out").Str();
+  printerSpec.driver = driver.name;
+  EXPECT_TRUE(QvAddPrinter(printerSpec)) << GetLastError();
   HANDLE handle = nullptr;
   EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &handle, nullptr)) << GetLastError();
   return handle;

@@ -135,6 +135,7 @@ TEST_F(EngineJobFixture, JobContextIsMappedWhileTheJobRuns) {
   DWORD error = 0;
   const std::string tempFile = QvPathToLinux(device->strTempFile.GetString(), false, &error);
   EXPECT_TRUE(fs::exists(tempFile));
+  fprintf(stderr, "DBG size %lld\n", (long long)fs::file_size(tempFile));
   // An application event of the running job reaches its device.
   EXPECT_EQ(EngineStringCallback("text", "more", 0, 66822, context), 6);
   EXPECT_EQ(EngineStringCallback("text", "more", 0, 1, context), 1);

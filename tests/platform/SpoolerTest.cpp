@@ -220,13 +220,13 @@ TEST_F(SpoolerTest, PrinterInformationLevelTwoPacksItsTextsAndDeviceModeInTheBuf
   dm.dmOrientation = DMORIENT_LANDSCAPE;
   std::vector<BYTE> devMode(sizeof(dm) + 8, 0x5A);
   std::memcpy(devMode.data(), &dm, sizeof(dm));
-  QvPrinterSpec spec;
-  spec.name = u"With DevMode";
-  spec.port = u"/dev/null";
-  spec.driver = kDriver;
-  spec.comment = u"the comment";
-  spec.devMode = devMode;
-  ASSERT_TRUE(QvAddPrinter(spec));
+  QvPrinterSpec printerSpec;
+  printerSpec.name = u"With DevMode";
+  printerSpec.port = u"/dev/null";
+  printerSpec.driver = kDriver;
+  printerSpec.comment = u"the comment";
+  printerSpec.devMode = devMode;
+  ASSERT_TRUE(QvAddPrinter(printerSpec));
 
   Printer p;
   ASSERT_TRUE(Open(p, PRINTER_READ, u"with devmode"));  // names ignore case

@@ -58,7 +58,7 @@ class TestPrinter {
 
   bool Ok() const { return ok_; }
   const TempDir& Root() const { return root_; }
-  const Options& Spec() const { return options_; }
+  const Options& Settings() const { return options_; }
   LPWSTR Name() { return options_.printer.data(); }
   std::string PortFile() const { return root_.File("out.prn"); }
   // Opens the printer with the given access (0: the default, use access); null on failure.

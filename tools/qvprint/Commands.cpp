@@ -111,11 +111,11 @@ void AddPrinter(const std::u16string& name, const std::string& port, const std::
   if (portName.rfind("file:", 0) == 0 && portName.rfind("file://", 0) != 0 && portName.size() > 5 && portName[5] != '/')
     portName = "file:" + std::filesystem::absolute(portName.substr(5)).lexically_normal().string();
 
-  QvPrinterSpec spec;
-  spec.name = name;
-  spec.port = Wide(portName).Str();
-  spec.driver = chosen->driverName;
-  if (QvAddPrinter(spec)) return;
+  QvPrinterSpec printerSpec;
+  printerSpec.name = name;
+  printerSpec.port = Wide(portName).Str();
+  printerSpec.driver = chosen->driverName;
+  if (QvAddPrinter(printerSpec)) return;
   const DWORD error = GetLastError();
   switch (error) {
     case ERROR_PRINTER_ALREADY_EXISTS:

@@ -3,7 +3,6 @@
 // the temporary file into the job's output buffer at the end, and the process-wide map from
 // engine context handle to device through which the engine's application events find their
 // device.
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -118,14 +117,11 @@ int CDevVX::DeviceStartDoc() {
   docInfo.lpszOutput = strTempFile.GetString();
   docInfo.lpszDatatype = nullptr;
   docInfo.fwType = 0;
-  const int dbg = pEngine->StartDocW(hJob, &docInfo);
-  fprintf(stderr, "DBG startdoc %d\n", dbg);
-  return dbg < 0 ? 0 : 1;
+  return pEngine->StartDocW(hJob, &docInfo) < 0 ? 0 : 1;
 }
 
 int CDevVX::DeviceStartPage() {
   if (!pEngine || !hJob) return 0;
-  fprintf(stderr, "DBG startpage\n");
   if (pEngine->StartMultiplePage(hJob) < 0) return 0;
   nTextNumber = 0;
   nCodeNumber = 0;
@@ -135,7 +131,6 @@ int CDevVX::DeviceStartPage() {
 
 int CDevVX::DeviceEndPage() {
   if (!pEngine || !hJob) return 0;
-  fprintf(stderr, "DBG endpage\n");
   return pEngine->EndMultiplePage(hJob) >= 0 ? 1 : 0;
 }
 
@@ -166,7 +161,6 @@ int CDevVX::DeviceEndDoc() {
     CloseEngineContext(hJob);
     hJob = 0;
   }
-  fprintf(stderr, "DBG enddoc %d\n", ended);
   if (ended < 0) return 0;
   if (strTempFile.GetLength() == 0) return 0;
 

@@ -1,7 +1,8 @@
-// A whole label job through the spooler-side entry points with the built driver and its
-// printer-language engine on a file port: the printer language that reaches the port, its
-// independence from how the record stream is cut into writes, the job map while the job runs,
-// and the engine's temporary file, which is gone afterwards.
+// A whole label job with the built driver: the sample label's record stream handed to the
+// driver module's spooler-side entry points on a printer with a file port, the printer language
+// that its engine makes and that reaches the port, its independence from how the stream is cut
+// into writes, and the engine's temporary file, which is gone afterwards. Also the job map while
+// a job of the in-process device runs, and the application-event callback.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,22 +11,29 @@
 
 #include "driver/Dev.h"
 #include "driver/SpoolerSide.h"
+#include "engine/DevLM11.h"
 #include "engine/DevVX.h"
+#include "engine/LumoraDriverEngine.h"
 #include "modules/grx/LabelDescription.h"
+#include "spool/DstBuffer.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The sample label of the graphics stand-in, rendered at the model's resolution.
+typedef HANDLE (*PFN_StartDoc)(HANDLE, DWORD);
+typedef BOOL (*PFN_Write)(HANDLE, LPVOID, DWORD, LPDWORD);
+typedef BOOL (*PFN_Job)(HANDLE);
+
+// The sample label of the graphics stand-in, rendered at 203 dpi.
 std::vector<uint8_t> SampleStream() {
   const auto label = grx::CLabelDescription::LoadFile(qvtest::SourceDir() + "/modules/grx/samples/sample-label.json");
   grx::SRenderOptions options;
   return label.Render(options);
 }
 
-// Files left in the platform's temporary folder.
+// Names of the files in the platform's temporary folder.
 std::vector<std::string> TempFiles() {
   WCHAR folder[MAX_PATH] = {};
   std::vector<std::string> files;
@@ -46,6 +54,7 @@ class EngineJobFixture : public ::testing::Test {
   }
   void TearDown() override {
     if (handle_) ClosePrinter(handle_);
+    if (module_) FreeLibrary(module_);
   }
 
   static qvtest::TestPrinter::Options BuiltDriver() {
@@ -54,32 +63,48 @@ class EngineJobFixture : public ::testing::Test {
     return o;
   }
 
-  // Prints the stream in writes of the sizes that pieces gives (cycled), then answers what the
-  // port received for this job.
-  std::string PrintJob(const std::vector<uint8_t>& stream, const std::vector<size_t>& pieces, DWORD id) {
-    const size_t before = qvtest::ReadFile(printer_.PortFile()).size();
+  // A RAW document on the printer handle, so that the driver's printer writes reach the port.
+  void StartPortDocument() {
     WCHAR name[] = u"label", raw[] = u"RAW";
     DOC_INFO_1W doc = {name, nullptr, raw};
-    EXPECT_NE(StartDocPrinterW(handle_, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
-    HANDLE job = SplStartDoc(handle_, id);
+    ASSERT_NE(StartDocPrinterW(handle_, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
+  }
+
+  // Prints the stream through the built module's entry points in writes of the sizes that pieces
+  // gives (cycled), and answers what the port received for this job.
+  std::string PrintThroughModule(const std::vector<uint8_t>& stream, const std::vector<size_t>& pieces, DWORD id) {
+    if (!module_) module_ = LoadLibraryW(QvPathFromLinux(qvtest::DriverDir() + "/qvPDLM11.DLL"));
+    EXPECT_TRUE(module_) << GetLastError();
+    if (!module_) return {};
+    auto startDoc = reinterpret_cast<PFN_StartDoc>(GetProcAddress(module_, "DrvSplStartDoc"));
+    auto write = reinterpret_cast<PFN_Write>(GetProcAddress(module_, "DrvSplWritePrinter"));
+    auto endDoc = reinterpret_cast<PFN_Job>(GetProcAddress(module_, "DrvSplEndDoc"));
+    auto close = reinterpret_cast<PFN_Job>(GetProcAddress(module_, "DrvSplClose"));
+    EXPECT_TRUE(startDoc && write && endDoc && close);
+    if (!startDoc || !write || !endDoc || !close) return {};
+
+    const size_t before = qvtest::ReadFile(printer_.PortFile()).size();
+    StartPortDocument();
+    HANDLE job = startDoc(handle_, id);
     EXPECT_TRUE(job) << GetLastError();
     if (!job) return {};
     size_t at = 0;
     for (size_t i = 0; at < stream.size(); ++i) {
       const size_t n = std::min(pieces[i % pieces.size()], stream.size() - at);
       DWORD written = 0;
-      EXPECT_TRUE(SplWritePrinter(job, const_cast<uint8_t*>(stream.data() + at), static_cast<DWORD>(n), &written));
+      EXPECT_TRUE(write(job, const_cast<uint8_t*>(stream.data() + at), static_cast<DWORD>(n), &written));
       EXPECT_EQ(written, n);
       at += n;
     }
-    EXPECT_TRUE(SplEndDoc(job));
-    EXPECT_TRUE(SplClose(job));
+    EXPECT_TRUE(endDoc(job));
+    EXPECT_TRUE(close(job));
     EXPECT_TRUE(EndDocPrinter(handle_));
     return qvtest::ReadFile(printer_.PortFile()).substr(before);
   }
 
   qvtest::TestPrinter printer_{BuiltDriver()};
   HANDLE handle_ = nullptr;
+  HMODULE module_ = nullptr;
 };
 
 TEST_F(EngineJobFixture, LabelReachesThePortTheSameHoweverTheStreamIsCut) {
@@ -98,12 +123,11 @@ TEST_F(EngineJobFixture, LabelReachesThePortTheSameHoweverTheStreamIsCut) {
   DWORD id = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string out = PrintJob(stream, c.pieces, id++);
-    ASSERT_FALSE(out.empty());
+    const std::string out = PrintThroughModule(stream, c.pieces, id++);
     const size_t start = out.find("^XA"), graphic = out.find("^GF"), end = out.rfind("^XZ");
-    ASSERT_NE(start, std::string::npos);
-    ASSERT_NE(graphic, std::string::npos);
-    ASSERT_NE(end, std::string::npos);
+    ASSERT_NE(start, std::string::npos) << out;
+    ASSERT_NE(graphic, std::string::npos) << out;
+    ASSERT_NE(end, std::string::npos) << out;
     EXPECT_LT(start, graphic);
     EXPECT_LT(graphic, end);
     if (first.empty())
@@ -117,9 +141,7 @@ TEST_F(EngineJobFixture, LabelReachesThePortTheSameHoweverTheStreamIsCut) {
 
 TEST_F(EngineJobFixture, JobContextIsMappedWhileTheJobRuns) {
   const std::vector<uint8_t> stream = SampleStream();
-  WCHAR name[] = u"label", raw[] = u"RAW";
-  DOC_INFO_1W doc = {name, nullptr, raw};
-  ASSERT_NE(StartDocPrinterW(handle_, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
+  StartPortDocument();
   HANDLE job = SplStartDoc(handle_, 5);
   ASSERT_TRUE(job) << GetLastError();
   auto* device = dynamic_cast<CDevVX*>(SplJobDevice(job));
@@ -135,24 +157,90 @@ TEST_F(EngineJobFixture, JobContextIsMappedWhileTheJobRuns) {
   DWORD error = 0;
   const std::string tempFile = QvPathToLinux(device->strTempFile.GetString(), false, &error);
   EXPECT_TRUE(fs::exists(tempFile));
-  fprintf(stderr, "DBG size %lld\n", (long long)fs::file_size(tempFile));
   // An application event of the running job reaches its device.
   EXPECT_EQ(EngineStringCallback("text", "more", 0, 66822, context), 6);
   EXPECT_EQ(EngineStringCallback("text", "more", 0, 1, context), 1);
+  // The ENDDOC record ends the engine job.
   ASSERT_TRUE(SplWritePrinter(job, const_cast<uint8_t*>(stream.data() + stream.size() - 8), 8, &written));
-  fprintf(stderr, "DBG temp %s exists %d pages %d\n", tempFile.c_str(), (int)fs::exists(tempFile), device->nPageCount);
-  for (auto& f : TempFiles()) fprintf(stderr, "DBG tmp %s\n", f.c_str());
-  EXPECT_TRUE(SplEndDoc(job));
-  fprintf(stderr, "DBG written %d port %zu\n", device->nBytesWritten, qvtest::ReadFile(printer_.PortFile()).size());
   EXPECT_EQ(device->hJob, 0u);
   EXPECT_FALSE(FindEngineJobDevice(context, &found));
+  EXPECT_FALSE(fs::exists(tempFile));
+  EXPECT_TRUE(SplEndDoc(job));
   EXPECT_TRUE(SplClose(job));
   EXPECT_TRUE(EndDocPrinter(handle_));
-  EXPECT_FALSE(tempFile.empty());
-  EXPECT_FALSE(fs::exists(tempFile));
 }
 
-TEST(EngineAppEvent, AnswersByEventNumberAndHandle) {
+// The end of the document on its own: an engine whose D_EndDoc answers as told, a printer that
+// takes as many bytes as told, and a temporary file of a given size.
+class CEndDocEngine : public CLumoraDriverEngine {
+ public:
+  int EndDoc(HENGINECTX) override { return answer; }
+  void Disable(HENGINECTX handle) override { disabled.push_back(handle); }
+  int answer = 1;
+  std::vector<HENGINECTX> disabled;
+};
+
+class CCountingSink : public CDstBufferSink {
+ public:
+  int WriteToPrinter(const BYTE* bytes, int count) override {
+    const int taken = std::min(count, room);
+    received.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(taken));
+    room -= taken;
+    return taken;
+  }
+  CFile* GetDiagOutputFile() override { return nullptr; }
+  std::string received;
+  int room = 1 << 30;
+};
+
+TEST(EngineEndDoc, CopiesTheTemporaryFileAndRemovesItOnEveryPath) {
+  struct Case {
+    const char* what;
+    size_t fileSize;
+    int engineAnswer;
+    int printerRoom;
+    int result;
+  };
+  const Case cases[] = {
+      {"empty file", 0, 1, 1 << 30, 1},
+      {"one whole block", 16384, 1, 1 << 30, 1},
+      {"several blocks", 40000, 0, 1 << 30, 1},
+      {"engine failed", 100, -1, 1 << 30, 0},
+      {"printer took less", 50000, 1, 1000, 0},
+  };
+  qvtest::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string content(c.fileSize, '\0');
+    for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>('A' + i % 23);
+    const std::string path = dir.File("LmD1.tmp");
+    qvtest::WriteFile(path, content);
+
+    CEndDocEngine engine;
+    engine.answer = c.engineAnswer;
+    CCountingSink sink;
+    sink.room = c.printerRoom;
+    CDevLM11XX dev("XX");
+    dev.pEngine = &engine;
+    dev.hJob = 42;
+    RegisterEngineJob(42, &dev);
+    dev.strTempFile = QvPathFromLinux(path);
+    dev.pOutBuffer = std::make_unique<CSpoolDstBuffer>(&sink);
+
+    EXPECT_EQ(dev.DeviceEndDoc(), c.result);
+    EXPECT_EQ(engine.disabled, std::vector<HENGINECTX>{42});
+    EXPECT_EQ(dev.hJob, 0u);
+    EXPECT_FALSE(FindEngineJobDevice(42, nullptr));
+    EXPECT_FALSE(fs::exists(path));
+    if (c.result) {
+      dev.pOutBuffer->Flush();
+      EXPECT_EQ(sink.received, content);
+    }
+    dev.pOutBuffer.reset();
+  }
+}
+
+TEST(EngineAppEvent, HandleWithoutDeviceAnswersOne) {
   // A handle no device entered answers 1 without its texts being read.
   EXPECT_EQ(EngineStringCallback(nullptr, nullptr, 0, 66822, static_cast<HENGINECTX>(0x5eed)), 1);
   EXPECT_FALSE(UnregisterEngineJob(static_cast<HENGINECTX>(0x5eed)));

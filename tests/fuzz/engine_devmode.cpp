@@ -50,7 +50,7 @@ class CFuzzEngine : public CLumoraDummytDriverEngine {
 
   int GetDevModeW(void*, SEngineDevMode* devMode, LPCWSTR, LPCWSTR, LPCWSTR) override {
     // The engine writes at most the 4096 bytes it was promised.
-    if (devMode) std::memcpy(devMode, bytes.data(), bytes.size());
+    if (devMode && !bytes.empty()) std::memcpy(devMode, bytes.data(), bytes.size());
     return size;
   }
   HENGINECTX EnableDriverW(SEngineDevMode*, SEngineDeviceInfo* info, LPCWSTR, LPCWSTR, void*) override {

@@ -11,6 +11,7 @@
 #include "driver/SpoolerSide.h"
 #include "platform/Win.h"
 #include "platform/spooler/Spooler.h"
+#include "tools/qvprint/Qvprint.h"
 
 namespace {
 
@@ -21,17 +22,20 @@ bool Setup() {
   if (!mkdtemp(dir)) return false;
   QvSetSystemRoot(dir);
   QvSetCurrentUser(u"fuzz");
-  QvDriverSpec d;
-  d.name = u"fuzz driver";
-  d.driverPath = u"qvPDLM11.DLL";
-  d.dataFile = u"qvLM11XX.LMD";
-  d.configFile = u"qvPDLM11.DLL";
+  // The built driver with its model files, so the job's engine-bound device opens.
+  std::u16string driver;
+  try {
+    for (const SInstalledModel& m : InstallDriver(QV_DRIVER_DIR))
+      if (driver.empty()) driver = m.driverName;
+  } catch (...) {
+    return false;
+  }
   QvPrinterSpec p;
   p.name = u"Fuzz";
   p.port = u"file:/dev/null";
-  p.driver = d.name;
+  p.driver = driver;
   p.administrators = {u"fuzz"};
-  if (!QvAddPrinterDriver(d) || !QvAddPrinter(p)) return false;
+  if (driver.empty() || !QvAddPrinter(p)) return false;
   WCHAR name[] = u"Fuzz";
   return OpenPrinterW(name, &g_printer, nullptr) != FALSE;
 }
@@ -40,7 +44,8 @@ bool Setup() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = Setup();
-  if (!ready || size == 0) return 0;
+  if (!ready) abort();  // a harness that cannot set up must say so
+  if (size == 0) return 0;
   const size_t piece = 1 + data[0] % 64 * (data[0] & 0x80 ? 64 : 1);
   ++data;
   --size;

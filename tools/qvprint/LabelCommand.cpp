@@ -2,6 +2,7 @@
 // printer's resolution and with the printer's default device mode, then spools the record
 // stream as print does, so that the driver turns it into the printer's language.
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "driver/Dev.h"
@@ -52,6 +53,8 @@ grx::SRenderOptions PrinterRenderOptions(const std::string& printerName) {
 }  // namespace
 
 DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPath) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(labelPath, ec)) throw CQvprintError(kExitNotFound, "cannot read the label " + labelPath);
   const grx::SRenderOptions options = PrinterRenderOptions(printerName);
   std::vector<uint8_t> stream;
   try {

@@ -1,0 +1,110 @@
+// Bitmap bands through the engine: rows gathered bottom-up into the device's band image and
+// handed to D_PrintDIB as one packed bitmap after the last row, with the engine's answer.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/DevLM11.h"
+#include "engine/LumoraDriverEngine.h"
+
+namespace {
+
+// Records every D_PrintDIB call with a copy of its packed bitmap.
+class CRecordingEngine : public CLumoraDriverEngine {
+ public:
+  struct SCall {
+    POINT position;
+    SIZE size;
+    int rop;
+    std::vector<BYTE> packed;
+  };
+  int PrintDIB(HENGINECTX, POINT* position, SIZE* size, const void* bitmap, int rop) override {
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, bitmap, sizeof(header));
+    const size_t stride = ((static_cast<size_t>(header.biWidth) + 31) / 32) * 4;
+    const size_t bytes = 48 + stride * static_cast<size_t>(header.biHeight);
+    const BYTE* p = static_cast<const BYTE*>(bitmap);
+    calls.push_back({*position, *size, rop, std::vector<BYTE>(p, p + bytes)});
+    return answer;
+  }
+  void Disable(HENGINECTX) override {}
+  std::vector<SCall> calls;
+  int answer = 1;
+};
+
+class BandFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dev_.pEngine = &engine_;
+    dev_.hJob = 7;
+  }
+  void TearDown() override { dev_.hJob = 0; }
+  // Sends a band of rows (each given as its bytes) and answers the result of every row.
+  std::vector<int> SendBand(const RECT& rect, const std::vector<std::vector<BYTE>>& rows, int rowLength) {
+    std::vector<int> results;
+    for (size_t i = 0; i < rows.size(); ++i)
+      results.push_back(dev_.DeviceBitmap(rows[i].data(), rect, POINT{rect.left, rect.top},
+                                          static_cast<int>(rows.size()), rowLength, static_cast<int>(i)));
+    return results;
+  }
+  CRecordingEngine engine_;
+  CDevLM11XX dev_{"XX"};
+};
+
+TEST_F(BandFixture, RowsAreStoredBottomUpAndSentOnceAfterTheLast) {
+  struct Case {
+    const char* what;
+    RECT rect;
+    int rowLength;  // bits per row given by the caller
+    std::vector<std::vector<BYTE>> rows;
+  };
+  const Case cases[] = {
+      {"one row", {10, 20, 18, 21}, 8, {{0xA5}}},
+      {"three rows", {0, 5, 12, 8}, 12, {{0xF0, 0x10}, {0x0F, 0x20}, {0xAA, 0x30}}},
+      // Rows longer than the image's stride are cut to it (4 bytes for 12 dots).
+      {"wide rows", {3, 4, 15, 6}, 64, {{1, 2, 3, 4, 5, 6, 7, 8}, {9, 10, 11, 12, 13, 14, 15, 16}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine_.calls.clear();
+    const std::vector<int> results = SendBand(c.rect, c.rows, c.rowLength);
+    EXPECT_EQ(results, std::vector<int>(c.rows.size(), 1));
+    ASSERT_EQ(engine_.calls.size(), 1u);
+    const auto& call = engine_.calls[0];
+    const int width = c.rect.right - c.rect.left, height = c.rect.bottom - c.rect.top;
+    EXPECT_EQ(call.position.x, c.rect.left);
+    EXPECT_EQ(call.position.y, c.rect.top);
+    EXPECT_EQ(call.size.cx, width);
+    EXPECT_EQ(call.size.cy, height);
+    EXPECT_EQ(call.rop, 0xcc0020);
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, call.packed.data(), sizeof(header));
+    EXPECT_EQ(header.biSize, 40u);
+    EXPECT_EQ(header.biWidth, width);
+    EXPECT_EQ(header.biHeight, height);
+    EXPECT_EQ(header.biBitCount, 1);
+    // Colour 0 black, colour 1 white.
+    const BYTE colours[8] = {0, 0, 0, 0, 255, 255, 255, 0};
+    EXPECT_EQ(std::memcmp(call.packed.data() + 40, colours, 8), 0);
+    const size_t stride = ((static_cast<size_t>(width) + 31) / 32) * 4;
+    for (int i = 0; i < height; ++i) {
+      // Stored row 0 is the band's last row.
+      const BYTE* stored = call.packed.data() + 48 + stride * static_cast<size_t>(height - 1 - i);
+      std::vector<BYTE> expected(stride, 0);
+      std::memcpy(expected.data(), c.rows[i].data(), std::min(stride, c.rows[i].size()));
+      EXPECT_EQ(std::vector<BYTE>(stored, stored + stride), expected) << "row " << i;
+    }
+    EXPECT_TRUE(dev_.BandImage.IsEmpty());
+  }
+}
+
+TEST_F(BandFixture, EngineRefusalFailsTheLastRow) {
+  engine_.answer = -1;
+  EXPECT_EQ(SendBand({0, 0, 8, 2}, {{0x01}, {0x02}}, 8), (std::vector<int>{1, 0}));
+  engine_.answer = 0;
+  EXPECT_EQ(SendBand({0, 0, 8, 1}, {{0x01}}, 8), (std::vector<int>{1}));
+  EXPECT_EQ(engine_.calls.size(), 2u);
+}
+
+}  // namespace

@@ -9,15 +9,22 @@
 
 #include "platform/Win.h"
 #include "driver/DrvConfig.h"
+#include "driver/FontDatabase.h"
 #include "driver/ModelDescriptor.h"
 #include "driver/PrnProp.h"
 #include "spool/RecordStream.h"
 #include "spool/DstBuffer.h"
+#include "spool/BarcodeRec.h"
 #include "util/FileName.h"
 #include "util/DibImage.h"
+#include "util/MulString.h"
 
 struct SPropPageInfo;
 struct STextData;
+struct SMeasureFont;
+struct SLineRecord;
+class CFastIniFile;
+class CIniSection;
 class CDrvPropertyPage;
 
 class CDev : public CObject {
@@ -246,6 +253,121 @@ class CDev : public CObject {
   virtual int DeviceBitmap(const BYTE* row, const RECT& deviceRect, POINT start, int rowCount, int rowLength,
                            int rowIndex);
 
+  // The font database, built on first use: resident, cartridge, soft and barcode fonts; the
+  // completion of a description with its defaults, glyph sets and character translation,
+  // character advances (sixteenths of a dot at a 4096 = 1.0 scale) and metric scaling.
+  virtual BOOL BuildFontDatabase();
+  virtual void FreeFontDatabase();
+  virtual BOOL LoadResidentFonts(CFontDatabase* database);
+  virtual BOOL LoadCartridgeFonts(CFontDatabase* database);
+  virtual BOOL LoadSoftFonts(CFontDatabase* database);
+  virtual BOOL LoadBarcodeFonts(CFontDatabase* database);
+  virtual int GetBarcodeFontCharWidth(const SPrnBarcodeFont& entry);
+  virtual BOOL LoadTranslationTables(CFontDatabase* database, CFastIniFile& text);
+  virtual BOOL ParseTranslationTable(CFontDatabase* database, CIniSection& section,
+                                     std::vector<SFontTransTableRun>& runs);
+  virtual void AddGlyphSet(CFontDatabase* database, const std::vector<SFontTransTableRun>& runs);
+  virtual BOOL LoadFontSection(CFastIniFile& text, LPCWSTR base, int index, CFontDatabase* database, int kind,
+                               int sourceIndex);
+  virtual BOOL ReadFontDescription(CFastIniFile& text, LPCWSTR base, int index, CFontDatabase* database,
+                                   SFontDat& font, SFontDatKeys& keys);
+  virtual BOOL ReadWidthTable(CFastIniFile& text, LPCWSTR base, int index, CFontDatabase* database, SFontDat& font,
+                              SFontDatKeys& keys);
+  virtual BOOL ReadMagnifications(CFastIniFile& text, LPCWSTR base, int index, CFontDatabase* database,
+                                  SFontDat& font, SFontDatKeys& keys);
+  virtual BOOL CompleteFontDescription(CFontDatabase* database, SFontDat& font, SFontDatKeys& keys);
+  virtual BOOL ScaleFontMetrics(SFontDat& font, CSize numerator, CSize denominator);
+  virtual BOOL ScaleFontToSize(SFontDat& font, CSize size);
+  virtual CSize GetGdiCharAdvance(int ch, SMeasureFont& font);
+  virtual CSize GetCharAdvance(int ch, const SFontDat& font, int fontIndex, CSize scale, CSize magnification);
+  virtual DWORD TranslateChar(WORD ch, const SFontDat& font);
+  virtual BOOL GetSoftFontDescription(CFontDatabase* database, SFontDat& font, SFontDatKeys& keys,
+                                      const LOGFONTW& logFont);
+  virtual int GetFontEmSize(HDC dc, LPCWSTR face);
+  // The cartridges of the model's cartridge file and the faces of one cartridge, enumerated from
+  // n = 0 until FALSE; the face names of the resident and cartridge fonts.
+  virtual BOOL GetFontCartridge(int n, CStringW& name, CStringW& help);
+  virtual BOOL GetCartridgeFontName(int n, int k, CStringW& face);
+  virtual BOOL GetDeviceFontName(int n, CStringW& face);
+
+  // Device text output: a text item laid out in device dots, moved to the page, clipped,
+  // turned into the printer's orientation and handed to the device run by run.
+  virtual int OutputText(STextData* item);
+  virtual int ComputeGlyphAdvances(STextData* item, const SFontDat* font, SMeasureFont* measure);
+  virtual int AdjustSpaceAdvances(STextData* item, const SFontDat* font, int glyph, int gap);
+  virtual int ComputeGlyphBoxes(STextData* item, const SFontDat* font, SMeasureFont* measure);
+  virtual int OffsetTextToPage(STextData* item);
+  virtual int RotateTextToPage(STextData* item);
+  virtual int ClipTextToPrintable(STextData* item, const SFontDat* font, SMeasureFont* measure);
+  virtual int GetGlyphRunRect(RECT& rect, const STextData* item, int first, int count);
+  virtual int IsBlankRange(const STextData* item, LPCWSTR text, int first, int count);
+  // Text items the device builds itself: the best device font for a logical font, the glyphs of
+  // a text, its extent, printing it, and the metrics of its font at its scale.
+  virtual int ChooseDeviceFont(STextData* item, const LOGFONTW* wanted);
+  virtual int SetTextGlyphs(STextData* item, LPCWSTR text, int count, POINT position);
+  virtual void GetTextExtent(SIZE& out, STextData* item);
+  virtual int PrintTextItem(STextData* item);
+  virtual void GetDeviceFontMetrics(const STextData* item, TEXTMETRICW& out);
+
+  // Barcodes: the record checked against the model's definitions, converted, boxed, clipped and
+  // turned; the per-type rules; barcode-font texts; the dialog's type list and controls.
+  virtual int CopyBarcodeDefinition(int type, SBarcodeRec& out);
+  virtual int GetBarcodeAvailability(BYTE* out);
+  // A record with its data and blocks in `size` bytes (nothing outside them is read).
+  virtual int OutputBarcode(const BYTE* record, DWORD size);
+  virtual int GetBarcodeDefinition(int type, SBarcodeRec& out);
+  virtual int IsBarcodePrintable(const SBarcodeRec& record, const SBarcodeRec& definition);
+  virtual int GetBarcodeWidth(int type, const SBarcodeJob& record, const SBarcodeExtra* extra);
+  virtual int IsFixedRatioBarcode(int type);
+  virtual int IsEanUpcBarcode(int type);
+  virtual int IsCodeSubsetBarcode(int type);
+  virtual int IsDigitsOnlyBarcode(int type);
+  virtual int IsCapitalsOnlyBarcode(int type);
+  virtual int GetBarcodeDataLength(int type, BOOL withCheck);
+  virtual int MayHaveDescenders(int type);
+  virtual int IsEanUpcBarcodeAlt(int type);
+  virtual int GetAddOnDigits(int type);
+  virtual int IsTwoDimensionalBarcode(int type);
+  virtual int IsFullEanUpcBarcode(int type);
+  virtual int GetBarcodeType(int n, int* type);
+  virtual int EnumBarcodeTypes(int n, int* type);
+  virtual void GetBarcodeTypeName(int type, CStringW& name);
+  virtual void EnableBarcodeControls(const SPrnBarcodeFont* entry, int id, HWND control, HWND label);
+  virtual int ClipBarcodes();
+  virtual int AdjustBarcodeFont(SPrnBarcodeFont& entry);
+  virtual int EnsurePageStarted();
+  virtual int OutputBarcodeFontText(STextData* item);
+  virtual int IsBarcodeFontText(const STextData* item);
+
+  // Escapes of the record stream, dispatched by number; each handler reads only its input.
+  virtual int OnNullEscape();
+  virtual int Escape(int escape, DWORD inputSize, const BYTE* input, DWORD outputSize, BYTE* output);
+  // Soft fonts registered by escape, the font records of the stream, lines and boxes, and the
+  // line entries of a text-block barcode.
+  virtual int RegisterSoftFont(const BYTE* record, DWORD size);
+  virtual int FindSoftFont(const LOGFONTW& font, BOOL faceOnly);
+  virtual BOOL IsSameSoftFont(const LOGFONTW& a, const LOGFONTW& b, BOOL faceOnly);
+  virtual void CopyTextLogFont(LOGFONTW& out, const LOGFONTW& record);
+  virtual void CopyLogFont(LOGFONTW& out, const LOGFONTW& record);
+  virtual int SelectLogFont(const LOGFONTW& font);
+  virtual int OutputLogFontText(const LOGFONTW& font, const BYTE* data, int count);
+  virtual int OutputGdiText(STextData* item);
+  virtual int GetLineCaps(BYTE caps[4][15]);
+  virtual int DrawLine(const SLineRecord& record);
+  virtual int OutputLine(int left, int top, int right, int bottom, int kind, int direction, int width, int half,
+                         int diagonalMode, int value);
+  virtual int DrawPolyline(const SPolylineData& record);
+  virtual int OutputBarcodeTextBlock(const BYTE* record, DWORD size);
+
+  // Device output of lines, text runs and barcodes (the engine-bound device draws them; 1 here).
+  virtual int DeviceLine(RECT& rect, int kind, int width, int half, int direction, int value);
+  virtual int DeviceLogFontText(STextData* item, const SFontDat* font, SMeasureFont* measure, const char* text8,
+                                LPCWSTR text16, RECT* runBox, int first, int count);
+  virtual int DeviceFontText(STextData* item, const SFontDat* font, const char* text8, LPCWSTR text16, RECT* runBox,
+                             int first, int count);
+  virtual int DeviceBarcode(const SBarcodeJob& record, const SBarcodeRec& definition, const SBarcodeExtra* extra,
+                            POINT position, RECT* box, int quadrant);
+
   // Members, in declaration order.
   void* pXmlDoc = nullptr;  // the XML document of the driver profile
   std::unique_ptr<SModelDescriptor> pModel;
@@ -300,6 +422,9 @@ class CDev : public CObject {
   uint32_t nRecordSkipped = 0;  // body bytes read past of a refused record
   std::vector<std::unique_ptr<BYTE[]>> RecordQueue;
   POINT EscapeOrigin = {};
+  std::unique_ptr<CFontDatabase> pFontDatabase;  // built on first use
+  int bBarcodeFontText = 0;                      // set while a barcode-font text is printed
+  CMulString CartridgeCache;                     // items of the running cartridge enumeration
 };
 
 // The help file that belongs to a module path: its folder, the first two characters of its

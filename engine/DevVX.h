@@ -5,6 +5,7 @@
 // the engine through short engine contexts and one information context.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "driver/Dev.h"
@@ -114,6 +115,11 @@ class CDevVX : public CDev {
   // the last row.
   int DeviceBitmap(const BYTE* row, const RECT& deviceRect, POINT start, int rowCount, int rowLength,
                    int rowIndex) override;
+  // @@fonts@@ (overrides of the font database: LoadResidentFonts, GetCharAdvance)
+  // @@text@@ (overrides of text output: DeviceLogFontText, AdjustSpaceAdvances)
+  // @@barcodes@@ (overrides of barcode output: DeviceBarcode, ClipBarcodes, AdjustBarcodeFont, GetBarcodeTypeName)
+  // @@lines@@ (override of line output: DeviceLine)
+  // @@hooks@@ (overrides: OnPrinterInitialize, SendSeparatorPage, DeviceCapabilities)
 
   // ---- Operations of the engine-bound device ----------------------------------------------
   // A date token's capability index and mask (group 5 of the engine's capability words).
@@ -166,6 +172,20 @@ class CDevVX : public CDev {
   virtual void RegisterAppEventCallback(HENGINECTX handle);
   // The device's answer to an application event of the engine: 6 for event 66822, else 1.
   virtual int OnEngineAppEvent(LPCWSTR text1, LPCWSTR text2, int a, int b, HENGINECTX handle);
+  // @@fonts-ops@@ (engine font enumeration: OnEnumFontFamily, OnEnumFont, AddEngineFont, FillEngineFont)
+  // Object names ("Text%d", "Code%d") and variable records of the job context, and the
+  // measuring answers the engine asks for while text or barcodes are drawn.
+  virtual int NameObject(LPCWSTR format, int number);
+  virtual int NameNextText();
+  virtual int NameNextCode();
+  // The next variable name, "V%i" of nVarNumber (which then grows by 1).
+  virtual std::string NewVariableName();
+  virtual void ClearVariable();
+  virtual void SetTextVariable(const char* data, int length, const char* name);
+  virtual void SetCounterVariable(const char* data, int length, int increment, int repeat, const char* name);
+  virtual void SetDateVariable(const char* data, const char* format, int amount, int unit, const char* name);
+  virtual int OnQueryTextBox(const LOGFONTW* font, LPCWSTR text, int count, SIZE* out);
+  virtual int OnQueryTextExtent(const LOGFONTW* font, LPCWSTR text, int count, SIZE* out);
 
   // ---- Helpers of the engine contexts -------------------------------------------------------
   // An engine device mode buffer (kMaxEngineDevModeSize bytes, zero-filled) made from the

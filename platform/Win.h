@@ -46,6 +46,7 @@
 #include "platform/framework/Object.h"
 #include "platform/framework/ModuleState.h"
 #include "platform/framework/WinApp.h"
+#include "platform/framework/Geometry.h"
 #if __has_include("platform/framework/Exceptions.h")
 #include "platform/framework/Exceptions.h"
 #endif
@@ -78,6 +79,9 @@
 #endif
 #if __has_include("platform/gdi/Gdi.h")
 #include "platform/gdi/Gdi.h"
+#endif
+#if __has_include("platform/gdi/Fonts.h")
+#include "platform/gdi/Fonts.h"
 #endif
 #if __has_include("platform/gdi/Clipboard.h")
 #include "platform/gdi/Clipboard.h"

@@ -20,17 +20,24 @@ int CallPutPageGraphics(CDev& dev, const SGraphicsRecordData& band) {
   return dev.PutPageGraphics(band.Rect, band.pRows) ? 1 : 0;
 }
 
-// Text items, escapes, polylines and logical-font records are read and checked here; device text
-// output, the escape handlers and the line and font operations take them over when they are
-// part of the build. Until then each answers as the base device does: device-font text and
-// escapes are accepted without output, text without a device font and logical-font records are
-// not printed by this driver.
-int CallOutputText(CDev&, STextData&) { return 1; }
-int CallOutputGdiText(CDev&, STextData&) { return 0; }
-void CallEscape(CDev&, const SEscapeRecordData&, BYTE*, uint32_t) {}
-void CallDrawPolyline(CDev&, const SPolylineData&) {}
-int CallSelectLogFont(CDev&, const LOGFONTW&) { return 0; }
-int CallOutputLogFontText(CDev&, const SFontTextData&) { return 0; }
+// Text items, escapes, polylines and logical-font records, checked by the decoders, go to the
+// device's text output, escape dispatch and line and font operations.
+int CallOutputText(CDev& dev, STextData& item) { return dev.OutputText(&item); }
+int CallOutputGdiText(CDev& dev, STextData& item) { return dev.OutputGdiText(&item); }
+void CallEscape(CDev& dev, const SEscapeRecordData& escape, BYTE* output, uint32_t outputSize) {
+  dev.Escape(static_cast<int>(escape.nEscape), escape.nInputSize, escape.pInput, outputSize, output);
+}
+void CallDrawPolyline(CDev& dev, const SPolylineData& line) { dev.DrawPolyline(line); }
+int CallSelectLogFont(CDev& dev, const LOGFONTW& record) {
+  LOGFONTW font = {};
+  dev.CopyLogFont(font, record);
+  return dev.SelectLogFont(font);
+}
+int CallOutputLogFontText(CDev& dev, const SFontTextData& text) {
+  LOGFONTW font = {};
+  dev.CopyTextLogFont(font, text.LogFont);
+  return dev.OutputLogFontText(font, text.Data.data(), static_cast<int>(text.Data.size()));
+}
 
 uint32_t BlockLength(const std::unique_ptr<BYTE[]>& block) {
   uint32_t length;

@@ -1,0 +1,154 @@
+// The device's font database: one record per font the printer prints itself (resident,
+// cartridge, soft and barcode fonts), the glyph sets some of them translate through, and the
+// memory blocks (glyph sets, width tables, magnification lists) the database owns.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/Win.h"
+
+// Transformations the printer can apply to a font (the keywords of the description files).
+enum : int {
+  XFormNone = 0,
+  XFormMagnRot90 = 1,
+  XFormScaleRot90 = 2,
+  XFormScaleIsoRot90 = 3,
+  XFormScale = 4,
+  XFormScaleIso = 5,
+};
+
+// Source kinds of a device font.
+enum : int {
+  kFontKindResident = 1,
+  kFontKindCartridge = 2,
+  kFontKindSoft = 3,
+  kFontKindBarcode = 4,
+};
+
+// One device font. Created zero-filled; owned by the font database once added. The width table
+// and the magnification list are owned blocks of the database (two records may share them).
+struct SFontDat {
+  LOGFONTW lf;
+  int InternalLeading;
+  int ExternalLeading;
+  int Ascent;
+  WORD FirstChar;
+  WORD LastChar;
+  int bScaleable;
+  int bVariablePitch;
+  int bCanDoItalic;
+  int bCanEmbolden;
+  int bDontEnumerate;
+  int XFormCaps;
+  int Translation;  // index into CFontDatabase::GlyphSets; -1: none
+  WCHAR FamilyName[32];
+  WCHAR StyleName[32];
+  WCHAR UniqueName[64];
+  WCHAR PrnSelString[64];
+  WCHAR LmFont[32];
+  WCHAR LmConvHeight[32];
+  int Param[10];
+  int nFirstWidthChar;
+  int nWidths;
+  WORD* pWidths;  // advance of character nFirstWidthChar + i in dots
+  int nMagnifications;
+  CSize* pMagnifications;
+  int nMaxCharWidth;
+  int nKind;         // kFontKind...
+  int nSourceIndex;  // cartridge slot, soft-font id or barcode-font index
+};
+
+// Which members of an SFontDat a source gave while it is being filled (flag numbers below); the
+// completion step supplies defaults for the others.
+enum : int {
+  kKeyHeight = 0,
+  kKeyWidth = 1,
+  kKeyEscapement = 2,
+  kKeyOrientation = 3,
+  kKeyWeight = 4,
+  kKeyItalic = 5,
+  kKeyUnderline = 6,
+  kKeyStrikeOut = 7,
+  kKeyCharSet = 8,
+  kKeyFamily = 12,
+  kKeyFaceName = 13,
+  kKeyInternalLeading = 14,
+  kKeyExternalLeading = 15,
+  kKeyAscent = 16,
+  kKeyFirstChar = 17,
+  kKeyLastChar = 18,
+  kKeyScaleable = 19,
+  kKeyVariablePitch = 20,
+  kKeyCanDoItalic = 21,
+  kKeyCanEmbolden = 22,
+  kKeyDontEnumerate = 23,
+  kKeyXFormCaps = 24,
+  kKeyTranslation = 25,
+  kKeyFamilyName = 26,
+  kKeyStyleName = 27,
+  kKeyUniqueName = 28,
+  kKeyPrnSelString = 29,
+  kKeyLmFont = 30,
+  kKeyLmConvHeight = 31,
+  kKeyWidthTable = 32,
+  kKeyMagnifications = 33,
+  kFontDatKeyCount = 34,
+};
+struct SFontDatKeys {
+  BYTE Flags[kFontDatKeyCount] = {};
+  void Set(int key) { Flags[key] = 1; }
+  bool Has(int key) const { return Flags[key] != 0; }
+  void Clear() { *this = SFontDatKeys{}; }
+};
+
+// One run of a translation table as parsed from a description; Codes is empty for an identity run.
+struct SFontTransTableRun {
+  int nFirst = 0;
+  int nCount = 0;
+  CDWordArray Codes;
+};
+
+// A glyph set: one memory block in the layout of the graphics-driver glyph-set record (64-bit
+// form): a 16-byte header, cRuns 16-byte run entries, then the glyph handles of the runs that
+// have them.
+struct WCRUN {
+  WORD wcLow;
+  WORD cGlyphs;
+  DWORD Pad4;
+  DWORD* phg;  // the run's glyph handles; null for an identity run
+};
+static_assert(sizeof(WCRUN) == 16 && offsetof(WCRUN, phg) == 8);
+struct _FD_GLYPHSET {
+  DWORD cjThis;
+  DWORD flAccel;
+  DWORD cGlyphsSupported;
+  DWORD cRuns;
+  WCRUN awcrun[1];
+};
+static_assert(offsetof(_FD_GLYPHSET, awcrun) == 16 && sizeof(_FD_GLYPHSET) == 32);
+enum : DWORD { GS_UNICODE_HANDLES = 1 };
+
+// The font list in database order (a font's index here is its font index everywhere else).
+class CFontDatabase : public CTypedPtrArray<CPtrArray, SFontDat*> {
+ public:
+  CFontDatabase() = default;
+  CFontDatabase(const CFontDatabase&) = delete;
+  CFontDatabase& operator=(const CFontDatabase&) = delete;
+  // Deletes every font record, then frees every owned block.
+  ~CFontDatabase();
+
+  // A zero-filled block of `size` bytes that the database owns and frees.
+  void* NewBlock(size_t size);
+  // Takes a block made by NewBlock into the owned list (NewBlock does that already; for blocks
+  // made elsewhere with std::malloc).
+  void AddBlock(void* block);
+  // A zero-filled font record; the caller adds it to the list or frees it with DeleteFont.
+  static SFontDat* NewFont();
+  static void DeleteFont(SFontDat* font);
+  // The font at `index`, or null when the index names none.
+  SFontDat* FontAt(int index) const;
+
+  CTypedPtrArray<CPtrArray, _FD_GLYPHSET*> GlyphSets;
+  int nTranslationBase = 0;
+  CPtrArray OwnedBlocks;
+};

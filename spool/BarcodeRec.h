@@ -1,0 +1,84 @@
+// The packed barcode record: 61 bytes, followed by its data and optional blocks. The same
+// 61-byte layout is used for the model's barcode definitions. Records from outside are copied
+// into an SBarcodeRec with memcpy after their size was checked, never read through a cast.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/Win.h"
+
+#pragma pack(push, 1)
+struct SBarcodeRec {
+  BYTE bSkip;           // not 0: the record is not printed
+  BYTE bType;           // 1-73
+  int16_t nX;           // dots, or 0.01 mm in metric units
+  int16_t nY;
+  uint16_t nRotation;   // tenths of a degree
+  uint16_t nHeight;     // dots, or 0.01 mm in metric units
+  BYTE Reserved10[2];
+  BYTE bBuilt;          // 1 in records the system builds
+  BYTE bNarrow;         // dots (metric: bytes 13-14 are one u16 in 0.001 mm)
+  BYTE bNarrowHigh;
+  BYTE bWide;
+  BYTE bWideHigh;
+  BYTE Reserved17[5];
+  BYTE bHumanReadable;
+  BYTE Reserved23[2];
+  int32_t nColor;       // handed unchanged to the engine
+  uint64_t nDataAddress;  // 0: the data follows the record at offset 61
+  uint16_t nDataLength;
+  // Counter field: digit count, repeat count, increment, 7 zero bytes; all zero: no counter.
+  uint16_t nCounterDigits;
+  uint16_t nCounterRepeat;
+  int32_t nCounterIncrement;
+  BYTE CounterReserved[7];
+  BYTE bStatic;         // part of a stored format's static content
+  uint16_t wBlockFlags; // bit 0 24-byte block, bit 1 42-byte block, bit 2 56-byte block, bit 3 text block
+  int32_t nUnitFlags;   // bit 0: metric units
+};
+#pragma pack(pop)
+static_assert(sizeof(SBarcodeRec) == 61);
+static_assert(offsetof(SBarcodeRec, bType) == 1 && offsetof(SBarcodeRec, nX) == 2 && offsetof(SBarcodeRec, nY) == 4 &&
+              offsetof(SBarcodeRec, nRotation) == 6 && offsetof(SBarcodeRec, nHeight) == 8 &&
+              offsetof(SBarcodeRec, bBuilt) == 12 && offsetof(SBarcodeRec, bNarrow) == 13 &&
+              offsetof(SBarcodeRec, bWide) == 15 && offsetof(SBarcodeRec, bHumanReadable) == 22 &&
+              offsetof(SBarcodeRec, nColor) == 25 && offsetof(SBarcodeRec, nDataAddress) == 29 &&
+              offsetof(SBarcodeRec, nDataLength) == 37 && offsetof(SBarcodeRec, nCounterDigits) == 39 &&
+              offsetof(SBarcodeRec, nCounterRepeat) == 41 && offsetof(SBarcodeRec, nCounterIncrement) == 43 &&
+              offsetof(SBarcodeRec, bStatic) == 54 && offsetof(SBarcodeRec, wBlockFlags) == 55 &&
+              offsetof(SBarcodeRec, nUnitFlags) == 57);
+
+constexpr int kBarcodeRecSize = 61;
+enum : uint16_t {
+  kBarcodeBlock24 = 1,
+  kBarcodeBlock42 = 2,
+  kBarcodeBlock56 = 4,
+  kBarcodeTextBlock = 8,
+};
+
+// What the output passes along with a record: the device's copies of the optional blocks
+// (all-zero copies when absent), where each block lay in the record, and a present flag each.
+struct SBarcodeExtra {
+  BYTE Block24[24] = {};
+  BYTE Block42[42] = {};
+  BYTE Block56[56] = {};
+  const BYTE* pBlock24 = nullptr;
+  const BYTE* pBlock42 = nullptr;
+  const BYTE* pBlock56 = nullptr;
+  int bHas24 = 0;
+  int bHas42 = 0;
+  int bHas56 = 0;
+};
+
+// One barcode as the output works on it: the record copy, its data (within the caller's
+// buffer, or the output's own copy) and the blocks.
+struct SBarcodeJob {
+  SBarcodeRec Rec = {};
+  const BYTE* pData = nullptr;
+  int nData = 0;
+  SBarcodeExtra Extra;
+};
+
+// Rotation in tenths of a degree rounded to a quadrant: ((angle + 450) / 900) modulo 4.
+int RotationQuadrant(int angle);

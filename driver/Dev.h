@@ -46,6 +46,10 @@ class CDev : public CObject {
   // name, then "PD____.Hlp".
   virtual void GetHelpFilePath(CStringW& path);
   virtual BOOL OnPrinterInitialize();
+  // The device's answer to a capability question (DC_ code): the settings are loaded and the
+  // given device mode (may be null) merged first. -1 for a code the device does not answer; a
+  // null output gets the same answer with nothing written.
+  virtual int DeviceCapabilities(int capability, void* output, const DEVMODEW* devMode);
 
   // The printer settings: the defaults put in place before loading, loading every setting and
   // then the collections, and saving every setting and the changed collections (FALSE when any
@@ -342,6 +346,23 @@ class CDev : public CObject {
   // Escapes of the record stream, dispatched by number; each handler reads only its input.
   virtual int OnNullEscape();
   virtual int Escape(int escape, DWORD inputSize, const BYTE* input, DWORD outputSize, BYTE* output);
+  // The handlers: each gets the escape's input with its size (null and 0 when there is none);
+  // the copy-count and cutter escapes also get the output area (null and 0 when none).
+  virtual int EscQuerySupport(const BYTE* input, DWORD size);
+  virtual int EscSetCopyCount(const BYTE* input, DWORD size, BYTE* output, DWORD outputSize);
+  virtual int EscPassThrough(const BYTE* input, DWORD size);
+  virtual int EscCounterField(const BYTE* input, DWORD size);
+  virtual int EscLine(const BYTE* input, DWORD size);
+  virtual int EscBarcode(const BYTE* input, DWORD size);
+  virtual int EscSetCutter(const BYTE* input, DWORD size, BYTE* output, DWORD outputSize);
+  virtual int EscSelectFormat(const BYTE* input, DWORD size);
+  virtual int EscTextField(const BYTE* input, DWORD size);
+  virtual int EscBeginPicture(const BYTE* input, DWORD size);
+  virtual int EscEndPicture(const BYTE* input, DWORD size);
+  virtual int EscSuppressOutput(const BYTE* input, DWORD size);
+  virtual int EscResumeOutput();
+  virtual int EscDefineCounter(const BYTE* input, DWORD size);
+  virtual int EscDownloadSoftFont(const BYTE* input, DWORD size);
   // Soft fonts registered by escape, the font records of the stream, lines and boxes, and the
   // line entries of a text-block barcode.
   virtual int RegisterSoftFont(const BYTE* record, DWORD size);
@@ -389,6 +410,7 @@ class CDev : public CObject {
   uint32_t dwStartTick = 0;
   int nWriteMs = 0;
   int bWriteFailed = 0;  // a printer write of this job took less than it was given
+  int bOutputFailed = 0;  // a document of this job could not make its printer output
   int bDriverDefault = 0;
   int bReadOnly = 0;
   int bChanged = 0;

@@ -44,7 +44,8 @@ int CDev::WriteToPrinter(const BYTE* bytes, int count) {
 }
 
 BOOL CDev::LogJobResult() {
-  if (pPrnProp->bEventLogPrintSuccess) ReportPrintSuccess();
+  // Success is reported only for a document whose output reached the printer whole.
+  if (pPrnProp->bEventLogPrintSuccess && !bWriteFailed && !bOutputFailed) ReportPrintSuccess();
   return TRUE;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include "platform/Win.h"
 
@@ -106,6 +107,17 @@ struct SFontTransTableRun {
   int nFirst = 0;
   int nCount = 0;
   CDWordArray Codes;
+
+  SFontTransTableRun() = default;
+  SFontTransTableRun(const SFontTransTableRun& other) { *this = other; }
+  SFontTransTableRun& operator=(const SFontTransTableRun& other) {
+    if (this != &other) {
+      nFirst = other.nFirst;
+      nCount = other.nCount;
+      Codes.Copy(other.Codes);
+    }
+    return *this;
+  }
 };
 
 // A glyph set: one memory block in the layout of the graphics-driver glyph-set record (64-bit
@@ -127,6 +139,13 @@ struct _FD_GLYPHSET {
 };
 static_assert(offsetof(_FD_GLYPHSET, awcrun) == 16 && sizeof(_FD_GLYPHSET) == 32);
 enum : DWORD { GS_UNICODE_HANDLES = 1 };
+// The run entries of a glyph set (cRuns of them, behind the header).
+inline WCRUN* GlyphSetRuns(_FD_GLYPHSET* glyphSet) {
+  return reinterpret_cast<WCRUN*>(reinterpret_cast<BYTE*>(glyphSet) + offsetof(_FD_GLYPHSET, awcrun));
+}
+inline const WCRUN* GlyphSetRuns(const _FD_GLYPHSET* glyphSet) {
+  return reinterpret_cast<const WCRUN*>(reinterpret_cast<const BYTE*>(glyphSet) + offsetof(_FD_GLYPHSET, awcrun));
+}
 
 // The font list in database order (a font's index here is its font index everywhere else).
 class CFontDatabase : public CTypedPtrArray<CPtrArray, SFontDat*> {
@@ -137,14 +156,27 @@ class CFontDatabase : public CTypedPtrArray<CPtrArray, SFontDat*> {
   // Deletes every font record, then frees every owned block.
   ~CFontDatabase();
 
-  // A zero-filled block of `size` bytes that the database owns and frees.
+  // A zero-filled block of `size` bytes (at least one) that the database owns and frees; an
+  // allocation failure raises CMemoryException.
   void* NewBlock(size_t size);
-  // Takes a block made by NewBlock into the owned list (NewBlock does that already; for blocks
-  // made elsewhere with std::malloc).
+  // Takes a block made elsewhere with std::malloc/std::calloc into the owned list (NewBlock
+  // does that already). A block that is owned already, or null, is not taken twice.
   void AddBlock(void* block);
+  // A copy of `count` elements in a new owned block; null for no elements.
+  template <class T>
+  T* CopyBlock(const T* items, size_t count) {
+    if (!items || count == 0) return nullptr;
+    T* block = static_cast<T*>(NewBlock(sizeof(T) * count));
+    for (size_t i = 0; i < count; ++i) block[i] = items[i];
+    return block;
+  }
   // A zero-filled font record; the caller adds it to the list or frees it with DeleteFont.
   static SFontDat* NewFont();
   static void DeleteFont(SFontDat* font);
+  // A zero-filled copy of a record (the copy shares its width table and magnification list).
+  static SFontDat* CopyFont(const SFontDat& font);
+  // The glyph set at `index`, or null when the index names none.
+  const _FD_GLYPHSET* GlyphSetAt(int index) const;
   // The font at `index`, or null when the index names none.
   SFontDat* FontAt(int index) const;
 
@@ -152,3 +184,20 @@ class CFontDatabase : public CTypedPtrArray<CPtrArray, SFontDat*> {
   int nTranslationBase = 0;
   CPtrArray OwnedBlocks;
 };
+
+// A font record not yet handed to the database.
+struct SFontDatDeleter {
+  void operator()(SFontDat* font) const { CFontDatabase::DeleteFont(font); }
+};
+using SFontDatPtr = std::unique_ptr<SFontDat, SFontDatDeleter>;
+inline SFontDatPtr MakeFontDat() { return SFontDatPtr(CFontDatabase::NewFont()); }
+
+// The advance (cx) and height (cy) of a character of a device font in sixteenths of a dot at a
+// scale of 4096 = 1.0: the average width, or for a variable-pitch font with a width table the
+// character's entry (the space's entry for a character outside the table). Computed in 64 bits
+// and saturated to 32.
+CSize ComputeCharAdvance(int ch, const SFontDat& font, CSize scale);
+// The glyph code of a 16-bit character through a glyph set: the run holding it decides (its
+// handle, or the character itself for an identity run); 32 when no run holds it; the character
+// itself without a glyph set.
+DWORD TranslateThroughGlyphSet(WORD ch, const _FD_GLYPHSET* glyphSet);

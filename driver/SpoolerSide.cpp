@@ -121,6 +121,10 @@ BOOL SplEndDoc(HANDLE job) {
       SetLastError(ERROR_WRITE_FAULT);
       return FALSE;
     }
+    if (dev->bOutputFailed) {
+      SetLastError(ERROR_GEN_FAILURE);
+      return FALSE;
+    }
     return TRUE;
   });
 }
@@ -144,10 +148,11 @@ BOOL SplClose(HANDLE job) {
     }
     std::unique_ptr<CDev> dev(found);
     dev->EndRecordStream();
-    const bool failed = dev->bWriteFailed && !dev->bAborted;
+    const bool writeFailed = dev->bWriteFailed && !dev->bAborted;
+    const bool outputFailed = dev->bOutputFailed && !dev->bAborted;
     dev.reset();
-    if (failed) {
-      SetLastError(ERROR_WRITE_FAULT);
+    if (writeFailed || outputFailed) {
+      SetLastError(writeFailed ? ERROR_WRITE_FAULT : ERROR_GEN_FAILURE);
       return FALSE;
     }
     return TRUE;

@@ -115,11 +115,37 @@ class CDevVX : public CDev {
   // the last row.
   int DeviceBitmap(const BYTE* row, const RECT& deviceRect, POINT start, int rowCount, int rowLength,
                    int rowIndex) override;
-  // @@fonts@@ (overrides of the font database: LoadResidentFonts, GetCharAdvance)
-  // @@text@@ (overrides of text output: DeviceLogFontText, AdjustSpaceAdvances)
-  // @@barcodes@@ (overrides of barcode output: DeviceBarcode, ClipBarcodes, AdjustBarcodeFont, GetBarcodeTypeName)
-  // @@lines@@ (override of line output: DeviceLine)
-  // @@hooks@@ (overrides: OnPrinterInitialize, SendSeparatorPage, DeviceCapabilities)
+  // The resident fonts from the engine's font list (when the model enumerates device fonts),
+  // through a font-enumeration context open for the call; and the advances of device fonts,
+  // whose width tables hold advances in dots.
+  BOOL LoadResidentFonts(CFontDatabase* database) override;
+  CSize GetCharAdvance(int ch, const SFontDat& font, int fontIndex, CSize scale, CSize magnification) override;
+  // A text run drawn in a LOGFONTW with D_TextOutW, named for the engine and described as a
+  // variable when the engine takes them; blanks next to a moved glyph end a run only when
+  // the engine does not take variable fields.
+  int DeviceLogFontText(STextData* item, const SFontDat* font, SMeasureFont* measure, const char* text8,
+                        LPCWSTR text16, RECT* runBox, int first, int count) override;
+  int AdjustSpaceAdvances(STextData* item, const SFontDat* font, int glyph, int gap) override;
+  // Barcodes through the engine: the data edited for the engine's symbology, selected with an
+  // SEngineCodeInfo, named, described as a variable when the engine takes them, aligned and
+  // drawn; the model's clip flag; a barcode-font entry adapted to what the engine draws; and
+  // the type names recorded from the engine.
+  int DeviceBarcode(const SBarcodeJob& record, const SBarcodeRec& definition, const SBarcodeExtra* extra,
+                    POINT position, RECT* box, int quadrant) override;
+  int ClipBarcodes() override;
+  int AdjustBarcodeFont(SPrnBarcodeFont& entry) override;
+  void GetBarcodeTypeName(int type, CStringW& name) override;
+  // Lines through the engine: straight lines as filled rectangles, boxes as pen outlines.
+  int DeviceLine(RECT& rect, int kind, int width, int half, int direction, int value) override;
+  // Printer installation: the core hook, then the family's and the driver's help files copied
+  // into the module folder's "Help\" (language code of the resource module).
+  BOOL OnPrinterInitialize() override;
+  // The separator page framed by the model's prefix and postfix texts; nothing at all is sent
+  // when no separator file is set or it does not exist.
+  int SendSeparatorPage() override;
+  // The core device's answers, with DC_PAPERSIZE as two entries of the current paper size and
+  // DC_COLLATE from the model.
+  int DeviceCapabilities(int capability, void* output, const DEVMODEW* devMode) override;
 
   // ---- Operations of the engine-bound device ----------------------------------------------
   // A date token's capability index and mask (group 5 of the engine's capability words).
@@ -172,7 +198,16 @@ class CDevVX : public CDev {
   virtual void RegisterAppEventCallback(HENGINECTX handle);
   // The device's answer to an application event of the engine: 6 for event 66822, else 1.
   virtual int OnEngineAppEvent(LPCWSTR text1, LPCWSTR text2, int a, int b, HENGINECTX handle);
-  // @@fonts-ops@@ (engine font enumeration: OnEnumFontFamily, OnEnumFont, AddEngineFont, FillEngineFont)
+  // The engine's font enumeration: a raster face of the family pass is enumerated again by its
+  // face to get each size; every other font, and each size, becomes a resident-font record of
+  // pFontTarget (fonts of a character set other than 0 are skipped). Both answer 1 (go on).
+  virtual int OnEnumFontFamily(const ENUMLOGFONTEXW* font, const TEXTMETRICW* metrics, int fontType);
+  virtual int OnEnumFont(const ENUMLOGFONTEXW* font, const TEXTMETRICW* metrics, int fontType);
+  virtual void AddEngineFont(const ENUMLOGFONTEXW* font, const TEXTMETRICW* metrics, int fontType);
+  // One engine font into a record: metrics (per 1000 of height for a scalable font), the width
+  // table of a proportional font measured on hFontContext, and a raster font's magnifications.
+  virtual void FillEngineFont(const ENUMLOGFONTEXW* font, const TEXTMETRICW* metrics, int fontType,
+                              CFontDatabase* database, SFontDat& out, SFontDatKeys& keys);
   // Object names ("Text%d", "Code%d") and variable records of the job context, and the
   // measuring answers the engine asks for while text or barcodes are drawn.
   virtual int NameObject(LPCWSTR format, int number);
@@ -264,3 +299,9 @@ int EngineStringCallback(LPCSTR text1, LPCSTR text2, int a, int b, HENGINECTX ha
 
 // The engine's symbology callback: the code record goes to OnEnumCode of the device.
 int EnumCodeCallback(const SEngineCodeInfo* code, int index, int count, void* context);
+
+// The measuring callbacks registered while a text run (TextBoxQueryCallback) or a barcode
+// (TextExtentQueryCallback) is drawn: the context device's OnQueryTextBox / OnQueryTextExtent;
+// 0 without a context.
+int TextBoxQueryCallback(const LOGFONTW* font, LPCWSTR text, int count, SIZE* out, void* context);
+int TextExtentQueryCallback(const LOGFONTW* font, LPCWSTR text, int count, SIZE* out, void* context);

@@ -67,7 +67,8 @@ void CDevVX::LoadBarcodeTypes(HENGINECTX handle) {
   std::memset(BarcodeDefs, 0, sizeof(BarcodeDefs));
   std::memset(BarcodeDefPtrs, 0, sizeof(BarcodeDefPtrs));
   std::memset(BarcodeNames, 0, sizeof(BarcodeNames));
-  pConfig->GetStringList(u"PrinterObjects/BarcodeFonts/BarcodeTypes/BarcodeType", AllowedBarcodeNames);
+  AllowedBarcodeNames.RemoveAll();
+  if (pConfig) pConfig->GetStringList(u"PrinterObjects/BarcodeFonts/BarcodeTypes/BarcodeType", AllowedBarcodeNames);
   if (pEngine) pEngine->EnumCodesW(handle, u"", &EnumCodeCallback, this);
   pModel->nBarcodeDefs = kBarcodeTypeCount;
   pModel->pBarcodeDefs = BarcodeDefPtrs;
@@ -141,6 +142,8 @@ LPCWSTR CDevVX::GetEngineCodeName(const SEngineCodeInfo* code, int type, WCHAR n
     CopyName(name, code ? code->szName : nullptr, 32);
   return name;
 }
+
+void CDevVX::GetBarcodeTypeName(int type, CStringW& name) { name = GetRecordedBarcodeName(type); }
 
 CStringW CDevVX::GetRecordedBarcodeName(int type) const {
   if (type < 1 || type >= kBarcodeTypeCount) return CStringW();

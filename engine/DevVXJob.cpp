@@ -163,6 +163,8 @@ int CDevVX::DeviceEndDoc() {
   }
   if (ended < 0) return 0;
   if (strTempFile.GetLength() == 0) return 0;
+  // The stand-in engine writes no printer language: the document did not print.
+  if (pEngine->IsDummy()) return 0;
 
   CFile file;
   if (!file.Open(strTempFile.GetString(), CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary)) return 0;

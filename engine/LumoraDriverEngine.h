@@ -89,6 +89,9 @@ class CLumoraDriverEngine {
   virtual BOOL Load(LPCWSTR path, int changeDirectory, unsigned flags);
   // The fixed file-version record of the engine file; null without a version block.
   virtual const VS_FIXEDFILEINFO* GetVersionInfo();
+  // The stand-in that answers with fixed values when no engine module loads: it makes no
+  // printer language.
+  virtual bool IsDummy() const { return false; }
 
   virtual int CodeOutW(HENGINECTX handle, POINT* position, LPCWSTR data, int count, int color, int flag,
                        int background);

@@ -82,3 +82,47 @@ struct SBarcodeJob {
 
 // Rotation in tenths of a degree rounded to a quadrant: ((angle + 450) / 900) modulo 4.
 int RotationQuadrant(int angle);
+
+// Offsets inside the optional blocks that the output reads and converts.
+enum : size_t {
+  kBlock24OwnLength = 4,     // u16
+  kBlock24SymbolChars = 16,  // i32: number of symbol characters
+  kBlock42OwnLength = 0,     // u16
+  kBlock42Along = 2,         // i32: length along the bars' direction of travel
+  kBlock42Across = 6,        // i32: length across it
+  kBlock56OwnLength = 0,     // i32
+  kBlock56Module = 4,        // i32: module size
+  kBlock56LengthY = 8,       // i32
+  kBlock56Param16 = 16,
+  kBlock56Param20 = 20,
+  kBlock56Width = 28,        // i32: symbol width
+  kBlock56Height = 32,       // i32: symbol height
+  kBlock56Params36 = 36,     // five i32 up to 52
+};
+
+// Little-endian field access on a block copy (offset + width must lie within the block).
+int32_t GetBlockInt(const BYTE* block, size_t offset);
+void SetBlockInt(BYTE* block, size_t offset, int32_t value);
+uint16_t GetBlockWord(const BYTE* block, size_t offset);
+void SetBlockWord(BYTE* block, size_t offset, uint16_t value);
+
+// Why a record is refused by ParseBarcodeRecord.
+enum class EBarcodeRecordError {
+  None,
+  TooShort,       // fewer bytes than the 61-byte record
+  DataOutside,    // the data reaches beyond the bytes given
+  BlockOutside,   // a present block (or the span its own length gives) reaches beyond them
+  BlockLength,    // a block's own length is 0, negative or shorter than the block
+};
+
+// Reads a record that came from outside with its data and blocks from `size` bytes: the record
+// is copied, its data is taken from offset 61 (the address field means nothing here and is
+// cleared), and the present 24-, 42- and 56-byte blocks are copied in that order, each starting
+// where the one before it ends by its own length. Nothing outside the bytes is read; on a
+// refusal the job is left cleared and the reason is answered. The job's data points into
+// `bytes`, which must outlive it.
+EBarcodeRecordError ParseBarcodeRecord(const BYTE* bytes, size_t size, SBarcodeJob& job);
+
+class CDev;
+// Whether the barcode-font dialog shows and enables the control `id` for a barcode type.
+int IsBarcodeControlShown(CDev& dev, int type, int id);

@@ -1,22 +1,202 @@
-// Temporary bodies until this group is built.
-#include "driver/Dev.h"
-#include "spool/TextData.h"
+// Escapes of the record stream: the dispatch by escape number, and the handlers of the standard
+// escapes (support query, copy count, pass-through) and of the driver's set-up escapes (cutter,
+// stored-format choice, output suppression). Each handler reads its input only within the size
+// the ESCAPE record carried.
+#include <algorithm>
+#include <cstring>
 
-#pragma clang diagnostic ignored "-Wunused-parameter"
+#include "driver/Dev.h"
+#include "driver/DrvPrivateDevMode.h"
+#include "spool/EscapeRecords.h"
+#include "spool/RecordStream.h"
+
+namespace {
+
+// A little-endian 32-bit value into an output area, as many of its bytes as the area holds.
+void WriteOutputValue(BYTE* output, DWORD outputSize, int32_t value) {
+  if (!output || outputSize == 0) return;
+  BYTE bytes[4];
+  std::memcpy(bytes, &value, sizeof(bytes));
+  std::memcpy(output, bytes, std::min<size_t>(outputSize, sizeof(bytes)));
+}
+
+std::optional<int32_t> ReadInputValue(const BYTE* input, DWORD size) {
+  if (!input || size < 4) return std::nullopt;
+  return CRecordReader(std::span<const BYTE>(input, size)).I32(0);
+}
+
+}  // namespace
+
+int CDev::Escape(int escape, DWORD inputSize, const BYTE* input, DWORD outputSize, BYTE* output) {
+  // No input is a null input with size 0, and likewise for the output area.
+  if (!input || inputSize == 0) {
+    input = nullptr;
+    inputSize = 0;
+  }
+  if (!output || outputSize == 0) {
+    output = nullptr;
+    outputSize = 0;
+  }
+  switch (escape) {
+    case ESCAPE_QUERYESCSUPPORT:
+      return EscQuerySupport(input, inputSize);
+    case ESCAPE_SETCOPYCOUNT:
+      EscSetCopyCount(input, inputSize, output, outputSize);
+      return 1;
+    case ESCAPE_PASSTHROUGH:
+      return EscPassThrough(input, inputSize);
+    case ESCAPE_SETCOUNTERFIELD:
+      return EscCounterField(input, inputSize);
+    case ESCAPE_DRAWLINE:
+      return EscLine(input, inputSize);
+    case ESCAPE_DRAWBARCODE:
+      return EscBarcode(input, inputSize);
+    case ESCAPE_SETCUTTER:
+      EscSetCutter(input, inputSize, output, outputSize);
+      return 1;
+    case ESCAPE_SELECTFORMAT:
+      EscSelectFormat(input, inputSize);
+      return 1;
+    case ESCAPE_TEXTFIELD:
+      return EscTextField(input, inputSize);
+    case ESCAPE_BEGINPICTURE:
+      return EscBeginPicture(input, inputSize);
+    case ESCAPE_ENDPICTURE:
+      return EscEndPicture(input, inputSize);
+    case ESCAPE_BEGINSUPPRESS:
+      EscSuppressOutput(input, inputSize);
+      return 1;
+    case ESCAPE_ENDSUPPRESS:
+      EscResumeOutput();
+      return 1;
+    case ESCAPE_DEFINECOUNTER:
+      return EscDefineCounter(input, inputSize);
+    case ESCAPE_NULLESCAPE:
+      OnNullEscape();
+      return 1;
+    case ESCAPE_DOWNLOADSOFTFONT:
+      return EscDownloadSoftFont(input, inputSize);
+    default:
+      return 0;
+  }
+}
 
 int CDev::OnNullEscape() { return 0; }
-int CDev::Escape(int escape, DWORD inputSize, const BYTE* input, DWORD outputSize, BYTE* output) { return 0; }
-int CDev::RegisterSoftFont(const BYTE* record, DWORD size) { return 0; }
-int CDev::FindSoftFont(const LOGFONTW& font, BOOL faceOnly) { return 0; }
-BOOL CDev::IsSameSoftFont(const LOGFONTW& a, const LOGFONTW& b, BOOL faceOnly) { return 0; }
-void CDev::CopyTextLogFont(LOGFONTW& out, const LOGFONTW& record) {}
-void CDev::CopyLogFont(LOGFONTW& out, const LOGFONTW& record) {}
-int CDev::SelectLogFont(const LOGFONTW& font) { return 0; }
-int CDev::OutputLogFontText(const LOGFONTW& font, const BYTE* data, int count) { return 0; }
-int CDev::OutputGdiText(STextData* item) { return 0; }
-int CDev::GetLineCaps(BYTE caps[4][15]) { return 0; }
-int CDev::DrawLine(const SLineRecord& record) { return 0; }
-int CDev::OutputLine(int left, int top, int right, int bottom, int kind, int direction, int width, int half, int diagonalMode, int value) { return 0; }
-int CDev::DrawPolyline(const SPolylineData& record) { return 0; }
-int CDev::OutputBarcodeTextBlock(const BYTE* record, DWORD size) { return 0; }
-int CDev::DeviceLine(RECT& rect, int kind, int width, int half, int direction, int value) { return 0; }
+
+int CDev::EscQuerySupport(const BYTE* input, DWORD size) {
+  if (!input || size < 2) return 0;
+  const auto escape = static_cast<int16_t>(CRecordReader(std::span<const BYTE>(input, size)).U16(0).value_or(0));
+  switch (escape) {
+    case ESCAPE_QUERYESCSUPPORT:
+    case ESCAPE_SETCOPYCOUNT:
+    case ESCAPE_PASSTHROUGH:
+    case ESCAPE_SETCOUNTERFIELD:
+    case ESCAPE_DRAWLINE:
+    case ESCAPE_DRAWBARCODE:
+    case ESCAPE_SETCUTTER:
+    case ESCAPE_SELECTFORMAT:
+    case ESCAPE_TEXTFIELD:
+    case ESCAPE_NULLESCAPE:
+      return 1;
+    default:
+      // The picture, suppression, counter-definition and soft-font escapes work but are not
+      // announced.
+      return 0;
+  }
+}
+
+int CDev::EscSetCopyCount(const BYTE* input, DWORD size, BYTE* output, DWORD outputSize) {
+  const auto value = ReadInputValue(input, size);
+  if (!value) return 0;
+  // The copy count is a 16-bit field: a model maximum beyond it is held to it.
+  const int maximum = std::clamp(pModel->nMaxCopies, 1, 32767);
+  DEVMODEW* dm = DevModePublic(pDevMode.get());
+  dm->dmCopies = static_cast<short>(std::clamp(*value, 1, maximum));
+  nJobOverrides |= 1;
+  WriteOutputValue(output, outputSize, static_cast<int16_t>(dm->dmCopies));
+  return 1;
+}
+
+int CDev::EscPassThrough(const BYTE* input, DWORD size) {
+  if (!input || size < 2) return 0;
+  const uint16_t count = CRecordReader(std::span<const BYTE>(input, size)).U16(0).value_or(0);
+  // A count beyond the input is a malformed record: nothing of it is sent.
+  if (count > size - 2) return 0;
+  if (pOutBuffer && count > 0) pOutBuffer->WriteData(input + 2, count);
+  return 1;
+}
+
+// The pending counter field joins here with the counters; until then the escape answers as an
+// escape without a handler does.
+int CDev::EscCounterField(const BYTE*, DWORD) { return 0; }
+
+int CDev::EscLine(const BYTE* input, DWORD size) {
+  const auto record = DecodeLineRecord(input, size);
+  if (!record) return 0;
+  return DrawLine(*record);
+}
+
+int CDev::EscBarcode(const BYTE* input, DWORD size) {
+  if (!input || size == 0) return 0;
+  return OutputBarcode(input, size);
+}
+
+int CDev::EscSetCutter(const BYTE* input, DWORD size, BYTE* output, DWORD outputSize) {
+  const auto value = ReadInputValue(input, size);
+  if (!value) return 0;
+  SDrvPrivateDevMode* priv = DevModePrivate(pDevMode.get());
+  const int32_t cutter = std::clamp(*value, 0, std::max(pModel->nMaxCutter, 0));
+  priv->nCutter = cutter;
+  nJobOverrides |= 2;
+  WriteOutputValue(output, outputSize, cutter);
+  return 1;
+}
+
+int CDev::EscSelectFormat(const BYTE* input, DWORD size) {
+  const auto record = DecodeFormatSelectRecord(input, size);
+  if (!record) return 0;
+  int mode = 0;
+  switch (record->nMode) {
+    case 1: mode = 2; break;
+    case 2: mode = 1; break;
+    case 3: mode = 4; break;
+    case 4: mode = 3; break;
+    default: mode = 0; break;
+  }
+  SDrvPrivateDevMode* priv = DevModePrivate(pDevMode.get());
+  priv->nFormatMode = mode;
+  // The format number is taken as unsigned 16 bits, so the "@" name is always a plain decimal.
+  CStringW name;
+  name.Format(u"@%u", static_cast<unsigned>(static_cast<uint16_t>(record->nNumber)));
+  WCHAR field[32] = {};
+  const int length = std::min(name.GetLength(), 31);
+  std::memcpy(field, name.GetString(), static_cast<size_t>(length) * sizeof(WCHAR));
+  std::memcpy(priv->szFormatName, field, sizeof(field));
+  nJobOverrides |= 4 | 8;
+  return 1;
+}
+
+// Text fields and pictures join here with their operations; until then these escapes answer as
+// escapes without a handler do.
+int CDev::EscTextField(const BYTE*, DWORD) { return 0; }
+int CDev::EscBeginPicture(const BYTE*, DWORD) { return 0; }
+int CDev::EscEndPicture(const BYTE*, DWORD) { return 0; }
+
+int CDev::EscSuppressOutput(const BYTE* input, DWORD size) {
+  if (!input || size == 0) return 0;
+  return SuppressOutput();
+}
+
+int CDev::EscResumeOutput() {
+  ResumeOutput();
+  return 1;
+}
+
+// The counter definitions join here with the counters; until then the escape answers as an
+// escape without a handler does.
+int CDev::EscDefineCounter(const BYTE*, DWORD) { return 0; }
+
+int CDev::EscDownloadSoftFont(const BYTE* input, DWORD size) {
+  if (!input || size == 0) return 0;
+  return RegisterSoftFont(input, size);
+}

@@ -11,11 +11,19 @@
 namespace {
 
 // The record handlers of the job life cycle and the page bitmap.
-int CallStartDoc(CDev& dev, const DEVMODEW* devMode, LPCWSTR name) { return dev.StartDoc(devMode, name) ? 1 : 0; }
+// A document whose start or end fails made no (or not all of its) printer output: the job's
+// result says so.
+int Failed(CDev& dev) {
+  dev.bOutputFailed = 1;
+  return 0;
+}
+int CallStartDoc(CDev& dev, const DEVMODEW* devMode, LPCWSTR name) {
+  return dev.StartDoc(devMode, name) ? 1 : Failed(dev);
+}
 int CallRestartDoc(CDev& dev, const DEVMODEW* devMode, LPCWSTR name) { return dev.RestartDoc(devMode, name) ? 1 : 0; }
 int CallStartPage(CDev& dev) { return dev.StartPage() ? 1 : 0; }
 int CallEndPage(CDev& dev) { return dev.EndPage() ? 1 : 0; }
-int CallEndDoc(CDev& dev) { return dev.EndDoc() ? 1 : 0; }
+int CallEndDoc(CDev& dev) { return dev.EndDoc() ? 1 : Failed(dev); }
 int CallPutPageGraphics(CDev& dev, const SGraphicsRecordData& band) {
   return dev.PutPageGraphics(band.Rect, band.pRows) ? 1 : 0;
 }

@@ -46,4 +46,11 @@ struct STextData {
   SCounterData* pCounterData = nullptr;  // not owned; none in a fresh item and in copies
   LOGFONTW LogFont = {};
   int bDirect = 0;
+
+  // Every field, the arrays and the text of another item; the counter data stays with the
+  // other item (a copy takes over no pending counter field).
+  void CopyFrom(const STextData& other) {
+    *this = other;
+    pCounterData = nullptr;
+  }
 };

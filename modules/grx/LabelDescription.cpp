@@ -110,6 +110,35 @@ class CObjectReader {
     FailKey(key, "must be " + list);
   }
 
+  std::optional<bool> Bool(const std::string& key) {
+    const json* v = Find(key);
+    if (!v) return std::nullopt;
+    if (!v->is_boolean()) FailKey(key, "must be true or false, not " + std::string(TypeName(*v)));
+    return v->get<bool>();
+  }
+
+  // A plain number within [min, max].
+  std::optional<double> Number(const std::string& key, double min, double max) {
+    const json* v = Find(key);
+    if (!v) return std::nullopt;
+    const std::string range = "a number from " + Num(min) + " to " + Num(max);
+    if (!v->is_number()) FailKey(key, "must be " + range + ", not " + TypeName(*v));
+    const double d = v->get<double>();
+    if (!std::isfinite(d) || d < min || d > max) FailKey(key, "must be " + range);
+    return d;
+  }
+
+  // A quarter-turn rotation in degrees (0, 90, 180 or 270) as a quadrant 0-3.
+  int Rotation(const std::string& key) {
+    const json* v = Find(key);
+    if (!v) return 0;
+    if (v->is_number_integer()) {
+      const int64_t n = v->is_number_unsigned() && v->get<uint64_t>() > 1000 ? -1 : v->get<int64_t>();
+      if (n == 0 || n == 90 || n == 180 || n == 270) return static_cast<int>(n / 90);
+    }
+    FailKey(key, "must be 0, 90, 180 or 270");
+  }
+
   void Finish() const {
     for (auto it = m_obj.begin(); it != m_obj.end(); ++it)
       if (!m_used.count(it.key())) Fail("unknown key " + Quote(it.key()));
@@ -128,6 +157,16 @@ class CObjectReader {
   std::string m_where;
   std::set<std::string> m_used;
 };
+
+// UTF-8 text of a key as UTF-16; invalid UTF-8 is refused.
+std::u16string Utf8ToUtf16(CObjectReader& r, const std::string& key, const std::string& s) {
+  if (s.empty()) return {};
+  const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  if (n <= 0) r.FailKey(key, "is not valid UTF-8");
+  std::u16string out(static_cast<size_t>(n), u'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), static_cast<int>(s.size()), out.data(), n);
+  return out;
+}
 
 std::unique_ptr<CLabelItem> ParseFill(CObjectReader& r, const ImageLoader&) {
   const int32_t x = *r.Length("x_mm", true, 0, false, 100);
@@ -161,12 +200,112 @@ std::unique_ptr<CLabelItem> ParseImage(CObjectReader& r, const ImageLoader& load
                                       static_cast<int>(threshold.value_or(128)));
 }
 
+constexpr size_t kMaxItemText = 1000;
+
+std::u16string ItemText(CObjectReader& r, const std::string& key, const std::string& text) {
+  const std::u16string wide = Utf8ToUtf16(r, key, text);
+  if (wide.empty()) r.FailKey(key, "is empty");
+  if (wide.size() > kMaxItemText) r.FailKey(key, "is longer than " + std::to_string(kMaxItemText) + " characters");
+  return wide;
+}
+
+std::unique_ptr<CLabelItem> ParseText(CObjectReader& r, const ImageLoader&) {
+  const json& font = r.Need("font");
+  CTextItem::FontRef ref;
+  if (font.is_number_integer()) {
+    if (font.is_number_unsigned() ? font.get<uint64_t>() > 9999 : (font.get<int64_t>() < 0 || font.get<int64_t>() > 9999))
+      r.FailKey("font", "must be a font index from 0 to 9999 or a face name");
+    ref = static_cast<int>(font.get<int64_t>());
+  } else if (font.is_string()) {
+    const std::u16string face = Utf8ToUtf16(r, "font", font.get<std::string>());
+    if (face.empty() || face.size() >= 32) r.FailKey("font", "must be a face name of 1 to 31 characters");
+    ref = face;
+  } else {
+    r.FailKey("font", "must be a font index or a face name, not " + std::string(TypeName(font)));
+  }
+  const int32_t x = *r.Length("x_mm", true, 0, false, 100);
+  const int32_t y = *r.Length("y_mm", true, 0, false, 100);
+  const int32_t height = *r.Length("height_mm", true, 0, true, 100);
+  const int quadrant = r.Rotation("rotation");
+  const std::optional<std::string> text = r.String("text");
+  if (!text) r.FailKey("text", "is missing");
+  std::u16string wide = ItemText(r, "text", *text);
+  for (char16_t c : wide)
+    if (c < 0x20 || c > 0xFF) {
+      char code[16];
+      std::snprintf(code, sizeof(code), "U+%04X", static_cast<unsigned>(c));
+      r.FailKey("text", std::string("holds the character ") + code + ", which device fonts do not print (U+0020 to U+00FF)");
+    }
+  return std::make_unique<CTextItem>(r.Where(), std::move(ref), x, y, height, quadrant, std::move(wide));
+}
+
+std::unique_ptr<CLabelItem> ParseBarcode(CObjectReader& r, const ImageLoader&) {
+  CBarcodeItem::SParams p;
+  const json& type = r.Need("type");
+  if (type.is_number_integer()) {
+    const bool inRange = type.is_number_unsigned() ? type.get<uint64_t>() <= 73
+                                                   : type.get<int64_t>() >= 1 && type.get<int64_t>() <= 73;
+    if (!inRange || type.get<int64_t>() < 1) r.FailKey("type", "must be a barcode type from 1 to 73 or its name");
+    p.type = static_cast<int>(type.get<int64_t>());
+  } else if (type.is_string()) {
+    const std::u16string name = Utf8ToUtf16(r, "type", type.get<std::string>());
+    if (name.empty() || name.size() >= 32) r.FailKey("type", "must be a type name of 1 to 31 characters");
+    p.type = name;
+  } else {
+    r.FailKey("type", "must be a barcode type number or name, not " + std::string(TypeName(type)));
+  }
+  const std::optional<std::string> data = r.String("data");
+  if (!data) r.FailKey("data", "is missing");
+  if (data->empty()) r.FailKey("data", "is empty");
+  if (data->size() > kMaxItemText) r.FailKey("data", "is longer than " + std::to_string(kMaxItemText) + " characters");
+  for (char c : *data)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+      r.FailKey("data", "must be printable ASCII (space to ~)");
+  p.strData = *data;
+  p.x = *r.Length("x_mm", true, 0, false, 100);
+  p.y = *r.Length("y_mm", true, 0, false, 100);
+  p.nHeight = *r.Length("height_mm", true, 0, true, 100);
+  p.nNarrow = *r.Length("narrow_mm", true, 0, true, 1000);
+  if (p.nNarrow > 65535) r.FailKey("narrow_mm", "must be at most 65.535 mm");
+  p.nWide = r.Length("wide_mm", false, 0, true, 1000);
+  p.ratio = r.Number("ratio", 2.0, 3.0);
+  if (p.nWide && p.ratio) r.Fail("give \"ratio\" or \"wide_mm\", not both");
+  if (p.nWide && *p.nWide <= p.nNarrow) r.FailKey("wide_mm", "must be wider than \"narrow_mm\"");
+  p.bHumanReadable = r.Bool("human_readable").value_or(true);
+  p.nQuadrant = r.Rotation("rotation");
+  return std::make_unique<CBarcodeItem>(r.Where(), std::move(p));
+}
+
+std::unique_ptr<CLabelItem> ParseLine(CObjectReader& r, const ImageLoader&) {
+  const int32_t x1 = *r.Length("x1_mm", true, 0, false, 100);
+  const int32_t y1 = *r.Length("y1_mm", true, 0, false, 100);
+  const int32_t x2 = *r.Length("x2_mm", true, 0, false, 100);
+  const int32_t y2 = *r.Length("y2_mm", true, 0, false, 100);
+  const int32_t width = *r.Length("width_mm", true, 0, true, 100);
+  if (x1 == x2 && y1 == y2) r.Fail("the two end points are the same point");
+  return std::make_unique<CLineItem>(r.Where(), false, x1, y1, x2, y2, width);
+}
+
+std::unique_ptr<CLabelItem> ParseBox(CObjectReader& r, const ImageLoader&) {
+  const int32_t x = *r.Length("x_mm", true, 0, false, 100);
+  const int32_t y = *r.Length("y_mm", true, 0, false, 100);
+  const int32_t cx = *r.Length("width_mm", true, 0, true, 100);
+  const int32_t cy = *r.Length("height_mm", true, 0, true, 100);
+  const int32_t line = *r.Length("line_width_mm", true, 0, true, 100);
+  if (line > cx || line > cy) r.FailKey("line_width_mm", "is wider than the box");
+  return std::make_unique<CLineItem>(r.Where(), true, x, y, x + cx, y + cy, line);
+}
+
 // The item kinds, by the name of their "kind".
 using ItemParser = std::unique_ptr<CLabelItem> (*)(CObjectReader&, const ImageLoader&);
 const std::map<std::string, ItemParser>& ItemParsers() {
   static const std::map<std::string, ItemParser> parsers = {
+      {"barcode", ParseBarcode},
+      {"box", ParseBox},
       {"fill", ParseFill},
       {"image", ParseImage},
+      {"line", ParseLine},
+      {"text", ParseText},
   };
   return parsers;
 }
@@ -399,7 +538,7 @@ void CLabelDescription::Render(CRecordWriter& writer, const SRenderOptions& o) c
     RECT ink;
     if (band.GetInkBounds(ink)) pw.PageGraphics(ink, band.GetRows(ink));
   }
-  for (const auto& item : m_items) item->WritePageRecords(pw, page);
+  for (const auto& item : m_items) item->WritePageRecords(pw, page, o);
   pw.EndPage();
 
   writer.StartDoc(devMode, m_name ? std::optional<std::u16string_view>(*m_name) : std::nullopt);

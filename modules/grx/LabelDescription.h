@@ -13,15 +13,36 @@
 //                                                dot; with one, the other keeps the aspect
 //         "render": "threshold", "threshold": 128 },   or "render": "dither" (ordered 8 x 8)
 //       { "kind": "fill", "x_mm": 0, "y_mm": 45, "width_mm": 101.6, "height_mm": 3,
-//         "color": "black" }                     or "white"
+//         "color": "black" },                    or "white"
+//       { "kind": "text", "font": 0,             a device font by its index (as "qvprint info"
+//                                                lists them) or by its face name, e.g. "Font B"
+//         "x_mm": 5, "y_mm": 5,                  top-left corner of the text's box on the page
+//         "height_mm": 4,                        cell height; the font is magnified or scaled
+//                                                as it allows, to the nearest height it reaches
+//         "rotation": 0,                         0, 90 (text running up), 180 or 270
+//         "text": "Hello" },                     characters U+0020 to U+00FF
+//       { "kind": "barcode", "type": "Code 128", by number (1-73) or by the printer's name of it
+//         "data": "ABC-123", "x_mm": 5, "y_mm": 20,   top-left corner of the bars' box
+//         "narrow_mm": 0.25,                     narrow module (whole dots, at least 1)
+//         "ratio": 2.5,                          wide to narrow, 2 to 3 (default 2.5), or
+//                                                "wide_mm"; types with a fixed ratio (Code 128,
+//                                                EAN, UPC ...) take neither
+//         "height_mm": 10, "human_readable": true, "rotation": 0 },
+//       { "kind": "line", "x1_mm": 5, "y1_mm": 40, "x2_mm": 95, "y2_mm": 40,
+//         "width_mm": 0.5 },                     centred on the line between the end points
+//       { "kind": "box", "x_mm": 2, "y_mm": 2, "width_mm": 97, "height_mm": 46,
+//         "line_width_mm": 0.5 }                 outer edges; the frame lies inside them
 //     ]
 //   }
 //
 // Lengths are millimetres; the label size is kept in 0.1 mm (the device mode's unit) and item
 // positions in 0.01 mm. Unknown keys, unknown item kinds and values out of range are refused
 // with a CGrxError that names the place. Items are drawn at the printer's resolution into 1-bit
-// graphics bands; an item kind that prints through the printer itself (text, barcodes, lines)
-// writes its own records after the bands of its page.
+// graphics bands; the items that print through the printer itself (text in device fonts,
+// barcodes, lines and boxes) write their own records after the bands of their page: TEXTOUT
+// for text, the DRAWBARCODE and DRAWLINE escapes for barcodes, lines and boxes. Text and
+// barcode names are resolved against the printer's fonts and barcode types that the render
+// options carry, when the label is rendered.
 #pragma once
 
 #include <cstdint>
@@ -30,9 +51,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "modules/grx/BandRaster.h"
+#include "modules/grx/DeviceFont.h"
 #include "modules/grx/GrayImage.h"
 #include "modules/grx/RecordWriter.h"
 
@@ -50,6 +73,10 @@ struct SRenderOptions {
   int nBandHeight = 64;
   std::vector<uint8_t> DevMode;
   std::u16string strDeviceName;  // dmDeviceName of the public-only device mode
+  // The printer's device fonts in font-database order, and its barcode types by name; text
+  // items need the fonts, barcode types given by name need the names.
+  std::vector<SDeviceFont> DeviceFonts;
+  std::vector<SBarcodeTypeName> BarcodeTypeNames;
 };
 
 // The page of one rendering in dots, and the conversion from 0.01 mm as the driver does it:
@@ -60,6 +87,8 @@ class CPageGeometry {
       : m_nWidth(widthDots), m_nHeight(heightDots), m_nDpiX(dpiX), m_nDpiY(dpiY) {}
   int GetWidth() const { return m_nWidth; }
   int GetHeight() const { return m_nHeight; }
+  int GetDpiX() const { return m_nDpiX; }
+  int GetDpiY() const { return m_nDpiY; }
   LONG XToDots(int64_t hundredthsMm) const { return ToDots(hundredthsMm, m_nDpiX); }
   LONG YToDots(int64_t hundredthsMm) const { return ToDots(hundredthsMm, m_nDpiY); }
   static LONG ToDots(int64_t hundredthsMm, int dpi);
@@ -78,7 +107,7 @@ class CLabelItem {
   virtual const char* GetKind() const = 0;
   virtual void DrawBand(CBandRaster& band, const CPageGeometry& page) const = 0;
   // Records of the items the printer draws itself; raster items write none.
-  virtual void WritePageRecords(CRecordWriter& writer, const CPageGeometry& page) const {}
+  virtual void WritePageRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& options) const {}
 };
 
 // A rectangle filled black or white.
@@ -92,6 +121,97 @@ class CFillItem : public CLabelItem {
  private:
   int32_t m_x, m_y, m_cx, m_cy;  // 0.01 mm
   bool m_bBlack;
+};
+
+// Escape numbers of the printer's own drawing objects.
+enum : uint32_t { kEscapeDrawLine = 131, kEscapeDrawBarcode = 143 };
+
+// Text in a device font, as one TEXTOUT record (justification 1: the first glyph's position
+// counts, the others follow from the advances).
+class CTextItem : public CLabelItem {
+ public:
+  using FontRef = std::variant<int, std::u16string>;  // index or face name
+  CTextItem(std::string where, FontRef font, int32_t x, int32_t y, int32_t height, int quadrant, std::u16string text)
+      : m_where(std::move(where)), m_font(std::move(font)), m_x(x), m_y(y), m_height(height), m_nQuadrant(quadrant),
+        m_text(std::move(text)) {}
+  const char* GetKind() const override { return "text"; }
+  void DrawBand(CBandRaster&, const CPageGeometry&) const override {}
+  void WritePageRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& options) const override;
+
+  // The font, its scale and the glyphs on the page; a font the options do not have is refused.
+  struct SPlaced {
+    int nFontIndex = 0;
+    STextScale Scale;
+    STextLayout Layout;
+  };
+  SPlaced Place(const CPageGeometry& page, const SRenderOptions& options) const;
+  STextOutData BuildRecord(const CPageGeometry& page, const SRenderOptions& options) const;
+  const std::u16string& GetText() const { return m_text; }
+
+ private:
+  std::string m_where;
+  FontRef m_font;
+  int32_t m_x, m_y, m_height;  // 0.01 mm
+  int m_nQuadrant;
+  std::u16string m_text;
+};
+
+// A barcode the printer draws, as one DRAWBARCODE escape with a 61-byte record in dots.
+class CBarcodeItem : public CLabelItem {
+ public:
+  using TypeRef = std::variant<int, std::u16string>;  // number or name
+  struct SParams {
+    TypeRef type = 0;
+    std::string strData;
+    int32_t x = 0, y = 0;          // 0.01 mm
+    int32_t nHeight = 0;           // 0.01 mm
+    int32_t nNarrow = 0;           // 0.001 mm
+    std::optional<int32_t> nWide;  // 0.001 mm
+    std::optional<double> ratio;
+    bool bHumanReadable = true;
+    int nQuadrant = 0;
+  };
+  CBarcodeItem(std::string where, SParams params) : m_where(std::move(where)), m_p(std::move(params)) {}
+  const char* GetKind() const override { return "barcode"; }
+  void DrawBand(CBandRaster&, const CPageGeometry&) const override {}
+  void WritePageRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& options) const override;
+
+  // The record as the device reads it, and where its bars lie on the page.
+  struct SPlaced {
+    int nType = 0;
+    std::string strData;  // as sent (framed types carry a character before and after)
+    int nNarrow = 0, nWide = 0, nHeight = 0;  // dots
+    POINT Origin = {};                         // the record's corner
+    RECT Box = {};                             // the bars' box on the page
+    int nRotation = 0;                         // tenths of a degree
+  };
+  SPlaced Place(const CPageGeometry& page, const SRenderOptions& options) const;
+  std::vector<uint8_t> BuildRecord(const CPageGeometry& page, const SRenderOptions& options) const;
+  const SParams& GetParams() const { return m_p; }
+
+ private:
+  std::string m_where;
+  SParams m_p;
+};
+
+// A line or a box the printer draws, as one DRAWLINE escape (17-byte record in dots).
+class CLineItem : public CLabelItem {
+ public:
+  // A line between two points (box false), or a box whose outer edges are the rectangle.
+  CLineItem(std::string where, bool box, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t width)
+      : m_where(std::move(where)), m_bBox(box), m_x1(x1), m_y1(y1), m_x2(x2), m_y2(y2), m_width(width) {}
+  const char* GetKind() const override { return m_bBox ? "box" : "line"; }
+  void DrawBand(CBandRaster&, const CPageGeometry&) const override {}
+  void WritePageRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& options) const override;
+  std::vector<uint8_t> BuildRecord(const CPageGeometry& page) const;
+  // The dots the printer inks, as the device works the area out (right and bottom exclusive).
+  RECT GetDotRect(const CPageGeometry& page) const;
+
+ private:
+  std::string m_where;
+  bool m_bBox;
+  int32_t m_x1, m_y1, m_x2, m_y2;  // 0.01 mm; a box's are its left, top, right, bottom
+  int32_t m_width;                 // 0.01 mm
 };
 
 enum class EImageRender { Threshold, Dither };

@@ -413,6 +413,92 @@ static_assert(sizeof(TEXTMETRICW) == 60 && offsetof(TEXTMETRICW, tmFirstChar) ==
               offsetof(TEXTMETRICW, tmItalic) == 52 && offsetof(TEXTMETRICW, tmPitchAndFamily) == 55 &&
               offsetof(TEXTMETRICW, tmCharSet) == 56);
 
+typedef int* LPINT;
+#define SYMBOL_CHARSET 2
+#define OEM_CHARSET 255
+#define FW_DONTCARE 0
+#define DEFAULT_PITCH 0
+#define FF_SCRIPT 0x40
+#define FF_DECORATIVE 0x50
+// tmPitchAndFamily bits. TMPF_FIXED_PITCH set means a VARIABLE-pitch font.
+#define TMPF_FIXED_PITCH 0x01
+#define TMPF_VECTOR 0x02
+#define TMPF_TRUETYPE 0x04
+#define TMPF_DEVICE 0x08
+// ntmFlags bits.
+#define NTM_ITALIC 0x00000001u
+#define NTM_BOLD 0x00000020u
+#define NTM_REGULAR 0x00000040u
+#define NTM_NONNEGATIVE_AC 0x00010000u
+#define NTM_PS_OPENTYPE 0x00020000u
+#define NTM_TT_OPENTYPE 0x00040000u
+
+// The text metrics of the font enumeration, with the outline's design facts (in font units).
+struct NEWTEXTMETRICW {
+  LONG tmHeight;
+  LONG tmAscent;
+  LONG tmDescent;
+  LONG tmInternalLeading;
+  LONG tmExternalLeading;
+  LONG tmAveCharWidth;
+  LONG tmMaxCharWidth;
+  LONG tmWeight;
+  LONG tmOverhang;
+  LONG tmDigitizedAspectX;
+  LONG tmDigitizedAspectY;
+  WCHAR tmFirstChar;
+  WCHAR tmLastChar;
+  WCHAR tmDefaultChar;
+  WCHAR tmBreakChar;
+  BYTE tmItalic;
+  BYTE tmUnderlined;
+  BYTE tmStruckOut;
+  BYTE tmPitchAndFamily;
+  BYTE tmCharSet;
+  DWORD ntmFlags;
+  UINT ntmSizeEM;
+  UINT ntmCellHeight;
+  UINT ntmAvgWidth;
+};
+typedef NEWTEXTMETRICW* LPNEWTEXTMETRICW;
+static_assert(sizeof(NEWTEXTMETRICW) == 76 && offsetof(NEWTEXTMETRICW, tmCharSet) == 56 &&
+              offsetof(NEWTEXTMETRICW, ntmFlags) == 60 && offsetof(NEWTEXTMETRICW, ntmSizeEM) == 64 &&
+              offsetof(NEWTEXTMETRICW, ntmCellHeight) == 68 && offsetof(NEWTEXTMETRICW, ntmAvgWidth) == 72);
+
+struct FONTSIGNATURE {
+  DWORD fsUsb[4];
+  DWORD fsCsb[2];
+};
+static_assert(sizeof(FONTSIGNATURE) == 24 && offsetof(FONTSIGNATURE, fsCsb) == 16);
+
+struct NEWTEXTMETRICEXW {
+  NEWTEXTMETRICW ntmTm;
+  FONTSIGNATURE ntmFontSig;
+};
+static_assert(sizeof(NEWTEXTMETRICEXW) == 100 && offsetof(NEWTEXTMETRICEXW, ntmFontSig) == 76);
+
+struct ENUMLOGFONTW {
+  LOGFONTW elfLogFont;
+  WCHAR elfFullName[LF_FULLFACESIZE];
+  WCHAR elfStyle[LF_FACESIZE];
+};
+typedef ENUMLOGFONTW* LPENUMLOGFONTW;
+static_assert(sizeof(ENUMLOGFONTW) == 284 && offsetof(ENUMLOGFONTW, elfFullName) == 92 &&
+              offsetof(ENUMLOGFONTW, elfStyle) == 220);
+
+// Widths of one character: the space before the black box, the box, the space after it.
+struct ABC {
+  int abcA;
+  UINT abcB;
+  int abcC;
+};
+typedef ABC* LPABC;
+static_assert(sizeof(ABC) == 12 && offsetof(ABC, abcB) == 4 && offsetof(ABC, abcC) == 8);
+
+// The font-enumeration callback: for outline fonts the records are an ENUMLOGFONTW (or
+// ENUMLOGFONTEXW) and a NEWTEXTMETRICW (or NEWTEXTMETRICEXW). Answer 0 to stop.
+typedef int(CALLBACK* FONTENUMPROCW)(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD fontType, LPARAM data);
+
 struct DOCINFOW {
   int cbSize;
   LPCWSTR lpszDocName;

@@ -27,8 +27,17 @@ typedef BOOL (*PFN_Write)(HANDLE, LPVOID, DWORD, LPDWORD);
 typedef BOOL (*PFN_Job)(HANDLE);
 
 // The sample label of the graphics stand-in, rendered at 203 dpi.
+// A label of graphics only (the bundled picture and fills), so that the job path is tested
+// without the device fonts that text items need.
 std::vector<uint8_t> SampleStream() {
-  const auto label = grx::CLabelDescription::LoadFile(qvtest::SourceDir() + "/modules/grx/samples/sample-label.json");
+  const auto label = grx::CLabelDescription::Parse(R"({
+    "document": "Sample label", "width_mm": 101.6, "height_mm": 50.8,
+    "items": [
+      { "kind": "image", "file": "logo.png", "x_mm": 5, "y_mm": 5, "width_mm": 40.8, "height_mm": 40.8,
+        "render": "dither" },
+      { "kind": "fill", "x_mm": 50, "y_mm": 8, "width_mm": 46.6, "height_mm": 6 },
+      { "kind": "fill", "x_mm": 0, "y_mm": 48.3, "width_mm": 101.6, "height_mm": 2.5 } ] })",
+      qvtest::SourceDir() + "/modules/grx/samples");
   grx::SRenderOptions options;
   return label.Render(options);
 }
@@ -165,9 +174,13 @@ TEST_F(EngineJobFixture, JobContextIsMappedWhileTheJobRuns) {
   EXPECT_EQ(device->hJob, 0u);
   EXPECT_FALSE(FindEngineJobDevice(context, &found));
   EXPECT_FALSE(fs::exists(tempFile));
-  EXPECT_TRUE(SplEndDoc(job));
-  EXPECT_TRUE(SplClose(job));
+  // With the stand-in engine (no engine module behind a device of this program when it runs
+  // alone) no printer language was made, and the job says so instead of reporting success.
+  const bool dummy = device->pEngine->IsDummy();
+  EXPECT_EQ(SplEndDoc(job), dummy ? FALSE : TRUE);
+  EXPECT_EQ(SplClose(job), dummy ? FALSE : TRUE);
   EXPECT_TRUE(EndDocPrinter(handle_));
+  EXPECT_EQ(qvtest::ReadFile(printer_.PortFile()).empty(), dummy);
 }
 
 // The end of the document on its own: an engine whose D_EndDoc answers as told, a printer that
@@ -176,7 +189,9 @@ class CEndDocEngine : public CLumoraDriverEngine {
  public:
   int EndDoc(HENGINECTX) override { return answer; }
   void Disable(HENGINECTX handle) override { disabled.push_back(handle); }
+  bool IsDummy() const override { return dummy; }
   int answer = 1;
+  bool dummy = false;
   std::vector<HENGINECTX> disabled;
 };
 
@@ -200,6 +215,7 @@ TEST(EngineEndDoc, CopiesTheTemporaryFileAndRemovesItOnEveryPath) {
     int engineAnswer;
     int printerRoom;
     int result;
+    bool dummy = false;
   };
   const Case cases[] = {
       {"empty file", 0, 1, 1 << 30, 1},
@@ -207,6 +223,7 @@ TEST(EngineEndDoc, CopiesTheTemporaryFileAndRemovesItOnEveryPath) {
       {"several blocks", 40000, 0, 1 << 30, 1},
       {"engine failed", 100, -1, 1 << 30, 0},
       {"printer took less", 50000, 1, 1000, 0},
+      {"stand-in engine: no printer language", 100, 1, 1 << 30, 0, true},
   };
   qvtest::TempDir dir;
   for (const Case& c : cases) {
@@ -218,6 +235,7 @@ TEST(EngineEndDoc, CopiesTheTemporaryFileAndRemovesItOnEveryPath) {
 
     CEndDocEngine engine;
     engine.answer = c.engineAnswer;
+    engine.dummy = c.dummy;
     CCountingSink sink;
     sink.room = c.printerRoom;
     CDevLM11XX dev("XX");

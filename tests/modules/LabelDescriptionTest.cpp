@@ -126,8 +126,8 @@ TEST(LabelDescription, RefusedDescriptionsNameTheProblem) {
       {Label(size, "3"), "items[0]: must be an object, not a number"},
       {Label(size, R"({"x_mm": 1})"), "items[0]: \"kind\" is missing"},
       {Label(size, R"({"kind": 4})"), "items[0]: \"kind\" must be a string"},
-      {Label(size, "{" + fill + "}, {\"kind\": \"text\"}"),
-       "items[1]: unknown item kind \"text\" (known: fill, image)"},
+      {Label(size, "{" + fill + "}, {\"kind\": \"circle\"}"),
+       "items[1]: unknown item kind \"circle\" (known: barcode, box, fill, image, line, text)"},
       {Label(size, R"({"kind": "fill", "y_mm": 1, "width_mm": 2, "height_mm": 2})"),
        "items[0] (fill): \"x_mm\" is missing"},
       {Label(size, "{" + fill + R"(, "x_mm": -1})"), "\"x_mm\" must be a number from 0 to 3000 mm"},
@@ -440,24 +440,48 @@ TEST(LabelDescription, BundledSampleRenders) {
   const auto label = CLabelDescription::LoadFile(qvtest::SourceDir() + "/modules/grx/samples/sample-label.json");
   EXPECT_EQ(label.GetPaperWidth(), 1016);
   EXPECT_EQ(label.GetPaperLength(), 508);
-  ASSERT_EQ(label.GetItems().size(), 5u);
-  EXPECT_STREQ(label.GetItems()[0]->GetKind(), "image");
+  std::map<std::string, int> kinds;
+  for (const auto& item : label.GetItems()) ++kinds[item->GetKind()];
+  EXPECT_EQ(kinds, (std::map<std::string, int>{{"box", 1}, {"image", 1}, {"text", 3}, {"line", 1}, {"barcode", 2}}));
+
+  // Text and barcode names are the printer's: without its fonts the sample cannot be placed.
+  EXPECT_THROW(label.Render(grx::SRenderOptions()), grx::CGrxError);
+  grx::SRenderOptions o;
+  for (const char16_t* face : {u"ZPL D", u"ZPL 0"}) {
+    grx::SDeviceFont f;
+    f.strFace = face;
+    f.nHeight = face[4] == u'D' ? 18 : 1000;
+    f.nAscent = face[4] == u'D' ? 15 : 800;
+    f.nAveWidth = face[4] == u'D' ? 12 : 440;
+    f.nXFormCaps = face[4] == u'D' ? grx::kXFormMagnRot90 : grx::kXFormScaleIsoRot90;
+    o.DeviceFonts.push_back(f);
+  }
+  o.BarcodeTypeNames = {{9, u"Code 128"}, {23, u"EAN-13"}};
 
   qvtest::TempDir dir;
   {
     grx::CRecordWriter w(dir.File("sample.spl"));
-    label.Render(w, grx::SRenderOptions());
+    label.Render(w, o);
     w.Close();
   }
   const std::string file = qvtest::ReadFile(dir.File("sample.spl"));
   const Bytes stream(file.begin(), file.end());
-  EXPECT_EQ(stream, label.Render(grx::SRenderOptions()));
+  EXPECT_EQ(stream, label.Render(o));
   std::vector<grxtest::SRecord> recs;
-  const auto page = RenderPage(label, grx::SRenderOptions(), &recs);
-  ASSERT_GE(recs.size(), 5u);
+  const auto page = RenderPage(label, o, &recs);
+  std::map<uint32_t, int> commands;
+  for (const auto& r : recs) ++commands[r.nCommand];
+  EXPECT_EQ(commands[grx::DRVOUT_TEXTOUT], 3);
+  EXPECT_EQ(commands[grx::DRVOUT_ESCAPE], 4);  // the box, the line and two barcodes
   EXPECT_EQ(recs.front().nCommand, grx::DRVOUT_STARTDOC);
   EXPECT_EQ(recs.back().nCommand, grx::DRVOUT_ENDDOC);
-  // The logo's ring is black at its left edge; the bottom bar spans the label.
-  EXPECT_TRUE(page.Black(grx::CPageGeometry::ToDots(500 + 200, 203), grx::CPageGeometry::ToDots(500 + 2040, 203)));
-  EXPECT_TRUE(page.Black(0, 400) && page.Black(811, 400));
+  // Only the logo is raster: its ink lies in its 16 mm square from (4 mm, 4 mm).
+  int inside = 0;
+  for (int y = 0; y < 406; ++y)
+    for (int x = 0; x < 812; ++x)
+      if (page.Black(x, y)) {
+        EXPECT_TRUE(x >= 32 && x < 160 && y >= 32 && y < 160) << x << "," << y;
+        ++inside;
+      }
+  EXPECT_GT(inside, 1000);
 }

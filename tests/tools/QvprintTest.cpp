@@ -178,4 +178,50 @@ TEST_F(QvprintTest, DemoLoadsTheModuleAndShowsSettings) {
   ExpectError(Run({"--driver-dir", dir_.File("nowhere"), "demo", "--out", dir_.File("out")}), 8, "cannot load");
 }
 
+// The demo prints the sample label: a whole ZPL label with the printer's own text, barcodes
+// and box, next to its picture.
+TEST_F(QvprintTest, DemoPrintsTheSampleLabelInThePrintersLanguage) {
+  Result r = Run({"demo", "--out", dir_.File("out")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string zpl = qvtest::ReadFile(dir_.File("out/demo.prn"));
+  ASSERT_EQ(zpl.rfind("^XA", 0), 0u) << zpl.substr(0, 100);
+  ASSERT_GE(zpl.size(), 4u);
+  EXPECT_EQ(zpl.substr(zpl.find_last_not_of("\r\n") - 2, 3), "^XZ");
+  for (const char* part : {"^FDSample label^FS", "^FDROTATED^FS", "^BCN", "^FD400638133393^FS", "^GB", "^GFA"})
+    EXPECT_NE(zpl.find(part), std::string::npos) << part;
+}
+
+// info lists the device fonts that text items name; label prints a description on a printer.
+TEST_F(QvprintTest, InfoListsDeviceFontsAndLabelPrints) {
+  ASSERT_EQ(Run({"install"}).code, 0);
+  ASSERT_EQ(Run({"add-printer", "Labels", "--port", "file:" + dir_.File("out.prn")}).code, 0);
+  Result info = Run({"info", "Labels"});
+  ASSERT_EQ(info.code, 0) << info.err;
+  EXPECT_NE(info.out.find("Device fonts: "), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find(" ZPL 0, height "), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("resident, magnifications 1x1"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("resident, scalable"), std::string::npos) << info.out;
+  ExpectError(Run({"info", "Nobody"}), 3, "no printer 'Nobody'");
+
+  qvtest::WriteFile(dir_.File("l.json"), R"({"width_mm": 50, "height_mm": 30, "items": [
+      {"kind": "text", "font": "ZPL 0", "x_mm": 2, "y_mm": 2, "height_mm": 5, "text": "Hello"},
+      {"kind": "barcode", "type": "Code 39", "data": "AB12", "x_mm": 2, "y_mm": 10, "narrow_mm": 0.25,
+       "height_mm": 8},
+      {"kind": "line", "x1_mm": 2, "y1_mm": 25, "x2_mm": 40, "y2_mm": 25, "width_mm": 0.5}]})");
+  Result label = Run({"label", "Labels", dir_.File("l.json")});
+  ASSERT_EQ(label.code, 0) << label.err;
+  EXPECT_NE(label.out.find("printed job"), std::string::npos) << label.out;
+  const std::string zpl = qvtest::ReadFile(dir_.File("out.prn"));
+  EXPECT_EQ(zpl.rfind("^XA", 0), 0u);
+  EXPECT_NE(zpl.find("^FDHello^FS"), std::string::npos) << zpl;
+  EXPECT_NE(zpl.find("^B3"), std::string::npos) << zpl;
+  EXPECT_NE(zpl.rfind("^XZ"), std::string::npos);
+
+  // A description the printer cannot print is refused before anything is spooled.
+  qvtest::WriteFile(dir_.File("bad.json"), R"({"width_mm": 50, "height_mm": 30, "items": [
+      {"kind": "text", "font": "Nope", "x_mm": 2, "y_mm": 2, "height_mm": 5, "text": "x"}]})");
+  ExpectError(Run({"label", "Labels", dir_.File("bad.json")}), 2, "no device font \"Nope\"");
+  ExpectError(Run({"label", "Labels", dir_.File("missing.json")}), 3, "cannot read the label");
+}
+
 }  // namespace

@@ -11,6 +11,8 @@
 #include "driver/DevType.h"
 #include "driver/PrinterDataAccess.h"
 #include "driver/VersionStamp.h"
+#include "engine/DevVX.h"
+#include "tools/qvprint/DriverBinding.h"
 #include "tools/qvprint/Qvprint.h"
 
 namespace fs = std::filesystem;
@@ -136,20 +138,16 @@ int CmdDemo(const SQvprintArgs& args) {
     std::printf("installed driver '%s' for %s\n", Utf8(m.driverName).c_str(), Utf8(m.modelFile).c_str());
   const std::u16string printerName = u"Demo Label Printer";
   const std::string port = "file:" + (outDir / "demo.prn").string();
+  // A file port appends: the printer language of this run starts a new file.
+  fs::remove(outDir / "demo.prn", ec);
   AddPrinter(printerName, port, "");
   std::printf("added printer '%s' on %s\n", Utf8(printerName).c_str(), port.c_str());
 
-  HANDLE printer = nullptr;
-  if (!OpenPrinterW(const_cast<LPWSTR>(printerName.c_str()), &printer, nullptr))
-    throw CQvprintError(kExitFailed, "cannot open the demo printer: " + ErrorText(GetLastError()));
-  struct Closer {
-    HANDLE h;
-    ~Closer() { ClosePrinter(h); }
-  } closer{printer};
-  const SDevType code = GetDevType(printer, 1);
-  std::unique_ptr<CDev> dev = code.CreateDevice();
-  if (!dev) throw CQvprintError(kExitNoDriver, "the demo printer's driver names no device");
-  if (!dev->Open(printer, 1, 0)) throw CQvprintError(kExitFailed, "cannot open a device on the demo printer");
+  // The device runs with the printer's driver module bound, so that it opens the real engine
+  // (the engine cache of the process then holds that engine for the label below, too).
+  std::unique_ptr<CBoundDevice> bound = std::make_unique<CBoundDevice>(Utf8(printerName), PRINTER_ACCESS_USE);
+  CDev* dev = &bound->Device();
+  const SDevType code = GetDevType(bound->Printer(), 1);
   {
     CPrinterDataAccess access(*dev, FALSE);
     dev->SetDefaultPrinterSettings();
@@ -160,7 +158,7 @@ int CmdDemo(const SQvprintArgs& args) {
   std::printf("settings of '%s' (device %.6s, port %s):\n", Utf8(dev->strPrinterName).c_str(), code.code,
               Utf8(dev->strPortName).c_str());
   PrintSettings(*dev->pPrnProp, *dev->pModel);
-  dev.reset();
+  bound.reset();
 
   // The first label: the graphics stand-in's sample, through the spooler and the driver to the
   // port file.

@@ -8,80 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "driver/App.h"
+#include "driver/FontDatabase.h"
 #include "driver/DevType.h"
 #include "engine/DevVX.h"
 #include "engine/LumoraDriverEngine.h"
 #include "engine/LumoraDummytDriverEngine.h"
+#include "tools/qvprint/DriverBinding.h"
 #include "tools/qvprint/Qvprint.h"
 
 namespace {
-
-LPWSTR W(const CStringW& s) { return const_cast<LPWSTR>(s.GetString()); }
-
-class CInfoPrinter {
- public:
-  explicit CInfoPrinter(const CStringW& name) {
-    PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_READ};
-    if (OpenPrinterW(W(name), &m_h, &defaults)) return;
-    const DWORD error = GetLastError();
-    m_h = nullptr;
-    if (error == ERROR_INVALID_PRINTER_NAME) throw CQvprintError(kExitNotFound, "no printer '" + Utf8(name) + "'");
-    throw CQvprintError(kExitFailed, "cannot open the printer '" + Utf8(name) + "': " + ErrorText(error));
-  }
-  ~CInfoPrinter() {
-    if (m_h) ClosePrinter(m_h);
-  }
-  CInfoPrinter(const CInfoPrinter&) = delete;
-  CInfoPrinter& operator=(const CInfoPrinter&) = delete;
-  HANDLE Get() const { return m_h; }
-
- private:
-  HANDLE m_h = nullptr;
-};
-
-// The printer's driver module taken as this program's own module, so that the device finds its
-// model files, engines and texts beside it, as it does inside the module.
-class CDriverModuleBinding {
- public:
-  explicit CDriverModuleBinding(const CStringW& modulePath) {
-    m_module = LoadLibraryW(modulePath);
-    if (!m_module)
-      throw CQvprintError(kExitModule, "cannot load the driver module " + Utf8(modulePath) + ": " + ErrorText(GetLastError()));
-    m_app = std::make_unique<CQvPD__App>();
-    m_app->m_hInstance = m_module;
-    if (!m_app->InitInstance()) {
-      m_app->ExitInstance();
-      FreeLibrary(m_module);
-      throw CQvprintError(kExitModule, "the driver module " + Utf8(modulePath) + " refuses to start");
-    }
-  }
-  ~CDriverModuleBinding() {
-    m_app->ExitInstance();
-    m_app.reset();
-    FreeLibrary(m_module);
-  }
-  CDriverModuleBinding(const CDriverModuleBinding&) = delete;
-  CDriverModuleBinding& operator=(const CDriverModuleBinding&) = delete;
-
- private:
-  HMODULE m_module = nullptr;
-  std::unique_ptr<CQvPD__App> m_app;
-};
-
-// The configuration module of the printer's driver: the driver module itself.
-CStringW DriverModulePath(HANDLE printer) {
-  DWORD needed = 0;
-  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
-  if (needed < sizeof(DRIVER_INFO_2W))
-    throw CQvprintError(kExitNoDriver, "cannot read the printer's driver: " + ErrorText(GetLastError()));
-  std::vector<BYTE> buffer(needed);
-  if (!GetPrinterDriverW(printer, nullptr, 2, buffer.data(), needed, &needed))
-    throw CQvprintError(kExitNoDriver, "cannot read the printer's driver: " + ErrorText(GetLastError()));
-  const DRIVER_INFO_2W* info = reinterpret_cast<const DRIVER_INFO_2W*>(buffer.data());
-  if (!info->pConfigFile || !*info->pConfigFile) throw CQvprintError(kExitNoDriver, "the printer's driver names no module");
-  return CStringW(info->pConfigFile);
-}
 
 std::string Mm(int hundredths) {
   char text[32];
@@ -138,6 +73,45 @@ std::vector<SEngineFont> EngineFonts(CDevVX& dev) {
   return fonts;
 }
 
+const char* FontKindName(int kind) {
+  switch (kind) {
+    case kFontKindResident: return "resident";
+    case kFontKindCartridge: return "cartridge";
+    case kFontKindSoft: return "soft font";
+    case kFontKindBarcode: return "barcode font";
+    default: return "?";
+  }
+}
+
+// The font database as text items name its fonts: index, face, height, width, ascent, kind,
+// and "scalable" or the allowed magnifications.
+void PrintDeviceFonts(CDev& dev) {
+  if (!dev.BuildFontDatabase() || !dev.pFontDatabase) {
+    std::printf("Device fonts: the font database cannot be built\n");
+    return;
+  }
+  const CFontDatabase& db = *dev.pFontDatabase;
+  std::printf("Device fonts: %d\n", static_cast<int>(db.GetSize()));
+  for (int i = 0; i < static_cast<int>(db.GetSize()); ++i) {
+    const SFontDat* f = db.FontAt(i);
+    if (!f) continue;
+    std::u16string face;
+    for (int c = 0; c < LF_FACESIZE && f->lf.lfFaceName[c]; ++c) face += f->lf.lfFaceName[c];
+    std::string size;
+    if (f->bScaleable) {
+      size = "scalable";
+    } else {
+      size = "magnifications";
+      for (int m = 0; f->pMagnifications && m < f->nMagnifications; ++m)
+        size += " " + std::to_string(f->pMagnifications[m].cx) + "x" + std::to_string(f->pMagnifications[m].cy);
+    }
+    std::printf("  %2d %s, height %d, width %d, ascent %d, %s, %s%s\n", i, Utf8(face).c_str(),
+                static_cast<int>(f->lf.lfHeight), static_cast<int>(f->lf.lfWidth), f->Ascent, FontKindName(f->nKind),
+                size.c_str(),
+                (f->lf.lfPitchAndFamily & 2) ? ", proportional" : "");
+  }
+}
+
 void PrintDescription(const CStringW& printerName, CDevVX& dev) {
   const SModelDescriptor& m = *dev.pModel;
   std::printf("Printer: %s\n", Utf8(printerName).c_str());
@@ -186,23 +160,14 @@ void PrintDescription(const CStringW& printerName, CDevVX& dev) {
   for (const SEngineFont& f : fonts)
     std::printf("  %s, %s, height %d, width %d\n", f.face.c_str(), (f.type & RASTER_FONTTYPE) ? "raster" : "scalable",
                 f.height, f.width);
+
+  PrintDeviceFonts(dev);
 }
 
 }  // namespace
 
 int CmdInfo(const SQvprintArgs& args) {
-  const CStringW name = Wide(args.words[0]);
-  CInfoPrinter printer(name);
-  const CStringW modulePath = DriverModulePath(printer.Get());
-  const SDevType type = GetDevType(printer.Get(), 1);
-  if (type.IsEmpty()) throw CQvprintError(kExitNoDriver, "the printer '" + args.words[0] + "' is not one of this driver");
-  CDriverModuleBinding binding(modulePath);
-  std::unique_ptr<CDev> dev = type.CreateDevice();
-  CDevVX* vx = dynamic_cast<CDevVX*>(dev.get());
-  if (!vx) throw CQvprintError(kExitNoDriver, "the printer '" + args.words[0] + "' has a device code this driver does not know");
-  if (!vx->Open(printer.Get(), 1, 0) || !vx->pEngine)
-    throw CQvprintError(kExitNoDriver, "cannot open a device on '" + args.words[0] +
-                                           "': its driver has no usable model file (..LM11XX_FAMILY_MODEL.LMD)");
-  PrintDescription(name, *vx);
+  CBoundDevice bound(args.words[0]);
+  PrintDescription(Wide(args.words[0]), bound.Device());
   return kExitOk;
 }

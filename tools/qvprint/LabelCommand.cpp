@@ -1,6 +1,7 @@
 // qvprint label NAME LABEL.json: renders a label description with the graphics stand-in at the
-// printer's resolution and with the printer's default device mode, then spools the record
-// stream as print does, so that the driver turns it into the printer's language.
+// printer's resolution, with its default device mode, device fonts and barcode types, then
+// spools the record stream as print does, so that the driver turns it into the printer's
+// language.
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -11,42 +12,32 @@
 #include "engine/DevVX.h"
 #include "modules/grx/GrxError.h"
 #include "modules/grx/LabelDescription.h"
+#include "tools/qvprint/DriverBinding.h"
 #include "tools/qvprint/Qvprint.h"
 
 namespace {
 
 // The printer's default device mode and resolution, as a device of its driver makes them.
 grx::SRenderOptions PrinterRenderOptions(const std::string& printerName) {
-  const CStringW name = Wide(printerName);
-  HANDLE printer = nullptr;
-  PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ACCESS_USE};
-  if (!OpenPrinterW(const_cast<LPWSTR>(name.GetString()), &printer, &defaults)) {
-    const DWORD error = GetLastError();
-    if (error == ERROR_INVALID_PRINTER_NAME) throw CQvprintError(kExitNotFound, "no printer '" + printerName + "'");
-    throw CQvprintError(kExitFailed, "cannot open the printer '" + printerName + "': " + ErrorText(error));
-  }
-  struct Closer {
-    HANDLE h;
-    ~Closer() { ClosePrinter(h); }
-  } closer{printer};
-  const SDevType code = GetDevType(printer, 1);
-  std::unique_ptr<CDev> dev = code.CreateDevice();
-  if (!dev) throw CQvprintError(kExitNoDriver, "the printer '" + printerName + "' has no driver device");
-  if (!dev->Open(printer, 1, 0)) throw CQvprintError(kExitFailed, "cannot open a device on '" + printerName + "'");
+  // The driver module is bound only while the device is asked; the job itself goes through the
+  // spooler, which loads the module on its own.
+  CBoundDevice bound(printerName, PRINTER_ACCESS_USE);
+  CDevVX& dev = bound.Device();
   {
-    CPrinterDataAccess access(*dev, FALSE);
-    dev->SetDefaultPrinterSettings();
-    dev->LoadPrinterSettings();
-    dev->SetDefaultDevMode();
+    CPrinterDataAccess access(dev, FALSE);
+    dev.SetDefaultPrinterSettings();
+    dev.LoadPrinterSettings();
+    dev.SetDefaultDevMode();
   }
   grx::SRenderOptions options;
-  const size_t size = dev->pModel->nDevModeSize > 0 ? static_cast<size_t>(dev->pModel->nDevModeSize) : 0;
-  options.DevMode.assign(dev->pDevMode.get(), dev->pDevMode.get() + size);
-  if (const auto* vx = dynamic_cast<const CDevVX*>(dev.get())) {
-    const SResolutionEntry& r = vx->Resolution;
-    if (r.nUnitsX > 0 && r.nDotsX > 0) options.nDpiX = MulDiv(r.nDotsX, 2540, r.nUnitsX);
-    if (r.nUnitsY > 0 && r.nDotsY > 0) options.nDpiY = MulDiv(r.nDotsY, 2540, r.nUnitsY);
-  }
+  const size_t size = dev.pModel->nDevModeSize > 0 ? static_cast<size_t>(dev.pModel->nDevModeSize) : 0;
+  const CDev& base = dev;  // the engine-bound layer has a device-mode member of its own
+  options.DevMode.assign(base.pDevMode.get(), base.pDevMode.get() + size);
+  const SResolutionEntry& r = dev.Resolution;
+  if (r.nUnitsX > 0 && r.nDotsX > 0) options.nDpiX = MulDiv(r.nDotsX, 2540, r.nUnitsX);
+  if (r.nUnitsY > 0 && r.nDotsY > 0) options.nDpiY = MulDiv(r.nDotsY, 2540, r.nUnitsY);
+  options.DeviceFonts = DeviceFontsOf(dev);
+  options.BarcodeTypeNames = BarcodeTypeNamesOf(dev);
   return options;
 }
 

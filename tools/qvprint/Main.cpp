@@ -27,7 +27,7 @@ const char kQvprintUsage[] =
     "  set NAME VALUE TEXT                     write a REG_SZ value of the printer data\n"
     "  events                                  show the event log\n"
     "  info NAME                               open a device on NAME and show the model description\n"
-    "                                          its engine gives\n"
+    "                                          its engine gives and its device fonts\n"
     "  print NAME FILE                        print a record-stream file on the printer NAME\n"
     "  label NAME LABEL.json                   render a label description for the printer NAME\n"
     "                                          and print it\n"

@@ -1,0 +1,86 @@
+// Hooks of the engine-bound device around the core device: the help files at printer
+// installation, the separator page's framing texts, and the two device-capability answers the
+// engine-bound layer gives itself.
+#include "engine/DevVXHooks.h"
+
+#include <cstring>
+#include <string>
+
+#include "driver/App.h"
+#include "driver/DevCapabilities.h"
+#include "driver/DrvPrivateDevMode.h"
+#include "engine/DevVX.h"
+
+namespace {
+
+// The companion resource module's language code, which names the help files.
+constexpr UINT kLanguageCodeString = 614;
+
+void CopyOverwriting(const CStringW& from, const CStringW& to) {
+  // A help file the driver does not ship is not copied, and nothing is reported.
+  CopyFileW(from, to, FALSE);
+}
+
+void AppendText(CDstBuffer& out, const CStringW& text) {
+  if (text.IsEmpty()) return;
+  const std::string bytes = text.ToAnsi();
+  if (!bytes.empty()) out.Append(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<int>(bytes.size()));
+}
+
+}  // namespace
+
+void CopyHelpFiles(const CStringW& moduleFolder, const CStringW& family, const CStringW& language) {
+  // Without a module folder the names would be relative to whatever the current folder is.
+  if (moduleFolder.IsEmpty()) return;
+  const CStringW help = moduleFolder + u"Help\\";
+  CreateDirectoryW(help, nullptr);
+  const CStringW familyHelp = family + language + u".CHM";
+  CopyOverwriting(moduleFolder + familyHelp, help + familyHelp);
+  const CStringW driverHelp = CStringW(u"PHELP") + language + u".CHM";
+  CopyOverwriting(moduleFolder + driverHelp, help + driverHelp);
+}
+
+int SendFramedSeparatorPage(CDstBuffer* out, const CStringW& prefix, const CStringW& postfix,
+                            const std::function<int()>& sendPage) {
+  if (out) AppendText(*out, prefix);
+  const int result = sendPage() ? 1 : 0;
+  if (out) AppendText(*out, postfix);
+  return result;
+}
+
+BOOL CDevVX::OnPrinterInitialize() {
+  if (!CDev::OnPrinterInitialize()) return FALSE;
+  CStringW language;
+  language.LoadString(kLanguageCodeString);  // empty when the resource module lacks it
+  CopyHelpFiles(GetModulePath().GetDriveDir(), strFamily, language);
+  return TRUE;
+}
+
+int CDevVX::SendSeparatorPage() {
+  const CStringW& path = pPrnProp->SeparatorPage;
+  if (path.IsEmpty()) return 1;
+  CFileStatus status;
+  if (!CFile::GetStatus(path, status) || (status.m_attribute & CFile::directory)) return 1;
+  return SendFramedSeparatorPage(CDev::pOutBuffer.get(), pModel->szSeparatorPrefix, pModel->szSeparatorPostfix,
+                                 [this] { return CDev::SendSeparatorPage(); });
+}
+
+int CDevVX::DeviceCapabilities(int capability, void* output, const DEVMODEW* devMode) {
+  // The core answer to DC_PAPERSIZE writes one entry per medium, more than the two entries this
+  // device answers the count with: it is asked without the output.
+  const int answer = CDev::DeviceCapabilities(capability, capability == DC_PAPERSIZE ? nullptr : output, devMode);
+  switch (capability) {
+    case DC_PAPERSIZE:
+      if (output) {
+        const DEVMODEW* current = DevModePublic(pDevMode);
+        const LONG sizes[4] = {current->dmPaperWidth, current->dmPaperLength, current->dmPaperWidth,
+                               current->dmPaperLength};
+        std::memcpy(output, sizes, sizeof(sizes));
+      }
+      return 2;
+    case DC_COLLATE:
+      return pModel->bCanCollate;
+    default:
+      return answer;
+  }
+}

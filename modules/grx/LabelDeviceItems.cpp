@@ -1,0 +1,286 @@
+// The label items that the printer draws itself: text in device fonts (TEXTOUT records), and
+// barcodes, lines and boxes (DRAWBARCODE and DRAWLINE escapes), with the fonts and barcode types
+// of the render options resolved when the page is written.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "modules/grx/GrxError.h"
+#include "modules/grx/LabelDescription.h"
+#include "platform/base/Math.h"
+
+namespace grx {
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& where, const std::string& what) {
+  throw CGrxError("label description: " + where + ": " + what);
+}
+
+std::string Narrow(const std::u16string& s) {
+  std::string out;
+  for (char16_t c : s) out += c < 0x80 ? static_cast<char>(c) : '?';
+  return out;
+}
+
+char16_t Fold(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
+
+bool SameName(const std::u16string& a, const std::u16string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Fold(a[i]) != Fold(b[i])) return false;
+  return true;
+}
+
+int16_t Coordinate16(const std::string& where, LONG v, const char* what) {
+  if (v < -32768 || v > 32767) Fail(where, std::string(what) + " lies beyond the 16-bit range of the printer's records");
+  return static_cast<int16_t>(v);
+}
+
+void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
+  b.at(at) = static_cast<uint8_t>(v);
+  b.at(at + 1) = static_cast<uint8_t>(v >> 8);
+}
+
+// Offsets of the 61-byte barcode record and the 17-byte line record.
+enum : size_t {
+  kBcType = 1, kBcX = 2, kBcY = 4, kBcRotation = 6, kBcHeight = 8, kBcBuilt = 12, kBcNarrow = 13, kBcWide = 15,
+  kBcHumanReadable = 22, kBcDataLength = 37, kBcRecordSize = 61,
+  kLnX1 = 0, kLnY1 = 2, kLnX2 = 4, kLnY2 = 6, kLnKind = 8, kLnWidth = 9, kLnRecordSize = 17,
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Text
+
+CTextItem::SPlaced CTextItem::Place(const CPageGeometry& page, const SRenderOptions& o) const {
+  const std::vector<SDeviceFont>& fonts = o.DeviceFonts;
+  if (fonts.empty()) Fail(m_where, "the printer's device fonts are not known, so text cannot be placed");
+  const bool turned = m_nQuadrant % 2 != 0;
+  const int height = turned ? page.XToDots(m_height) : page.YToDots(m_height);
+  if (height < 1) Fail(m_where, "\"height_mm\" is less than one dot");
+  SPlaced placed;
+  if (const int* index = std::get_if<int>(&m_font)) {
+    if (*index >= static_cast<int>(fonts.size()))
+      Fail(m_where, "font " + std::to_string(*index) + " does not exist (the printer has " +
+                        std::to_string(fonts.size()) + " device fonts)");
+    if (m_nQuadrant != 0 && !CanTurn(fonts[*index]))
+      Fail(m_where, "font " + std::to_string(*index) + " (" + Narrow(fonts[*index].strFace) + ") cannot be turned");
+    placed.nFontIndex = *index;
+    placed.Scale = ScaleFontToHeight(fonts[*index], height, m_nQuadrant);
+  } else {
+    // Of the fonts of that face, the one that comes nearest the height; ties keep the first.
+    const std::u16string& face = std::get<std::u16string>(m_font);
+    int best = -1;
+    bool faceFound = false;
+    for (size_t i = 0; i < fonts.size(); ++i) {
+      if (!SameName(fonts[i].strFace, face)) continue;
+      faceFound = true;
+      if (m_nQuadrant != 0 && !CanTurn(fonts[i])) continue;
+      const STextScale s = ScaleFontToHeight(fonts[i], height, m_nQuadrant);
+      if (best < 0 || s.nCost < placed.Scale.nCost) {
+        best = static_cast<int>(i);
+        placed.Scale = s;
+      }
+    }
+    if (!faceFound) Fail(m_where, "the printer has no device font \"" + Narrow(face) + "\"");
+    if (best < 0) Fail(m_where, "no device font \"" + Narrow(face) + "\" can be turned");
+    placed.nFontIndex = best;
+  }
+  placed.Layout =
+      LayoutText(fonts[placed.nFontIndex], placed.Scale, m_text, {page.XToDots(m_x), page.YToDots(m_y)});
+  return placed;
+}
+
+STextOutData CTextItem::BuildRecord(const CPageGeometry& page, const SRenderOptions& o) const {
+  const SPlaced placed = Place(page, o);
+  const SDeviceFont& font = o.DeviceFonts[placed.nFontIndex];
+  STextOutData t;
+  t.nFontIndex = placed.nFontIndex;
+  t.nKind = 0;
+  t.Magnification = placed.Scale.Magnification;
+  t.Scale = placed.Scale.Scale;
+  t.ScaleBase = {4096, 4096};
+  t.nQuadrant = placed.Scale.nQuadrant;
+  t.bJustifyMode1 = true;
+  t.CellBox = placed.Layout.Box;
+  t.nBackColor = 0xFFFFFF;
+  t.nHeight = ScaledHeight(font, placed.Scale);
+  t.nAveWidth = MulDiv(font.nAveWidth, placed.Scale.Scale.x, 4096);
+  t.nAscent = ScaledAscent(font, placed.Scale);
+  t.nDescent = t.nHeight - t.nAscent;
+  for (size_t i = 0; i < m_text.size(); ++i) {
+    const POINT p = placed.Layout.Positions[i];
+    t.Glyphs.push_back({static_cast<int32_t>(m_text[i]), p.x, p.y, placed.Layout.Advances[i]});
+  }
+  return t;
+}
+
+void CTextItem::WritePageRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& o) const {
+  writer.TextOut(BuildRecord(page, o));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Barcodes
+
+CBarcodeItem::SPlaced CBarcodeItem::Place(const CPageGeometry& page, const SRenderOptions& o) const {
+  SPlaced placed;
+  if (const int* type = std::get_if<int>(&m_p.type)) {
+    placed.nType = *type;
+  } else {
+    const std::u16string& name = std::get<std::u16string>(m_p.type);
+    for (const SBarcodeTypeName& t : o.BarcodeTypeNames)
+      if (SameName(t.strName, name)) {
+        placed.nType = t.nType;
+        break;
+      }
+    if (placed.nType == 0) Fail(m_where, "the printer has no barcode type \"" + Narrow(name) + "\"");
+  }
+  const int type = placed.nType;
+  if (!IsKnownBarcodeType(type)) Fail(m_where, "barcode type " + std::to_string(type) + " does not exist");
+  if (IsTwoDimensionalBarcode(type) || type == 51 || type == 52)
+    Fail(m_where, "barcode type " + std::to_string(type) + " needs parameters that label descriptions do not carry");
+
+  // The data by the type's rules; EAN and UPC numbers may carry their check digit, which must
+  // be right and is left to the printer.
+  std::string data = m_p.strData;
+  if (IsDigitsOnlyBarcode(type) && data.find_first_not_of("0123456789") != std::string::npos)
+    Fail(m_where, "barcode type " + std::to_string(type) + " takes digits only");
+  if (IsCapitalsOnlyBarcode(type) && std::any_of(data.begin(), data.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+    Fail(m_where, "barcode type " + std::to_string(type) + " takes no small letters");
+  const int fixed = BarcodeDataLength(type);
+  if (fixed > 0) {
+    const int n = static_cast<int>(data.size());
+    if (n != fixed && n != fixed + 1)
+      Fail(m_where, "barcode type " + std::to_string(type) + " takes " + std::to_string(fixed) + " digits (or " +
+                        std::to_string(fixed + 1) + " with the check digit), not " + std::to_string(n));
+    if (n == fixed + 1 && (type == 20 || type == 23 || type == 26)) {
+      if (EanCheckDigit(std::string_view(data).substr(0, fixed)) != data.back() - '0')
+        Fail(m_where, "the check digit of " + data + " is wrong");
+      data.pop_back();
+    }
+  }
+  if (IsFramedBarcode(type)) data = "0" + data + "0";
+  placed.strData = data;
+
+  const bool turned = m_p.nQuadrant % 2 != 0;
+  // Module widths run across the bars (along x for an upright symbol), the height along them.
+  const int dpiAcross = turned ? page.GetDpiY() : page.GetDpiX();
+  const int dpiAlong = turned ? page.GetDpiX() : page.GetDpiY();
+  auto toDots = [](int64_t thousandths, int dpi) { return static_cast<int>((thousandths * dpi + 12700) / 25400); };
+  placed.nNarrow = toDots(m_p.nNarrow, dpiAcross);
+  if (placed.nNarrow < 1) Fail(m_where, "\"narrow_mm\" is less than one dot");
+  if (placed.nNarrow > 255) Fail(m_where, "\"narrow_mm\" is more than 255 dots");
+  if (IsFixedRatioBarcode(type)) {
+    if (m_p.nWide || m_p.ratio)
+      Fail(m_where, "barcode type " + std::to_string(type) + " has a fixed ratio and takes no \"ratio\" or \"wide_mm\"");
+    placed.nWide = 2 * placed.nNarrow;
+  } else if (m_p.nWide) {
+    placed.nWide = toDots(*m_p.nWide, dpiAcross);
+  } else {
+    placed.nWide = static_cast<int>(std::lround(placed.nNarrow * m_p.ratio.value_or(2.5)));
+  }
+  if (placed.nWide <= placed.nNarrow) Fail(m_where, "the wide module is not wider than the narrow one in dots");
+  if (placed.nWide > 255) Fail(m_where, "the wide module is more than 255 dots");
+  placed.nHeight = static_cast<int>((int64_t{m_p.nHeight} * dpiAlong + 1270) / 2540);
+  if (placed.nHeight < 1) Fail(m_where, "\"height_mm\" is less than one dot");
+  if (placed.nHeight > 32767) Fail(m_where, "\"height_mm\" is too tall for the printer's records");
+
+  const int width = BarcodeWidth(type, placed.nNarrow, placed.nWide, static_cast<int>(data.size()));
+  // The device's box is the symbol's size at the record's corner, turned about it; the corner
+  // is chosen so that the box's top-left lies where the description puts it.
+  const int q = m_p.nQuadrant & 3;
+  const RECT probe = OrientedRect({0, 0}, {width, placed.nHeight}, q);
+  const LONG left = page.XToDots(m_p.x), top = page.YToDots(m_p.y);
+  placed.Origin = {left - probe.left, top - probe.top};
+  placed.Box = OrientedRect(placed.Origin, {width, placed.nHeight}, q);
+  placed.nRotation = q * 900;
+  return placed;
+}
+
+std::vector<uint8_t> CBarcodeItem::BuildRecord(const CPageGeometry& page, const SRenderOptions& o) const {
+  const SPlaced placed = Place(page, o);
+  std::vector<uint8_t> rec(kBcRecordSize + placed.strData.size(), 0);
+  rec[kBcType] = static_cast<uint8_t>(placed.nType);
+  Put16(rec, kBcX, static_cast<uint16_t>(Coordinate16(m_where, placed.Origin.x, "the barcode")));
+  Put16(rec, kBcY, static_cast<uint16_t>(Coordinate16(m_where, placed.Origin.y, "the barcode")));
+  Put16(rec, kBcRotation, static_cast<uint16_t>(placed.nRotation));
+  Put16(rec, kBcHeight, static_cast<uint16_t>(placed.nHeight));
+  rec[kBcBuilt] = 1;
+  rec[kBcNarrow] = static_cast<uint8_t>(placed.nNarrow);
+  rec[kBcWide] = static_cast<uint8_t>(placed.nWide);
+  rec[kBcHumanReadable] = m_p.bHumanReadable ? 1 : 0;
+  Put16(rec, kBcDataLength, static_cast<uint16_t>(placed.strData.size()));
+  std::copy(placed.strData.begin(), placed.strData.end(), rec.begin() + kBcRecordSize);
+  return rec;
+}
+
+void CBarcodeItem::WritePageRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& o) const {
+  writer.Escape(kEscapeDrawBarcode, BuildRecord(page, o), POINT{0, 0});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lines and boxes
+
+namespace {
+
+struct SLineDots {
+  LONG x1, y1, x2, y2;
+  int width;
+  int kind;  // 1 horizontal, 2 vertical, 3 diagonal, 4 box
+};
+
+SLineDots LineDots(const CPageGeometry& page, bool box, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t w) {
+  SLineDots d;
+  d.x1 = page.XToDots(x1);
+  d.y1 = page.YToDots(y1);
+  d.x2 = page.XToDots(x2);
+  d.y2 = page.YToDots(y2);
+  const bool horizontal = d.y1 == d.y2;
+  d.width = std::max<int>(1, horizontal || box ? page.YToDots(w) : page.XToDots(w));
+  if (box) {
+    // The device draws a box's frame from half the width outside the given corners to half
+    // inside; corners half a width in from the outer edges keep the frame inside them.
+    const int half = d.width / 2;
+    d = {d.x1 + half, d.y1 + half, d.x2 - d.width + half, d.y2 - d.width + half, d.width, 4};
+  } else {
+    d.kind = horizontal ? 1 : d.x1 == d.x2 ? 2 : 3;
+  }
+  return d;
+}
+
+}  // namespace
+
+std::vector<uint8_t> CLineItem::BuildRecord(const CPageGeometry& page) const {
+  const SLineDots d = LineDots(page, m_bBox, m_x1, m_y1, m_x2, m_y2, m_width);
+  if (!m_bBox && d.x1 == d.x2 && d.y1 == d.y2) Fail(m_where, "the line is shorter than one dot");
+  if (d.width > 65535) Fail(m_where, "the line is too wide");
+  std::vector<uint8_t> rec(kLnRecordSize, 0);
+  Put16(rec, kLnX1, static_cast<uint16_t>(Coordinate16(m_where, d.x1, "the line")));
+  Put16(rec, kLnY1, static_cast<uint16_t>(Coordinate16(m_where, d.y1, "the line")));
+  Put16(rec, kLnX2, static_cast<uint16_t>(Coordinate16(m_where, d.x2, "the line")));
+  Put16(rec, kLnY2, static_cast<uint16_t>(Coordinate16(m_where, d.y2, "the line")));
+  rec[kLnKind] = static_cast<uint8_t>(d.kind);
+  Put16(rec, kLnWidth, static_cast<uint16_t>(d.width));
+  return rec;
+}
+
+RECT CLineItem::GetDotRect(const CPageGeometry& page) const {
+  const SLineDots d = LineDots(page, m_bBox, m_x1, m_y1, m_x2, m_y2, m_width);
+  const int half = d.width / 2;
+  const LONG left = std::min(d.x1, d.x2), right = std::max(d.x1, d.x2);
+  const LONG top = std::min(d.y1, d.y2), bottom = std::max(d.y1, d.y2);
+  switch (d.kind) {
+    case 1: return {left, top - half, right + 1, top - half + d.width};
+    case 2: return {left - half, top, left - half + d.width, bottom + 1};
+    case 4: return {left - half, top - half, right - half + d.width, bottom - half + d.width};
+    default: return {left - half, top - half, right - half + d.width + 1, bottom - half + d.width + 1};
+  }
+}
+
+void CLineItem::WritePageRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions&) const {
+  writer.Escape(kEscapeDrawLine, BuildRecord(page), POINT{0, 0});
+}
+
+}  // namespace grx

@@ -1,0 +1,315 @@
+// Straight lines and boxes of the DRAWLINE escape and the POLYLINE record: the line's kind from
+// its end points, its area from the width, clipping to the printable area, the turn into the
+// printer's orientation and the device's line output. Also the line capabilities, and the
+// text-block barcode, whose line entries become single barcodes and texts.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "driver/DataFiles.h"
+#include "driver/Dev.h"
+#include "spool/EscapeRecords.h"
+#include "spool/RecordStream.h"
+#include "spool/TextData.h"
+#include "util/Orientation.h"
+
+namespace {
+
+// The area of a line between ordered end points (left <= right, top <= bottom).
+RECT LineArea(int kind, int left, int top, int right, int bottom, int width, int half, int diagonalMode) {
+  switch (kind) {
+    case LINE_HORIZONTAL:
+      return RECT{left, top - half, right + 1, top - half + width};
+    case LINE_VERTICAL:
+      return RECT{left - half, top, left - half + width, bottom + 1};
+    case LINE_DIAGONAL:
+      switch (diagonalMode) {
+        case 0:
+          return RECT{left, top, right + 1, bottom + 1};
+        case 1:
+          return RECT{left - half, top, right - half + width, bottom + 1};
+        case 2:
+          return RECT{left, top - half, right + 1, bottom - half + width};
+        default:
+          return RECT{left, top, right, bottom};
+      }
+    default:  // box
+      return RECT{left - half, top - half, right - half + width, bottom - half + width};
+  }
+}
+
+// Clips the segment (x1, y1)-(x2, y2) to the inclusive bounds; false when nothing remains.
+bool ClipSegment(int& x1, int& y1, int& x2, int& y2, const RECT& bounds) {
+  if (bounds.right < bounds.left || bounds.bottom < bounds.top) return false;
+  const double dx = static_cast<double>(x2) - x1, dy = static_cast<double>(y2) - y1;
+  double t0 = 0.0, t1 = 1.0;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {static_cast<double>(x1) - bounds.left, static_cast<double>(bounds.right) - x1,
+                       static_cast<double>(y1) - bounds.top, static_cast<double>(bounds.bottom) - y1};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0.0) {
+      if (q[i] < 0.0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0.0) {
+      if (t > t1) return false;
+      t0 = std::max(t0, t);
+    } else {
+      if (t < t0) return false;
+      t1 = std::min(t1, t);
+    }
+  }
+  const double sx = x1, sy = y1;
+  auto at = [](double v, LONG lo, LONG hi) {
+    return static_cast<int>(std::clamp(std::lround(v), static_cast<long>(lo), static_cast<long>(hi)));
+  };
+  x1 = at(sx + t0 * dx, bounds.left, bounds.right);
+  y1 = at(sy + t0 * dy, bounds.top, bounds.bottom);
+  x2 = at(sx + t1 * dx, bounds.left, bounds.right);
+  y2 = at(sy + t1 * dy, bounds.top, bounds.bottom);
+  return true;
+}
+
+void Put16(BYTE* at, int value) {
+  const uint16_t v = static_cast<uint16_t>(value);
+  std::memcpy(at, &v, sizeof(v));
+}
+
+// Offsets of the text block of a text-block barcode, counted from the record's start.
+constexpr size_t kBlockNarrow = 65;      // byte: narrow module; i32: the same, doubled for the wide one
+constexpr size_t kBlockRotation = 77;    // u16
+constexpr size_t kBlockHeight = 85;      // u16
+constexpr size_t kBlockPrintText = 101;  // i32: not 0 = the entries' texts are printed too
+constexpr size_t kBlockLogFont = 105;    // five i32, eight bytes, a 32-byte ANSI face name
+constexpr size_t kBlockEntryCount = 165;
+constexpr size_t kBlockEntries = 169;
+constexpr size_t kEntrySize = 44;
+// Entry fields.
+constexpr size_t kEntryX = 4, kEntryY = 8, kEntryDataLength = 12, kEntryData = 16;
+constexpr size_t kEntryTextX = 24, kEntryTextY = 28, kEntryTextLength = 32, kEntryText = 36;
+constexpr int kTextBlockLineType = 37;
+
+// The part an entry's slot names (an offset from the end of the 61-byte record) of length bytes.
+std::optional<std::span<const BYTE>> EntryPart(const CRecordReader& r, size_t slot, int32_t length) {
+  const auto low = r.U32(slot), high = r.U32(slot + 4);
+  if (!low || !high || *high != 0 || length < 0) return std::nullopt;
+  return r.Part(uint64_t{kBarcodeRecSize} + *low, static_cast<uint64_t>(length), 1);
+}
+
+}  // namespace
+
+int CDev::GetLineCaps(BYTE caps[4][15]) {
+  for (int k = 0; k < 4; ++k) {
+    std::memset(caps[k], 0, 15);
+    if (pModel->bLineKinds[k]) {
+      caps[k][0] = 2;
+      caps[k][1] = 1;
+      Put16(caps[k] + 2, pModel->nMinLineWidth);
+      Put16(caps[k] + 4, pModel->nMaxLineWidth);
+      Put16(caps[k] + 6, pModel->nLineWidthStep);
+      caps[k][8] = static_cast<BYTE>(pModel->nMaxLineWidth & 0xFF);
+    } else {
+      caps[k][0] = 1;
+    }
+  }
+  caps[2][0] = 1;
+  return 1;
+}
+
+int CDev::DrawLine(const SLineRecord& record) {
+  if (!bPageOpen && !StartPage()) return 0;
+  // Lines of a stored format's static content are checked here with the stored formats; until
+  // then every line is printed.
+  int x1 = record.x1, y1 = record.y1, x2 = record.x2, y2 = record.y2;
+  if (x1 == x2 && y1 == y2) return 1;  // a point: nothing to draw
+  int kind = x1 == x2 ? LINE_VERTICAL : y1 == y2 ? LINE_HORIZONTAL : LINE_DIAGONAL;
+  const int recordKind = record.bKind;
+  if (recordKind == LINE_BOX) kind = LINE_BOX;
+  if (recordKind == 0 || recordKind > LINE_BOX || !pModel->bLineKinds[kind - 1]) return 0;
+
+  if (x1 > x2) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  const int direction = y1 <= y2 ? 1 : 0;
+  int width = record.nWidth;
+  if (width > pModel->nMaxLineWidth) width = pModel->nMaxLineWidth;
+  if (width < pModel->nMinLineWidth) width = pModel->nMinLineWidth;
+  const int half = width / 2;
+  const int modelMode = kind == LINE_DIAGONAL ? pModel->nLineKind3Mode : 0;
+  int deviceMode = modelMode;
+  if ((nPageRotation & 1) && (deviceMode == 1 || deviceMode == 2)) deviceMode = 3 - deviceMode;
+
+  auto area = [&](int ax1, int ay1, int ax2, int ay2) {
+    RECT a = LineArea(kind, ax1, std::min(ay1, ay2), ax2, std::max(ay1, ay2), width, half, modelMode);
+    a.left += PageOrigin.x;
+    a.right += PageOrigin.x;
+    a.top += PageOrigin.y;
+    a.bottom += PageOrigin.y;
+    return a;
+  };
+  RECT a = area(x1, y1, x2, y2);
+  RECT inside = a;
+  if (ClipRect(inside, PrintableRect) == CLIPRECT_INSIDE)
+    return OutputLine(a.left, a.top, a.right, a.bottom, kind, direction, width, half, deviceMode, record.nValue) ? 1 : 0;
+
+  switch (kind) {
+    case LINE_HORIZONTAL:
+    case LINE_VERTICAL:
+      // A straight line is its own outline: the clipped line is drawn once.
+      return OutputLine(a.left, a.top, a.right, a.bottom, kind, direction, width, half, 0, record.nValue) ? 1 : 0;
+    case LINE_DIAGONAL: {
+      // The diagonal is cut where it leaves the printable area, so that its area (the end
+      // points widened by the line's width) stays inside; a diagonal wholly outside is dropped.
+      const RECT zero = LineArea(kind, 0, 0, 0, 0, width, half, modelMode);
+      RECT bounds = {PrintableRect.left - PageOrigin.x - zero.left, PrintableRect.top - PageOrigin.y - zero.top,
+                     PrintableRect.right - PageOrigin.x - zero.right,
+                     PrintableRect.bottom - PageOrigin.y - zero.bottom};
+      if (!ClipSegment(x1, y1, x2, y2, bounds)) return 1;
+      a = area(x1, y1, x2, y2);
+      return OutputLine(a.left, a.top, a.right, a.bottom, kind, direction, width, half, deviceMode, record.nValue) ? 1
+                                                                                                                 : 0;
+    }
+    default: {
+      // A box is drawn as its four sides, each clipped on its own, so that the sides inside
+      // keep their places.
+      const RECT pieces[4] = {{a.left, a.top, a.right, a.top + width},
+                              {a.left, a.bottom - width, a.right, a.bottom},
+                              {a.left, a.top + width, a.left + width, a.bottom - width},
+                              {a.right - width, a.top + width, a.right, a.bottom - width}};
+      const int kinds[4] = {LINE_HORIZONTAL, LINE_HORIZONTAL, LINE_VERTICAL, LINE_VERTICAL};
+      for (int i = 0; i < 4; ++i) {
+        const RECT& p = pieces[i];
+        if (!OutputLine(p.left, p.top, p.right, p.bottom, kinds[i], 0, width, half, 0, record.nValue)) return 0;
+      }
+      return 1;
+    }
+  }
+}
+
+int CDev::OutputLine(int left, int top, int right, int bottom, int kind, int direction, int width, int half,
+                     int diagonalMode, int value) {
+  RECT rect = {left, top, right, bottom};
+  if (kind != LINE_DIAGONAL && ClipRect(rect, PrintableRect) == CLIPRECT_EMPTY) return 1;
+  OrientRectInFrame(rect, nPageRotation, PrintableSize);
+  if (nPageRotation & 1) {
+    if (kind == LINE_HORIZONTAL)
+      kind = LINE_VERTICAL;
+    else if (kind == LINE_VERTICAL)
+      kind = LINE_HORIZONTAL;
+    else if (kind == LINE_DIAGONAL)
+      direction = direction ? 0 : 1;
+  }
+  const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+  if (kind == LINE_HORIZONTAL || (kind == LINE_DIAGONAL && diagonalMode == 1))
+    width = std::min(width, h);
+  else if (kind == LINE_VERTICAL || (kind == LINE_DIAGONAL && diagonalMode == 2))
+    width = std::min(width, w);
+  else if (kind == LINE_BOX)
+    width = std::min(width, std::min(w, h));
+  return DeviceLine(rect, kind, width, half, direction, value);
+}
+
+int CDev::DrawPolyline(const SPolylineData& record) {
+  const uint32_t width = record.nWidth == 0 ? 1 : record.nWidth;
+  // Only the points that lie in the record are read.
+  const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(record.nCount, record.Points.size() / 8));
+  for (uint32_t i = 0; i + 1 < count; ++i) {
+    const POINT a = record.GetPoint(i), b = record.GetPoint(i + 1);
+    SLineRecord line = {};
+    line.x1 = static_cast<int16_t>(a.x);
+    line.y1 = static_cast<int16_t>(a.y);
+    line.x2 = static_cast<int16_t>(b.x);
+    line.y2 = static_cast<int16_t>(b.y);
+    // Kind 3 stands for any line: each segment takes the kind its end points give.
+    line.bKind = LINE_DIAGONAL;
+    line.nWidth = static_cast<uint16_t>(width);
+    DrawLine(line);
+  }
+  return 1;
+}
+
+int CDev::OutputBarcodeTextBlock(const BYTE* record, DWORD size) {
+  if (!record || size < kBlockEntries) return 0;
+  const CRecordReader r(std::span<const BYTE>(record, size));
+  if (!(r.U16(offsetof(SBarcodeRec, wBlockFlags)).value_or(0) & kBarcodeTextBlock)) return 0;
+  const int32_t count = r.I32(kBlockEntryCount).value_or(0);
+  if (count < 0) return 0;
+
+  const BYTE narrow = record[kBlockNarrow];
+  const int32_t narrowValue = r.I32(kBlockNarrow).value_or(0);
+  const uint16_t rotation = r.U16(kBlockRotation).value_or(0);
+  const uint16_t height = r.U16(kBlockHeight).value_or(0);
+  const bool printText = r.I32(kBlockPrintText).value_or(0) != 0;
+  LOGFONTW font = {};
+  if (printText) {
+    LOGFONTA a = {};
+    a.lfHeight = r.I32(kBlockLogFont).value_or(0);
+    a.lfWidth = r.I32(kBlockLogFont + 4).value_or(0);
+    a.lfEscapement = r.I32(kBlockLogFont + 8).value_or(0);
+    a.lfOrientation = r.I32(kBlockLogFont + 12).value_or(0);
+    a.lfWeight = r.I32(kBlockLogFont + 16).value_or(0);
+    const BYTE* bytes = record + kBlockLogFont + 20;
+    a.lfItalic = bytes[0];
+    a.lfUnderline = bytes[1];
+    a.lfStrikeOut = bytes[2];
+    a.lfCharSet = bytes[3];
+    a.lfOutPrecision = bytes[4];
+    a.lfClipPrecision = bytes[5];
+    a.lfQuality = bytes[6];
+    a.lfPitchAndFamily = bytes[7];
+    std::memcpy(a.lfFaceName, bytes + 8, sizeof(a.lfFaceName));
+    a.lfFaceName[sizeof(a.lfFaceName) - 1] = 0;
+    LogFontAToW(a, font);
+  }
+
+  int result = 1;
+  for (int32_t i = 0; i < count; ++i) {
+    const size_t entry = kBlockEntries + static_cast<size_t>(i) * kEntrySize;
+    // Entries beyond the record are not there: the block is cut short.
+    if (!r.Has(entry, kEntrySize)) return 0;
+    const int32_t length = r.I32(entry + kEntryDataLength).value_or(-1);
+    const auto data = EntryPart(r, entry + kEntryData, length);
+    if (!data || length > 0xFFFF - 1) {
+      result = 0;
+      continue;
+    }
+    // One barcode of the line: type 37 with the block's rotation, height and modules.
+    std::vector<BYTE> line(kBarcodeRecSize + static_cast<size_t>(length) + 16, 0);
+    line[offsetof(SBarcodeRec, bType)] = kTextBlockLineType;
+    Put16(&line[offsetof(SBarcodeRec, nX)], r.I32(entry + kEntryX).value_or(0));
+    Put16(&line[offsetof(SBarcodeRec, nY)], r.I32(entry + kEntryY).value_or(0));
+    Put16(&line[offsetof(SBarcodeRec, nRotation)], rotation);
+    Put16(&line[offsetof(SBarcodeRec, nHeight)], height);
+    line[offsetof(SBarcodeRec, bBuilt)] = 1;
+    line[offsetof(SBarcodeRec, bNarrow)] = narrow;
+    line[offsetof(SBarcodeRec, bWide)] = static_cast<BYTE>(2u * static_cast<uint32_t>(narrowValue));
+    // The data length counts the characters only; the two zero bytes after them end the data.
+    Put16(&line[offsetof(SBarcodeRec, nDataLength)], length);
+    if (length > 0) std::memcpy(&line[kBarcodeRecSize], data->data(), static_cast<size_t>(length));
+    if (!OutputBarcode(line.data(), static_cast<DWORD>(line.size()))) result = 0;
+
+    if (!printText) continue;
+    const int32_t textLength = r.I32(entry + kEntryTextLength).value_or(-1);
+    const auto text = EntryPart(r, entry + kEntryText, textLength);
+    if (!text) {
+      result = 0;
+      continue;
+    }
+    const CStringW wide = AnsiToWide(reinterpret_cast<const char*>(text->data()), textLength);
+    if (wide.IsEmpty()) continue;  // nothing to print
+    STextData item;
+    if (!ChooseDeviceFont(&item, &font)) {
+      result = 0;
+      continue;
+    }
+    const POINT at = {r.I32(entry + kEntryTextX).value_or(0), r.I32(entry + kEntryTextY).value_or(0)};
+    if (!SetTextGlyphs(&item, wide.GetString(), wide.GetLength(), at) || !PrintTextItem(&item)) result = 0;
+  }
+  return result;
+}
+
+int CDev::DeviceLine(RECT&, int, int, int, int, int) { return 1; }

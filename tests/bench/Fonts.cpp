@@ -1,0 +1,180 @@
+// Device fonts, text and barcodes: building the font database from the ZPL engine's fonts,
+// laying out a label of 40 text items on a device with that database, and writing and reading
+// barcode records; and the bytes on the wire of the bundled sample label (the printer's own text
+// and barcodes) against the sample's records and its items drawn as pictures.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/Dev.h"
+#include "driver/FontDatabase.h"
+#include "driver/ModelDescriptor.h"
+#include "engine/DevVX.h"
+#include "modules/grx/LabelDescription.h"
+#include "platform/Win.h"
+#include "spool/BarcodeRec.h"
+#include "spool/RecordStream.h"
+#include "spool/TextData.h"
+#include "tools/qvprint/DriverBinding.h"
+#include "tools/qvprint/Qvprint.h"
+
+namespace {
+
+// A printer of the built driver in a temporary root, and its device with the real engine.
+class CFontFixture {
+ public:
+  static CFontFixture& Get() {
+    static CFontFixture fixture;
+    return fixture;
+  }
+  CDevVX* Device() const { return m_device ? &m_device->Device() : nullptr; }
+  const std::string& Error() const { return m_error; }
+  const std::string& Dir() const { return m_dir; }
+
+ private:
+  CFontFixture() {
+    char dir[] = "/tmp/qv-bench-fonts-XXXXXX";
+    if (!mkdtemp(dir)) {
+      m_error = "no temporary folder";
+      return;
+    }
+    m_dir = dir;
+    QvSetSystemRoot(m_dir + "/root");
+    try {
+      InstallDriver(QV_DRIVER_DIR);
+      AddPrinter(u"Bench", "file:" + m_dir + "/out.prn", "");
+      m_device = std::make_unique<CBoundDevice>("Bench", PRINTER_ACCESS_USE);
+    } catch (const std::exception& e) {
+      m_error = e.what();
+    }
+  }
+  std::string m_dir, m_error;
+  std::unique_ptr<CBoundDevice> m_device;
+};
+
+// A base device that prints nothing, with a font database and barcode definitions.
+class CQuietDev : public CDev {
+ public:
+  explicit CQuietDev(std::unique_ptr<CFontDatabase> fonts)
+      : CDev(GetModelDescriptor("XX"), std::make_unique<SPrnProp>(), DevMode()) {
+    PrintableSize = {812, 1218};
+    PrintableRect = {0, 0, 812, 1218};
+    bPageOpen = 1;
+    std::memset(&m_def, 0, sizeof(m_def));
+    m_def.bSkip = 2;
+    for (auto& p : m_defs) p = &m_def;
+    pModel->nBarcodeDefs = 74;
+    pModel->pBarcodeDefs = m_defs;
+    pFontDatabase = std::move(fonts);
+  }
+
+ private:
+  static std::unique_ptr<BYTE[]> DevMode() {
+    return std::make_unique<BYTE[]>(static_cast<size_t>(GetModelDescriptor("XX")->nDevModeSize));
+  }
+  SBarcodeRec m_def;
+  const SBarcodeRec* m_defs[74] = {};
+};
+
+void BM_FontDatabaseBuild(benchmark::State& state) {
+  CDevVX* dev = CFontFixture::Get().Device();
+  if (!dev) return state.SkipWithError(CFontFixture::Get().Error().c_str());
+  for (auto _ : state) {
+    dev->FreeFontDatabase();
+    benchmark::DoNotOptimize(dev->BuildFontDatabase());
+  }
+  state.counters["fonts"] = dev->pFontDatabase ? static_cast<double>(dev->pFontDatabase->GetSize()) : 0;
+}
+BENCHMARK(BM_FontDatabaseBuild)->Unit(benchmark::kMicrosecond);
+
+// 40 text items in the engine's fonts, rendered and laid out by the device.
+std::string FortyTexts() {
+  std::string items;
+  for (int i = 0; i < 40; ++i) {
+    const int row = i / 2, col = i % 2;
+    items += std::string(i ? "," : "") + R"({"kind": "text", "font": ")" + (col ? "ZPL D" : "ZPL 0") +
+             R"(", "x_mm": )" + std::to_string(2 + col * 50) + R"(, "y_mm": )" + std::to_string(2 + row * 7) +
+             R"(, "height_mm": 5, "text": "Item )" + std::to_string(i) + R"( of the bench label"})";
+  }
+  return R"({"width_mm": 101.6, "height_mm": 152.4, "items": [)" + items + "]}";
+}
+
+void BM_TextLayout40(benchmark::State& state) {
+  CDevVX* bound = CFontFixture::Get().Device();
+  if (!bound || !bound->BuildFontDatabase()) return state.SkipWithError(CFontFixture::Get().Error().c_str());
+  grx::SRenderOptions o;
+  o.DeviceFonts = DeviceFontsOf(*bound);
+  const auto label = grx::CLabelDescription::Parse(FortyTexts(), std::string("."));
+  std::vector<STextRecordBody> bodies;
+  std::vector<std::vector<uint8_t>> keep;
+  const std::vector<uint8_t> stream = label.Render(o);
+  for (size_t pos = 0; pos + 8 <= stream.size();) {
+    uint32_t command, length;
+    std::memcpy(&command, &stream[pos], 4);
+    std::memcpy(&length, &stream[pos + 4], 4);
+    if (command == DRVOUT_TEXTOUT) keep.emplace_back(stream.begin() + pos + 8, stream.begin() + pos + 8 + length);
+    pos += 8 + length;
+  }
+  for (const auto& k : keep) bodies.push_back(*DecodeTextRecord(k));
+  CQuietDev dev(std::move(bound->pFontDatabase));
+  for (auto _ : state) {
+    for (const STextRecordBody& body : bodies) {
+      STextData item;
+      dev.LoadTextData(item, body);
+      benchmark::DoNotOptimize(dev.OutputText(&item));
+    }
+  }
+  state.counters["items"] = static_cast<double>(bodies.size());
+}
+BENCHMARK(BM_TextLayout40)->Unit(benchmark::kMicrosecond);
+
+void BM_BarcodeRecords(benchmark::State& state) {
+  const auto label = grx::CLabelDescription::Parse(R"({"width_mm": 101.6, "height_mm": 50.8, "items": [
+      {"kind": "barcode", "type": 9, "data": "QV-12345-ABCDEF", "x_mm": 5, "y_mm": 5, "narrow_mm": 0.25, "height_mm": 10},
+      {"kind": "barcode", "type": 23, "data": "400638133393", "x_mm": 60, "y_mm": 5, "narrow_mm": 0.25, "height_mm": 10},
+      {"kind": "barcode", "type": 4, "data": "CODE39", "x_mm": 5, "y_mm": 25, "narrow_mm": 0.25, "height_mm": 10,
+       "rotation": 90}]})",
+                                                   std::string("."));
+  grx::SRenderOptions o;
+  const grx::CPageGeometry page = label.GetPageGeometry(o);
+  CQuietDev dev(std::make_unique<CFontDatabase>());
+  for (auto _ : state) {
+    for (const auto& item : label.GetItems()) {
+      const auto& barcode = static_cast<const grx::CBarcodeItem&>(*item);
+      const std::vector<uint8_t> rec = barcode.BuildRecord(page, o);
+      benchmark::DoNotOptimize(dev.Escape(143, static_cast<DWORD>(rec.size()), rec.data(), 0, nullptr));
+    }
+  }
+}
+BENCHMARK(BM_BarcodeRecords)->Unit(benchmark::kMicrosecond);
+
+// Bytes of the sample label: its record stream, and the printer language at the port when it is
+// printed. (The same label sent as one picture is measured by the end-to-end test, which has
+// the renderer that draws it.)
+void BM_SampleLabelWire(benchmark::State& state) {
+  CFontFixture& f = CFontFixture::Get();
+  if (!f.Device()) return state.SkipWithError(f.Error().c_str());
+  const std::string sample =
+      (std::filesystem::path(__FILE__).parent_path() / "../../modules/grx/samples/sample-label.json").lexically_normal();
+  size_t records = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(PrintLabelFile("Bench", sample));
+  // The port file collects every job: one more job alone gives the size of one label.
+  std::error_code ec;
+  std::filesystem::remove(f.Dir() + "/out.prn", ec);
+  PrintLabelFile("Bench", sample);
+  const auto wire = std::filesystem::file_size(f.Dir() + "/out.prn", ec);
+  grx::SRenderOptions o;
+  o.DeviceFonts = DeviceFontsOf(*f.Device());
+  o.BarcodeTypeNames = BarcodeTypeNamesOf(*f.Device());
+  records = grx::CLabelDescription::LoadFile(sample).Render(o).size();
+  state.counters["record_bytes"] = static_cast<double>(records);  // with a public-only device mode
+  state.counters["wire_bytes"] = ec ? 0.0 : static_cast<double>(wire);
+}
+BENCHMARK(BM_SampleLabelWire)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,206 @@
+// Whole-process despooling: qvprint renders a label description of N copies and despools it
+// through the driver module onto a file port, as a separate process per run. A photo-like label
+// (a dithered picture covering a 4 x 6 inch label) and a sparse one (two small fills), at 203 and
+// 300 dpi. Counters: labels per second (wall time), the peak memory of the process and the
+// printer-language bytes each label puts on the wire.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum ELabelKind : int64_t { kPhoto = 0, kSparse = 1 };
+
+void PutLe(std::string& out, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+// An 8-bit grey BMP with smooth shading, rings and fine noise, so the dither has work everywhere.
+std::string PhotoBmp(int width, int height) {
+  const uint32_t rowBytes = (static_cast<uint32_t>(width) + 3) & ~3u;
+  const uint32_t offset = 14 + 40 + 256 * 4;
+  const uint32_t imageSize = rowBytes * static_cast<uint32_t>(height);
+  std::string out = "BM";
+  PutLe(out, offset + imageSize, 4);
+  PutLe(out, 0, 4);
+  PutLe(out, offset, 4);
+  PutLe(out, 40, 4);
+  PutLe(out, static_cast<uint32_t>(width), 4);
+  PutLe(out, static_cast<uint32_t>(height), 4);
+  PutLe(out, 1, 2);
+  PutLe(out, 8, 2);
+  PutLe(out, 0, 4);
+  PutLe(out, imageSize, 4);
+  PutLe(out, 2835, 4);
+  PutLe(out, 2835, 4);
+  PutLe(out, 256, 4);
+  PutLe(out, 0, 4);
+  for (uint32_t i = 0; i < 256; ++i) PutLe(out, i | i << 8 | i << 16, 4);
+  uint32_t seed = 12345;
+  for (int row = height - 1; row >= 0; --row) {
+    for (int x = 0; x < width; ++x) {
+      const double u = static_cast<double>(x) / width, v = static_cast<double>(row) / height;
+      const double r = std::hypot(u - 0.45, v - 0.4);
+      double g = 128 + 90 * std::cos(r * 25) * (1 - r) + 60 * (u - v);
+      seed = seed * 1664525u + 1013904223u;
+      g += static_cast<int>(seed >> 27) - 16;
+      out.push_back(static_cast<char>(static_cast<uint8_t>(std::clamp(g, 0.0, 255.0))));
+    }
+    for (uint32_t pad = static_cast<uint32_t>(width); pad < rowBytes; ++pad) out.push_back(0);
+  }
+  return out;
+}
+
+std::string LabelJson(int64_t kind, int64_t copies) {
+  const std::string n = std::to_string(copies);
+  if (kind == kPhoto)
+    return R"({ "document": "Photo label", "width_mm": 101.6, "height_mm": 152.4, "copies": )" + n +
+           R"(, "items": [ { "kind": "image", "file": "photo.bmp", "x_mm": 0, "y_mm": 0,
+               "width_mm": 101.6, "height_mm": 152.4, "render": "dither" } ] })";
+  return R"({ "document": "Sparse label", "width_mm": 101.6, "height_mm": 152.4, "copies": )" + n +
+         R"(, "items": [ { "kind": "fill", "x_mm": 10, "y_mm": 10, "width_mm": 20, "height_mm": 5 },
+             { "kind": "fill", "x_mm": 60, "y_mm": 130, "width_mm": 30, "height_mm": 3 } ] })";
+}
+
+std::string ProgramDir() {
+  std::error_code ec;
+  return fs::read_symlink("/proc/self/exe", ec).parent_path().string();
+}
+
+struct SRun {
+  int status = -1;
+  long peakKiB = 0;
+};
+
+// Runs qvprint with the arguments, without a shell, its output thrown away.
+SRun RunQvprint(const std::vector<std::string>& args) {
+  std::vector<std::string> all = {ProgramDir() + "/qvprint"};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  SRun run;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    struct rusage usage {};
+    int status = 0;
+    if (wait4(pid, &status, 0, &usage) == pid) {
+      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      run.peakKiB = usage.ru_maxrss;
+    }
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  return run;
+}
+
+// A system root with the built driver and one printer per resolution on a file port.
+class CWholeRoot {
+ public:
+  static CWholeRoot& Get() {
+    static CWholeRoot root;
+    return root;
+  }
+  bool Ready() const { return m_bReady; }
+  const std::string& Dir() const { return m_dir; }
+  std::string Root() const { return m_dir + "/root"; }
+  std::string Port(int dpi) const { return m_dir + "/port" + std::to_string(dpi) + ".prn"; }
+  std::string Printer(int dpi) const { return "Bench" + std::to_string(dpi); }
+
+  ~CWholeRoot() {
+    std::error_code ec;
+    if (!m_dir.empty()) fs::remove_all(m_dir, ec);
+  }
+
+ private:
+  CWholeRoot() {
+    char dir[] = "/tmp/qv_bench_whole_XXXXXX";
+    if (!mkdtemp(dir)) return;
+    m_dir = dir;
+    std::ofstream(m_dir + "/photo.bmp", std::ios::binary) << PhotoBmp(600, 900);
+    const std::vector<std::string> base = {"--root", Root(), "--driver-dir", QV_DRIVER_DIR};
+    auto with = [&](std::vector<std::string> more) {
+      std::vector<std::string> args = base;
+      args.insert(args.end(), more.begin(), more.end());
+      return args;
+    };
+    if (RunQvprint(with({"install"})).status != 0) return;
+    for (int dpi : {203, 300})
+      if (RunQvprint(with({"add-printer", Printer(dpi), "--port", "file:" + Port(dpi), "--model",
+                           "QVLM11XX_ZPL_TL" + std::to_string(dpi) + ".LMD"}))
+              .status != 0)
+        return;
+    m_bReady = true;
+  }
+
+  std::string m_dir;
+  bool m_bReady = false;
+};
+
+off_t FileSize(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_size : 0;
+}
+
+void BM_DespoolLabels(benchmark::State& state) {
+  const int dpi = static_cast<int>(state.range(0));
+  const int64_t kind = state.range(1);
+  const int64_t copies = state.range(2);
+  CWholeRoot& root = CWholeRoot::Get();
+  if (!root.Ready()) {
+    state.SkipWithError("the built driver cannot be installed with qvprint");
+    return;
+  }
+  const std::string label = root.Dir() + "/label-" + std::to_string(kind) + "-" + std::to_string(copies) + ".json";
+  std::ofstream(label) << LabelJson(kind, copies);
+  const std::vector<std::string> args = {"--root", root.Root(), "--driver-dir", QV_DRIVER_DIR, "label",
+                                         root.Printer(dpi), label};
+  long peakKiB = 0;
+  off_t bytes = 0;
+  int64_t runs = 0;
+  for (auto _ : state) {
+    const off_t before = FileSize(root.Port(dpi));
+    const SRun run = RunQvprint(args);
+    if (run.status != 0) {
+      state.SkipWithError("qvprint label failed");
+      return;
+    }
+    bytes += FileSize(root.Port(dpi)) - before;
+    peakKiB = std::max(peakKiB, run.peakKiB);
+    ++runs;
+    // The port file would grow without end: start each run on an empty one.
+    std::ofstream(root.Port(dpi), std::ios::trunc).flush();
+  }
+  state.counters["labels_per_s"] = benchmark::Counter(static_cast<double>(copies), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["peak_MiB"] = static_cast<double>(peakKiB) / 1024.0;
+  state.counters["wire_bytes_per_label"] = runs ? static_cast<double>(bytes) / static_cast<double>(runs * copies) : 0;
+  state.SetLabel(kind == kPhoto ? "photo" : "sparse");
+}
+
+BENCHMARK(BM_DespoolLabels)
+    ->ArgsProduct({{203, 300}, {kPhoto, kSparse}, {1, 20}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,661 @@
+// Text, barcode, line and box items of label descriptions: the font scale they choose, the
+// records they write (read back with the despooler's decoders), the boxes the despooling device
+// works out from those records (which must be where the description puts the items), the
+// refusals, and the whole way through qvprint, the driver and the ZPL engine to a picture drawn
+// by an independent renderer, whose barcodes an independent decoder reads.
+//
+// The end-to-end checks need Node.js with the renderer's packages (see ZplRenderCheckTest) and
+// zbarimg (Debian zbar-tools); without them they fail, unless QV_SKIP_NODE=1.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/Dev.h"
+#include "driver/FontDatabase.h"
+#include "driver/ModelDescriptor.h"
+#include "modules/grx/DeviceFont.h"
+#include "modules/grx/GrxError.h"
+#include "modules/grx/LabelDescription.h"
+#include "spool/BarcodeRec.h"
+#include "spool/RecordStream.h"
+#include "spool/TextData.h"
+#include "tests/modules/GrxTestStream.h"
+#include "tests/support/TestSupport.h"
+
+extern char** environ;
+
+namespace {
+
+using grx::CLabelDescription;
+using grx::SDeviceFont;
+using grx::STextScale;
+
+// Fonts like the ZPL engine's: a magnified bitmap font and a proportional scalable one, and a
+// font that can neither be scaled nor turned.
+std::vector<SDeviceFont> TestFonts() {
+  SDeviceFont d;
+  d.strFace = u"ZPL D";
+  d.nHeight = 18;
+  d.nAscent = 15;
+  d.nAveWidth = 12;
+  d.nXFormCaps = grx::kXFormMagnRot90;
+  d.Magnifications = {{1, 1}, {2, 2}, {3, 3}, {4, 4}};
+  SDeviceFont z;
+  z.strFace = u"ZPL 0";
+  z.nHeight = 1000;
+  z.nAscent = 800;
+  z.nAveWidth = 440;
+  z.nXFormCaps = grx::kXFormScaleIsoRot90;
+  z.bVariablePitch = true;
+  z.nFirstWidthChar = 32;
+  for (int c = 32; c < 128; ++c) z.Widths.push_back(static_cast<uint16_t>(c == 'W' ? 900 : c == 'i' ? 230 : 500));
+  SDeviceFont fixed;
+  fixed.strFace = u"Fixed";
+  fixed.nHeight = 20;
+  fixed.nAscent = 16;
+  fixed.nAveWidth = 10;
+  fixed.nXFormCaps = grx::kXFormNone;
+  return {d, z, fixed};
+}
+
+grx::SRenderOptions TestOptions() {
+  grx::SRenderOptions o;
+  o.DeviceFonts = TestFonts();
+  o.BarcodeTypeNames = {{4, u"Code 39"}, {9, u"Code 128"}, {23, u"EAN-13"}};
+  return o;
+}
+
+std::string Label(const std::string& items) {
+  return R"({"width_mm": 101.6, "height_mm": 50.8, "items": [)" + items + "]}";
+}
+
+CLabelDescription Parse(const std::string& json) {
+  return CLabelDescription::Parse(json, [](const std::string&) -> std::vector<uint8_t> {
+    throw grx::CGrxError("no images here");
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The device side: a base device with the test fonts in its database that records what its
+// output operations receive, fed the records the way the record reader executes them.
+
+class CCaptureDev : public CDev {
+ public:
+  CCaptureDev() : CDev(GetModelDescriptor("XX"), std::make_unique<SPrnProp>(), MakeDevMode()) {
+    PrintableSize = {812, 406};
+    PrintableRect = {0, 0, 812, 406};
+    bPageOpen = 1;
+    pModel->bLineKinds[0] = pModel->bLineKinds[1] = pModel->bLineKinds[2] = pModel->bLineKinds[3] = 1;
+    pModel->nMinLineWidth = 1;
+    pModel->nMaxLineWidth = 200;
+    std::memset(&m_def, 0, sizeof(m_def));
+    m_def.bSkip = 2;  // byte 0 = 2: the type is available
+    for (auto& p : m_defs) p = &m_def;
+    pModel->nBarcodeDefs = 74;
+    pModel->pBarcodeDefs = m_defs;
+    pFontDatabase = std::make_unique<CFontDatabase>();
+    for (const SDeviceFont& f : TestFonts()) {
+      SFontDat* d = CFontDatabase::NewFont();
+      for (size_t i = 0; i < f.strFace.size(); ++i) d->lf.lfFaceName[i] = f.strFace[i];
+      d->lf.lfHeight = f.nHeight;
+      d->lf.lfWidth = f.nAveWidth;
+      d->Ascent = f.nAscent;
+      d->XFormCaps = f.nXFormCaps;
+      d->lf.lfPitchAndFamily = f.bVariablePitch ? 2 : 1;
+      d->nFirstWidthChar = f.nFirstWidthChar;
+      if (!f.Widths.empty()) {
+        d->nWidths = static_cast<int>(f.Widths.size());
+        d->pWidths = static_cast<WORD*>(pFontDatabase->NewBlock(f.Widths.size() * sizeof(WORD)));
+        std::memcpy(d->pWidths, f.Widths.data(), f.Widths.size() * sizeof(WORD));
+      }
+      d->nKind = kFontKindResident;
+      d->Translation = -1;
+      pFontDatabase->Add(d);
+    }
+  }
+
+  int DeviceLogFontText(STextData* item, const SFontDat*, SMeasureFont*, const char* text8, LPCWSTR, RECT* runBox,
+                        int first, int count) override {
+    Runs.push_back({*runBox, std::string(text8 + first, static_cast<size_t>(count)), item->nQuadrant});
+    return 1;
+  }
+  int DeviceBarcode(const SBarcodeJob& job, const SBarcodeRec&, const SBarcodeExtra*, POINT position, RECT* box,
+                    int quadrant) override {
+    Barcodes.push_back({job.Rec, std::string(reinterpret_cast<const char*>(job.pData), static_cast<size_t>(job.nData)),
+                        position, *box, quadrant});
+    return 1;
+  }
+  int DeviceLine(RECT& rect, int kind, int width, int, int, int) override {
+    Lines.push_back({rect, kind, width});
+    return 1;
+  }
+
+  // Executes the TEXTOUT and ESCAPE records of a stream; every one must be accepted.
+  void Execute(const std::vector<uint8_t>& stream) {
+    for (const grxtest::SRecord& r : grxtest::SplitStream(stream)) {
+      if (r.nCommand == DRVOUT_TEXTOUT) {
+        const auto body = DecodeTextRecord(r.Body);
+        ASSERT_TRUE(body);
+        STextData item;
+        LoadTextData(item, *body);
+        EXPECT_EQ(OutputText(&item), 1);
+      } else if (r.nCommand == DRVOUT_ESCAPE) {
+        const auto esc = DecodeEscapeRecord(r.Body);
+        ASSERT_TRUE(esc);
+        EXPECT_EQ(Escape(static_cast<int>(esc->nEscape), esc->nInputSize, esc->pInput, 0, nullptr), 1) << esc->nEscape;
+      }
+    }
+  }
+
+  struct SRun {
+    RECT box;
+    std::string text;
+    int quadrant;
+  };
+  struct SBarcode {
+    SBarcodeRec rec;
+    std::string data;
+    POINT position;
+    RECT box;
+    int quadrant;
+  };
+  struct SLine {
+    RECT rect;
+    int kind, width;
+  };
+  std::vector<SRun> Runs;
+  std::vector<SBarcode> Barcodes;
+  std::vector<SLine> Lines;
+
+ private:
+  static std::unique_ptr<BYTE[]> MakeDevMode() {
+    auto model = GetModelDescriptor("XX");
+    return std::make_unique<BYTE[]>(static_cast<size_t>(model->nDevModeSize));
+  }
+  SBarcodeRec m_def;
+  const SBarcodeRec* m_defs[74] = {};
+};
+
+std::string Str(const RECT& r) {
+  return "{" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
+         std::to_string(r.bottom) + "}";
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(LabelTextBarcode, FontScaleFollowsTheFontsTransformations) {
+  const auto fonts = TestFonts();
+  struct Case {
+    SDeviceFont font;
+    int height, quadrant;
+    POINT mag, scale;
+    int quadrantOut;
+  };
+  SDeviceFont magNoList = fonts[0];
+  magNoList.Magnifications.clear();
+  magNoList.nHeight = 10;
+  magNoList.nAveWidth = 10;
+  SDeviceFont scaled = fonts[1];
+  scaled.nXFormCaps = grx::kXFormScaleRot90;
+  SDeviceFont scaleOnly = fonts[1];
+  scaleOnly.nXFormCaps = grx::kXFormScaleIso;
+  const Case cases[] = {
+      // 24 on a 10-dot font: magnification (24 + 5) / 10 = 2.
+      {magNoList, 24, 1, {2, 2}, {8192, 8192}, 1},
+      // 90 dots on an 18-dot font would be 5, but the font allows at most 4.
+      {fonts[0], 90, 0, {4, 4}, {16384, 16384}, 0},
+      {fonts[0], 36, 3, {2, 2}, {8192, 8192}, 3},
+      // Scalable: 48 of 1000 is 196.6 / 4096 (rounded), isotropic.
+      {fonts[1], 48, 2, {1, 1}, {197, 197}, 2},
+      // Anisotropic scaling: the width follows the average width at that height.
+      {scaled, 50, 1, {1, 1}, {205, 205}, 1},
+      // Fonts that cannot be turned stay upright.
+      {scaleOnly, 50, 1, {1, 1}, {205, 205}, 0},
+      {fonts[2], 40, 0, {1, 1}, {4096, 4096}, 0},
+  };
+  for (const Case& c : cases) {
+    const STextScale s = grx::ScaleFontToHeight(c.font, c.height, c.quadrant);
+    EXPECT_EQ(s.Magnification.x, c.mag.x) << c.height;
+    EXPECT_EQ(s.Magnification.y, c.mag.y) << c.height;
+    EXPECT_EQ(s.Scale.x, c.scale.x) << c.height;
+    EXPECT_EQ(s.Scale.y, c.scale.y) << c.height;
+    EXPECT_EQ(s.nQuadrant, c.quadrantOut) << c.height;
+  }
+  // The cost as the device's font choice reckons it: 24 wanted, 20 reached at magnification 2.
+  EXPECT_EQ(grx::ScaleFontToHeight(magNoList, 24, 0).nCost, 40 + 20);
+}
+
+TEST(LabelTextBarcode, TextRecordsCarryTheFontScaleAndGlyphs) {
+  const auto label = Parse(Label(R"({"kind": "text", "font": "zpl d", "x_mm": 10, "y_mm": 5, "height_mm": 4.5,
+                                     "text": "AB c"})"));
+  const auto recs = grxtest::SplitStream(label.Render(TestOptions()));
+  std::vector<STextRecordBody> texts;
+  for (const auto& r : recs)
+    if (r.nCommand == DRVOUT_TEXTOUT) texts.push_back(*DecodeTextRecord(r.Body));
+  ASSERT_EQ(texts.size(), 1u);
+  const STextRecord& h = texts[0].Header;
+  EXPECT_EQ(h.nFontIndex, 0);  // the face is matched ignoring case
+  EXPECT_EQ(h.nKind, 0);
+  EXPECT_EQ(h.nFlags & 1, 1u);  // justification 1
+  EXPECT_EQ(h.Magnification[0], 2);
+  EXPECT_EQ(h.Magnification[1], 2);
+  EXPECT_EQ(h.Scale[1], 8192);
+  EXPECT_EQ(h.ScaleBase[0], 4096);
+  EXPECT_EQ(h.ScaleBase[1], 4096);
+  EXPECT_EQ(h.nQuadrant, 0);
+  EXPECT_EQ(h.nBackColor, 0xFFFFFF);
+  ASSERT_EQ(h.nGlyphs, 4u);
+  // First glyph on the baseline: top (5 mm = 40 dots) + ascent 15 x 2; advances 12 x 2 dots.
+  for (uint32_t i = 0; i < 4; ++i) {
+    SGlyphRecord g;
+    std::memcpy(&g, texts[0].Glyphs.data() + i * sizeof(g), sizeof(g));
+    EXPECT_EQ(g.nChar, std::string("AB c")[i]);
+    EXPECT_EQ(g.x, 80 + 24 * static_cast<int>(i));
+    EXPECT_EQ(g.y, 40 + 30);
+    EXPECT_EQ(g.nAdvance, 24 * 16);
+  }
+  EXPECT_EQ(h.CellBox[0], 80);
+  EXPECT_EQ(h.CellBox[1], 40);
+  EXPECT_EQ(h.CellBox[2], 80 + 4 * 24);
+  EXPECT_EQ(h.CellBox[3], 40 + 36);
+}
+
+// For every turn and both kinds of font, the run the device prints has its box exactly where
+// the description puts the text's top-left corner, and the text as written.
+TEST(LabelTextBarcode, DeviceLaysTextOutWhereTheDescriptionPutsIt) {
+  for (const char* font : {"0", "1"})
+    for (int rotation : {0, 90, 180, 270}) {
+      SCOPED_TRACE(std::string("font ") + font + ", rotation " + std::to_string(rotation));
+      const auto label = Parse(Label(std::string(R"({"kind": "text", "font": )") + font +
+                                     R"(, "x_mm": 30, "y_mm": 12, "height_mm": 5, "rotation": )" +
+                                     std::to_string(rotation) + R"(, "text": "Wit W"})"));
+      const grx::SRenderOptions o = TestOptions();
+      const auto* item = dynamic_cast<const grx::CTextItem*>(label.GetItems()[0].get());
+      ASSERT_NE(item, nullptr);
+      const auto placed = item->Place(label.GetPageGeometry(o), o);
+      CCaptureDev dev;
+      dev.Execute(label.Render(o));
+      ASSERT_EQ(dev.Runs.size(), 1u);
+      EXPECT_EQ(dev.Runs[0].text, "Wit W");
+      EXPECT_EQ(dev.Runs[0].quadrant, rotation / 90);
+      EXPECT_EQ(Str(dev.Runs[0].box), Str(placed.Layout.Box));
+      EXPECT_EQ(dev.Runs[0].box.left, 240);  // 30 mm
+      EXPECT_EQ(dev.Runs[0].box.top, 96);    // 12 mm
+      // 5 mm of cell height: 40 dots scaled, 36 at the bitmap font's nearest magnification.
+      const LONG across = rotation % 180 ? dev.Runs[0].box.right - 240 : dev.Runs[0].box.bottom - 96;
+      EXPECT_NEAR(across, font[0] == '0' ? 36 : 40, 1);
+    }
+}
+
+TEST(LabelTextBarcode, DeviceDrawsBarcodesLinesAndBoxesWhereTheDescriptionPutsThem) {
+  const auto label = Parse(Label(R"(
+      {"kind": "barcode", "type": "code 128", "data": "QV-1", "x_mm": 5, "y_mm": 10, "narrow_mm": 0.25,
+       "height_mm": 10},
+      {"kind": "barcode", "type": 23, "data": "4006381333931", "x_mm": 50, "y_mm": 4, "narrow_mm": 0.375,
+       "height_mm": 12, "rotation": 90, "human_readable": false},
+      {"kind": "barcode", "type": "Code 39", "data": "AB1", "x_mm": 5, "y_mm": 30, "narrow_mm": 0.25,
+       "ratio": 3, "height_mm": 5},
+      {"kind": "line", "x1_mm": 10, "y1_mm": 45, "x2_mm": 60, "y2_mm": 45, "width_mm": 0.5},
+      {"kind": "line", "x1_mm": 70, "y1_mm": 5, "x2_mm": 70, "y2_mm": 45, "width_mm": 0.25},
+      {"kind": "box", "x_mm": 1, "y_mm": 1, "width_mm": 99, "height_mm": 48, "line_width_mm": 0.5})"));
+  const grx::SRenderOptions o = TestOptions();
+  const grx::CPageGeometry page = label.GetPageGeometry(o);
+  CCaptureDev dev;
+  dev.Execute(label.Render(o));
+
+  ASSERT_EQ(dev.Barcodes.size(), 3u);
+  const auto& c128 = dev.Barcodes[0];
+  EXPECT_EQ(c128.rec.bType, 9);
+  EXPECT_EQ(c128.rec.bNarrow, 2);
+  EXPECT_EQ(c128.rec.bWide, 4);  // fixed ratio
+  EXPECT_EQ(c128.rec.nHeight, 80);
+  EXPECT_EQ(c128.rec.bHumanReadable, 1);
+  EXPECT_EQ(c128.data, "0QV-10");  // framed: the engine-bound device drops the first and last
+  EXPECT_EQ(c128.box.left, 40);
+  EXPECT_EQ(c128.box.top, 80);
+  EXPECT_EQ(c128.box.bottom, 160);
+  const auto& ean = dev.Barcodes[1];
+  EXPECT_EQ(ean.rec.bType, 23);
+  EXPECT_EQ(ean.data, "400638133393");  // the right check digit is left to the printer
+  EXPECT_EQ(ean.quadrant, 1);
+  EXPECT_EQ(ean.rec.bHumanReadable, 0);
+  EXPECT_EQ(Str(ean.box), Str(RECT{400, 32, 400 + 96, 32 + 95 * 3}));
+  EXPECT_EQ(dev.Barcodes[2].rec.bWide, 6);
+  for (size_t i = 0; i < dev.Barcodes.size(); ++i) {
+    const auto* item = dynamic_cast<const grx::CBarcodeItem*>(label.GetItems()[i].get());
+    EXPECT_EQ(Str(dev.Barcodes[i].box), Str(item->Place(page, o).Box)) << i;
+  }
+
+  // The record as written: 61 packed bytes in dots, then the data.
+  std::vector<uint8_t> rec = dynamic_cast<const grx::CBarcodeItem&>(*label.GetItems()[1]).BuildRecord(page, o);
+  ASSERT_EQ(rec.size(), 61u + 12u);
+  SBarcodeRec r;
+  std::memcpy(&r, rec.data(), sizeof(r));
+  const int rotation = r.nRotation, units = r.nUnitFlags, length = r.nDataLength, blocks = r.wBlockFlags;
+  const uint64_t address = r.nDataAddress;
+  EXPECT_EQ(rotation, 900);
+  EXPECT_EQ(units, 0);
+  EXPECT_EQ(length, 12);
+  EXPECT_EQ(address, 0u);
+  EXPECT_EQ(blocks, 0);
+
+  ASSERT_EQ(dev.Lines.size(), 3u);
+  EXPECT_EQ(dev.Lines[0].kind, 1);
+  EXPECT_EQ(dev.Lines[1].kind, 2);
+  EXPECT_EQ(dev.Lines[2].kind, 4);
+  for (size_t i = 0; i < 3; ++i) {
+    const auto* item = dynamic_cast<const grx::CLineItem*>(label.GetItems()[3 + i].get());
+    EXPECT_EQ(Str(dev.Lines[i].rect), Str(item->GetDotRect(page))) << i;
+  }
+  // The box's outer edges are the description's.
+  EXPECT_EQ(Str(dev.Lines[2].rect), Str(RECT{8, 8, 799, 392}));  // 1 mm to 100 mm and 49 mm
+}
+
+TEST(LabelTextBarcode, RefusesWhatThePrinterCannotPrint) {
+  const std::string text = R"("kind": "text", "x_mm": 1, "y_mm": 1, "height_mm": 3, )";
+  const std::string bar = R"("kind": "barcode", "x_mm": 1, "y_mm": 1, "height_mm": 5, "narrow_mm": 0.25, )";
+  struct Case {
+    std::string item;
+    const char* message;
+  } parseCases[] = {
+      {"{" + text + R"("font": 0})", "\"text\" is missing"},
+      {"{" + text + R"("font": 0, "text": ""})", "\"text\" is empty"},
+      {"{" + text + R"("font": 0, "text": "a\u20acb"})", "holds the character U+20AC"},
+      {"{" + text + R"("font": 0, "text": "x", "rotation": 45})", "\"rotation\" must be 0, 90, 180 or 270"},
+      {"{" + text + R"("font": [1], "text": "x"})", "\"font\" must be a font index or a face name"},
+      {"{" + bar + R"("type": 0, "data": "1"})", "\"type\" must be a barcode type from 1 to 73"},
+      {"{" + bar + R"("type": 4, "data": "A", "ratio": 3.5})", "\"ratio\" must be a number from 2 to 3"},
+      {"{" + bar + R"("type": 4, "data": "A", "ratio": 2.5, "wide_mm": 1})", "not both"},
+      {"{" + bar + R"("type": 4, "data": "A\tB"})", "printable ASCII"},
+      {R"({"kind": "line", "x1_mm": 1, "y1_mm": 1, "x2_mm": 1, "y2_mm": 1, "width_mm": 1})", "same point"},
+      {R"({"kind": "box", "x_mm": 1, "y_mm": 1, "width_mm": 1, "height_mm": 5, "line_width_mm": 2})",
+       "wider than the box"},
+  };
+  for (const Case& c : parseCases) {
+    try {
+      Parse(Label(c.item));
+      ADD_FAILURE() << "accepted " << c.item;
+    } catch (const grx::CGrxError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+  // Refused when rendered, against the printer's fonts and types.
+  Case renderCases[] = {
+      {"{" + text + R"("font": 3, "text": "x"})", "font 3 does not exist (the printer has 3 device fonts)"},
+      {"{" + text + R"("font": "Nope", "text": "x"})", "no device font \"Nope\""},
+      {"{" + text + R"("font": "Fixed", "text": "x", "rotation": 90})", "no device font \"Fixed\" can be turned"},
+      {"{" + text + R"("font": 2, "text": "x", "rotation": 270})", "cannot be turned"},
+      {"{" + bar + R"("type": "Aztec", "data": "1"})", "no barcode type \"Aztec\""},
+      {"{" + bar + R"("type": 23, "data": "4006381333932"})", "check digit of 4006381333932 is wrong"},
+      {"{" + bar + R"("type": 23, "data": "12345"})", "takes 12 digits (or 13 with the check digit), not 5"},
+      {"{" + bar + R"("type": 23, "data": "12345678901A"})", "takes digits only"},
+      {"{" + bar + R"("type": "code 128", "data": "x", "ratio": 2.5})", "has a fixed ratio"},
+      {"{" + bar + R"("type": 4, "data": "ab"})", "takes no small letters"},
+      {"{" + bar + R"("type": 54, "data": "x"})", "needs parameters"},
+  };
+  for (const Case& c : renderCases) {
+    const auto label = Parse(Label(c.item));
+    try {
+      label.Render(TestOptions());
+      ADD_FAILURE() << "rendered " << c.item;
+    } catch (const grx::CGrxError& e) {
+      EXPECT_NE(std::string(e.what()).find("items[0]"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+  // Without the printer's fonts text cannot be placed at all.
+  EXPECT_THROW(Parse(Label("{" + text + R"("font": 0, "text": "x"})")).Render(grx::SRenderOptions()), grx::CGrxError);
+}
+
+// ---------------------------------------------------------------------------------------------
+// End to end: qvprint renders and prints the sample label on a printer of the built driver; the
+// ZPL it reaches the port with is drawn by zpl-renderer-js and read by zbarimg.
+
+std::string FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
+std::string NodeModules() {
+  const char* env = std::getenv("QV_NODE_MODULES");
+  return env && *env ? std::string(env) : std::string(QV_BINARY_DIR) + "/node_modules";
+}
+
+// Runs a program with stdout and stderr into `log`; its exit status, or -1.
+int RunProgram(std::vector<std::string> args, const std::string& log, bool nodePath = false) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env;
+  if (nodePath) env.push_back("NODE_PATH=" + NodeModules());
+  for (char** e = environ; *e; ++e)
+    if (!nodePath || std::strncmp(*e, "NODE_PATH=", 10) != 0) env.emplace_back(*e);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct SPicture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> grey;
+  bool Black(int x, int y) const { return grey[static_cast<size_t>(y) * width + x] < 128; }
+};
+
+bool ReadPgm(const std::string& data, SPicture& p) {
+  std::istringstream in(data);
+  std::string magic;
+  int maxval = 0;
+  in >> magic >> p.width >> p.height >> maxval;
+  if (magic != "P5" || maxval != 255 || p.width <= 0 || p.height <= 0) return false;
+  in.get();
+  p.grey.resize(static_cast<size_t>(p.width) * p.height);
+  in.read(reinterpret_cast<char*>(p.grey.data()), static_cast<std::streamsize>(p.grey.size()));
+  return static_cast<size_t>(in.gcount()) == p.grey.size();
+}
+
+bool WritePng(const std::string& path, const SPicture& p) {
+  png_image img;
+  std::memset(&img, 0, sizeof(img));
+  img.version = PNG_IMAGE_VERSION;
+  img.width = static_cast<png_uint_32>(p.width);
+  img.height = static_cast<png_uint_32>(p.height);
+  img.format = PNG_FORMAT_GRAY;
+  return png_image_write_to_file(&img, path.c_str(), 0, p.grey.data(), 0, nullptr) != 0;
+}
+
+// The device fonts as "qvprint info" lists them ("  7 ZPL 0, height 1000, width 440, ascent 800,
+// resident, scalable, ...").
+std::vector<SDeviceFont> ParseInfoFonts(const std::string& info) {
+  std::vector<SDeviceFont> fonts;
+  const size_t at = info.find("Device fonts: ");
+  if (at == std::string::npos) return fonts;
+  std::istringstream lines(info.substr(at));
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line)) {
+    int index = 0, height = 0, width = 0, ascent = 0;
+    char face[64] = {};
+    if (std::sscanf(line.c_str(), " %d %63[^,], height %d, width %d, ascent %d", &index, face, &height, &width,
+                    &ascent) != 5)
+      break;
+    SDeviceFont f;
+    for (const char* c = face; *c; ++c) f.strFace += static_cast<char16_t>(*c);
+    f.nHeight = height;
+    f.nAveWidth = width;
+    f.nAscent = ascent;
+    const bool scalable = line.find("scalable") != std::string::npos;
+    f.nXFormCaps = scalable ? grx::kXFormScaleIsoRot90 : grx::kXFormMagnRot90;
+    if (!scalable) f.Magnifications = {{1, 1}, {2, 2}, {3, 3}, {4, 4}};
+    fonts.push_back(f);
+  }
+  return fonts;
+}
+
+class LabelEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    node_ = FindOnPath("node");
+    zbar_ = FindOnPath("zbarimg");
+    struct stat st;
+    const bool haveModules = stat((NodeModules() + "/zpl-renderer-js").c_str(), &st) == 0;
+    if (node_.empty() || zbar_.empty() || !haveModules) {
+      const char* skip = std::getenv("QV_SKIP_NODE");
+      if (skip && std::strcmp(skip, "1") == 0)
+        GTEST_SKIP() << "QV_SKIP_NODE=1 and the renderer or the decoder is missing: the end-to-end check is skipped";
+      ASSERT_FALSE(node_.empty()) << "node (Node.js) is not on PATH (or set QV_SKIP_NODE=1)";
+      ASSERT_TRUE(haveModules) << "the renderer's packages are not in " << NodeModules();
+      ASSERT_FALSE(zbar_.empty()) << "zbarimg is not on PATH: apt-get install zbar-tools (or set QV_SKIP_NODE=1)";
+    }
+  }
+
+  int Qvprint(std::vector<std::string> args, std::string* out = nullptr) {
+    args.insert(args.begin(), {QV_BINARY_DIR "/bin/qvprint", "--root", dir_.File("root")});
+    const int rc = RunProgram(args, dir_.File("qvprint.log"));
+    if (out) *out = qvtest::ReadFile(dir_.File("qvprint.log"));
+    return rc;
+  }
+
+  // Prints a label on a new printer and returns the bytes that reached its port.
+  std::string PrintLabel(const std::string& printer, const std::string& labelPath) {
+    const std::string port = dir_.File(printer + ".prn");
+    std::string log;
+    EXPECT_EQ(Qvprint({"add-printer", printer, "--port", "file:" + port}, &log), 0) << log;
+    EXPECT_EQ(Qvprint({"label", printer, labelPath}, &log), 0) << log;
+    return qvtest::ReadFile(port);
+  }
+
+  bool Render(const std::string& zplPath, const std::string& pgmPath, SPicture& picture) {
+    // The label's 812 x 406 dots as inches at 8 dots per millimetre.
+    const int rc = RunProgram({node_, QV_SOURCE_DIR "/tests/e2e/zpl-render/render.js", zplPath, pgmPath, "8",
+                               std::to_string(812.0 / 8 / 25.4), std::to_string(406.0 / 8 / 25.4)},
+                              dir_.File("render.log"), true);
+    EXPECT_EQ(rc, 0) << qvtest::ReadFile(dir_.File("render.log"));
+    return rc == 0 && ReadPgm(qvtest::ReadFile(pgmPath), picture);
+  }
+
+  qvtest::TempDir dir_;
+  std::string node_, zbar_;
+};
+
+TEST_F(LabelEndToEnd, SampleLabelPrintsTextAndBarcodesWhereItsDescriptionPutsThem) {
+  std::string log;
+  ASSERT_EQ(Qvprint({"install"}, &log), 0) << log;
+  const std::string samplePath = qvtest::SourceDir() + "/modules/grx/samples/sample-label.json";
+  const std::string zpl = PrintLabel("Sample", samplePath);
+  ASSERT_EQ(zpl.rfind("^XA", 0), 0u) << zpl.substr(0, 200);
+  EXPECT_NE(zpl.find("^A0N,48,48^FDSample label"), std::string::npos) << zpl;
+  EXPECT_NE(zpl.find("^BC"), std::string::npos);
+  EXPECT_NE(zpl.find("^BE"), std::string::npos);
+  qvtest::WriteFile(dir_.File("sample.zpl"), zpl);
+  SPicture pic;
+  ASSERT_TRUE(Render(dir_.File("sample.zpl"), dir_.File("sample.pgm"), pic));
+  ASSERT_EQ(pic.width, 812);
+  ASSERT_EQ(pic.height, 406);
+
+  // Where each item should be, from the description and the printer's fonts.
+  std::string info;
+  ASSERT_EQ(Qvprint({"info", "Sample"}, &info), 0) << info;
+  grx::SRenderOptions o;
+  o.DeviceFonts = ParseInfoFonts(info);
+  ASSERT_GE(o.DeviceFonts.size(), 2u) << info;
+  o.BarcodeTypeNames = {{9, u"Code 128"}, {23, u"EAN-13"}};
+  const auto label = CLabelDescription::LoadFile(samplePath);
+  const grx::CPageGeometry page = label.GetPageGeometry(o);
+  struct SRegion {
+    std::string what;
+    RECT inner;  // must hold ink
+    RECT outer;  // all ink of the item lies inside
+  };
+  std::vector<SRegion> regions;
+  auto grow = [](RECT r, int l, int t, int rr, int b) { return RECT{r.left - l, r.top - t, r.right + rr, r.bottom + b}; };
+  for (const auto& item : label.GetItems()) {
+    if (const auto* t = dynamic_cast<const grx::CTextItem*>(item.get())) {
+      const RECT box = t->Place(page, o).Layout.Box;
+      // The renderer's glyphs are its own: the text may run a quarter longer or shorter.
+      const bool upright = (box.right - box.left) > (box.bottom - box.top);
+      const int slackX = upright ? (box.right - box.left) / 4 : 0, slackY = upright ? 0 : (box.bottom - box.top) / 4;
+      regions.push_back({"text " + std::string(t->GetText().begin(), t->GetText().end()), box,
+                         grow(box, 4 + slackX, 4 + slackY, 4 + slackX, 4 + slackY)});
+    } else if (const auto* b = dynamic_cast<const grx::CBarcodeItem*>(item.get())) {
+      const RECT box = b->Place(page, o).Box;
+      // Human-readable text under the bars; EAN's first digit left of them; Code 128 may come
+      // out shorter than the device reckons.
+      regions.push_back({"barcode " + b->GetParams().strData, grow(box, 0, 0, -box.right + box.left + 40, 0),
+                         grow(box, 24, 4, 8, 36)});
+    } else if (const auto* l = dynamic_cast<const grx::CLineItem*>(item.get())) {
+      const RECT r = l->GetDotRect(page);
+      regions.push_back({l->GetKind(), r, grow(r, 2, 2, 2, 2)});
+    } else if (const auto* img = dynamic_cast<const grx::CImageItem*>(item.get())) {
+      const RECT r = img->GetDotRect(page);
+      regions.push_back({"image", r, grow(r, 1, 1, 1, 1)});
+    }
+  }
+  ASSERT_EQ(regions.size(), 8u);
+  for (const SRegion& r : regions) {
+    int ink = 0;
+    for (int y = std::max<LONG>(r.inner.top, 0); y < std::min<LONG>(r.inner.bottom, pic.height); ++y)
+      for (int x = std::max<LONG>(r.inner.left, 0); x < std::min<LONG>(r.inner.right, pic.width); ++x) ink += pic.Black(x, y);
+    EXPECT_GT(ink, 20) << r.what << " prints nothing inside " << Str(r.inner);
+  }
+  int stray = 0;
+  std::string firstStray;
+  for (int y = 0; y < pic.height; ++y)
+    for (int x = 0; x < pic.width; ++x) {
+      if (!pic.Black(x, y)) continue;
+      bool inside = false;
+      for (const SRegion& r : regions)
+        inside = inside || (x >= r.outer.left && x < r.outer.right && y >= r.outer.top && y < r.outer.bottom);
+      if (!inside && stray++ == 0) firstStray = std::to_string(x) + "," + std::to_string(y);
+    }
+  EXPECT_EQ(stray, 0) << "ink outside every item, first at " << firstStray;
+
+  // The barcodes read back as their data (EAN-13 with its check digit).
+  ASSERT_TRUE(WritePng(dir_.File("sample.png"), pic));
+  RunProgram({zbar_, "--quiet", dir_.File("sample.png")}, dir_.File("zbar.log"));
+  const std::string decoded = qvtest::ReadFile(dir_.File("zbar.log"));
+  EXPECT_NE(decoded.find("CODE-128:QV-12345\n"), std::string::npos) << decoded;
+  EXPECT_NE(decoded.find("EAN-13:4006381333931\n"), std::string::npos) << decoded;
+
+  // The same label as one picture: what the port receives when nothing is left to the printer.
+  std::string bitmapLabel = R"({"document": "Sample label as a picture", "width_mm": 101.6, "height_mm": 50.8,
+      "items": [{"kind": "image", "file": ")" + dir_.File("sample.png") +
+                            R"(", "x_mm": 0, "y_mm": 0, "render": "threshold"}]})";
+  qvtest::WriteFile(dir_.File("bitmap.json"), bitmapLabel);
+  const std::string bitmapZpl = PrintLabel("Bitmap", dir_.File("bitmap.json"));
+  ASSERT_EQ(bitmapZpl.rfind("^XA", 0), 0u);
+  const double ratio = static_cast<double>(bitmapZpl.size()) / static_cast<double>(zpl.size());
+  std::printf("bytes on the wire: sample label %zu, as a bitmap %zu (%.1fx)\n", zpl.size(), bitmapZpl.size(), ratio);
+  RecordProperty("SampleBytes", static_cast<int>(zpl.size()));
+  RecordProperty("BitmapBytes", static_cast<int>(bitmapZpl.size()));
+  EXPECT_GT(ratio, 2.0);
+}
+
+}  // namespace

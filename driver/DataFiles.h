@@ -65,6 +65,28 @@ int DrvMessageBox(HWND owner, UINT type, UINT formatId, ...);
 void ReadDecimalSeparator();
 WCHAR GetDecimalSeparator();
 
+// A wide text into a fixed field of `capacity` characters: at most capacity - 1 of them and a
+// terminator (a null text gives an empty field); the rest of the field is left as it was.
+void CopyTextField(WCHAR* field, size_t capacity, const WCHAR* text);
+
+// The numeric members of a logical font (all but the face name), between either character form.
+template <class To, class From>
+void CopyLogFontNumbers(To& out, const From& in) {
+  out.lfHeight = in.lfHeight;
+  out.lfWidth = in.lfWidth;
+  out.lfEscapement = in.lfEscapement;
+  out.lfOrientation = in.lfOrientation;
+  out.lfWeight = in.lfWeight;
+  out.lfItalic = in.lfItalic;
+  out.lfUnderline = in.lfUnderline;
+  out.lfStrikeOut = in.lfStrikeOut;
+  out.lfCharSet = in.lfCharSet;
+  out.lfOutPrecision = in.lfOutPrecision;
+  out.lfClipPrecision = in.lfClipPrecision;
+  out.lfQuality = in.lfQuality;
+  out.lfPitchAndFamily = in.lfPitchAndFamily;
+}
+
 // Copies the numeric members and converts the face name from the ANSI code page (at most 31
 // characters and the terminator).
 void LogFontAToW(const LOGFONTA& in, LOGFONTW& out);

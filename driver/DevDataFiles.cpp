@@ -232,20 +232,16 @@ void ReadDecimalSeparator() {
 
 WCHAR GetDecimalSeparator() { return g_decimalSeparator; }
 
+void CopyTextField(WCHAR* field, size_t capacity, const WCHAR* text) {
+  size_t n = 0;
+  if (text)
+    while (n + 1 < capacity && text[n]) ++n;
+  std::memmove(field, text ? text : u"", n * sizeof(WCHAR));
+  field[n] = 0;
+}
+
 void LogFontAToW(const LOGFONTA& in, LOGFONTW& out) {
-  out.lfHeight = in.lfHeight;
-  out.lfWidth = in.lfWidth;
-  out.lfEscapement = in.lfEscapement;
-  out.lfOrientation = in.lfOrientation;
-  out.lfWeight = in.lfWeight;
-  out.lfItalic = in.lfItalic;
-  out.lfUnderline = in.lfUnderline;
-  out.lfStrikeOut = in.lfStrikeOut;
-  out.lfCharSet = in.lfCharSet;
-  out.lfOutPrecision = in.lfOutPrecision;
-  out.lfClipPrecision = in.lfClipPrecision;
-  out.lfQuality = in.lfQuality;
-  out.lfPitchAndFamily = in.lfPitchAndFamily;
+  CopyLogFontNumbers(out, in);
   std::memset(out.lfFaceName, 0, sizeof(out.lfFaceName));
   int length = 0;
   while (length < LF_FACESIZE - 1 && in.lfFaceName[length]) ++length;

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "driver/App.h"
+#include "driver/DataFiles.h"
 #include "driver/Dev.h"
 #include "util/FastIniFile.h"
 #include "util/ResFile.h"
@@ -33,14 +34,6 @@ void ForEachIndexedEntry(const CIniSection& section, LPCWSTR key, F visit) {
     last = i;
     if (!visit(*entry)) return;
   }
-}
-
-void CopyField(WCHAR* field, size_t capacity, const WCHAR* text) {
-  size_t n = 0;
-  if (text)
-    while (n + 1 < capacity && text[n]) ++n;
-  std::memmove(field, text ? text : u"", n * sizeof(WCHAR));
-  field[n] = 0;
 }
 
 // A cursor over the first `limit` characters of a value line.
@@ -177,7 +170,7 @@ BOOL CDev::LoadCartridgeFonts(CFontDatabase* database) {
     for (int i = 0; i < carts.GetSize() && !inserted; ++i) {
       const SPrnFontCartridge* cart = carts.GetAt(i);
       WCHAR cartName[std::size(SPrnFontCartridge{}.szName)];
-      CopyField(cartName, std::size(cartName), cart->szName);
+      CopyTextField(cartName, std::size(cartName), cart->szName);
       if (cart->nSlot >= 0 && name.CompareNoCase(cartName) == 0) inserted = cart;
     }
     if (!inserted) continue;
@@ -267,7 +260,7 @@ BOOL CDev::ReadFontDescription(CFastIniFile& text, LPCWSTR base, int index, CFon
   auto readText = [&](LPCWSTR key, int key_flag, WCHAR* field, int capacity) {
     CStringW v;
     if (!section->GetString(key, v)) return;
-    CopyField(field, static_cast<size_t>(capacity), v.GetString());
+    CopyTextField(field, static_cast<size_t>(capacity), v.GetString());
     keys.Set(key_flag);
   };
   readInt(u"Height", kKeyHeight, font.lf.lfHeight);

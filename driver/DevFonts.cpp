@@ -8,35 +8,12 @@
 #include <iterator>
 #include <vector>
 
+#include "driver/DataFiles.h"
 #include "driver/Dev.h"
 #include "spool/MeasureFont.h"
 #include "spool/TextData.h"
 
 namespace {
-
-int SaturateInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
-
-// (a x b) / c rounded as MulDiv rounds (halves away from zero), saturated to 32 bits instead of
-// failing; a zero divisor leaves a unchanged (a scale of 1).
-int MulDivSat(int a, int b, int c) {
-  if (c == 0) return a;
-  const int64_t p = static_cast<int64_t>(a) * b;
-  int64_t q = p / c;
-  const int64_t r = p % c;
-  const int64_t ar = r < 0 ? -r : r;
-  const int64_t ac = c < 0 ? -static_cast<int64_t>(c) : c;
-  if (2 * ar >= ac) q += ((p < 0) == (c < 0)) ? 1 : -1;
-  return SaturateInt(q);
-}
-
-// A text into a fixed wide field of `capacity` characters, cut to capacity - 1 and terminated.
-void CopyField(WCHAR* field, size_t capacity, const WCHAR* text) {
-  size_t n = 0;
-  if (text)
-    while (n + 1 < capacity && text[n]) ++n;
-  std::memmove(field, text ? text : u"", n * sizeof(WCHAR));
-  field[n] = 0;
-}
 
 // The sample whose average advance gives a variable-pitch font its average width.
 constexpr char16_t kWidthSample[] = u"ABCDEFGHIJKLMNOPQRSTUVWVXZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -94,7 +71,7 @@ BOOL CDev::LoadBarcodeFonts(CFontDatabase* database) {
     keys.Set(kKeyWidth);
     font->lf.lfPitchAndFamily = 1;
     keys.Set(kKeyFamily);
-    CopyField(font->lf.lfFaceName, LF_FACESIZE, entry.szName);
+    CopyTextField(font->lf.lfFaceName, LF_FACESIZE, entry.szName);
     keys.Set(kKeyFaceName);
     if (CompleteFontDescription(database, *font, keys)) database->Add(font.release());
   }
@@ -188,17 +165,17 @@ BOOL CDev::CompleteFontDescription(CFontDatabase* database, SFontDat& font, SFon
   }
 
   font.lf.lfFaceName[LF_FACESIZE - 1] = 0;
-  if (!keys.Has(kKeyFamilyName)) CopyField(font.FamilyName, std::size(font.FamilyName), font.lf.lfFaceName);
+  if (!keys.Has(kKeyFamilyName)) CopyTextField(font.FamilyName, std::size(font.FamilyName), font.lf.lfFaceName);
   if (!keys.Has(kKeyStyleName)) {
     const bool bold = font.lf.lfWeight >= FW_BOLD;
     const bool italic = font.lf.lfItalic != 0;
-    CopyField(font.StyleName, std::size(font.StyleName),
+    CopyTextField(font.StyleName, std::size(font.StyleName),
               bold ? (italic ? u"Bold Italic" : u"Bold") : (italic ? u"Italic" : u"Regular"));
   }
-  if (!keys.Has(kKeyUniqueName)) CopyField(font.UniqueName, std::size(font.UniqueName), font.lf.lfFaceName);
-  if (!keys.Has(kKeyPrnSelString)) CopyField(font.PrnSelString, std::size(font.PrnSelString), font.lf.lfFaceName);
-  if (!keys.Has(kKeyLmFont)) CopyField(font.LmFont, std::size(font.LmFont), font.lf.lfFaceName);
-  if (!keys.Has(kKeyLmConvHeight)) CopyField(font.LmConvHeight, std::size(font.LmConvHeight), u"pt2body");
+  if (!keys.Has(kKeyUniqueName)) CopyTextField(font.UniqueName, std::size(font.UniqueName), font.lf.lfFaceName);
+  if (!keys.Has(kKeyPrnSelString)) CopyTextField(font.PrnSelString, std::size(font.PrnSelString), font.lf.lfFaceName);
+  if (!keys.Has(kKeyLmFont)) CopyTextField(font.LmFont, std::size(font.LmFont), font.lf.lfFaceName);
+  if (!keys.Has(kKeyLmConvHeight)) CopyTextField(font.LmConvHeight, std::size(font.LmConvHeight), u"pt2body");
 
   if (!keys.Has(kKeyMagnifications) && !font.bScaleable && database) {
     const CSize one(1, 1);
@@ -324,7 +301,7 @@ BOOL CDev::GetDeviceFontName(int n, CStringW& face) {
     if (font->nKind != kFontKindResident && font->nKind != kFontKindCartridge) continue;
     if (seen++ == n) {
       WCHAR name[LF_FACESIZE];
-      CopyField(name, LF_FACESIZE, font->lf.lfFaceName);
+      CopyTextField(name, LF_FACESIZE, font->lf.lfFaceName);
       face = name;
       return TRUE;
     }
@@ -434,7 +411,7 @@ BOOL CDev::GetSoftFontDescription(CFontDatabase* database, SFontDat& font, SFont
   keys.Set(kKeyCharSet);
   font.lf.lfPitchAndFamily = static_cast<BYTE>((tm.tmPitchAndFamily & 0xF0) | (measured ? 2 : 1));
   keys.Set(kKeyFamily);
-  CopyField(font.lf.lfFaceName, LF_FACESIZE, lf.lfFaceName);
+  CopyTextField(font.lf.lfFaceName, LF_FACESIZE, lf.lfFaceName);
   keys.Set(kKeyFaceName);
   font.InternalLeading = tm.tmInternalLeading;
   keys.Set(kKeyInternalLeading);

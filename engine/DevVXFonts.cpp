@@ -18,18 +18,6 @@ namespace {
 // stop the engine's enumeration, and the failure is raised once the context is closed.
 thread_local bool t_enumOutOfMemory = false;
 
-// (a x b) / c rounded as MulDiv rounds, saturated to 32 bits; a zero divisor gives a.
-int MulDivSat(int a, int b, int c) {
-  if (c == 0) return a;
-  const int64_t p = static_cast<int64_t>(a) * b;
-  int64_t q = p / c;
-  const int64_t r = p % c;
-  const int64_t ar = r < 0 ? -r : r;
-  const int64_t ac = c < 0 ? -static_cast<int64_t>(c) : c;
-  if (2 * ar >= ac) q += ((p < 0) == (c < 0)) ? 1 : -1;
-  return static_cast<int>(std::clamp<int64_t>(q, INT_MIN, INT_MAX));
-}
-
 constexpr int kMaxEngineWidths = 256;
 constexpr int kMaxEngineMagnifications = 4;
 

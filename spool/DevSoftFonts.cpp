@@ -23,23 +23,9 @@ void CopyAnsiName(const char (&in)[32], WCHAR (&out)[32]) {
 
 // The numeric members and the face name (at most 31 characters and a terminator).
 void CopyLogFontFields(LOGFONTW& out, const LOGFONTW& in) {
-  out.lfHeight = in.lfHeight;
-  out.lfWidth = in.lfWidth;
-  out.lfEscapement = in.lfEscapement;
-  out.lfOrientation = in.lfOrientation;
-  out.lfWeight = in.lfWeight;
-  out.lfItalic = in.lfItalic;
-  out.lfUnderline = in.lfUnderline;
-  out.lfStrikeOut = in.lfStrikeOut;
-  out.lfCharSet = in.lfCharSet;
-  out.lfOutPrecision = in.lfOutPrecision;
-  out.lfClipPrecision = in.lfClipPrecision;
-  out.lfQuality = in.lfQuality;
-  out.lfPitchAndFamily = in.lfPitchAndFamily;
+  CopyLogFontNumbers(out, in);
   std::memset(out.lfFaceName, 0, sizeof(out.lfFaceName));
-  int length = 0;
-  while (length < LF_FACESIZE - 1 && in.lfFaceName[length]) ++length;
-  std::memcpy(out.lfFaceName, in.lfFaceName, static_cast<size_t>(length) * sizeof(WCHAR));
+  CopyTextField(out.lfFaceName, LF_FACESIZE, in.lfFaceName);
 }
 
 // A face name as a terminated text (the field may lack its terminator).

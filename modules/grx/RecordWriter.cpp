@@ -240,11 +240,15 @@ CRecordWriter::CRecordWriter(const std::string& path) : m_file(std::fopen(path.c
   if (!m_file) throw CGrxError("cannot create " + path + ": " + std::strerror(errno));
 }
 
+CRecordWriter::CRecordWriter(std::function<void(std::span<const uint8_t>)> sink) : m_sink(std::move(sink)) {}
+
 CRecordWriter::~CRecordWriter() = default;
 
 void CRecordWriter::Emit(std::span<const uint8_t> bytes) {
   if (m_pOut) {
     m_pOut->insert(m_pOut->end(), bytes.begin(), bytes.end());
+  } else if (m_sink) {
+    if (!bytes.empty()) m_sink(bytes);
   } else {
     if (!m_file) throw CGrxError("record stream " + m_path + " is already closed");
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), m_file.get()) != bytes.size())

@@ -1,17 +1,18 @@
-// The graphics module's side of the spool record stream: the record layouts, a bounds-checked
-// little-endian body builder, and CRecordWriter, which appends whole records (header and body)
-// to a byte vector or a file.
+// The graphics module's side of the spool record stream: the record layouts (shared with the
+// reading side), a bounds-checked little-endian body builder, and CRecordWriter, which appends
+// whole records (header and body) to a byte vector or a file.
 //
 // Every record is an SDrvOutHdr {command, body length} followed directly by its body; bodies are
 // laid out on 4-byte boundaries and padded with zeros to a multiple of 4 bytes, and a field that refers to another part
 // of the same body is an 8-byte slot holding that part's offset from the body start in its low 32 bits (0 = absent).
-// The structs below describe the layouts only (their offsets name the fields); bodies are never
+// The layout structs describe offsets only (their offsets name the fields); bodies are never
 // written by casting them over bytes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -20,137 +21,31 @@
 #include <vector>
 
 #include "platform/Win.h"
+#include "spool/RecordStream.h"
 
 namespace grx {
 
-// Command codes of the record header.
-enum : uint32_t {
-  DRVOUT_STARTDOC = 1,
-  DRVOUT_STARTPAGE = 2,
-  DRVOUT_ENDPAGE = 3,
-  DRVOUT_ENDDOC = 4,
-  DRVOUT_PAGEGRAPHICS = 5,
-  DRVOUT_TEXTOUT = 7,
-  DRVOUT_ESCAPE = 8,
-  DRVOUT_POLYLINE = 10,
-  DRVOUT_SELECTFONT = 11,
-  DRVOUT_FONTTEXT = 12,
-};
-
-// An offset slot: low 32 bits the offset from the body start, high 32 bits 0.
-struct SSlot {
-  uint32_t nOffset;
-  uint32_t nHigh;
-};
-static_assert(sizeof(SSlot) == 8 && alignof(SSlot) == 4);
-
-struct SDrvOutHdr {
-  uint32_t nCommand;
-  uint32_t nLength;  // body bytes; 0 = no body
-};
-static_assert(sizeof(SDrvOutHdr) == 8 && offsetof(SDrvOutHdr, nLength) == 4);
-
-// STARTDOC: kind 0 starts the document; any other kind is a new device mode inside it.
-struct SDocRecord {
-  uint32_t nKind;
-  uint8_t Unused4[68];
-  SSlot DevMode;  // public and private part of the job's device mode
-  uint32_t nUnused80;
-  SSlot Name;  // UTF-16, NUL-terminated
-};
-static_assert(sizeof(SDocRecord) == 92);
-static_assert(offsetof(SDocRecord, nKind) == 0 && offsetof(SDocRecord, Unused4) == 4);
-static_assert(offsetof(SDocRecord, DevMode) == 72 && offsetof(SDocRecord, nUnused80) == 80);
-static_assert(offsetof(SDocRecord, Name) == 84);
-
-// PAGEGRAPHICS: a band of the page raster, followed by its rows.
-struct SGraphicsRecord {
-  int32_t left;
-  int32_t top;
-  int32_t right;   // exclusive
-  int32_t bottom;  // exclusive
-  int32_t nUnused16;
-};
-static_assert(sizeof(SGraphicsRecord) == 20 && offsetof(SGraphicsRecord, right) == 8);
-static_assert(offsetof(SGraphicsRecord, bottom) == 12 && offsetof(SGraphicsRecord, nUnused16) == 16);
-
-// TEXTOUT: a 140-byte header; its arrays follow it.
-struct STextRecord {
-  int32_t nFontIndex;
-  int32_t nKind;
-  int32_t nCounterFont;
-  int32_t Magnification[2];
-  int32_t Scale[2];
-  int32_t ScaleBase[2];
-  int32_t nQuadrant;
-  uint32_t nFlags;
-  int32_t nAttribute;
-  int32_t nItalic;
-  int32_t nBold;
-  int32_t CellBox[4];
-  int32_t nTextColor;
-  int32_t nBackColor;
-  int32_t nHeight;
-  int32_t nAveWidth;
-  int32_t nAscent;
-  int32_t nDescent;
-  uint32_t nGlyphs;
-  SSlot Glyphs;
-  uint32_t nRects1;
-  SSlot Rects1;
-  uint32_t nRects2;
-  SSlot Rects2;
-  SSlot LogFont;
-};
-static_assert(sizeof(STextRecord) == 140);
-static_assert(offsetof(STextRecord, nKind) == 4 && offsetof(STextRecord, nCounterFont) == 8);
-static_assert(offsetof(STextRecord, Magnification) == 12 && offsetof(STextRecord, Scale) == 20);
-static_assert(offsetof(STextRecord, ScaleBase) == 28 && offsetof(STextRecord, nQuadrant) == 36);
-static_assert(offsetof(STextRecord, nFlags) == 40 && offsetof(STextRecord, nAttribute) == 44);
-static_assert(offsetof(STextRecord, nItalic) == 48 && offsetof(STextRecord, CellBox) == 56);
-static_assert(offsetof(STextRecord, nTextColor) == 72 && offsetof(STextRecord, nDescent) == 92);
-static_assert(offsetof(STextRecord, nGlyphs) == 96 && offsetof(STextRecord, Glyphs) == 100);
-static_assert(offsetof(STextRecord, nRects1) == 108 && offsetof(STextRecord, Rects1) == 112);
-static_assert(offsetof(STextRecord, nRects2) == 120 && offsetof(STextRecord, Rects2) == 124);
-static_assert(offsetof(STextRecord, LogFont) == 132);
-
-// One glyph of a TEXTOUT.
-struct SGlyphRecord {
-  int32_t nChar;
-  int32_t x;
-  int32_t y;
-  int32_t nAdvance;
-};
-static_assert(sizeof(SGlyphRecord) == 16 && offsetof(SGlyphRecord, nAdvance) == 12);
-
-// ESCAPE: the escape and its input, issued at (x, y).
-struct SEscapeRecord {
-  uint32_t nEscape;
-  uint32_t nInputSize;
-  int32_t x;
-  int32_t y;
-  SSlot Input;
-  uint32_t nOutputSize;
-};
-static_assert(sizeof(SEscapeRecord) == 28 && offsetof(SEscapeRecord, x) == 8);
-static_assert(offsetof(SEscapeRecord, Input) == 16 && offsetof(SEscapeRecord, nOutputSize) == 24);
-
-// POLYLINE: width, count and the points {x, y}.
-struct SPolylineRecord {
-  uint32_t nWidth;  // dots; 0 means 1
-  uint32_t nUnused4;
-  uint32_t nCount;
-  SSlot Points;
-};
-static_assert(sizeof(SPolylineRecord) == 20 && offsetof(SPolylineRecord, nCount) == 8);
-static_assert(offsetof(SPolylineRecord, Points) == 12);
-
-// FONTTEXT: a LOGFONTW, a byte count and the bytes. SELECTFONT is the LOGFONTW alone.
-struct SFontTextRecord {
-  LOGFONTW LogFont;
-  int32_t nCount;
-};
-static_assert(sizeof(SFontTextRecord) == 96 && offsetof(SFontTextRecord, nCount) == 92);
+// The record commands and body layouts are the driver's own (spool/RecordStream.h, header-only
+// definitions); the stand-in names them in its namespace.
+using ::DRVOUT_STARTDOC;
+using ::DRVOUT_STARTPAGE;
+using ::DRVOUT_ENDPAGE;
+using ::DRVOUT_ENDDOC;
+using ::DRVOUT_PAGEGRAPHICS;
+using ::DRVOUT_TEXTOUT;
+using ::DRVOUT_ESCAPE;
+using ::DRVOUT_POLYLINE;
+using ::DRVOUT_SELECTFONT;
+using ::DRVOUT_FONTTEXT;
+using SSlot = ::SRecordSlot;
+using ::SDrvOutHdr;
+using ::SDocRecord;
+using ::SGraphicsRecord;
+using ::STextRecord;
+using ::SGlyphRecord;
+using ::SEscapeRecord;
+using ::SPolylineRecord;
+using SFontTextRecord = ::SFontRecord;
 
 // The largest body a record may carry: the reader refuses lengths of 2^31 and more.
 inline constexpr size_t kMaxRecordBody = 0x7FFFFFFF;
@@ -212,6 +107,9 @@ class CRecordWriter {
  public:
   explicit CRecordWriter(std::vector<uint8_t>& out);
   explicit CRecordWriter(const std::string& path);  // creates or truncates the file
+  // Hands every record's bytes to the sink as it is written (e.g. straight into a spooler job,
+  // so that a stream of many copies is never held whole).
+  explicit CRecordWriter(std::function<void(std::span<const uint8_t>)> sink);
   ~CRecordWriter();
   CRecordWriter(const CRecordWriter&) = delete;
   CRecordWriter& operator=(const CRecordWriter&) = delete;
@@ -256,6 +154,7 @@ class CRecordWriter {
   void Emit(std::span<const uint8_t> bytes);
 
   std::vector<uint8_t>* m_pOut = nullptr;
+  std::function<void(std::span<const uint8_t>)> m_sink;
   std::unique_ptr<std::FILE, SFileCloser> m_file;
   std::string m_path;
   uint64_t m_nWritten = 0;

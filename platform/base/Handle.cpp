@@ -1,56 +1,26 @@
 // The process-wide handle table.
 #include "platform/base/Handle.h"
 
-#include <mutex>
-#include <unordered_map>
-
-#include "platform/base/LastError.h"
+#include "platform/base/HandleTable.h"
 
 namespace {
 
-struct HandleTable {
-  std::mutex lock;
-  std::unordered_map<uintptr_t, std::shared_ptr<QvKernelObject>> objects;
-  uintptr_t next = 0x1000;  // multiples of 4, as the platform's handles are
-};
-
-HandleTable& Table() {
-  static HandleTable* table = new HandleTable;  // lives to process exit, after every static user
+CQvHandleTable<QvKernelObject>& Table() {
+  // Lives to process exit, after every static user; values are multiples of 4 from 0x1000.
+  static auto* table = new CQvHandleTable<QvKernelObject>(0x1000);
   return *table;
 }
 
 }  // namespace
 
 HANDLE QvMakeHandle(std::shared_ptr<QvKernelObject> object) {
-  HandleTable& t = Table();
-  std::lock_guard<std::mutex> g(t.lock);
-  uintptr_t value = t.next;
-  t.next += 4;
-  t.objects.emplace(value, std::move(object));
-  return reinterpret_cast<HANDLE>(value);
+  return reinterpret_cast<HANDLE>(Table().Add(std::move(object)));
 }
 
 std::shared_ptr<QvKernelObject> QvLookupHandle(HANDLE handle) {
-  HandleTable& t = Table();
-  std::lock_guard<std::mutex> g(t.lock);
-  auto it = t.objects.find(reinterpret_cast<uintptr_t>(handle));
-  return it == t.objects.end() ? nullptr : it->second;
+  return Table().Find(reinterpret_cast<uintptr_t>(handle));
 }
 
-BOOL QvReleaseHandle(HANDLE handle) {
-  std::shared_ptr<QvKernelObject> doomed;  // destroyed outside the lock
-  {
-    HandleTable& t = Table();
-    std::lock_guard<std::mutex> g(t.lock);
-    auto it = t.objects.find(reinterpret_cast<uintptr_t>(handle));
-    if (it == t.objects.end()) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return FALSE;
-    }
-    doomed = std::move(it->second);
-    t.objects.erase(it);
-  }
-  return TRUE;
-}
+BOOL QvReleaseHandle(HANDLE handle) { return Table().Remove(reinterpret_cast<uintptr_t>(handle)); }
 
 BOOL CloseHandle(HANDLE handle) { return QvReleaseHandle(handle); }

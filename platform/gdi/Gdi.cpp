@@ -8,19 +8,15 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/base/HandleTable.h"
 #include "platform/base/LastError.h"
 
 namespace {
 
-struct GdiTable {
-  std::mutex lock;
-  std::unordered_map<uintptr_t, std::shared_ptr<QvGdiObject>> objects;
-  // A range of its own, far above the kernel handles, so that the two never name each other.
-  uintptr_t next = uintptr_t{1} << 40;
-};
-
-GdiTable& Table() {
-  static GdiTable* table = new GdiTable;  // lives to process exit, after every static user
+CQvHandleTable<QvGdiObject>& Table() {
+  // Lives to process exit, after every static user. A range of its own, far above the kernel
+  // handles, so that the two never name each other.
+  static auto* table = new CQvHandleTable<QvGdiObject>(uintptr_t{1} << 40);
   return *table;
 }
 
@@ -104,34 +100,14 @@ int64_t Sample(int64_t i, int64_t destSpan, int64_t srcSpan) { return (2 * i + 1
 }  // namespace
 
 HGDIOBJ QvMakeGdiHandle(std::shared_ptr<QvGdiObject> object) {
-  GdiTable& t = Table();
-  std::lock_guard<std::mutex> g(t.lock);
-  const uintptr_t value = t.next;
-  t.next += 4;
-  t.objects.emplace(value, std::move(object));
-  return reinterpret_cast<HGDIOBJ>(value);
+  return reinterpret_cast<HGDIOBJ>(Table().Add(std::move(object)));
 }
 
 std::shared_ptr<QvGdiObject> QvLookupGdiObject(HGDIOBJ handle) {
-  GdiTable& t = Table();
-  std::lock_guard<std::mutex> g(t.lock);
-  auto it = t.objects.find(reinterpret_cast<uintptr_t>(handle));
-  return it == t.objects.end() ? nullptr : it->second;
+  return Table().Find(reinterpret_cast<uintptr_t>(handle));
 }
 
-BOOL QvReleaseGdiHandle(HGDIOBJ handle) {
-  std::shared_ptr<QvGdiObject> doomed;  // destroyed outside the lock
-  GdiTable& t = Table();
-  std::lock_guard<std::mutex> g(t.lock);
-  auto it = t.objects.find(reinterpret_cast<uintptr_t>(handle));
-  if (it == t.objects.end()) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  doomed = std::move(it->second);
-  t.objects.erase(it);
-  return TRUE;
-}
+BOOL QvReleaseGdiHandle(HGDIOBJ handle) { return Table().Remove(reinterpret_cast<uintptr_t>(handle)); }
 
 DWORD GetObjectType(HGDIOBJ handle) {
   std::shared_ptr<QvGdiObject> object = QvLookupGdiObject(handle);

@@ -53,8 +53,6 @@ BOOL QvDespoolToDriver(DWORD jobId) {
     return FALSE;
   }
   if (QvClassifyDatatype(job.datatype) != QvDatatype::Emf) return Fail(jobId, ERROR_INVALID_DATATYPE);
-  std::vector<BYTE> data;
-  if (!QvReadJobData(jobId, data)) return Fail(jobId, GetLastError());
 
   // The driver runs for the job's user, as on a spooler thread serving that client.
   QvSpoolerClientScope client(job.user.c_str());
@@ -92,14 +90,22 @@ BOOL QvDespoolToDriver(DWORD jobId) {
     AbortPrinter(h);
     return Fail(jobId, error);
   }
+  // The spool data is read one stored piece at a time, so a long job is never held whole.
   const size_t piece = g_pieceSize.load();
-  for (size_t at = 0; at < data.size(); at += piece) {
-    const DWORD n = static_cast<DWORD>(std::min(piece, data.size() - at));
-    DWORD written = 0;
-    SetLastError(ERROR_SUCCESS);
-    if (!write(driverJob, data.data() + at, n, &written) || written != n) {
-      error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+  std::vector<BYTE> data;
+  for (DWORD index = 0; !error; ++index) {
+    if (!QvReadJobDataPiece(jobId, index, data)) {
+      if (GetLastError() != ERROR_NO_MORE_ITEMS) error = GetLastError() ? GetLastError() : ERROR_READ_FAULT;
       break;
+    }
+    for (size_t at = 0; at < data.size(); at += piece) {
+      const DWORD n = static_cast<DWORD>(std::min(piece, data.size() - at));
+      DWORD written = 0;
+      SetLastError(ERROR_SUCCESS);
+      if (!write(driverJob, data.data() + at, n, &written) || written != n) {
+        error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+        break;
+      }
     }
   }
   SetLastError(ERROR_SUCCESS);

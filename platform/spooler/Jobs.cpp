@@ -334,6 +334,34 @@ BOOL QvReadJobData(DWORD jobId, std::vector<BYTE>& data) {
   });
 }
 
+BOOL QvReadJobDataPiece(DWORD jobId, DWORD index, std::vector<BYTE>& piece) {
+  piece.clear();
+  return QvSpoolerCall("QvReadJobDataPiece", FALSE, [&]() -> BOOL {
+    DWORD error = ERROR_SUCCESS;
+    QvStore::Instance().Read([&](QvStore& s) {
+      auto j = s.Prepare("SELECT 1 FROM jobs WHERE id=?1");
+      j.Bind(1, jobId);
+      if (!j.Step()) {
+        error = ERROR_INVALID_PARAMETER;
+        return false;
+      }
+      auto q = s.Prepare("SELECT bytes FROM job_data WHERE job=?1 AND seq=?2");
+      q.Bind(1, jobId).Bind(2, index);
+      if (!q.Step()) {
+        error = ERROR_NO_MORE_ITEMS;
+        return false;
+      }
+      piece = q.Blob(0);
+      return true;
+    });
+    if (error != ERROR_SUCCESS) {
+      SetLastError(error);
+      return FALSE;
+    }
+    return TRUE;
+  });
+}
+
 void QvSetDespooler(QvDespoolFunction despooler) { g_despooler = despooler; }
 
 BOOL QvDespoolJob(DWORD jobId) {

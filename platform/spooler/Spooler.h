@@ -140,6 +140,9 @@ struct QvJobInfo {
 std::vector<QvJobInfo> QvEnumJobs(LPCWSTR printer);
 // The spool data of a job that was kept for its driver; FALSE when there is no such job.
 BOOL QvReadJobData(DWORD jobId, std::vector<BYTE>& data);
+// One piece of that data as the job's writer gave it (pieces numbered from 0); FALSE past the
+// last piece (ERROR_NO_MORE_ITEMS) or when there is no such job (ERROR_INVALID_PARAMETER).
+BOOL QvReadJobDataPiece(DWORD jobId, DWORD index, std::vector<BYTE>& piece);
 
 // Despooling: a spooled ("NT EMF") job is handed to the printer's driver by a despooler, which
 // the spooler calls when such a job ends. Until one is installed such jobs wait in the store.

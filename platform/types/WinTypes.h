@@ -433,35 +433,18 @@ typedef int* LPINT;
 #define NTM_PS_OPENTYPE 0x00020000u
 #define NTM_TT_OPENTYPE 0x00040000u
 
-// The text metrics of the font enumeration, with the outline's design facts (in font units).
-struct NEWTEXTMETRICW {
-  LONG tmHeight;
-  LONG tmAscent;
-  LONG tmDescent;
-  LONG tmInternalLeading;
-  LONG tmExternalLeading;
-  LONG tmAveCharWidth;
-  LONG tmMaxCharWidth;
-  LONG tmWeight;
-  LONG tmOverhang;
-  LONG tmDigitizedAspectX;
-  LONG tmDigitizedAspectY;
-  WCHAR tmFirstChar;
-  WCHAR tmLastChar;
-  WCHAR tmDefaultChar;
-  WCHAR tmBreakChar;
-  BYTE tmItalic;
-  BYTE tmUnderlined;
-  BYTE tmStruckOut;
-  BYTE tmPitchAndFamily;
-  BYTE tmCharSet;
+// The text metrics of the font enumeration, with the outline's design facts (in font units). The
+// text metrics are the leading 57 bytes; the design facts start after the base's tail padding.
+struct NEWTEXTMETRICW : TEXTMETRICW {
   DWORD ntmFlags;
   UINT ntmSizeEM;
   UINT ntmCellHeight;
   UINT ntmAvgWidth;
 };
 typedef NEWTEXTMETRICW* LPNEWTEXTMETRICW;
-static_assert(sizeof(NEWTEXTMETRICW) == 76 && offsetof(NEWTEXTMETRICW, tmCharSet) == 56 &&
+static_assert(sizeof(NEWTEXTMETRICW) == 76 && offsetof(NEWTEXTMETRICW, tmHeight) == 0 &&
+              offsetof(NEWTEXTMETRICW, tmFirstChar) == 44 && offsetof(NEWTEXTMETRICW, tmItalic) == 52 &&
+              offsetof(NEWTEXTMETRICW, tmCharSet) == 56 &&
               offsetof(NEWTEXTMETRICW, ntmFlags) == 60 && offsetof(NEWTEXTMETRICW, ntmSizeEM) == 64 &&
               offsetof(NEWTEXTMETRICW, ntmCellHeight) == 68 && offsetof(NEWTEXTMETRICW, ntmAvgWidth) == 72);
 

@@ -27,56 +27,15 @@
 #include "modules/grx/LabelDescription.h"
 #include "platform/Win.h"
 #include "platform/spooler/Spooler.h"
+#include "tools/qvprint/DriverBinding.h"
 #include "tools/qvprint/Qvprint.h"
+#include "tests/bench/BenchLabels.h"
 
 namespace {
 
+using namespace benchlabels;
+
 constexpr size_t kPieceSize = 4096;
-
-enum ELabelKind : int64_t { kPhoto = 0, kSparse = 1 };
-
-void PutLe(std::vector<uint8_t>& out, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-// An 8-bit grey BMP with smooth shading, rings and fine noise, so the dither has work everywhere.
-std::vector<uint8_t> PhotoBmp(int width, int height) {
-  const uint32_t rowBytes = (static_cast<uint32_t>(width) + 3) & ~3u;
-  const uint32_t offset = 14 + 40 + 256 * 4;
-  const uint32_t imageSize = rowBytes * static_cast<uint32_t>(height);
-  std::vector<uint8_t> out;
-  out.reserve(offset + imageSize);
-  out.push_back('B');
-  out.push_back('M');
-  PutLe(out, offset + imageSize, 4);
-  PutLe(out, 0, 4);
-  PutLe(out, offset, 4);
-  PutLe(out, 40, 4);
-  PutLe(out, static_cast<uint32_t>(width), 4);
-  PutLe(out, static_cast<uint32_t>(height), 4);  // rows bottom to top
-  PutLe(out, 1, 2);
-  PutLe(out, 8, 2);
-  PutLe(out, 0, 4);
-  PutLe(out, imageSize, 4);
-  PutLe(out, 2835, 4);
-  PutLe(out, 2835, 4);
-  PutLe(out, 256, 4);
-  PutLe(out, 0, 4);
-  for (uint32_t i = 0; i < 256; ++i) PutLe(out, i | i << 8 | i << 16, 4);
-  uint32_t seed = 12345;
-  for (int row = height - 1; row >= 0; --row) {
-    for (int x = 0; x < width; ++x) {
-      const double u = static_cast<double>(x) / width, v = static_cast<double>(row) / height;
-      const double r = std::hypot(u - 0.45, v - 0.4);
-      double g = 128 + 90 * std::cos(r * 25) * (1 - r) + 60 * (u - v);
-      seed = seed * 1664525u + 1013904223u;
-      g += static_cast<int>(seed >> 27) - 16;
-      out.push_back(static_cast<uint8_t>(std::clamp(g, 0.0, 255.0)));
-    }
-    for (uint32_t pad = static_cast<uint32_t>(width); pad < rowBytes; ++pad) out.push_back(0);
-  }
-  return out;
-}
 
 const char kPhotoLabel[] = R"({
   "document": "Photo label", "width_mm": 101.6, "height_mm": 152.4,
@@ -135,7 +94,7 @@ class CBenchRoot {
       model.portFile = m_dir + "/port" + std::to_string(dpi) + ".prn";
       if (!AddBenchPrinter(model.nullPrinter, u"file:/dev/null", model.driver) ||
           !AddBenchPrinter(model.filePrinter, Wide("file:" + model.portFile).GetString(), model.driver) ||
-          !RenderOptions(model.nullPrinter, model.options))
+          !BindDriverModule(model.nullPrinter) || !RenderOptions(model.nullPrinter, model.options))
         return nullptr;
       return &m_models.emplace(dpi, std::move(model)).first->second;
     }
@@ -173,6 +132,20 @@ class CBenchRoot {
     return QvAddPrinter(p) != FALSE;
   }
 
+  // The driver module bound as this program's own module before any device opens, so that the
+  // devices of this process (and the engine cache) run the real engine, as inside the module.
+  bool BindDriverModule(const std::u16string& printerName) {
+    if (m_binding) return true;
+    SPrinter printer;
+    if (!OpenPrinterW(const_cast<LPWSTR>(printerName.c_str()), &printer.h, nullptr)) return false;
+    try {
+      m_binding = std::make_unique<CDriverModuleBinding>(DriverModulePath(printer.h));
+    } catch (const std::exception&) {
+      return false;
+    }
+    return true;
+  }
+
   // The printer's default device mode and resolution, as a device of its driver makes them.
   static bool RenderOptions(const std::u16string& printerName, grx::SRenderOptions& options) {
     SPrinter printer;
@@ -198,6 +171,7 @@ class CBenchRoot {
   std::string m_dir;
   bool m_bReady = false;
   std::vector<SInstalledModel> m_installed;
+  std::unique_ptr<CDriverModuleBinding> m_binding;
   std::map<int, SBenchModel> m_models;
 };
 

@@ -20,53 +20,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/bench/BenchLabels.h"
+
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-enum ELabelKind : int64_t { kPhoto = 0, kSparse = 1 };
-
-void PutLe(std::string& out, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
-}
-
-// An 8-bit grey BMP with smooth shading, rings and fine noise, so the dither has work everywhere.
-std::string PhotoBmp(int width, int height) {
-  const uint32_t rowBytes = (static_cast<uint32_t>(width) + 3) & ~3u;
-  const uint32_t offset = 14 + 40 + 256 * 4;
-  const uint32_t imageSize = rowBytes * static_cast<uint32_t>(height);
-  std::string out = "BM";
-  PutLe(out, offset + imageSize, 4);
-  PutLe(out, 0, 4);
-  PutLe(out, offset, 4);
-  PutLe(out, 40, 4);
-  PutLe(out, static_cast<uint32_t>(width), 4);
-  PutLe(out, static_cast<uint32_t>(height), 4);
-  PutLe(out, 1, 2);
-  PutLe(out, 8, 2);
-  PutLe(out, 0, 4);
-  PutLe(out, imageSize, 4);
-  PutLe(out, 2835, 4);
-  PutLe(out, 2835, 4);
-  PutLe(out, 256, 4);
-  PutLe(out, 0, 4);
-  for (uint32_t i = 0; i < 256; ++i) PutLe(out, i | i << 8 | i << 16, 4);
-  uint32_t seed = 12345;
-  for (int row = height - 1; row >= 0; --row) {
-    for (int x = 0; x < width; ++x) {
-      const double u = static_cast<double>(x) / width, v = static_cast<double>(row) / height;
-      const double r = std::hypot(u - 0.45, v - 0.4);
-      double g = 128 + 90 * std::cos(r * 25) * (1 - r) + 60 * (u - v);
-      seed = seed * 1664525u + 1013904223u;
-      g += static_cast<int>(seed >> 27) - 16;
-      out.push_back(static_cast<char>(static_cast<uint8_t>(std::clamp(g, 0.0, 255.0))));
-    }
-    for (uint32_t pad = static_cast<uint32_t>(width); pad < rowBytes; ++pad) out.push_back(0);
-  }
-  return out;
-}
+using namespace benchlabels;
 
 std::string LabelJson(int64_t kind, int64_t copies) {
   const std::string n = std::to_string(copies);
@@ -137,7 +98,9 @@ class CWholeRoot {
     char dir[] = "/tmp/qv_bench_whole_XXXXXX";
     if (!mkdtemp(dir)) return;
     m_dir = dir;
-    std::ofstream(m_dir + "/photo.bmp", std::ios::binary) << PhotoBmp(600, 900);
+    const std::vector<uint8_t> photo = PhotoBmp(600, 900);
+    std::ofstream(m_dir + "/photo.bmp", std::ios::binary)
+        .write(reinterpret_cast<const char*>(photo.data()), static_cast<std::streamsize>(photo.size()));
     const std::vector<std::string> base = {"--root", Root(), "--driver-dir", QV_DRIVER_DIR};
     auto with = [&](std::vector<std::string> more) {
       std::vector<std::string> args = base;
@@ -198,7 +161,7 @@ void BM_DespoolLabels(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DespoolLabels)
-    ->ArgsProduct({{203, 300}, {kPhoto, kSparse}, {1, 20}})
+    ->ArgsProduct({{203, 300}, {kPhoto, kSparse}, {1, 20, 100}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);

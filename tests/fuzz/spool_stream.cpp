@@ -11,6 +11,7 @@
 #include "driver/SpoolerSide.h"
 #include "platform/Win.h"
 #include "platform/spooler/Spooler.h"
+#include "tools/qvprint/DriverBinding.h"
 #include "tools/qvprint/Qvprint.h"
 
 namespace {
@@ -37,7 +38,15 @@ bool Setup() {
   p.administrators = {u"fuzz"};
   if (driver.empty() || !QvAddPrinter(p)) return false;
   WCHAR name[] = u"Fuzz";
-  return OpenPrinterW(name, &g_printer, nullptr) != FALSE;
+  if (!OpenPrinterW(name, &g_printer, nullptr)) return false;
+  // The driver module bound as this program's own module, so that the job's device runs the
+  // real engine (a statically linked device would fall back to the stand-in engine).
+  try {
+    static CDriverModuleBinding binding(DriverModulePath(g_printer));
+  } catch (...) {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/Win.h"
 #include "spool/RecordStream.h"
 #include "spool/TextData.h"
+#include "tests/support/FontFixture.h"
 
 namespace {
 
@@ -48,18 +49,10 @@ class CFuzzDev : public CDev {
 
  private:
   SFontDat* AddFont(LPCWSTR face, int height, int width, int ascent, int kind, int xform) {
-    SFontDat* f = CFontDatabase::NewFont();
-    lstrcpynW(f->lf.lfFaceName, face, LF_FACESIZE);
-    f->lf.lfHeight = height;
-    f->lf.lfWidth = width;
-    f->lf.lfPitchAndFamily = 1;
-    f->Ascent = ascent;
+    SFontDat* f = qvtest::AddTestFont(*pFontDatabase, face, height, width, ascent, kind);
     f->InternalLeading = height / 8;
     f->nMaxCharWidth = width * 2;
-    f->Translation = -1;
     f->XFormCaps = xform;
-    f->nKind = kind;
-    pFontDatabase->Add(f);
     return f;
   }
   static std::unique_ptr<BYTE[]> MakeDevMode() {

@@ -30,6 +30,7 @@
 #include "spool/RecordStream.h"
 #include "spool/TextData.h"
 #include "tests/modules/GrxTestStream.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TestSupport.h"
 
 extern char** environ;
@@ -432,35 +433,13 @@ std::string FindOnPath(const std::string& name) {
   return {};
 }
 
-std::string NodeModules() {
-  const char* env = std::getenv("QV_NODE_MODULES");
-  return env && *env ? std::string(env) : std::string(QV_BINARY_DIR) + "/node_modules";
-}
+using qvtest::NodeModules;
 
-// Runs a program with stdout and stderr into `log`; its exit status, or -1.
+// Runs a program with stdout and stderr into `log` (with NODE_PATH at the renderer's packages
+// when nodePath); its exit status, or -1.
 int RunProgram(std::vector<std::string> args, const std::string& log, bool nodePath = false) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env;
-  if (nodePath) env.push_back("NODE_PATH=" + NodeModules());
-  for (char** e = environ; *e; ++e)
-    if (!nodePath || std::strncmp(*e, "NODE_PATH=", 10) != 0) env.emplace_back(*e);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (!nodePath) return qvtest::RunProgramLogged(std::move(args), log).ExitCode();
+  return qvtest::RunProgramLogged(std::move(args), log, {"NODE_PATH=" + NodeModules()}, {"NODE_PATH="}).ExitCode();
 }
 
 struct SPicture {

@@ -27,6 +27,7 @@
 #include "modules/zpl/ZplControl.h"
 #include "modules/zpl/ZplDevMode.h"
 #include "platform/files/Paths.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TestSupport.h"
 
 extern char** environ;
@@ -158,10 +159,7 @@ std::string FindOnPath(const std::string& name) {
   return std::string();
 }
 
-std::string NodeModules() {
-  const char* env = std::getenv("QV_NODE_MODULES");
-  return env && *env ? std::string(env) : std::string(QV_BINARY_DIR) + "/node_modules";
-}
+using qvtest::NodeModules;
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -187,37 +185,16 @@ SRenderResult Render(const std::string& node, const std::string& in, const std::
   const std::string script = std::string(QV_SOURCE_DIR) + "/tests/e2e/zpl-render/render.js";
   std::vector<std::string> args = {node, script, in, out, std::to_string(dpmm), Inches(width, dpmm),
                                    Inches(height, dpmm)};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  std::vector<std::string> env = {"NODE_PATH=" + NodeModules()};
-  for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "NODE_PATH=", 10) != 0 && std::strncmp(*e, "NODE_OPTIONS=", 13) != 0) env.emplace_back(*e);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, node.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
+  const qvtest::SProgramRun run =
+      qvtest::RunProgramLogged(std::move(args), log, {"NODE_PATH=" + NodeModules()}, {"NODE_PATH=", "NODE_OPTIONS="});
   SRenderResult r;
-  if (rc != 0) {
-    r.message = "cannot start " + node + ": " + std::strerror(rc);
+  if (!run.Started()) {
+    r.message = "cannot start " + node + ": " + std::strerror(run.startError);
     return r;
   }
-  int status = 0;
-  pid_t waited;
-  while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-  }
-  r.ok = waited == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  r.ok = run.Succeeded();
   if (!r.ok)
-    r.message = "render.js failed (status " + std::to_string(status) + "): " + qvtest::ReadFile(log);
+    r.message = "render.js failed (status " + std::to_string(run.status) + "): " + qvtest::ReadFile(log);
   return r;
 }
 

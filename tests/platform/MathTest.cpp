@@ -43,3 +43,32 @@ TEST(MulDiv, Table) {
   };
   for (const Row& r : rows) EXPECT_EQ(MulDiv(r.a, r.b, r.c), r.want) << r.a << " * " << r.b << " / " << r.c;
 }
+
+// The saturating form rounds as MulDiv does, clamps instead of failing and treats a zero divisor
+// as a scale of 1.
+TEST(MulDivSat, Table) {
+  struct Row {
+    int a, b, c, want;
+  };
+  const Row rows[] = {
+      {10, 3, 4, 8},       {-10, 3, 4, -8},     {10, 3, -4, -8},     {-10, -3, -4, -8},
+      {1235, 1, 10, 124},  {-1235, 1, 10, -124}, {1, 1, 3, 0},       {7, 1, -2, -4},
+      {INT_MAX, INT_MAX, INT_MAX, INT_MAX},      {INT_MIN, INT_MIN, INT_MIN, INT_MIN},
+      {5, 7, 0, 5},        {-5, 7, 0, -5},      {0, 0, 0, 0},        // zero divisor: a unchanged
+      {INT_MAX, 2, 1, INT_MAX},                 {INT_MIN, -1, 1, INT_MAX},
+      {INT_MIN, 1, -1, INT_MAX},                {INT_MIN, 2, 1, INT_MIN},
+      {INT_MAX, INT_MAX, 1, INT_MAX},           {INT_MAX, INT_MAX, -1, INT_MIN},
+  };
+  for (const Row& r : rows) EXPECT_EQ(MulDivSat(r.a, r.b, r.c), r.want) << r.a << " * " << r.b << " / " << r.c;
+}
+
+TEST(SaturateInt, ClampsToThe32BitRange) {
+  EXPECT_EQ(SaturateInt(0), 0);
+  EXPECT_EQ(SaturateInt(-7), -7);
+  EXPECT_EQ(SaturateInt(INT_MAX), INT_MAX);
+  EXPECT_EQ(SaturateInt(static_cast<int64_t>(INT_MAX) + 1), INT_MAX);
+  EXPECT_EQ(SaturateInt(INT_MIN), INT_MIN);
+  EXPECT_EQ(SaturateInt(static_cast<int64_t>(INT_MIN) - 1), INT_MIN);
+  EXPECT_EQ(SaturateInt(INT64_MAX), INT_MAX);
+  EXPECT_EQ(SaturateInt(INT64_MIN), INT_MIN);
+}

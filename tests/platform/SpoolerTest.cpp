@@ -735,6 +735,13 @@ TEST_F(SpoolerTest, SpooledDocumentsWaitForTheirDriverWithTheirData) {
   std::vector<BYTE> data;
   ASSERT_TRUE(QvReadJobData(id, data));
   EXPECT_EQ(std::string(data.begin(), data.end()), "rec1rec2");
+  // Piece by piece, as the writer gave them, then the end; an unknown job is refused.
+  ASSERT_TRUE(QvReadJobDataPiece(id, 1, data));
+  EXPECT_EQ(std::string(data.begin(), data.end()), "rec2");
+  EXPECT_FALSE(QvReadJobDataPiece(id, 2, data));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_ITEMS));
+  EXPECT_FALSE(QvReadJobDataPiece(id + 1000, 0, data));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   EXPECT_EQ(QvEnumJobs(kPrinter).at(0).status, 0u);
   EXPECT_FALSE(QvDespoolJob(id));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CALL_NOT_IMPLEMENTED));

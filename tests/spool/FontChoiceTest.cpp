@@ -7,6 +7,7 @@
 
 #include "driver/Dev.h"
 #include "spool/TextData.h"
+#include "tests/support/FontFixture.h"
 
 namespace {
 
@@ -17,17 +18,9 @@ class CFontDev : public CDev {
     pFontDatabase = std::make_unique<CFontDatabase>();
   }
   int AddFont(LPCWSTR face, int height, int width, int internalLeading, int xform, int ascent = 0) {
-    SFontDat* f = CFontDatabase::NewFont();
-    lstrcpynW(f->lf.lfFaceName, face, LF_FACESIZE);
-    f->lf.lfHeight = height;
-    f->lf.lfWidth = width;
-    f->lf.lfPitchAndFamily = 1;
+    SFontDat* f = qvtest::AddTestFont(*pFontDatabase, face, height, width, ascent, kFontKindResident);
     f->InternalLeading = internalLeading;
-    f->Ascent = ascent;
     f->XFormCaps = xform;
-    f->Translation = -1;
-    f->nKind = kFontKindResident;
-    pFontDatabase->Add(f);
     return static_cast<int>(pFontDatabase->GetSize()) - 1;
   }
   BOOL BuildFontDatabase() override { return buildResult; }

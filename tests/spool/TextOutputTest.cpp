@@ -10,6 +10,7 @@
 #include "driver/Dev.h"
 #include "spool/MeasureFont.h"
 #include "spool/TextData.h"
+#include "tests/support/FontFixture.h"
 #include "tests/support/TestSupport.h"
 
 // Comparison and printing of the geometry values in expectations.
@@ -43,15 +44,7 @@ class CTextDev : public CDev {
   }
   // A fixed-pitch font of a cell height, average width and ascent in dots.
   int AddFont(LPCWSTR face, int height, int width, int ascent, int kind = kFontKindResident) {
-    SFontDat* f = CFontDatabase::NewFont();
-    lstrcpynW(f->lf.lfFaceName, face, LF_FACESIZE);
-    f->lf.lfHeight = height;
-    f->lf.lfWidth = width;
-    f->lf.lfPitchAndFamily = 1;
-    f->Ascent = ascent;
-    f->Translation = -1;
-    f->nKind = kind;
-    pFontDatabase->Add(f);
+    qvtest::AddTestFont(*pFontDatabase, face, height, width, ascent, kind);
     return static_cast<int>(pFontDatabase->GetSize()) - 1;
   }
   BOOL BuildFontDatabase() override { return buildResult; }

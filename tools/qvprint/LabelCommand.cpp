@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <span>
 
 #include "driver/Dev.h"
 #include "driver/DevType.h"
@@ -47,16 +49,24 @@ DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPat
   std::error_code ec;
   if (!std::filesystem::is_regular_file(labelPath, ec)) throw CQvprintError(kExitNotFound, "cannot read the label " + labelPath);
   const grx::SRenderOptions options = PrinterRenderOptions(printerName);
-  std::vector<uint8_t> stream;
+  std::optional<grx::CLabelDescription> label;
   try {
-    const grx::CLabelDescription label = grx::CLabelDescription::LoadFile(labelPath);
-    stream = label.Render(options);
+    label.emplace(grx::CLabelDescription::LoadFile(labelPath));
   } catch (const grx::CGrxError& e) {
     throw CQvprintError(kExitUsage, "the label " + labelPath + ": " + e.what());
   }
-  std::printf("rendered %s at %dx%d dpi: %zu bytes of records\n", labelPath.c_str(), options.nDpiX, options.nDpiY,
-              stream.size());
-  return SpoolRecords(printerName, stream.data(), stream.size(), Wide(labelPath));
+  // The records go into the spooler's job as they are written: a label of many copies is never
+  // held whole in memory.
+  CSpoolDocument doc(printerName, Wide(labelPath));
+  grx::CRecordWriter writer([&](std::span<const uint8_t> bytes) { doc.Write(bytes.data(), bytes.size()); });
+  try {
+    label->Render(writer, options);
+  } catch (const grx::CGrxError& e) {
+    throw CQvprintError(kExitUsage, "the label " + labelPath + ": " + e.what());
+  }
+  std::printf("rendered %s at %dx%d dpi: %llu bytes of records\n", labelPath.c_str(), options.nDpiX, options.nDpiY,
+              static_cast<unsigned long long>(writer.GetBytesWritten()));
+  return doc.End();
 }
 
 int CmdLabel(const SQvprintArgs& args) {

@@ -1,6 +1,7 @@
 // qvprint print NAME FILE: spools a record-stream file as a document of the printer and has the
 // layer's despooler hand it to the printer's driver; fails when the driver or the port did not
 // take the whole job. SpoolRecords is the spooling part, shared with the label command.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -8,53 +9,67 @@
 #include "platform/spooler/Despooler.h"
 #include "tools/qvprint/Qvprint.h"
 
-DWORD SpoolRecords(const std::string& printerName, const void* bytes, size_t size, const CStringW& document) {
-  const CStringW name = Wide(printerName);
-  HANDLE printer = nullptr;
+CSpoolDocument::CSpoolDocument(const std::string& printerName, const CStringW& document)
+    : m_printerName(Wide(printerName)) {
   PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ACCESS_USE};
-  if (!OpenPrinterW(const_cast<LPWSTR>(name.GetString()), &printer, &defaults)) {
+  if (!OpenPrinterW(const_cast<LPWSTR>(m_printerName.GetString()), &m_printer, &defaults)) {
     const DWORD error = GetLastError();
+    m_printer = nullptr;
     if (error == ERROR_INVALID_PRINTER_NAME) throw CQvprintError(kExitNotFound, "no printer '" + printerName + "'");
     throw CQvprintError(kExitFailed, "cannot open the printer '" + printerName + "': " + ErrorText(error));
   }
   QvInstallDriverDespooler();
   WCHAR datatype[] = u"NT EMF 1.008";
   DOC_INFO_1W doc = {const_cast<LPWSTR>(document.GetString()), nullptr, datatype};
-  const DWORD jobId = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc));
-  if (!jobId) {
+  m_jobId = StartDocPrinterW(m_printer, 1, reinterpret_cast<LPBYTE>(&doc));
+  if (!m_jobId) {
     const DWORD error = GetLastError();
-    ClosePrinter(printer);
+    ClosePrinter(m_printer);
+    m_printer = nullptr;
     throw CQvprintError(kExitFailed, "cannot start the document: " + ErrorText(error));
   }
+}
+
+CSpoolDocument::~CSpoolDocument() {
+  if (!m_printer) return;
+  AbortPrinter(m_printer);
+  ClosePrinter(m_printer);
+}
+
+void CSpoolDocument::Write(const void* bytes, size_t size) {
+  if (!m_printer) throw CQvprintError(kExitFailed, "the document is already ended");
   const char* data = static_cast<const char*>(bytes);
   size_t at = 0;
-  DWORD error = ERROR_SUCCESS;
   while (at < size) {
     DWORD written = 0;
     const DWORD n = static_cast<DWORD>(std::min<size_t>(size - at, 1 << 20));
-    if (!WritePrinter(printer, const_cast<char*>(data + at), n, &written) || written == 0) {
-      error = GetLastError();
-      break;
-    }
+    if (!WritePrinter(m_printer, const_cast<char*>(data + at), n, &written) || written == 0)
+      throw CQvprintError(kExitFailed, "cannot spool the document: " + ErrorText(GetLastError()));
     at += written;
   }
-  if (error) {
-    AbortPrinter(printer);
-    ClosePrinter(printer);
-    throw CQvprintError(kExitFailed, "cannot spool the document: " + ErrorText(error));
-  }
+}
+
+DWORD CSpoolDocument::End() {
+  if (!m_printer) throw CQvprintError(kExitFailed, "the document is already ended");
   // The end of the document hands it to the driver.
-  const BOOL ended = EndDocPrinter(printer);
+  const BOOL ended = EndDocPrinter(m_printer);
   const DWORD endError = GetLastError();
-  ClosePrinter(printer);
+  ClosePrinter(m_printer);
+  m_printer = nullptr;
   if (!ended) throw CQvprintError(kExitFailed, "cannot end the document: " + ErrorText(endError));
-  for (const QvJobInfo& job : QvEnumJobs(name.GetString())) {
-    if (job.id != jobId) continue;
+  for (const QvJobInfo& job : QvEnumJobs(m_printerName.GetString())) {
+    if (job.id != m_jobId) continue;
     if (job.status & JOB_STATUS_ERROR) throw CQvprintError(kExitFailed, "the job failed: " + ErrorText(job.error));
     if (!(job.status & JOB_STATUS_PRINTED)) throw CQvprintError(kExitFailed, "the job was not printed");
-    return jobId;
+    return m_jobId;
   }
   throw CQvprintError(kExitFailed, "the job record is gone");
+}
+
+DWORD SpoolRecords(const std::string& printerName, const void* bytes, size_t size, const CStringW& document) {
+  CSpoolDocument doc(printerName, document);
+  doc.Write(bytes, size);
+  return doc.End();
 }
 
 int CmdPrint(const SQvprintArgs& args) {

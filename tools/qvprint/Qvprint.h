@@ -75,9 +75,25 @@ int CmdDemo(const SQvprintArgs& args);
 int CmdInfo(const SQvprintArgs& args);
 int CmdLabel(const SQvprintArgs& args);
 
-// Spools a record stream as a document of the printer, has the despooler hand it to the
-// printer's driver and answers the job's number; throws when the driver or the port did not
-// take the whole job.
+// One document of a printer spooled in pieces: started on construction, each Write goes into the
+// spooler's job, End has the despooler hand it to the printer's driver and answers the job's
+// number; throws when the spooler, the driver or the port did not take the whole job. A document
+// that is not ended is aborted.
+class CSpoolDocument {
+ public:
+  CSpoolDocument(const std::string& printerName, const CStringW& document);
+  ~CSpoolDocument();
+  CSpoolDocument(const CSpoolDocument&) = delete;
+  CSpoolDocument& operator=(const CSpoolDocument&) = delete;
+  void Write(const void* bytes, size_t size);
+  DWORD End();
+
+ private:
+  CStringW m_printerName;
+  HANDLE m_printer = nullptr;
+  DWORD m_jobId = 0;
+};
+// A whole record stream as one document (CSpoolDocument).
 DWORD SpoolRecords(const std::string& printerName, const void* bytes, size_t size, const CStringW& document);
 // Renders a label description for the printer (its resolution and default device mode) and
 // prints it with SpoolRecords; answers the job's number.

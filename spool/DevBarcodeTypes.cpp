@@ -181,12 +181,14 @@ int IsBarcodeControlShown(CDev& dev, int type, int id) {
 }
 
 void CDev::EnableBarcodeControls(const SPrnBarcodeFont* entry, int id, HWND control, HWND label) {
-  // Showing and enabling the control and its label joins here with the window layer's
-  // ShowWindow and EnableWindow; the decision is IsBarcodeControlShown.
-  (void)entry;
-  (void)id;
-  (void)control;
-  (void)label;
+  if (!entry) return;
+  // The control and its label are shown and enabled, or hidden and disabled, together.
+  const BOOL shown = IsBarcodeControlShown(*this, entry->nType, id) ? TRUE : FALSE;
+  for (HWND window : {control, label}) {
+    if (!window) continue;
+    EnableWindow(window, shown);
+    ShowWindow(window, shown ? SW_SHOW : SW_HIDE);
+  }
 }
 
 int CDev::ClipBarcodes() { return 1; }

@@ -58,6 +58,46 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return w->OnMessage(message, wParam, lParam);
 }
 
+namespace {
+
+std::shared_ptr<QvWindow> FindWindowOrFail(HWND window) {
+  std::shared_ptr<QvWindow> w = QvLookupWindow(window);
+  if (!w) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return w;
+}
+
+}  // namespace
+
+BOOL ShowWindow(HWND window, int command) {
+  std::shared_ptr<QvWindow> w = FindWindowOrFail(window);
+  if (!w) return FALSE;
+  const bool was = w->bVisible;
+  w->bVisible = command != SW_HIDE;
+  return was ? TRUE : FALSE;
+}
+
+BOOL EnableWindow(HWND window, BOOL enable) {
+  std::shared_ptr<QvWindow> w = FindWindowOrFail(window);
+  if (!w) return FALSE;
+  const bool wasDisabled = !w->bEnabled;
+  const bool now = enable != FALSE;
+  if (w->bEnabled != now) {
+    w->bEnabled = now;
+    w->OnMessage(WM_ENABLE, now ? 1 : 0, 0);
+  }
+  return wasDisabled ? TRUE : FALSE;
+}
+
+BOOL IsWindowVisible(HWND window) {
+  std::shared_ptr<QvWindow> w = QvLookupWindow(window);
+  return w && w->bVisible ? TRUE : FALSE;
+}
+
+BOOL IsWindowEnabled(HWND window) {
+  std::shared_ptr<QvWindow> w = QvLookupWindow(window);
+  return w && w->bEnabled ? TRUE : FALSE;
+}
+
 LRESULT QvListBoxWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   const LRESULT err = combo_ ? CB_ERR : LB_ERR;
   const auto text = reinterpret_cast<LPCWSTR>(lParam);

@@ -29,10 +29,17 @@ enum : UINT {
 constexpr LRESULT LB_ERR = -1;
 constexpr LRESULT CB_ERR = -1;
 
+// ShowWindow commands (the two the driver uses; every other non-zero command shows).
+enum : int { SW_HIDE = 0, SW_SHOW = 5 };
+enum : UINT { WM_ENABLE = 0x000A };
+
 class QvWindow {
  public:
   virtual ~QvWindow() = default;
   virtual LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+  // Visibility and input state: a window starts visible and enabled.
+  bool bVisible = true;
+  bool bEnabled = true;
 };
 
 // Registers a window object and returns its handle; QvDestroyWindowObject removes it.
@@ -44,6 +51,14 @@ std::shared_ptr<QvWindow> QvLookupWindow(HWND window);
 // handle that names no window.
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL IsWindow(HWND window);
+// Shows or hides a window; answers whether it was visible before (FALSE with
+// ERROR_INVALID_WINDOW_HANDLE for a handle that names no window).
+BOOL ShowWindow(HWND window, int command);
+// Enables or disables a window (sending WM_ENABLE when the state changes); answers whether it
+// was disabled before.
+BOOL EnableWindow(HWND window, BOOL enable);
+BOOL IsWindowVisible(HWND window);
+BOOL IsWindowEnabled(HWND window);
 
 // The item store of a list box or combo box (unsorted), answering the LB_ and CB_ messages.
 class QvListBoxWindow : public QvWindow {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,41 @@ TEST(BarcodeTypes, DefinitionsAndTheTypeList) {
   EXPECT_FALSE(IsBarcodeControlShown(dev, 62, 110));
   EXPECT_TRUE(IsBarcodeControlShown(dev, 62, 132));
   EXPECT_FALSE(IsBarcodeControlShown(dev, 61, 114));
+}
+
+// A control of the barcode-font dialog and its label change together, and back.
+TEST(BarcodeTypes, DialogControlsAreShownAndEnabledTogether) {
+  struct CCounting : QvWindow {
+    LRESULT OnMessage(UINT message, WPARAM, LPARAM) override {
+      if (message == WM_ENABLE) ++enables;
+      return 0;
+    }
+    int enables = 0;
+  };
+  auto control = std::make_shared<CCounting>();
+  auto label = std::make_shared<CCounting>();
+  HWND hControl = QvCreateWindowObject(control);
+  HWND hLabel = QvCreateWindowObject(label);
+  CBarcodeDev dev;
+  SPrnBarcodeFont entry = {};
+  entry.nType = 9;  // fixed ratio: no ratio field
+  dev.EnableBarcodeControls(&entry, 108, hControl, hLabel);
+  for (HWND h : {hControl, hLabel}) {
+    EXPECT_FALSE(IsWindowVisible(h));
+    EXPECT_FALSE(IsWindowEnabled(h));
+  }
+  entry.nType = 4;
+  dev.EnableBarcodeControls(&entry, 108, hControl, nullptr);
+  EXPECT_TRUE(IsWindowVisible(hControl));
+  EXPECT_TRUE(IsWindowEnabled(hControl));
+  EXPECT_FALSE(IsWindowVisible(hLabel));  // no label given: left as it was
+  EXPECT_EQ(control->enables, 2);
+  EXPECT_EQ(label->enables, 1);
+  QvDestroyWindowObject(hControl);
+  QvDestroyWindowObject(hLabel);
+  // A handle that names no window is refused.
+  EXPECT_FALSE(ShowWindow(hControl, SW_SHOW));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
 }
 
 TEST(BarcodeOutput, MetricRecordsAreConvertedOnce) {

@@ -391,40 +391,7 @@ BOOL CDev::GetSoftFontDescription(CFontDatabase* database, SFontDat& font, SFont
   }
   const bool measured = !widths.empty();
 
-  font.lf.lfHeight = tm.tmHeight;
-  keys.Set(kKeyHeight);
-  font.lf.lfWidth = tm.tmAveCharWidth;
-  keys.Set(kKeyWidth);
-  font.lf.lfEscapement = logFont.lfEscapement;
-  keys.Set(kKeyEscapement);
-  font.lf.lfOrientation = logFont.lfOrientation;
-  keys.Set(kKeyOrientation);
-  font.lf.lfWeight = tm.tmWeight;
-  keys.Set(kKeyWeight);
-  font.lf.lfItalic = tm.tmItalic;
-  keys.Set(kKeyItalic);
-  font.lf.lfUnderline = tm.tmUnderlined;
-  keys.Set(kKeyUnderline);
-  font.lf.lfStrikeOut = tm.tmStruckOut;
-  keys.Set(kKeyStrikeOut);
-  font.lf.lfCharSet = tm.tmCharSet;
-  keys.Set(kKeyCharSet);
-  font.lf.lfPitchAndFamily = static_cast<BYTE>((tm.tmPitchAndFamily & 0xF0) | (measured ? 2 : 1));
-  keys.Set(kKeyFamily);
-  CopyTextField(font.lf.lfFaceName, LF_FACESIZE, lf.lfFaceName);
-  keys.Set(kKeyFaceName);
-  font.InternalLeading = tm.tmInternalLeading;
-  keys.Set(kKeyInternalLeading);
-  font.ExternalLeading = tm.tmExternalLeading;
-  keys.Set(kKeyExternalLeading);
-  font.Ascent = tm.tmAscent;
-  keys.Set(kKeyAscent);
-  font.FirstChar = tm.tmFirstChar;
-  keys.Set(kKeyFirstChar);
-  font.LastChar = tm.tmLastChar;
-  keys.Set(kKeyLastChar);
-  font.bVariablePitch = measured ? 1 : 0;
-  keys.Set(kKeyVariablePitch);
+  SetFontFromMetrics(font, keys, logFont, tm, measured, [](int m) { return m; });
   font.XFormCaps = pModel->nSoftFontXFormCaps;
   keys.Set(kKeyXFormCaps);
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 
 #include "platform/Win.h"
@@ -197,6 +198,53 @@ inline SFontDatPtr MakeFontDat() { return SFontDatPtr(CFontDatabase::NewFont());
 // character's entry (the space's entry for a character outside the table). Computed in 64 bits
 // and saturated to 32.
 CSize ComputeCharAdvance(int ch, const SFontDat& font, CSize scale);
+
+// The members a font's text metrics give, each with its key: the height, the average width,
+// the escapement and orientation of the logical font, the weight and style bytes, the character
+// set, the family with the pitch (variable when the font has a width table), the face name, the
+// leadings, the ascent, the character range and the variable-pitch flag. `scale` turns metric
+// values (width, ascent, leadings) into dots; the height is taken as it is.
+template <typename Scale>
+void SetFontFromMetrics(SFontDat& font, SFontDatKeys& keys, const LOGFONTW& logFont, const TEXTMETRICW& tm,
+                        bool widthTable, Scale scale) {
+  font.lf.lfHeight = tm.tmHeight;
+  keys.Set(kKeyHeight);
+  font.lf.lfWidth = scale(tm.tmAveCharWidth);
+  keys.Set(kKeyWidth);
+  font.lf.lfEscapement = logFont.lfEscapement;
+  keys.Set(kKeyEscapement);
+  font.lf.lfOrientation = logFont.lfOrientation;
+  keys.Set(kKeyOrientation);
+  font.lf.lfWeight = tm.tmWeight;
+  keys.Set(kKeyWeight);
+  font.lf.lfItalic = tm.tmItalic;
+  keys.Set(kKeyItalic);
+  font.lf.lfUnderline = tm.tmUnderlined;
+  keys.Set(kKeyUnderline);
+  font.lf.lfStrikeOut = tm.tmStruckOut;
+  keys.Set(kKeyStrikeOut);
+  font.lf.lfCharSet = tm.tmCharSet;
+  keys.Set(kKeyCharSet);
+  font.lf.lfPitchAndFamily = static_cast<BYTE>((tm.tmPitchAndFamily & 0xF0) | (widthTable ? 2 : 1));
+  keys.Set(kKeyFamily);
+  int length = 0;
+  while (length < LF_FACESIZE - 1 && logFont.lfFaceName[length]) ++length;
+  std::memset(font.lf.lfFaceName, 0, sizeof(font.lf.lfFaceName));
+  std::memcpy(font.lf.lfFaceName, logFont.lfFaceName, static_cast<size_t>(length) * sizeof(WCHAR));
+  keys.Set(kKeyFaceName);
+  font.InternalLeading = scale(tm.tmInternalLeading);
+  keys.Set(kKeyInternalLeading);
+  font.ExternalLeading = scale(tm.tmExternalLeading);
+  keys.Set(kKeyExternalLeading);
+  font.Ascent = scale(tm.tmAscent);
+  keys.Set(kKeyAscent);
+  font.FirstChar = tm.tmFirstChar;
+  keys.Set(kKeyFirstChar);
+  font.LastChar = tm.tmLastChar;
+  keys.Set(kKeyLastChar);
+  font.bVariablePitch = widthTable ? 1 : 0;
+  keys.Set(kKeyVariablePitch);
+}
 // The glyph code of a 16-bit character through a glyph set: the run holding it decides (its
 // handle, or the character itself for an identity run); 32 when no run holds it; the character
 // itself without a glyph set.

@@ -125,41 +125,7 @@ void CDevVX::FillEngineFont(const ENUMLOGFONTEXW* font, const TEXTMETRICW* metri
   }
   const bool hasTable = !widths.empty();
 
-  out.lf.lfHeight = tm.tmHeight;
-  keys.Set(kKeyHeight);
-  out.lf.lfWidth = scaled(tm.tmAveCharWidth);
-  keys.Set(kKeyWidth);
-  out.lf.lfEscapement = lf.lfEscapement;
-  keys.Set(kKeyEscapement);
-  out.lf.lfOrientation = lf.lfOrientation;
-  keys.Set(kKeyOrientation);
-  out.lf.lfWeight = tm.tmWeight;
-  keys.Set(kKeyWeight);
-  out.lf.lfItalic = tm.tmItalic;
-  keys.Set(kKeyItalic);
-  out.lf.lfUnderline = tm.tmUnderlined;
-  keys.Set(kKeyUnderline);
-  out.lf.lfStrikeOut = tm.tmStruckOut;
-  keys.Set(kKeyStrikeOut);
-  out.lf.lfCharSet = tm.tmCharSet;
-  keys.Set(kKeyCharSet);
-  out.lf.lfPitchAndFamily = static_cast<BYTE>((tm.tmPitchAndFamily & 0xF0) | (hasTable ? 2 : 1));
-  keys.Set(kKeyFamily);
-  std::memcpy(out.lf.lfFaceName, lf.lfFaceName, sizeof(out.lf.lfFaceName));
-  out.lf.lfFaceName[LF_FACESIZE - 1] = 0;
-  keys.Set(kKeyFaceName);
-  out.Ascent = scaled(tm.tmAscent);
-  keys.Set(kKeyAscent);
-  out.InternalLeading = scaled(tm.tmInternalLeading);
-  keys.Set(kKeyInternalLeading);
-  out.ExternalLeading = scaled(tm.tmExternalLeading);
-  keys.Set(kKeyExternalLeading);
-  out.FirstChar = tm.tmFirstChar;
-  keys.Set(kKeyFirstChar);
-  out.LastChar = tm.tmLastChar;
-  keys.Set(kKeyLastChar);
-  out.bVariablePitch = hasTable ? 1 : 0;
-  keys.Set(kKeyVariablePitch);
+  SetFontFromMetrics(out, keys, lf, tm, hasTable, scaled);
   out.XFormCaps = scalable ? XFormScaleIsoRot90 : XFormMagnRot90;
   keys.Set(kKeyXFormCaps);
 

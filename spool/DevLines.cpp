@@ -247,22 +247,7 @@ int CDev::OutputBarcodeTextBlock(const BYTE* record, DWORD size) {
   LOGFONTW font = {};
   if (printText) {
     LOGFONTA a = {};
-    a.lfHeight = r.I32(kBlockLogFont).value_or(0);
-    a.lfWidth = r.I32(kBlockLogFont + 4).value_or(0);
-    a.lfEscapement = r.I32(kBlockLogFont + 8).value_or(0);
-    a.lfOrientation = r.I32(kBlockLogFont + 12).value_or(0);
-    a.lfWeight = r.I32(kBlockLogFont + 16).value_or(0);
-    const BYTE* bytes = record + kBlockLogFont + 20;
-    a.lfItalic = bytes[0];
-    a.lfUnderline = bytes[1];
-    a.lfStrikeOut = bytes[2];
-    a.lfCharSet = bytes[3];
-    a.lfOutPrecision = bytes[4];
-    a.lfClipPrecision = bytes[5];
-    a.lfQuality = bytes[6];
-    a.lfPitchAndFamily = bytes[7];
-    std::memcpy(a.lfFaceName, bytes + 8, sizeof(a.lfFaceName));
-    a.lfFaceName[sizeof(a.lfFaceName) - 1] = 0;
+    ReadLogFontA(r, kBlockLogFont, a);
     LogFontAToW(a, font);
   }
 

@@ -29,6 +29,9 @@ void CopyField(const CRecordReader& r, size_t offset, char* out, size_t size) {
   out[size - 1] = 0;
 }
 
+
+}  // namespace
+
 void ReadLogFontA(const CRecordReader& r, size_t at, LOGFONTA& lf) {
   lf.lfHeight = I32(r, at + 0);
   lf.lfWidth = I32(r, at + 4);
@@ -45,8 +48,6 @@ void ReadLogFontA(const CRecordReader& r, size_t at, LOGFONTA& lf) {
   lf.lfPitchAndFamily = Byte(r, at + 27);
   CopyField(r, at + offsetof(LOGFONTA, lfFaceName), lf.lfFaceName, sizeof(lf.lfFaceName));
 }
-
-}  // namespace
 
 std::optional<SCounterField> DecodeCounterField(const BYTE* input, DWORD size) {
   auto r = ReaderFor(input, size, sizeof(SCounterField));

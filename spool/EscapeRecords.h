@@ -140,6 +140,10 @@ std::optional<SCounterField> DecodeCounterField(const BYTE* input, DWORD size);
 std::optional<SLineRecord> DecodeLineRecord(const BYTE* input, DWORD size);
 std::optional<SFormatSelectRecord> DecodeFormatSelectRecord(const BYTE* input, DWORD size);
 std::optional<SSoftFontRecord> DecodeSoftFontRecord(const BYTE* input, DWORD size);
+// An ANSI logical font of 60 bytes at `at`: fields that lie outside the reader are 0, the face
+// name is terminated within its field.
+class CRecordReader;
+void ReadLogFontA(const CRecordReader& r, size_t at, LOGFONTA& lf);
 
 // A counter definition with its two names, which lie at offsets inside the input.
 struct SCounterDefData {

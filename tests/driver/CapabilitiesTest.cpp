@@ -226,12 +226,7 @@ TEST(DeviceAnswers, TheQuestionsDeviceModeIsMerged) {
 
 class BuiltPrinter : public DevCapsState {
  protected:
-  static qvtest::TestPrinter::Options Built(const char16_t* name) {
-    qvtest::TestPrinter::Options o;
-    o.printer = name;
-    o.builtModelFile = u"QVLM11XX_ZPL_TL203.LMD";
-    return o;
-  }
+  static qvtest::TestPrinter::Options Built(const char16_t* name) { return qvtest::TestPrinter::BuiltDriver(name); }
 };
 
 TEST_F(BuiltPrinter, FixedCodesNeedNoPrinter) {

@@ -6,39 +6,17 @@
 #include "driver/Dev.h"
 #include "driver/SpoolerSide.h"
 #include "platform/spooler/FaultInjection.h"
+#include "tests/support/BuiltPrinterFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
 using qvtest::MakeBaseDevice;
 
-class SpoolerSideFixture : public ::testing::Test {
+// The job's device is the engine-bound one, which opens only with the model's files.
+class SpoolerSideFixture : public qvtest::BuiltPrinterFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(printer_.Ok());
-    handle_ = printer_.Open();
-    ASSERT_TRUE(handle_);
-  }
-  void TearDown() override {
-    if (handle_) ClosePrinter(handle_);
-  }
-  // A RAW document on the job's handle, so that the device's writes reach the port.
-  void StartPortDocument() {
-    WCHAR name[] = u"job", raw[] = u"RAW";
-    DOC_INFO_1W doc = {name, nullptr, raw};
-    ASSERT_NE(StartDocPrinterW(handle_, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
-  }
-
-  // The job's device is the engine-bound one, which opens only with the model's files.
   HANDLE StartJob(DWORD id) { return SplStartDoc(handle_, id); }
-
-  static qvtest::TestPrinter::Options BuiltDriver() {
-    qvtest::TestPrinter::Options o;
-    o.builtModelFile = u"QVLM11XX_ZPL_TL203.LMD";
-    return o;
-  }
-  qvtest::TestPrinter printer_{BuiltDriver()};
-  HANDLE handle_ = nullptr;
 };
 
 TEST_F(SpoolerSideFixture, JobHandleLivesFromStartToClose) {

@@ -16,6 +16,7 @@
 #include "engine/LumoraDriverEngine.h"
 #include "modules/grx/LabelDescription.h"
 #include "spool/DstBuffer.h"
+#include "tests/support/BuiltPrinterFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -54,29 +55,11 @@ std::vector<std::string> TempFiles() {
   return files;
 }
 
-class EngineJobFixture : public ::testing::Test {
+class EngineJobFixture : public qvtest::BuiltPrinterFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(printer_.Ok());
-    handle_ = printer_.Open();
-    ASSERT_TRUE(handle_);
-  }
   void TearDown() override {
-    if (handle_) ClosePrinter(handle_);
+    BuiltPrinterFixture::TearDown();
     if (module_) FreeLibrary(module_);
-  }
-
-  static qvtest::TestPrinter::Options BuiltDriver() {
-    qvtest::TestPrinter::Options o;
-    o.builtModelFile = u"QVLM11XX_ZPL_TL203.LMD";
-    return o;
-  }
-
-  // A RAW document on the printer handle, so that the driver's printer writes reach the port.
-  void StartPortDocument() {
-    WCHAR name[] = u"label", raw[] = u"RAW";
-    DOC_INFO_1W doc = {name, nullptr, raw};
-    ASSERT_NE(StartDocPrinterW(handle_, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
   }
 
   // Prints the stream through the built module's entry points in writes of the sizes that pieces
@@ -111,8 +94,6 @@ class EngineJobFixture : public ::testing::Test {
     return qvtest::ReadFile(printer_.PortFile()).substr(before);
   }
 
-  qvtest::TestPrinter printer_{BuiltDriver()};
-  HANDLE handle_ = nullptr;
   HMODULE module_ = nullptr;
 };
 

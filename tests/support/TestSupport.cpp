@@ -53,6 +53,13 @@ std::unique_ptr<CDev> MakeBaseDevice() {
 
 TestPrinter::TestPrinter() : TestPrinter(Options()) {}
 
+TestPrinter::Options TestPrinter::BuiltDriver(std::u16string printer) {
+  Options o;
+  o.printer = std::move(printer);
+  o.builtModelFile = u"QVLM11XX_ZPL_TL203.LMD";
+  return o;
+}
+
 TestPrinter::TestPrinter(Options options) : options_(std::move(options)) {
   QvSetSystemRoot(root_.Path());
   QvStore::Instance().Close();

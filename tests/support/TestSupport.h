@@ -50,6 +50,8 @@ class TestPrinter {
     // does, and puts the printer on the driver of this model file instead of a bare record.
     std::u16string builtModelFile;
   };
+  // A printer named `printer` on the build's driver of the 203 dpi ZPL model.
+  static Options BuiltDriver(std::u16string printer = u"Labels");
   TestPrinter();
   explicit TestPrinter(Options options);
   ~TestPrinter();

@@ -5,11 +5,7 @@
 // printer-language bytes each label puts on the wire.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,8 +17,7 @@
 #include <vector>
 
 #include "tests/bench/BenchLabels.h"
-
-extern char** environ;
+#include "tests/support/RunProgram.h"
 
 namespace {
 
@@ -45,34 +40,11 @@ std::string ProgramDir() {
   return fs::read_symlink("/proc/self/exe", ec).parent_path().string();
 }
 
-struct SRun {
-  int status = -1;
-  long peakKiB = 0;
-};
-
 // Runs qvprint with the arguments, without a shell, its output thrown away.
-SRun RunQvprint(const std::vector<std::string>& args) {
+qvtest::SProgramRun RunQvprint(const std::vector<std::string>& args) {
   std::vector<std::string> all = {ProgramDir() + "/qvprint"};
   all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  SRun run;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-    struct rusage usage {};
-    int status = 0;
-    if (wait4(pid, &status, 0, &usage) == pid) {
-      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      run.peakKiB = usage.ru_maxrss;
-    }
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  return run;
+  return qvtest::RunProgram(all, "/dev/null", "/dev/null");
 }
 
 // A system root with the built driver and one printer per resolution on a file port.
@@ -107,11 +79,11 @@ class CWholeRoot {
       args.insert(args.end(), more.begin(), more.end());
       return args;
     };
-    if (RunQvprint(with({"install"})).status != 0) return;
+    if (RunQvprint(with({"install"})).ExitCode() != 0) return;
     for (int dpi : {203, 300})
       if (RunQvprint(with({"add-printer", Printer(dpi), "--port", "file:" + Port(dpi), "--model",
                            "QVLM11XX_ZPL_TL" + std::to_string(dpi) + ".LMD"}))
-              .status != 0)
+              .ExitCode() != 0)
         return;
     m_bReady = true;
   }
@@ -143,8 +115,8 @@ void BM_DespoolLabels(benchmark::State& state) {
   int64_t runs = 0;
   for (auto _ : state) {
     const off_t before = FileSize(root.Port(dpi));
-    const SRun run = RunQvprint(args);
-    if (run.status != 0) {
+    const qvtest::SProgramRun run = RunQvprint(args);
+    if (run.ExitCode() != 0) {
       state.SkipWithError("qvprint label failed");
       return;
     }

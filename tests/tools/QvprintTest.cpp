@@ -1,9 +1,5 @@
 // The qvprint tool, run as a program on a temporary root: its commands, their output, one
 // error line with a distinct exit code per kind of failure, and a store left whole.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,9 +10,8 @@
 #include "platform/files/Paths.h"
 #include "platform/spooler/Spooler.h"
 #include "platform/store/Store.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TestSupport.h"
-
-extern char** environ;
 
 namespace {
 
@@ -34,22 +29,11 @@ class QvprintTest : public ::testing::Test {
     std::vector<std::string> all = {QV_BINARY_DIR "/bin/qvprint"};
     if (withRoot) all.insert(all.end(), {"--root", Root()});
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
     const std::string outPath = dir_.File("stdout"), errPath = dir_.File("stderr");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
     Result r;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return r;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const qvtest::SProgramRun run = qvtest::RunProgram(all, outPath, errPath);
+    if (!run.Started()) return r;
+    r.code = run.ExitCode();
     r.out = qvtest::ReadFile(outPath);
     r.err = qvtest::ReadFile(errPath);
     return r;

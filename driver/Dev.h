@@ -456,6 +456,7 @@ class CDev : public CObject {
   int nWriteMs = 0;
   int bWriteFailed = 0;  // a printer write of this job took less than it was given
   int bOutputFailed = 0;  // a document of this job could not make its printer output
+  int bDocumentOpen = 0;  // the record stream started a document and has not ended it yet
   int bDriverDefault = 0;
   int bReadOnly = 0;
   int bChanged = 0;

@@ -117,6 +117,11 @@ BOOL SplEndDoc(HANDLE job) {
   return Guarded<BOOL>("DrvSplEndDoc", FALSE, [&]() -> BOOL {
     CDev* dev = FindJob(job);
     if (!dev) return FALSE;
+    // A stream cut short, inside a record or before its end of document, did not print whole.
+    if (!dev->bAborted && (dev->nHeaderBytes > 0 || dev->bDocumentOpen)) {
+      SetLastError(ERROR_HANDLE_EOF);
+      return FALSE;
+    }
     if (dev->bWriteFailed) {
       SetLastError(ERROR_WRITE_FAULT);
       return FALSE;

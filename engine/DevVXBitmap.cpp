@@ -46,6 +46,9 @@ int CDevVX::DeviceBitmap(const BYTE* row, const RECT& deviceRect, POINT, int row
   std::vector<BYTE> packed(kPackedHeaderSize + rowsSize);
   std::memcpy(packed.data(), BandImage.GetInfoHeader(), kPackedHeaderSize);
   std::memcpy(packed.data() + kPackedHeaderSize, BandImage.GetBits(), rowsSize);
+  // The rows' size travels in the header (biSizeImage), so the engine reads no further.
+  const uint32_t sizeImage = static_cast<uint32_t>(rowsSize);
+  std::memcpy(packed.data() + 20, &sizeImage, sizeof(sizeImage));
   SIZE size = BandImage.GetSize();
   BandImage.Free();
   if (!pEngine || !hJob) return 0;

@@ -18,12 +18,16 @@ int Failed(CDev& dev) {
   return 0;
 }
 int CallStartDoc(CDev& dev, const DEVMODEW* devMode, LPCWSTR name) {
+  dev.bDocumentOpen = 1;
   return dev.StartDoc(devMode, name) ? 1 : Failed(dev);
 }
 int CallRestartDoc(CDev& dev, const DEVMODEW* devMode, LPCWSTR name) { return dev.RestartDoc(devMode, name) ? 1 : 0; }
 int CallStartPage(CDev& dev) { return dev.StartPage() ? 1 : 0; }
 int CallEndPage(CDev& dev) { return dev.EndPage() ? 1 : 0; }
-int CallEndDoc(CDev& dev) { return dev.EndDoc() ? 1 : Failed(dev); }
+int CallEndDoc(CDev& dev) {
+  dev.bDocumentOpen = 0;
+  return dev.EndDoc() ? 1 : Failed(dev);
+}
 int CallPutPageGraphics(CDev& dev, const SGraphicsRecordData& band) {
   return dev.PutPageGraphics(band.Rect, band.pRows) ? 1 : 0;
 }

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/base/Clock.h"
+#include "platform/base/PendingWork.h"
 #include "platform/files/Files.h"
 #include "platform/files/Paths.h"
 #include "platform/text/CodePage.h"
@@ -158,7 +159,17 @@ CStringW BuildExecuteCommandLine(const CStringW& program, const std::vector<CStr
   return line;
 }
 
-int RunProgram(const CStringW& cmdLine) {
+int RunProgram(const CStringW& cmdLine, const std::function<void()>& started) {
+  // Every way out of the start counts as the start having been tried.
+  struct SStarted {
+    const std::function<void()>& f;
+    bool done = false;
+    void Now() {
+      if (!done && f) f();
+      done = true;
+    }
+    ~SStarted() { Now(); }
+  } tried{started};
   std::vector<CStringW> argv16 = SplitCommandLine(cmdLine, true);
   if (argv16.empty() || argv16[0].GetLength() == 0) {
     SetLastError(ERROR_FILE_NOT_FOUND);
@@ -180,6 +191,7 @@ int RunProgram(const CStringW& cmdLine) {
 
   pid_t pid = 0;
   const int rc = posix_spawn(&pid, file.c_str(), nullptr, nullptr, argv.data(), environ);
+  tried.Now();
   if (rc != 0) {
     SetLastError(QvErrnoToError(rc));
     return -1;
@@ -205,21 +217,29 @@ BOOL WaitForPortFree(const CStringW& port, DWORD timeoutMs) {
   return FALSE;
 }
 
-DWORD ExecuteAfterPrintThread(std::unique_ptr<SExecAfterPrintData> data) {
-  if (!data) return 0;
+DWORD ExecuteAfterPrintThread(std::unique_ptr<SExecAfterPrintData> data, const std::function<void()>& started) {
+  if (!data) {
+    if (started) started();
+    return 0;
+  }
   WaitForPortFree(data->strPort);
   Sleep(200);
   // Whether the program started is not reported.
-  RunProgram(BuildExecuteCommandLine(data->strProgram, data->Args));
+  RunProgram(BuildExecuteCommandLine(data->strProgram, data->Args), started);
   return 0;
 }
 
 BOOL StartExecuteAfterPrint(std::unique_ptr<SExecAfterPrintData> data) {
+  // The process that printed waits for the program's start (the driver module and the tool
+  // share the layer's count).
+  QvBeginPendingWork();
   try {
-    std::thread worker([record = std::move(data)]() mutable { ExecuteAfterPrintThread(std::move(record)); });
+    std::thread worker(
+        [record = std::move(data)]() mutable { ExecuteAfterPrintThread(std::move(record), &QvEndPendingWork); });
     worker.detach();
     return TRUE;
   } catch (const std::system_error&) {
+    QvEndPendingWork();
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
   }

@@ -4,6 +4,7 @@
 // reaps it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -39,17 +40,19 @@ CStringW BuildExecuteCommandLine(const CStringW& program, const std::vector<CStr
 // Starts the program of that command line (its first argument, a platform path, mapped to the
 // Linux file) with posix_spawn and waits for it. Returns the program's exit status (0-255), or
 // -1 when it could not be started (the last error is set then) or did not exit normally.
-int RunProgram(const CStringW& cmdLine);
+// `started`, when given, is called once the start has been tried, before the wait.
+int RunProgram(const CStringW& cmdLine, const std::function<void()>& started = {});
 
 // Waits until the port opens for exclusive reading and writing, at most `timeoutMs`: a sharing
 // violation waits 20 ms and tries again, any other failure stops waiting at once. TRUE when the
 // port was found free.
 BOOL WaitForPortFree(const CStringW& port, DWORD timeoutMs = 30000);
 
-// The thread's work: waits for the port, sleeps 200 ms, starts the program and reaps it. The
-// record is deleted; the result is 0.
-DWORD ExecuteAfterPrintThread(std::unique_ptr<SExecAfterPrintData> data);
+// The thread's work: waits for the port, sleeps 200 ms, starts the program (then calls
+// `started`, when given) and reaps it. The record is deleted; the result is 0.
+DWORD ExecuteAfterPrintThread(std::unique_ptr<SExecAfterPrintData> data, const std::function<void()>& started = {});
 
-// Runs ExecuteAfterPrintThread on a new detached thread that owns the record. FALSE when no
-// thread could be started.
+// Runs ExecuteAfterPrintThread on a new detached thread that owns the record; it counts as the
+// process's pending work (QvWaitPendingWork) until the program's start has been tried. FALSE
+// when no thread could be started.
 BOOL StartExecuteAfterPrint(std::unique_ptr<SExecAfterPrintData> data);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -230,12 +231,18 @@ std::unique_ptr<CLabelItem> ParseText(CObjectReader& r, const ImageLoader&) {
   const std::optional<std::string> text = r.String("text");
   if (!text) r.FailKey("text", "is missing");
   std::u16string wide = ItemText(r, "text", *text);
-  for (char16_t c : wide)
+  for (size_t i = 0; i < wide.size(); ++i) {
+    const char16_t c = wide[i];
     if (c < 0x20 || c > 0xFF) {
+      // A character outside the basic plane is named whole, not as half of its surrogate pair.
+      unsigned code32 = c;
+      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF)
+        code32 = 0x10000 + ((static_cast<unsigned>(c) - 0xD800) << 10) + (static_cast<unsigned>(wide[i + 1]) - 0xDC00);
       char code[16];
-      std::snprintf(code, sizeof(code), "U+%04X", static_cast<unsigned>(c));
+      std::snprintf(code, sizeof(code), "U+%04X", code32);
       r.FailKey("text", std::string("holds the character ") + code + ", which device fonts do not print (U+0020 to U+00FF)");
     }
+  }
   return std::make_unique<CTextItem>(r.Where(), std::move(ref), x, y, height, quadrant, std::move(wide));
 }
 
@@ -311,6 +318,8 @@ const std::map<std::string, ItemParser>& ItemParsers() {
 }
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path, const char* what) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw CGrxError(std::string("the ") + what + " " + path + " is a folder, not a file");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw CGrxError(std::string("cannot open ") + what + " " + path);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

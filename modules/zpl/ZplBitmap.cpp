@@ -17,9 +17,22 @@ bool IsDark(const uint8_t* entry) { return entry[2] * 30 + entry[1] * 59 + entry
 
 }  // namespace
 
-bool CZplBitmap::FromPackedDib(const void* dib, const SIZE* size, DWORD rop, CZplBitmap& out) {
+size_t CZplBitmap::PackedDibBytes(const void* dib) {
+  if (!dib) return 0;
+  const uint8_t* p = static_cast<const uint8_t*>(dib);
+  const uint32_t headerSize = U32(p);
+  if (headerSize < 40 || headerSize > 124) return 0;
+  const int32_t width = static_cast<int32_t>(U32(p + 4));
+  const int32_t height = static_cast<int32_t>(U32(p + 8));
+  if (width <= 0 || width > kMaxSide || height == 0 || height < -kMaxSide || height > kMaxSide) return 0;
+  const size_t stride = (static_cast<size_t>(width) + 31) / 32 * 4;
+  const uint32_t sizeImage = U32(p + 20);
+  return headerSize + 8 + (sizeImage ? sizeImage : stride * static_cast<size_t>(height < 0 ? -height : height));
+}
+
+bool CZplBitmap::FromPackedDib(const void* dib, size_t bytes, const SIZE* size, DWORD rop, CZplBitmap& out) {
   out = CZplBitmap();
-  if (!dib) return false;
+  if (!dib || bytes < 40) return false;
   const uint8_t* p = static_cast<const uint8_t*>(dib);
   const uint32_t headerSize = U32(p);
   if (headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 108 && headerSize != 124)
@@ -46,13 +59,15 @@ bool CZplBitmap::FromPackedDib(const void* dib, const SIZE* size, DWORD rop, CZp
     default:
       return false;
   }
+  const size_t stride = (static_cast<size_t>(width) + 31) / 32 * 4;
+  // The header, the two colours and every row lie within the bytes handed over.
+  if (bytes < size_t{headerSize} + 8 || (bytes - headerSize - 8) / stride < static_cast<size_t>(rows)) return false;
   const uint8_t* table = p + headerSize;
   bool black[2] = {IsDark(table), IsDark(table + 4)};
   if (invert) {
     black[0] = !black[0];
     black[1] = !black[1];
   }
-  const size_t stride = (static_cast<size_t>(width) + 31) / 32 * 4;
   const uint8_t* bits = table + 8;
 
   out.Create(width, rows);

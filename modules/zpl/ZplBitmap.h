@@ -12,12 +12,16 @@ class CZplBitmap {
  public:
   static constexpr int kMaxSide = 32000;  // the command language's largest coordinate
 
-  // Reads a packed bitmap: a 40-byte (or larger) info header, its colour table and the rows.
-  // Only uncompressed 1-bit bitmaps of at most kMaxSide dots a side are taken; `size` (when
-  // given) must match the header. The colour table decides which bit value is black; the raster
-  // operation NOTSRCCOPY inverts, SRCCOPY, SRCAND and SRCPAINT draw the black dots. FALSE for
-  // anything else.
-  static bool FromPackedDib(const void* dib, const SIZE* size, DWORD rop, CZplBitmap& out);
+  // Reads a packed bitmap of `bytes` bytes: a 40-byte (or larger) info header, its colour table
+  // and the rows, all within those bytes. Only uncompressed 1-bit bitmaps of at most kMaxSide
+  // dots a side are taken; `size` (when given) must match the header. The colour table decides
+  // which bit value is black; the raster operation NOTSRCCOPY inverts, SRCCOPY, SRCAND and
+  // SRCPAINT draw the black dots. FALSE for anything else.
+  static bool FromPackedDib(const void* dib, size_t bytes, const SIZE* size, DWORD rop, CZplBitmap& out);
+  // The length of a packed bitmap handed over without one: its header, colour table and
+  // biSizeImage bytes of rows (the header's own rows when biSizeImage is 0); 0 when the header
+  // is unusable.
+  static size_t PackedDibBytes(const void* dib);
 
   int Width() const { return width_; }
   int Height() const { return height_; }

@@ -556,7 +556,8 @@ int CZplEngineContext::Output(WORD style, WORD count, const POINT* points) {
 int CZplEngineContext::PrintDib(const POINT* position, const SIZE* size, const void* bitmap, int rop) {
   if (!InPage() || !position || !bitmap) return -1;
   CZplBitmap image;
-  if (!CZplBitmap::FromPackedDib(bitmap, size, static_cast<DWORD>(rop), image)) return -1;
+  if (!CZplBitmap::FromPackedDib(bitmap, CZplBitmap::PackedDibBytes(bitmap), size, static_cast<DWORD>(rop), image))
+    return -1;
   int x = position->x, y = position->y;
   image.CropAndTrim(x, y);
   if (image.IsEmpty() || x > kMaxCoordinate || y > kMaxCoordinate) return 0;

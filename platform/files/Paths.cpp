@@ -210,6 +210,9 @@ struct ParsedPath {
 };
 
 bool ParseFullPath(std::u16string_view input, ParsedPath& out, DWORD& err) {
+  // Only "\\?\" as written, with backslashes, is the long form: "\\?/" is a name like any
+  // other, so normalising a path never turns it into a long-form one.
+  const bool longForm = input.size() >= 4 && input.substr(0, 4) == u"\\\\?\\";
   std::u16string p(input);
   for (auto& c : p)
     if (c == u'/') c = u'\\';
@@ -218,7 +221,7 @@ bool ParseFullPath(std::u16string_view input, ParsedPath& out, DWORD& err) {
     return false;
   }
   out = ParsedPath();
-  if (p.size() >= 4 && p.compare(0, 4, u"\\\\?\\") == 0) {
+  if (longForm) {
     out.longForm = true;
     p.erase(0, 4);
     if (p.size() >= 4 && UpperAscii(p[0]) == u'U' && UpperAscii(p[1]) == u'N' && UpperAscii(p[2]) == u'C' &&

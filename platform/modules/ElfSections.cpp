@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -19,7 +20,10 @@ constexpr uint8_t kClass64 = 2;
 constexpr uint8_t kDataLittle = 1;
 constexpr size_t kEhType = 16;
 constexpr size_t kEhMachine = 18;
+constexpr size_t kEhPhoff = 32;
 constexpr size_t kEhShoff = 40;
+constexpr size_t kEhPhentsize = 54;
+constexpr size_t kEhPhnum = 56;
 constexpr size_t kEhShentsize = 58;
 constexpr size_t kEhShnum = 60;
 constexpr size_t kEhShstrndx = 62;
@@ -35,6 +39,12 @@ constexpr size_t kShLink = 40;
 constexpr uint32_t kShtNobits = 8;
 constexpr uint16_t kShnXindex = 0xffff;
 constexpr uint16_t kShnLoreserve = 0xff00;
+
+// ELF64 program header fields.
+constexpr size_t kPhSize = 56;
+constexpr size_t kPhOffset = 8;
+constexpr size_t kPhFilesz = 32;
+constexpr uint16_t kPnXnum = 0xffff;
 
 // More sections than any module has; a header claiming more is refused.
 constexpr uint64_t kMaxSections = 1u << 16;
@@ -114,6 +124,24 @@ QvElfCheck QvCheckElfHeader(const QvByteSource& src, uint16_t* objectType) {
   if (Le16(eh + kEhMachine) != kHostMachine) return QvElfCheck::Unsupported;
   if (objectType) *objectType = Le16(eh + kEhType);
   return QvElfCheck::Ok;
+}
+
+bool QvElfSegmentsInFile(const QvByteSource& src) {
+  if (QvCheckElfHeader(src) != QvElfCheck::Ok) return false;
+  uint8_t eh[kEhSize];
+  if (!src.ReadAt(0, eh, kEhSize)) return false;
+  const uint64_t phoff = Le64(eh + kEhPhoff);
+  const uint16_t phnum = Le16(eh + kEhPhnum);
+  if (phnum == 0 || phnum == kPnXnum || Le16(eh + kEhPhentsize) != kPhSize) return false;
+  if (!InRange(phoff, uint64_t{phnum} * kPhSize, src.Size())) return false;
+  std::vector<uint8_t> table(size_t{phnum} * kPhSize);
+  if (!src.ReadAt(phoff, table.data(), table.size())) return false;
+  // Every segment's file bytes, loadable or not, must be there: the loader maps and reads them.
+  for (size_t i = 0; i < phnum; ++i) {
+    const uint8_t* ph = table.data() + i * kPhSize;
+    if (!InRange(Le64(ph + kPhOffset), Le64(ph + kPhFilesz), src.Size())) return false;
+  }
+  return true;
 }
 
 bool QvReadElfSection(const QvByteSource& src, const std::string& name, std::vector<uint8_t>& out, DWORD* err) {

@@ -58,6 +58,11 @@ enum class QvElfCheck {
 // Checks the identification and the file header; *objectType receives e_type (3 = shared object).
 QvElfCheck QvCheckElfHeader(const QvByteSource& src, uint16_t* objectType = nullptr);
 
+// TRUE when the program header table and the file bytes of every segment lie inside the
+// source: a truncated or damaged object is refused before the loader maps it (where a read
+// past the end of the file would end the process with SIGBUS).
+bool QvElfSegmentsInFile(const QvByteSource& src);
+
 // Copies the contents of the named section. FALSE with *err = ERROR_BAD_FORMAT when the file is
 // not a well-formed ELF object, ERROR_RESOURCE_DATA_NOT_FOUND when it has no such section (or
 // the section has no file contents).

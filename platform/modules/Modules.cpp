@@ -231,7 +231,8 @@ HMODULE LoadFile(const std::string& linuxPath, bool dataFile) {
     return nullptr;
   }
   uint16_t objectType = 0;
-  if (QvCheckElfHeader(src, &objectType) != QvElfCheck::Ok || (!dataFile && objectType != kElfSharedObject)) {
+  if (QvCheckElfHeader(src, &objectType) != QvElfCheck::Ok || (!dataFile && objectType != kElfSharedObject) ||
+      (!dataFile && !QvElfSegmentsInFile(src))) {
     SetLastError(ERROR_BAD_FORMAT);
     return nullptr;
   }

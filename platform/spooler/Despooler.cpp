@@ -34,6 +34,12 @@ BOOL Fail(DWORD jobId, DWORD error) {
   return FALSE;
 }
 
+uint64_t PortBytes(DWORD portJob) {
+  for (const QvJobInfo& j : QvEnumJobs(nullptr))
+    if (j.id == portJob) return j.bytes;
+  return 0;
+}
+
 }  // namespace
 
 void QvSetDespoolPieceSize(DWORD bytes) { g_pieceSize = bytes ? bytes : 4096; }
@@ -80,7 +86,8 @@ BOOL QvDespoolToDriver(DWORD jobId) {
   std::u16string name = job.document;
   WCHAR raw[] = u"RAW";
   DOC_INFO_1W doc = {name.data(), nullptr, raw};
-  if (!StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&doc))) return Fail(jobId, GetLastError());
+  const DWORD portJob = StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&doc));
+  if (!portJob) return Fail(jobId, GetLastError());
 
   DWORD error = ERROR_SUCCESS;
   SetLastError(ERROR_SUCCESS);
@@ -114,6 +121,9 @@ BOOL QvDespoolToDriver(DWORD jobId) {
   if (!close(driverJob) && !error) error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
   SetLastError(ERROR_SUCCESS);
   if (!EndDocPrinter(h) && !error) error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+  // A stream that gave the printer nothing (empty, or no record the driver could use) printed
+  // nothing.
+  if (!error && PortBytes(portJob) == 0) error = ERROR_INVALID_DATA;
   if (error) return Fail(jobId, error);
   QvSetJobStatus(jobId, JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE, 0);
   SetLastError(ERROR_SUCCESS);

@@ -122,6 +122,11 @@ BOOL QvAddPrinterDriver(const QvDriverSpec& d) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
+    // Installing a driver is the server administrator's: nothing is made for anyone else.
+    if (!QvStore::Instance().Read([](QvStore& s) { return QvIsServerAdministrator(s); })) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
     std::u16string versionFolder = DriverFolder(*env) + u"\\" + std::u16string(1, static_cast<char16_t>(u'0' + d.version));
     MakeFolder(versionFolder);
     std::vector<std::u16string> deps;
@@ -154,6 +159,7 @@ BOOL QvDeletePrinterDriver(LPCWSTR name, LPCWSTR environment) {
       return FALSE;
     }
     DWORD error = QvStore::Instance().Write([&](QvStore& s) -> DWORD {
+      if (!QvIsServerAdministrator(s)) return ERROR_ACCESS_DENIED;
       // Printers name their driver as it was given; compare the folded forms.
       auto all = s.Prepare("SELECT driver FROM printers");
       while (all.Step())

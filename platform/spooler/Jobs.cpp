@@ -1,9 +1,16 @@
 // Jobs: documents on a printer handle. RAW documents go straight to the printer's port; spooled
 // documents are kept in the store for the printer's driver (the despooler seam). Closing a
 // printer handle also lives here, since it ends the handle's open document.
+#include <signal.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <mutex>
+#include <sstream>
 
 #include "platform/spooler/PrinterHandle.h"
 #include "platform/spooler/Spooler.h"
@@ -12,22 +19,65 @@ namespace {
 
 std::atomic<DWORD> g_connectMs{10000};
 std::atomic<DWORD> g_writeMs{60000};
+std::atomic<DWORD> g_closeMs{10000};
+std::atomic<DWORD> g_lockMs{300000};
+std::atomic<QvPortWaitFunction> g_waitNotice{nullptr};
 std::atomic<QvDespoolFunction> g_despooler{nullptr};
+
+constexpr DWORD kJobEnded = JOB_STATUS_PRINTED | JOB_STATUS_ERROR | JOB_STATUS_DELETED;
+
+// The spool data of ended jobs that should not keep it: failed and deleted jobs, and printed
+// ones unless their printer keeps printed jobs.
+const char* const kDropEndedData =
+    "DELETE FROM job_data WHERE job IN (SELECT j.id FROM jobs j JOIN printers p ON p.id=j.printer "
+    "WHERE (j.status & 258) != 0 OR ((j.status & 128) != 0 AND (p.attributes & 256) = 0))";
+static_assert((JOB_STATUS_ERROR | JOB_STATUS_DELETED) == 258 && JOB_STATUS_PRINTED == 128 &&
+              PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS == 256);
+
+void DropEndedData(QvStore& s, DWORD jobId) {
+  s.Prepare((std::string(kDropEndedData) + " AND job=?1").c_str()).Bind(1, jobId).Run();
+}
+
+// When a process started (clock ticks after boot), so that a reused process id is not taken
+// for the owner of a job; 0 when it cannot be read.
+int64_t ProcessStart(long pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(text.substr(close + 1));
+  std::string field;
+  // The fields after the name: state is the 3rd of the line, starttime the 22nd.
+  for (int i = 3; i <= 22 && (fields >> field); ++i)
+    if (i == 22) return std::strtoll(field.c_str(), nullptr, 10);
+  return 0;
+}
+
+bool OwnerAlive(long pid, int64_t start) {
+  if (pid <= 0) return false;
+  if (pid == static_cast<long>(getpid())) return true;
+  if (kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
+  return start == 0 || ProcessStart(pid) == start;
+}
 
 void UpdateJob(DWORD id, DWORD status, const QvOpenJob& job) {
   QvStore::Instance().Write([&](QvStore& s) {
-    s.Prepare("UPDATE jobs SET status=?2, pages=?3, bytes=?4, error=?5 WHERE id=?1")
+    // A job cancelled meanwhile stays cancelled.
+    s.Prepare("UPDATE jobs SET status=CASE WHEN status & 256 THEN status ELSE ?2 END, pages=?3, bytes=?4, error=?5 "
+              "WHERE id=?1")
         .Bind(1, id)
         .Bind(2, status)
         .Bind(3, job.pages)
         .Bind(4, static_cast<int64_t>(job.bytes))
         .Bind(5, job.error)
         .Run();
+    if (status & kJobEnded) DropEndedData(s, id);
   });
 }
 
-// Ends the handle's document; the caller holds the handle's lock. Returns the error of the
-// port's close (0 when it went well); *spooled receives the id of a job left for the driver.
+// Ends the handle's document; the caller holds the handle's lock. Returns the error of a raw
+// job's port (0 when every byte was delivered); *spooled receives the id of a job left for the
+// driver.
 DWORD FinishJob(QvPrinterHandle& h, bool abort, DWORD* spooled) {
   std::unique_ptr<QvOpenJob> job = std::move(h.job);
   *spooled = 0;
@@ -38,6 +88,8 @@ DWORD FinishJob(QvPrinterHandle& h, bool abort, DWORD* spooled) {
     job->port.reset();
   }
   if (error && !job->error) job->error = error;
+  // A raw job that failed on its port ends failed, with the port's error.
+  if (!abort && job->raw) error = job->error;
   DWORD status;
   if (abort) {
     status = JOB_STATUS_DELETED;
@@ -60,6 +112,13 @@ void QvSpoolerSetPortTimeouts(DWORD connectMs, DWORD writeMs) {
   if (connectMs) g_connectMs = connectMs;
   if (writeMs) g_writeMs = writeMs;
 }
+
+void QvSpoolerSetDeliveryTimeouts(DWORD closeMs, DWORD lockMs) {
+  if (closeMs) g_closeMs = closeMs;
+  if (lockMs) g_lockMs = lockMs;
+}
+
+void QvSpoolerSetPortWaitNotice(QvPortWaitFunction notice) { g_waitNotice = notice; }
 
 DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
   return QvSpoolerCall("StartDocPrinterW", DWORD{0}, [&]() -> DWORD {
@@ -117,7 +176,14 @@ DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
         return 0;
       }
       DWORD error = ERROR_SUCCESS;
-      job->port = QvPort::Open(address, g_connectMs, g_writeMs, &error);
+      QvPort::Timeouts timeouts;
+      timeouts.connectMs = g_connectMs;
+      timeouts.writeMs = g_writeMs;
+      timeouts.closeMs = g_closeMs;
+      timeouts.lockMs = g_lockMs;
+      QvPortWaitFunction notice = g_waitNotice.load();
+      job->port = QvPort::Open(
+          address, timeouts, [&] { if (notice) notice(output.c_str()); }, &error);
       if (!job->port) {
         SetLastError(error);
         return 0;
@@ -127,9 +193,11 @@ DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
     std::u16string name = QvText(doc.pDocName);
     job->id = QvStore::Instance().Write([&](QvStore& s) {
       auto q = s.Prepare(
-          "INSERT INTO jobs(printer, document, user, datatype, output, status, submitted) VALUES(?1,?2,?3,?4,?5,?6,?7)");
+          "INSERT INTO jobs(printer, document, user, datatype, output, status, submitted, owner_pid, owner_start) "
+          "VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9)");
       q.Bind(1, row.id).Bind(2, name).Bind(3, user).Bind(4, datatype).Bind(5, output);
       q.Bind(6, JOB_STATUS_SPOOLING | (job->raw ? JOB_STATUS_PRINTING : 0)).Bind(7, static_cast<int64_t>(time(nullptr)));
+      q.Bind(8, static_cast<int64_t>(getpid())).Bind(9, ProcessStart(getpid()));
       q.Run();
       return static_cast<DWORD>(s.LastInsertId());
     });
@@ -202,13 +270,14 @@ BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) 
     size_t taken = job->port->Write(bytes, size, &error);
     job->bytes += taken;
     *pcWritten = static_cast<DWORD>(taken);
+    if (taken < size && !job->error) {
+      // The port failed: the job is failed whatever its writer does next.
+      job->error = error ? error : ERROR_WRITE_FAULT;
+      UpdateJob(job->id, JOB_STATUS_SPOOLING | JOB_STATUS_PRINTING | JOB_STATUS_ERROR, *job);
+    }
     if (taken == 0) {
-      // Nothing reached the port: the call fails and the job records why.
-      if (!job->error) {
-        job->error = error;
-        UpdateJob(job->id, JOB_STATUS_SPOOLING | JOB_STATUS_PRINTING | JOB_STATUS_ERROR, *job);
-      }
-      SetLastError(error);
+      // Nothing reached the port: the call fails.
+      SetLastError(job->error);
       return FALSE;
     }
     return TRUE;  // a part that the port took counts; the next call meets the port's failure
@@ -285,6 +354,7 @@ BOOL ClosePrinter(HANDLE hPrinter) {
 std::vector<QvJobInfo> QvEnumJobs(LPCWSTR printer) {
   std::vector<QvJobInfo> jobs;
   QvSpoolerCall("QvEnumJobs", FALSE, [&]() -> BOOL {
+    QvRecoverJobs();
     QvStore::Instance().Read([&](QvStore& s) {
       auto q = s.Prepare(
           "SELECT j.id, p.name, j.document, j.user, j.datatype, j.output, j.status, j.pages, j.bytes, j.submitted, "
@@ -388,9 +458,60 @@ BOOL QvSetJobStatus(DWORD jobId, DWORD status, DWORD error) {
   return QvSpoolerCall("QvSetJobStatus", FALSE, [&]() -> BOOL {
     bool done = QvStore::Instance().Write([&](QvStore& s) {
       s.Prepare("UPDATE jobs SET status=?2, error=?3 WHERE id=?1").Bind(1, jobId).Bind(2, status).Bind(3, error).Run();
-      return s.Changes() > 0;
+      if (s.Changes() == 0) return false;
+      if (status & kJobEnded) DropEndedData(s, jobId);
+      return true;
     });
     if (!done) SetLastError(ERROR_INVALID_PARAMETER);
     return done ? TRUE : FALSE;
   });
+}
+
+BOOL QvCancelJob(LPCWSTR printer, DWORD jobId) {
+  return QvSpoolerCall("QvCancelJob", FALSE, [&]() -> BOOL {
+    DWORD error = QvStore::Instance().Write([&](QvStore& s) -> DWORD {
+      auto q = s.Prepare("SELECT j.printer, j.user, j.status FROM jobs j JOIN printers p ON p.id=j.printer "
+                         "WHERE j.id=?1 AND p.folded=?2");
+      q.Bind(1, jobId).Bind(2, QvStoreFold(QvText(printer)));
+      if (!q.Step()) return ERROR_INVALID_PARAMETER;
+      const int64_t printerId = q.Int(0);
+      const std::u16string owner = q.Text(1);
+      const DWORD status = static_cast<DWORD>(q.Int(2));
+      if (status & kJobEnded) return ERROR_INVALID_PARAMETER;
+      if (owner != QvThreadUser() && !QvIsPrinterAdministrator(s, printerId)) return ERROR_ACCESS_DENIED;
+      s.Prepare("UPDATE jobs SET status=?2 WHERE id=?1").Bind(1, jobId).Bind(2, status | JOB_STATUS_DELETED).Run();
+      DropEndedData(s, jobId);
+      return ERROR_SUCCESS;
+    });
+    if (error) SetLastError(error);
+    return error ? FALSE : TRUE;
+  });
+}
+
+void QvRecoverJobs() {
+  static std::mutex lock;
+  static std::string done;
+  static long donePid = 0;
+  const std::string root = QvStore::RootFolder();
+  {
+    std::lock_guard<std::mutex> g(lock);
+    if (done == root && donePid == static_cast<long>(getpid())) return;
+  }
+  QvStore::Instance().Write([&](QvStore& s) {
+    std::vector<DWORD> stale;
+    auto q = s.Prepare("SELECT id, owner_pid, owner_start FROM jobs WHERE (status & ?1)=0");
+    q.Bind(1, kJobEnded);
+    while (q.Step())
+      if (!OwnerAlive(static_cast<long>(q.Int(1)), q.Int(2))) stale.push_back(static_cast<DWORD>(q.Int(0)));
+    for (DWORD id : stale)
+      s.Prepare("UPDATE jobs SET status=?2, error=?3 WHERE id=?1")
+          .Bind(1, id)
+          .Bind(2, JOB_STATUS_ERROR)
+          .Bind(3, ERROR_PROCESS_ABORTED)
+          .Run();
+    s.Exec(kDropEndedData);
+  });
+  std::lock_guard<std::mutex> g(lock);
+  done = root;
+  donePid = static_cast<long>(getpid());
 }

@@ -2,15 +2,21 @@
 #include "platform/spooler/Port.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 
+#include "platform/store/Store.h"
 #include "platform/text/String.h"
 
 namespace {
@@ -138,7 +144,61 @@ int ConnectOne(const addrinfo* ai, DWORD connectMs, int* err) {
   return fd;
 }
 
+// Takes the exclusive lock on fd, waiting for another job to give it back until the deadline;
+// the notice is given once, when the wait begins. A port whose kind cannot be locked is used
+// as it is.
+bool LockPort(int fd, DWORD lockMs, const QvPort::WaitNotice& notice, DWORD* error) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockMs);
+  bool told = false;
+  for (;;) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return true;
+    if (!told && notice) notice();
+    told = true;
+    int left = RemainingMs(deadline);
+    if (left <= 0) {
+      *error = ERROR_TIMEOUT;
+      return false;
+    }
+    poll(nullptr, 0, left < 20 ? left : 20);
+  }
+}
+
+// The lock file of a socket port in the store's folder, locked; -1 with *error when it cannot
+// be made or stays held.
+int LockSocketPort(const QvPort::Address& address, DWORD lockMs, const QvPort::WaitNotice& notice, DWORD* error) {
+  std::string folder = QvStore::RootFolder();
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  folder += "ports";
+  if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+    *error = QvPortError(errno, QvPort::Kind::File);
+    return -1;
+  }
+  std::string path = folder + "/" + QvPort::LockFileName(address);
+  int fd;
+  do {
+    fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    *error = QvPortError(errno, QvPort::Kind::File);
+    return -1;
+  }
+  if (!LockPort(fd, lockMs, notice, error)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
+
+std::string QvPort::LockFileName(const Address& address) {
+  // Host names ignore case; the colons of an IPv6 address cannot stand in every file name.
+  std::string name = "socket-";
+  for (char c : address.host) name += c == ':' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name + "-" + std::to_string(address.port) + ".lock";
+}
 
 DWORD QvPortError(int e, QvPort::Kind kind) {
   switch (e) {
@@ -167,6 +227,7 @@ DWORD QvPortError(int e, QvPort::Kind kind) {
       return ERROR_ACCESS_DENIED;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:
       return ERROR_DISK_FULL;
     case ENXIO:
     case ENODEV:
@@ -206,8 +267,11 @@ bool QvPort::Parse(std::u16string_view name, Address& out) {
   return false;
 }
 
-std::unique_ptr<QvPort> QvPort::Open(const Address& address, DWORD connectMs, DWORD writeMs, DWORD* error) {
+std::unique_ptr<QvPort> QvPort::Open(const Address& address, const Timeouts& timeouts, const WaitNotice& notice,
+                                     DWORD* error) {
   if (address.kind == Kind::Socket) {
+    int lockFd = LockSocketPort(address, timeouts.lockMs, notice, error);
+    if (lockFd < 0) return nullptr;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -217,17 +281,19 @@ std::unique_ptr<QvPort> QvPort::Open(const Address& address, DWORD connectMs, DW
     int rc = getaddrinfo(address.host.c_str(), service.c_str(), &hints, &list);
     if (rc != 0) {
       *error = rc == EAI_MEMORY ? ERROR_NOT_ENOUGH_MEMORY : ERROR_BAD_NETPATH;
+      close(lockFd);
       return nullptr;
     }
     int lastErr = ECONNREFUSED;
     int fd = -1;
-    for (addrinfo* ai = list; ai && fd < 0; ai = ai->ai_next) fd = ConnectOne(ai, connectMs, &lastErr);
+    for (addrinfo* ai = list; ai && fd < 0; ai = ai->ai_next) fd = ConnectOne(ai, timeouts.connectMs, &lastErr);
     freeaddrinfo(list);
     if (fd < 0) {
       *error = QvPortError(lastErr, Kind::Socket);
+      close(lockFd);
       return nullptr;
     }
-    return std::unique_ptr<QvPort>(new QvPort(fd, Kind::Socket, writeMs));
+    return std::unique_ptr<QvPort>(new QvPort(fd, lockFd, Kind::Socket, timeouts));
   }
   int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   if (address.kind == Kind::File) flags |= O_CREAT;
@@ -239,11 +305,16 @@ std::unique_ptr<QvPort> QvPort::Open(const Address& address, DWORD connectMs, DW
     *error = QvPortError(errno, address.kind);
     return nullptr;
   }
-  return std::unique_ptr<QvPort>(new QvPort(fd, address.kind, writeMs));
+  if (!LockPort(fd, timeouts.lockMs, notice, error)) {
+    close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<QvPort>(new QvPort(fd, -1, address.kind, timeouts));
 }
 
 QvPort::~QvPort() {
   if (fd_ >= 0) close(fd_);
+  if (lockFd_ >= 0) close(lockFd_);
 }
 
 size_t QvPort::Write(const BYTE* data, size_t size, DWORD* error) {
@@ -252,13 +323,13 @@ size_t QvPort::Write(const BYTE* data, size_t size, DWORD* error) {
     return 0;
   }
   size_t done = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(writeMs_);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeouts_.writeMs);
   while (done < size) {
     ssize_t n = kind_ == Kind::Socket ? send(fd_, data + done, size - done, MSG_NOSIGNAL)
                                       : write(fd_, data + done, size - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
-      deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(writeMs_);
+      deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeouts_.writeMs);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -273,14 +344,54 @@ size_t QvPort::Write(const BYTE* data, size_t size, DWORD* error) {
   return done;
 }
 
+bool QvPort::ConfirmDelivery(int fd, DWORD* error) {
+  if (shutdown(fd, SHUT_WR) != 0) {
+    *error = QvPortError(errno == ENOTCONN ? ECONNRESET : errno, kind_);
+    return false;
+  }
+  // What the printer sends back (status, echoes) is read and dropped until it closes.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeouts_.closeMs);
+  char answer[4096];
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    int rc = poll(&p, 1, RemainingMs(deadline));
+    if (rc < 0 && errno == EINTR) continue;
+    if (rc <= 0) break;  // the printer keeps the connection open: what it acknowledged counts
+    ssize_t n = recv(fd, answer, sizeof(answer), 0);
+    if (n > 0) continue;
+    if (n == 0) break;
+    if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+    *error = QvPortError(errno, kind_);
+    return false;
+  }
+  int soError = 0;
+  socklen_t len = sizeof(soError);
+  if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) == 0 && soError != 0) {
+    *error = QvPortError(soError, kind_);
+    return false;
+  }
+  // Bytes still queued were never acknowledged: the printer did not get them.
+  int unacknowledged = 0;
+  if (ioctl(fd, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0) {
+    *error = ERROR_NETNAME_DELETED;
+    return false;
+  }
+  return true;
+}
+
 bool QvPort::Close(DWORD* error) {
   if (fd_ < 0) return true;
   int fd = fd_;
   fd_ = -1;
-  if (kind_ == Kind::Socket) shutdown(fd, SHUT_WR);
-  if (close(fd) != 0 && errno != EINTR) {
+  bool delivered = kind_ != Kind::Socket || ConfirmDelivery(fd, error);
+  if (close(fd) != 0 && errno != EINTR && delivered) {
     *error = QvPortError(errno, kind_);
-    return false;
+    delivered = false;
   }
-  return true;
+  // The port is given back only once its bytes are delivered or lost.
+  if (lockFd_ >= 0) {
+    close(lockFd_);
+    lockFd_ = -1;
+  }
+  return delivered;
 }

@@ -3,9 +3,14 @@
 //   file:PATH              a Linux file, created when missing, appended to (also file:///PATH)
 //   /dev/...               a device (any absolute Linux path), opened for writing, never created
 // Every operation is bounded in time, and failures come back as platform error codes.
+//
+// One job at a time: an open port is held by its job until it closes. Files and devices carry
+// an exclusive lock on the port itself; a socket port is held through a lock file of its own
+// in the store's folder. A second job waits for the lock, bounded by a timeout.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,8 +29,21 @@ class QvPort {
 
   // Parses a port name; false when it has none of the three forms.
   static bool Parse(std::u16string_view name, Address& out);
-  // Opens (connects to) the port; null with *error when it cannot be reached.
-  static std::unique_ptr<QvPort> Open(const Address& address, DWORD connectMs, DWORD writeMs, DWORD* error);
+  struct Timeouts {
+    DWORD connectMs = 10000;  // connecting to a socket port
+    DWORD writeMs = 60000;    // each write, from the last progress
+    DWORD closeMs = 10000;    // a socket port's wait for the printer to close after the last byte
+    DWORD lockMs = 300000;    // waiting for another job to leave the port
+  };
+  // Called once when a job must wait for another to leave the port (empty: nobody is told).
+  using WaitNotice = std::function<void()>;
+
+  // Takes the port for one job and opens (connects to) it; null with *error when it cannot be
+  // reached or stays held by another job past the timeout (ERROR_TIMEOUT).
+  static std::unique_ptr<QvPort> Open(const Address& address, const Timeouts& timeouts, const WaitNotice& notice,
+                                      DWORD* error);
+  // The name of a socket port's lock file (inside lockFolder).
+  static std::string LockFileName(const Address& address);
 
   ~QvPort();
   QvPort(const QvPort&) = delete;
@@ -34,14 +52,20 @@ class QvPort {
   // Writes the bytes; returns how many the port took. Fewer than size means it failed, and
   // *error tells why.
   size_t Write(const BYTE* data, size_t size, DWORD* error);
-  // Closes the port; false with *error when the last bytes could not be delivered.
+  // Closes the port and gives it back; false with *error when the last bytes could not be
+  // delivered. A socket port confirms delivery: the write side is shut down, the printer's
+  // answer is read and dropped until it closes (at most closeMs), and a reset or bytes the
+  // printer never acknowledged fail the close.
   bool Close(DWORD* error);
 
  private:
-  QvPort(int fd, Kind kind, DWORD writeMs) : fd_(fd), kind_(kind), writeMs_(writeMs) {}
+  QvPort(int fd, int lockFd, Kind kind, const Timeouts& timeouts)
+      : fd_(fd), lockFd_(lockFd), kind_(kind), timeouts_(timeouts) {}
+  bool ConfirmDelivery(int fd, DWORD* error);
   int fd_;
+  int lockFd_;  // a socket port's lock file, else -1 (the lock is on fd_)
   Kind kind_;
-  DWORD writeMs_;
+  Timeouts timeouts_;
 };
 
 // The platform error for an errno value of a port operation.

@@ -53,8 +53,11 @@ struct QvPrinterRow {
 bool QvLoadPrinter(QvStore& store, int64_t id, QvPrinterRow& row);
 // The id of a printer by name (ignoring case), 0 when there is none.
 int64_t QvFindPrinter(QvStore& store, std::u16string_view name);
-// TRUE when the calling thread's user administers the printer.
+// TRUE when the calling thread's user administers the printer (names compare exactly).
 bool QvIsPrinterAdministrator(QvStore& store, int64_t printerId);
+// TRUE when the calling thread's user administers the server: adds and deletes printers and
+// installs drivers.
+bool QvIsServerAdministrator(QvStore& store);
 
 // The printer object behind a handle; null with ERROR_INVALID_HANDLE. Server handles only when
 // allowed.

@@ -2,6 +2,9 @@
 // installation functions of tools and tests.
 #include "platform/spooler/Spooler.h"
 
+#include <pwd.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -90,37 +93,48 @@ void ReplaceAdmins(QvStore& s, int64_t printer, const std::vector<std::u16string
   s.Prepare("DELETE FROM printer_admins WHERE printer=?1").Bind(1, printer).Run();
   for (const auto& u : users) {
     if (u.empty()) continue;
+    // Names are kept exactly: "bob" and "Bob" are two users.
     s.Prepare("INSERT OR IGNORE INTO printer_admins(printer, principal, folded) VALUES(?1,?2,?3)")
         .Bind(1, printer)
         .Bind(2, u)
-        .Bind(3, QvStoreFold(u))
+        .Bind(3, u)
         .Run();
   }
 }
 
 bool ValidText(std::u16string_view t) { return t.size() <= kQvMaxSpoolerText; }
 
-// The server's administrators: the printer itself and the users listed in the store
-// (the user who made the store, unless changed).
+// The Linux user that owns the store's file: with root, the server's administrators of a store
+// whose list was never written.
+std::u16string StoreOwner() {
+  struct stat st {};
+  std::string path = QvStore::Instance().Path();
+  if (path.empty() || stat(path.c_str(), &st) != 0) return u"root";
+  std::vector<char> buf(16384);
+  struct passwd pw;
+  struct passwd* found = nullptr;
+  if (getpwuid_r(st.st_uid, &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_name)
+    return CStringW::FromUtf8(found->pw_name).Str();
+  return u"root";
+}
+
+// The server's administrators: the printer itself and the users listed in the store (the user
+// who made the store, and root, unless changed). Identities compare exactly: Linux user names
+// differ by case.
 bool IsServerAdministrator(QvStore& s) {
+  if (QvThreadIsPrinterSelf()) return true;
   std::u16string user = QvThreadUser();
-  if (user == QV_PRINTER_SELF_USER) return true;
   auto q = s.Prepare("SELECT value FROM meta WHERE key='server_admins'");
-  if (!q.Step()) return false;
+  if (!q.Step()) return user == u"root" || user == StoreOwner();
   std::u16string list = q.Text(0);
-  std::u16string folded = QvStoreFold(user);
   size_t start = 0;
   while (start <= list.size()) {
     size_t end = list.find(u'\n', start);
     if (end == std::u16string::npos) end = list.size();
-    if (QvStoreFold(std::u16string_view(list).substr(start, end - start)) == folded) return true;
+    if (std::u16string_view(list).substr(start, end - start) == user) return true;
     start = end + 1;
   }
   return false;
-}
-
-void SeedServerAdministrators(QvStore& s) {
-  s.Prepare("INSERT OR IGNORE INTO meta(key, value) VALUES('server_admins', ?1)").Bind(1, QvProcessUser()).Run();
 }
 
 }  // namespace
@@ -142,12 +156,13 @@ int64_t QvFindPrinter(QvStore& s, std::u16string_view name) {
 }
 
 bool QvIsPrinterAdministrator(QvStore& s, int64_t printerId) {
-  std::u16string user = QvThreadUser();
-  if (user == QV_PRINTER_SELF_USER) return true;
-  auto q = s.Prepare("SELECT 1 FROM printer_admins WHERE printer=?1 AND (folded=?2 OR folded=?3)");
-  q.Bind(1, printerId).Bind(2, QvStoreFold(user)).Bind(3, QvStoreFold(u"Everyone"));
+  if (QvThreadIsPrinterSelf()) return true;
+  auto q = s.Prepare("SELECT 1 FROM printer_admins WHERE printer=?1 AND (principal=?2 OR principal=?3)");
+  q.Bind(1, printerId).Bind(2, QvThreadUser()).Bind(3, std::u16string_view(u"Everyone"));
   return q.Step();
 }
+
+bool QvIsServerAdministrator(QvStore& s) { return IsServerAdministrator(s); }
 
 std::shared_ptr<QvPrinterHandle> QvPrinterFromHandle(HANDLE handle, bool allowServer) {
   auto h = QvLookupHandleAs<QvPrinterHandle>(handle);
@@ -207,9 +222,9 @@ BOOL OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW p
     }
     std::u16string name = QvText(pPrinterName);
     DWORD error = ERROR_SUCCESS;
+    QvRecoverJobs();
     if (name.empty()) {
-      QvStore::Instance().Write([&](QvStore& s) {
-        SeedServerAdministrators(s);
+      QvStore::Instance().Read([&](QvStore& s) {
         bool admin = IsServerAdministrator(s);
         handle->server = true;
         handle->access = MapPrinterAccess(defaults.DesiredAccess, admin, true);
@@ -459,6 +474,7 @@ BOOL QvAddPrinter(const QvPrinterSpec& p) {
       if (!ValidText(*t)) error = ERROR_INVALID_PARAMETER;
     if (!error)
       error = QvStore::Instance().Write([&](QvStore& s) -> DWORD {
+        if (!IsServerAdministrator(s)) return ERROR_ACCESS_DENIED;
         if (QvFindPrinter(s, p.name)) return ERROR_PRINTER_ALREADY_EXISTS;
         if (!DriverExists(s, p.driver)) return ERROR_UNKNOWN_PRINTER_DRIVER;
         auto q = s.Prepare(
@@ -489,14 +505,16 @@ BOOL QvAddPrinter(const QvPrinterSpec& p) {
 
 BOOL QvDeletePrinter(LPCWSTR name) {
   return QvSpoolerCall("QvDeletePrinter", FALSE, [&]() -> BOOL {
-    bool done = QvStore::Instance().Write([&](QvStore& s) {
+    DWORD error = QvStore::Instance().Write([&](QvStore& s) -> DWORD {
       int64_t id = QvFindPrinter(s, QvText(name));
-      if (!id) return false;
+      if (!id) return ERROR_INVALID_PRINTER_NAME;
+      // Removing a printer from the server needs both rights: the server's and the printer's.
+      if (!IsServerAdministrator(s) || !QvIsPrinterAdministrator(s, id)) return ERROR_ACCESS_DENIED;
       s.Prepare("DELETE FROM printers WHERE id=?1").Bind(1, id).Run();
-      return true;
+      return ERROR_SUCCESS;
     });
-    if (!done) SetLastError(ERROR_INVALID_PRINTER_NAME);
-    return done ? TRUE : FALSE;
+    if (error) SetLastError(error);
+    return error ? FALSE : TRUE;
   });
 }
 
@@ -514,14 +532,15 @@ std::vector<std::u16string> QvEnumPrinterNames() {
 
 BOOL QvSetPrinterAdministrators(LPCWSTR printer, const std::vector<std::u16string>& users) {
   return QvSpoolerCall("QvSetPrinterAdministrators", FALSE, [&]() -> BOOL {
-    bool done = QvStore::Instance().Write([&](QvStore& s) {
+    DWORD error = QvStore::Instance().Write([&](QvStore& s) -> DWORD {
       int64_t id = QvFindPrinter(s, QvText(printer));
-      if (!id) return false;
+      if (!id) return ERROR_INVALID_PRINTER_NAME;
+      if (!QvIsPrinterAdministrator(s, id)) return ERROR_ACCESS_DENIED;
       ReplaceAdmins(s, id, users);
-      return true;
+      return ERROR_SUCCESS;
     });
-    if (!done) SetLastError(ERROR_INVALID_PRINTER_NAME);
-    return done ? TRUE : FALSE;
+    if (error) SetLastError(error);
+    return error ? FALSE : TRUE;
   });
 }
 
@@ -548,11 +567,14 @@ BOOL QvSetServerAdministrators(const std::vector<std::u16string>& users) {
       if (!list.empty()) list += u'\n';
       list += u;
     }
-    QvStore::Instance().Write([&](QvStore& s) {
+    bool allowed = QvStore::Instance().Write([&](QvStore& s) {
+      if (!IsServerAdministrator(s)) return false;
       s.Prepare("INSERT INTO meta(key, value) VALUES('server_admins', ?1) ON CONFLICT(key) DO UPDATE SET value=excluded.value")
           .Bind(1, list)
           .Run();
+      return true;
     });
-    return TRUE;
+    if (!allowed) SetLastError(ERROR_ACCESS_DENIED);
+    return allowed ? TRUE : FALSE;
   });
 }

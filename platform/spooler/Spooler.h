@@ -19,7 +19,9 @@
 // created when missing and appended to by each job) or a device path such as /dev/usb/lp0
 // (opened for writing, never created). A RAW job opens its port at StartDocPrinterW and writes
 // each WritePrinter straight to it; a port that cannot be reached fails the call, and
-// *pcWritten is exactly what the port took.
+// *pcWritten is exactly what the port took. A port serves one job at a time, from
+// StartDocPrinterW to EndDocPrinter; a second job waits its turn in StartDocPrinterW. A job
+// is recorded printed only when the port took and (for sockets) confirmed every byte.
 #pragma once
 
 #include <string>
@@ -151,8 +153,27 @@ void QvSetDespooler(QvDespoolFunction despooler);
 // Hands a waiting job to the despooler; FALSE with ERROR_CALL_NOT_IMPLEMENTED when none is
 // installed, ERROR_INVALID_PARAMETER for an unknown job.
 BOOL QvDespoolJob(DWORD jobId);
-// Marks a job's outcome (for the despooler).
+// Marks a job's outcome (for the despooler). A job that has ended (printed, failed or deleted)
+// loses its spool data, unless it printed on a printer that keeps printed jobs
+// (PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS).
 BOOL QvSetJobStatus(DWORD jobId, DWORD status, DWORD error);
+// Ends a job that has not ended yet: it is marked deleted and its spool data dropped. Its user
+// and the printer's administrators may; others get ERROR_ACCESS_DENIED. A job that is not the
+// printer's, or has ended, gives ERROR_INVALID_PARAMETER.
+BOOL QvCancelJob(LPCWSTR printer, DWORD jobId);
+// Jobs left behind by a process that is gone (waiting, spooling or printing with no living
+// owner) end as failed with ERROR_PROCESS_ABORTED, and ended jobs lose the spool data they
+// should not keep. Runs by itself once per process and store, before the first printer is
+// opened or the jobs are listed.
+void QvRecoverJobs();
 
 // Bounds of port operations (connect and each write), in milliseconds; 0 keeps the default.
 void QvSpoolerSetPortTimeouts(DWORD connectMs, DWORD writeMs);
+// Bounds of a socket port's wait for the printer to close after the last byte (10 s by
+// default) and of a job's wait for another job to leave its port (300 s), in milliseconds; 0
+// keeps the value.
+void QvSpoolerSetDeliveryTimeouts(DWORD closeMs, DWORD lockMs);
+// Called on the job's thread when StartDocPrinterW must wait for another job to leave the port
+// (null: nobody is told).
+typedef void (*QvPortWaitFunction)(LPCWSTR port);
+void QvSpoolerSetPortWaitNotice(QvPortWaitFunction notice);

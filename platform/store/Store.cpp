@@ -3,7 +3,9 @@
 
 #include <sqlite3.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +13,7 @@
 #include <new>
 
 #include "platform/files/Paths.h"
+#include "platform/spooler/Identity.h"
 #include "platform/text/String.h"
 
 namespace {
@@ -44,7 +47,24 @@ DWORD ErrorFor(int rc) {
   }
 }
 
+// A write that failed for want of space (or of file size) is a full disk, whatever SQLite
+// calls it. SQLite keeps the failed call's errno only sometimes, so a failed write also counts
+// as one when the folder is nearly full or the process may not grow its files.
+int SpaceAware(sqlite3* db, int rc) {
+  if (!db || (rc & 0xff) != SQLITE_IOERR) return rc;
+  const int e = sqlite3_system_errno(db);
+  if (e == ENOSPC || e == EFBIG || e == EDQUOT) return SQLITE_FULL;
+  if (rc != SQLITE_IOERR_WRITE) return rc;
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) return SQLITE_FULL;
+  const char* file = sqlite3_db_filename(db, "main");
+  struct statvfs fs {};
+  if (file && *file && statvfs(file, &fs) == 0 && uint64_t{fs.f_bavail} * fs.f_frsize < (16u << 20)) return SQLITE_FULL;
+  return rc;
+}
+
 [[noreturn]] void Fail(sqlite3* db, int rc, const char* what) {
+  rc = SpaceAware(db, rc);
   std::string msg = what;
   if (db) {
     msg += ": ";
@@ -145,7 +165,9 @@ CREATE TABLE IF NOT EXISTS jobs(
   pages INTEGER NOT NULL DEFAULT 0,
   bytes INTEGER NOT NULL DEFAULT 0,
   submitted INTEGER NOT NULL,
-  error INTEGER NOT NULL DEFAULT 0);
+  error INTEGER NOT NULL DEFAULT 0,
+  owner_pid INTEGER NOT NULL DEFAULT 0,
+  owner_start INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS job_data(
   job INTEGER NOT NULL REFERENCES jobs(id) ON DELETE CASCADE,
   seq INTEGER NOT NULL,
@@ -329,10 +351,26 @@ void QvStore::CreateSchema() {
   Exec("BEGIN IMMEDIATE");
   try {
     Exec(kSchema);
+    bool fresh = true;
     {
       QvStatement q(db_, "SELECT value FROM meta WHERE key='schema'");
-      if (q.Step() && q.Int(0) > kSchemaVersion)
+      fresh = !q.Step();
+      if (!fresh && q.Int(0) > kSchemaVersion)
         throw QvStoreError(ERROR_REGISTRY_CORRUPT, "store written by a newer layer");
+    }
+    // Stores made before jobs knew their owning process gain the columns.
+    {
+      QvStatement q(db_, "SELECT COUNT(*) FROM pragma_table_info('jobs') WHERE name='owner_pid'");
+      if (q.Step() && q.Int(0) == 0) {
+        Exec("ALTER TABLE jobs ADD COLUMN owner_pid INTEGER NOT NULL DEFAULT 0");
+        Exec("ALTER TABLE jobs ADD COLUMN owner_start INTEGER NOT NULL DEFAULT 0");
+      }
+    }
+    if (fresh) {
+      // The server's administrators of a new store: the user who made it, and root.
+      std::u16string admins = QvProcessUser();
+      if (admins != u"root") admins += u"\nroot";
+      QvStatement(db_, "INSERT OR IGNORE INTO meta(key, value) VALUES('server_admins', ?1)").Bind(1, admins).Run();
     }
     QvStatement(db_, "INSERT OR IGNORE INTO meta(key, value) VALUES('schema', ?1)").Bind(1, kSchemaVersion).Run();
     Exec("COMMIT");
@@ -361,7 +399,7 @@ void QvStore::Exec(const char* sql) {
   if (rc != SQLITE_OK) {
     std::string msg = std::string(sql).substr(0, 40) + ": " + (err ? err : "");
     sqlite3_free(err);
-    throw QvStoreError(ErrorFor(rc), msg);
+    throw QvStoreError(ErrorFor(SpaceAware(db_, rc)), msg);
   }
 }
 

@@ -11,6 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QvMemorySource src(data, size);
   uint16_t type = 0;
   QvCheckElfHeader(src, &type);
+  QvElfSegmentsInFile(src);
   std::vector<uint8_t> section;
   DWORD err = 0;
   if (QvReadElfSection(src, qvres::kSectionName, section, &err)) {

@@ -49,26 +49,23 @@ void Profile(const uint8_t* data, size_t size, const SZplModel& m) {
 }
 
 void Dib(const uint8_t* data, size_t size) {
-  if (size < 60) return;
-  std::vector<uint8_t> dib(data, data + size);
-  // Small pictures only, and a buffer as long as the header says the bitmap is.
-  int32_t w = 0, h = 0;
-  std::memcpy(&w, &dib[4], 4);
-  std::memcpy(&h, &dib[8], 4);
-  w = static_cast<int32_t>(static_cast<uint32_t>(w) % 512);
-  h = static_cast<int32_t>(static_cast<uint32_t>(h) % 512) - 256;
-  std::memcpy(&dib[4], &w, 4);
-  std::memcpy(&dib[8], &h, 4);
-  uint32_t header = 0;
-  std::memcpy(&header, &dib[0], 4);
-  if (header > 124) return;
-  const size_t stride = (static_cast<size_t>(w < 0 ? 0 : w) + 31) / 32 * 4;
-  const size_t need = header + 8 + stride * static_cast<size_t>(h < 0 ? -h : h);
-  if (dib.size() < need) dib.resize(need, 0xA5);
+  if (size < 4) return;
+  // The reader gets a copy of exactly the input and its true length, so any read past it is
+  // caught. Small pictures only.
+  std::vector<uint8_t> dib(data + 3, data + size);
+  if (dib.size() >= 12) {
+    int32_t w = 0, h = 0;
+    std::memcpy(&w, &dib[4], 4);
+    std::memcpy(&h, &dib[8], 4);
+    w = static_cast<int32_t>(static_cast<uint32_t>(w) % 512);
+    h = static_cast<int32_t>(static_cast<uint32_t>(h) % 512) - 256;
+    std::memcpy(&dib[4], &w, 4);
+    std::memcpy(&dib[8], &h, 4);
+  }
   const DWORD rops[] = {SRCCOPY, NOTSRCCOPY, SRCAND, 0x00660046};
   CZplBitmap image;
-  if (!CZplBitmap::FromPackedDib(dib.data(), nullptr, rops[data[59] % 4], image)) return;
-  int x = static_cast<int8_t>(data[58]) * 3, y = static_cast<int8_t>(data[57]) * 3;
+  if (!CZplBitmap::FromPackedDib(dib.data(), dib.size(), nullptr, rops[data[2] % 4], image)) return;
+  int x = static_cast<int8_t>(data[1]) * 3, y = static_cast<int8_t>(data[0]) * 3;
   const int x0 = x, y0 = y;
   CZplBitmap before = image;
   image.CropAndTrim(x, y);

@@ -834,6 +834,12 @@ TEST_F(ZplEngine, BitmapsAreTrimmedCroppedAndChecked) {
         EXPECT_LT(Api().PrintDIB(h, &at, &size, fourBit.data(), static_cast<int>(SRCCOPY)), 0);
         EXPECT_LT(Api().PrintDIB(h, &at, &size, dib.data(), 0x00660046), 0);  // SRCINVERT
         EXPECT_LT(Api().PrintDIB(h, &at, &size, nullptr, static_cast<int>(SRCCOPY)), 0);
+        // A bitmap whose rows (its biSizeImage) stop short of its height is refused, never read
+        // past its end.
+        std::vector<uint8_t> cut(dib.begin(), dib.begin() + 48 + 8 * 2);
+        const uint32_t twoRows = 16;
+        std::memcpy(&cut[20], &twoRows, 4);
+        EXPECT_LT(Api().PrintDIB(h, &at, &size, cut.data(), static_cast<int>(SRCCOPY)), 0);
       },
       &dm);
   EXPECT_EQ(out, OneLabel("^FO3,105^GFA,1,1,1,!^FS\n^FO0,5^GFA,1,1,1,F8^FS\n"));

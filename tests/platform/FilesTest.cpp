@@ -460,6 +460,11 @@ TEST_F(FilesTest, FolderQueriesAndBufferProtocols) {
   EXPECT_EQ(GetFullPathNameW(u"y.txt", 5, buf, &part), 14u);
   EXPECT_EQ(GetFullPathNameW(u"\\\\srv\\share\\a\\..\\b", MAX_PATH, buf, nullptr), 13u);
   EXPECT_EQ(CStringW(buf), CStringW(u"\\\\srv\\share\\b"));
+  // Only "\\?\" with backslashes is the long form; "\\?/" names a server "?", which cannot
+  // be, so normalising never turns a path into a long-form one.
+  SetLastError(0);
+  EXPECT_EQ(GetFullPathNameW(u"\\\\?/C:\\tmp\\a.", MAX_PATH, buf, nullptr), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_NAME));
 
   EXPECT_FALSE(SetCurrentDirectoryW(u"C:\\Data\\file.txt"));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DIRECTORY));

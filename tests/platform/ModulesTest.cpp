@@ -174,6 +174,11 @@ TEST_F(ModulesTest, FilesThatAreNoModulesAreRefused) {
   otherMachine[18] = 40;  // ARM
   std::string relocatable = qvtest::ReadFile(kTestModule);
   relocatable[16] = 1;  // ET_REL
+  // Cut-off modules: their segments run past the end of the file, where the loader's reads
+  // would end the process.
+  const std::string whole = qvtest::ReadFile(kTestModule);
+  std::string segmentsPast = whole;
+  segmentsPast[36] = 1;  // the program headers 4 GiB beyond where they are
   struct Case {
     const char* file;
     std::string bytes;
@@ -185,6 +190,9 @@ TEST_F(ModulesTest, FilesThatAreNoModulesAreRefused) {
       {"header.dll", elfHeader, 0, ERROR_BAD_FORMAT},  // sections and segments cut off
       {"arm.dll", otherMachine, 0, ERROR_BAD_FORMAT},
       {"rel.dll", relocatable, 0, ERROR_BAD_FORMAT},
+      {"short.dll", whole.substr(0, qvtest::ElfSegmentsEnd(whole) - 1), 0, ERROR_BAD_FORMAT},
+      {"start.dll", whole.substr(0, 4096), 0, ERROR_BAD_FORMAT},
+      {"phoff.dll", segmentsPast, 0, ERROR_BAD_FORMAT},
       {"text2.dll", "MZ and more", LOAD_LIBRARY_AS_DATAFILE, ERROR_BAD_FORMAT},
   };
   for (const Case& c : cases) {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +28,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/spooler/Port.h"
 #include "platform/store/Store.h"
+#include "tests/support/FakePrinter.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -331,10 +334,66 @@ TEST_F(SpoolerTest, FullAccessOnlyForAdministratorsReadAccessForEveryone) {
   // Changing the printer needs administer access too.
   EXPECT_FALSE(SetPrinterW(reader.h, 0, nullptr, PRINTER_CONTROL_PAUSE));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
-  // An access list may name several users.
+  // Only an administrator changes the access list, which may name several users; names
+  // compare exactly, as Linux user names do.
+  EXPECT_FALSE(QvSetPrinterAdministrators(kPrinter, {u"mallory"}));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  QvSetCurrentUser(u"admin");
   ASSERT_TRUE(QvSetPrinterAdministrators(kPrinter, {u"admin", u"MALLORY"}));
+  QvSetCurrentUser(u"mallory");
+  Printer caseDiffers;
+  EXPECT_FALSE(Open(caseDiffers, PRINTER_ALL_ACCESS));
+  QvSetCurrentUser(u"admin");
+  ASSERT_TRUE(QvSetPrinterAdministrators(kPrinter, {u"admin", u"mallory"}));
+  QvSetCurrentUser(u"mallory");
   Printer granted;
   EXPECT_TRUE(Open(granted, PRINTER_ALL_ACCESS));
+}
+
+// The server's own operations need its administrator right (the user who made the store, and
+// root); deleting a printer needs the printer's too. Others are refused and nothing changes.
+TEST_F(SpoolerTest, OnlyAdministratorsAddDeleteAndInstall) {
+  QvPrinterSpec spec;
+  spec.name = u"Elsewhere";
+  spec.port = U("file:" + root_.File("elsewhere.prn"));
+  spec.driver = kDriver;
+  QvDriverSpec driver;
+  driver.name = u"Other Driver";
+  driver.driverPath = u"a.dll";
+  driver.dataFile = u"a.pdd";
+  driver.configFile = u"a.dll";
+  for (const char16_t* who : {u"mallory", u"Admin", u"ADMIN", u"root "}) {
+    SCOPED_TRACE(CStringW(who).ToUtf8());
+    QvSetCurrentUser(who);
+    SetLastError(0);
+    EXPECT_FALSE(QvDeletePrinter(kPrinter));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(QvAddPrinter(spec));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(QvAddPrinterDriver(driver));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(QvDeletePrinterDriver(kDriver, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(QvSetServerAdministrators({who}));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    Printer server;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
+    EXPECT_FALSE(OpenPrinterW(nullptr, &server.h, &defaults));
+  }
+  QvSetCurrentUser(u"admin");
+  EXPECT_EQ(QvEnumPrinterNames(), std::vector<std::u16string>{kPrinter});
+  EXPECT_EQ(QvGetPrinterAdministrators(kPrinter), std::vector<std::u16string>{u"admin"});
+
+  // A server administrator who does not administer the printer may not delete it.
+  ASSERT_TRUE(QvSetServerAdministrators({u"admin", u"operator"}));
+  QvSetCurrentUser(u"operator");
+  ASSERT_TRUE(QvAddPrinter(spec));
+  EXPECT_FALSE(QvDeletePrinter(kPrinter));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_TRUE(QvDeletePrinter(u"Elsewhere"));
+  QvSetCurrentUser(u"admin");
+  EXPECT_TRUE(QvDeletePrinter(kPrinter));
+  EXPECT_TRUE(QvEnumPrinterNames().empty());
 }
 
 // The printer-data bracket of a driver running in the spooler for a client: reverting to the
@@ -663,6 +722,89 @@ TEST_F(SpoolerTest, ShortWritesReportExactlyWhatThePortTook) {
   EXPECT_EQ(qvtest::ReadFile(root_.File("out.prn")), data);
 }
 
+// A port that takes only part of a write (here a file that may grow no further) fails the job,
+// whatever its writer does next.
+TEST_F(SpoolerTest, AShortWriteFailsTheJob) {
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto oldSignal = signal(SIGXFSZ, SIG_IGN);
+  Printer p;
+  ASSERT_TRUE(Open(p, PRINTER_READ));
+  DOC_INFO_1W doc{W(u"Doc"), nullptr, W(u"RAW")};
+  DWORD id = StartDocPrinterW(p.h, 1, reinterpret_cast<LPBYTE>(&doc));
+  ASSERT_NE(id, 0u);
+  struct rlimit small = saved;
+  small.rlim_cur = 1 << 20;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string chunk(2 << 20, 'z');
+  DWORD written = 0;
+  const BOOL wrote = WritePrinter(p.h, chunk.data(), static_cast<DWORD>(chunk.size()), &written);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, oldSignal);
+  EXPECT_TRUE(wrote);
+  EXPECT_EQ(written, 1u << 20);
+  SetLastError(0);
+  EXPECT_FALSE(EndDocPrinter(p.h));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+  auto jobs = QvEnumJobs(kPrinter);
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].status & (JOB_STATUS_PRINTED | JOB_STATUS_ERROR), static_cast<DWORD>(JOB_STATUS_ERROR));
+  EXPECT_EQ(jobs[0].error, static_cast<DWORD>(ERROR_DISK_FULL));
+}
+
+// A printer that takes every byte but keeps the connection open: after the close wait the
+// acknowledged job counts as delivered.
+TEST_F(SpoolerTest, APrinterThatAcknowledgesButStaysConnectedHasTheJob) {
+  QvSpoolerSetDeliveryTimeouts(300, 0);
+  qvtest::FakePrinter printer(0, /*holdOpen=*/true);
+  ASSERT_TRUE(AddPrinter(u"Open", U(printer.PortName())));
+  Printer p;
+  ASSERT_TRUE(Open(p, PRINTER_READ, u"Open"));
+  EXPECT_TRUE(PrintRaw(p.h, {"^XA^FDone^FS^XZ"}));
+  EXPECT_EQ(printer.Received(), "^XA^FDone^FS^XZ");
+  QvSpoolerSetDeliveryTimeouts(10000, 0);
+}
+
+int g_waitNotices = 0;
+void CountWaitNotice(LPCWSTR) { ++g_waitNotices; }
+
+// One job at a time per port: a second document on the same port waits for the first, says so
+// once, and fails with a timeout when the first keeps the port too long; socket ports too.
+TEST_F(SpoolerTest, APortServesOneJobAtATime) {
+  qvtest::FakePrinter printer;
+  ASSERT_TRUE(AddPrinter(u"Net", U(printer.PortName())));
+  QvSpoolerSetDeliveryTimeouts(0, 200);
+  QvSpoolerSetPortWaitNotice(&CountWaitNotice);
+  for (const char16_t* name : {kPrinter, u"Net"}) {
+    SCOPED_TRACE(CStringW(name).ToUtf8());
+    g_waitNotices = 0;
+    Printer first, second;
+    ASSERT_TRUE(Open(first, PRINTER_READ, name));
+    ASSERT_TRUE(Open(second, PRINTER_READ, name));
+    DOC_INFO_1W doc{W(u"Doc"), nullptr, W(u"RAW")};
+    ASSERT_NE(StartDocPrinterW(first.h, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
+    SetLastError(0);
+    EXPECT_EQ(StartDocPrinterW(second.h, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+    EXPECT_EQ(g_waitNotices, 1);
+    // The waiting document starts as soon as the first one ends.
+    std::thread ender([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      DWORD written = 0;
+      WritePrinter(first.h, const_cast<char*>("1"), 1, &written);
+      EndDocPrinter(first.h);
+    });
+    QvSpoolerSetDeliveryTimeouts(0, 5000);
+    EXPECT_TRUE(PrintRaw(second.h, {"2"}));
+    ender.join();
+    QvSpoolerSetDeliveryTimeouts(0, 200);
+  }
+  EXPECT_EQ(qvtest::ReadFile(root_.File("out.prn")), "12");
+  EXPECT_EQ(printer.Received(), "12");
+  QvSpoolerSetPortWaitNotice(nullptr);
+  QvSpoolerSetDeliveryTimeouts(0, 300000);
+}
+
 TEST_F(SpoolerTest, ScriptedFailuresFailTheNextCallsWithoutEffect) {
   Printer p;
   ASSERT_TRUE(Open(p, PRINTER_ALL_ACCESS));
@@ -756,6 +898,117 @@ TEST_F(SpoolerTest, SpooledDocumentsWaitForTheirDriverWithTheirData) {
   DOC_INFO_1W text{W(u"Text"), nullptr, W(u"TEXT")};
   EXPECT_EQ(StartDocPrinterW(p.h, 1, reinterpret_cast<LPBYTE>(&text)), 0u);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATATYPE));
+}
+
+// A printed job's spool data goes, unless its printer keeps printed jobs; a failed job's goes
+// too. The records stay.
+TEST_F(SpoolerTest, PrintedJobsLoseTheirDataUnlessThePrinterKeepsThem) {
+  QvSetDespooler(&RecordDespool);
+  auto spool = [&](const char16_t* printer) {
+    Printer p;
+    EXPECT_TRUE(Open(p, PRINTER_READ, printer));
+    DOC_INFO_1W doc{W(u"Spooled"), nullptr, W(u"NT EMF 1.008")};
+    DWORD id = StartDocPrinterW(p.h, 1, reinterpret_cast<LPBYTE>(&doc));
+    DWORD written = 0;
+    EXPECT_TRUE(WritePrinter(p.h, const_cast<char*>("records"), 7, &written));
+    EXPECT_TRUE(EndDocPrinter(p.h));
+    return id;
+  };
+  std::vector<BYTE> data;
+  const DWORD printed = spool(kPrinter);
+  EXPECT_EQ(QvEnumJobs(kPrinter).at(0).status, static_cast<DWORD>(JOB_STATUS_PRINTED));
+  EXPECT_FALSE(QvReadJobDataPiece(printed, 0, data));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_ITEMS));
+
+  QvPrinterSpec keeping;
+  keeping.name = u"Keeping";
+  keeping.port = FilePort();
+  keeping.driver = kDriver;
+  keeping.attributes = PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS;
+  ASSERT_TRUE(QvAddPrinter(keeping));
+  const DWORD kept = spool(u"Keeping");
+  ASSERT_TRUE(QvReadJobDataPiece(kept, 0, data));
+  EXPECT_EQ(std::string(data.begin(), data.end()), "records");
+  // Even there a failed job keeps nothing.
+  ASSERT_TRUE(QvSetJobStatus(kept, JOB_STATUS_ERROR, ERROR_WRITE_FAULT));
+  EXPECT_FALSE(QvReadJobDataPiece(kept, 0, data));
+}
+
+// A job that has not ended can be cancelled by its user or the printer's administrators, never
+// by another user; an ended or unknown job cannot.
+TEST_F(SpoolerTest, CancelEndsAWaitingJobForItsUserOrAnAdministrator) {
+  QvSetCurrentUser(u"clerk");
+  Printer p;
+  ASSERT_TRUE(Open(p, PRINTER_READ));
+  DOC_INFO_1W doc{W(u"Waiting"), nullptr, W(u"NT EMF 1.008")};
+  DWORD first = StartDocPrinterW(p.h, 1, reinterpret_cast<LPBYTE>(&doc));
+  DWORD written = 0;
+  ASSERT_TRUE(WritePrinter(p.h, const_cast<char*>("data"), 4, &written));
+  ASSERT_TRUE(EndDocPrinter(p.h));
+  DWORD second = StartDocPrinterW(p.h, 1, reinterpret_cast<LPBYTE>(&doc));
+  ASSERT_TRUE(EndDocPrinter(p.h));
+
+  QvSetCurrentUser(u"mallory");
+  EXPECT_FALSE(QvCancelJob(kPrinter, first));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  QvSetCurrentUser(u"clerk");
+  EXPECT_FALSE(QvCancelJob(u"Other", first));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_TRUE(QvCancelJob(kPrinter, first));
+  std::vector<BYTE> data;
+  EXPECT_FALSE(QvReadJobDataPiece(first, 0, data));
+  EXPECT_FALSE(QvCancelJob(kPrinter, first));  // it has ended
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  QvSetCurrentUser(u"admin");
+  EXPECT_TRUE(QvCancelJob(kPrinter, second));
+  for (const QvJobInfo& j : QvEnumJobs(kPrinter)) EXPECT_TRUE(j.status & JOB_STATUS_DELETED) << j.id;
+}
+
+// A process killed in the middle of a job leaves it waiting or printing: the next start finds
+// it without a living owner, ends it as failed and drops its data. Jobs of living processes
+// stay as they are.
+TEST_F(SpoolerTest, JobsOfAKilledProcessEndAsFailedAtTheNextStart) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  QvStore::Instance().Close();
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Printer p;
+    DOC_INFO_1W doc{W(u"Left behind"), nullptr, W(u"NT EMF 1.008")};
+    DWORD written = 0;
+    bool ok = Open(p, PRINTER_READ) && StartDocPrinterW(p.h, 1, reinterpret_cast<LPBYTE>(&doc)) &&
+              WritePrinter(p.h, const_cast<char*>("half"), 4, &written);
+    char c = ok ? 'y' : 'n';
+    if (write(ready[1], &c, 1) != 1) _exit(2);
+    for (;;) pause();  // killed here, in the middle of its job
+  }
+  close(ready[1]);
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  close(ready[0]);
+  EXPECT_EQ(c, 'y');
+  // A job of this living process, open at the same time, is no stale job.
+  Printer mine;
+  ASSERT_TRUE(Open(mine, PRINTER_READ));
+  DOC_INFO_1W doc{W(u"Mine"), nullptr, W(u"NT EMF 1.008")};
+  ASSERT_NE(StartDocPrinterW(mine.h, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+
+  QvStore::Instance().Close();
+  QvSetSystemRoot(root_.File("elsewhere"));  // a new start: another root, then this one again
+  QvEnumJobs(nullptr);
+  QvSetSystemRoot(root_.Path());
+  auto jobs = QvEnumJobs(kPrinter);
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[0].document, u"Left behind");
+  EXPECT_EQ(jobs[0].status, static_cast<DWORD>(JOB_STATUS_ERROR));
+  EXPECT_EQ(jobs[0].error, static_cast<DWORD>(ERROR_PROCESS_ABORTED));
+  std::vector<BYTE> data;
+  EXPECT_FALSE(QvReadJobDataPiece(jobs[0].id, 0, data));
+  EXPECT_EQ(jobs[1].status & JOB_STATUS_ERROR, 0u);
+  EXPECT_TRUE(EndDocPrinter(mine.h));
 }
 
 TEST_F(SpoolerTest, HandlesOfADeletedPrinterFail) {

@@ -37,12 +37,13 @@ struct SProgramRun {
   int ExitCode() const { return startError == 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 };
 
-// Runs args[0] (a path) with stdout into `out` and stderr into `err` (empty: into `out` too)
-// and waits for it. Its environment is `setEnv` ("NAME=value" entries) followed by this
-// process's, less the entries whose text starts with one of `dropEnv` ("NAME=").
-inline SProgramRun RunProgram(std::vector<std::string> args, const std::string& out, const std::string& err,
-                              const std::vector<std::string>& setEnv = {},
-                              const std::vector<std::string>& dropEnv = {}) {
+// Starts args[0] (a path) with stdout into `out` and stderr into `err` (empty: into `out` too),
+// without waiting; answers the process id, or 0 with *startError set. Its environment is
+// `setEnv` ("NAME=value" entries) followed by this process's, less the entries whose text
+// starts with one of `dropEnv` ("NAME=").
+inline pid_t StartProgram(std::vector<std::string> args, const std::string& out, const std::string& err,
+                          int* startError, const std::vector<std::string>& setEnv = {},
+                          const std::vector<std::string>& dropEnv = {}) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -64,10 +65,14 @@ inline SProgramRun RunProgram(std::vector<std::string> args, const std::string& 
   else
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
-  SProgramRun run;
-  run.startError = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  *startError = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (run.startError != 0) return run;
+  return *startError == 0 ? pid : 0;
+}
+
+// Waits for a started program to end.
+inline SProgramRun WaitProgram(pid_t pid) {
+  SProgramRun run;
   int status = 0;
   struct rusage usage {};
   pid_t waited;
@@ -79,6 +84,20 @@ inline SProgramRun RunProgram(std::vector<std::string> args, const std::string& 
     run.peakKiB = usage.ru_maxrss;
   }
   return run;
+}
+
+// Runs the program as StartProgram starts it and waits for it.
+inline SProgramRun RunProgram(std::vector<std::string> args, const std::string& out, const std::string& err,
+                              const std::vector<std::string>& setEnv = {},
+                              const std::vector<std::string>& dropEnv = {}) {
+  int startError = 0;
+  const pid_t pid = StartProgram(std::move(args), out, err, &startError, setEnv, dropEnv);
+  if (!pid) {
+    SProgramRun run;
+    run.startError = startError;
+    return run;
+  }
+  return WaitProgram(pid);
 }
 
 // The same with stdout and stderr into one log file.

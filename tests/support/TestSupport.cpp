@@ -1,6 +1,8 @@
 // Shared test fixtures.
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +10,19 @@
 #include <stdexcept>
 
 namespace qvtest {
+
+size_t ElfSegmentsEnd(const std::string& elf) {
+  auto le = [&](size_t at, size_t n) {
+    uint64_t v = 0;
+    for (size_t i = 0; i < n && at + i < elf.size(); ++i) v |= uint64_t{static_cast<uint8_t>(elf[at + i])} << (8 * i);
+    return v;
+  };
+  if (elf.size() < 64) return 0;
+  const uint64_t phoff = le(32, 8), phnum = le(56, 2);
+  uint64_t end = 0;
+  for (uint64_t i = 0; i < phnum; ++i) end = std::max(end, le(phoff + i * 56 + 8, 8) + le(phoff + i * 56 + 32, 8));
+  return static_cast<size_t>(end);
+}
 
 TempDir::TempDir() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "qvtest-XXXXXX").string();

@@ -27,6 +27,9 @@ std::string DriverDir();
 std::string SourceDir();
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
+// Where the file bytes of the last segment of a 64-bit ELF object end (0 when there is no
+// program header table): a module cut short of it cannot be loaded.
+size_t ElfSegmentsEnd(const std::string& elf);
 
 }  // namespace qvtest
 

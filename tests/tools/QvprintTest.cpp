@@ -10,15 +10,12 @@
 #include "platform/files/Paths.h"
 #include "platform/spooler/Spooler.h"
 #include "platform/store/Store.h"
-#include "tests/support/RunProgram.h"
+#include "tests/support/QvprintRun.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-struct Result {
-  int code = -1;
-  std::string out, err;
-};
+using Result = qvtest::SQvprintResult;
 
 class QvprintTest : public ::testing::Test {
  protected:
@@ -26,25 +23,9 @@ class QvprintTest : public ::testing::Test {
 
   // Runs the tool with the arguments (after --root) and collects its output.
   Result Run(const std::vector<std::string>& args, bool withRoot = true) {
-    std::vector<std::string> all = {QV_BINARY_DIR "/bin/qvprint"};
-    if (withRoot) all.insert(all.end(), {"--root", Root()});
-    all.insert(all.end(), args.begin(), args.end());
-    const std::string outPath = dir_.File("stdout"), errPath = dir_.File("stderr");
-    Result r;
-    const qvtest::SProgramRun run = qvtest::RunProgram(all, outPath, errPath);
-    if (!run.Started()) return r;
-    r.code = run.ExitCode();
-    r.out = qvtest::ReadFile(outPath);
-    r.err = qvtest::ReadFile(errPath);
-    return r;
+    return qvtest::RunQvprint(withRoot ? Root() : std::string(), args, dir_.File("run"));
   }
-  // A failure: the code and exactly one line on stderr.
-  static void ExpectError(const Result& r, int code, const std::string& part) {
-    EXPECT_EQ(r.code, code) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    EXPECT_EQ(r.err.rfind("qvprint: ", 0), 0u) << r.err;
-    EXPECT_NE(r.err.find(part), std::string::npos) << r.err;
-  }
+  static void ExpectError(const Result& r, int code, const std::string& part) { qvtest::ExpectQvprintError(r, code, part); }
   // The store as this process sees it.
   std::vector<std::u16string> Printers() {
     QvSetSystemRoot(Root());

@@ -20,7 +20,7 @@ class CPrinterHandle {
     m_h = nullptr;
     if (error == ERROR_INVALID_PRINTER_NAME) throw CQvprintError(kExitNotFound, "no printer '" + Utf8(name) + "'");
     if (error == ERROR_ACCESS_DENIED)
-      throw CQvprintError(kExitDenied, "no right to change the printer '" + Utf8(name) + "'");
+      throw CQvprintError(kExitDenied, "access denied: no right to change the printer '" + Utf8(name) + "'");
     throw CQvprintError(kExitFailed, "cannot open the printer '" + Utf8(name) + "': " + ErrorText(error));
   }
   ~CPrinterHandle() {
@@ -120,6 +120,8 @@ void AddPrinter(const std::u16string& name, const std::string& port, const std::
   switch (error) {
     case ERROR_PRINTER_ALREADY_EXISTS:
       throw CQvprintError(kExitExists, "the printer '" + Utf8(name) + "' already exists");
+    case ERROR_ACCESS_DENIED:
+      throw CQvprintError(kExitDenied, "access denied: adding printers needs the server's administrator right");
     case ERROR_INVALID_PRINTER_NAME:
       throw CQvprintError(kExitUsage, "'" + Utf8(name) + "' cannot be a printer name");
     case ERROR_UNKNOWN_PORT:
@@ -148,7 +150,8 @@ int CmdDeletePrinter(const SQvprintArgs& args) {
   if (!QvDeletePrinter(name)) {
     const DWORD error = GetLastError();
     if (error == ERROR_INVALID_PRINTER_NAME) throw CQvprintError(kExitNotFound, "no printer '" + args.words[0] + "'");
-    if (error == ERROR_ACCESS_DENIED) throw CQvprintError(kExitDenied, "no right to delete the printer '" + args.words[0] + "'");
+    if (error == ERROR_ACCESS_DENIED)
+      throw CQvprintError(kExitDenied, "access denied: no right to delete the printer '" + args.words[0] + "'");
     throw CQvprintError(kExitFailed, "cannot delete the printer '" + args.words[0] + "': " + ErrorText(error));
   }
   std::printf("deleted printer '%s'\n", args.words[0].c_str());
@@ -156,7 +159,11 @@ int CmdDeletePrinter(const SQvprintArgs& args) {
 }
 
 int CmdPrinters(const SQvprintArgs&) {
-  for (const std::u16string& name : QvEnumPrinterNames()) {
+  SetLastError(ERROR_SUCCESS);
+  const std::vector<std::u16string> names = QvEnumPrinterNames();
+  if (GetLastError() != ERROR_SUCCESS)
+    throw CQvprintError(kExitFailed, "cannot list the printers: " + ErrorText(GetLastError()));
+  for (const std::u16string& name : names) {
     CPrinterHandle printer(CStringW(std::u16string_view(name)), PRINTER_ACCESS_USE);
     DWORD needed = 0;
     GetPrinterW(printer.Get(), 2, nullptr, 0, &needed);
@@ -206,7 +213,8 @@ int CmdSet(const SQvprintArgs& args) {
   CPrinterHandle printer(name, PRINTER_ALL_ACCESS);
   const DWORD error = SetPrinterDataW(printer.Get(), W(value), REG_SZ, reinterpret_cast<LPBYTE>(W(text)),
                                       static_cast<DWORD>((text.GetLength() + 1) * sizeof(WCHAR)));
-  if (error == ERROR_ACCESS_DENIED) throw CQvprintError(kExitDenied, "no right to change the printer '" + args.words[0] + "'");
+  if (error == ERROR_ACCESS_DENIED)
+    throw CQvprintError(kExitDenied, "access denied: no right to change the printer '" + args.words[0] + "'");
   if (error == ERROR_INVALID_PARAMETER) throw CQvprintError(kExitUsage, "set: the value or its name is too long");
   if (error != ERROR_SUCCESS) throw CQvprintError(kExitFailed, "cannot write '" + args.words[1] + "': " + ErrorText(error));
   return kExitOk;

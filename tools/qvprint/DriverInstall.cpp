@@ -136,6 +136,19 @@ std::vector<SInstalledModel> InstallDriver(const std::string& driverDir) {
   const std::vector<SInstalledModel> models = ModelsIn(sources);
   if (models.empty()) throw CQvprintError(kExitNoDriver, "the driver folder " + driverDir + " has no model files (*.LMD)");
 
+  // Only the server's administrator installs drivers: nothing is copied for anyone else.
+  {
+    PRINTER_DEFAULTSW defaults = {nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
+    HANDLE server = nullptr;
+    if (!OpenPrinterW(nullptr, &server, &defaults)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_ACCESS_DENIED)
+        throw CQvprintError(kExitDenied, "access denied: installing drivers needs the server's administrator right");
+      throw CQvprintError(kExitFailed, "cannot open the spooler: " + ErrorText(error));
+    }
+    ClosePrinter(server);
+  }
+
   // Every file first; the store is changed only when all of them are in place.
   CStringW platformFolder;
   std::string linuxFolder;
@@ -178,7 +191,8 @@ std::vector<SInstalledModel> InstallDriver(const std::string& driverDir) {
       const DWORD error = GetLastError();
       // Nothing half-done: the drivers this run made are taken back.
       for (const auto& name : added) QvDeletePrinterDriver(name.c_str(), nullptr);
-      throw CQvprintError(kExitFailed, "cannot register the driver '" + Utf8(m.driverName) + "': " + ErrorText(error));
+      throw CQvprintError(error == ERROR_ACCESS_DENIED ? kExitDenied : kExitFailed,
+                          "cannot register the driver '" + Utf8(m.driverName) + "': " + ErrorText(error));
     }
     const bool existed = std::any_of(before.begin(), before.end(), [&](const SInstalledModel& b) { return b.driverName == m.driverName; });
     if (!existed) added.push_back(m.driverName);

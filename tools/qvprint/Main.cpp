@@ -1,4 +1,5 @@
 // qvprint: command-line parsing, the usage text, and the dispatch to the commands.
+#include <signal.h>
 #include <unistd.h>
 
 #include <climits>
@@ -6,6 +7,8 @@
 #include <filesystem>
 #include <set>
 
+#include "platform/store/Store.h"
+#include "platform/base/PendingWork.h"
 #include "tools/qvprint/Qvprint.h"
 
 const char kQvprintUsage[] =
@@ -31,6 +34,10 @@ const char kQvprintUsage[] =
     "  print NAME FILE                        print a record-stream file on the printer NAME\n"
     "  label NAME LABEL.json                   render a label description for the printer NAME\n"
     "                                          and print it\n"
+    "  jobs [NAME]                             list the jobs (of the printer NAME): id, printer,\n"
+    "                                          document, status, bytes, time\n"
+    "  cancel NAME JOB                         end the job JOB of the printer NAME that has not\n"
+    "                                          ended yet\n"
     "  demo [--out DIR]                        load the driver module, install into a temporary\n"
     "                                          root, add a printer on a file port under DIR\n"
     "                                          (default ./out), show its settings and print the\n"
@@ -40,6 +47,11 @@ const char kQvprintUsage[] =
     "  --root DIR        the system root (drive C:); default: $QV_SYSTEM_ROOT, else\n"
     "                    ~/.local/share/qvdriver/root\n"
     "  --driver-dir DIR  the built driver folder (default: driver-files beside the program's bin)\n"
+    "  --port-wait SECONDS\n"
+    "                    how long a job waits for another job to leave its port (default 300)\n"
+    "  --port-close SECONDS\n"
+    "                    how long a socket port waits for the printer to confirm the last byte\n"
+    "                    (default 10)\n"
     "  --help            this text\n"
     "\n"
     "exit codes:\n"
@@ -50,7 +62,10 @@ const char kQvprintUsage[] =
     "  5  access denied\n"
     "  6  the driver is not installed, or the driver folder lacks its files\n"
     "  7  the store or the file system failed\n"
-    "  8  the driver module cannot be loaded\n";
+    "  8  the driver module cannot be loaded (module will not load)\n"
+    "  9  the job did not print: the port or the printer failed (refused, reset, timed out,\n"
+    "     no such device, disk full, ...), or another job held the port too long\n"
+    " 10  the job did not print: its record stream is empty, damaged or cut short\n";
 
 int CmdPrint(const SQvprintArgs& args);  // tools/qvprint/PrintCommand.cpp
 
@@ -75,7 +90,33 @@ const SCommand kCommands[] = {
     {"print", &CmdPrint, 2, 2, {}},
     {"info", &CmdInfo, 1, 1, {}},
     {"label", &CmdLabel, 2, 2, {}},
+    {"jobs", &CmdJobs, 0, 1, {}},
+    {"cancel", &CmdCancel, 2, 2, {}},
 };
+
+// A number of seconds from 1 to 86400 as an option's value.
+DWORD Seconds(const std::string& option, const std::string& value) {
+  DWORD n = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9' || n > 86400) throw CQvprintError(kExitUsage, "option " + option + " needs a number of seconds");
+    n = n * 10 + static_cast<DWORD>(c - '0');
+  }
+  if (n == 0 || n > 86400) throw CQvprintError(kExitUsage, "option " + option + " needs a number of seconds (1 to 86400)");
+  return n;
+}
+
+// Opens the store of the root: a damaged or unreadable one is an error, never an empty answer.
+void OpenStore() {
+  try {
+    QvStore::Instance().Read([](QvStore& s) {
+      for (const char* sql : {"SELECT COUNT(*) FROM printers", "SELECT COUNT(*) FROM jobs", "SELECT COUNT(*) FROM drivers"})
+        s.Prepare(sql).Step();
+    });
+  } catch (const QvStoreError& e) {
+    throw CQvprintError(kExitFailed, "cannot use the store " + QvStore::RootFolder() + "/system.db: " + ErrorText(e.Code()) +
+                                         " (" + e.what() + ")");
+  }
+}
 
 // The driver folder of the build: bin/../driver-files from the program's own location.
 std::string DefaultDriverDir() {
@@ -92,7 +133,8 @@ int Run(int argc, char** argv) {
   bool rootGiven = false;
   std::vector<std::pair<std::string, std::string>> options;
   std::vector<std::string> positional;
-  static const std::set<std::string> kValued = {"--root", "--driver-dir", "--port", "--model", "--out"};
+  static const std::set<std::string> kValued = {"--root",  "--driver-dir", "--port",      "--model",
+                                                "--out",   "--port-wait",  "--port-close"};
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {
@@ -120,6 +162,9 @@ int Run(int argc, char** argv) {
         rootGiven = true;
       } else if (a == "--driver-dir") {
         args.driverDir = value;
+      } else if (a == "--port-wait" || a == "--port-close") {
+        const DWORD ms = Seconds(a, value) * 1000;
+        QvSpoolerSetDeliveryTimeouts(a == "--port-close" ? ms : 0, a == "--port-wait" ? ms : 0);
       } else {
         options.emplace_back(a, value);
       }
@@ -143,6 +188,11 @@ int Run(int argc, char** argv) {
     throw CQvprintError(kExitUsage, args.command + ": missing argument (see qvprint --help)");
   if (args.words.size() > command->maxWords)
     throw CQvprintError(kExitUsage, args.command + ": too many arguments (see qvprint --help)");
+  // Every command's first word that names a printer must name one.
+  static const std::set<std::string> kPrinterFirst = {"add-printer", "delete-printer", "get",   "set",   "info",
+                                                      "print",       "label",          "jobs", "cancel"};
+  if (kPrinterFirst.count(args.command) && !args.words.empty() && args.words[0].empty())
+    throw CQvprintError(kExitUsage, args.command + ": the printer name is empty");
   for (const auto& [name, value] : options) {
     if (!command->options.count(name)) throw CQvprintError(kExitUsage, args.command + ": option " + name + " does not apply");
     if (args.options.count(name)) throw CQvprintError(kExitUsage, args.command + ": option " + name + " given twice");
@@ -160,12 +210,20 @@ int Run(int argc, char** argv) {
       throw CQvprintError(kExitFailed, "cannot use the root folder " + root);
     QvSetSystemRoot(root);
   }
-  return command->run(args);
+  // The demo makes a root of its own; every other command needs a store it can read.
+  if (args.command != "demo") OpenStore();
+  const int code = command->run(args);
+  // A program to run after a job starts on a thread of this process: it is given its start
+  // before the process ends.
+  QvWaitPendingWork(35000);
+  return code;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit makes a write fail (reported as a full disk) rather than end the program.
+  signal(SIGXFSZ, SIG_IGN);
   try {
     return Run(argc, argv);
   } catch (const CQvprintError& e) {

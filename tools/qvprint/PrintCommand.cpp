@@ -19,6 +19,10 @@ CSpoolDocument::CSpoolDocument(const std::string& printerName, const CStringW& d
     throw CQvprintError(kExitFailed, "cannot open the printer '" + printerName + "': " + ErrorText(error));
   }
   QvInstallDriverDespooler();
+  QvSpoolerSetPortWaitNotice([](LPCWSTR port) {
+    std::fprintf(stderr, "qvprint: waiting for the port %s: another job is printing on it\n", Utf8(CStringW(port)).c_str());
+    std::fflush(stderr);
+  });
   WCHAR datatype[] = u"NT EMF 1.008";
   DOC_INFO_1W doc = {const_cast<LPWSTR>(document.GetString()), nullptr, datatype};
   m_jobId = StartDocPrinterW(m_printer, 1, reinterpret_cast<LPBYTE>(&doc));
@@ -56,11 +60,13 @@ DWORD CSpoolDocument::End() {
   const DWORD endError = GetLastError();
   ClosePrinter(m_printer);
   m_printer = nullptr;
-  if (!ended) throw CQvprintError(kExitFailed, "cannot end the document: " + ErrorText(endError));
+  if (!ended) throw CQvprintError(JobFailureExit(endError), "cannot end the document: " + ErrorText(endError));
   for (const QvJobInfo& job : QvEnumJobs(m_printerName.GetString())) {
     if (job.id != m_jobId) continue;
-    if (job.status & JOB_STATUS_ERROR) throw CQvprintError(kExitFailed, "the job failed: " + ErrorText(job.error));
-    if (!(job.status & JOB_STATUS_PRINTED)) throw CQvprintError(kExitFailed, "the job was not printed");
+    if (job.status & JOB_STATUS_ERROR)
+      throw CQvprintError(JobFailureExit(job.error), "job " + std::to_string(m_jobId) + " failed: " + ErrorText(job.error));
+    if (!(job.status & JOB_STATUS_PRINTED))
+      throw CQvprintError(kExitPort, "job " + std::to_string(m_jobId) + " was not printed");
     return m_jobId;
   }
   throw CQvprintError(kExitFailed, "the job record is gone");

@@ -19,6 +19,8 @@ enum QvprintExit : int {
   kExitNoDriver = 6,     // the driver is not installed, or the driver folder lacks its files
   kExitFailed = 7,       // the store or the file system failed
   kExitModule = 8,       // the driver module cannot be loaded
+  kExitPort = 9,         // the job did not print: the port or the printer failed
+  kExitDamaged = 10,     // the job did not print: its record stream is damaged or cut short
 };
 
 // A failure of a command: one line for stderr and the exit code.
@@ -45,6 +47,8 @@ std::string Utf8(const std::u16string& text);
 CStringW Wide(const std::string& utf8);
 // The platform's description of an error code, e.g. "ERROR_ACCESS_DENIED (5)".
 std::string ErrorText(DWORD error);
+// The exit code of a job that failed with the error.
+int JobFailureExit(DWORD error);
 
 // The usage text (stdout for --help).
 extern const char kQvprintUsage[];
@@ -74,6 +78,8 @@ int CmdEvents(const SQvprintArgs& args);
 int CmdDemo(const SQvprintArgs& args);
 int CmdInfo(const SQvprintArgs& args);
 int CmdLabel(const SQvprintArgs& args);
+int CmdJobs(const SQvprintArgs& args);
+int CmdCancel(const SQvprintArgs& args);
 
 // One document of a printer spooled in pieces: started on construction, each Write goes into the
 // spooler's job, End has the despooler hand it to the printer's driver and answers the job's

@@ -1,0 +1,98 @@
+// A printer on the loopback address for tests of socket ports: it takes connections on
+// 127.0.0.1 and reads each one to its end, or closes it after a number of bytes, as a printer
+// that fails in the middle of a label does. Every wait is bounded, so a broken spooler fails a
+// test instead of hanging it.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace qvtest {
+
+class FakePrinter {
+ public:
+  // closeAfter: the bytes read of each connection before the printer closes it (0: all).
+  // holdOpen: after the end of a job the printer keeps the connection open (until it goes).
+  explicit FakePrinter(size_t closeAfter = 0, bool holdOpen = false) : closeAfter_(closeAfter), holdOpen_(holdOpen) {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || listen(fd_, 16) != 0)
+      throw std::runtime_error("fake printer: cannot listen on 127.0.0.1");
+    socklen_t len = sizeof(a);
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~FakePrinter() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    close(fd_);
+  }
+  FakePrinter(const FakePrinter&) = delete;
+  FakePrinter& operator=(const FakePrinter&) = delete;
+
+  std::string PortName() const { return "socket://127.0.0.1:" + std::to_string(port_); }
+  // Everything received so far, over all connections.
+  std::string Received() {
+    std::lock_guard<std::mutex> g(lock_);
+    return received_;
+  }
+  int Connections() const { return connections_; }
+
+ private:
+  void Serve() {
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 100) != 1) continue;
+      int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) continue;
+      ++connections_;
+      ReadConnection(c);
+      close(c);
+    }
+  }
+  void ReadConnection(int c) {
+    char buf[4096];
+    size_t taken = 0;
+    for (int rounds = 0; rounds < 100000 && !stop_; ++rounds) {
+      pollfd q{c, POLLIN, 0};
+      if (poll(&q, 1, 10000) != 1) return;
+      size_t want = sizeof(buf);
+      if (closeAfter_ && closeAfter_ - taken < want) want = closeAfter_ - taken;
+      ssize_t n = read(c, buf, want);
+      if (n == 0 && holdOpen_) {
+        while (!stop_) poll(nullptr, 0, 20);
+      }
+      if (n <= 0) return;
+      taken += static_cast<size_t>(n);
+      {
+        std::lock_guard<std::mutex> g(lock_);
+        received_.append(buf, static_cast<size_t>(n));
+      }
+      if (closeAfter_ && taken >= closeAfter_) return;  // bytes still unread: the close resets
+    }
+  }
+
+  size_t closeAfter_;
+  bool holdOpen_;
+  int fd_ = -1;
+  uint16_t port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> connections_{0};
+  std::mutex lock_;
+  std::string received_;
+  std::thread thread_;
+};
+
+}  // namespace qvtest

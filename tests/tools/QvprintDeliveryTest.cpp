@@ -1,0 +1,392 @@
+// Delivery through qvprint, run as programs on a temporary root: a job is reported printed only
+// when its whole record stream reached the printer, socket ports confirm delivery to a printer
+// on the loopback address, and parallel jobs on one port come out whole, one after the other.
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "modules/grx/RecordWriter.h"
+#include "platform/files/Paths.h"
+#include "platform/spooler/Spooler.h"
+#include "platform/store/Store.h"
+#include "tests/support/FakePrinter.h"
+#include "tests/support/QvprintRun.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using qvtest::ExpectQvprintError;
+using qvtest::SQvprintResult;
+
+// A record stream of `pages` labels with a picture band each, and the offsets where each of
+// its records ends.
+struct SStream {
+  std::string bytes;
+  std::vector<size_t> recordEnds;
+};
+
+SStream LabelStream(int pages) {
+  std::vector<uint8_t> out;
+  SStream s;
+  grx::CRecordWriter w(out);
+  auto mark = [&] { s.recordEnds.push_back(out.size()); };
+  w.StartDoc({}, std::u16string_view(u"label"));
+  mark();
+  const RECT band{8, 8, 200, 40};
+  std::vector<uint8_t> rows(grx::CRecordWriter::GraphicsRowBytes(band.left, band.right) * (band.bottom - band.top));
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<uint8_t>((i * 37) ^ (i >> 3));
+  for (int p = 0; p < pages; ++p) {
+    w.StartPage();
+    mark();
+    w.PageGraphics(band, rows);
+    mark();
+    w.EndPage();
+    mark();
+  }
+  w.EndDoc();
+  mark();
+  s.bytes.assign(out.begin(), out.end());
+  return s;
+}
+
+class QvprintDeliveryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(Run({"install"}).code, 0);
+    ASSERT_EQ(Run({"add-printer", "Labels", "--port", "file:" + PortFile()}).code, 0);
+  }
+  std::string Root() const { return dir_.File("root"); }
+  std::string PortFile() const { return dir_.File("labels.prn"); }
+  SQvprintResult Run(const std::vector<std::string>& args, const std::vector<std::string>& prefix = {}) {
+    return qvtest::RunQvprint(Root(), args, dir_.File("run" + std::to_string(++runs_)), prefix);
+  }
+  // Prints the bytes as a record-stream file.
+  SQvprintResult Print(const std::string& printer, const std::string& bytes) {
+    const std::string file = dir_.File("stream" + std::to_string(++streams_) + ".spl");
+    qvtest::WriteFile(file, bytes);
+    return Run({"print", printer, file});
+  }
+  // The job records of the printer, as this process reads the store.
+  std::vector<QvJobInfo> Jobs(const char16_t* printer) {
+    QvSetSystemRoot(Root());
+    QvStore::Instance().Close();
+    auto jobs = QvEnumJobs(printer);
+    QvStore::Instance().Close();
+    return jobs;
+  }
+  // The printer output of one whole job of the stream, printed on a printer of its own.
+  std::string WholeOutput(const std::string& stream) {
+    const std::string port = dir_.File("whole" + std::to_string(++streams_) + ".prn");
+    const std::string name = "Whole" + std::to_string(streams_);
+    EXPECT_EQ(Run({"add-printer", name, "--port", "file:" + port}).code, 0);
+    const SQvprintResult r = Print(name, stream);
+    EXPECT_EQ(r.code, 0) << r.err;
+    return qvtest::ReadFile(port);
+  }
+
+  qvtest::TempDir dir_;
+  int runs_ = 0, streams_ = 0;
+};
+
+// An empty file, random bytes and every kind of cut of a real stream fail with a reason and a
+// code of their own, and none of their jobs is recorded printed; the whole stream prints.
+TEST_F(QvprintDeliveryTest, OnlyAWholeRecordStreamIsReportedPrinted) {
+  const SStream stream = LabelStream(3);
+  std::mt19937 random(7);
+  std::string noise(4096, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  const auto cut = [&](size_t n) { return stream.bytes.substr(0, n); };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* reason;
+  } cases[] = {
+      {"empty", "", "no printer output"},
+      {"random bytes", noise, "record stream"},
+      {"half a header", cut(3), "cut short"},
+      {"after the start of the document", cut(stream.recordEnds[0]), "cut short"},
+      {"inside a picture band", cut(stream.recordEnds[1] + 40), "cut short"},
+      {"before the end of the document", cut(stream.recordEnds[stream.recordEnds.size() - 2]), "cut short"},
+      {"without its last byte", cut(stream.bytes.size() - 1), "cut short"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExpectQvprintError(Print("Labels", c.bytes), 10, c.reason);
+  }
+  for (const QvJobInfo& job : Jobs(u"Labels")) {
+    if (job.datatype == u"RAW") continue;  // the despooler's own document on the port
+    EXPECT_FALSE(job.status & JOB_STATUS_PRINTED) << job.id;
+    EXPECT_TRUE(job.status & JOB_STATUS_ERROR) << job.id;
+  }
+
+  const SQvprintResult whole = Print("Labels", stream.bytes);
+  ASSERT_EQ(whole.code, 0) << whole.err;
+  EXPECT_NE(whole.out.find("printed job"), std::string::npos);
+  const std::string zpl = qvtest::ReadFile(PortFile());
+  EXPECT_NE(zpl.rfind("^XZ"), std::string::npos);
+}
+
+// A printer on the loopback address: one that takes the whole label confirms it, one that
+// closes the connection after 100 bytes fails the job as a reset, and one that is not there
+// fails it as refused.
+TEST_F(QvprintDeliveryTest, SocketPortsConfirmDelivery) {
+  const SStream stream = LabelStream(1);
+  const std::string expected = WholeOutput(stream.bytes);
+  ASSERT_GT(expected.size(), 300u);
+
+  qvtest::FakePrinter good;
+  ASSERT_EQ(Run({"add-printer", "Good", "--port", good.PortName()}).code, 0);
+  const SQvprintResult ok = Print("Good", stream.bytes);
+  EXPECT_EQ(ok.code, 0) << ok.err;
+  EXPECT_EQ(good.Received(), expected);
+
+  qvtest::FakePrinter cut(100);
+  ASSERT_EQ(Run({"add-printer", "Cut", "--port", cut.PortName()}).code, 0);
+  ExpectQvprintError(Print("Cut", stream.bytes), 9, "connection reset");
+  EXPECT_EQ(cut.Received().size(), 100u);
+  for (const QvJobInfo& job : Jobs(u"Cut")) EXPECT_FALSE(job.status & JOB_STATUS_PRINTED) << job.id;
+
+  uint16_t closed;
+  {
+    qvtest::FakePrinter gone;
+    closed = static_cast<uint16_t>(std::stoi(gone.PortName().substr(gone.PortName().rfind(':') + 1)));
+  }
+  ASSERT_EQ(Run({"add-printer", "Gone", "--port", "socket://127.0.0.1:" + std::to_string(closed)}).code, 0);
+  ExpectQvprintError(Print("Gone", stream.bytes), 9, "connection refused");
+}
+
+// Eight jobs of 100 labels each started at once on one file port come out as eight whole jobs,
+// one after the other.
+TEST_F(QvprintDeliveryTest, ParallelJobsOnOnePortComeOutWhole) {
+  const SStream stream = LabelStream(100);
+  const std::string one = WholeOutput(stream.bytes);
+  ASSERT_FALSE(one.empty());
+  const std::string file = dir_.File("hundred.spl");
+  qvtest::WriteFile(file, stream.bytes);
+  std::vector<pid_t> pids;
+  for (int i = 0; i < 8; ++i) {
+    int error = 0;
+    const std::string log = dir_.File("parallel" + std::to_string(i));
+    pid_t pid = qvtest::StartProgram(qvtest::QvprintCommand(Root(), {"print", "Labels", file}), log + ".out", log + ".err",
+                                     &error);
+    ASSERT_NE(pid, 0) << error;
+    pids.push_back(pid);
+  }
+  for (size_t i = 0; i < pids.size(); ++i) {
+    const qvtest::SProgramRun run = qvtest::WaitProgram(pids[i]);
+    EXPECT_EQ(run.ExitCode(), 0) << qvtest::ReadFile(dir_.File("parallel" + std::to_string(i) + ".err"));
+  }
+  const std::string all = qvtest::ReadFile(PortFile());
+  ASSERT_EQ(all.size(), one.size() * 8);
+  for (size_t at = 0; at < all.size(); at += one.size()) EXPECT_EQ(all.compare(at, one.size(), one), 0) << "job at " << at;
+}
+
+// A job waits while another holds its port, says so, and gives up after the wait the command
+// line allows.
+TEST_F(QvprintDeliveryTest, AJobWaitsForItsPortAndSaysSo) {
+  const SStream stream = LabelStream(1);
+  const std::string file = dir_.File("one.spl");
+  qvtest::WriteFile(file, stream.bytes);
+  int fd = open(PortFile().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  const SQvprintResult waited = Run({"--port-wait", "1", "print", "Labels", file});
+  EXPECT_EQ(waited.code, 9) << waited.err;
+  EXPECT_NE(waited.err.find("waiting for the port file:" + PortFile()), std::string::npos) << waited.err;
+  EXPECT_NE(waited.err.find("timed out"), std::string::npos) << waited.err;
+  close(fd);
+  EXPECT_EQ(qvtest::ReadFile(PortFile()), "");
+
+  const SQvprintResult after = Run({"print", "Labels", file});
+  EXPECT_EQ(after.code, 0) << after.err;
+  EXPECT_EQ(after.err, "");
+  ExpectQvprintError(Run({"--port-wait", "soon", "print", "Labels", file}), 2, "--port-wait");
+}
+
+// Opens a folder and everything in it to every user, so that a second user reaches the store
+// and the port: whatever it is refused, the rights refused it, not the file system.
+void OpenToAll(const std::string& path) {
+  namespace fs = std::filesystem;
+  const auto all = fs::perms::all;
+  const auto rw = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write |
+                  fs::perms::others_read | fs::perms::others_write;
+  fs::permissions(path, all, fs::perm_options::add);
+  for (const auto& e : fs::recursive_directory_iterator(path))
+    fs::permissions(e.path(), e.is_directory() ? all : rw, fs::perm_options::add);
+}
+
+// Another Linux user ("nobody") may print, but not delete, add or change a printer or install
+// a driver: each is refused as access denied (exit 5) and nothing changes.
+TEST_F(QvprintDeliveryTest, AnotherUserIsRefusedTheSpoolersOwnOperations) {
+  if (geteuid() != 0) GTEST_SKIP() << "running as a second user needs root";
+  const std::vector<std::string> nobody = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+  const std::string file = dir_.File("one.spl");
+  qvtest::WriteFile(file, LabelStream(1).bytes);
+  qvtest::WriteFile(PortFile(), "");
+  OpenToAll(dir_.Path());
+
+  const SQvprintResult printed = Run({"print", "Labels", file}, nobody);
+  ASSERT_EQ(printed.code, 0) << printed.err;  // the store and the port are within its reach
+  const std::string before = Run({"printers"}).out;
+  struct Case {
+    std::vector<std::string> args;
+  } cases[] = {
+      {{"delete-printer", "Labels"}},
+      {{"add-printer", "Labels2", "--port", "file:" + dir_.File("other.prn")}},
+      {{"install"}},
+      {{"set", "Labels", "ExeFilePath", "/bin/sh"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    ExpectQvprintError(Run(c.args, nobody), 5, "access denied");
+  }
+  EXPECT_EQ(Run({"printers"}).out, before);
+  EXPECT_EQ(Run({"get", "Labels", "ExeFilePath"}).code, 3);
+  EXPECT_EQ(Run({"delete-printer", "Labels"}).code, 0);  // its administrator may
+}
+
+// jobs lists the jobs with their outcome; a print killed while it waited for its port is found
+// at the next start and ends as failed; cancel refuses what it cannot end.
+TEST_F(QvprintDeliveryTest, JobsShowsAKilledPrintAsFailed) {
+  const std::string file = dir_.File("one.spl");
+  qvtest::WriteFile(file, LabelStream(1).bytes);
+  int fd = open(PortFile().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  int error = 0;
+  const std::string log = dir_.File("killed");
+  pid_t pid = qvtest::StartProgram(qvtest::QvprintCommand(Root(), {"print", "Labels", file}), log + ".out", log + ".err", &error);
+  ASSERT_NE(pid, 0) << error;
+  bool waiting = false;
+  for (int i = 0; i < 1200 && !waiting; ++i) {
+    waiting = qvtest::ReadFile(log + ".err").find("waiting for the port") != std::string::npos;
+    if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  kill(pid, SIGKILL);
+  qvtest::WaitProgram(pid);
+  close(fd);
+  ASSERT_TRUE(waiting);
+
+  ASSERT_EQ(Run({"print", "Labels", file}).code, 0);
+  const SQvprintResult jobs = Run({"jobs", "Labels"});
+  ASSERT_EQ(jobs.code, 0) << jobs.err;
+  EXPECT_EQ(jobs.out.rfind("1\tLabels\t" + file + "\tfailed: the process printing it ended", 0), 0u) << jobs.out;
+  EXPECT_NE(jobs.out.find("\n2\tLabels\t" + file + "\tprinted\t" + std::to_string(LabelStream(1).bytes.size()) + "\t"),
+            std::string::npos)
+      << jobs.out;
+  EXPECT_EQ(Run({"jobs"}).out, jobs.out);
+  ExpectQvprintError(Run({"jobs", "Nobody"}), 3, "no printer 'Nobody'");
+  ExpectQvprintError(Run({"cancel", "Labels", "2"}), 3, "no job 2 waiting or printing");
+  ExpectQvprintError(Run({"cancel", "Labels", "x2"}), 2, "no job number");
+  ExpectQvprintError(Run({"cancel", "Nobody", "2"}), 3, "no printer 'Nobody'");
+}
+
+// Printed jobs leave no spool data behind: the store does not grow with every job.
+TEST_F(QvprintDeliveryTest, TheStoreStaysSmall) {
+  const std::string stream = LabelStream(50).bytes;
+  ASSERT_EQ(Print("Labels", stream).code, 0);
+  const auto size = [&] {
+    std::error_code ec;
+    return std::filesystem::file_size(Root() + "/system.db", ec);
+  };
+  const uintmax_t first = size();
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(Print("Labels", stream).code, 0);
+  EXPECT_LE(size(), first + stream.size() / 2);
+  std::vector<BYTE> data;
+  QvSetSystemRoot(Root());
+  QvStore::Instance().Close();
+  for (const QvJobInfo& job : QvEnumJobs(u"Labels")) {
+    EXPECT_TRUE(job.status & JOB_STATUS_PRINTED) << job.id;
+    EXPECT_FALSE(QvReadJobDataPiece(job.id, 0, data)) << job.id;
+  }
+  QvStore::Instance().Close();
+}
+
+// A disk that fills up while a job is spooled fails the job without leaving half of it in the
+// store, and the next job prints once there is space. (A file-size limit stands in for the
+// full disk.)
+TEST_F(QvprintDeliveryTest, AFullDiskLeavesNoHalfWrittenJob) {
+  const std::string big(3 << 20, 'x');
+  const std::string file = dir_.File("big.spl");
+  qvtest::WriteFile(file, big);
+  std::error_code ec;
+  const uintmax_t limit = std::filesystem::file_size(Root() + "/system.db", ec) + (256 << 10);
+  const SQvprintResult full = Run({"print", "Labels", file}, {"/usr/bin/prlimit", "--fsize=" + std::to_string(limit), "--"});
+  ExpectQvprintError(full, 7, "disk full");
+  const std::vector<QvJobInfo> jobs = Jobs(u"Labels");
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_TRUE(jobs[0].status & (JOB_STATUS_DELETED | JOB_STATUS_ERROR));
+  QvSetSystemRoot(Root());
+  std::vector<BYTE> data;
+  EXPECT_FALSE(QvReadJobDataPiece(jobs[0].id, 0, data));
+  QvStore::Instance().Close();
+  EXPECT_EQ(Print("Labels", LabelStream(1).bytes).code, 0);
+}
+
+// A damaged store is an error with a non-zero exit, never an empty listing.
+TEST_F(QvprintDeliveryTest, ADamagedStoreIsAnError) {
+  // The whole store damaged: its file and its journal.
+  qvtest::WriteFile(Root() + "/system.db", std::string(8192, 'G'));
+  std::filesystem::remove(Root() + "/system.db-wal");
+  std::filesystem::remove(Root() + "/system.db-shm");
+  for (const char* command : {"printers", "jobs"}) {
+    SCOPED_TRACE(command);
+    ExpectQvprintError(Run({command}), 7, "the store is damaged");
+  }
+}
+
+// The program to run after a job is started before qvprint ends, after its delay.
+TEST_F(QvprintDeliveryTest, ExecuteAfterPrintRunsFromQvprint) {
+  const std::string marker = dir_.File("ran");
+  for (const std::vector<std::string>& value : std::vector<std::vector<std::string>>{
+           {"ExecuteAfterPrint", "1"}, {"ExeFilePath", "Z:\\usr\\bin\\touch"}, {"ExeArgs", marker}}) {
+    std::vector<std::string> args = {"set", "Labels"};
+    args.insert(args.end(), value.begin(), value.end());
+    ASSERT_EQ(Run(args).code, 0) << value[0];
+  }
+  const SQvprintResult printed = Print("Labels", LabelStream(1).bytes);
+  ASSERT_EQ(printed.code, 0) << printed.err;
+  bool ran = false;
+  for (int i = 0; i < 200 && !ran; ++i) {
+    ran = std::filesystem::exists(marker);
+    if (!ran) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(ran);
+}
+
+// Faults at the edges get a clear message and their own exit code: a cut-off driver module,
+// an empty printer name, a picture path that is a folder, a character outside the basic plane.
+TEST_F(QvprintDeliveryTest, FaultsAtTheEdgesGetClearMessages) {
+  const std::string file = dir_.File("one.spl");
+  qvtest::WriteFile(file, LabelStream(1).bytes);
+  ExpectQvprintError(Run({"print", "", file}), 2, "the printer name is empty");
+  ExpectQvprintError(Run({"delete-printer", ""}), 2, "the printer name is empty");
+
+  std::filesystem::create_directories(dir_.File("pictures"));
+  qvtest::WriteFile(dir_.File("folder.json"), R"({"width_mm": 50, "height_mm": 30, "items": [
+      {"kind": "image", "file": "pictures", "x_mm": 2, "y_mm": 2}]})");
+  ExpectQvprintError(Run({"label", "Labels", dir_.File("folder.json")}), 2, "is a folder, not a file");
+  qvtest::WriteFile(dir_.File("emoji.json"), "{\"width_mm\": 50, \"height_mm\": 30, \"items\": [{\"kind\": \"text\", "
+                                             "\"font\": \"ZPL 0\", \"x_mm\": 2, \"y_mm\": 2, \"height_mm\": 5, "
+                                             "\"text\": \"a\xF0\x9F\x98\x80\"}]}");
+  ExpectQvprintError(Run({"label", "Labels", dir_.File("emoji.json")}), 2, "U+1F600");
+
+  // A driver module cut short of its last segment will not load; the process reports it instead
+  // of ending with SIGBUS.
+  const std::string module = Root() + "/Windows/System32/spool/DRIVERS/x64/3/qvPDLM11.DLL";
+  const std::string whole = qvtest::ReadFile(module);
+  ASSERT_GT(qvtest::ElfSegmentsEnd(whole), 4096u);
+  qvtest::WriteFile(module, whole.substr(0, qvtest::ElfSegmentsEnd(whole) - 1));
+  ExpectQvprintError(Run({"print", "Labels", file}), 8, "module will not load");
+}
+
+}  // namespace

@@ -12,7 +12,7 @@
 #include "driver/FontDatabase.h"
 #include "driver/ModelDescriptor.h"
 #include "driver/PrnProp.h"
-#include "spool/RecordStream.h"
+#include "abi/RecordStream.h"
 #include "spool/DstBuffer.h"
 #include "spool/BarcodeRec.h"
 #include "util/FileName.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "driver/Dev.h"
-#include "engine/EngineApi.h"
+#include "abi/EngineApi.h"
 #include "util/DibImage.h"
 
 class CLumoraDriverEngine;

@@ -1,7 +1,7 @@
 // The engine's font-enumeration callbacks: the context is the engine-bound device that asked.
 #pragma once
 
-#include "engine/EngineApi.h"
+#include "abi/EngineApi.h"
 #include "platform/Win.h"
 
 // The family pass (OnEnumFontFamily of the device) and the per-face pass (OnEnumFont).

@@ -5,7 +5,7 @@
 
 #include <mutex>
 
-#include "engine/EngineApi.h"
+#include "abi/EngineApi.h"
 #include "platform/Win.h"
 
 class CDevVX;

@@ -11,7 +11,7 @@
 #include <memory>
 #include <mutex>
 
-#include "engine/EngineApi.h"
+#include "abi/EngineApi.h"
 #include "platform/Win.h"
 
 // Positions of the entry points, in binding order (kEngineEntryPointNames), then ForceWTD.

@@ -8,7 +8,7 @@
 #include "driver/Dev.h"
 #include "driver/DrvPrivateDevMode.h"
 #include "spool/EscapeRecords.h"
-#include "spool/RecordStream.h"
+#include "abi/RecordStream.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "driver/DataFiles.h"
 #include "driver/Dev.h"
 #include "spool/EscapeRecords.h"
-#include "spool/RecordStream.h"
+#include "abi/RecordStream.h"
 #include "spool/TextData.h"
 #include "util/Orientation.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "driver/Dev.h"
-#include "spool/RecordStream.h"
+#include "abi/RecordStream.h"
 #include "spool/TextData.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <span>
 
-#include "spool/RecordStream.h"
+#include "abi/RecordStream.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "platform/Win.h"
-#include "spool/RecordStream.h"
+#include "abi/RecordStream.h"
 
 namespace grx {
 

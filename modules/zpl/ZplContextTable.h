@@ -6,7 +6,7 @@
 #include <memory>
 #include <mutex>
 
-#include "engine/EngineApi.h"
+#include "abi/EngineApi.h"
 
 class CZplEngineContext;
 

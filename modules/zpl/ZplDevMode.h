@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/EngineApi.h"
+#include "abi/EngineApi.h"
 #include "modules/zpl/ZplModels.h"
 
 class CZplProfile;

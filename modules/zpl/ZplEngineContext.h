@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "engine/EngineApi.h"
+#include "abi/EngineApi.h"
 #include "modules/zpl/ZplDevMode.h"
 #include "modules/zpl/ZplFonts.h"
 #include "modules/zpl/ZplOutputFile.h"

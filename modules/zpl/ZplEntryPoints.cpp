@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/EngineApi.h"
+#include "abi/EngineApi.h"
 #include "modules/zpl/ZplContextTable.h"
 #include "modules/zpl/ZplDevMode.h"
 #include "modules/zpl/ZplEngineContext.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/EngineApi.h"
+#include "abi/EngineApi.h"
 
 enum class EZplSymbol {
   Code11, Interleaved2of5, Code39, Ean8, UpcE, Code93, Code128, Ean13, Industrial2of5, Codabar,

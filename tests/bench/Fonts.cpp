@@ -18,7 +18,7 @@
 #include "modules/grx/LabelDescription.h"
 #include "platform/Win.h"
 #include "spool/BarcodeRec.h"
-#include "spool/RecordStream.h"
+#include "abi/RecordStream.h"
 #include "spool/TextData.h"
 #include "tools/qvprint/DriverBinding.h"
 #include "tools/qvprint/Qvprint.h"

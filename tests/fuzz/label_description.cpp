@@ -10,7 +10,7 @@
 
 #include "modules/grx/GrxError.h"
 #include "modules/grx/LabelDescription.h"
-#include "spool/RecordStream.h"
+#include "abi/RecordStream.h"
 
 namespace {
 

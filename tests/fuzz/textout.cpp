@@ -12,7 +12,7 @@
 
 #include "driver/Dev.h"
 #include "platform/Win.h"
-#include "spool/RecordStream.h"
+#include "abi/RecordStream.h"
 #include "spool/TextData.h"
 #include "tests/support/FontFixture.h"
 

@@ -27,7 +27,7 @@
 #include "modules/grx/GrxError.h"
 #include "modules/grx/LabelDescription.h"
 #include "spool/BarcodeRec.h"
-#include "spool/RecordStream.h"
+#include "abi/RecordStream.h"
 #include "spool/TextData.h"
 #include "tests/modules/GrxTestStream.h"
 #include "tests/support/RunProgram.h"

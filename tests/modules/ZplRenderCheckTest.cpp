@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/EngineApi.h"
+#include "abi/EngineApi.h"
 #include "modules/zpl/ZplControl.h"
 #include "modules/zpl/ZplDevMode.h"
 #include "platform/files/Paths.h"

@@ -10,7 +10,7 @@
 #include "driver/Dev.h"
 #include "driver/DrvPrivateDevMode.h"
 #include "spool/EscapeRecords.h"
-#include "spool/RecordStream.h"
+#include "abi/RecordStream.h"
 #include "spool/TextData.h"
 
 // Rectangles compared and printed by the tests (found for RECT, which lives at global scope).

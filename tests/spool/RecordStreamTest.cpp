@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "driver/Dev.h"
-#include "spool/RecordStream.h"
+#include "abi/RecordStream.h"
 #include "spool/TextData.h"
 
 namespace {

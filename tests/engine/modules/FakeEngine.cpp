@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/EngineApi.h"
+#include "abi/EngineApi.h"
 #include "platform/Win.h"
 
 namespace {

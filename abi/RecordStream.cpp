@@ -1,5 +1,5 @@
 // The bounds-checked reader of one spool record body and the decoders of the record kinds.
-#include "spool/RecordStream.h"
+#include "abi/RecordStream.h"
 
 #include <algorithm>
 

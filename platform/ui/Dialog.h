@@ -109,6 +109,12 @@ BOOL CheckRadioButton(HWND dialog, int first, int last, int check);
 UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned);
 BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned);
 
+// One idle step of a modal loop: the thread's idle hook, then the next scripted action; with
+// none left the dialog is cancelled as with Esc, and at the next step ended as Cancel.
+void QvModalLoopIdle(HWND dialog, int* idleSteps);
+// True (with the result) once EndDialog was called for the dialog.
+bool QvDialogHasEnded(HWND dialog, INT_PTR* result);
+
 // The dialog base units of a dialog made from a template (its font's, or the system's); false
 // for a window that is no such dialog.
 bool QvGetDialogBaseUnits(HWND dialog, SIZE* units);

@@ -98,3 +98,6 @@
 #if __has_include("platform/gdi/Clipboard.h")
 #include "platform/gdi/Clipboard.h"
 #endif
+#if __has_include("platform/automation/Automation.h")
+#include "platform/automation/Automation.h"
+#endif

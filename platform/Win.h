@@ -53,6 +53,12 @@
 #include "platform/framework/ModuleState.h"
 #include "platform/framework/WinApp.h"
 #include "platform/framework/Geometry.h"
+#if __has_include("platform/framework/Wnd.h")
+#include "platform/framework/Wnd.h"
+#endif
+#if __has_include("platform/framework/PropertyPage.h")
+#include "platform/framework/PropertyPage.h"
+#endif
 #if __has_include("platform/framework/Exceptions.h")
 #include "platform/framework/Exceptions.h"
 #endif

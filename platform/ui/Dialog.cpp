@@ -294,16 +294,7 @@ INT_PTR RunModal(HWND dialog, HWND owner) {
     }
     if (owner && !(GetWindowLongPtrW(dialog, GWL_STYLE) & DS_NOIDLEMSG))
       SendMessageW(owner, WM_ENTERIDLE, 0, reinterpret_cast<LPARAM>(dialog));
-    QvRunMessageLoopIdleHook();
-    if (qvui::RunIdleAction()) continue;
-    // Nobody is left to answer the dialog: it is cancelled as with Esc, and ended as Cancel when
-    // it does not end itself.
-    if (idleCancels++ == 0) {
-      HWND cancel = GetDlgItem(dialog, IDCANCEL);
-      SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
-    } else {
-      EndDialog(dialog, IDCANCEL);
-    }
+    QvModalLoopIdle(dialog, &idleCancels);
   }
   const INT_PTR result = info->ended ? info->result : -1;
   if (info->disabledOwner && IsWindow(info->disabledOwner)) EnableWindow(info->disabledOwner, TRUE);
@@ -314,6 +305,26 @@ INT_PTR RunModal(HWND dialog, HWND owner) {
 }
 
 }  // namespace
+
+void QvModalLoopIdle(HWND dialog, int* idleSteps) {
+  QvRunMessageLoopIdleHook();
+  if (qvui::RunIdleAction()) return;
+  // Nobody is left to answer the dialog: it is cancelled as with Esc, and ended as Cancel when
+  // it does not end itself.
+  if ((*idleSteps)++ == 0) {
+    HWND cancel = GetDlgItem(dialog, IDCANCEL);
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
+  } else {
+    EndDialog(dialog, IDCANCEL);
+  }
+}
+
+bool QvDialogHasEnded(HWND dialog, INT_PTR* result) {
+  auto info = InfoOf(dialog);
+  if (!info || !info->ended) return false;
+  if (result) *result = info->result;
+  return true;
+}
 
 INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialogTemplate, HWND parent, DLGPROC proc,
                                 LPARAM param) {

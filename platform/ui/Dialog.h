@@ -10,71 +10,76 @@
 typedef INT_PTR(CALLBACK* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 
 // Dialog messages.
-enum : UINT { DM_GETDEFID = WM_USER + 0, DM_SETDEFID = WM_USER + 1, DM_REPOSITION = WM_USER + 2 };
+constexpr UINT DM_GETDEFID = WM_USER + 0;
+constexpr UINT DM_SETDEFID = WM_USER + 1;
+constexpr UINT DM_REPOSITION = WM_USER + 2;
 constexpr WORD DC_HASDEFID = 0x534B;
 
 // WM_GETDLGCODE answers.
-enum : LRESULT {
-  DLGC_WANTARROWS = 0x0001,
-  DLGC_WANTTAB = 0x0002,
-  DLGC_WANTALLKEYS = 0x0004,
-  DLGC_WANTMESSAGE = 0x0004,
-  DLGC_HASSETSEL = 0x0008,
-  DLGC_DEFPUSHBUTTON = 0x0010,
-  DLGC_UNDEFPUSHBUTTON = 0x0020,
-  DLGC_RADIOBUTTON = 0x0040,
-  DLGC_WANTCHARS = 0x0080,
-  DLGC_STATIC = 0x0100,
-  DLGC_BUTTON = 0x2000,
-};
+constexpr LRESULT DLGC_WANTARROWS = 0x0001;
+constexpr LRESULT DLGC_WANTTAB = 0x0002;
+constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;
+constexpr LRESULT DLGC_WANTMESSAGE = 0x0004;
+constexpr LRESULT DLGC_HASSETSEL = 0x0008;
+constexpr LRESULT DLGC_DEFPUSHBUTTON = 0x0010;
+constexpr LRESULT DLGC_UNDEFPUSHBUTTON = 0x0020;
+constexpr LRESULT DLGC_RADIOBUTTON = 0x0040;
+constexpr LRESULT DLGC_WANTCHARS = 0x0080;
+constexpr LRESULT DLGC_STATIC = 0x0100;
+constexpr LRESULT DLGC_BUTTON = 0x2000;
 
 // Buttons.
-enum : DWORD {
-  BS_PUSHBUTTON = 0x0000,
-  BS_DEFPUSHBUTTON = 0x0001,
-  BS_CHECKBOX = 0x0002,
-  BS_AUTOCHECKBOX = 0x0003,
-  BS_RADIOBUTTON = 0x0004,
-  BS_3STATE = 0x0005,
-  BS_AUTO3STATE = 0x0006,
-  BS_GROUPBOX = 0x0007,
-  BS_USERBUTTON = 0x0008,
-  BS_AUTORADIOBUTTON = 0x0009,
-  BS_PUSHBOX = 0x000A,
-  BS_OWNERDRAW = 0x000B,
-  BS_TYPEMASK = 0x000F,
-  BS_LEFTTEXT = 0x0020,
-  BS_NOTIFY = 0x4000,
-};
-enum : UINT {
-  BM_GETCHECK = 0x00F0,
-  BM_SETCHECK = 0x00F1,
-  BM_GETSTATE = 0x00F2,
-  BM_SETSTATE = 0x00F3,
-  BM_SETSTYLE = 0x00F4,
-  BM_CLICK = 0x00F5,
-};
-enum : WORD { BN_CLICKED = 0, BN_PAINT = 1, BN_DOUBLECLICKED = 5, BN_SETFOCUS = 6, BN_KILLFOCUS = 7 };
-enum : LRESULT { BST_UNCHECKED = 0, BST_CHECKED = 1, BST_INDETERMINATE = 2, BST_PUSHED = 4, BST_FOCUS = 8 };
+constexpr DWORD BS_PUSHBUTTON = 0x0000;
+constexpr DWORD BS_DEFPUSHBUTTON = 0x0001;
+constexpr DWORD BS_CHECKBOX = 0x0002;
+constexpr DWORD BS_AUTOCHECKBOX = 0x0003;
+constexpr DWORD BS_RADIOBUTTON = 0x0004;
+constexpr DWORD BS_3STATE = 0x0005;
+constexpr DWORD BS_AUTO3STATE = 0x0006;
+constexpr DWORD BS_GROUPBOX = 0x0007;
+constexpr DWORD BS_USERBUTTON = 0x0008;
+constexpr DWORD BS_AUTORADIOBUTTON = 0x0009;
+constexpr DWORD BS_PUSHBOX = 0x000A;
+constexpr DWORD BS_OWNERDRAW = 0x000B;
+constexpr DWORD BS_TYPEMASK = 0x000F;
+constexpr DWORD BS_LEFTTEXT = 0x0020;
+constexpr DWORD BS_NOTIFY = 0x4000;
+constexpr UINT BM_GETCHECK = 0x00F0;
+constexpr UINT BM_SETCHECK = 0x00F1;
+constexpr UINT BM_GETSTATE = 0x00F2;
+constexpr UINT BM_SETSTATE = 0x00F3;
+constexpr UINT BM_SETSTYLE = 0x00F4;
+constexpr UINT BM_CLICK = 0x00F5;
+constexpr WORD BN_CLICKED = 0;
+constexpr WORD BN_PAINT = 1;
+constexpr WORD BN_DOUBLECLICKED = 5;
+constexpr WORD BN_SETFOCUS = 6;
+constexpr WORD BN_KILLFOCUS = 7;
+constexpr LRESULT BST_UNCHECKED = 0;
+constexpr LRESULT BST_CHECKED = 1;
+constexpr LRESULT BST_INDETERMINATE = 2;
+constexpr LRESULT BST_PUSHED = 4;
+constexpr LRESULT BST_FOCUS = 8;
 
 // Statics.
-enum : DWORD {
-  SS_LEFT = 0x0000,
-  SS_CENTER = 0x0001,
-  SS_RIGHT = 0x0002,
-  SS_ICON = 0x0003,
-  SS_BLACKRECT = 0x0004,
-  SS_SIMPLE = 0x000B,
-  SS_LEFTNOWORDWRAP = 0x000C,
-  SS_OWNERDRAW = 0x000D,
-  SS_BITMAP = 0x000E,
-  SS_ETCHEDHORZ = 0x0010,
-  SS_TYPEMASK = 0x001F,
-  SS_NOPREFIX = 0x0080,
-  SS_NOTIFY = 0x0100,
-  SS_SUNKEN = 0x1000,
-};
-enum : WORD { STN_CLICKED = 0, STN_DBLCLK = 1, STN_ENABLE = 2, STN_DISABLE = 3 };
+constexpr DWORD SS_LEFT = 0x0000;
+constexpr DWORD SS_CENTER = 0x0001;
+constexpr DWORD SS_RIGHT = 0x0002;
+constexpr DWORD SS_ICON = 0x0003;
+constexpr DWORD SS_BLACKRECT = 0x0004;
+constexpr DWORD SS_SIMPLE = 0x000B;
+constexpr DWORD SS_LEFTNOWORDWRAP = 0x000C;
+constexpr DWORD SS_OWNERDRAW = 0x000D;
+constexpr DWORD SS_BITMAP = 0x000E;
+constexpr DWORD SS_ETCHEDHORZ = 0x0010;
+constexpr DWORD SS_TYPEMASK = 0x001F;
+constexpr DWORD SS_NOPREFIX = 0x0080;
+constexpr DWORD SS_NOTIFY = 0x0100;
+constexpr DWORD SS_SUNKEN = 0x1000;
+constexpr WORD STN_CLICKED = 0;
+constexpr WORD STN_DBLCLK = 1;
+constexpr WORD STN_ENABLE = 2;
+constexpr WORD STN_DISABLE = 3;
 
 // The dialog class.
 #define WC_DIALOG MAKEINTATOM(0x8002)
@@ -103,6 +108,12 @@ UINT IsDlgButtonChecked(HWND dialog, int id);
 BOOL CheckRadioButton(HWND dialog, int first, int last, int check);
 UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned);
 BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned);
+
+// One idle step of a modal loop: the thread's idle hook, then the next scripted action; with
+// none left the dialog is cancelled as with Esc, and at the next step ended as Cancel.
+void QvModalLoopIdle(HWND dialog, int* idleSteps);
+// True (with the result) once EndDialog was called for the dialog.
+bool QvDialogHasEnded(HWND dialog, INT_PTR* result);
 
 // The dialog base units of a dialog made from a template (its font's, or the system's); false
 // for a window that is no such dialog.

@@ -14,176 +14,175 @@
 #include "platform/types/WinTypes.h"
 
 // ---- Window messages ----
-enum : UINT {
-  WM_NULL = 0x0000,
-  WM_CREATE = 0x0001,
-  WM_DESTROY = 0x0002,
-  WM_MOVE = 0x0003,
-  WM_SIZE = 0x0005,
-  WM_ACTIVATE = 0x0006,
-  WM_SETFOCUS = 0x0007,
-  WM_KILLFOCUS = 0x0008,
-  WM_ENABLE = 0x000A,
-  WM_SETREDRAW = 0x000B,
-  WM_SETTEXT = 0x000C,
-  WM_GETTEXT = 0x000D,
-  WM_GETTEXTLENGTH = 0x000E,
-  WM_PAINT = 0x000F,
-  WM_CLOSE = 0x0010,
-  WM_QUIT = 0x0012,
-  WM_ERASEBKGND = 0x0014,
-  WM_SHOWWINDOW = 0x0018,
-  WM_ACTIVATEAPP = 0x001C,
-  WM_CANCELMODE = 0x001F,
-  WM_SETCURSOR = 0x0020,
-  WM_MOUSEACTIVATE = 0x0021,
-  WM_GETMINMAXINFO = 0x0024,
-  WM_NEXTDLGCTL = 0x0028,
-  WM_DRAWITEM = 0x002B,
-  WM_MEASUREITEM = 0x002C,
-  WM_DELETEITEM = 0x002D,
-  WM_SETFONT = 0x0030,
-  WM_GETFONT = 0x0031,
-  WM_COMPAREITEM = 0x0039,
-  WM_WINDOWPOSCHANGING = 0x0046,
-  WM_WINDOWPOSCHANGED = 0x0047,
-  WM_NOTIFY = 0x004E,
-  WM_HELP = 0x0053,
-  WM_CONTEXTMENU = 0x007B,
-  WM_STYLECHANGING = 0x007C,
-  WM_STYLECHANGED = 0x007D,
-  WM_NCCREATE = 0x0081,
-  WM_NCDESTROY = 0x0082,
-  WM_NCCALCSIZE = 0x0083,
-  WM_NCHITTEST = 0x0084,
-  WM_NCPAINT = 0x0085,
-  WM_NCACTIVATE = 0x0086,
-  WM_GETDLGCODE = 0x0087,
-  WM_KEYFIRST = 0x0100,
-  WM_KEYDOWN = 0x0100,
-  WM_KEYUP = 0x0101,
-  WM_CHAR = 0x0102,
-  WM_SYSKEYDOWN = 0x0104,
-  WM_SYSKEYUP = 0x0105,
-  WM_SYSCHAR = 0x0106,
-  WM_KEYLAST = 0x0109,
-  WM_INITDIALOG = 0x0110,
-  WM_COMMAND = 0x0111,
-  WM_SYSCOMMAND = 0x0112,
-  WM_TIMER = 0x0113,
-  WM_HSCROLL = 0x0114,
-  WM_VSCROLL = 0x0115,
-  WM_ENTERIDLE = 0x0121,
-  WM_CTLCOLORMSGBOX = 0x0132,
-  WM_CTLCOLOREDIT = 0x0133,
-  WM_CTLCOLORLISTBOX = 0x0134,
-  WM_CTLCOLORBTN = 0x0135,
-  WM_CTLCOLORDLG = 0x0136,
-  WM_CTLCOLORSCROLLBAR = 0x0137,
-  WM_CTLCOLORSTATIC = 0x0138,
-  WM_MOUSEFIRST = 0x0200,
-  WM_MOUSEMOVE = 0x0200,
-  WM_LBUTTONDOWN = 0x0201,
-  WM_LBUTTONUP = 0x0202,
-  WM_LBUTTONDBLCLK = 0x0203,
-  WM_RBUTTONDOWN = 0x0204,
-  WM_RBUTTONUP = 0x0205,
-  WM_RBUTTONDBLCLK = 0x0206,
-  WM_MBUTTONDOWN = 0x0207,
-  WM_MBUTTONUP = 0x0208,
-  WM_MOUSEWHEEL = 0x020A,
-  WM_MOUSELAST = 0x020E,
-  WM_PARENTNOTIFY = 0x0210,
-  WM_CAPTURECHANGED = 0x0215,
-  WM_USER = 0x0400,
-  WM_APP = 0x8000,
-};
+constexpr UINT WM_NULL = 0x0000;
+constexpr UINT WM_CREATE = 0x0001;
+constexpr UINT WM_DESTROY = 0x0002;
+constexpr UINT WM_MOVE = 0x0003;
+constexpr UINT WM_SIZE = 0x0005;
+constexpr UINT WM_ACTIVATE = 0x0006;
+constexpr UINT WM_SETFOCUS = 0x0007;
+constexpr UINT WM_KILLFOCUS = 0x0008;
+constexpr UINT WM_ENABLE = 0x000A;
+constexpr UINT WM_SETREDRAW = 0x000B;
+constexpr UINT WM_SETTEXT = 0x000C;
+constexpr UINT WM_GETTEXT = 0x000D;
+constexpr UINT WM_GETTEXTLENGTH = 0x000E;
+constexpr UINT WM_PAINT = 0x000F;
+constexpr UINT WM_CLOSE = 0x0010;
+constexpr UINT WM_QUIT = 0x0012;
+constexpr UINT WM_ERASEBKGND = 0x0014;
+constexpr UINT WM_SHOWWINDOW = 0x0018;
+constexpr UINT WM_ACTIVATEAPP = 0x001C;
+constexpr UINT WM_CANCELMODE = 0x001F;
+constexpr UINT WM_SETCURSOR = 0x0020;
+constexpr UINT WM_MOUSEACTIVATE = 0x0021;
+constexpr UINT WM_GETMINMAXINFO = 0x0024;
+constexpr UINT WM_NEXTDLGCTL = 0x0028;
+constexpr UINT WM_DRAWITEM = 0x002B;
+constexpr UINT WM_MEASUREITEM = 0x002C;
+constexpr UINT WM_DELETEITEM = 0x002D;
+constexpr UINT WM_SETFONT = 0x0030;
+constexpr UINT WM_GETFONT = 0x0031;
+constexpr UINT WM_COMPAREITEM = 0x0039;
+constexpr UINT WM_WINDOWPOSCHANGING = 0x0046;
+constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
+constexpr UINT WM_NOTIFY = 0x004E;
+constexpr UINT WM_HELP = 0x0053;
+constexpr UINT WM_CONTEXTMENU = 0x007B;
+constexpr UINT WM_STYLECHANGING = 0x007C;
+constexpr UINT WM_STYLECHANGED = 0x007D;
+constexpr UINT WM_NCCREATE = 0x0081;
+constexpr UINT WM_NCDESTROY = 0x0082;
+constexpr UINT WM_NCCALCSIZE = 0x0083;
+constexpr UINT WM_NCHITTEST = 0x0084;
+constexpr UINT WM_NCPAINT = 0x0085;
+constexpr UINT WM_NCACTIVATE = 0x0086;
+constexpr UINT WM_GETDLGCODE = 0x0087;
+constexpr UINT WM_KEYFIRST = 0x0100;
+constexpr UINT WM_KEYDOWN = 0x0100;
+constexpr UINT WM_KEYUP = 0x0101;
+constexpr UINT WM_CHAR = 0x0102;
+constexpr UINT WM_SYSKEYDOWN = 0x0104;
+constexpr UINT WM_SYSKEYUP = 0x0105;
+constexpr UINT WM_SYSCHAR = 0x0106;
+constexpr UINT WM_KEYLAST = 0x0109;
+constexpr UINT WM_INITDIALOG = 0x0110;
+constexpr UINT WM_COMMAND = 0x0111;
+constexpr UINT WM_SYSCOMMAND = 0x0112;
+constexpr UINT WM_TIMER = 0x0113;
+constexpr UINT WM_HSCROLL = 0x0114;
+constexpr UINT WM_VSCROLL = 0x0115;
+constexpr UINT WM_ENTERIDLE = 0x0121;
+constexpr UINT WM_CTLCOLORMSGBOX = 0x0132;
+constexpr UINT WM_CTLCOLOREDIT = 0x0133;
+constexpr UINT WM_CTLCOLORLISTBOX = 0x0134;
+constexpr UINT WM_CTLCOLORBTN = 0x0135;
+constexpr UINT WM_CTLCOLORDLG = 0x0136;
+constexpr UINT WM_CTLCOLORSCROLLBAR = 0x0137;
+constexpr UINT WM_CTLCOLORSTATIC = 0x0138;
+constexpr UINT WM_MOUSEFIRST = 0x0200;
+constexpr UINT WM_MOUSEMOVE = 0x0200;
+constexpr UINT WM_LBUTTONDOWN = 0x0201;
+constexpr UINT WM_LBUTTONUP = 0x0202;
+constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
+constexpr UINT WM_RBUTTONDOWN = 0x0204;
+constexpr UINT WM_RBUTTONUP = 0x0205;
+constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
+constexpr UINT WM_MBUTTONDOWN = 0x0207;
+constexpr UINT WM_MBUTTONUP = 0x0208;
+constexpr UINT WM_MOUSEWHEEL = 0x020A;
+constexpr UINT WM_MOUSELAST = 0x020E;
+constexpr UINT WM_PARENTNOTIFY = 0x0210;
+constexpr UINT WM_CAPTURECHANGED = 0x0215;
+constexpr UINT WM_USER = 0x0400;
+constexpr UINT WM_APP = 0x8000;
 
 // ---- Window styles ----
-enum : DWORD {
-  WS_OVERLAPPED = 0x00000000u,
-  WS_POPUP = 0x80000000u,
-  WS_CHILD = 0x40000000u,
-  WS_MINIMIZE = 0x20000000u,
-  WS_VISIBLE = 0x10000000u,
-  WS_DISABLED = 0x08000000u,
-  WS_CLIPSIBLINGS = 0x04000000u,
-  WS_CLIPCHILDREN = 0x02000000u,
-  WS_MAXIMIZE = 0x01000000u,
-  WS_CAPTION = 0x00C00000u,
-  WS_BORDER = 0x00800000u,
-  WS_DLGFRAME = 0x00400000u,
-  WS_VSCROLL = 0x00200000u,
-  WS_HSCROLL = 0x00100000u,
-  WS_SYSMENU = 0x00080000u,
-  WS_THICKFRAME = 0x00040000u,
-  WS_GROUP = 0x00020000u,
-  WS_TABSTOP = 0x00010000u,
-  WS_MINIMIZEBOX = 0x00020000u,
-  WS_MAXIMIZEBOX = 0x00010000u,
-  WS_OVERLAPPEDWINDOW = 0x00CF0000u,
-  WS_POPUPWINDOW = 0x80880000u,
-  WS_CHILDWINDOW = WS_CHILD,
-};
-enum : DWORD {
-  WS_EX_DLGMODALFRAME = 0x00000001u,
-  WS_EX_NOPARENTNOTIFY = 0x00000004u,
-  WS_EX_TOPMOST = 0x00000008u,
-  WS_EX_TRANSPARENT = 0x00000020u,
-  WS_EX_TOOLWINDOW = 0x00000080u,
-  WS_EX_WINDOWEDGE = 0x00000100u,
-  WS_EX_CLIENTEDGE = 0x00000200u,
-  WS_EX_CONTEXTHELP = 0x00000400u,
-  WS_EX_CONTROLPARENT = 0x00010000u,
-  WS_EX_STATICEDGE = 0x00020000u,
-};
+constexpr DWORD WS_OVERLAPPED = 0x00000000u;
+constexpr DWORD WS_POPUP = 0x80000000u;
+constexpr DWORD WS_CHILD = 0x40000000u;
+constexpr DWORD WS_MINIMIZE = 0x20000000u;
+constexpr DWORD WS_VISIBLE = 0x10000000u;
+constexpr DWORD WS_DISABLED = 0x08000000u;
+constexpr DWORD WS_CLIPSIBLINGS = 0x04000000u;
+constexpr DWORD WS_CLIPCHILDREN = 0x02000000u;
+constexpr DWORD WS_MAXIMIZE = 0x01000000u;
+constexpr DWORD WS_CAPTION = 0x00C00000u;
+constexpr DWORD WS_BORDER = 0x00800000u;
+constexpr DWORD WS_DLGFRAME = 0x00400000u;
+constexpr DWORD WS_VSCROLL = 0x00200000u;
+constexpr DWORD WS_HSCROLL = 0x00100000u;
+constexpr DWORD WS_SYSMENU = 0x00080000u;
+constexpr DWORD WS_THICKFRAME = 0x00040000u;
+constexpr DWORD WS_GROUP = 0x00020000u;
+constexpr DWORD WS_TABSTOP = 0x00010000u;
+constexpr DWORD WS_MINIMIZEBOX = 0x00020000u;
+constexpr DWORD WS_MAXIMIZEBOX = 0x00010000u;
+constexpr DWORD WS_OVERLAPPEDWINDOW = 0x00CF0000u;
+constexpr DWORD WS_POPUPWINDOW = 0x80880000u;
+constexpr DWORD WS_CHILDWINDOW = WS_CHILD;
+constexpr DWORD WS_EX_DLGMODALFRAME = 0x00000001u;
+constexpr DWORD WS_EX_NOPARENTNOTIFY = 0x00000004u;
+constexpr DWORD WS_EX_TOPMOST = 0x00000008u;
+constexpr DWORD WS_EX_TRANSPARENT = 0x00000020u;
+constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080u;
+constexpr DWORD WS_EX_WINDOWEDGE = 0x00000100u;
+constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200u;
+constexpr DWORD WS_EX_CONTEXTHELP = 0x00000400u;
+constexpr DWORD WS_EX_CONTROLPARENT = 0x00010000u;
+constexpr DWORD WS_EX_STATICEDGE = 0x00020000u;
 
 // Class styles.
-enum : UINT {
-  CS_VREDRAW = 0x0001,
-  CS_HREDRAW = 0x0002,
-  CS_DBLCLKS = 0x0008,
-  CS_OWNDC = 0x0020,
-  CS_PARENTDC = 0x0080,
-  CS_SAVEBITS = 0x0800,
-  CS_GLOBALCLASS = 0x4000,
-};
+constexpr UINT CS_VREDRAW = 0x0001;
+constexpr UINT CS_HREDRAW = 0x0002;
+constexpr UINT CS_DBLCLKS = 0x0008;
+constexpr UINT CS_OWNDC = 0x0020;
+constexpr UINT CS_PARENTDC = 0x0080;
+constexpr UINT CS_SAVEBITS = 0x0800;
+constexpr UINT CS_GLOBALCLASS = 0x4000;
 
 // Get/SetWindowLongPtr indexes; DWLP_ values are the dialog's extra bytes.
-enum : int {
-  GWLP_WNDPROC = -4,
-  GWLP_HINSTANCE = -6,
-  GWLP_HWNDPARENT = -8,
-  GWLP_ID = -12,
-  GWL_STYLE = -16,
-  GWL_EXSTYLE = -20,
-  GWLP_USERDATA = -21,
-  DWLP_MSGRESULT = 0,
-  DWLP_DLGPROC = 8,
-  DWLP_USER = 16,
-};
+constexpr int GWLP_WNDPROC = -4;
+constexpr int GWLP_HINSTANCE = -6;
+constexpr int GWLP_HWNDPARENT = -8;
+constexpr int GWLP_ID = -12;
+constexpr int GWL_STYLE = -16;
+constexpr int GWL_EXSTYLE = -20;
+constexpr int GWLP_USERDATA = -21;
+constexpr int DWLP_MSGRESULT = 0;
+constexpr int DWLP_DLGPROC = 8;
+constexpr int DWLP_USER = 16;
 constexpr int DLGWINDOWEXTRA = 30;
 // GetClassLongPtr indexes.
-enum : int { GCLP_WNDPROC = -24, GCL_CBWNDEXTRA = -18, GCL_CBCLSEXTRA = -20, GCL_STYLE = -26, GCW_ATOM = -32 };
+constexpr int GCLP_WNDPROC = -24;
+constexpr int GCL_CBWNDEXTRA = -18;
+constexpr int GCL_CBCLSEXTRA = -20;
+constexpr int GCL_STYLE = -26;
+constexpr int GCW_ATOM = -32;
 
 // GetWindow and GetAncestor relations.
-enum : UINT { GW_HWNDFIRST = 0, GW_HWNDLAST = 1, GW_HWNDNEXT = 2, GW_HWNDPREV = 3, GW_OWNER = 4, GW_CHILD = 5 };
-enum : UINT { GA_PARENT = 1, GA_ROOT = 2, GA_ROOTOWNER = 3 };
+constexpr UINT GW_HWNDFIRST = 0;
+constexpr UINT GW_HWNDLAST = 1;
+constexpr UINT GW_HWNDNEXT = 2;
+constexpr UINT GW_HWNDPREV = 3;
+constexpr UINT GW_OWNER = 4;
+constexpr UINT GW_CHILD = 5;
+constexpr UINT GA_PARENT = 1;
+constexpr UINT GA_ROOT = 2;
+constexpr UINT GA_ROOTOWNER = 3;
 
 // SetWindowPos.
-enum : UINT {
-  SWP_NOSIZE = 0x0001,
-  SWP_NOMOVE = 0x0002,
-  SWP_NOZORDER = 0x0004,
-  SWP_NOREDRAW = 0x0008,
-  SWP_NOACTIVATE = 0x0010,
-  SWP_FRAMECHANGED = 0x0020,
-  SWP_SHOWWINDOW = 0x0040,
-  SWP_HIDEWINDOW = 0x0080,
-  SWP_NOCOPYBITS = 0x0100,
-  SWP_NOOWNERZORDER = 0x0200,
-  SWP_NOSENDCHANGING = 0x0400,
-};
+constexpr UINT SWP_NOSIZE = 0x0001;
+constexpr UINT SWP_NOMOVE = 0x0002;
+constexpr UINT SWP_NOZORDER = 0x0004;
+constexpr UINT SWP_NOREDRAW = 0x0008;
+constexpr UINT SWP_NOACTIVATE = 0x0010;
+constexpr UINT SWP_FRAMECHANGED = 0x0020;
+constexpr UINT SWP_SHOWWINDOW = 0x0040;
+constexpr UINT SWP_HIDEWINDOW = 0x0080;
+constexpr UINT SWP_NOCOPYBITS = 0x0100;
+constexpr UINT SWP_NOOWNERZORDER = 0x0200;
+constexpr UINT SWP_NOSENDCHANGING = 0x0400;
 #define HWND_TOP (reinterpret_cast<HWND>(0))
 #define HWND_BOTTOM (reinterpret_cast<HWND>(1))
 #define HWND_TOPMOST (reinterpret_cast<HWND>(-1))
@@ -192,123 +191,126 @@ enum : UINT {
 #define HWND_DESKTOP (reinterpret_cast<HWND>(0))
 
 // ShowWindow commands.
-enum : int {
-  SW_HIDE = 0,
-  SW_SHOWNORMAL = 1,
-  SW_NORMAL = 1,
-  SW_SHOWMINIMIZED = 2,
-  SW_SHOWMAXIMIZED = 3,
-  SW_SHOWNOACTIVATE = 4,
-  SW_SHOW = 5,
-  SW_MINIMIZE = 6,
-  SW_SHOWMINNOACTIVE = 7,
-  SW_SHOWNA = 8,
-  SW_RESTORE = 9,
-  SW_SHOWDEFAULT = 10,
-};
-enum : WPARAM { SIZE_RESTORED = 0, SIZE_MINIMIZED = 1, SIZE_MAXIMIZED = 2 };
-enum : WORD { WA_INACTIVE = 0, WA_ACTIVE = 1, WA_CLICKACTIVE = 2 };
+constexpr int SW_HIDE = 0;
+constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_NORMAL = 1;
+constexpr int SW_SHOWMINIMIZED = 2;
+constexpr int SW_SHOWMAXIMIZED = 3;
+constexpr int SW_SHOWNOACTIVATE = 4;
+constexpr int SW_SHOW = 5;
+constexpr int SW_MINIMIZE = 6;
+constexpr int SW_SHOWMINNOACTIVE = 7;
+constexpr int SW_SHOWNA = 8;
+constexpr int SW_RESTORE = 9;
+constexpr int SW_SHOWDEFAULT = 10;
+constexpr WPARAM SIZE_RESTORED = 0;
+constexpr WPARAM SIZE_MINIMIZED = 1;
+constexpr WPARAM SIZE_MAXIMIZED = 2;
+constexpr WORD WA_INACTIVE = 0;
+constexpr WORD WA_ACTIVE = 1;
+constexpr WORD WA_CLICKACTIVE = 2;
 
 // Hit-test answers.
-enum : int {
-  HTERROR = -2,
-  HTTRANSPARENT = -1,
-  HTNOWHERE = 0,
-  HTCLIENT = 1,
-  HTCAPTION = 2,
-  HTSYSMENU = 3,
-  HTHSCROLL = 6,
-  HTVSCROLL = 7,
-  HTLEFT = 10,
-  HTRIGHT = 11,
-  HTTOP = 12,
-  HTTOPLEFT = 13,
-  HTTOPRIGHT = 14,
-  HTBOTTOM = 15,
-  HTBOTTOMLEFT = 16,
-  HTBOTTOMRIGHT = 17,
-  HTBORDER = 18,
-};
-enum : WPARAM { MK_LBUTTON = 0x01, MK_RBUTTON = 0x02, MK_SHIFT = 0x04, MK_CONTROL = 0x08, MK_MBUTTON = 0x10 };
-enum : int { MA_ACTIVATE = 1, MA_ACTIVATEANDEAT = 2, MA_NOACTIVATE = 3, MA_NOACTIVATEANDEAT = 4 };
+constexpr int HTERROR = -2;
+constexpr int HTTRANSPARENT = -1;
+constexpr int HTNOWHERE = 0;
+constexpr int HTCLIENT = 1;
+constexpr int HTCAPTION = 2;
+constexpr int HTSYSMENU = 3;
+constexpr int HTHSCROLL = 6;
+constexpr int HTVSCROLL = 7;
+constexpr int HTLEFT = 10;
+constexpr int HTRIGHT = 11;
+constexpr int HTTOP = 12;
+constexpr int HTTOPLEFT = 13;
+constexpr int HTTOPRIGHT = 14;
+constexpr int HTBOTTOM = 15;
+constexpr int HTBOTTOMLEFT = 16;
+constexpr int HTBOTTOMRIGHT = 17;
+constexpr int HTBORDER = 18;
+constexpr WPARAM MK_LBUTTON = 0x01;
+constexpr WPARAM MK_RBUTTON = 0x02;
+constexpr WPARAM MK_SHIFT = 0x04;
+constexpr WPARAM MK_CONTROL = 0x08;
+constexpr WPARAM MK_MBUTTON = 0x10;
+constexpr int MA_ACTIVATE = 1;
+constexpr int MA_ACTIVATEANDEAT = 2;
+constexpr int MA_NOACTIVATE = 3;
+constexpr int MA_NOACTIVATEANDEAT = 4;
 
 // Virtual keys.
-enum : int {
-  VK_LBUTTON = 0x01,
-  VK_RBUTTON = 0x02,
-  VK_CANCEL = 0x03,
-  VK_MBUTTON = 0x04,
-  VK_BACK = 0x08,
-  VK_TAB = 0x09,
-  VK_RETURN = 0x0D,
-  VK_SHIFT = 0x10,
-  VK_CONTROL = 0x11,
-  VK_MENU = 0x12,
-  VK_ESCAPE = 0x1B,
-  VK_SPACE = 0x20,
-  VK_PRIOR = 0x21,
-  VK_NEXT = 0x22,
-  VK_END = 0x23,
-  VK_HOME = 0x24,
-  VK_LEFT = 0x25,
-  VK_UP = 0x26,
-  VK_RIGHT = 0x27,
-  VK_DOWN = 0x28,
-  VK_INSERT = 0x2D,
-  VK_DELETE = 0x2E,
-  VK_APPS = 0x5D,
-  VK_F1 = 0x70,
-  VK_F10 = 0x79,
-};
+constexpr int VK_LBUTTON = 0x01;
+constexpr int VK_RBUTTON = 0x02;
+constexpr int VK_CANCEL = 0x03;
+constexpr int VK_MBUTTON = 0x04;
+constexpr int VK_BACK = 0x08;
+constexpr int VK_TAB = 0x09;
+constexpr int VK_RETURN = 0x0D;
+constexpr int VK_SHIFT = 0x10;
+constexpr int VK_CONTROL = 0x11;
+constexpr int VK_MENU = 0x12;
+constexpr int VK_ESCAPE = 0x1B;
+constexpr int VK_SPACE = 0x20;
+constexpr int VK_PRIOR = 0x21;
+constexpr int VK_NEXT = 0x22;
+constexpr int VK_END = 0x23;
+constexpr int VK_HOME = 0x24;
+constexpr int VK_LEFT = 0x25;
+constexpr int VK_UP = 0x26;
+constexpr int VK_RIGHT = 0x27;
+constexpr int VK_DOWN = 0x28;
+constexpr int VK_INSERT = 0x2D;
+constexpr int VK_DELETE = 0x2E;
+constexpr int VK_APPS = 0x5D;
+constexpr int VK_F1 = 0x70;
+constexpr int VK_F10 = 0x79;
 
 // PeekMessage.
-enum : UINT { PM_NOREMOVE = 0x0000, PM_REMOVE = 0x0001, PM_NOYIELD = 0x0002 };
+constexpr UINT PM_NOREMOVE = 0x0000;
+constexpr UINT PM_REMOVE = 0x0001;
+constexpr UINT PM_NOYIELD = 0x0002;
 
 // GetSystemMetrics indexes.
-enum : int {
-  SM_CXSCREEN = 0,
-  SM_CYSCREEN = 1,
-  SM_CXVSCROLL = 2,
-  SM_CYHSCROLL = 3,
-  SM_CYCAPTION = 4,
-  SM_CXBORDER = 5,
-  SM_CYBORDER = 6,
-  SM_CXDLGFRAME = 7,
-  SM_CYDLGFRAME = 8,
-  SM_CXICON = 11,
-  SM_CYICON = 12,
-  SM_CXCURSOR = 13,
-  SM_CYCURSOR = 14,
-  SM_CYMENU = 15,
-  SM_CXMIN = 28,
-  SM_CYMIN = 29,
-  SM_CXFRAME = 32,
-  SM_CYFRAME = 33,
-  SM_CXMINTRACK = 34,
-  SM_CYMINTRACK = 35,
-  SM_CXDOUBLECLK = 36,
-  SM_CYDOUBLECLK = 37,
-  SM_CXEDGE = 45,
-  SM_CYEDGE = 46,
-  SM_CXSMICON = 49,
-  SM_CYSMICON = 50,
-  SM_CXMAXTRACK = 59,
-  SM_CYMAXTRACK = 60,
-};
+constexpr int SM_CXSCREEN = 0;
+constexpr int SM_CYSCREEN = 1;
+constexpr int SM_CXVSCROLL = 2;
+constexpr int SM_CYHSCROLL = 3;
+constexpr int SM_CYCAPTION = 4;
+constexpr int SM_CXBORDER = 5;
+constexpr int SM_CYBORDER = 6;
+constexpr int SM_CXDLGFRAME = 7;
+constexpr int SM_CYDLGFRAME = 8;
+constexpr int SM_CXICON = 11;
+constexpr int SM_CYICON = 12;
+constexpr int SM_CXCURSOR = 13;
+constexpr int SM_CYCURSOR = 14;
+constexpr int SM_CYMENU = 15;
+constexpr int SM_CXMIN = 28;
+constexpr int SM_CYMIN = 29;
+constexpr int SM_CXFRAME = 32;
+constexpr int SM_CYFRAME = 33;
+constexpr int SM_CXMINTRACK = 34;
+constexpr int SM_CYMINTRACK = 35;
+constexpr int SM_CXDOUBLECLK = 36;
+constexpr int SM_CYDOUBLECLK = 37;
+constexpr int SM_CXEDGE = 45;
+constexpr int SM_CYEDGE = 46;
+constexpr int SM_CXSMICON = 49;
+constexpr int SM_CYSMICON = 50;
+constexpr int SM_CXMAXTRACK = 59;
+constexpr int SM_CYMAXTRACK = 60;
 
 // Error codes of the window functions.
-enum : DWORD {
-  ERROR_TLW_WITH_WSCHILD = 1406,
-  ERROR_CANNOT_FIND_WND_CLASS = 1407,
-  ERROR_CLASS_ALREADY_EXISTS = 1410,
-  ERROR_CLASS_DOES_NOT_EXIST = 1411,
-  ERROR_CLASS_HAS_WINDOWS = 1412,
-  ERROR_INVALID_INDEX = 1413,
-  ERROR_CONTROL_ID_NOT_FOUND = 1421,
-  ERROR_NOT_CHILD_WINDOW = 1442,
-  ERROR_INVALID_THREAD_ID = 1444,
-  ERROR_INVALID_DLGITEM_TEMPLATE = 1500,  // the layer's code for an unreadable dialog template
-};
+constexpr DWORD ERROR_TLW_WITH_WSCHILD = 1406;
+constexpr DWORD ERROR_CANNOT_FIND_WND_CLASS = 1407;
+constexpr DWORD ERROR_CLASS_ALREADY_EXISTS = 1410;
+constexpr DWORD ERROR_CLASS_DOES_NOT_EXIST = 1411;
+constexpr DWORD ERROR_CLASS_HAS_WINDOWS = 1412;
+constexpr DWORD ERROR_INVALID_INDEX = 1413;
+constexpr DWORD ERROR_CONTROL_ID_NOT_FOUND = 1421;
+constexpr DWORD ERROR_NOT_CHILD_WINDOW = 1442;
+constexpr DWORD ERROR_INVALID_THREAD_ID = 1444;
+constexpr DWORD ERROR_INVALID_DLGITEM_TEMPLATE = 1500;  // the layer's code for an unreadable dialog template
 
 typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
@@ -427,7 +429,56 @@ struct HELPINFO {
 };
 typedef HELPINFO* LPHELPINFO;
 static_assert(sizeof(HELPINFO) == 40 && offsetof(HELPINFO, hItemHandle) == 16 && offsetof(HELPINFO, MousePos) == 32);
-enum : int { HELPINFO_WINDOW = 1, HELPINFO_MENUITEM = 2 };
+constexpr int HELPINFO_WINDOW = 1;
+constexpr int HELPINFO_MENUITEM = 2;
+
+// Owner-drawn controls ask their parent with these.
+struct DRAWITEMSTRUCT {
+  UINT CtlType;
+  UINT CtlID;
+  UINT itemID;
+  UINT itemAction;
+  UINT itemState;
+  HWND hwndItem;
+  HDC hDC;
+  RECT rcItem;
+  ULONG_PTR itemData;
+};
+typedef DRAWITEMSTRUCT* LPDRAWITEMSTRUCT;
+static_assert(sizeof(DRAWITEMSTRUCT) == 64 && offsetof(DRAWITEMSTRUCT, hwndItem) == 24 &&
+              offsetof(DRAWITEMSTRUCT, rcItem) == 40 && offsetof(DRAWITEMSTRUCT, itemData) == 56);
+struct MEASUREITEMSTRUCT {
+  UINT CtlType;
+  UINT CtlID;
+  UINT itemID;
+  UINT itemWidth;
+  UINT itemHeight;
+  ULONG_PTR itemData;
+};
+typedef MEASUREITEMSTRUCT* LPMEASUREITEMSTRUCT;
+static_assert(sizeof(MEASUREITEMSTRUCT) == 32 && offsetof(MEASUREITEMSTRUCT, itemData) == 24);
+struct DELETEITEMSTRUCT {
+  UINT CtlType;
+  UINT CtlID;
+  UINT itemID;
+  HWND hwndItem;
+  ULONG_PTR itemData;
+};
+typedef DELETEITEMSTRUCT* LPDELETEITEMSTRUCT;
+static_assert(sizeof(DELETEITEMSTRUCT) == 32 && offsetof(DELETEITEMSTRUCT, hwndItem) == 16);
+struct COMPAREITEMSTRUCT {
+  UINT CtlType;
+  UINT CtlID;
+  HWND hwndItem;
+  UINT itemID1;
+  ULONG_PTR itemData1;
+  UINT itemID2;
+  ULONG_PTR itemData2;
+  DWORD dwLocaleId;
+};
+typedef COMPAREITEMSTRUCT* LPCOMPAREITEMSTRUCT;
+static_assert(sizeof(COMPAREITEMSTRUCT) == 56 && offsetof(COMPAREITEMSTRUCT, hwndItem) == 8 &&
+              offsetof(COMPAREITEMSTRUCT, itemData2) == 40);
 
 #define MAKEINTATOM(i) (reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(i))))
 #define MAKEWPARAM(l, h) (static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(l, h))))
@@ -582,7 +633,9 @@ QvCreateWindowHook QvSetCreateWindowHook(QvCreateWindowHook hook);
 // Something that a test or the graphics side keeps with one window (released at WM_NCDESTROY).
 std::shared_ptr<void> QvGetWindowAttachment(HWND window, int slot);
 BOOL QvSetWindowAttachment(HWND window, int slot, std::shared_ptr<void> value);
-enum : int { QV_ATTACH_OBJECT = 0, QV_ATTACH_GDI = 1, QV_ATTACH_SLOTS = 4 };
+constexpr int QV_ATTACH_OBJECT = 0;
+constexpr int QV_ATTACH_GDI = 1;
+constexpr int QV_ATTACH_SLOTS = 4;
 
 // The window's update rectangle in client coordinates (empty when nothing is invalid).
 RECT QvGetUpdateRegion(HWND window);
@@ -626,34 +679,32 @@ void QvDestroyWindowObject(HWND window);
 std::shared_ptr<QvWindow> QvLookupWindow(HWND window);
 
 // List-box and combo-box messages and results.
-enum : UINT {
-  LB_ADDSTRING = 0x0180,
-  LB_INSERTSTRING = 0x0181,
-  LB_DELETESTRING = 0x0182,
-  LB_RESETCONTENT = 0x0184,
-  LB_SETCURSEL = 0x0186,
-  LB_GETSEL = 0x0187,
-  LB_GETCURSEL = 0x0188,
-  LB_GETTEXT = 0x0189,
-  LB_GETTEXTLEN = 0x018A,
-  LB_GETCOUNT = 0x018B,
-  LB_FINDSTRING = 0x018F,
-  LB_GETITEMDATA = 0x0199,
-  LB_SETITEMDATA = 0x019A,
-  LB_FINDSTRINGEXACT = 0x01A2,
-  CB_ADDSTRING = 0x0143,
-  CB_DELETESTRING = 0x0144,
-  CB_GETCOUNT = 0x0146,
-  CB_GETCURSEL = 0x0147,
-  CB_GETLBTEXT = 0x0148,
-  CB_GETLBTEXTLEN = 0x0149,
-  CB_INSERTSTRING = 0x014A,
-  CB_RESETCONTENT = 0x014B,
-  CB_SETCURSEL = 0x014E,
-  CB_GETITEMDATA = 0x0150,
-  CB_SETITEMDATA = 0x0151,
-  CB_FINDSTRINGEXACT = 0x0158,
-};
+constexpr UINT LB_ADDSTRING = 0x0180;
+constexpr UINT LB_INSERTSTRING = 0x0181;
+constexpr UINT LB_DELETESTRING = 0x0182;
+constexpr UINT LB_RESETCONTENT = 0x0184;
+constexpr UINT LB_SETCURSEL = 0x0186;
+constexpr UINT LB_GETSEL = 0x0187;
+constexpr UINT LB_GETCURSEL = 0x0188;
+constexpr UINT LB_GETTEXT = 0x0189;
+constexpr UINT LB_GETTEXTLEN = 0x018A;
+constexpr UINT LB_GETCOUNT = 0x018B;
+constexpr UINT LB_FINDSTRING = 0x018F;
+constexpr UINT LB_GETITEMDATA = 0x0199;
+constexpr UINT LB_SETITEMDATA = 0x019A;
+constexpr UINT LB_FINDSTRINGEXACT = 0x01A2;
+constexpr UINT CB_ADDSTRING = 0x0143;
+constexpr UINT CB_DELETESTRING = 0x0144;
+constexpr UINT CB_GETCOUNT = 0x0146;
+constexpr UINT CB_GETCURSEL = 0x0147;
+constexpr UINT CB_GETLBTEXT = 0x0148;
+constexpr UINT CB_GETLBTEXTLEN = 0x0149;
+constexpr UINT CB_INSERTSTRING = 0x014A;
+constexpr UINT CB_RESETCONTENT = 0x014B;
+constexpr UINT CB_SETCURSEL = 0x014E;
+constexpr UINT CB_GETITEMDATA = 0x0150;
+constexpr UINT CB_SETITEMDATA = 0x0151;
+constexpr UINT CB_FINDSTRINGEXACT = 0x0158;
 constexpr LRESULT LB_ERR = -1;
 constexpr LRESULT CB_ERR = -1;
 

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -361,6 +364,36 @@ TEST_F(CtlVariantTest, DamagedArchivesAreRefused) {
     EXPECT_THROW(Load(b, v), CException);
     EXPECT_EQ(v.vt, VT_EMPTY);
   }
+}
+
+// Inputs that once showed a fault: each loads, copies and stores with at most a clear refusal.
+TEST_F(CtlVariantTest, MalformedInputs) {
+  const std::filesystem::path dir = std::filesystem::path(QV_SOURCE_DIR) / "tests/controls/inputs/malformed";
+  int seen = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().filename().string().rfind("variant_", 0) != 0) continue;
+    ++seen;
+    std::ifstream in(entry.path(), std::ios::binary);
+    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    CMemFile file(bytes.data() + 1, static_cast<UINT>(bytes.size() - 1));
+    CArchive ar(&file, CArchive::load);
+    for (int i = 0; i < 100; ++i) {
+      CCtlVariant v;
+      try {
+        ar >> v;
+      } catch (CException&) {
+        break;
+      }
+      try {
+        CCtlVariant copy(v);
+        (void)Store(v);
+      } catch (CException&) {
+        // A kind the layer does not know cannot be copied: refused, as the copy of it is.
+      }
+    }
+  }
+  EXPECT_GT(seen, 0);
 }
 
 }  // namespace

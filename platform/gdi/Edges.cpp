@@ -84,19 +84,20 @@ RECT Edge(const QvCanvas& canvas, RECT r, UINT edge, UINT flags) {
 // A filled triangle pointing in a direction, its base `width` wide and centred on (cx, cy).
 void Arrow(const QvCanvas& canvas, int cx, int cy, int height, UINT direction, uint32_t color) {
   for (int k = 0; k < height; ++k) {
-    const int half = height - 1 - k;  // the tip row has one pixel
+    // Row (or column) k from the top (or left): the tip of an up or left arrow comes first.
+    const int half = (direction == DFCS_SCROLLUP || direction == DFCS_SCROLLLEFT) ? k : height - 1 - k;
     switch (direction) {
       case DFCS_SCROLLUP:
         Fill(canvas, RECT{cx - half, cy - height / 2 + k, cx + half + 1, cy - height / 2 + k + 1}, color);
         break;
       case DFCS_SCROLLDOWN:
-        Fill(canvas, RECT{cx - half, cy + height / 2 - k, cx + half + 1, cy + height / 2 - k + 1}, color);
+        Fill(canvas, RECT{cx - half, cy - height / 2 + k, cx + half + 1, cy - height / 2 + k + 1}, color);
         break;
       case DFCS_SCROLLLEFT:
         Fill(canvas, RECT{cx - height / 2 + k, cy - half, cx - height / 2 + k + 1, cy + half + 1}, color);
         break;
       default:
-        Fill(canvas, RECT{cx + height / 2 - k, cy - half, cx + height / 2 - k + 1, cy + half + 1}, color);
+        Fill(canvas, RECT{cx - height / 2 + k, cy - half, cx - height / 2 + k + 1, cy + half + 1}, color);
         break;
     }
   }

@@ -375,8 +375,18 @@ Scaled ScaleFont(const std::shared_ptr<const QvFontFace>& face, const LOGFONTW& 
   return s;
 }
 
+// The faces that windows and dialogs ask for by name resolve through one table to one
+// metric-compatible free face, so that dialog units and window sizes are the same everywhere.
+std::u16string SubstituteFace(const std::u16string& name) {
+  static const char16_t* const kWindowFaces[] = {u"MS Shell Dlg", u"MS Shell Dlg 2", u"Arial"};
+  for (const char16_t* face : kWindowFaces)
+    if (QvCompareNoCase(name.c_str(), face) == 0) return u"Liberation Sans";
+  return name;
+}
+
 // The process's FreeType library, fontconfig configuration and caches; every use of them is
 // under its lock.
+
 class FontEngine {
  public:
   static FontEngine& Get() {
@@ -393,7 +403,7 @@ class FontEngine {
 
   // The face for a logical font, or null when no face is installed at all.
   std::shared_ptr<const QvFontFace> Match(const LOGFONTW& lf) {
-    const std::u16string name = FaceNameOf(lf.lfFaceName);
+    const std::u16string name = SubstituteFace(FaceNameOf(lf.lfFaceName));
     const int weight = lf.lfWeight > 0 ? lf.lfWeight : FW_NORMAL;
     const bool italic = lf.lfItalic != 0;
     std::u16string key = FoldName(name);

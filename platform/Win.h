@@ -113,6 +113,9 @@
 #if __has_include("platform/gdi/RecordingDC.h")
 #include "platform/gdi/RecordingDC.h"
 #endif
+#if __has_include("platform/gdi/WindowDC.h")
+#include "platform/gdi/WindowDC.h"
+#endif
 #if __has_include("platform/gdi/Clipboard.h")
 #include "platform/gdi/Clipboard.h"
 #endif

@@ -1009,30 +1009,6 @@ bool QvShapeText(HDC dc, std::u32string_view text, bool wantGlyphs, QvTextRun& r
 
 // ---- Device contexts ----
 
-HDC GetDC(HWND window) {
-  if (window && !IsWindow(window)) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
-  auto object = std::make_shared<QvDeviceContext>(OBJ_DC, std::make_shared<QvSurface>(1, 1, false, RGB(255, 255, 255)));
-  object->window = window;
-  object->fromGetDC = true;
-  HDC dc = reinterpret_cast<HDC>(QvMakeGdiHandle(object));
-  QvSetDeviceCaps(dc, HORZRES, QV_SCREEN_WIDTH);
-  QvSetDeviceCaps(dc, VERTRES, QV_SCREEN_HEIGHT);
-  return dc;
-}
-
-int ReleaseDC(HWND window, HDC dc) {
-  std::lock_guard<std::recursive_mutex> g(QvGdiMutex());
-  std::shared_ptr<QvDeviceContext> object = QvLookupDC(dc);
-  if (!object || !object->fromGetDC || object->window != window) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
-  }
-  return QvReleaseGdiHandle(reinterpret_cast<HGDIOBJ>(dc)) ? 1 : 0;
-}
-
 HDC CreateCompatibleDC(HDC dc) {
   static constexpr int kCopied[] = {LOGPIXELSX, LOGPIXELSY, HORZRES, VERTRES, HORZSIZE, VERTSIZE, TECHNOLOGY,
                                     PHYSICALWIDTH, PHYSICALHEIGHT, PHYSICALOFFSETX, PHYSICALOFFSETY};

@@ -122,3 +122,6 @@
 #if __has_include("platform/automation/Automation.h")
 #include "platform/automation/Automation.h"
 #endif
+#if __has_include("platform/framework/Dc.h")
+#include "platform/framework/Dc.h"
+#endif

@@ -95,9 +95,39 @@
 #if __has_include("platform/gdi/Fonts.h")
 #include "platform/gdi/Fonts.h"
 #endif
+#if __has_include("platform/gdi/Surface.h")
+#include "platform/gdi/Surface.h"
+#endif
+#if __has_include("platform/gdi/Region.h")
+#include "platform/gdi/Region.h"
+#endif
+#if __has_include("platform/gdi/Objects.h")
+#include "platform/gdi/Objects.h"
+#endif
+#if __has_include("platform/gdi/Draw.h")
+#include "platform/gdi/Draw.h"
+#endif
+#if __has_include("platform/gdi/Text.h")
+#include "platform/gdi/Text.h"
+#endif
+#if __has_include("platform/gdi/Edges.h")
+#include "platform/gdi/Edges.h"
+#endif
+#if __has_include("platform/gdi/Png.h")
+#include "platform/gdi/Png.h"
+#endif
+#if __has_include("platform/gdi/RecordingDC.h")
+#include "platform/gdi/RecordingDC.h"
+#endif
+#if __has_include("platform/gdi/WindowDC.h")
+#include "platform/gdi/WindowDC.h"
+#endif
 #if __has_include("platform/gdi/Clipboard.h")
 #include "platform/gdi/Clipboard.h"
 #endif
 #if __has_include("platform/automation/Automation.h")
 #include "platform/automation/Automation.h"
+#endif
+#if __has_include("platform/framework/Dc.h")
+#include "platform/framework/Dc.h"
 #endif

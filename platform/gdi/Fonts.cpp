@@ -10,6 +10,7 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_ADVANCES_H
 #include FT_FONT_FORMATS_H
+#include FT_OUTLINE_H
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
@@ -30,6 +31,7 @@
 #include "platform/gdi/Paint.h"
 #include "platform/gdi/Region.h"
 #include "platform/gdi/Surface.h"
+#include "platform/gdi/TextRun.h"
 
 // What the layer knows of one face of one font file, read once: names, design metrics in font
 // units, style and character range.
@@ -933,31 +935,79 @@ int Enumerate(HDC dc, const std::u16string& family, int charSet, FONTENUMPROCW p
 
 HFONT QvDefaultFont() { return TheDefaultFont().handle; }
 
+namespace {
+
+// Rendered glyphs by face, scale, simulation and glyph index; used under the engine's lock.
+std::unordered_map<std::string, std::shared_ptr<const QvGlyphImage>>& GlyphCache() {
+  static auto* cache = new std::unordered_map<std::string, std::shared_ptr<const QvGlyphImage>>;
+  return *cache;
+}
+constexpr size_t kGlyphCacheLimit = 8192;
+
+std::shared_ptr<const QvGlyphImage> RenderGlyph(const Scaled& s, FT_Face face, FT_UInt glyph, bool italicSim) {
+  char key[96];
+  std::snprintf(key, sizeof key, "%a %a %d %d %u ", s.sx, s.sy, s.boldSim ? 1 : 0, italicSim ? 1 : 0, glyph);
+  std::string full = key + s.face->path + '\n' + std::to_string(s.face->index);
+  auto& cache = GlyphCache();
+  auto it = cache.find(full);
+  if (it != cache.end()) return it->second;
+  auto image = std::make_shared<QvGlyphImage>();
+  const double emX = s.sx * s.face->unitsPerEm, emY = s.sy * s.face->unitsPerEm;
+  // Outlines without hinting: the same pixels wherever the same FreeType reads the same face.
+  if (emX > 0 && emY > 0 && emX < 4096 && emY < 4096 &&
+      FT_Set_Char_Size(face, static_cast<FT_F26Dot6>(std::lround(emX * 64)), static_cast<FT_F26Dot6>(std::lround(emY * 64)),
+                       72, 72) == 0 &&
+      FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
+      face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+    FT_Outline* outline = &face->glyph->outline;
+    if (italicSim) {
+      FT_Matrix shear{0x10000, 0x0366A, 0, 0x10000};  // about 12 degrees
+      FT_Outline_Transform(outline, &shear);
+    }
+    if (s.boldSim) FT_Outline_EmboldenXY(outline, 64, 0);
+    if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0) {
+      const FT_Bitmap& b = face->glyph->bitmap;
+      image->left = face->glyph->bitmap_left;
+      image->top = face->glyph->bitmap_top;
+      image->width = static_cast<int>(b.width);
+      image->height = static_cast<int>(b.rows);
+      image->coverage.resize(static_cast<size_t>(image->width) * image->height);
+      for (int y = 0; y < image->height; ++y)
+        std::memcpy(image->coverage.data() + static_cast<size_t>(y) * image->width,
+                    b.buffer + static_cast<ptrdiff_t>(y) * b.pitch, static_cast<size_t>(image->width));
+    }
+  }
+  if (cache.size() >= kGlyphCacheLimit) cache.clear();
+  cache.emplace(std::move(full), image);
+  return image;
+}
+
+}  // namespace
+
+bool QvShapeText(HDC dc, std::u32string_view text, bool wantGlyphs, QvTextRun& run) {
+  Selection sel;
+  if (!SelectionOf(dc, sel)) return false;
+  const LOGFONTW lf = sel.font->LogFont();
+  return WithScaledFont(dc, true, [&](const Scaled& s, FT_Face face) {
+    run.tm = s.tm;
+    run.advances.resize(text.size());
+    run.glyphs.assign(wantGlyphs ? text.size() : 0, nullptr);
+    const bool italicSim = lf.lfItalic && !s.face->italic;
+    for (size_t i = 0; i < text.size(); ++i) {
+      run.advances[i] = AdvanceOf(s, face, text[i]);
+      if (wantGlyphs) run.glyphs[i] = RenderGlyph(s, face, GlyphOf(face, *s.face, text[i]), italicSim);
+    }
+    run.underline = lf.lfUnderline != 0;
+    run.strikeOut = lf.lfStrikeOut != 0;
+    run.underlineThickness = std::max(1, RoundToInt(face->underline_thickness * s.sy));
+    run.underlineOffset = std::max(1, RoundToInt(-face->underline_position * s.sy - run.underlineThickness / 2.0));
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    run.strikeOffset = os2 && os2->version != 0xFFFFu ? RoundToInt(os2->yStrikeoutPosition * s.sy)
+                                                      : RoundToInt(s.tm.tmAscent / 3.0);
+  });
+}
+
 // ---- Device contexts ----
-
-HDC GetDC(HWND window) {
-  if (window && !IsWindow(window)) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
-  auto object = std::make_shared<QvDeviceContext>(OBJ_DC, std::make_shared<QvSurface>(1, 1, false, RGB(255, 255, 255)));
-  object->window = window;
-  object->fromGetDC = true;
-  HDC dc = reinterpret_cast<HDC>(QvMakeGdiHandle(object));
-  QvSetDeviceCaps(dc, HORZRES, QV_SCREEN_WIDTH);
-  QvSetDeviceCaps(dc, VERTRES, QV_SCREEN_HEIGHT);
-  return dc;
-}
-
-int ReleaseDC(HWND window, HDC dc) {
-  std::lock_guard<std::recursive_mutex> g(QvGdiMutex());
-  std::shared_ptr<QvDeviceContext> object = QvLookupDC(dc);
-  if (!object || !object->fromGetDC || object->window != window) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
-  }
-  return QvReleaseGdiHandle(reinterpret_cast<HGDIOBJ>(dc)) ? 1 : 0;
-}
 
 HDC CreateCompatibleDC(HDC dc) {
   static constexpr int kCopied[] = {LOGPIXELSX, LOGPIXELSY, HORZRES, VERTRES, HORZSIZE, VERTSIZE, TECHNOLOGY,

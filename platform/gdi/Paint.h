@@ -31,6 +31,17 @@ struct QvCanvas {
       if (sx >= r.left && sx < r.right && sy >= r.top && sy < r.bottom) return true;
     return false;
   }
+  // The same canvas drawing only inside a surface rectangle as well.
+  QvCanvas Within(const RECT& r) const {
+    QvCanvas out = *this;
+    out.clip.clear();
+    for (const RECT& c : clip) {
+      const RECT x{std::max(c.left, r.left), std::max(c.top, r.top), std::min(c.right, r.right), std::min(c.bottom, r.bottom)};
+      if (x.left < x.right && x.top < x.bottom) out.clip.push_back(x);
+    }
+    return out;
+  }
+  RECT ToSurface(const RECT& r) const { return RECT{r.left + ox, r.top + oy, r.right + ox, r.bottom + oy}; }
   // Calls fn(x0, x1, y) for each visible span of the surface rectangle.
   template <class Fn>
   void Spans(const RECT& r, Fn&& fn) const {

@@ -2,6 +2,8 @@
 // loop and the keyboard interface of dialogs.
 #include "platform/ui/Dialog.h"
 
+#include "platform/gdi/Draw.h"
+
 #include <algorithm>
 
 #include "platform/base/LastError.h"
@@ -466,15 +468,15 @@ LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       RestoreFocus(dialog, *info);
       return 0;
     }
-    case WM_ERASEBKGND: return 1;
-    case WM_CTLCOLORMSGBOX:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSCROLLBAR:
-    case WM_CTLCOLORSTATIC:
-      return 0;
+    case WM_ERASEBKGND: {
+      // The dialog's background brush, as its WM_CTLCOLORDLG answers it.
+      if (!wParam) return 1;
+      auto brush = reinterpret_cast<HBRUSH>(SendMessageW(dialog, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(dialog)));
+      RECT client{};
+      GetClientRect(dialog, &client);
+      FillRect(reinterpret_cast<HDC>(wParam), &client, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
+      return 1;
+    }
     default: return DefWindowProcW(dialog, message, wParam, lParam);
   }
 }

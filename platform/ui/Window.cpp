@@ -11,6 +11,8 @@
 
 #include "platform/base/LastError.h"
 #include "platform/ui/WindowState.h"
+#include "platform/gdi/Draw.h"
+#include "platform/gdi/WindowDC.h"
 
 namespace qvui {
 
@@ -839,8 +841,35 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_HELP:
       if ((w->style & WS_CHILD) && w->parent) return SendMessageW(w->parent, message, wParam, lParam);
       return 0;
-    case WM_PAINT: ValidateRect(window, nullptr); return 0;
-    case WM_ERASEBKGND: return w->cls->background ? 1 : 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      if (BeginPaint(window, &ps)) EndPaint(window, &ps);
+      return 0;
+    }
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC: {
+      // Window text on the window colour for edits and lists, on the face colour for the rest.
+      const bool field = message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX;
+      const int back = field ? COLOR_WINDOW : message == WM_CTLCOLORSCROLLBAR ? COLOR_SCROLLBAR : COLOR_BTNFACE;
+      if (wParam) {
+        SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(back));
+      }
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(back));
+    }
+    case WM_ERASEBKGND: {
+      // The class's background brush over the client area.
+      if (!w->cls->background || !wParam) return 0;
+      RECT client{};
+      GetClientRect(window, &client);
+      FillRect(reinterpret_cast<HDC>(wParam), &client, w->cls->background);
+      return 1;
+    }
     case WM_NCACTIVATE: return TRUE;
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == 0xF060) SendMessageW(window, WM_CLOSE, 0, 0);  // SC_CLOSE

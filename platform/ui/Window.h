@@ -639,6 +639,13 @@ constexpr int QV_ATTACH_SLOTS = 4;
 
 // The window's update rectangle in client coordinates (empty when nothing is invalid).
 RECT QvGetUpdateRegion(HWND window);
+// Whether the window's update asks for its background to be erased.
+bool QvUpdateNeedsErase(HWND window);
+// Draws a top-level window and its visible children into one PNG picture at a Linux path, and
+// writes beside it (the path with ".json" for its extension) the tree of windows: class, id,
+// text, style, state and rectangles in pixels and dialog units. FALSE with ERROR_INVALID_WINDOW_HANDLE
+// for a handle that names no window, ERROR_WRITE_FAULT when a file cannot be written.
+BOOL QvRenderWindow(HWND window, const char* pngPath);
 
 // Input as a user gives it: queued to the thread of the window that takes it (keys to the focus
 // window, mouse messages to the capture or the window under the point) and applied to the key

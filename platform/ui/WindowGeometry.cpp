@@ -394,6 +394,11 @@ RECT QvGetUpdateRegion(HWND window) {
   return w ? w->update : RECT{};
 }
 
+bool QvUpdateNeedsErase(HWND window) {
+  auto w = Find(window);
+  return w && w->erase;
+}
+
 // ---- Show and enable ----
 
 BOOL ShowWindow(HWND window, int command) {

@@ -1,0 +1,201 @@
+// Pictures of windows: a top-level window, its frame and its visible children painted through
+// their own WM_ERASEBKGND and WM_PAINT onto the window's surface, written as a PNG file with a
+// JSON description of the window tree beside it.
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/base/LastError.h"
+#include "platform/base/Math.h"
+#include "platform/gdi/Draw.h"
+#include "platform/gdi/Edges.h"
+#include "platform/gdi/Fonts.h"
+#include "platform/gdi/Png.h"
+#include "platform/gdi/Text.h"
+#include "platform/gdi/WindowDC.h"
+#include "platform/text/Utf.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string Utf8(const std::u16string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) QvAppendUtf8(out, QvNextUtf16(text, i));
+  return out;
+}
+
+std::u16string TextOf(HWND window) {
+  std::u16string text(static_cast<size_t>(std::max(0, GetWindowTextLengthW(window))) + 1, u'\0');
+  const int n = GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
+  text.resize(static_cast<size_t>(std::max(0, n)));
+  return text;
+}
+
+std::string Hex(DWORD v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(v));
+  return buf;
+}
+
+// The children in z-order, the bottom one first (the order they are painted in).
+std::vector<HWND> ChildrenBottomUp(HWND window) {
+  std::vector<HWND> out;
+  for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) out.push_back(c);
+  return {out.rbegin(), out.rend()};
+}
+
+// The frame: border edges, the caption with its text and close button, scroll-bar areas.
+void PaintFrame(HWND window) {
+  RECT outer{}, inner{};
+  GetWindowRect(window, &outer);
+  GetClientRect(window, &inner);
+  POINT o{0, 0};
+  ClientToScreen(window, &o);
+  const RECT client{o.x - outer.left, o.y - outer.top, o.x - outer.left + inner.right, o.y - outer.top + inner.bottom};
+  RECT r{0, 0, outer.right - outer.left, outer.bottom - outer.top};
+  if (client.left == 0 && client.top == 0 && client.right == r.right && client.bottom == r.bottom) return;
+  HDC dc = GetWindowDC(window);
+  if (!dc) return;
+  const DWORD style = static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE));
+  const DWORD exStyle = static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE));
+  // The whole frame in the face colour, then the parts on it.
+  SaveDC(dc);
+  ExcludeClipRect(dc, client.left, client.top, client.right, client.bottom);
+  FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+  RestoreDC(dc, -1);
+  if ((style & (WS_THICKFRAME | WS_DLGFRAME)) || (exStyle & WS_EX_DLGMODALFRAME)) {
+    DrawEdge(dc, &r, EDGE_RAISED, BF_RECT | BF_ADJUST);
+    const int rest = (style & WS_THICKFRAME) ? 2 : 1;
+    InflateRect(&r, -rest, -rest);
+  } else if (style & WS_BORDER) {
+    FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
+    InflateRect(&r, -1, -1);
+  }
+  if (exStyle & WS_EX_CLIENTEDGE) {
+    RECT edge{client.left - 2, client.top - 2, client.right + 2, client.bottom + 2};
+    if (style & WS_VSCROLL) edge.right += GetSystemMetrics(SM_CXVSCROLL);
+    if (style & WS_HSCROLL) edge.bottom += GetSystemMetrics(SM_CYHSCROLL);
+    DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);
+  }
+  if ((style & WS_CAPTION) == WS_CAPTION && client.top - 1 > r.top) {
+    RECT bar{r.left, r.top, r.right, client.top - 1};
+    FillRect(dc, &bar, GetSysColorBrush(COLOR_ACTIVECAPTION));
+    HFONT font = CreateFontW(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"MS Shell Dlg");
+    HGDIOBJ old = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
+    RECT text{bar.left + 4, bar.top, bar.right - 4, bar.bottom};
+    if (style & WS_SYSMENU) {
+      const int h = bar.bottom - bar.top - 4;
+      RECT close{bar.right - 2 - (h + 2), bar.top + 2, bar.right - 2, bar.bottom - 2};
+      DrawFrameControl(dc, &close, DFC_CAPTION, DFCS_CAPTIONCLOSE);
+      text.right = close.left - 2;
+    }
+    const std::u16string title = TextOf(window);
+    DrawTextW(dc, title.c_str(), static_cast<int>(title.size()), &text, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+    SelectObject(dc, old);
+    DeleteObject(font);
+  }
+  // Scroll-bar areas: the track with its two arrows.
+  auto bar = [&](RECT area, bool vertical) {
+    FillRect(dc, &area, GetSysColorBrush(COLOR_SCROLLBAR));
+    const int s = vertical ? area.right - area.left : area.bottom - area.top;
+    RECT a = vertical ? RECT{area.left, area.top, area.right, area.top + s} : RECT{area.left, area.top, area.left + s, area.bottom};
+    RECT b = vertical ? RECT{area.left, area.bottom - s, area.right, area.bottom}
+                      : RECT{area.right - s, area.top, area.right, area.bottom};
+    DrawFrameControl(dc, &a, DFC_SCROLL, vertical ? DFCS_SCROLLUP : DFCS_SCROLLLEFT);
+    DrawFrameControl(dc, &b, DFC_SCROLL, vertical ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT);
+  };
+  if (style & WS_VSCROLL) bar(RECT{client.right, client.top, client.right + GetSystemMetrics(SM_CXVSCROLL), client.bottom}, true);
+  if (style & WS_HSCROLL) bar(RECT{client.left, client.bottom, client.right, client.bottom + GetSystemMetrics(SM_CYHSCROLL)}, false);
+  ReleaseDC(window, dc);
+}
+
+// Paints a window and then its children, bottom first: each erases and paints its whole client.
+void PaintTree(HWND window) {
+  if (!IsWindowVisible(window)) return;
+  PaintFrame(window);
+  InvalidateRect(window, nullptr, TRUE);
+  SendMessageW(window, WM_PAINT, 0, 0);
+  ValidateRect(window, nullptr);
+  for (HWND child : ChildrenBottomUp(window))
+    if (GetWindowLongW(child, GWL_STYLE) & WS_CHILD) PaintTree(child);
+}
+
+Json Describe(HWND window, HWND root, const SIZE& units) {
+  Json j;
+  WCHAR cls[256] = {};
+  GetClassNameW(window, cls, 256);
+  j["class"] = Utf8(cls);
+  j["id"] = GetDlgCtrlID(window);
+  j["text"] = Utf8(TextOf(window));
+  j["style"] = Hex(static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)));
+  j["exStyle"] = Hex(static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)));
+  j["visible"] = IsWindowVisible(window) != FALSE;
+  j["enabled"] = IsWindowEnabled(window) != FALSE;
+  j["focused"] = GetFocus() == window;
+  RECT rootRect{}, own{};
+  GetWindowRect(root, &rootRect);
+  GetWindowRect(window, &own);
+  j["pixels"] = {own.left - rootRect.left, own.top - rootRect.top, own.right - rootRect.left, own.bottom - rootRect.top};
+  // Dialog units of the parent's client area, by the top-level dialog's base units.
+  HWND parent = window == root ? nullptr : GetParent(window);
+  if (parent && units.cx > 0 && units.cy > 0) {
+    POINT tl{own.left, own.top}, br{own.right, own.bottom};
+    ScreenToClient(parent, &tl);
+    ScreenToClient(parent, &br);
+    j["dialogUnits"] = {MulDiv(tl.x, 4, units.cx), MulDiv(tl.y, 8, units.cy), MulDiv(br.x, 4, units.cx),
+                        MulDiv(br.y, 8, units.cy)};
+  }
+  Json children = Json::array();
+  std::vector<HWND> kids = ChildrenBottomUp(window);
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+    if (GetWindowLongW(*it, GWL_STYLE) & WS_CHILD) children.push_back(Describe(*it, root, units));
+  if (!children.empty()) j["children"] = std::move(children);
+  return j;
+}
+
+}  // namespace
+
+BOOL QvRenderWindow(HWND window, const char* pngPath) {
+  if (!IsWindow(window)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  if (!pngPath || !*pngPath) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::shared_ptr<QvSurface> surface = QvWindowSurface(window);
+  if (!surface || surface->Width() == 0 || surface->Height() == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  surface->Fill(GetSysColor(COLOR_BTNFACE));
+  PaintTree(window);
+  if (!QvWriteSurfacePng(*surface, pngPath, nullptr)) {
+    SetLastError(ERROR_WRITE_FAULT);
+    return FALSE;
+  }
+  SIZE units{};
+  if (!QvGetDialogBaseUnits(window, &units)) units = SIZE{0, 0};
+  Json tree = Describe(window, window, units);
+  if (units.cx > 0) tree["baseUnits"] = {units.cx, units.cy};
+  std::string jsonPath = pngPath;
+  const size_t dot = jsonPath.rfind('.'), slash = jsonPath.rfind('/');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) jsonPath.resize(dot);
+  jsonPath += ".json";
+  std::ofstream out(jsonPath, std::ios::binary | std::ios::trunc);
+  out << tree.dump(2) << '\n';
+  if (!out.good()) {
+    SetLastError(ERROR_WRITE_FAULT);
+    return FALSE;
+  }
+  return TRUE;
+}

@@ -1,0 +1,45 @@
+// The sample dialog of the drawing tests and benchmarks: one of each control class the layer
+// has, built from an in-memory template in "MS Shell Dlg" 8 points, 252 x 217 dialog units.
+#pragma once
+
+#include <vector>
+
+#include "platform/Win.h"
+#include "platform/ui/DialogTemplate.h"
+
+namespace qvtest {
+
+inline std::vector<BYTE> SampleDialogTemplate() {
+  QvDialogTemplateInfo t;
+  t.style = DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+  t.cx = 252;
+  t.cy = 217;
+  t.title = u"Sample dialog";
+  t.hasFont = true;
+  t.pointSize = 8;
+  t.faceName = u"MS Shell Dlg";
+  auto add = [&](WORD cls, const char16_t* text, DWORD style, short x, short y, short cx, short cy, DWORD id) {
+    QvDialogItem item;
+    item.className.present = item.className.ordinal = true;
+    item.className.id = cls;
+    item.title.present = true;
+    item.title.text = text;
+    item.style = WS_CHILD | WS_VISIBLE | style;
+    item.x = x, item.y = y, item.cx = cx, item.cy = cy;
+    item.id = id;
+    t.items.push_back(item);
+  };
+  constexpr WORD kButton = 0x80, kStatic = 0x82;
+  add(kButton, u"Print method", BS_GROUPBOX, 7, 7, 238, 58, 100);
+  add(kButton, u"&Thermal transfer", DWORD{BS_AUTORADIOBUTTON} | WS_GROUP | WS_TABSTOP, 14, 20, 110, 10, 101);
+  add(kButton, u"&Direct thermal", BS_AUTORADIOBUTTON, 14, 34, 110, 10, 102);
+  add(kButton, u"&Cut after each label", DWORD{BS_AUTOCHECKBOX} | WS_TABSTOP, 130, 20, 108, 10, 103);
+  add(kStatic, u"Darkness and speed are set on the printer's own page; these settings apply to new jobs.",
+      SS_LEFT, 7, 74, 238, 24, 104);
+  add(kButton, u"&Advanced...", DWORD{BS_PUSHBUTTON} | WS_TABSTOP, 7, 196, 60, 14, 105);
+  add(kButton, u"OK", DWORD{BS_DEFPUSHBUTTON} | WS_TABSTOP, 131, 196, 50, 14, IDOK);
+  add(kButton, u"Cancel", DWORD{BS_PUSHBUTTON} | WS_TABSTOP, 195, 196, 50, 14, IDCANCEL);
+  return QvWriteDialogTemplate(t);
+}
+
+}  // namespace qvtest

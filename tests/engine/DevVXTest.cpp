@@ -145,6 +145,7 @@ class CScriptedEngine : public CLumoraDummytDriverEngine {
 
   int enables = 0, disables = 0, devCaps = 0, capsCalls = 0, escapes = 0;
   int lastCountry = -1, lastMeasurement = -1;
+  HFONT lastFont = nullptr;
   SEnginePrinterNames lastNames = {};
 
   int GetDevModeW(void*, SEngineDevMode* devMode, LPCWSTR, LPCWSTR, LPCWSTR) override {
@@ -191,9 +192,10 @@ class CScriptedEngine : public CLumoraDummytDriverEngine {
     for (size_t i = 0; i < codes.size(); ++i) callback(&codes[i], static_cast<int>(i), static_cast<int>(codes.size()), context);
     return 1;
   }
-  int SetCountry(HENGINECTX, int country, int measurement, HFONT) override {
+  int SetCountry(HENGINECTX, int country, int measurement, HFONT font) override {
     lastCountry = country;
     lastMeasurement = measurement;
+    lastFont = font;
     return 1;
   }
 };
@@ -486,6 +488,49 @@ TEST_F(ScriptedDevice, CountryAndMeasurementSystem) {
     dev_.SetEngineCountry(1, nullptr);
     EXPECT_EQ(engine_.lastMeasurement, c.measurement) << c.lengthUnit;
   }
+}
+
+// A window that answers WM_GETFONT with the font it was given.
+class CFontWindow : public QvWindow {
+ public:
+  explicit CFontWindow(HFONT font) : font_(font) {}
+  LRESULT OnMessage(UINT message, WPARAM, LPARAM) override {
+    return message == 0x0031 ? reinterpret_cast<LRESULT>(font_) : 0;
+  }
+
+ private:
+  HFONT font_;
+};
+
+TEST_F(ScriptedDevice, TheEngineGetsTheWindowsFontInTheDialogFace) {
+  LOGFONTW wanted = {};
+  wanted.lfHeight = -13;
+  wanted.lfWeight = 700;
+  lstrcpynW(wanted.lfFaceName, u"Arial", LF_FACESIZE);
+  const HFONT windowFont = CreateFontIndirectW(&wanted);
+  ASSERT_NE(windowFont, nullptr);
+  const HWND withFont = QvCreateWindowObject(std::make_shared<CFontWindow>(windowFont));
+  const HWND withoutFont = QvCreateWindowObject(std::make_shared<CFontWindow>(nullptr));
+
+  dev_.SetEngineCountry(1, withFont);
+  ASSERT_NE(engine_.lastFont, nullptr);
+  EXPECT_NE(engine_.lastFont, windowFont);
+  LOGFONTW given = {};
+  ASSERT_EQ(GetObjectW(engine_.lastFont, sizeof(given), &given), static_cast<int>(sizeof(given)));
+  EXPECT_EQ(CStringW(given.lfFaceName), CStringW(u"MS Shell Dlg"));
+  EXPECT_EQ(given.lfHeight, -13);
+  EXPECT_EQ(given.lfWeight, 700);
+  // A second window replaces the font the device keeps for the engine.
+  dev_.SetEngineCountry(1, withFont);
+  EXPECT_NE(engine_.lastFont, nullptr);
+
+  dev_.SetEngineCountry(1, withoutFont);
+  EXPECT_EQ(engine_.lastFont, nullptr);
+  dev_.SetEngineCountry(1, nullptr);
+  EXPECT_EQ(engine_.lastFont, nullptr);
+  QvDestroyWindowObject(withFont);
+  QvDestroyWindowObject(withoutFont);
+  DeleteObject(windowFont);
 }
 
 TEST_F(ScriptedDevice, PrinterNamesAreCutToTheirFields) {

@@ -94,6 +94,18 @@ TEST_F(DriverEventLog, FailedRegistrationSilencesTheProcessForGood) {
   EXPECT_FALSE(RegisterEventSourceKey(u""));  // no message file, no registration
 }
 
+// The System log's key is opened, not made: every installed machine has it, and without it the
+// source is not registered.
+TEST_F(DriverEventLog, RegistrationNeedsTheSystemLogsKey) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kEventLogSystemKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+  RegCloseKey(key);
+  ASSERT_EQ(RegDeleteTreeW(HKEY_LOCAL_MACHINE, kEventLogSystemKey), ERROR_SUCCESS);
+  EXPECT_FALSE(RegisterEventSourceKey(MessageFile()));
+  EXPECT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kEventLogSystemKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+  EXPECT_EQ(RegisteredMessageFile(), CStringW(u"<none>"));
+}
+
 TEST_F(DriverEventLog, ReportTexts) {
   EXPECT_EQ(FormatPrintSuccess(u"Labels", u"Order 17", 3, 1000, 500, 300),
             CStringW(u"Labels\r\nPrint Succeded.\r\nDocument= 'Order 17'\r\nPage(s)= 3\r\nBytes= 1000\r\n"

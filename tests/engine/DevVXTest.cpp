@@ -488,6 +488,19 @@ TEST_F(ScriptedDevice, CountryAndMeasurementSystem) {
     dev_.SetEngineCountry(1, nullptr);
     EXPECT_EQ(engine_.lastMeasurement, c.measurement) << c.lengthUnit;
   }
+  // The country is the first letter of string 614 counted from 'A': "ENU" gives 4; without a
+  // resource module there is no text, and the country is 0.
+  HMODULE resources = LoadLibraryW(QvPathFromLinux(qvtest::DriverDir() + "/qvR_LM11.DLL"));
+  ASSERT_NE(resources, nullptr);
+  const HINSTANCE before = AfxGetResourceHandle();
+  AfxSetResourceHandle(resources);
+  dev_.SetEngineCountry(1, nullptr);
+  EXPECT_EQ(engine_.lastCountry, 'E' - 'A');
+  AfxSetResourceHandle(nullptr);
+  dev_.SetEngineCountry(1, nullptr);
+  EXPECT_EQ(engine_.lastCountry, 0);
+  AfxSetResourceHandle(before);
+  FreeLibrary(resources);
 }
 
 // A window that answers WM_GETFONT with the font it was given.

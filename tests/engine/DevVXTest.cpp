@@ -720,6 +720,37 @@ TEST(EngineCache, ConcurrentFirstLoadsOfAFamilyLoadOnce) {
   EXPECT_EQ(runs, 2);
 }
 
+// ---- The model configuration from the model file ------------------------------------------
+
+// The configuration is the text after the first line break, and only when that break is not the
+// first character; the first line itself is not read.
+TEST(DevVXOnOpened, ConfigurationFollowsTheFirstLine) {
+  qvtest::TempDir dir;
+  const char* xml = "<M><Fonts><bConcatenateSpecialTexts>1</bConcatenateSpecialTexts></Fonts></M>";
+  struct Case {
+    std::string text;  // null-free content; "<missing>" writes no file
+    int value;
+  } cases[] = {
+      {std::string("QV model\n") + xml, 1},
+      {std::string("QV model\r\n") + xml, 1},
+      {std::string("Q\n") + xml, 1},
+      {xml, 0},                           // no line break
+      {std::string("\n") + xml, 0},      // the break is the first character
+      {"QV model\n", 0},                 // nothing after it
+      {std::string("QV model\n") + xml + std::string(1, '\0') + "junk", 1},  // the text ends at a 0 byte
+      {"<missing>", 0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string path = dir.Path() + "/m" + std::to_string(n++) + ".lmd";
+    if (c.text != "<missing>") qvtest::WriteFile(path, c.text);
+    CDevLM11XX dev("XX");
+    dev.strModelFile = QvPathFromLinux(path);
+    EXPECT_TRUE(dev.OnOpened()) << c.text;
+    EXPECT_EQ(dev.pConfig->GetInt(u"Fonts/bConcatenateSpecialTexts", 0), c.value) << c.text;
+  }
+}
+
 // ---- Pages --------------------------------------------------------------------------------
 
 TEST(DevVXPages, ListsFromTheConfiguration) {
@@ -819,6 +850,8 @@ class DriverFolderEnvironment : public ::testing::Environment {
     fs::copy_file(fakes / "FAKEREC.DLL", drv / "BADDM.DLL");    // no device mode worth carrying
     fs::copy_file(fakes / "FAKEMISS.DLL", drv / "MIXED.PRN");   // lacks an entry point
     fs::copy_file(drv / "ZPL.DLL", drv / "MIXED.DLL");
+    // The family spelt in lower case: the same engine cache entry as "ZPL".
+    fs::copy_file(drv / "QVLM11XX_ZPL_TL203.LMD", drv / "qvlm11xx_zpl_TL203.lmd");
 
     module_ = LoadLibraryW(u"C:\\drv\\qvPDLM11.DLL");
     ASSERT_NE(module_, nullptr) << GetLastError();
@@ -944,6 +977,12 @@ TEST(DevVXOnPrinter, ModelsOfOneFamilyShareTheirEngine) {
   auto hidden = OpenOn(u"Label hidden", u"QVLM11XX_ZPL_HIDDEN.LMD");
   ASSERT_TRUE(hidden->opened);
   EXPECT_EQ(hidden->dev->pEngine, a->dev->pEngine);
+  // Model files that spell the family in lower and in upper case share one engine.
+  auto lower = OpenOn(u"Label lower", u"qvlm11xx_zpl_TL203.lmd");
+  ASSERT_TRUE(lower->opened);
+  EXPECT_EQ(lower->dev->strFamily, CStringW(u"ZPL"));
+  EXPECT_EQ(lower->dev->pEngine, a->dev->pEngine);
+  EXPECT_EQ(g_engineCache.Lookup(u"ZPL"), a->dev->pEngine);
   SPropPageInfo* info = nullptr;
   EXPECT_FALSE(hidden->dev->GetPageInfo(0, 1, 1, &info));
   EXPECT_FALSE(hidden->dev->GetPageInfo(0, 1, 0, &info));

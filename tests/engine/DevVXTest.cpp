@@ -371,6 +371,56 @@ TEST_F(ScriptedDevice, ModelDescriptionFromTheEngine) {
   EXPECT_EQ(m.nDefPaperLength, 5000);
 }
 
+// Resolution and paper limits asked again for the current device mode, only when the model
+// configuration says so; the configuration's default paper sizes are not applied then.
+TEST_F(ScriptedDevice, DeviceModeAdjustmentAsksTheEngineAgain) {
+  for (int enabled : {0, 1}) {
+    SCOPED_TRACE(enabled);
+    CDevLM11XX dev("XX");
+    dev.pEngine = &engine_;
+    dev.strModel = u"M1";
+    ASSERT_TRUE(dev.pConfig->LoadXmlText(
+        CStringW(u"<M><Device><AdjustDevInfoToDocProp>") + (enabled ? u"1" : u"0") +
+        u"</AdjustDevInfoToDocProp></Device><Defaults><DocumentProperties><PaperLength>5000</PaperLength>"
+        u"</DocumentProperties></Defaults></M>"));
+    engine_.dpiX = engine_.dpiY = 300;
+    engine_.maxExtent[0] = 1041;
+    engine_.maxExtent[1] = 9910;
+    dev.LoadModelDescription(1);
+    SModelDescriptor& m = *dev.pModel;
+    m.nJustification = 3;
+    m.nRotation = 1;
+    m.nCustomPaperIndex = 0;
+    const int enables = engine_.enables, disables = engine_.disables;
+    engine_.dpiX = engine_.dpiY = 600;
+    engine_.minExtent[0] = 50;
+    engine_.maxExtent[0] = 800;
+    engine_.maxExtent[1] = 2000;
+    dev.AdjustDevInfoToDocProp();
+    if (!enabled) {
+      EXPECT_EQ(engine_.enables, enables);
+      EXPECT_EQ(dev.Resolution.nDotsX, 300);
+      EXPECT_EQ(m.nMaxPaperWidth, 10410);
+      EXPECT_EQ(m.nJustification, 3);
+      continue;
+    }
+    EXPECT_EQ(engine_.enables, enables + 1);
+    EXPECT_EQ(engine_.disables, disables + 1);
+    EXPECT_EQ(dev.Resolution.nDotsX, 600);
+    EXPECT_EQ(dev.Resolution.nDotsY, 600);
+    EXPECT_EQ(m.nMinPaperWidth, 500);
+    EXPECT_EQ(m.nMaxPaperWidth, 8000);
+    EXPECT_EQ(m.nHeadWidth, 8000);
+    EXPECT_EQ(m.nMaxPrintableLength, 20000);
+    EXPECT_EQ(m.nDefPaperWidth, 6400);
+    EXPECT_EQ(m.nDefPaperLength, 16000);  // 80 % of the largest, not the configuration's 5000
+    EXPECT_EQ(m.nJustification, -1);
+    EXPECT_EQ(m.nRotation, 0);
+    EXPECT_EQ(m.nCustomPaperIndex, 256);
+    EXPECT_EQ(CStringW(m.pszCustomPaperName), CStringW(u"Driver custom size"));
+  }
+}
+
 TEST_F(ScriptedDevice, FamilyRzvDefaults) {
   dev_.strFamily = u"RZV";
   dev_.LoadModelDescription(1);

@@ -161,6 +161,21 @@ TEST_F(DriverEventLog, ProcessSourceFormatsAndCutsItsReports) {
   records = Records();
   ASSERT_EQ(records.size(), 5u);
   EXPECT_NE(records[4].strings.at(0).find(u"Gross Time= 512 ms\r\nNett Time= 512 ms"), std::u16string::npos);
+
+  // The end of a document reports only when the setting asks for it and the output reached the
+  // printer whole; it never fails the document.
+  struct Gate {
+    int setting, writeFailed, outputFailed;
+    size_t reports;
+  } gates[] = {{0, 0, 0, 0}, {1, 0, 0, 1}, {1, 1, 0, 0}, {1, 0, 1, 0}, {0, 1, 1, 0}};
+  for (const Gate& g : gates) {
+    const size_t before = Records().size();
+    dev->pPrnProp->bEventLogPrintSuccess = g.setting;
+    dev->bWriteFailed = g.writeFailed;
+    dev->bOutputFailed = g.outputFailed;
+    EXPECT_TRUE(dev->LogJobResult());
+    EXPECT_EQ(Records().size(), before + g.reports) << g.setting << g.writeFailed << g.outputFailed;
+  }
 }
 
 }  // namespace

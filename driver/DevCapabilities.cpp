@@ -59,9 +59,6 @@ int PackExtent(int width, int length) {
   return static_cast<int>((high << 16) | low);
 }
 
-// The pre-handler of the module, in place from the start of the process.
-[[maybe_unused]] const int g_paperPreHandlerInstalled = InstallPaperDevCapsPreHandler();
-
 }  // namespace
 
 void WritePaperNameSlot(WCHAR* slot, LPCWSTR text) {

@@ -104,11 +104,9 @@ BOOL IsEventSourceRegistered() {
 BOOL RegisterEventSourceKey(LPCWSTR messageFile) {
   const CStringW file = messageFile ? CStringW(messageFile) : ModuleMessageFile();
   if (file.IsEmpty()) return FALSE;
-  // The System log's key (the platform always has it; a fresh registry gets it).
+  // The System log's key, which every installed machine has.
   CRegKeyHolder logKey;
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kEventLogSystemKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
-                      logKey.Out(), nullptr) != ERROR_SUCCESS)
-    return FALSE;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kEventLogSystemKey, 0, KEY_WRITE, logKey.Out()) != ERROR_SUCCESS) return FALSE;
   {
     CRegKeyHolder created;
     if (RegCreateKeyExW(logKey.Get(), kEventSourceName, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,

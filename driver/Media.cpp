@@ -210,14 +210,15 @@ BOOL CPrnMedia::LoadPmd(CFastIniFile& file, LPCWSTR sectionPrefix, int userFlag)
     scratch.DefDarkness = darkness;
 
     for (int i = 0;; ++i) {
-      CStringW size;
-      section->GetString(u"Size", size, i);
+      // The text is read into a buffer of 64 characters: a longer one is cut to 63.
+      WCHAR text[kMediaTextChars + 1] = {};
+      section->GetStringBuf(u"Size", text, kMediaTextChars + 1, i);
+      const CStringW size(text);
       if (size.IsEmpty()) {
         if (i == 0) result = FALSE;
         break;
       }
-      // A longer text is no size of this file; cutting it could make another number of it.
-      if (size.GetLength() > kMediaTextChars || !ParseSize(size, scratch)) {
+      if (!ParseSize(size, scratch)) {
         result = FALSE;
         break;
       }

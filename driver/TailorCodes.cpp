@@ -107,7 +107,7 @@ void CPrnObjectFiles::ScanFolder(const CStringW& folder) {
   if (!pattern.IsEmpty() && pattern[pattern.GetLength() - 1] != u'\\') pattern += u'\\';
   pattern += strPattern;
   CFileNames files;
-  files.Find(pattern, 0, FALSE);
+  files.Find(pattern, FILE_ATTRIBUTE_ARCHIVE, FALSE);
   for (INT_PTR i = 0; i < files.GetSize(); ++i) {
     const CFileName& path = files[i];
     CFile file;
@@ -120,8 +120,8 @@ void CPrnObjectFiles::ScanFolder(const CStringW& folder) {
       ar >> header;
       if (ar.Read(id, kModelIdBytes) != kModelIdBytes) continue;
       ar >> profileName;
-      // A file of another kind is no profile, even when its bytes happen to match an id.
-      if (header != strHeader || !MatchModelId(ModelId, id)) continue;
+      // The header text itself is not compared: the stored model id decides.
+      if (!MatchModelId(ModelId, id)) continue;
       Add(SPrnObjectFile{path, profileName});
     } catch (CException&) {
       // Unreadable files are left out.

@@ -99,6 +99,7 @@ CDevVX::~CDevVX() {
   // The temporary printer-language file of a job that never ended goes with the device.
   if (strTempFile.GetLength() > 0) DeleteFileW(strTempFile.GetString());
   if (hInfoContext) CloseInfoContext();
+  if (hCountryFont) DeleteObject(hCountryFont);
 }
 
 // ---- Pages --------------------------------------------------------------------------------

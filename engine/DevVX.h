@@ -282,6 +282,7 @@ class CDevVX : public CDev {
   CTypedPtrArray<CPtrArray, SPropPageInfo*> AllPages;
   HENGINECTX hFontContext = 0;
   CFontDatabase* pFontTarget = nullptr;
+  HFONT hCountryFont = nullptr;  // the dialog font last given to the engine with the country
 
  private:
   // The engine a family loads: the first module of the two that loads with every entry point

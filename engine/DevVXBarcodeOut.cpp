@@ -62,7 +62,8 @@ int CDevVX::DeviceBarcode(const SBarcodeJob& record, const SBarcodeRec&, const S
   info.bSelect = 1;
   info.nHeight = rec.nHeight;
   info.nNarrow = narrow;
-  info.bRatio = narrow != 0 ? static_cast<BYTE>(MulDiv(rec.bWide, 10, narrow) & 0xFF) : 0;
+  // A narrow module of 0 gives MulDiv's -1: the byte 0xFF.
+  info.bRatio = static_cast<BYTE>(MulDiv(rec.bWide, 10, narrow) & 0xFF);
   info.nNarrow2 = narrow;
   info.nRotation = quadrant * 900;
   info.bCheck = IsEanUpcBarcode(type) ? 1 : 0;

@@ -158,10 +158,24 @@ void CDevVX::SetEngineCountry(HENGINECTX handle, HWND window) {
       measurement = 1;
       break;
   }
-  // The engine's dialogs would take the window's font; without a font on the window (and
-  // without a window) the engine chooses its own.
-  (void)window;
-  pEngine->SetCountry(handle, country, measurement, nullptr);
+  // The engine's dialogs take the window's font in the dialog face; without a window, or on a
+  // window without a font, the engine chooses its own. The font stays with the device while
+  // the engine may use it, until the next one replaces it or the device goes.
+  HFONT font = nullptr;
+  if (window) {
+    constexpr UINT kGetFontMessage = 0x0031;  // WM_GETFONT
+    const HFONT windowFont = reinterpret_cast<HFONT>(SendMessageW(window, kGetFontMessage, 0, 0));
+    LOGFONTW logFont = {};
+    if (windowFont && GetObjectW(windowFont, sizeof(logFont), &logFont) == static_cast<int>(sizeof(logFont))) {
+      lstrcpynW(logFont.lfFaceName, u"MS Shell Dlg", LF_FACESIZE);
+      font = CreateFontIndirectW(&logFont);
+      if (font) {
+        if (hCountryFont) DeleteObject(hCountryFont);
+        hCountryFont = font;
+      }
+    }
+  }
+  pEngine->SetCountry(handle, country, measurement, font);
 }
 
 // ---- Device modes -------------------------------------------------------------------------

@@ -48,27 +48,16 @@ void CFileNames::AddFilesAt(const CFileName& pattern, DWORD attributeMask, BOOL 
   const CStringW base = pattern.GetDriveDir();
   const CStringW wildcard = pattern.GetFileName();
   WIN32_FIND_DATAW data;
-  if (!recurse) {
-    FindScope find(pattern, &data);
-    if (!find.Ok()) return;
-    do {
-      if (IsDots(data.cFileName)) continue;
-      if (Accepts(data.dwFileAttributes, attributeMask)) Add(CFileName(base + data.cFileName));
-    } while (find.Next(&data));
-    return;
-  }
-  // Every entry of the folder, so that sub-folders whose names do not match the wildcard are
-  // searched as well; the wildcard picks the entries that are added.
-  FindScope find(base + u"*", &data);
+  FindScope find(pattern, &data);
   if (!find.Ok()) return;
   do {
     if (IsDots(data.cFileName)) continue;
     const CStringW path = base + data.cFileName;
-    if (QvMatchFileMask(wildcard.Str(), data.cFileName) && Accepts(data.dwFileAttributes, attributeMask))
-      Add(CFileName(path));
+    if (Accepts(data.dwFileAttributes, attributeMask)) Add(CFileName(path));
+    // Only the sub-folders that the wildcard matches are searched, each with the same wildcard.
     const bool folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     const bool link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    if (folder && !link && depth < kMaxDepth)
+    if (recurse && folder && !link && depth < kMaxDepth)
       AddFilesAt(CFileName(path + u"\\" + wildcard), attributeMask, recurse, depth + 1);
   } while (find.Next(&data));
 }

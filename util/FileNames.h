@@ -18,9 +18,8 @@ class CFileNames : public CArray<CFileName, const CFileName&> {
   // Adds the matches of the wildcard path as the pattern's drive and directory followed by the
   // entry's name, in the order of the search, never "." or "..". Mask 0 adds every entry that is
   // not a directory; another mask adds the entries whose attributes share a bit with it. With
-  // recurse, every sub-folder is searched with the same wildcard right after its place in the
-  // order, whether or not its own name matches; folder links are not followed, so that a link
-  // loop ends.
+  // recurse, each sub-folder that the wildcard matches is searched with the same wildcard right
+  // after its place in the order; folder links are not followed, so that a link loop ends.
   void AddFiles(LPCWSTR pattern, DWORD attributeMask, BOOL recurse);
 
  private:

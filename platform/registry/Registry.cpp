@@ -141,6 +141,22 @@ bool PredefinedPath(HKEY key, std::vector<std::u16string>& path) {
   }
 }
 
+// Keys an installed machine always has, made with the machine's root key: the event logs' keys,
+// under which event sources register.
+void AddStandingKeys(QvStore& s, int64_t machine) {
+  static const std::vector<std::u16string> kStanding[] = {
+      {u"SYSTEM", u"CurrentControlSet", u"Services", u"EventLog", u"Application"},
+      {u"SYSTEM", u"CurrentControlSet", u"Services", u"EventLog", u"System"},
+  };
+  for (const auto& path : kStanding) {
+    int64_t cur = machine;
+    for (const auto& n : path) {
+      int64_t next = FindChild(s, cur, n);
+      cur = next ? next : AddChild(s, cur, n, u"", false);
+    }
+  }
+}
+
 // The row of a predefined key, made when missing.
 int64_t EnsurePath(const std::vector<std::u16string>& path) {
   QvStore& store = QvStore::Instance();
@@ -150,7 +166,11 @@ int64_t EnsurePath(const std::vector<std::u16string>& path) {
     int64_t cur = 0;
     for (const auto& n : path) {
       int64_t next = FindChild(s, cur, n);
-      cur = next ? next : AddChild(s, cur, n, u"", false);
+      if (!next) {
+        next = AddChild(s, cur, n, u"", false);
+        if (cur == 0 && n == u"HKEY_LOCAL_MACHINE") AddStandingKeys(s, next);
+      }
+      cur = next;
     }
     return cur;
   });

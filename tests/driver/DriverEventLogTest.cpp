@@ -2,6 +2,7 @@
 // up for the process when registration fails, the reports' texts and their length limit.
 #include <gtest/gtest.h>
 
+#include "driver/Dev.h"
 #include "driver/EventLog.h"
 #include "platform/eventlog/EventLog.h"
 #include "platform/store/Store.h"
@@ -94,6 +95,18 @@ TEST_F(DriverEventLog, FailedRegistrationSilencesTheProcessForGood) {
   EXPECT_FALSE(RegisterEventSourceKey(u""));  // no message file, no registration
 }
 
+// The System log's key is opened, not made: every installed machine has it, and without it the
+// source is not registered.
+TEST_F(DriverEventLog, RegistrationNeedsTheSystemLogsKey) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kEventLogSystemKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+  RegCloseKey(key);
+  ASSERT_EQ(RegDeleteTreeW(HKEY_LOCAL_MACHINE, kEventLogSystemKey), ERROR_SUCCESS);
+  EXPECT_FALSE(RegisterEventSourceKey(MessageFile()));
+  EXPECT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kEventLogSystemKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+  EXPECT_EQ(RegisteredMessageFile(), CStringW(u"<none>"));
+}
+
 TEST_F(DriverEventLog, ReportTexts) {
   EXPECT_EQ(FormatPrintSuccess(u"Labels", u"Order 17", 3, 1000, 500, 300),
             CStringW(u"Labels\r\nPrint Succeded.\r\nDocument= 'Order 17'\r\nPage(s)= 3\r\nBytes= 1000\r\n"
@@ -121,6 +134,48 @@ TEST_F(DriverEventLog, ProcessSourceFormatsAndCutsItsReports) {
   EXPECT_EQ(records[1].strings.at(0).substr(0, 9), u"Printer '");
   EXPECT_EQ(records[2].type, EVENTLOG_INFORMATION_TYPE);
   EXPECT_EQ(records[2].strings.at(0).substr(0, 24), u"Labels\r\nPrint Succeded.\r");
+
+  // A device's document report: the gross time runs from the start tick to now, the nett time
+  // leaves out the time spent in printer writes.
+  QvScopedClock clock;
+  auto dev = qvtest::MakeBaseDevice();
+  dev->strPrinterName = u"Shelf";
+  dev->strDocumentName = u"Order 17";
+  dev->nPageCount = 3;
+  dev->nBytesWritten = 1000;
+  dev->dwStartTick = GetTickCount();
+  clock->Advance(500);
+  dev->nWriteMs = 200;
+  dev->ReportPrintSuccess();
+  records = Records();
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[3].type, EVENTLOG_INFORMATION_TYPE);
+  EXPECT_EQ(records[3].strings.at(0), u"Shelf\r\nPrint Succeded.\r\nDocument= 'Order 17'\r\nPage(s)= 3\r\nBytes= 1000\r\n"
+                                      u"Gross Time= 500 ms\r\nNett Time= 300 ms");
+  // The tick count wraps between start and end: the difference still counts.
+  clock->SetTickMs(0xFFFFFF00ull);
+  dev->dwStartTick = GetTickCount();
+  clock->Advance(0x200);
+  dev->nWriteMs = 0;
+  dev->ReportPrintSuccess();
+  records = Records();
+  ASSERT_EQ(records.size(), 5u);
+  EXPECT_NE(records[4].strings.at(0).find(u"Gross Time= 512 ms\r\nNett Time= 512 ms"), std::u16string::npos);
+
+  // The end of a document reports only when the setting asks for it and the output reached the
+  // printer whole; it never fails the document.
+  struct Gate {
+    int setting, writeFailed, outputFailed;
+    size_t reports;
+  } gates[] = {{0, 0, 0, 0}, {1, 0, 0, 1}, {1, 1, 0, 0}, {1, 0, 1, 0}, {0, 1, 1, 0}};
+  for (const Gate& g : gates) {
+    const size_t before = Records().size();
+    dev->pPrnProp->bEventLogPrintSuccess = g.setting;
+    dev->bWriteFailed = g.writeFailed;
+    dev->bOutputFailed = g.outputFailed;
+    EXPECT_TRUE(dev->LogJobResult());
+    EXPECT_EQ(Records().size(), before + g.reports) << g.setting << g.writeFailed << g.outputFailed;
+  }
 }
 
 }  // namespace

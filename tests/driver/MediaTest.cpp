@@ -126,6 +126,21 @@ TEST(Media, MalformedSizesAreRefused) {
   }
 }
 
+// A size text is read into 63 characters: a longer one is cut, and what is left is read.
+TEST(Media, LongSizeTextsAreCut) {
+  CPrnMedia media;
+  const std::string size = "10*20." + std::string(70, '0');
+  ASSERT_TRUE(LoadText("[Media Quality0]\nQuality=A\nType=Label\nSize0=" + size + "\n", media));
+  ASSERT_EQ(media.GetSize(), 1);
+  EXPECT_EQ(media.GetAt(0)->nWidth, 1000);
+  EXPECT_EQ(media.GetAt(0)->nLength, 2000);
+  // Cut inside the gap: the gap keeps the digits that fit.
+  CPrnMedia gapped;
+  ASSERT_TRUE(LoadText("[Media Quality0]\nQuality=A\nType=Label\nSize0=10*20," + std::string(56, '0') + "123\n", gapped));
+  ASSERT_EQ(gapped.GetSize(), 1);
+  EXPECT_EQ(gapped.GetAt(0)->nGap, 100);
+}
+
 TEST(Media, RecordFieldsComeFromTheirKeys) {
   CPrnMedia media;
   ASSERT_TRUE(LoadText(

@@ -2,6 +2,8 @@
 // module, and a build whose version stamps differ refuses to load.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/Win.h"
 #include "util/FileName.h"
 #include "tests/support/TestSupport.h"
@@ -32,6 +34,19 @@ TEST(ModuleLoad, StartsWithItsResourceModule) {
 
   EXPECT_TRUE(FreeLibrary(module));
   EXPECT_EQ(GetModuleHandleW(u"qvPDLM11.DLL"), module);  // the module's own reference keeps it
+}
+
+// Without its resource module beside it the module still starts: nothing is shown, and no
+// resource module is loaded from that folder.
+TEST(ModuleLoad, StartsWithoutItsResourceModule) {
+  qvtest::TempDir alone;
+  std::filesystem::copy_file(qvtest::DriverDir() + "/qvPDLM11.DLL", alone.Path() + "/qvPDLM11.DLL");
+  QvClearMessageBoxLog();
+  HMODULE module = LoadLibraryW(ModuleIn(alone.Path()));
+  ASSERT_NE(module, nullptr) << GetLastError();
+  EXPECT_TRUE(QvMessageBoxLog().empty());
+  EXPECT_EQ(GetModuleHandleW(QvPathFromLinux(alone.Path() + "/qvR_LM11.DLL")), nullptr);
+  FreeLibrary(module);
 }
 
 TEST(ModuleLoad, VersionStampMismatchRefusesToLoad) {

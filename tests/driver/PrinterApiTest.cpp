@@ -225,6 +225,17 @@ TEST_F(PrinterFixture, DeviceCodeFromTheDataFileWithRetries) {
   EXPECT_EQ(std::string(GetDevType(printer_, 1).code, 6), "LM11XX");
   EXPECT_EQ(clock_->Sleeps(), (std::vector<DWORD>{50, 100, 150}));
 
+  // A driver record that never comes: 101 attempts, 100 waits, then the empty code.
+  {
+    QvScopedClock giveUp;
+    QvSpoolerFailNext("GetPrinterDriverW", 100000, ERROR_BUSY);
+    EXPECT_TRUE(GetDevType(printer_, 0).IsEmpty());
+    EXPECT_EQ(giveUp->SleepCount(), 100u);
+    EXPECT_EQ(giveUp->Sleeps().back(), 5000u);
+    EXPECT_EQ(giveUp->TotalSleptMs(), 252500u);
+    QvSpoolerResetFaults();
+  }
+
   // A data file whose name does not end in a model code makes no device.
   QvDriverSpec d;
   d.name = kDriver;

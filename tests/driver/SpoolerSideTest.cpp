@@ -112,6 +112,34 @@ TEST_F(SpoolerSideFixture, RawJobGoesToThePortThroughTheDataHandle) {
   EXPECT_EQ(jobs.back().document, u"Raw commands");
 }
 
+// The printer-settings command that sends a raw job: a document named by string 162 of the
+// resource module, with nothing in it in this driver.
+TEST_F(SpoolerSideFixture, SendRawJobSendsAnEmptyNamedDocument) {
+  HMODULE resources = LoadLibraryW(QvPathFromLinux(qvtest::DriverDir() + "/qvR_LM11.DLL"));
+  ASSERT_NE(resources, nullptr);
+  const HINSTANCE before = AfxGetResourceHandle();
+  AfxSetResourceHandle(resources);
+  CStringW name;
+  ASSERT_TRUE(name.LoadString(162));
+  auto dev = MakeBaseDevice();
+  ASSERT_TRUE(dev->Open(handle_, 1, 0));
+  const size_t jobs = QvEnumJobs(printer_.Name()).size();
+  EXPECT_EQ(dev->SendRawJob(), 1);
+  EXPECT_FALSE(dev->IsRawJobOpen());
+  EXPECT_EQ(dev->hDataPrinter, nullptr);
+  auto after = QvEnumJobs(printer_.Name());
+  ASSERT_EQ(after.size(), jobs + 1);
+  EXPECT_EQ(CStringW(after.back().document.c_str()), name);
+  EXPECT_EQ(qvtest::ReadFile(printer_.PortFile()), "");
+  // Even when the raw document cannot start, the command ends without output.
+  QvSpoolerFailNext("StartDocPrinterW", 1, ERROR_ACCESS_DENIED);
+  EXPECT_EQ(dev->SendRawJob(), 1);
+  EXPECT_EQ(dev->hDataPrinter, nullptr);
+  QvSpoolerResetFaults();
+  AfxSetResourceHandle(before);
+  FreeLibrary(resources);
+}
+
 TEST_F(SpoolerSideFixture, RawJobSendsNothingWithoutItsDocument) {
   auto dev = MakeBaseDevice();
   ASSERT_TRUE(dev->Open(handle_, 1, 0));

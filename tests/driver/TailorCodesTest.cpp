@@ -270,6 +270,7 @@ TEST_F(TailorCodes, ProfileListOfTheModel) {
   qvtest::WriteFile(dir_.File("a.pcf"), ProfileBytes("LM11__", u"Profile 0", stream));
   qvtest::WriteFile(dir_.File("B.PCF"), ProfileBytes("LM11XX", u"profile 1", stream));
   qvtest::WriteFile(dir_.File("other.pcf"), ProfileBytes("LM12__", u"Profile 2", stream));
+  // The header text is not compared: a file of the pattern with a matching id is listed.
   qvtest::WriteFile(dir_.File("foreign.pcf"), WideString(u"Some Other File") + "LM11__" + WideString(u"Profile 3"));
   qvtest::WriteFile(dir_.File("garbage.pcf"), "\xFF\xFE\xFF\xFF\xFF\xFF");
   qvtest::WriteFile(dir_.File("empty.pcf"), "");
@@ -280,7 +281,7 @@ TEST_F(TailorCodes, ProfileListOfTheModel) {
   std::vector<std::u16string> names;
   for (INT_PTR i = 0; i < files.GetSize(); ++i) names.push_back(files[i].strProfileName.Str());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::u16string>{u"Profile 0", u"profile 1"}));
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"Profile 0", u"Profile 3", u"profile 1"}));
   for (INT_PTR i = 0; i < files.GetSize(); ++i) EXPECT_TRUE(CFileName(files[i].strPath).Exists());
 
   EXPECT_EQ(files.FindByName(u"PROFILE 1"), 0);
@@ -288,7 +289,7 @@ TEST_F(TailorCodes, ProfileListOfTheModel) {
 
   // A second scan starts again.
   files.ScanFolder(QvPathFromLinux(dir_.Path()) + u"\\");
-  EXPECT_EQ(files.GetSize(), 2);
+  EXPECT_EQ(files.GetSize(), 3);
 
   CStringW name;
   EXPECT_TRUE(files.MakeUniqueNameFrom(name, u"Profile %d"));

@@ -145,6 +145,7 @@ class CScriptedEngine : public CLumoraDummytDriverEngine {
 
   int enables = 0, disables = 0, devCaps = 0, capsCalls = 0, escapes = 0;
   int lastCountry = -1, lastMeasurement = -1;
+  HFONT lastFont = nullptr;
   SEnginePrinterNames lastNames = {};
 
   int GetDevModeW(void*, SEngineDevMode* devMode, LPCWSTR, LPCWSTR, LPCWSTR) override {
@@ -191,9 +192,10 @@ class CScriptedEngine : public CLumoraDummytDriverEngine {
     for (size_t i = 0; i < codes.size(); ++i) callback(&codes[i], static_cast<int>(i), static_cast<int>(codes.size()), context);
     return 1;
   }
-  int SetCountry(HENGINECTX, int country, int measurement, HFONT) override {
+  int SetCountry(HENGINECTX, int country, int measurement, HFONT font) override {
     lastCountry = country;
     lastMeasurement = measurement;
+    lastFont = font;
     return 1;
   }
 };
@@ -369,6 +371,56 @@ TEST_F(ScriptedDevice, ModelDescriptionFromTheEngine) {
   EXPECT_EQ(m.nDefPaperLength, 5000);
 }
 
+// Resolution and paper limits asked again for the current device mode, only when the model
+// configuration says so; the configuration's default paper sizes are not applied then.
+TEST_F(ScriptedDevice, DeviceModeAdjustmentAsksTheEngineAgain) {
+  for (int enabled : {0, 1}) {
+    SCOPED_TRACE(enabled);
+    CDevLM11XX dev("XX");
+    dev.pEngine = &engine_;
+    dev.strModel = u"M1";
+    ASSERT_TRUE(dev.pConfig->LoadXmlText(
+        CStringW(u"<M><Device><AdjustDevInfoToDocProp>") + (enabled ? u"1" : u"0") +
+        u"</AdjustDevInfoToDocProp></Device><Defaults><DocumentProperties><PaperLength>5000</PaperLength>"
+        u"</DocumentProperties></Defaults></M>"));
+    engine_.dpiX = engine_.dpiY = 300;
+    engine_.maxExtent[0] = 1041;
+    engine_.maxExtent[1] = 9910;
+    dev.LoadModelDescription(1);
+    SModelDescriptor& m = *dev.pModel;
+    m.nJustification = 3;
+    m.nRotation = 1;
+    m.nCustomPaperIndex = 0;
+    const int enables = engine_.enables, disables = engine_.disables;
+    engine_.dpiX = engine_.dpiY = 600;
+    engine_.minExtent[0] = 50;
+    engine_.maxExtent[0] = 800;
+    engine_.maxExtent[1] = 2000;
+    dev.AdjustDevInfoToDocProp();
+    if (!enabled) {
+      EXPECT_EQ(engine_.enables, enables);
+      EXPECT_EQ(dev.Resolution.nDotsX, 300);
+      EXPECT_EQ(m.nMaxPaperWidth, 10410);
+      EXPECT_EQ(m.nJustification, 3);
+      continue;
+    }
+    EXPECT_EQ(engine_.enables, enables + 1);
+    EXPECT_EQ(engine_.disables, disables + 1);
+    EXPECT_EQ(dev.Resolution.nDotsX, 600);
+    EXPECT_EQ(dev.Resolution.nDotsY, 600);
+    EXPECT_EQ(m.nMinPaperWidth, 500);
+    EXPECT_EQ(m.nMaxPaperWidth, 8000);
+    EXPECT_EQ(m.nHeadWidth, 8000);
+    EXPECT_EQ(m.nMaxPrintableLength, 20000);
+    EXPECT_EQ(m.nDefPaperWidth, 6400);
+    EXPECT_EQ(m.nDefPaperLength, 16000);  // 80 % of the largest, not the configuration's 5000
+    EXPECT_EQ(m.nJustification, -1);
+    EXPECT_EQ(m.nRotation, 0);
+    EXPECT_EQ(m.nCustomPaperIndex, 256);
+    EXPECT_EQ(CStringW(m.pszCustomPaperName), CStringW(u"Driver custom size"));
+  }
+}
+
 TEST_F(ScriptedDevice, FamilyRzvDefaults) {
   dev_.strFamily = u"RZV";
   dev_.LoadModelDescription(1);
@@ -486,6 +538,62 @@ TEST_F(ScriptedDevice, CountryAndMeasurementSystem) {
     dev_.SetEngineCountry(1, nullptr);
     EXPECT_EQ(engine_.lastMeasurement, c.measurement) << c.lengthUnit;
   }
+  // The country is the first letter of string 614 counted from 'A': "ENU" gives 4; without a
+  // resource module there is no text, and the country is 0.
+  HMODULE resources = LoadLibraryW(QvPathFromLinux(qvtest::DriverDir() + "/qvR_LM11.DLL"));
+  ASSERT_NE(resources, nullptr);
+  const HINSTANCE before = AfxGetResourceHandle();
+  AfxSetResourceHandle(resources);
+  dev_.SetEngineCountry(1, nullptr);
+  EXPECT_EQ(engine_.lastCountry, 'E' - 'A');
+  AfxSetResourceHandle(nullptr);
+  dev_.SetEngineCountry(1, nullptr);
+  EXPECT_EQ(engine_.lastCountry, 0);
+  AfxSetResourceHandle(before);
+  FreeLibrary(resources);
+}
+
+// A window that answers WM_GETFONT with the font it was given.
+class CFontWindow : public QvWindow {
+ public:
+  explicit CFontWindow(HFONT font) : font_(font) {}
+  LRESULT OnMessage(UINT message, WPARAM, LPARAM) override {
+    return message == 0x0031 ? reinterpret_cast<LRESULT>(font_) : 0;
+  }
+
+ private:
+  HFONT font_;
+};
+
+TEST_F(ScriptedDevice, TheEngineGetsTheWindowsFontInTheDialogFace) {
+  LOGFONTW wanted = {};
+  wanted.lfHeight = -13;
+  wanted.lfWeight = 700;
+  lstrcpynW(wanted.lfFaceName, u"Arial", LF_FACESIZE);
+  const HFONT windowFont = CreateFontIndirectW(&wanted);
+  ASSERT_NE(windowFont, nullptr);
+  const HWND withFont = QvCreateWindowObject(std::make_shared<CFontWindow>(windowFont));
+  const HWND withoutFont = QvCreateWindowObject(std::make_shared<CFontWindow>(nullptr));
+
+  dev_.SetEngineCountry(1, withFont);
+  ASSERT_NE(engine_.lastFont, nullptr);
+  EXPECT_NE(engine_.lastFont, windowFont);
+  LOGFONTW given = {};
+  ASSERT_EQ(GetObjectW(engine_.lastFont, sizeof(given), &given), static_cast<int>(sizeof(given)));
+  EXPECT_EQ(CStringW(given.lfFaceName), CStringW(u"MS Shell Dlg"));
+  EXPECT_EQ(given.lfHeight, -13);
+  EXPECT_EQ(given.lfWeight, 700);
+  // A second window replaces the font the device keeps for the engine.
+  dev_.SetEngineCountry(1, withFont);
+  EXPECT_NE(engine_.lastFont, nullptr);
+
+  dev_.SetEngineCountry(1, withoutFont);
+  EXPECT_EQ(engine_.lastFont, nullptr);
+  dev_.SetEngineCountry(1, nullptr);
+  EXPECT_EQ(engine_.lastFont, nullptr);
+  QvDestroyWindowObject(withFont);
+  QvDestroyWindowObject(withoutFont);
+  DeleteObject(windowFont);
 }
 
 TEST_F(ScriptedDevice, PrinterNamesAreCutToTheirFields) {
@@ -662,6 +770,37 @@ TEST(EngineCache, ConcurrentFirstLoadsOfAFamilyLoadOnce) {
   EXPECT_EQ(runs, 2);
 }
 
+// ---- The model configuration from the model file ------------------------------------------
+
+// The configuration is the text after the first line break, and only when that break is not the
+// first character; the first line itself is not read.
+TEST(DevVXOnOpened, ConfigurationFollowsTheFirstLine) {
+  qvtest::TempDir dir;
+  const char* xml = "<M><Fonts><bConcatenateSpecialTexts>1</bConcatenateSpecialTexts></Fonts></M>";
+  struct Case {
+    std::string text;  // null-free content; "<missing>" writes no file
+    int value;
+  } cases[] = {
+      {std::string("QV model\n") + xml, 1},
+      {std::string("QV model\r\n") + xml, 1},
+      {std::string("Q\n") + xml, 1},
+      {xml, 0},                           // no line break
+      {std::string("\n") + xml, 0},      // the break is the first character
+      {"QV model\n", 0},                 // nothing after it
+      {std::string("QV model\n") + xml + std::string(1, '\0') + "junk", 1},  // the text ends at a 0 byte
+      {"<missing>", 0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string path = dir.Path() + "/m" + std::to_string(n++) + ".lmd";
+    if (c.text != "<missing>") qvtest::WriteFile(path, c.text);
+    CDevLM11XX dev("XX");
+    dev.strModelFile = QvPathFromLinux(path);
+    EXPECT_TRUE(dev.OnOpened()) << c.text;
+    EXPECT_EQ(dev.pConfig->GetInt(u"Fonts/bConcatenateSpecialTexts", 0), c.value) << c.text;
+  }
+}
+
 // ---- Pages --------------------------------------------------------------------------------
 
 TEST(DevVXPages, ListsFromTheConfiguration) {
@@ -761,6 +900,8 @@ class DriverFolderEnvironment : public ::testing::Environment {
     fs::copy_file(fakes / "FAKEREC.DLL", drv / "BADDM.DLL");    // no device mode worth carrying
     fs::copy_file(fakes / "FAKEMISS.DLL", drv / "MIXED.PRN");   // lacks an entry point
     fs::copy_file(drv / "ZPL.DLL", drv / "MIXED.DLL");
+    // The family spelt in lower case: the same engine cache entry as "ZPL".
+    fs::copy_file(drv / "QVLM11XX_ZPL_TL203.LMD", drv / "qvlm11xx_zpl_TL203.lmd");
 
     module_ = LoadLibraryW(u"C:\\drv\\qvPDLM11.DLL");
     ASSERT_NE(module_, nullptr) << GetLastError();
@@ -886,6 +1027,12 @@ TEST(DevVXOnPrinter, ModelsOfOneFamilyShareTheirEngine) {
   auto hidden = OpenOn(u"Label hidden", u"QVLM11XX_ZPL_HIDDEN.LMD");
   ASSERT_TRUE(hidden->opened);
   EXPECT_EQ(hidden->dev->pEngine, a->dev->pEngine);
+  // Model files that spell the family in lower and in upper case share one engine.
+  auto lower = OpenOn(u"Label lower", u"qvlm11xx_zpl_TL203.lmd");
+  ASSERT_TRUE(lower->opened);
+  EXPECT_EQ(lower->dev->strFamily, CStringW(u"ZPL"));
+  EXPECT_EQ(lower->dev->pEngine, a->dev->pEngine);
+  EXPECT_EQ(g_engineCache.Lookup(u"ZPL"), a->dev->pEngine);
   SPropPageInfo* info = nullptr;
   EXPECT_FALSE(hidden->dev->GetPageInfo(0, 1, 1, &info));
   EXPECT_FALSE(hidden->dev->GetPageInfo(0, 1, 0, &info));

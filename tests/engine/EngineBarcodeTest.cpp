@@ -145,6 +145,9 @@ TEST_F(EngineBarcode, SelectionRecordDescribesTheBarcode) {
   EXPECT_EQ(engine_.codes[1].bHumanReadable, 0);
   ASSERT_EQ(Draw(3, "12"), 1);
   EXPECT_EQ(engine_.codes[2].wLetter, 0);  // a type without a letter
+  // A narrow module of 0: the ratio is what MulDiv answers for a zero divisor (-1).
+  ASSERT_EQ(Draw(70, "1234567890123", 0, 0, 7), 1);
+  EXPECT_EQ(engine_.codes[3].bRatio, 0xFF);
 }
 
 TEST_F(EngineBarcode, DataIsEditedForTheEngine) {

@@ -5,6 +5,7 @@
 // a job of the in-process device runs, and the application-event callback.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "engine/DevLM11.h"
 #include "engine/DevVX.h"
 #include "engine/LumoraDriverEngine.h"
+#include "engine/LumoraDummytDriverEngine.h"
+#include "driver/DrvPrivateDevMode.h"
 #include "modules/grx/LabelDescription.h"
 #include "spool/DstBuffer.h"
 #include "tests/support/BuiltPrinterFixture.h"
@@ -235,6 +238,113 @@ TEST(EngineEndDoc, CopiesTheTemporaryFileAndRemovesItOnEveryPath) {
       EXPECT_EQ(sink.received, content);
     }
     dev.pOutBuffer.reset();
+  }
+}
+
+// An engine that records the job calls of a device, with scripted answers.
+class CJobCallEngine : public CLumoraDummytDriverEngine {
+ public:
+  CJobCallEngine() : CLumoraDummytDriverEngine(u"C:\\none\\qvPDLM11.DLL") {}
+  HENGINECTX EnableDriverW(SEngineDevMode*, SEngineDeviceInfo*, LPCWSTR model, LPCWSTR output, void*) override {
+    calls.push_back("enable " + CStringW(model).ToUtf8());
+    output_ = output ? CStringW(output) : CStringW();
+    return handle;
+  }
+  void SetPFAppEventMT(HENGINECTX h, PFN_EngineAppEvent, void*) override { calls.push_back("appevent " + std::to_string(h)); }
+  int EscapeW(HENGINECTX, int code, int size, const void* input, void*) override {
+    std::string call = "escape " + std::to_string(code);
+    if (code == ENGINE_ESC_SETJOBMODE && size == 4) call += " " + std::to_string(*static_cast<const int*>(input));
+    calls.push_back(call);
+    return code == ENGINE_ESC_QUERYVARIABLEFIELDS ? variableFields : 1;
+  }
+  int SetCountry(HENGINECTX, int, int, HFONT) override { return calls.push_back("country"), 1; }
+  int SelectPen(HENGINECTX, const SEnginePen* pen) override {
+    calls.push_back("pen " + std::to_string(pen->nStyle) + " " + std::to_string(pen->nWidth));
+    return 1;
+  }
+  int StartDocW(HENGINECTX, const DOCINFOW* doc) override {
+    calls.push_back("startdoc " + CStringW(doc->lpszDocName).ToUtf8() +
+                    (CStringW(doc->lpszOutput) == output_ ? " into the context's file" : " elsewhere"));
+    return startDoc;
+  }
+  int ResetDriver(HENGINECTX h, SEngineDevMode* devMode, SEngineDeviceInfo*) override {
+    calls.push_back("reset " + std::to_string(h));
+    // The copy count travels in the engine's private part (per label in this model).
+    std::memcpy(&resetCopies, reinterpret_cast<const BYTE*>(devMode) + devMode->dmSize + ENGINE_PRIV_LABEL_COPIES,
+                sizeof(resetCopies));
+    return reset;
+  }
+  void Disable(HENGINECTX h) override { calls.push_back("disable " + std::to_string(h)); }
+  HENGINECTX handle = 77;
+  int variableFields = 0, startDoc = 1, reset = 0;
+  int32_t resetCopies = 0;
+  std::vector<std::string> calls;
+
+ private:
+  CStringW output_;
+};
+
+TEST(EngineStartDoc, CallSequenceAndEachFailure) {
+  using V = std::vector<std::string>;
+  const V whole = {"enable M1",    "appevent 77", "escape 8262", "escape 8229",
+                   "country",      "pen 0 1",     "escape 8263 3", "startdoc Order into the context's file"};
+  struct Case {
+    const char* what;
+    HENGINECTX handle;
+    int variableFields, startDoc;
+    int result, variableMode;
+    V calls;
+  } cases[] = {
+      {"whole sequence", 77, 0, 1, 1, 0, whole},
+      {"named variable fields", 77, 5, 0, 1, 1, whole},
+      {"engine refuses the context", 0, 0, 1, 0, 0, {"enable M1"}},
+      {"engine refuses the document", 77, 1, -1, 0, 1, whole},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CJobCallEngine engine;
+    engine.handle = c.handle;
+    engine.variableFields = c.variableFields;
+    engine.startDoc = c.startDoc;
+    auto dev = std::make_unique<CDevLM11XX>("XX");
+    dev->pEngine = &engine;
+    dev->strModel = u"M1";
+    dev->strDocumentName = u"Order";
+    // The stand-in's device mode travels in the driver's, as after an open.
+    dev->nEngineDevModeSize = CLumoraDummytDriverEngine::kDevModeSize;
+    dev->pModel->nDevModeSize = static_cast<int32_t>(kEngineDevModeOffset) + dev->nEngineDevModeSize;
+    dev->BuildDefaultDevMode();
+    EXPECT_EQ(dev->DeviceStartDoc(), c.result);
+    EXPECT_EQ(engine.calls, c.calls);
+    EXPECT_EQ(dev->bVariableMode, c.variableMode);
+    EXPECT_EQ(dev->hJob, c.handle);
+    if (c.handle) {
+      CDevVX* found = nullptr;
+      EXPECT_TRUE(FindEngineJobDevice(c.handle, &found));
+      EXPECT_EQ(found, dev.get());
+      EXPECT_TRUE(fs::exists(QvPathToLinux(dev->strTempFile, false, nullptr)));
+    } else {
+      EXPECT_TRUE(dev->strTempFile.IsEmpty() || !fs::exists(QvPathToLinux(dev->strTempFile, false, nullptr)));
+    }
+    if (c.result) {
+      // A device mode changed inside the job reaches the engine job with D_ResetDriver.
+      engine.calls.clear();
+      DevModePublic(dev->pDevMode)->dmCopies = 4;
+      const std::vector<BYTE> devMode(dev->pDevMode, dev->pDevMode + dev->pModel->nDevModeSize);
+      EXPECT_EQ(dev->RestartDoc(reinterpret_cast<const DEVMODEW*>(devMode.data()), nullptr), 1);
+      ASSERT_FALSE(engine.calls.empty());
+      EXPECT_EQ(engine.calls.back(), "reset 77");
+      EXPECT_EQ(engine.resetCopies, 4);
+      engine.reset = -1;
+      EXPECT_EQ(dev->RestartDoc(reinterpret_cast<const DEVMODEW*>(devMode.data()), nullptr), 0);
+    }
+    // The device ends its context when it goes.
+    const HENGINECTX handle = dev->hJob;
+    dev.reset();
+    if (handle) {
+      EXPECT_EQ(engine.calls.back(), "disable 77");
+      EXPECT_FALSE(FindEngineJobDevice(handle, nullptr));
+    }
   }
 }
 

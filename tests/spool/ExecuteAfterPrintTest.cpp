@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "driver/Dev.h"
 #include "platform/Win.h"
 #include "platform/files/Paths.h"
 #include "spool/ExecuteAfterPrint.h"
@@ -123,6 +125,54 @@ TEST(ExecuteAfterPrintTest, PortThatIsNoFileStopsWaitingAtOnce) {
   qvtest::WriteFile(dir.File("port.prn"), "");
   CStringW port = QvPathFromLinux(dir.File("port.prn"));
   EXPECT_TRUE(WaitForPortFree(port, 30000));
+}
+
+// A port held by another opener is waited for in steps of 20 ms until the time is up; a free
+// port is taken at once.
+TEST(ExecuteAfterPrintTest, BusyPortIsWaitedForUntilTheTimeIsUp) {
+  qvtest::TempDir dir;
+  qvtest::WriteFile(dir.File("busy.prn"), "");
+  const CStringW port = QvPathFromLinux(dir.File("busy.prn"));
+  QvScopedClock clock;
+  HANDLE holder = CreateFileW(port.GetString(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(WaitForPortFree(port, 1000));
+  EXPECT_EQ(clock->SleepCount(), 50u);
+  EXPECT_EQ(clock->TotalSleptMs(), 1000u);
+  CloseHandle(holder);
+  QvScopedClock after;
+  EXPECT_TRUE(WaitForPortFree(port, 1000));
+  EXPECT_EQ(after->SleepCount(), 0u);
+}
+
+// The end of a document starts the configured program with its placeholders replaced, once the
+// port is free.
+TEST(ExecuteAfterPrintTest, EndOfDocumentStartsTheProgram) {
+  qvtest::TempDir dir;
+  qvtest::WriteFile(dir.File("port.prn"), "");
+  auto dev = qvtest::MakeBaseDevice();
+  dev->strPortName = QvPathFromLinux(dir.File("port.prn"));
+  dev->strDocumentName = u"Order 17";
+  dev->pPrnProp->ExecuteAfterPrint = 1;
+  dev->pPrnProp->ExeFilePath = u"Z:\\usr\\bin\\touch";
+  const std::string folder = dir.Path();
+  dev->pPrnProp->ExeArgs = CStringW(u"\"") + CStringW::FromUtf8(folder) + u"/{DOCUMENT}.done\"";
+  dev->PrintableSize = SIZE{64, 32};
+  ASSERT_TRUE(dev->OpenOutput(TRUE));
+  EXPECT_EQ(dev->EndDoc(), 1);
+  const std::string done = dir.File("Order 17.done");
+  struct stat st {};
+  // The program runs on its own thread: wait for its file (not a time goal, only a bound).
+  for (int i = 0; i < 500 && stat(done.c_str(), &st) != 0; ++i) usleep(20000);
+  EXPECT_EQ(stat(done.c_str(), &st), 0);
+
+  // Switched off, nothing starts.
+  dev->pPrnProp->ExecuteAfterPrint = 0;
+  dev->strDocumentName = u"Off";
+  ASSERT_TRUE(dev->OpenOutput(TRUE));
+  EXPECT_EQ(dev->EndDoc(), 1);
+  usleep(500000);
+  EXPECT_NE(stat(dir.File("Off.done").c_str(), &st), 0);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // job output with its diagnostic copy name, and the separator page.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "driver/Dev.h"
 #include "driver/DrvPrivateDevMode.h"
@@ -86,6 +88,55 @@ TEST(JobLifeCycleTest, SeparatorPageIsCopiedUnchanged) {
   EXPECT_EQ(dev.SendSeparatorPage(), 1);  // a missing page sends nothing and does not fail
   EXPECT_EQ(dev.pOutBuffer->GetTotalLength(), 3000);
   dev.CloseOutput();
+}
+
+}  // namespace
+
+namespace {
+
+// A device-mode change inside the document: the settings are read again with the new device
+// mode, the values that escapes of the job set stay, and the page bitmap is kept while its size
+// stays (in rows rounded up to 32).
+TEST(JobLifeCycleTest, RestartKeepsTheJobsOverridesAndAFittingBitmap) {
+  auto dev = qvtest::MakeBaseDevice();
+  ASSERT_EQ(dev->RestartDoc(nullptr, u"First"), 1);
+  ASSERT_FALSE(dev->PageBitmap.IsEmpty());
+  const size_t size = static_cast<size_t>(dev->pModel->nDevModeSize);
+  std::vector<BYTE> caller(dev->pDevMode.get(), dev->pDevMode.get() + size);
+  DEVMODEW& callerDm = *DevModePublic(caller.data());
+  SDrvPrivateDevMode& callerPriv = *DevModePrivate(caller.data());
+  callerDm.dmCopies = 2;
+  std::memcpy(callerPriv.szFormatName, u"CALLER", 14);
+
+  auto restart = [&](int overrides) {
+    DevModePublic(dev->pDevMode.get())->dmCopies = 9;  // as the copy-count escape set it
+    std::memcpy(DevModePrivate(dev->pDevMode.get())->szFormatName, u"ESCAPE", 14);
+    dev->nJobOverrides = overrides;
+    return dev->RestartDoc(reinterpret_cast<const DEVMODEW*>(caller.data()), nullptr);
+  };
+  ASSERT_EQ(restart(1 | 8), 1);
+  EXPECT_EQ(DevModePublic(dev->pDevMode.get())->dmCopies, 9);
+  EXPECT_EQ(CStringW(DevModePrivate(dev->pDevMode.get())->szFormatName), CStringW(u"ESCAPE"));
+  EXPECT_EQ(dev->strDocumentName, CStringW(u"First"));  // no new name: the old one stays
+  ASSERT_EQ(restart(0), 1);
+  EXPECT_EQ(DevModePublic(dev->pDevMode.get())->dmCopies, 2);
+  EXPECT_EQ(CStringW(DevModePrivate(dev->pDevMode.get())->szFormatName), CStringW(u"CALLER"));
+  ASSERT_EQ(restart(8), 1);
+  EXPECT_EQ(DevModePublic(dev->pDevMode.get())->dmCopies, 2);
+  EXPECT_EQ(CStringW(DevModePrivate(dev->pDevMode.get())->szFormatName), CStringW(u"ESCAPE"));
+
+  // The same paper keeps the bitmap with what is drawn in it; a longer one makes a new one.
+  const BYTE* bits = dev->PageBitmap.GetBits();
+  const int height = dev->PageBitmap.GetHeight();
+  dev->PageBitmap.GetRow(0)[0] = 0x5A;
+  ASSERT_EQ(dev->RestartDoc(reinterpret_cast<const DEVMODEW*>(caller.data()), u"Second"), 1);
+  EXPECT_EQ(dev->strDocumentName, CStringW(u"Second"));
+  EXPECT_EQ(dev->PageBitmap.GetBits(), bits);
+  EXPECT_EQ(dev->PageBitmap.GetRow(0)[0], 0x5A);
+  callerDm.dmPaperLength = static_cast<short>(callerDm.dmPaperLength + 100);  // 10 mm more
+  ASSERT_EQ(dev->RestartDoc(reinterpret_cast<const DEVMODEW*>(caller.data()), nullptr), 1);
+  EXPECT_GT(dev->PageBitmap.GetHeight(), height);
+  EXPECT_EQ(dev->PageBitmap.GetHeight() % 32, 0);
 }
 
 }  // namespace

@@ -375,3 +375,70 @@ TEST(RecordStream, TextItemFromTheRecord) {
 }
 
 }  // namespace
+
+// The reader's own execution, with the output operations recorded: a TEXTOUT goes to the GDI
+// text path only for a negative font index of a kind other than 6, an escape sees its origin
+// only while it runs, and an unknown command fails without running anything.
+class CRoutingDev : public CDev {
+ public:
+  CRoutingDev() : CDev(GetModelDescriptor("XX"), std::make_unique<SPrnProp>(), CRecordingDev::MakeDevMode()) {}
+  int OutputText(STextData* item) override {
+    calls.push_back("text kind " + std::to_string(item->nKind) + " face " + CStringW(item->LogFont.lfFaceName).ToUtf8());
+    return 1;
+  }
+  int OutputGdiText(STextData* item) override {
+    calls.push_back("gdi kind " + std::to_string(item->nKind));
+    return 1;
+  }
+  int Escape(int escape, DWORD, const BYTE*, DWORD outputSize, BYTE*) override {
+    calls.push_back("escape " + std::to_string(escape) + " at " + std::to_string(EscapeOrigin.x) + "," +
+                    std::to_string(EscapeOrigin.y) + " out " + std::to_string(outputSize));
+    return 0;  // the record's result is 1 whatever the escape answers
+  }
+  std::vector<std::string> calls;
+};
+
+Bytes TextBody(int32_t fontIndex, uint32_t kind) {
+  Bytes b(140, 0);
+  PutU32(b, 0, static_cast<uint32_t>(fontIndex));
+  PutU32(b, 4, kind);
+  // The logical font (read for kind 6 only) right after the fixed part.
+  PutU32(b, 132, 140);
+  b.resize(140 + 92, 0);
+  b[140 + 28] = 'Z';
+  return b;
+}
+
+TEST(RecordStream, ExecutionRoutesEachRecord) {
+  CRoutingDev dev;
+  ASSERT_EQ(dev.BeginRecordStream(), 1);
+  Bytes escape = EscapeBody(4321);
+  PutU32(escape, 8, 17);
+  PutU32(escape, 12, static_cast<uint32_t>(-5));
+  PutU32(escape, 24, 8);
+  using V = std::vector<std::string>;
+  struct Case {
+    Bytes stream;
+    int result;
+    V calls;
+  } cases[] = {
+      {Record(DRVOUT_TEXTOUT, TextBody(-1, 0)), 1, {"gdi kind 0"}},
+      {Record(DRVOUT_TEXTOUT, TextBody(-1, 6)), 1, {"text kind 6 face Z"}},
+      {Record(DRVOUT_TEXTOUT, TextBody(2, 0)), 1, {"text kind 0 face "}},
+      {Record(DRVOUT_TEXTOUT, TextBody(2, 6)), 1, {"text kind 6 face Z"}},
+      // The escape is held back until the next drawing record, then runs at its origin.
+      {Concat({Record(DRVOUT_ESCAPE, escape), Record(DRVOUT_TEXTOUT, TextBody(-1, 0))}),
+       1,
+       {"escape 4321 at 17,-5 out 8", "gdi kind 0"}},
+      {Record(99, Bytes(8, 0)), 0, {}},
+      {Record(0, {}), 0, {}},
+  };
+  for (const Case& c : cases) {
+    dev.calls.clear();
+    EXPECT_EQ(Feed(dev, c.stream, {c.stream.size()}), c.result) << (c.calls.empty() ? "unknown" : c.calls[0]);
+    EXPECT_EQ(dev.calls, c.calls);
+    EXPECT_EQ(dev.EscapeOrigin.x, 0);
+    EXPECT_EQ(dev.EscapeOrigin.y, 0);
+  }
+  dev.EndRecordStream();
+}

@@ -472,4 +472,29 @@ TEST(MeasureFont, CreatedFontMeasuresTheGlyphsOfAnOwnFontItem) {
   EXPECT_EQ(item.Glyphs[1].nAdvance, (narrow.A + narrow.B + narrow.C) * 16);
 }
 
+// The device's advance of a character in a measuring font: A + B + C of the context's ABC widths
+// (A and C may be negative), in sixteenths, with the font's height; without a context, the
+// average width.
+TEST(MeasureFont, GdiAdvanceIsTheSumOfTheABCWidths) {
+  LOGFONTW lf = {};
+  lf.lfHeight = -48;
+  lf.lfItalic = 1;
+  lstrcpynW(lf.lfFaceName, u"DejaVu Sans", LF_FACESIZE);
+  SMeasureFont m;
+  ASSERT_TRUE(m.Create(lf));
+  auto dev = qvtest::MakeBaseDevice();
+  for (WCHAR ch : {u'W', u'i', u'f', u'j', u' '}) {
+    ABC abc = {};
+    ASSERT_TRUE(GetCharABCWidthsW(m.hDC, ch, ch, &abc)) << static_cast<int>(ch);
+    const CSize advance = dev->GetGdiCharAdvance(ch, m);
+    EXPECT_EQ(advance.cx, (abc.abcA + static_cast<int>(abc.abcB) + abc.abcC) * 16) << static_cast<int>(ch);
+    EXPECT_EQ(advance.cy, m.Metrics.tmHeight * 16);
+  }
+  SMeasureFont flat;
+  flat.FromMetrics(lf, 30, 24, 6, 9);
+  const CSize average = dev->GetGdiCharAdvance('W', flat);
+  EXPECT_EQ(average.cx, 9 * 16);
+  EXPECT_EQ(average.cy, 30 * 16);
+}
+
 }  // namespace

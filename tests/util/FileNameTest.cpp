@@ -248,10 +248,8 @@ TEST_F(FileNameDiskTest, ListsMatchesWithMasks) {
       {u"C:\\Prof\\*.tcp", 0, FALSE, {"C:\\Prof\\a.tcp", "C:\\Prof\\b.TCP"}},
       {u"C:\\Prof\\*.tcp", FILE_ATTRIBUTE_ARCHIVE, FALSE, {"C:\\Prof\\a.tcp", "C:\\Prof\\b.TCP"}},
       {u"C:\\Prof\\*", FILE_ATTRIBUTE_DIRECTORY, FALSE, {"C:\\Prof\\deep", "C:\\Prof\\sub.tcp"}},
-      {u"C:\\Prof\\*.tcp",
-       0,
-       TRUE,
-       {"C:\\Prof\\a.tcp", "C:\\Prof\\b.TCP", "C:\\Prof\\deep\\d.tcp", "C:\\Prof\\sub.tcp\\e.tcp"}},
+      // Only the sub-folder whose name matches the wildcard is searched: deep is passed over.
+      {u"C:\\Prof\\*.tcp", 0, TRUE, {"C:\\Prof\\a.tcp", "C:\\Prof\\b.TCP", "C:\\Prof\\sub.tcp\\e.tcp"}},
       // The link is listed, but not followed: the loop ends.
       {u"C:\\Prof\\*",
        FILE_ATTRIBUTE_DIRECTORY,

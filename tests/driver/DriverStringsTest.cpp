@@ -1,0 +1,61 @@
+// The texts the driver takes from its resource module: every string id the driver uses is there,
+// and the item lists hold one item per value they are shown for.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/Win.h"
+#include "tests/support/TestSupport.h"
+#include "util/MulString.h"
+
+namespace {
+
+class DriverStrings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    module_ = LoadLibraryW(QvPathFromLinux(qvtest::DriverDir() + "/qvR_LM11.DLL"));
+    ASSERT_NE(module_, nullptr);
+  }
+  void TearDown() override {
+    if (module_) FreeLibrary(module_);
+  }
+  CStringW Load(UINT id) {
+    WCHAR text[1024] = {};
+    const int n = LoadStringW(module_, id, text, 1024);
+    return CStringW(text, n);
+  }
+  HMODULE module_ = nullptr;
+};
+
+TEST_F(DriverStrings, EveryIdTheDriverUsesIsThere) {
+  // Page titles, the raw job's name, tailor-code profiles, item lists, the language code, the
+  // barcode type names and the date introducer.
+  std::vector<UINT> ids = {2, 13, 14, 15, 162, 464, 519, 520, 521, 523, 524, 532, 612, 614, 620, 721, 762};
+  for (UINT id = 627; id <= 692; ++id) ids.push_back(id);  // barcode types 1-66
+  for (UINT id = 763; id <= 769; ++id) ids.push_back(id);  // barcode types 67-73
+  for (UINT id : ids) EXPECT_FALSE(Load(id).IsEmpty()) << id;
+  // The country of the engine is the first letter of the language code counted from 'A'.
+  const CStringW language = Load(614);
+  ASSERT_FALSE(language.IsEmpty());
+  EXPECT_GE(language[0], u'A');
+  EXPECT_LE(language[0], u'Z');
+}
+
+TEST_F(DriverStrings, ItemListsHoldAnItemPerValue) {
+  struct Case {
+    UINT id;
+    int items;
+  } cases[] = {{612, 17}, {620, 17}, {721, 3}};  // paper supports 0-16 (two families), TrueType modes 1-3
+  for (const Case& c : cases) {
+    CMulString list(c.id, module_);
+    EXPECT_EQ(list.GetCount(), c.items) << c.id;
+    for (int i = 0; i < list.GetCount(); ++i) EXPECT_NE(list.GetAt(i)[0], 0) << c.id << " item " << i;
+  }
+  // A missing id gives an empty list, and the load still answers TRUE.
+  CMulString missing;
+  missing.Add(u"old", -1);
+  EXPECT_TRUE(missing.LoadString(0xFFF3, module_));
+  EXPECT_EQ(missing.GetCount(), 0);
+}
+
+}  // namespace

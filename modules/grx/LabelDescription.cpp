@@ -313,7 +313,16 @@ const std::map<std::string, ItemParser>& ItemParsers() {
 std::vector<uint8_t> ReadWholeFile(const std::string& path, const char* what) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw CGrxError(std::string("cannot open ") + what + " " + path);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Read in large blocks, not a character at a time: a picture may be megabytes.
+  std::vector<uint8_t> bytes;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size > 0) bytes.reserve(static_cast<size_t>(size));
+  in.clear();
+  char block[65536];
+  while (in.read(block, sizeof(block)) || in.gcount() > 0)
+    bytes.insert(bytes.end(), block, block + in.gcount());
   if (in.bad()) throw CGrxError(std::string("cannot read ") + what + " " + path);
   return bytes;
 }

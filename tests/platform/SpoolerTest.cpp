@@ -156,6 +156,11 @@ class SpoolerTest : public ::testing::Test {
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
     return OpenPrinterW(W(name), &p.h, &defaults) != FALSE;
   }
+  // Starts a spooled document (kept for the driver) on the open printer; answers its job id.
+  static DWORD StartSpooled(Printer& p, const char16_t* document) {
+    DOC_INFO_1W doc{W(document), nullptr, W(u"NT EMF 1.008")};
+    return StartDocPrinterW(p.h, 1, reinterpret_cast<LPBYTE>(&doc));
+  }
   // Runs one raw job with the given chunks; FALSE when any call fails.
   static BOOL PrintRaw(HANDLE h, const std::vector<std::string>& chunks, LPCWSTR output = nullptr) {
     DOC_INFO_1W doc{W(u"Doc"), const_cast<LPWSTR>(output), W(u"RAW")};
@@ -720,8 +725,7 @@ TEST_F(SpoolerTest, AbortDropsTheDocumentAndClosingEndsIt) {
 TEST_F(SpoolerTest, SpoolDataIsStoredInFewPieces) {
   Printer p;
   ASSERT_TRUE(Open(p, PRINTER_READ));
-  DOC_INFO_1W doc{W(u"Records"), nullptr, W(u"NT EMF 1.008")};
-  DWORD id = StartDocPrinterW(p.h, 1, reinterpret_cast<LPBYTE>(&doc));
+  const DWORD id = StartSpooled(p, u"Records");
   ASSERT_NE(id, 0u);
   std::string want;
   for (int i = 0; i < 3000; ++i) {
@@ -750,8 +754,7 @@ BOOL RecordDespool(DWORD job) {
 TEST_F(SpoolerTest, SpooledDocumentsWaitForTheirDriverWithTheirData) {
   Printer p;
   ASSERT_TRUE(Open(p, PRINTER_READ));
-  DOC_INFO_1W doc{W(u"Spooled"), nullptr, W(u"NT EMF 1.008")};
-  DWORD id = StartDocPrinterW(p.h, 1, reinterpret_cast<LPBYTE>(&doc));
+  const DWORD id = StartSpooled(p, u"Spooled");
   ASSERT_NE(id, 0u);
   DWORD written = 0;
   ASSERT_TRUE(WritePrinter(p.h, const_cast<char*>("rec1"), 4, &written));
@@ -774,7 +777,7 @@ TEST_F(SpoolerTest, SpooledDocumentsWaitForTheirDriverWithTheirData) {
 
   // With a despooler, a finished document goes to it at once.
   QvSetDespooler(&RecordDespool);
-  DWORD id2 = StartDocPrinterW(p.h, 1, reinterpret_cast<LPBYTE>(&doc));
+  DWORD id2 = StartSpooled(p, u"Spooled");
   ASSERT_TRUE(EndDocPrinter(p.h));
   EXPECT_EQ(g_despooled, id2);
   EXPECT_EQ(QvEnumJobs(kPrinter).at(1).status, static_cast<DWORD>(JOB_STATUS_PRINTED));

@@ -55,6 +55,14 @@ void CBandRaster::SetDot(int x, int y, bool black) {
   b = black ? static_cast<uint8_t>(b & ~bit) : static_cast<uint8_t>(b | bit);
 }
 
+void CBandRaster::BlendRow(int y, int firstByte, std::span<const uint8_t> ink, std::span<const uint8_t> mask) {
+  if (y < m_nTop || y >= GetBottom() || firstByte < 0 || firstByte >= m_nStride) return;
+  const size_t count = std::min({ink.size(), mask.size(), static_cast<size_t>(m_nStride - firstByte)});
+  uint8_t* row = Row(y) + firstByte;
+  for (size_t i = 0; i < count; ++i)
+    row[i] = static_cast<uint8_t>((row[i] & ~mask[i]) | (mask[i] & ~ink[i]));
+}
+
 bool CBandRaster::IsBlack(int x, int y) const {
   if (x < 0 || x >= m_nWidth || y < m_nTop || y >= GetBottom()) return false;
   return (Row(y)[x / 8] & (0x80 >> (x % 8))) == 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/Win.h"
@@ -24,6 +25,11 @@ class CBandRaster {
   // Sets the dots of the rectangle (page coordinates, right and bottom exclusive) black or white.
   void FillRect(const RECT& rc, bool black);
   void SetDot(int x, int y, bool black);
+  // Sets the dots of one row whose mask bit is 1, black where the ink bit is 1, white where it
+  // is 0; the others stay. Both spans hold bytes of the row from byte firstByte on (page
+  // coordinates, most significant bit first); a row outside the band, or bytes past the page's
+  // width, are left out.
+  void BlendRow(int y, int firstByte, std::span<const uint8_t> ink, std::span<const uint8_t> mask);
   bool IsBlack(int x, int y) const;
   // The smallest rectangle, in page coordinates, holding every black dot, its left and right
   // edges on whole bytes (right at most the page width); FALSE when the band is white.

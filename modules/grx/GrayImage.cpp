@@ -69,8 +69,13 @@ struct SPngImageGuard {
 CGrayImage::CGrayImage(int width, int height)
     : m_nWidth(width),
       m_nHeight(height),
-      m_gray(static_cast<size_t>(width) * height, 255),
-      m_alpha(static_cast<size_t>(width) * height, 255) {}
+      m_gray(static_cast<size_t>(width) * height, 255) {}
+
+void CGrayImage::SetPixel(int x, int y, uint8_t gray, uint8_t alpha) {
+  m_gray[Index(x, y)] = gray;
+  if (alpha != 255 && m_alpha.empty()) m_alpha.assign(m_gray.size(), 255);
+  if (!m_alpha.empty()) m_alpha[Index(x, y)] = alpha;
+}
 
 CGrayImage CGrayImage::Decode(std::span<const uint8_t> bytes) {
   if (bytes.size() >= sizeof(kPngSignature) && std::memcmp(bytes.data(), kPngSignature, sizeof(kPngSignature)) == 0)
@@ -92,9 +97,14 @@ CGrayImage CGrayImage::DecodePng(std::span<const uint8_t> bytes) {
   if (!png_image_finish_read(&img, nullptr, ga.data(), 0, nullptr))
     throw CGrxError(std::string("PNG image refused: ") + img.message);
   CGrayImage out(static_cast<int>(img.width), static_cast<int>(img.height));
+  bool opaque = true;
   for (size_t i = 0; i < out.m_gray.size(); ++i) {
     out.m_gray[i] = ga[2 * i];
-    out.m_alpha[i] = ga[2 * i + 1];
+    opaque = opaque && ga[2 * i + 1] == 255;
+  }
+  if (!opaque) {
+    out.m_alpha.resize(out.m_gray.size());
+    for (size_t i = 0; i < out.m_alpha.size(); ++i) out.m_alpha[i] = ga[2 * i + 1];
   }
   return out;
 }

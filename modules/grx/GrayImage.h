@@ -29,11 +29,13 @@ class CGrayImage {
   int GetHeight() const { return m_nHeight; }
   bool IsEmpty() const { return m_nWidth == 0; }
   uint8_t GetGray(int x, int y) const { return m_gray[Index(x, y)]; }
-  uint8_t GetAlpha(int x, int y) const { return m_alpha[Index(x, y)]; }
-  void SetPixel(int x, int y, uint8_t gray, uint8_t alpha = 255) {
-    m_gray[Index(x, y)] = gray;
-    m_alpha[Index(x, y)] = alpha;
-  }
+  uint8_t GetAlpha(int x, int y) const { return m_alpha.empty() ? 255 : m_alpha[Index(x, y)]; }
+  // Whether every pixel is opaque: such a picture keeps no alpha plane.
+  bool IsOpaque() const { return m_alpha.empty(); }
+  // Row y's grey values and, unless the picture is opaque, its alpha values (GetWidth() each).
+  const uint8_t* GetGrayRow(int y) const { return m_gray.data() + Index(0, y); }
+  const uint8_t* GetAlphaRow(int y) const { return m_alpha.empty() ? nullptr : m_alpha.data() + Index(0, y); }
+  void SetPixel(int x, int y, uint8_t gray, uint8_t alpha = 255);
 
  private:
   size_t Index(int x, int y) const { return static_cast<size_t>(y) * m_nWidth + x; }
@@ -41,7 +43,7 @@ class CGrayImage {
   int m_nWidth = 0;
   int m_nHeight = 0;
   std::vector<uint8_t> m_gray;
-  std::vector<uint8_t> m_alpha;
+  std::vector<uint8_t> m_alpha;  // empty while every pixel is opaque
 };
 
 }  // namespace grx

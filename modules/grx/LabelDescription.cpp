@@ -322,7 +322,16 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path, const char* what) {
   if (std::filesystem::is_directory(path, ec)) throw CGrxError(std::string("the ") + what + " " + path + " is a folder, not a file");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw CGrxError(std::string("cannot open ") + what + " " + path);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Read in large blocks, not a character at a time: a picture may be megabytes.
+  std::vector<uint8_t> bytes;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size > 0) bytes.reserve(static_cast<size_t>(size));
+  in.clear();
+  char block[65536];
+  while (in.read(block, sizeof(block)) || in.gcount() > 0)
+    bytes.insert(bytes.end(), block, block + in.gcount());
   if (in.bad()) throw CGrxError(std::string("cannot read ") + what + " " + path);
   return bytes;
 }
@@ -419,15 +428,27 @@ void CImageItem::DrawBand(CBandRaster& band, const CPageGeometry& page) const {
   std::vector<int> column(static_cast<size_t>(x1 - x0));
   for (int x = x0; x < x1; ++x)
     column[x - x0] = static_cast<int>(((x - rc.left) * 2 + 1) * int64_t{m_image.GetWidth()} / (2 * w));
+  // Each row is worked out into ink and mask bytes, then laid into the band at once.
+  const int firstByte = x0 / 8;
+  const size_t rowBytes = static_cast<size_t>((x1 - 1) / 8 - firstByte + 1);
+  std::vector<uint8_t> ink(rowBytes), mask(rowBytes);
   for (int y = y0; y < y1; ++y) {
     const int sy = static_cast<int>(((y - rc.top) * 2 + 1) * int64_t{m_image.GetHeight()} / (2 * h));
+    const uint8_t* gray = m_image.GetGrayRow(sy);
+    const uint8_t* alpha = m_image.GetAlphaRow(sy);
+    std::fill(ink.begin(), ink.end(), 0);
+    std::fill(mask.begin(), mask.end(), 0);
     for (int x = x0; x < x1; ++x) {
       const int sx = column[x - x0];
-      const unsigned a = m_image.GetAlpha(sx, sy);
+      const unsigned a = alpha ? alpha[sx] : 255;
       if (a < 128) continue;
-      const unsigned g = (m_image.GetGray(sx, sy) * a + 255 * (255 - a) + 127) / 255;
-      band.SetDot(x, y, IsBlackAt(static_cast<uint8_t>(g), x, y));
+      const unsigned g = a == 255 ? gray[sx] : (gray[sx] * a + 255 * (255 - a) + 127) / 255;
+      const size_t i = static_cast<size_t>(x / 8 - firstByte);
+      const uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
+      mask[i] |= bit;
+      if (IsBlackAt(static_cast<uint8_t>(g), x, y)) ink[i] |= bit;
     }
+    band.BlendRow(y, firstByte, ink, mask);
   }
 }
 
@@ -528,30 +549,45 @@ std::vector<uint8_t> CLabelDescription::BuildDevMode(const SRenderOptions& o) co
   PutU16(dm, offsetof(DEVMODEW, dmPaperSize), DMPAPER_USER);
   PutU16(dm, offsetof(DEVMODEW, dmPaperLength), static_cast<uint16_t>(m_nPaperLength));
   PutU16(dm, offsetof(DEVMODEW, dmPaperWidth), static_cast<uint16_t>(m_nPaperWidth));
-  PutU16(dm, offsetof(DEVMODEW, dmCopies), 1);
+  PutU16(dm, offsetof(DEVMODEW, dmCopies), static_cast<uint16_t>(GetDeviceCopies(o)));
   return dm;
+}
+
+int CLabelDescription::GetDeviceCopies(const SRenderOptions& o) const {
+  if (m_nCopies <= 1 || o.nMaxDeviceCopies < m_nCopies) return 1;
+  for (const auto& item : m_items)
+    if (item->VariesPerCopy()) return 1;
+  return m_nCopies;
+}
+
+void CLabelDescription::DrawBands(const SRenderOptions& o, const std::function<void(const CBandRaster&)>& onBand) const {
+  const CPageGeometry page = GetPageGeometry(o);
+  CBandRaster band(page.GetWidth(), 0, std::min(o.nBandHeight, page.GetHeight()));
+  for (int top = 0; top < page.GetHeight(); top += o.nBandHeight) {
+    band.Reset(top, std::min(o.nBandHeight, page.GetHeight() - top));
+    for (const auto& item : m_items) item->DrawBand(band, page);
+    onBand(band);
+  }
 }
 
 void CLabelDescription::Render(CRecordWriter& writer, const SRenderOptions& o) const {
   const CPageGeometry page = GetPageGeometry(o);
   const std::vector<uint8_t> devMode = BuildDevMode(o);
 
-  // One page, written once and repeated for every copy.
+  // One page, written once; the driver makes its copies, or it is repeated for every copy.
   std::vector<uint8_t> pageRecords;
   CRecordWriter pw(pageRecords);
   pw.StartPage();
-  CBandRaster band(page.GetWidth(), 0, std::min(o.nBandHeight, page.GetHeight()));
-  for (int top = 0; top < page.GetHeight(); top += o.nBandHeight) {
-    band.Reset(top, std::min(o.nBandHeight, page.GetHeight() - top));
-    for (const auto& item : m_items) item->DrawBand(band, page);
+  DrawBands(o, [&pw](const CBandRaster& band) {
     RECT ink;
     if (band.GetInkBounds(ink)) pw.PageGraphics(ink, band.GetRows(ink));
-  }
+  });
   for (const auto& item : m_items) item->WritePageRecords(pw, page, o);
   pw.EndPage();
 
   writer.StartDoc(devMode, m_name ? std::optional<std::u16string_view>(*m_name) : std::nullopt);
-  for (int i = 0; i < m_nCopies; ++i) writer.WriteRecords(pageRecords);
+  const int pages = m_nCopies / GetDeviceCopies(o);
+  for (int i = 0; i < pages; ++i) writer.WriteRecords(pageRecords);
   writer.EndDoc();
 }
 

@@ -5,7 +5,9 @@
 //     "width_mm": 101.6, "height_mm": 50.8,      the label as it runs through the printer
 //     "orientation": "portrait",                 or "landscape": the page is drawn turned, so
 //                                                it is height_mm wide and width_mm tall
-//     "copies": 1,                               1 to 9999, one page per copy
+//     "copies": 1,                               1 to 9999: one page with that copy count
+//                                                for a driver that makes the copies, else
+//                                                one page per copy
 //     "items": [                                 drawn in order, later over earlier
 //       { "kind": "image", "file": "logo.png",   PNG or BMP, relative to the description
 //         "x_mm": 5, "y_mm": 5,                  top-left corner on the page
@@ -65,12 +67,16 @@ enum class EOrientation { Portrait, Landscape };
 
 // How the renderer meets the printer: its resolution, the band height, and the device mode that
 // STARTDOC carries (the caller's bytes, e.g. the driver's default device mode, or, when empty, a
-// public-only DEVMODEW). The label's orientation, paper size and a copy count of 1 are written
-// into that device mode; the copies are pages of the stream.
+// public-only DEVMODEW). The label's orientation, paper size and copy count are written into
+// that device mode.
 struct SRenderOptions {
   int nDpiX = 203;
   int nDpiY = 203;
   int nBandHeight = 64;
+  // The most copies the driver makes of one page (its DC_COPIES answer). A label of no more
+  // copies, none of whose items changes from copy to copy, is written as one page with that copy
+  // count in the device mode; any other label as one page per copy with a copy count of 1.
+  int nMaxDeviceCopies = 1;
   std::vector<uint8_t> DevMode;
   std::u16string strDeviceName;  // dmDeviceName of the public-only device mode
   // The printer's device fonts in font-database order, and its barcode types by name; text
@@ -108,6 +114,9 @@ class CLabelItem {
   virtual void DrawBand(CBandRaster& band, const CPageGeometry& page) const = 0;
   // Records of the items the printer draws itself; raster items write none.
   virtual void WritePageRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& options) const {}
+  // Whether the item's records differ from copy to copy (a number stepped on every label): such
+  // a label is written one page per copy, never as one page with a copy count.
+  virtual bool VariesPerCopy() const { return false; }
 };
 
 // A rectangle filled black or white.
@@ -257,13 +266,19 @@ class CLabelDescription {
   int GetCopies() const { return m_nCopies; }
   const std::optional<std::u16string>& GetDocumentName() const { return m_name; }
   const std::vector<std::unique_ptr<CLabelItem>>& GetItems() const { return m_items; }
+  // An item made in code, drawn after the described ones.
+  void AddItem(std::unique_ptr<CLabelItem> item) { m_items.push_back(std::move(item)); }
 
   // The page in dots at the options' resolution (landscape swaps the sides).
   CPageGeometry GetPageGeometry(const SRenderOptions& options) const;
+  // The copies the driver makes of each page: all of them, or 1 (see SRenderOptions).
+  int GetDeviceCopies(const SRenderOptions& options) const;
   // The device mode that STARTDOC carries (see SRenderOptions).
   std::vector<uint8_t> BuildDevMode(const SRenderOptions& options) const;
-  // STARTDOC; per copy STARTPAGE, the inked bands top to bottom, the items' own records,
-  // ENDPAGE; then ENDDOC.
+  // Draws the page's raster band by band, top to bottom, and hands each band over.
+  void DrawBands(const SRenderOptions& options, const std::function<void(const CBandRaster&)>& onBand) const;
+  // STARTDOC; per page (copies / device copies of them) STARTPAGE, the inked bands top to
+  // bottom, the items' own records, ENDPAGE; then ENDDOC.
   void Render(CRecordWriter& writer, const SRenderOptions& options) const;
   std::vector<uint8_t> Render(const SRenderOptions& options) const;
 

@@ -12,6 +12,11 @@ namespace {
 
 const char kHex[] = "0123456789ABCDEF";
 
+// Level 8 keeps a dithered 4 x 6 inch picture within 1 % of level 9's bytes at well under half
+// its time and with the same memory (bench_GraphicField measures the levels and the other
+// compressors on the photo label).
+constexpr int kZ64Level = 8;
+
 // Appends a run of `count` copies of the hexadecimal digit c.
 void PutRun(std::string& out, int count, char c) {
   while (count > 0) {
@@ -74,7 +79,7 @@ std::string CZplGraphicField::Base64(const uint8_t* data, size_t size) {
 std::string CZplGraphicField::Z64(const uint8_t* data, size_t size) {
   uLongf packedSize = compressBound(static_cast<uLong>(size));
   std::vector<Bytef> packed(packedSize);
-  if (compress2(packed.data(), &packedSize, data, static_cast<uLong>(size), Z_DEFAULT_COMPRESSION) != Z_OK)
+  if (compress2(packed.data(), &packedSize, data, static_cast<uLong>(size), kZ64Level) != Z_OK)
     return std::string();
   std::string text = Base64(packed.data(), packedSize);
   const uint16_t crc = Crc16(text);

@@ -75,12 +75,33 @@ void UpdateJob(DWORD id, DWORD status, const QvOpenJob& job) {
   });
 }
 
+// Spool data waits in the open job until this much has come and then goes into the store as one
+// chunk, in one transaction: a stream written record by record costs a few transactions, not one
+// a record.
+constexpr size_t kSpoolChunkBytes = size_t{1} << 20;
+
+// Stores the job's pending spool data as its next chunk; a store failure throws and keeps it.
+void StorePendingData(QvOpenJob& job) {
+  if (job.pending.empty()) return;
+  QvStore::Instance().Write([&](QvStore& s) {
+    s.Prepare("INSERT INTO job_data(job, seq, bytes) VALUES(?1,?2,?3)")
+        .Bind(1, job.id)
+        .Bind(2, job.chunks)
+        .BindBlob(3, job.pending.data(), job.pending.size())
+        .Run();
+  });
+  ++job.chunks;
+  job.pending.clear();
+}
+
 // Ends the handle's document; the caller holds the handle's lock. Returns the error of a raw
 // job's port (0 when every byte was delivered); *spooled receives the id of a job left for the
 // driver.
 DWORD FinishJob(QvPrinterHandle& h, bool abort, DWORD* spooled) {
-  std::unique_ptr<QvOpenJob> job = std::move(h.job);
   *spooled = 0;
+  // A failure to store the last data leaves the document open.
+  if (!abort && !h.job->raw) StorePendingData(*h.job);
+  std::unique_ptr<QvOpenJob> job = std::move(h.job);
   DWORD error = ERROR_SUCCESS;
   if (job->port) {
     DWORD closeError = ERROR_SUCCESS;
@@ -252,14 +273,16 @@ BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) 
     if (cbBuf == 0) return TRUE;
     const BYTE* bytes = static_cast<const BYTE*>(pBuf);
     if (!job->raw) {
-      QvStore::Instance().Write([&](QvStore& s) {
-        s.Prepare("INSERT INTO job_data(job, seq, bytes) VALUES(?1,?2,?3)")
-            .Bind(1, job->id)
-            .Bind(2, job->chunks)
-            .BindBlob(3, bytes, cbBuf)
-            .Run();
-      });
-      ++job->chunks;
+      const size_t before = job->pending.size();
+      job->pending.insert(job->pending.end(), bytes, bytes + cbBuf);
+      if (job->pending.size() >= kSpoolChunkBytes) {
+        try {
+          StorePendingData(*job);
+        } catch (...) {
+          job->pending.resize(before);  // the call fails and takes none of its bytes
+          throw;
+        }
+      }
       job->bytes += cbBuf;
       *pcWritten = cbBuf;
       return TRUE;

@@ -25,6 +25,7 @@ struct QvOpenJob {
   uint64_t bytes = 0;
   DWORD pages = 0;
   int64_t chunks = 0;             // spool data chunks written
+  std::vector<BYTE> pending;      // spool data not yet in the store (less than one chunk)
   DWORD error = 0;                // the first port error
 };
 

@@ -16,86 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/bench/BenchLabels.h"
-#include "tests/support/RunProgram.h"
+#include "tests/bench/WholeRoot.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace benchlabels;
-
-std::string LabelJson(int64_t kind, int64_t copies) {
-  const std::string n = std::to_string(copies);
-  if (kind == kPhoto)
-    return R"({ "document": "Photo label", "width_mm": 101.6, "height_mm": 152.4, "copies": )" + n +
-           R"(, "items": [ { "kind": "image", "file": "photo.bmp", "x_mm": 0, "y_mm": 0,
-               "width_mm": 101.6, "height_mm": 152.4, "render": "dither" } ] })";
-  return R"({ "document": "Sparse label", "width_mm": 101.6, "height_mm": 152.4, "copies": )" + n +
-         R"(, "items": [ { "kind": "fill", "x_mm": 10, "y_mm": 10, "width_mm": 20, "height_mm": 5 },
-             { "kind": "fill", "x_mm": 60, "y_mm": 130, "width_mm": 30, "height_mm": 3 } ] })";
-}
-
-std::string ProgramDir() {
-  std::error_code ec;
-  return fs::read_symlink("/proc/self/exe", ec).parent_path().string();
-}
-
-// Runs qvprint with the arguments, without a shell, its output thrown away.
-qvtest::SProgramRun RunQvprint(const std::vector<std::string>& args) {
-  std::vector<std::string> all = {ProgramDir() + "/qvprint"};
-  all.insert(all.end(), args.begin(), args.end());
-  return qvtest::RunProgram(all, "/dev/null", "/dev/null");
-}
-
-// A system root with the built driver and one printer per resolution on a file port.
-class CWholeRoot {
- public:
-  static CWholeRoot& Get() {
-    static CWholeRoot root;
-    return root;
-  }
-  bool Ready() const { return m_bReady; }
-  const std::string& Dir() const { return m_dir; }
-  std::string Root() const { return m_dir + "/root"; }
-  std::string Port(int dpi) const { return m_dir + "/port" + std::to_string(dpi) + ".prn"; }
-  std::string Printer(int dpi) const { return "Bench" + std::to_string(dpi); }
-
-  ~CWholeRoot() {
-    std::error_code ec;
-    if (!m_dir.empty()) fs::remove_all(m_dir, ec);
-  }
-
- private:
-  CWholeRoot() {
-    char dir[] = "/tmp/qv_bench_whole_XXXXXX";
-    if (!mkdtemp(dir)) return;
-    m_dir = dir;
-    const std::vector<uint8_t> photo = PhotoBmp(600, 900);
-    std::ofstream(m_dir + "/photo.bmp", std::ios::binary)
-        .write(reinterpret_cast<const char*>(photo.data()), static_cast<std::streamsize>(photo.size()));
-    const std::vector<std::string> base = {"--root", Root(), "--driver-dir", QV_DRIVER_DIR};
-    auto with = [&](std::vector<std::string> more) {
-      std::vector<std::string> args = base;
-      args.insert(args.end(), more.begin(), more.end());
-      return args;
-    };
-    if (RunQvprint(with({"install"})).ExitCode() != 0) return;
-    for (int dpi : {203, 300})
-      if (RunQvprint(with({"add-printer", Printer(dpi), "--port", "file:" + Port(dpi), "--model",
-                           "QVLM11XX_ZPL_TL" + std::to_string(dpi) + ".LMD"}))
-              .ExitCode() != 0)
-        return;
-    m_bReady = true;
-  }
-
-  std::string m_dir;
-  bool m_bReady = false;
-};
-
-off_t FileSize(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 ? st.st_size : 0;
-}
 
 void BM_DespoolLabels(benchmark::State& state) {
   const int dpi = static_cast<int>(state.range(0));

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <map>
 #include <string>
 #include <vector>
@@ -322,6 +324,44 @@ TEST(LabelDescription, OrientationSetsPageAndDeviceMode) {
     // An empty label still has its pages: one per copy.
     const auto recs = grxtest::SplitStream(label.Render(o));
     EXPECT_EQ(grxtest::Commands(recs), (std::vector<uint32_t>{1, 2, 3, 2, 3, 2, 3, 4}));
+  }
+}
+
+// An item whose records change from copy to copy, as a number stepped on every label.
+class CVaryingItem : public grx::CLabelItem {
+ public:
+  const char* GetKind() const override { return "varying"; }
+  void DrawBand(grx::CBandRaster&, const grx::CPageGeometry&) const override {}
+  bool VariesPerCopy() const override { return true; }
+};
+
+// A driver that makes copies gets the page once with the copy count; one that makes fewer than
+// the label has, or a label whose copies differ, gets a page per copy with a count of 1.
+TEST(LabelDescription, CopiesAreOnePageWhenTheDriverMakesThem) {
+  struct SCase {
+    int copies, maxDeviceCopies;
+    bool varying;
+    int pages, dmCopies;
+  } cases[] = {{3, 1, false, 3, 1},     {3, 32000, false, 1, 3}, {3, 3, false, 1, 3},
+               {3, 2, false, 3, 1},     {3, 32000, true, 3, 1},  {1, 32000, false, 1, 1},
+               {9999, 9999, false, 1, 9999}};
+  for (const auto& c : cases) {
+    auto label = CLabelDescription::Parse(
+        R"({"width_mm": 10, "height_mm": 5, "copies": )" + std::to_string(c.copies) +
+            R"(, "items": [{"kind": "fill", "x_mm": 1, "y_mm": 1, "width_mm": 2, "height_mm": 2}]})",
+        SImages().Loader());
+    if (c.varying) label.AddItem(std::make_unique<CVaryingItem>());
+    grx::SRenderOptions o;
+    o.nMaxDeviceCopies = c.maxDeviceCopies;
+    const std::string what = std::to_string(c.copies) + " copies, driver makes " + std::to_string(c.maxDeviceCopies);
+    EXPECT_EQ(label.GetDeviceCopies(o), c.dmCopies) << what;
+    const auto recs = grxtest::SplitStream(label.Render(o));
+    ASSERT_FALSE(recs.empty());
+    const Bytes& doc = recs[0].Body;
+    EXPECT_EQ(grxtest::U16(doc, grxtest::U32(doc, 72) + offsetof(DEVMODEW, dmCopies)), c.dmCopies) << what;
+    const auto commands = grxtest::Commands(recs);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), uint32_t{grx::DRVOUT_STARTPAGE}), c.pages) << what;
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), uint32_t{grx::DRVOUT_PAGEGRAPHICS}), c.pages) << what;
   }
 }
 

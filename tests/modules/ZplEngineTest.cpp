@@ -140,7 +140,7 @@ std::string ReferenceBase64(const std::vector<uint8_t>& in) {
   return out;
 }
 
-// The system's zlib, loaded at run time, compresses the reference stream the same way.
+// The system's zlib, loaded at run time, compresses the reference stream the same way (level 8).
 std::vector<uint8_t> ReferenceDeflate(const std::vector<uint8_t>& raw) {
   using Compress2 = int (*)(unsigned char*, unsigned long*, const unsigned char*, unsigned long, int);
   using Bound = unsigned long (*)(unsigned long);
@@ -150,7 +150,7 @@ std::vector<uint8_t> ReferenceDeflate(const std::vector<uint8_t>& raw) {
   auto bound = reinterpret_cast<Bound>(dlsym(z, "compressBound"));
   unsigned long size = bound(raw.size());
   std::vector<uint8_t> out(size);
-  if (compress2(out.data(), &size, raw.data(), raw.size(), -1) != 0) return {};
+  if (compress2(out.data(), &size, raw.data(), raw.size(), 8) != 0) return {};
   out.resize(size);
   return out;
 }

@@ -159,6 +159,11 @@ class SpoolerTest : public ::testing::Test {
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
     return OpenPrinterW(W(name), &p.h, &defaults) != FALSE;
   }
+  // Starts a spooled document (kept for the driver) on the open printer; answers its job id.
+  static DWORD StartSpooled(Printer& p, const char16_t* document) {
+    DOC_INFO_1W doc{W(document), nullptr, W(u"NT EMF 1.008")};
+    return StartDocPrinterW(p.h, 1, reinterpret_cast<LPBYTE>(&doc));
+  }
   // Runs one raw job with the given chunks; FALSE when any call fails.
   static BOOL PrintRaw(HANDLE h, const std::vector<std::string>& chunks, LPCWSTR output = nullptr) {
     DOC_INFO_1W doc{W(u"Doc"), const_cast<LPWSTR>(output), W(u"RAW")};
@@ -857,6 +862,31 @@ TEST_F(SpoolerTest, AbortDropsTheDocumentAndClosingEndsIt) {
   EXPECT_TRUE(jobs[1].status & JOB_STATUS_PRINTED);
 }
 
+// A stream written record by record goes into the store in a few pieces of about a megabyte,
+// each in one transaction, and reads back whole and in order.
+TEST_F(SpoolerTest, SpoolDataIsStoredInFewPieces) {
+  Printer p;
+  ASSERT_TRUE(Open(p, PRINTER_READ));
+  const DWORD id = StartSpooled(p, u"Records");
+  ASSERT_NE(id, 0u);
+  std::string want;
+  for (int i = 0; i < 3000; ++i) {
+    std::string record(1000, static_cast<char>('a' + i % 26));
+    DWORD written = 0;
+    ASSERT_TRUE(WritePrinter(p.h, record.data(), static_cast<DWORD>(record.size()), &written));
+    ASSERT_EQ(written, record.size());
+    want += record;
+  }
+  ASSERT_TRUE(EndDocPrinter(p.h));
+  std::vector<BYTE> data;
+  ASSERT_TRUE(QvReadJobData(id, data));
+  EXPECT_EQ(std::string(data.begin(), data.end()), want);
+  EXPECT_EQ(QvEnumJobs(kPrinter).at(0).bytes, want.size());
+  size_t pieces = 0;
+  while (QvReadJobDataPiece(id, static_cast<DWORD>(pieces), data)) ++pieces;
+  EXPECT_EQ(pieces, 3u);  // 1,049,000 + 1,049,000 + 902,000 bytes
+}
+
 DWORD g_despooled = 0;
 BOOL RecordDespool(DWORD job) {
   g_despooled = job;
@@ -866,8 +896,7 @@ BOOL RecordDespool(DWORD job) {
 TEST_F(SpoolerTest, SpooledDocumentsWaitForTheirDriverWithTheirData) {
   Printer p;
   ASSERT_TRUE(Open(p, PRINTER_READ));
-  DOC_INFO_1W doc{W(u"Spooled"), nullptr, W(u"NT EMF 1.008")};
-  DWORD id = StartDocPrinterW(p.h, 1, reinterpret_cast<LPBYTE>(&doc));
+  const DWORD id = StartSpooled(p, u"Spooled");
   ASSERT_NE(id, 0u);
   DWORD written = 0;
   ASSERT_TRUE(WritePrinter(p.h, const_cast<char*>("rec1"), 4, &written));
@@ -877,10 +906,10 @@ TEST_F(SpoolerTest, SpooledDocumentsWaitForTheirDriverWithTheirData) {
   std::vector<BYTE> data;
   ASSERT_TRUE(QvReadJobData(id, data));
   EXPECT_EQ(std::string(data.begin(), data.end()), "rec1rec2");
-  // Piece by piece, as the writer gave them, then the end; an unknown job is refused.
-  ASSERT_TRUE(QvReadJobDataPiece(id, 1, data));
-  EXPECT_EQ(std::string(data.begin(), data.end()), "rec2");
-  EXPECT_FALSE(QvReadJobDataPiece(id, 2, data));
+  // Small writes are stored together as one piece, then the end; an unknown job is refused.
+  ASSERT_TRUE(QvReadJobDataPiece(id, 0, data));
+  EXPECT_EQ(std::string(data.begin(), data.end()), "rec1rec2");
+  EXPECT_FALSE(QvReadJobDataPiece(id, 1, data));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_ITEMS));
   EXPECT_FALSE(QvReadJobDataPiece(id + 1000, 0, data));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
@@ -890,7 +919,7 @@ TEST_F(SpoolerTest, SpooledDocumentsWaitForTheirDriverWithTheirData) {
 
   // With a despooler, a finished document goes to it at once.
   QvSetDespooler(&RecordDespool);
-  DWORD id2 = StartDocPrinterW(p.h, 1, reinterpret_cast<LPBYTE>(&doc));
+  DWORD id2 = StartSpooled(p, u"Spooled");
   ASSERT_TRUE(EndDocPrinter(p.h));
   EXPECT_EQ(g_despooled, id2);
   EXPECT_EQ(QvEnumJobs(kPrinter).at(1).status, static_cast<DWORD>(JOB_STATUS_PRINTED));

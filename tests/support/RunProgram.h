@@ -1,6 +1,6 @@
 // Running an outside program from a test or benchmark (the renderer under Node.js, the barcode
 // reader, qvprint): its input from /dev/null, its output and errors into files, with a chosen
-// environment; the run answers its wait status and peak memory.
+// environment; the run answers its wait status, peak memory and processor time.
 #pragma once
 
 #include <fcntl.h>
@@ -31,6 +31,7 @@ struct SProgramRun {
   int startError = 0;  // the posix_spawn error; 0 when the program started
   int status = -1;     // its wait status once it ended
   long peakKiB = 0;    // its largest resident size
+  double cpuSeconds = 0;  // its user and system time
   bool Started() const { return startError == 0; }
   bool Succeeded() const { return startError == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
   // The exit status, or -1 when the program did not start or did not exit.
@@ -82,6 +83,8 @@ inline SProgramRun WaitProgram(pid_t pid) {
   if (waited == pid) {
     run.status = status;
     run.peakKiB = usage.ru_maxrss;
+    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   }
   return run;
 }

@@ -182,6 +182,23 @@ TEST_F(QvprintTest, InfoListsDeviceFontsAndLabelPrints) {
   EXPECT_NE(zpl.find("^B3"), std::string::npos) << zpl;
   EXPECT_NE(zpl.rfind("^XZ"), std::string::npos);
 
+  // The driver makes copies: a label of many copies reaches the printer once, with its count.
+  qvtest::WriteFile(dir_.File("copies.json"), R"({"width_mm": 50, "height_mm": 30, "copies": 250, "items": [
+      {"kind": "fill", "x_mm": 2, "y_mm": 2, "width_mm": 20, "height_mm": 3},
+      {"kind": "text", "font": "ZPL 0", "x_mm": 2, "y_mm": 10, "height_mm": 5, "text": "Copy"}]})");
+  qvtest::WriteFile(dir_.File("out.prn"), "");
+  Result copies = Run({"label", "Labels", dir_.File("copies.json")});
+  ASSERT_EQ(copies.code, 0) << copies.err;
+  const std::string once = qvtest::ReadFile(dir_.File("out.prn"));
+  auto count = [&](const std::string& part) {
+    size_t n = 0;
+    for (size_t at = once.find(part); at != std::string::npos; at = once.find(part, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("^XA"), 1u) << once;
+  EXPECT_EQ(count("^FDCopy^FS"), 1u) << once;
+  EXPECT_EQ(count("^PQ250,"), 1u) << once;
+
   // A description the printer cannot print is refused before anything is spooled.
   qvtest::WriteFile(dir_.File("bad.json"), R"({"width_mm": 50, "height_mm": 30, "items": [
       {"kind": "text", "font": "Nope", "x_mm": 2, "y_mm": 2, "height_mm": 5, "text": "x"}]})");

@@ -2,6 +2,7 @@
 // printer's resolution, with its default device mode, device fonts and barcode types, then
 // spools the record stream as print does, so that the driver turns it into the printer's
 // language.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <span>
 
 #include "driver/Dev.h"
+#include "driver/DevCapabilities.h"
 #include "driver/DevType.h"
 #include "driver/PrinterDataAccess.h"
 #include "engine/DevVX.h"
@@ -38,6 +40,8 @@ grx::SRenderOptions PrinterRenderOptions(const std::string& printerName) {
   const SResolutionEntry& r = dev.Resolution;
   if (r.nUnitsX > 0 && r.nDotsX > 0) options.nDpiX = MulDiv(r.nDotsX, 2540, r.nUnitsX);
   if (r.nUnitsY > 0 && r.nDotsY > 0) options.nDpiY = MulDiv(r.nDotsY, 2540, r.nUnitsY);
+  // A driver that makes copies itself gets a label of many copies as one page and its count.
+  options.nMaxDeviceCopies = std::max(1, dev.DeviceCapabilities(DC_COPIES, nullptr, nullptr));
   options.DeviceFonts = DeviceFontsOf(dev);
   options.BarcodeTypeNames = BarcodeTypeNamesOf(dev);
   return options;
@@ -66,6 +70,8 @@ DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPat
   }
   std::printf("rendered %s at %dx%d dpi: %llu bytes of records\n", labelPath.c_str(), options.nDpiX, options.nDpiY,
               static_cast<unsigned long long>(writer.GetBytesWritten()));
+  // The pictures are drawn: their memory goes before the driver despools the job.
+  label.reset();
   return doc.End();
 }
 

@@ -163,8 +163,7 @@ void CDevVX::SetEngineCountry(HENGINECTX handle, HWND window) {
   // the engine may use it, until the next one replaces it or the device goes.
   HFONT font = nullptr;
   if (window) {
-    constexpr UINT kGetFontMessage = 0x0031;  // WM_GETFONT
-    const HFONT windowFont = reinterpret_cast<HFONT>(SendMessageW(window, kGetFontMessage, 0, 0));
+    const HFONT windowFont = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
     LOGFONTW logFont = {};
     if (windowFont && GetObjectW(windowFont, sizeof(logFont), &logFont) == static_cast<int>(sizeof(logFont))) {
       lstrcpynW(logFont.lfFaceName, u"MS Shell Dlg", LF_FACESIZE);

@@ -558,7 +558,7 @@ class CFontWindow : public QvWindow {
  public:
   explicit CFontWindow(HFONT font) : font_(font) {}
   LRESULT OnMessage(UINT message, WPARAM, LPARAM) override {
-    return message == 0x0031 ? reinterpret_cast<LRESULT>(font_) : 0;
+    return message == WM_GETFONT ? reinterpret_cast<LRESULT>(font_) : 0;
   }
 
  private:

@@ -178,7 +178,7 @@ TEST(FrameworkStrings, LoadFromTheModulesResourceHandle) {
   setResources(res);
   EXPECT_EQ(loadString(1, buf, 64), 8);
   EXPECT_EQ(std::u16string(buf), u"qvDriver");
-  EXPECT_EQ(loadString(15, buf, 64), -1);
+  EXPECT_EQ(loadString(0xFFF0, buf, 64), -1);  // an id the resource module has not
 
   // The program's own state is separate: its resource handle is still null (the program).
   CStringW s(u"unchanged");

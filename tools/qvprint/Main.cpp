@@ -31,6 +31,11 @@ const char kQvprintUsage[] =
     "  print NAME FILE                        print a record-stream file on the printer NAME\n"
     "  label NAME LABEL.json                   render a label description for the printer NAME\n"
     "                                          and print it\n"
+    "  caps NAME [CODE]                        the capabilities an application sees of NAME (CODE:\n"
+    "                                          papers, papersize, papernames, minextent, maxextent,\n"
+    "                                          copies, collate, orientation, version, driver, size,\n"
+    "                                          extra, fields, bins, duplex, truetype)\n"
+    "  defaults NAME                           the driver's default device mode of NAME\n"
     "  demo [--out DIR]                        load the driver module, install into a temporary\n"
     "                                          root, add a printer on a file port under DIR\n"
     "                                          (default ./out), show its settings and print the\n"
@@ -75,6 +80,8 @@ const SCommand kCommands[] = {
     {"print", &CmdPrint, 2, 2, {}},
     {"info", &CmdInfo, 1, 1, {}},
     {"label", &CmdLabel, 2, 2, {}},
+    {"caps", &CmdCaps, 1, 2, {}},
+    {"defaults", &CmdDefaults, 1, 1, {}},
 };
 
 // The driver folder of the build: bin/../driver-files from the program's own location.

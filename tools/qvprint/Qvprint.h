@@ -74,6 +74,8 @@ int CmdEvents(const SQvprintArgs& args);
 int CmdDemo(const SQvprintArgs& args);
 int CmdInfo(const SQvprintArgs& args);
 int CmdLabel(const SQvprintArgs& args);
+int CmdCaps(const SQvprintArgs& args);
+int CmdDefaults(const SQvprintArgs& args);
 
 // One document of a printer spooled in pieces: started on construction, each Write goes into the
 // spooler's job, End has the despooler hand it to the printer's driver and answers the job's

@@ -20,6 +20,7 @@
 #include "util/MulString.h"
 
 struct SPropPageInfo;
+struct SHalftoneParams;
 struct STextData;
 struct SMeasureFont;
 struct SLineRecord;
@@ -231,6 +232,16 @@ class CDev : public CObject {
   virtual int FindFirstBlack(const BYTE* row, int width);
   virtual int FindLastBlack(const BYTE* row, int width);
   virtual int SplitIntoRects(const BYTE* bits, int stride, const RECT& rect, std::vector<RECT>& rects);
+  // Halftoning: the parameters from the current device mode (method, threshold matrix, gamma from
+  // the brightness), the tone curves, and the conversion of a palette picture (1, 4 or 8 bits)
+  // into a 1-bit target (entry 0 black, 1 white) of any size. The conversions answer 0 for a
+  // source they cannot map, an empty or non-1-bit target, or another method.
+  virtual int InitHalftone(SHalftoneParams* params);
+  virtual int BuildToneCurves(SHalftoneParams* params);
+  virtual int BuildToneCurve(BYTE* table, double gamma, double brightness, double contrast);
+  virtual int HalftoneBitmap(SHalftoneParams* params, const CDibImage& source, CDibImage& target);
+  virtual int HalftoneOrdered(SHalftoneParams* params, const CDibImage& source, CDibImage& target);
+  virtual int HalftoneErrorDiffusion(SHalftoneParams* params, const CDibImage& source, CDibImage& target);
 
   // The font database, built on first use: resident, cartridge, soft and barcode fonts; the
   // completion of a description with its defaults, glyph sets and character translation,
@@ -348,6 +359,26 @@ class CDev : public CObject {
   virtual int DeviceCapabilities(int capability, void* output, const DEVMODEW* devMode);
   // Opens the device on a printer.
   virtual BOOL Open(HANDLE printer, int tableSelector, int spoolFlag);
+  // The device-mode block for the graphics module (abi/GdiDevMode.h): built from the given
+  // application device mode (may be null) after the device's state is loaded; a block given
+  // back comes back as its copy. Null when the block would need more than dmDriverExtra can
+  // count. *blockSize (may be null) receives its length.
+  virtual std::unique_ptr<BYTE[]> BuildGdiDevMode(const DEVMODEW* app, size_t* blockSize);
+  // TRUE for a block of this build (dmDriverExtra of a whole header, and the build stamp).
+  virtual BOOL IsGdiDevMode(const DEVMODEW* devMode);
+  // Section writers: header is the block header, dest the section's place (null: only the size
+  // is reported in size); with a destination they fill the section's header fields too.
+  virtual BOOL WriteBarcodeTypes(BYTE* header, BYTE* dest, size_t& size);
+  virtual BOOL WritePictures(BYTE* header, BYTE* dest, size_t& size);
+  virtual BOOL WriteWidthCallback(BYTE* header, BYTE* dest, size_t& size);
+  virtual BOOL WriteDeviceFonts(BYTE* header, const CFontDatabase* db, BYTE* dest, size_t& size);
+  virtual BOOL WriteDeviceFont(BYTE* header, const SFontDat& font, BYTE* dest, size_t& size);
+  virtual BOOL WriteGlyphSets(BYTE* header, const CFontDatabase* db, BYTE* dest, size_t& size);
+  virtual BOOL WriteGlyphSet(BYTE* header, const _FD_GLYPHSET* glyphSet, BYTE* dest, size_t& size);
+  virtual BOOL WriteFontSubstitutions(BYTE* header, BYTE* dest, size_t& size);
+  virtual BOOL WriteCounterFonts(BYTE* header, BYTE* dest, size_t& size);
+  // The 1800-byte halftone description; FALSE (left zero) when the parameters give no method.
+  virtual BOOL WriteHalftoneInfo(BYTE* dest);
 
   // A text item from a TEXTOUT body whose parts were checked to lie in the record.
   virtual int LoadTextData(STextData& item, const STextRecordBody& body);
@@ -502,3 +533,10 @@ CStringW MakeHelpFilePath(const CFileName& modulePath);
 // A printer name as one safe folder-name component: separators, drive colons and the other
 // characters a folder name cannot hold become '_', and "." or ".." cannot climb out.
 CStringW MakeSafeFolderName(const CStringW& name);
+
+// The device-mode block's build stamp: fixed for one build, different from other builds.
+uint32_t GetBuildStamp();
+// IsGdiDevMode without a device.
+BOOL IsGdiDevModeBlock(const DEVMODEW* devMode);
+// Frees a block that BuildGdiDevMode made and whose ownership was handed out as an address.
+void FreeGdiDevMode(BYTE* block);

@@ -64,3 +64,18 @@ void LogDriverEventV(BOOL warning, LPCWSTR format, va_list args);
 CStringW FormatPrintSuccess(LPCWSTR printer, LPCWSTR document, int pages, int bytes, int grossMs, int nettMs);
 // Reports it as an information event.
 void LogPrintSuccess(LPCWSTR printer, LPCWSTR document, int pages, int bytes, int grossMs, int nettMs);
+
+// The guard of every exported entry point: runs body; an exception of any kind becomes the
+// warning event "Exception in function '%S'" with the entry point's name, and the failure answer.
+template <class T, class Body>
+T GuardedEntryPoint(const char* name, T failure, Body&& body) {
+  try {
+    return body();
+  } catch (...) {
+    try {
+      LogDriverEvent(TRUE, kEventExceptionFormat, name);
+    } catch (...) {
+    }
+    return failure;
+  }
+}

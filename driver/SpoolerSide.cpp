@@ -33,21 +33,6 @@ CDev* FindJob(HANDLE job) {
   return dev;
 }
 
-// Runs body; an exception of any kind becomes the warning event with the entry point's name
-// and the failure answer.
-template <class T, class Body>
-T Guarded(const char* name, T failure, Body&& body) {
-  try {
-    return body();
-  } catch (...) {
-    try {
-      LogDriverEvent(TRUE, kEventExceptionFormat, name);
-    } catch (...) {
-    }
-    return failure;
-  }
-}
-
 }  // namespace
 
 DWORD SplSetGrxDrvType(DWORD type) {
@@ -58,7 +43,7 @@ DWORD SplSetGrxDrvType(DWORD type) {
 DWORD SplGetGrxDrvType() { return g_grxDrvType.load(); }
 
 HANDLE SplStartDoc(HANDLE printer, DWORD) {
-  return Guarded<HANDLE>("DrvSplStartDoc", nullptr, [&]() -> HANDLE {
+  return GuardedEntryPoint<HANDLE>("DrvSplStartDoc", nullptr, [&]() -> HANDLE {
     const int selector = g_grxDrvType.load() ? 1 : 0;
     GetPrinterApi(selector).Bind();
     std::unique_ptr<CDev> dev = GetDevType(printer, selector).CreateDevice();
@@ -73,11 +58,11 @@ HANDLE SplStartDoc(HANDLE printer, DWORD) {
 }
 
 BOOL SplStartPage(HANDLE job) {
-  return Guarded<BOOL>("DrvSplStartPage", FALSE, [&]() -> BOOL { return FindJob(job) ? TRUE : FALSE; });
+  return GuardedEntryPoint<BOOL>("DrvSplStartPage", FALSE, [&]() -> BOOL { return FindJob(job) ? TRUE : FALSE; });
 }
 
 BOOL SplWritePrinter(HANDLE job, LPVOID bytes, DWORD count, LPDWORD written) {
-  return Guarded<BOOL>("DrvSplWritePrinter", FALSE, [&]() -> BOOL {
+  return GuardedEntryPoint<BOOL>("DrvSplWritePrinter", FALSE, [&]() -> BOOL {
     if (written) *written = count;
     CDev* dev = FindJob(job);
     if (!dev) {
@@ -110,11 +95,11 @@ BOOL SplWritePrinter(HANDLE job, LPVOID bytes, DWORD count, LPDWORD written) {
 }
 
 BOOL SplEndPage(HANDLE job) {
-  return Guarded<BOOL>("DrvSplEndPage", FALSE, [&]() -> BOOL { return FindJob(job) ? TRUE : FALSE; });
+  return GuardedEntryPoint<BOOL>("DrvSplEndPage", FALSE, [&]() -> BOOL { return FindJob(job) ? TRUE : FALSE; });
 }
 
 BOOL SplEndDoc(HANDLE job) {
-  return Guarded<BOOL>("DrvSplEndDoc", FALSE, [&]() -> BOOL {
+  return GuardedEntryPoint<BOOL>("DrvSplEndDoc", FALSE, [&]() -> BOOL {
     CDev* dev = FindJob(job);
     if (!dev) return FALSE;
     // A stream cut short, inside a record or before its end of document, did not print whole.
@@ -135,7 +120,7 @@ BOOL SplEndDoc(HANDLE job) {
 }
 
 BOOL SplAbort(HANDLE job) {
-  return Guarded<BOOL>("DrvSplAbort", FALSE, [&]() -> BOOL {
+  return GuardedEntryPoint<BOOL>("DrvSplAbort", FALSE, [&]() -> BOOL {
     CDev* dev = FindJob(job);
     if (!dev) return FALSE;
     dev->bAborted = 1;
@@ -144,7 +129,7 @@ BOOL SplAbort(HANDLE job) {
 }
 
 BOOL SplClose(HANDLE job) {
-  return Guarded<BOOL>("DrvSplClose", FALSE, [&]() -> BOOL {
+  return GuardedEntryPoint<BOOL>("DrvSplClose", FALSE, [&]() -> BOOL {
     CDev* found = FindJob(job);
     if (!found) return FALSE;
     {

@@ -126,6 +126,8 @@ class CDevVX : public CDev {
   // The core device's answers, with DC_PAPERSIZE as two entries of the current paper size and
   // DC_COLLATE from the model.
   int DeviceCapabilities(int capability, void* output, const DEVMODEW* devMode) override;
+  // Stores DeviceFontWidthCallback's address in the block header.
+  BOOL WriteWidthCallback(BYTE* header, BYTE* dest, size_t& size) override;
   // Opens on the printer: the core open, the model file among the driver's dependent files,
   // its configuration, then the family's engine and the model description.
   BOOL Open(HANDLE printer, int tableSelector, int spoolFlag) override;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "abi/GdiDevMode.h"
+#include "platform/base/Math.h"
 #include "driver/App.h"
 #include "driver/DevCapabilities.h"
 #include "driver/DrvPrivateDevMode.h"
@@ -83,4 +85,46 @@ int CDevVX::DeviceCapabilities(int capability, void* output, const DEVMODEW* dev
     default:
       return answer;
   }
+}
+
+int DeviceFontWidthCallback(WORD, WORD character, const BYTE* entry, int, uint64_t scale, void*, int* out) {
+  if (!entry || !out) return 0;
+  auto i16 = [&](size_t at) {
+    int16_t v;
+    std::memcpy(&v, entry + at, sizeof(v));
+    return static_cast<int64_t>(v);
+  };
+  auto i32 = [&](size_t at) {
+    int32_t v;
+    std::memcpy(&v, entry + at, sizeof(v));
+    return v;
+  };
+  const int64_t sx = static_cast<int32_t>(scale & 0xFFFFFFFFu), sy = static_cast<int32_t>(scale >> 32);
+  auto scaled = [](int64_t value, int64_t s) { return SaturateInt((value * s + 2048) >> 12); };
+  out[0] = scaled(i16(gdidm::kDfAveCharWidth) * 16, sx);
+  out[1] = scaled((i16(gdidm::kDfWinAscender) + i16(gdidm::kDfWinDescender)) * 16, sy);
+  const BYTE pitch = entry[gdidm::kDfWinPitchAndFamily];
+  const int first = i32(gdidm::kDfFirstWidthChar);
+  const int count = i32(gdidm::kDfWidthCount);
+  const BYTE* widths = nullptr;
+  std::memcpy(&widths, entry + gdidm::kDfWidthsOffset, sizeof(widths));
+  if ((pitch & 2) && widths && count > 0) {
+    int index = character - first;
+    if (index < 0 || index >= count) index = entry[gdidm::kDfDefaultChar] - first;
+    if (index >= 0 && index < count) {
+      uint16_t width;
+      std::memcpy(&width, widths + 2 * static_cast<size_t>(index), sizeof(width));
+      out[0] = scaled(int64_t{width} * 16, sx);
+    }
+  }
+  return 0;
+}
+
+BOOL CDevVX::WriteWidthCallback(BYTE* header, BYTE* dest, size_t& size) {
+  size = gdidm::kCallbackSlotSize;
+  if (dest && header) {
+    const gdidm::PFN_GlyphWidthCallback callback = &DeviceFontWidthCallback;
+    PutLe64(header + gdidm::kHdrWidthCallback, reinterpret_cast<uint64_t>(callback));
+  }
+  return TRUE;
 }

@@ -19,3 +19,7 @@ void CopyHelpFiles(const CStringW& moduleFolder, const CStringW& family, const C
 // out in either case.
 int SendFramedSeparatorPage(CDstBuffer* out, const CStringW& prefix, const CStringW& postfix,
                             const std::function<int()>& sendPage);
+
+// The glyph-width callback the device-mode block names (abi/GdiDevMode.h): advance and height of
+// a character of a block's device-font entry, in sixteenths of a dot at the scale pair.
+int DeviceFontWidthCallback(WORD, WORD character, const BYTE* entry, int, uint64_t scale, void*, int* out);

@@ -38,6 +38,11 @@ const char kQvprintUsage[] =
     "                                          document, status, bytes, time\n"
     "  cancel NAME JOB                         end the job JOB of the printer NAME that has not\n"
     "                                          ended yet\n"
+    "  caps NAME [CODE]                        the capabilities an application sees of NAME (CODE:\n"
+    "                                          papers, papersize, papernames, minextent, maxextent,\n"
+    "                                          copies, collate, orientation, version, driver, size,\n"
+    "                                          extra, fields, bins, duplex, truetype)\n"
+    "  defaults NAME                           the driver's default device mode of NAME\n"
     "  demo [--out DIR]                        load the driver module, install into a temporary\n"
     "                                          root, add a printer on a file port under DIR\n"
     "                                          (default ./out), show its settings and print the\n"
@@ -92,6 +97,8 @@ const SCommand kCommands[] = {
     {"label", &CmdLabel, 2, 2, {}},
     {"jobs", &CmdJobs, 0, 1, {}},
     {"cancel", &CmdCancel, 2, 2, {}},
+    {"caps", &CmdCaps, 1, 2, {}},
+    {"defaults", &CmdDefaults, 1, 1, {}},
 };
 
 // A number of seconds from 1 to 86400 as an option's value.

@@ -80,6 +80,8 @@ int CmdInfo(const SQvprintArgs& args);
 int CmdLabel(const SQvprintArgs& args);
 int CmdJobs(const SQvprintArgs& args);
 int CmdCancel(const SQvprintArgs& args);
+int CmdCaps(const SQvprintArgs& args);
+int CmdDefaults(const SQvprintArgs& args);
 
 // One document of a printer spooled in pieces: started on construction, each Write goes into the
 // spooler's job, End has the despooler hand it to the printer's driver and answers the job's

@@ -1,0 +1,22 @@
+// The module's exported application-side entry points; each forwards to its body in the core.
+#include "driver/AppSide.h"
+#include "driver/DevCapabilities.h"
+
+extern "C" {
+
+BOOL DevQueryPrintEx(PDEVQUERYPRINT_INFO info) { return AppDevQueryPrintEx(info); }
+BOOL DrvConvertDevMode(LPWSTR printerName, DEVMODEW* in, DEVMODEW* out, LONG* needed, DWORD mode) {
+  return AppConvertDevMode(printerName, in, out, needed, mode);
+}
+int DrvDocumentEvent(HANDLE printer, HDC dc, int event, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
+  return AppDocumentEvent(printer, dc, event, inSize, in, outSize, out);
+}
+BOOL DrvPrinterEvent(LPWSTR printerName, int event, DWORD flags, LPARAM param) {
+  return AppPrinterEvent(printerName, event, flags, param);
+}
+BOOL DrvUpgradePrinter(DWORD level, LPBYTE info) { return AppUpgradePrinter(level, info); }
+DWORD DrvDeviceCapabilities(HANDLE printer, LPWSTR deviceName, WORD code, PVOID output, DEVMODEW* devMode) {
+  return DeviceCapabilitiesEntry(printer, deviceName, code, output, devMode);
+}
+
+}  // extern "C"

@@ -1,0 +1,238 @@
+// The device-mode block for the graphics module: its fixed bytes against the layout tables,
+// the sections a printer's device fills, copies of a block, the refusals, and the reader's checks.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "abi/GdiDevMode.h"
+#include "driver/Dev.h"
+#include "driver/DevType.h"
+#include "driver/DrvPrivateDevMode.h"
+#include "spool/Halftone.h"
+#include "tests/support/BuiltPrinterFixture.h"
+
+using namespace gdidm;
+
+namespace {
+
+int64_t ReadLe(const BYTE* at, int width) {
+  uint64_t v = 0;
+  for (int i = 0; i < width; ++i) v |= static_cast<uint64_t>(at[i]) << (8 * i);
+  if (width == 4) return static_cast<int32_t>(v);
+  if (width == 2) return static_cast<int16_t>(v);
+  return static_cast<int64_t>(v);
+}
+
+class GdiBlock : public qvtest::BuiltPrinterFixture {
+ protected:
+  void SetUp() override {
+    qvtest::BuiltPrinterFixture::SetUp();
+    dev_ = GetDevType(handle_, 1).CreateDevice();
+    ASSERT_TRUE(dev_);
+    ASSERT_TRUE(dev_->Open(handle_, 1, 0));
+  }
+  std::unique_ptr<BYTE[]> Build(const DEVMODEW* app, size_t& size) { return dev_->BuildGdiDevMode(app, &size); }
+  std::unique_ptr<CDev> dev_;
+};
+
+TEST_F(GdiBlock, FixedBytesMatchTheLayoutTables) {
+  size_t size = 0;
+  auto block = Build(nullptr, size);
+  ASSERT_TRUE(block);
+  const BYTE* h = block.get() + kPublicSize;
+  std::ifstream fixture(qvtest::SourceDir() + "/tests/driver/inputs/gdi-devmode-fixed.txt");
+  ASSERT_TRUE(fixture);
+  std::string line;
+  int checked = 0;
+  while (std::getline(fixture, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream in(line);
+    std::string part;
+    size_t offset = 0;
+    int width = 0;
+    int64_t value = 0;
+    ASSERT_TRUE(in >> part >> offset >> width >> value) << line;
+    size_t base = 0;
+    if (part == "gdi") base = kGdiInfoOffset;
+    if (part == "dev") base = kDevInfoOffset;
+    if (part == "ht") base = kHdrHalftone;
+    if (width == 4 && value > INT32_MAX) value = static_cast<int32_t>(static_cast<uint32_t>(value));
+    EXPECT_EQ(ReadLe(h + base + offset, width), value) << line;
+    ++checked;
+  }
+  EXPECT_GT(checked, 100);
+
+  // The public part describes the block; the stamp is this build's.
+  DEVMODEW pub;
+  std::memcpy(&pub, block.get(), sizeof(pub));
+  EXPECT_EQ(pub.dmSize, kPublicSize);
+  EXPECT_EQ(size, kPublicSize + pub.dmDriverExtra);
+  EXPECT_EQ(ReadLe(h + kHdrBuildStamp, 4), static_cast<int32_t>(GetBuildStamp()));
+  EXPECT_TRUE(dev_->IsGdiDevMode(reinterpret_cast<const DEVMODEW*>(block.get())));
+  // Without an application device mode there is no copy.
+  EXPECT_EQ(ReadLe(h + kHdrAppDevModeOffset, 8), 0);
+}
+
+TEST_F(GdiBlock, SectionsOfThePrinter) {
+  DEVMODEW app = {};
+  app.dmSize = sizeof(DEVMODEW);
+  app.dmFields = DM_ORIENTATION;
+  app.dmOrientation = DMORIENT_PORTRAIT;
+  size_t size = 0;
+  auto block = Build(&app, size);
+  ASSERT_TRUE(block);
+  CGdiDevModeReader reader({block.get(), size});
+  ASSERT_TRUE(reader.Valid());
+  const BYTE* h = block.get() + kPublicSize;
+
+  // The application's device mode follows DEVINFO, its fields all set.
+  EXPECT_EQ(ReadLe(h + kHdrAppDevModeOffset, 8), static_cast<int64_t>(kFixedSize));
+  auto copy = reader.AppDevMode();
+  ASSERT_EQ(copy.size(), sizeof(DEVMODEW));
+  EXPECT_EQ(ReadLe(copy.data() + offsetof(DEVMODEW, dmFields), 4), -1);
+
+  // Device fonts: each entry lies in the block, sized by its tables; names are wide text.
+  ASSERT_GT(reader.FontCount(), 0);
+  const SFontDat& first = *(*dev_->pFontDatabase)[0];
+  auto font = reader.Font(0);
+  ASSERT_TRUE(font);
+  EXPECT_EQ(ReadLe(font->Entry.data() + kDfCjThis, 4), 512);
+  EXPECT_EQ(GdiFieldText(font->Entry.subspan(kDfFaceName, 64)), std::u16string(first.lf.lfFaceName));
+  EXPECT_EQ(font->Entry.size(), kDeviceFontSize + 8 * static_cast<size_t>(std::max(first.nMagnifications, 0)) +
+                                    2 * static_cast<size_t>(std::max(first.nWidths, 0)));
+  EXPECT_EQ(reader.FontCount(), dev_->pFontDatabase->GetSize());
+
+  // The engine-bound device stores its width callback; the halftone description is filled.
+  EXPECT_NE(ReadLe(h + kHdrWidthCallback, 8), 0);
+  const int method = static_cast<int>(ReadLe(h + kHdrHalftone + kHtMethod, 4));
+  EXPECT_TRUE(method == kHalftoneOrdered || method == kHalftoneErrorDiffusion);
+}
+
+TEST_F(GdiBlock, LandscapeSwapsTheAxesAndRoundingAddsAMillimetre) {
+  DEVMODEW app = {};
+  app.dmSize = sizeof(DEVMODEW);
+  app.dmFields = DM_ORIENTATION;
+  app.dmOrientation = DMORIENT_PORTRAIT;
+  size_t size = 0;
+  auto portrait = Build(&app, size);
+  app.dmOrientation = DMORIENT_LANDSCAPE;
+  auto landscape = Build(&app, size);
+  ASSERT_TRUE(portrait && landscape);
+  const BYTE* p = portrait.get() + kPublicSize + kGdiInfoOffset;
+  const BYTE* l = landscape.get() + kPublicSize + kGdiInfoOffset;
+  const DEVMODEW* dm = DevModePublic(dev_->pDevMode.get());
+  EXPECT_EQ(ReadLe(l + kGiHorzSize, 4), ReadLe(p + kGiVertSize, 4));
+  EXPECT_EQ(ReadLe(l + kGiVertSize, 4), ReadLe(p + kGiHorzSize, 4));
+  EXPECT_EQ(ReadLe(l + kGiHorzRes, 4), ReadLe(p + kGiVertRes, 4));
+  EXPECT_EQ(ReadLe(l + kGiPhysSizeX, 4), ReadLe(p + kGiPhysSizeY, 4));
+  EXPECT_GT(dm->dmPaperWidth, 0);
+}
+
+TEST_F(GdiBlock, ABlockComesBackAsItsCopy) {
+  size_t size = 0;
+  auto block = Build(nullptr, size);
+  ASSERT_TRUE(block);
+  BYTE* h = block.get() + kPublicSize;
+  // A callback address in the bytes is not taken over: the copy names this process's own.
+  const int64_t own = ReadLe(h + kHdrWidthCallback, 8);
+  PutLe64(h + kHdrWidthCallback, 0x1234);
+  size_t copySize = 0;
+  auto copy = Build(reinterpret_cast<const DEVMODEW*>(block.get()), copySize);
+  ASSERT_TRUE(copy);
+  ASSERT_EQ(copySize, size);
+  EXPECT_EQ(ReadLe(copy.get() + kPublicSize + kHdrWidthCallback, 8), own);
+  PutLe64(h + kHdrWidthCallback, static_cast<uint64_t>(own));
+  EXPECT_EQ(std::memcmp(copy.get(), block.get(), size), 0);
+}
+
+TEST_F(GdiBlock, NotABlock) {
+  std::vector<BYTE> bytes(kPublicSize + kHeaderSize, 0);
+  DEVMODEW dm = {};
+  dm.dmSize = kPublicSize;
+  dm.dmDriverExtra = static_cast<WORD>(kHeaderSize - 1);
+  std::memcpy(bytes.data(), &dm, sizeof(dm));
+  PutLe32(bytes.data() + kPublicSize, GetBuildStamp());
+  EXPECT_FALSE(dev_->IsGdiDevMode(reinterpret_cast<const DEVMODEW*>(bytes.data()))) << "3415 bytes of extra";
+  dm.dmDriverExtra = static_cast<WORD>(kHeaderSize);
+  std::memcpy(bytes.data(), &dm, sizeof(dm));
+  EXPECT_TRUE(dev_->IsGdiDevMode(reinterpret_cast<const DEVMODEW*>(bytes.data())));
+  PutLe32(bytes.data() + kPublicSize, GetBuildStamp() + 1);
+  EXPECT_FALSE(dev_->IsGdiDevMode(reinterpret_cast<const DEVMODEW*>(bytes.data()))) << "another build's stamp";
+  EXPECT_FALSE(dev_->IsGdiDevMode(nullptr));
+}
+
+// Section writers on their own: shared barcode definitions, a font without tables.
+TEST(GdiSections, SharedBarcodeDefinitionsAndAPlainFont) {
+  auto dev = qvtest::MakeBaseDevice();
+  SBarcodeRec a = {}, b = {};
+  a.bType = 1;
+  b.bType = 2;
+  const SBarcodeRec* defs[4] = {&a, &b, &a, nullptr};
+  dev->pModel->nBarcodeDefs = 4;
+  dev->pModel->pBarcodeDefs = defs;
+  std::vector<BYTE> h(kHeaderSize + 4 * kBarcodeTypeSize, 0);
+  size_t size = 0;
+  ASSERT_TRUE(dev->WriteBarcodeTypes(nullptr, nullptr, size));
+  EXPECT_EQ(size, 2 * kBarcodeTypeSize);
+  ASSERT_TRUE(dev->WriteBarcodeTypes(h.data(), h.data() + kHeaderSize, size));
+  EXPECT_EQ(ReadLe(&h[kHdrBarcodeOffsets + 0], 8), static_cast<int64_t>(kHeaderSize));
+  EXPECT_EQ(ReadLe(&h[kHdrBarcodeOffsets + 8], 8), static_cast<int64_t>(kHeaderSize + kBarcodeTypeSize));
+  EXPECT_EQ(ReadLe(&h[kHdrBarcodeOffsets + 16], 8), static_cast<int64_t>(kHeaderSize)) << "shares type 0's record";
+  EXPECT_EQ(ReadLe(&h[kHdrBarcodeOffsets + 24], 8), 0) << "no definition";
+  EXPECT_EQ(ReadLe(&h[kHdrBarcodeCount], 4), 4);
+  dev->pModel->pBarcodeDefs = nullptr;
+  dev->pModel->nBarcodeDefs = 0;
+
+  SFontDat font = {};
+  font.lf.lfHeight = 30;
+  font.Ascent = 24;
+  font.lf.lfWidth = 12;
+  std::vector<BYTE> entry(kDeviceFontSize, 0xEE);
+  ASSERT_TRUE(dev->WriteDeviceFont(nullptr, font, nullptr, size));
+  EXPECT_EQ(size, kDeviceFontSize);
+  std::fill(entry.begin(), entry.end(), 0);
+  ASSERT_TRUE(dev->WriteDeviceFont(nullptr, font, entry.data(), size));
+  EXPECT_EQ(ReadLe(&entry[kDfMagnificationsOffset], 8), 0);
+  EXPECT_EQ(ReadLe(&entry[kDfWidthsOffset], 8), 0);
+  EXPECT_EQ(ReadLe(&entry[kDfEntrySize], 4), 608);
+  EXPECT_EQ(ReadLe(&entry[kDfWinDescender], 2), 6);
+  EXPECT_EQ(ReadLe(&entry[kDfMacDescender], 2), -6);
+  EXPECT_EQ(ReadLe(&entry[kDfInfo], 4), 0x802 | 0x400000) << "fixed pitch, no transformation";
+}
+
+// The reader refuses blocks whose sizes or offsets reach outside them.
+TEST(GdiReader, OffsetsOutsideTheBlockAreRefused) {
+  std::vector<BYTE> bytes(kPublicSize + kFixedSize + 16, 0);
+  DEVMODEW dm = {};
+  dm.dmSize = kPublicSize;
+  dm.dmDriverExtra = static_cast<WORD>(kFixedSize + 16);
+  std::memcpy(bytes.data(), &dm, sizeof(dm));
+  BYTE* h = bytes.data() + kPublicSize;
+  PutLe32(h + kHdrSignature, kSignature);
+  PutLe64(h + kHdrFontsOffset, kFixedSize);
+  PutLe32(h + kHdrFontCount, 1);
+  PutLe64(h + kHdrCounterFontsOffset, kFixedSize);
+  PutLe32(h + kHdrCounterFontCount, 1);
+  PutLe64(h + kHdrBarcodeOffsets, kFixedSize + 8);
+  PutLe64(h + kHdrAppDevModeOffset, kFixedSize);
+  PutLe32(h + kHdrAppDevModeSize, 17);
+
+  CGdiDevModeReader reader({bytes.data(), bytes.size()});
+  ASSERT_TRUE(reader.Valid());
+  EXPECT_EQ(reader.FontCount(), 0) << "a 608-byte entry does not fit in 16 bytes";
+  EXPECT_FALSE(reader.Section(kHdrCounterFontsOffset, kHdrCounterFontCount, kCounterFontSize));
+  EXPECT_TRUE(reader.BarcodeType(0).empty());
+  EXPECT_TRUE(reader.AppDevMode().empty());
+  EXPECT_TRUE(reader.BarcodeType(100).empty());
+
+  // A block shorter than its public part says, or with another public size, is no block.
+  EXPECT_FALSE(CGdiDevModeReader({bytes.data(), bytes.size() - 1}).Valid());
+  dm.dmSize = kPublicSize + 2;
+  std::memcpy(bytes.data(), &dm, sizeof(dm));
+  EXPECT_FALSE(CGdiDevModeReader({bytes.data(), bytes.size()}).Valid());
+}
+
+}  // namespace

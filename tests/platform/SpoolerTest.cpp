@@ -55,15 +55,7 @@ struct Printer {
 class Listener {
  public:
   explicit Listener(bool drops = false) : drops_(drops) {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || listen(fd_, 1) != 0)
-      throw std::runtime_error("listener");
-    socklen_t len = sizeof(a);
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+    fd_ = qvtest::ListenOnLoopback(&port_, 1);
     thread_ = std::thread([this] { Serve(); });
   }
   ~Listener() {

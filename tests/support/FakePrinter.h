@@ -18,20 +18,28 @@
 
 namespace qvtest {
 
+// A listening TCP socket on 127.0.0.1 at a free port; throws when there is none.
+inline int ListenOnLoopback(uint16_t* port, int backlog) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || listen(fd, backlog) != 0) {
+    if (fd >= 0) close(fd);
+    throw std::runtime_error("cannot listen on 127.0.0.1");
+  }
+  socklen_t len = sizeof(a);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  *port = ntohs(a.sin_port);
+  return fd;
+}
+
 class FakePrinter {
  public:
   // closeAfter: the bytes read of each connection before the printer closes it (0: all).
   // holdOpen: after the end of a job the printer keeps the connection open (until it goes).
   explicit FakePrinter(size_t closeAfter = 0, bool holdOpen = false) : closeAfter_(closeAfter), holdOpen_(holdOpen) {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || listen(fd_, 16) != 0)
-      throw std::runtime_error("fake printer: cannot listen on 127.0.0.1");
-    socklen_t len = sizeof(a);
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+    fd_ = ListenOnLoopback(&port_, 16);
     thread_ = std::thread([this] { Serve(); });
   }
   ~FakePrinter() {

@@ -1,0 +1,157 @@
+// Window services of the control library: dialog units, kind tests by name, messages to the
+// children, show / enable with a label, attaching dialog items, the list-box selection keeper.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Win.h"
+#include "util/DialogUnits.h"
+#include "util/ListBoxSelection.h"
+#include "util/WindowHelpers.h"
+
+namespace {
+
+class CFontWindow : public CWnd {
+ public:
+  HFONT font = nullptr;
+  LRESULT OnGetFont(WPARAM, LPARAM) { return reinterpret_cast<LRESULT>(font); }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CFontWindow, CWnd)
+  ON_MESSAGE(WM_GETFONT, OnGetFont)
+END_MESSAGE_MAP()
+
+TEST(DialogUnits, BaseUnitsComeFromTheWindowFont) {
+  CFontWindow w;
+  ASSERT_TRUE(w.CreateEx(0, u"Static", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+  SIZE base;
+  GetFontBaseUnits(&w, &base);
+  EXPECT_EQ(base.cx, 8);  // no font: the system's units
+  EXPECT_EQ(base.cy, 16);
+  w.font = CreateFontW(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"MS Shell Dlg");
+  GetFontBaseUnits(&w, &base);
+  EXPECT_EQ(base.cx, 6);
+  EXPECT_EQ(base.cy, 12);
+  struct Case {
+    RECT du, px;
+  };
+  const Case cases[] = {
+      {{0, 0, 252, 217}, {0, 0, 378, 326}},
+      {{4, 8, 5, 9}, {6, 12, 8, 14}},  // MulDiv rounds halves away from zero
+      {{-4, -8, 0, 0}, {-6, -12, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    RECT r = c.du;
+    DialogUnitsToPixels(&w, &r);
+    EXPECT_TRUE(EqualRect(&r, &c.px)) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+  }
+  RECT back{0, 0, 378, 326};
+  PixelsToDialogUnits(&w, &back);
+  EXPECT_EQ(back.right, 252);
+  EXPECT_EQ(back.bottom, 217);
+  w.DestroyWindow();
+  DeleteObject(w.font);
+}
+
+class CCtlThing : public CWnd {
+  DECLARE_DYNAMIC(CCtlThing)
+};
+IMPLEMENT_DYNAMIC(CCtlThing, CWnd)
+
+TEST(WindowHelpers, KindTestsCompareNamesExactly) {
+  CCtlThing thing;
+  EXPECT_TRUE(IsKindOfByName(thing.GetRuntimeClass(), "CCtlThing"));
+  EXPECT_TRUE(IsKindOfByName(thing.GetRuntimeClass(), "CWnd"));
+  EXPECT_TRUE(IsKindOfByName(thing.GetRuntimeClass(), "CObject"));
+  EXPECT_FALSE(IsKindOfByName(thing.GetRuntimeClass(), "cctlthing"));  // another class
+  EXPECT_FALSE(IsKindOfByName(thing.GetRuntimeClass(), "CDialog"));
+  EXPECT_FALSE(IsKindOfByName(nullptr, "CWnd"));
+}
+
+std::vector<int> g_order;
+
+LRESULT CALLBACK CountingProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_USER) {
+    g_order.push_back(GetDlgCtrlID(h));
+    if (GetDlgCtrlID(h) == 2) DestroyWindow(h);  // a child that goes away on the message
+  }
+  return DefWindowProcW(h, m, wp, lp);
+}
+
+TEST(WindowHelpers, MessagesReachEveryChildInOrderAndLabelsFollowTheirControls) {
+  WNDCLASSEXW wc{sizeof wc};
+  wc.lpfnWndProc = CountingProc;
+  wc.lpszClassName = u"QvCounting";
+  RegisterClassExW(&wc);
+  CWnd parent;
+  ASSERT_TRUE(parent.CreateEx(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr));
+  CWnd control, label;
+  for (int id = 1; id <= 3; ++id)
+    CreateWindowExW(0, u"QvCounting", u"", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, parent.m_hWnd,
+                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+  g_order.clear();
+  SendMessageToChildren(&parent, WM_USER, 0, 0);
+  EXPECT_EQ(g_order, (std::vector<int>{1, 2, 3}));
+  control.Attach(GetDlgItem(parent.m_hWnd, 1));
+  label.Attach(GetDlgItem(parent.m_hWnd, 3));
+  ShowEnableControl(FALSE, TRUE, &control, &label);  // hidden ones are disabled
+  for (CWnd* w : {&control, &label}) {
+    EXPECT_FALSE(w->IsWindowVisible());
+    EXPECT_FALSE(w->IsWindowEnabled());
+  }
+  ShowEnableControl(TRUE, FALSE, &control, nullptr);
+  EXPECT_TRUE(control.IsWindowVisible());
+  EXPECT_FALSE(control.IsWindowEnabled());
+  ShowEnableControl(TRUE, TRUE, &control, &label);
+  EXPECT_TRUE(label.IsWindowEnabled());
+  control.Detach();
+  label.Detach();
+  // Attaching dialog items.
+  CDataExchange dx(&parent, FALSE);
+  CWnd item;
+  CtlAttachDlgItem(&dx, 3, &item);
+  EXPECT_EQ(item.m_hWnd, GetDlgItem(parent.m_hWnd, 3));
+  CtlAttachDlgItem(&dx, 1, &item);  // has a window already: left alone
+  EXPECT_EQ(item.m_hWnd, GetDlgItem(parent.m_hWnd, 3));
+  CWnd missing;
+  EXPECT_THROW(CtlAttachDlgItem(&dx, 99, &missing), CNotSupportedException);
+  item.UnsubclassWindow();
+  parent.DestroyWindow();
+}
+
+TEST(ListBoxSelection, RestoresByTextThenItemDataThenIndex) {
+  auto store = std::make_shared<QvListBoxWindow>(false);
+  CWnd list;
+  list.Attach(QvCreateWindowObject(store));
+  auto fill = [&](std::vector<std::pair<const char16_t*, LPARAM>> items) {
+    list.SendMessage(LB_RESETCONTENT);
+    for (auto& [text, data] : items) {
+      const LRESULT i = list.SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+      list.SendMessage(LB_SETITEMDATA, static_cast<WPARAM>(i), data);
+    }
+  };
+  fill({{u"a", 1}, {u"b", 2}, {u"c", 3}});
+  list.SendMessage(LB_SETCURSEL, 1);
+  CListBoxSelection sel(&list);
+  sel.Save();
+  EXPECT_EQ(sel.m_strText, CStringW(u"b"));
+  EXPECT_EQ(sel.m_nItemData, 2);
+  fill({{u"x", 9}, {u"b", 8}});  // by text
+  sel.Restore(FALSE);
+  EXPECT_EQ(list.SendMessage(LB_GETCURSEL), 1);
+  fill({{u"renamed", 2}, {u"y", 5}});  // by item data
+  sel.Restore(FALSE);
+  EXPECT_EQ(list.SendMessage(LB_GETCURSEL), 0);
+  fill({{u"p", 7}, {u"q", 6}});  // by index
+  sel.Restore(FALSE);
+  EXPECT_EQ(list.SendMessage(LB_GETCURSEL), 1);
+  fill({{u"only", 4}});  // nothing fits: the first entry with the flag
+  sel.Restore(FALSE);
+  EXPECT_EQ(list.SendMessage(LB_GETCURSEL), -1);
+  sel.Restore(TRUE);
+  EXPECT_EQ(list.SendMessage(LB_GETCURSEL), 0);
+  QvDestroyWindowObject(list.Detach());
+}
+
+}  // namespace

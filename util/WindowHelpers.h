@@ -1,0 +1,19 @@
+// Window services of the control library: kind tests by class name, messages to every child,
+// showing and enabling a control with its label, and attaching a dialog item to its object.
+#pragma once
+
+#include "platform/Win.h"
+
+class CDataExchange;
+
+// TRUE when the class or one of its bases has exactly that name. Names differing only in
+// letter case are other classes.
+BOOL IsKindOfByName(const CRuntimeClass* pClass, LPCSTR name);
+// Sends the message to every direct child in window order.
+void SendMessageToChildren(CWnd* pParent, UINT msg, WPARAM wParam, LPARAM lParam);
+// Shows or hides the control and its label together; shown ones are enabled as asked, hidden
+// ones disabled.
+void ShowEnableControl(BOOL show, BOOL enable, CWnd* control, CWnd* label);
+// Subclasses dialog item nID of the exchange's dialog to pControl when that has no window yet;
+// a missing item or a failed attachment raises CNotSupportedException.
+void CtlAttachDlgItem(CDataExchange* pDX, int nID, CWnd* pControl);

@@ -1,41 +1,43 @@
-// Dialog units and size fitting.
+// Dialog units of the control library.
 #include "util/DialogUnits.h"
 
-void GetFontBaseUnits(HWND window, SIZE* base) {
-  HFONT font = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
-  if (!font) {
-    const LONG units = GetDialogBaseUnits();
-    *base = SIZE{LOWORD(units), HIWORD(units)};
-    return;
-  }
-  static const WCHAR kSample[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrst";
-  HDC screen = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(screen, font);
-  TEXTMETRICW metrics{};
-  GetTextMetricsW(screen, &metrics);
+void GetFontBaseUnits(CWnd* pWnd, SIZE* pBase) {
+  if (!pBase) return;
+  const LONG system = GetDialogBaseUnits();
+  *pBase = SIZE{LOWORD(system), HIWORD(system)};
+  auto font = pWnd && pWnd->m_hWnd ? reinterpret_cast<HFONT>(pWnd->SendMessage(WM_GETFONT)) : nullptr;
+  if (!font) return;
+  static const char16_t kSample[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrst";
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
   SIZE extent{};
-  GetTextExtentPoint32W(screen, kSample, 46, &extent);
-  SelectObject(screen, old);
-  ReleaseDC(nullptr, screen);
-  *base = SIZE{(extent.cx + 23) / 46, metrics.tmHeight};
+  TEXTMETRICW tm{};
+  if (old && GetTextExtentPoint32W(dc, kSample, 46, &extent) && GetTextMetricsW(dc, &tm)) {
+    *pBase = SIZE{(extent.cx + 23) / 46, tm.tmHeight};
+  }
+  if (old) SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
 }
 
-void DialogUnitsToPixels(HWND window, RECT* rect) {
-  SIZE base{};
-  GetFontBaseUnits(window, &base);
-  rect->left = MulDiv(rect->left, base.cx, 4);
-  rect->right = MulDiv(rect->right, base.cx, 4);
-  rect->top = MulDiv(rect->top, base.cy, 8);
-  rect->bottom = MulDiv(rect->bottom, base.cy, 8);
+void DialogUnitsToPixels(CWnd* pWnd, RECT* r) {
+  if (!r) return;
+  SIZE base;
+  GetFontBaseUnits(pWnd, &base);
+  r->left = MulDiv(r->left, base.cx, 4);
+  r->right = MulDiv(r->right, base.cx, 4);
+  r->top = MulDiv(r->top, base.cy, 8);
+  r->bottom = MulDiv(r->bottom, base.cy, 8);
 }
 
-void PixelsToDialogUnits(HWND window, RECT* rect) {
-  SIZE base{};
-  GetFontBaseUnits(window, &base);
-  rect->left = MulDiv(rect->left, 4, base.cx);
-  rect->right = MulDiv(rect->right, 4, base.cx);
-  rect->top = MulDiv(rect->top, 8, base.cy);
-  rect->bottom = MulDiv(rect->bottom, 8, base.cy);
+void PixelsToDialogUnits(CWnd* pWnd, RECT* r) {
+  if (!r) return;
+  SIZE base;
+  GetFontBaseUnits(pWnd, &base);
+  if (base.cx <= 0 || base.cy <= 0) return;
+  r->left = MulDiv(r->left, 4, base.cx);
+  r->right = MulDiv(r->right, 4, base.cx);
+  r->top = MulDiv(r->top, 8, base.cy);
+  r->bottom = MulDiv(r->bottom, 8, base.cy);
 }
 
 void ScaleSizeToFit(SIZE* out, SIZE source, SIZE box) {

@@ -1,15 +1,17 @@
-// Dialog units of a window's font and their conversion to pixels and back, and the fitting of
-// one size into another with its aspect ratio kept.
+// Dialog units of the control library: the base units of a window's font and the conversion of
+// rectangles between dialog units and pixels.
 #pragma once
 
 #include "platform/Win.h"
 
-// The window's font (WM_GETFONT) measured on the screen: the rounded average width of the 46
-// letters A-Z a-t and the cell height; a window without a font gets the system's base units.
-void GetFontBaseUnits(HWND window, SIZE* base);
-// Horizontal values times base width / 4, vertical ones times base height / 8, and back.
-void DialogUnitsToPixels(HWND window, RECT* rect);
-void PixelsToDialogUnits(HWND window, RECT* rect);
+// The base units of the window's font (asked with WM_GETFONT): the average width of the
+// 46-character sample, rounded, and the font's cell height; the system's dialog base units for
+// a window without a font.
+void GetFontBaseUnits(CWnd* pWnd, SIZE* pBase);
+// x values times base width / 4, y values times base height / 8, each with MulDiv.
+void DialogUnitsToPixels(CWnd* pWnd, RECT* r);
+// The inverse: x values times 4 / base width, y values times 8 / base height.
+void PixelsToDialogUnits(CWnd* pWnd, RECT* r);
 
 // The largest size of the source's aspect ratio inside the box; an empty source gives 0 x 0.
 void ScaleSizeToFit(SIZE* out, SIZE source, SIZE box);

@@ -1,9 +1,40 @@
-// Build-date text, kind tests by name and window helpers.
+// Window services of the control library.
 #include "util/WindowHelpers.h"
 
 #include <cstring>
 #include <ctime>
-#include <vector>
+
+BOOL IsKindOfByName(const CRuntimeClass* pClass, LPCSTR name) {
+  if (!name) return FALSE;
+  for (const CRuntimeClass* c = pClass; c; c = c->m_pBaseClass)
+    if (c->m_lpszClassName && std::strcmp(c->m_lpszClassName, name) == 0) return TRUE;
+  return FALSE;
+}
+
+void SendMessageToChildren(CWnd* pParent, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!pParent || !pParent->m_hWnd) return;
+  // The next sibling is taken before the send, so a child that goes away on the message does
+  // not end the walk.
+  for (HWND child = ::GetWindow(pParent->m_hWnd, GW_CHILD); child;) {
+    HWND next = ::GetWindow(child, GW_HWNDNEXT);
+    ::SendMessageW(child, msg, wParam, lParam);
+    child = next;
+  }
+}
+
+void ShowEnableControl(BOOL show, BOOL enable, CWnd* control, CWnd* label) {
+  for (CWnd* w : {control, label}) {
+    if (!w || !w->m_hWnd) continue;
+    w->ShowWindow(show ? SW_SHOW : SW_HIDE);
+    w->EnableWindow(show && enable ? TRUE : FALSE);
+  }
+}
+
+void CtlAttachDlgItem(CDataExchange* pDX, int nID, CWnd* pControl) {
+  if (!pDX || !pControl || pControl->m_hWnd) return;
+  HWND item = pDX->m_pDlgWnd ? ::GetDlgItem(pDX->m_pDlgWnd->m_hWnd, nID) : nullptr;
+  if (!item || !pControl->SubclassWindow(item)) AfxThrowNotSupportedException();
+}
 
 BOOL ParseDateText(LONGLONG* time, LPCWSTR text) {
   static const char16_t* const kMonths[] = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
@@ -26,26 +57,4 @@ BOOL ParseDateText(LONGLONG* time, LPCWSTR text) {
   local.tm_isdst = -1;
   *time = QvLocalTmToUnix(local);
   return TRUE;
-}
-
-BOOL IsKindOfByName(const CRuntimeClass* pClass, LPCSTR name) {
-  if (!name) return FALSE;
-  for (; pClass; pClass = pClass->m_pBaseClass)
-    if (pClass->m_lpszClassName && std::strcmp(pClass->m_lpszClassName, name) == 0) return TRUE;
-  return FALSE;
-}
-
-void SendMessageToChildren(HWND parent, UINT message, WPARAM wParam, LPARAM lParam) {
-  std::vector<HWND> children;
-  for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) children.push_back(child);
-  for (HWND child : children)
-    if (IsWindow(child)) SendMessageW(child, message, wParam, lParam);
-}
-
-void ShowEnableControl(BOOL show, BOOL enable, HWND control, HWND label) {
-  for (HWND window : {label, control}) {
-    if (!window) continue;
-    ShowWindow(window, show ? SW_SHOW : SW_HIDE);
-    EnableWindow(window, show && enable);
-  }
 }

@@ -64,3 +64,22 @@ TEST(ModuleLoad, VersionStampMismatchRefusesToLoad) {
 }
 
 }  // namespace
+
+// The module carries the blank page template and the grid's cursors that its windows use.
+TEST(ModuleLoad, CarriesThePageTemplateAndCursors) {
+  HMODULE module = LoadLibraryW(ModuleIn(qvtest::DriverDir()));
+  ASSERT_NE(module, nullptr);
+  HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(129), RT_DIALOG);
+  ASSERT_NE(res, nullptr);
+  QvDialogTemplateInfo page;
+  ASSERT_TRUE(QvReadDialogTemplate(LockResource(LoadResource(module, res)), SizeofResource(module, res), page));
+  EXPECT_EQ(page.cx, 252);
+  EXPECT_EQ(page.cy, 217);
+  EXPECT_TRUE(page.style & WS_CHILD);
+  EXPECT_EQ(page.faceName, u"MS Shell Dlg");
+  EXPECT_TRUE(page.items.empty());
+  EXPECT_NE(LoadCursorW(module, u"IDC_QVLIB1_RESIZEROW"), nullptr);
+  EXPECT_NE(LoadCursorW(module, u"IDC_QVLIB1_RESIZECOL"), nullptr);
+  EXPECT_EQ(LoadCursorW(module, u"IDC_NONE"), nullptr);
+  FreeLibrary(module);
+}

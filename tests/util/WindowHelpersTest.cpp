@@ -1,14 +1,159 @@
-// Build-date text, kind tests by exact class name, messages to children in window order, and
-// showing a control with its label.
+// Window services of the control library: dialog units, kind tests by name, messages to the
+// children, show / enable with a label, attaching dialog items, the list-box selection keeper.
 #include <gtest/gtest.h>
 
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "platform/Win.h"
+#include "util/DialogUnits.h"
+#include "util/ListBoxSelection.h"
 #include "util/WindowHelpers.h"
 
 namespace {
+
+class CFontWindow : public CWnd {
+ public:
+  HFONT font = nullptr;
+  LRESULT OnGetFont(WPARAM, LPARAM) { return reinterpret_cast<LRESULT>(font); }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CFontWindow, CWnd)
+  ON_MESSAGE(WM_GETFONT, OnGetFont)
+END_MESSAGE_MAP()
+
+TEST(DialogUnits, BaseUnitsComeFromTheWindowFont) {
+  CFontWindow w;
+  ASSERT_TRUE(w.CreateEx(0, u"Static", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+  SIZE base;
+  GetFontBaseUnits(&w, &base);
+  EXPECT_EQ(base.cx, 8);  // no font: the system's units
+  EXPECT_EQ(base.cy, 16);
+  w.font = CreateFontW(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"MS Shell Dlg");
+  GetFontBaseUnits(&w, &base);
+  EXPECT_EQ(base.cx, 6);
+  EXPECT_EQ(base.cy, 12);
+  struct Case {
+    RECT du, px;
+  };
+  const Case cases[] = {
+      {{0, 0, 252, 217}, {0, 0, 378, 326}},
+      {{4, 8, 5, 9}, {6, 12, 8, 14}},  // MulDiv rounds halves away from zero
+      {{-4, -8, 0, 0}, {-6, -12, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    RECT r = c.du;
+    DialogUnitsToPixels(&w, &r);
+    EXPECT_TRUE(EqualRect(&r, &c.px)) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+  }
+  RECT back{0, 0, 378, 326};
+  PixelsToDialogUnits(&w, &back);
+  EXPECT_EQ(back.right, 252);
+  EXPECT_EQ(back.bottom, 217);
+  w.DestroyWindow();
+  DeleteObject(w.font);
+}
+
+class CCtlThing : public CWnd {
+  DECLARE_DYNAMIC(CCtlThing)
+};
+IMPLEMENT_DYNAMIC(CCtlThing, CWnd)
+
+TEST(WindowHelpers, KindTestsCompareNamesExactly) {
+  CCtlThing thing;
+  EXPECT_TRUE(IsKindOfByName(thing.GetRuntimeClass(), "CCtlThing"));
+  EXPECT_TRUE(IsKindOfByName(thing.GetRuntimeClass(), "CWnd"));
+  EXPECT_TRUE(IsKindOfByName(thing.GetRuntimeClass(), "CObject"));
+  EXPECT_FALSE(IsKindOfByName(thing.GetRuntimeClass(), "cctlthing"));  // another class
+  EXPECT_FALSE(IsKindOfByName(thing.GetRuntimeClass(), "CDialog"));
+  EXPECT_FALSE(IsKindOfByName(nullptr, "CWnd"));
+}
+
+std::vector<int> g_order;
+
+LRESULT CALLBACK CountingProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_USER) {
+    g_order.push_back(GetDlgCtrlID(h));
+    if (GetDlgCtrlID(h) == 2) DestroyWindow(h);  // a child that goes away on the message
+  }
+  return DefWindowProcW(h, m, wp, lp);
+}
+
+TEST(WindowHelpers, MessagesReachEveryChildInOrderAndLabelsFollowTheirControls) {
+  WNDCLASSEXW wc{sizeof wc};
+  wc.lpfnWndProc = CountingProc;
+  wc.lpszClassName = u"QvCounting";
+  RegisterClassExW(&wc);
+  CWnd parent;
+  ASSERT_TRUE(parent.CreateEx(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr));
+  CWnd control, label;
+  for (int id = 1; id <= 3; ++id)
+    CreateWindowExW(0, u"QvCounting", u"", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, parent.m_hWnd,
+                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+  g_order.clear();
+  SendMessageToChildren(&parent, WM_USER, 0, 0);
+  EXPECT_EQ(g_order, (std::vector<int>{1, 2, 3}));
+  control.Attach(GetDlgItem(parent.m_hWnd, 1));
+  label.Attach(GetDlgItem(parent.m_hWnd, 3));
+  ShowEnableControl(FALSE, TRUE, &control, &label);  // hidden ones are disabled
+  for (CWnd* w : {&control, &label}) {
+    EXPECT_FALSE(w->IsWindowVisible());
+    EXPECT_FALSE(w->IsWindowEnabled());
+  }
+  ShowEnableControl(TRUE, FALSE, &control, nullptr);
+  EXPECT_TRUE(control.IsWindowVisible());
+  EXPECT_FALSE(control.IsWindowEnabled());
+  ShowEnableControl(TRUE, TRUE, &control, &label);
+  EXPECT_TRUE(label.IsWindowEnabled());
+  control.Detach();
+  label.Detach();
+  // Attaching dialog items.
+  CDataExchange dx(&parent, FALSE);
+  CWnd item;
+  CtlAttachDlgItem(&dx, 3, &item);
+  EXPECT_EQ(item.m_hWnd, GetDlgItem(parent.m_hWnd, 3));
+  CtlAttachDlgItem(&dx, 1, &item);  // has a window already: left alone
+  EXPECT_EQ(item.m_hWnd, GetDlgItem(parent.m_hWnd, 3));
+  CWnd missing;
+  EXPECT_THROW(CtlAttachDlgItem(&dx, 99, &missing), CNotSupportedException);
+  item.UnsubclassWindow();
+  parent.DestroyWindow();
+}
+
+TEST(ListBoxSelection, RestoresByTextThenItemDataThenIndex) {
+  auto store = std::make_shared<QvListBoxWindow>(false);
+  CWnd list;
+  list.Attach(QvCreateWindowObject(store));
+  auto fill = [&](std::vector<std::pair<const char16_t*, LPARAM>> items) {
+    list.SendMessage(LB_RESETCONTENT);
+    for (auto& [text, data] : items) {
+      const LRESULT i = list.SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+      list.SendMessage(LB_SETITEMDATA, static_cast<WPARAM>(i), data);
+    }
+  };
+  fill({{u"a", 1}, {u"b", 2}, {u"c", 3}});
+  list.SendMessage(LB_SETCURSEL, 1);
+  CListBoxSelection sel(&list);
+  sel.Save();
+  EXPECT_EQ(sel.m_strText, CStringW(u"b"));
+  EXPECT_EQ(sel.m_nItemData, 2);
+  fill({{u"x", 9}, {u"b", 8}});  // by text
+  sel.Restore(FALSE);
+  EXPECT_EQ(list.SendMessage(LB_GETCURSEL), 1);
+  fill({{u"renamed", 2}, {u"y", 5}});  // by item data
+  sel.Restore(FALSE);
+  EXPECT_EQ(list.SendMessage(LB_GETCURSEL), 0);
+  fill({{u"p", 7}, {u"q", 6}});  // by index
+  sel.Restore(FALSE);
+  EXPECT_EQ(list.SendMessage(LB_GETCURSEL), 1);
+  fill({{u"only", 4}});  // nothing fits: the first entry with the flag
+  sel.Restore(FALSE);
+  EXPECT_EQ(list.SendMessage(LB_GETCURSEL), -1);
+  sel.Restore(TRUE);
+  EXPECT_EQ(list.SendMessage(LB_GETCURSEL), 0);
+  QvDestroyWindowObject(list.Detach());
+}
 
 TEST(ParseDateText, MonthDayYearAtLocalMidnight) {
   const struct {
@@ -47,69 +192,6 @@ TEST(ParseDateText, MonthDayYearAtLocalMidnight) {
   EXPECT_FALSE(ParseDateText(nullptr, u"Jun 19 2022"));
   LONGLONG t = 0;
   EXPECT_FALSE(ParseDateText(&t, nullptr));
-}
-
-TEST(IsKindOfByName, ComparesClassNamesExactly) {
-  EXPECT_TRUE(IsKindOfByName(RUNTIME_CLASS(CMemFile), "CMemFile"));
-  EXPECT_TRUE(IsKindOfByName(RUNTIME_CLASS(CMemFile), "CFile"));
-  EXPECT_TRUE(IsKindOfByName(RUNTIME_CLASS(CMemFile), "CObject"));
-  EXPECT_FALSE(IsKindOfByName(RUNTIME_CLASS(CMemFile), "cfile"));  // another class
-  EXPECT_FALSE(IsKindOfByName(RUNTIME_CLASS(CFile), "CMemFile"));
-  EXPECT_FALSE(IsKindOfByName(nullptr, "CObject"));
-  EXPECT_FALSE(IsKindOfByName(RUNTIME_CLASS(CFile), nullptr));
-}
-
-std::vector<int> g_received;
-
-LRESULT CALLBACK ChildProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_USER + 7) {
-    g_received.push_back(GetDlgCtrlID(window));
-    // The first child removes the one after the next.
-    if (GetDlgCtrlID(window) == 1) DestroyWindow(GetWindow(GetWindow(window, GW_HWNDNEXT), GW_HWNDNEXT));
-    return 0;
-  }
-  return DefWindowProcW(window, message, wParam, lParam);
-}
-
-TEST(SendMessageToChildren, EveryDirectChildInWindowOrder) {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = ChildProc;
-  wc.lpszClassName = u"QvHelperChild";
-  RegisterClassExW(&wc);
-  HWND parent = CreateWindowExW(0, u"QvHelperChild", u"", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
-  HWND first = nullptr;
-  for (int id = 1; id <= 4; ++id) {
-    HWND child = CreateWindowExW(0, u"QvHelperChild", u"", WS_CHILD, 0, 0, 10, 10, parent,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
-    if (id == 1) first = child;
-  }
-  // A grandchild is not a direct child.
-  CreateWindowExW(0, u"QvHelperChild", u"", WS_CHILD, 0, 0, 5, 5, first, reinterpret_cast<HMENU>(INT_PTR{9}), nullptr,
-                  nullptr);
-  g_received.clear();
-  SendMessageToChildren(parent, WM_USER + 7, 0, 0);
-  EXPECT_EQ(g_received, (std::vector<int>{1, 2, 4}));
-  DestroyWindow(parent);
-}
-
-TEST(ShowEnableControl, HiddenControlsAreDisabled) {
-  HWND control = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  HWND label = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  const struct {
-    BOOL show, enable, visible, enabled;
-  } cases[] = {{FALSE, TRUE, FALSE, FALSE}, {TRUE, FALSE, TRUE, FALSE}, {TRUE, TRUE, TRUE, TRUE}, {FALSE, FALSE, FALSE, FALSE}};
-  for (const auto& c : cases) {
-    ShowEnableControl(c.show, c.enable, control, label);
-    for (HWND w : {control, label}) {
-      EXPECT_EQ(!!IsWindowVisible(w), !!c.visible);
-      EXPECT_EQ(!!IsWindowEnabled(w), !!c.enabled);
-    }
-  }
-  ShowEnableControl(TRUE, TRUE, control, nullptr);  // no label
-  EXPECT_TRUE(IsWindowVisible(control));
-  DestroyWindow(label);
-  DestroyWindow(control);
 }
 
 }  // namespace

@@ -299,7 +299,8 @@ class Parser {
         r.id = static_cast<uint16_t>(v);
         return r;
       }
-      static const std::map<std::string, uint16_t> kTypes = {{"BITMAP", 2}, {"RCDATA", 10}};
+      static const std::map<std::string, uint16_t> kTypes = {
+          {"CURSOR", 1}, {"BITMAP", 2}, {"DIALOG", 5}, {"RCDATA", 10}, {"GROUP_CURSOR", 12}};
       auto known = kTypes.find(t.text);
       if (known != kTypes.end()) {
         Next();

@@ -26,7 +26,9 @@
 //                                       byte), L"text" (UTF-16 little-endian) and numbers 0-255
 //                                       (one byte each), optionally separated by commas
 //       type and name: a number (an id 1-65535), a "quoted name" ("#12" means the id 12) or a
-//       bare word (a name; the words RCDATA and BITMAP are the types 10 and 2).
+//       bare word (a name; the words CURSOR, BITMAP, DIALOG, RCDATA and GROUP_CURSOR are the
+//       types 1, 2, 5, 10 and 12). A DIALOG holds a dialog template (DLGTEMPLATE), a CURSOR one
+//       cursor image (hot spot, then the bitmap), a GROUP_CURSOR its directory.
 //
 //   VERSIONINFO {
 //       FILEVERSION a, b, c, d          PRODUCTVERSION a, b, c, d

@@ -1,0 +1,190 @@
+// The headless standard dialogs and help.
+#include "platform/ui/CommonDialogs.h"
+
+#include <algorithm>
+#include <deque>
+#include <mutex>
+
+#include "platform/base/LastError.h"
+
+namespace {
+
+struct State {
+  std::mutex lock;
+  std::vector<QvHelpRecord> help;
+  std::deque<QvDialogAnswer> answers;
+  std::vector<QvStandardDialogRecord> log;
+};
+
+State& S() {
+  static State* s = new State;
+  return *s;
+}
+
+thread_local DWORD t_commDlgError = 0;
+
+std::u16string Text(LPCWSTR s) { return s ? std::u16string(s) : std::u16string(); }
+
+// A filter is pairs of texts, each ended by a NUL, the whole ended by a second NUL.
+std::u16string FilterText(LPCWSTR filter) {
+  std::u16string out;
+  if (!filter) return out;
+  for (size_t guard = 0; *filter && guard < 256; ++guard) {
+    if (!out.empty()) out += u'|';
+    const std::u16string part(filter);
+    out += part;
+    filter += part.size() + 1;
+  }
+  return out;
+}
+
+bool NextAnswer(QvDialogAnswer* out) {
+  State& s = S();
+  std::lock_guard<std::mutex> g(s.lock);
+  if (s.answers.empty()) return false;
+  *out = s.answers.front();
+  s.answers.pop_front();
+  return true;
+}
+
+void Log(QvStandardDialogRecord record) {
+  State& s = S();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.log.push_back(std::move(record));
+}
+
+BOOL FileDialog(LPOPENFILENAMEW ofn, const char* kind) {
+  t_commDlgError = 0;
+  if (!ofn || ofn->lStructSize != sizeof(OPENFILENAMEW)) {
+    t_commDlgError = CDERR_STRUCTSIZE;
+    return FALSE;
+  }
+  QvStandardDialogRecord record{kind,
+                                ofn->hwndOwner,
+                                Text(ofn->lpstrTitle),
+                                FilterText(ofn->lpstrFilter),
+                                ofn->lpstrFile && ofn->nMaxFile ? std::u16string(ofn->lpstrFile, std::find(ofn->lpstrFile, ofn->lpstrFile + ofn->nMaxFile, u'\0')) : std::u16string(),
+                                Text(ofn->lpstrInitialDir),
+                                ofn->Flags,
+                                false};
+  QvDialogAnswer answer;
+  if (!NextAnswer(&answer) || !answer.ok) {
+    Log(record);
+    return FALSE;
+  }
+  if (!ofn->lpstrFile || ofn->nMaxFile < answer.path.size() + 1) {
+    // The platform gives the size needed in the first word of the buffer.
+    if (ofn->lpstrFile && ofn->nMaxFile >= 1) ofn->lpstrFile[0] = static_cast<WCHAR>(std::min<size_t>(answer.path.size() + 1, 0xFFFF));
+    t_commDlgError = FNERR_BUFFERTOOSMALL;
+    Log(record);
+    return FALSE;
+  }
+  std::copy(answer.path.begin(), answer.path.end(), ofn->lpstrFile);
+  ofn->lpstrFile[answer.path.size()] = 0;
+  const size_t slash = answer.path.find_last_of(u"\\/");
+  const size_t name = slash == std::u16string::npos ? 0 : slash + 1;
+  const size_t dot = answer.path.find_last_of(u'.');
+  ofn->nFileOffset = static_cast<WORD>(name);
+  ofn->nFileExtension = static_cast<WORD>(dot == std::u16string::npos || dot < name ? answer.path.size() : dot + 1);
+  if (ofn->lpstrFileTitle && ofn->nMaxFileTitle) {
+    const std::u16string title = answer.path.substr(name);
+    const size_t n = std::min<size_t>(title.size(), ofn->nMaxFileTitle - 1);
+    std::copy_n(title.begin(), n, ofn->lpstrFileTitle);
+    ofn->lpstrFileTitle[n] = 0;
+  }
+  if (answer.filterIndex) ofn->nFilterIndex = answer.filterIndex;
+  record.answeredOk = true;
+  Log(record);
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL WinHelpW(HWND window, LPCWSTR helpFile, UINT command, ULONG_PTR data) {
+  if (!helpFile && command != HELP_QUIT) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  QvHelpRecord r{window, Text(helpFile), command, data, {}};
+  if ((command == HELP_CONTEXTMENU || command == HELP_WM_HELP) && data) {
+    const auto* ids = reinterpret_cast<const DWORD*>(data);
+    for (size_t i = 0; i < 4096 && (ids[2 * i] || ids[2 * i + 1]); ++i) r.pairs.emplace_back(ids[2 * i], ids[2 * i + 1]);
+  }
+  State& s = S();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.help.push_back(std::move(r));
+  return TRUE;
+}
+
+std::vector<QvHelpRecord> QvHelpLog() {
+  State& s = S();
+  std::lock_guard<std::mutex> g(s.lock);
+  return s.help;
+}
+
+void QvClearHelpLog() {
+  State& s = S();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.help.clear();
+}
+
+BOOL GetOpenFileNameW(LPOPENFILENAMEW ofn) { return FileDialog(ofn, "open"); }
+BOOL GetSaveFileNameW(LPOPENFILENAMEW ofn) { return FileDialog(ofn, "save"); }
+DWORD CommDlgExtendedError() { return t_commDlgError; }
+
+BOOL ChooseFontW(LPCHOOSEFONTW cf) {
+  t_commDlgError = 0;
+  if (!cf || cf->lStructSize != sizeof(CHOOSEFONTW)) {
+    t_commDlgError = CDERR_STRUCTSIZE;
+    return FALSE;
+  }
+  if (!cf->lpLogFont) {
+    t_commDlgError = CDERR_INITIALIZATION;
+    return FALSE;
+  }
+  QvStandardDialogRecord record{"font", cf->hwndOwner, {}, {}, {}, {}, cf->Flags, false};
+  if (cf->Flags & CF_INITTOLOGFONTSTRUCT) record.initialFile = Text(cf->lpLogFont->lfFaceName);
+  QvDialogAnswer answer;
+  if (NextAnswer(&answer) && answer.ok) {
+    *cf->lpLogFont = answer.font;
+    cf->iPointSize = answer.pointSize;
+    if (cf->Flags & CF_EFFECTS) cf->rgbColors = answer.color;
+    record.answeredOk = true;
+  }
+  Log(record);
+  return record.answeredOk ? TRUE : FALSE;
+}
+
+BOOL ChooseColorW(LPCHOOSECOLORW cc) {
+  t_commDlgError = 0;
+  if (!cc || cc->lStructSize != sizeof(CHOOSECOLORW)) {
+    t_commDlgError = CDERR_STRUCTSIZE;
+    return FALSE;
+  }
+  QvStandardDialogRecord record{"color", cc->hwndOwner, {}, {}, {}, {}, cc->Flags, false};
+  QvDialogAnswer answer;
+  if (NextAnswer(&answer) && answer.ok) {
+    cc->rgbResult = answer.color;
+    record.answeredOk = true;
+  }
+  Log(record);
+  return record.answeredOk ? TRUE : FALSE;
+}
+
+void QvScriptStandardDialogs(std::vector<QvDialogAnswer> answers) {
+  State& s = S();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.answers.assign(answers.begin(), answers.end());
+}
+
+std::vector<QvStandardDialogRecord> QvStandardDialogLog() {
+  State& s = S();
+  std::lock_guard<std::mutex> g(s.lock);
+  return s.log;
+}
+
+void QvClearStandardDialogLog() {
+  State& s = S();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.log.clear();
+}

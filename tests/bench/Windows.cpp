@@ -1,0 +1,119 @@
+// The window system and the control library's dispatch: one message through a five-hook chain
+// and a three-level message map, and making and destroying a dialog with 60 controls.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "controls/CtlImplement.h"
+#include "platform/Win.h"
+
+namespace {
+
+class CPassHook : public CCtlImplement {
+ public:
+  using CCtlImplement::CCtlImplement;
+};
+
+class CBase1 : public CWnd {
+ public:
+  LRESULT OnDeep(WPARAM w, LPARAM) { return static_cast<LRESULT>(w) + 1; }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CBase1, CWnd)
+  ON_MESSAGE(WM_USER + 1, OnDeep)
+END_MESSAGE_MAP()
+
+class CBase2 : public CBase1 {
+ public:
+  LRESULT OnOther(WPARAM, LPARAM) { return 2; }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CBase2, CBase1)
+  ON_MESSAGE(WM_USER + 2, OnOther)
+  ON_MESSAGE(WM_USER + 3, OnOther)
+END_MESSAGE_MAP()
+
+class CChained : public CBase2 {
+ public:
+  CChained() {
+    m_Slots.pOwner = this;
+    for (int i = 0; i < 5; ++i) m_Slots.Add(new CPassHook(&m_Slots.pOwner, &m_Slots));
+  }
+  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override {
+    return CtlDispatchWndMsg<CBase2>(this, m_Slots, message, wParam, lParam, pResult);
+  }
+  LRESULT OnNear(WPARAM, LPARAM) { return 3; }
+  CCtlImplementSlots m_Slots;
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CChained, CBase2)
+  ON_MESSAGE(WM_USER + 4, OnNear)
+  ON_MESSAGE(WM_USER + 5, OnNear)
+END_MESSAGE_MAP()
+
+// A message handled two classes up, through five enabled hooks that pass it on.
+void BM_DispatchFiveHooksThreeLevels(benchmark::State& state) {
+  CChained w;
+  w.CreateEx(0, u"Static", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
+  WPARAM i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(SendMessageW(w.m_hWnd, WM_USER + 1, i++, 0));
+  w.DestroyWindow();
+}
+BENCHMARK(BM_DispatchFiveHooksThreeLevels);
+
+// The same message to a plain window of the layer, for comparison.
+LRESULT CALLBACK PlainProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  return m == WM_USER + 1 ? static_cast<LRESULT>(w) + 1 : DefWindowProcW(h, m, w, l);
+}
+void BM_DispatchPlainWindow(benchmark::State& state) {
+  WNDCLASSEXW wc{sizeof wc};
+  wc.lpfnWndProc = PlainProc;
+  wc.lpszClassName = u"QvBenchPlain";
+  RegisterClassExW(&wc);
+  HWND h = CreateWindowExW(0, u"QvBenchPlain", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  WPARAM i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(SendMessageW(h, WM_USER + 1, i++, 0));
+  DestroyWindow(h);
+}
+BENCHMARK(BM_DispatchPlainWindow);
+
+std::vector<BYTE> SixtyControls() {
+  QvDialogTemplateInfo t;
+  t.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+  t.cx = 252;
+  t.cy = 217;
+  t.pointSize = 8;
+  t.faceName = u"MS Shell Dlg";
+  for (int i = 0; i < 60; ++i) {
+    QvDialogItem item;
+    const bool button = i % 2 == 0;
+    item.style = WS_CHILD | WS_VISIBLE | (button ? (WS_TABSTOP | BS_AUTOCHECKBOX) : SS_LEFT);
+    item.x = static_cast<short>(7 + (i % 4) * 60);
+    item.y = static_cast<short>(7 + (i / 4) * 13);
+    item.cx = 55;
+    item.cy = 10;
+    item.id = static_cast<DWORD>(100 + i);
+    item.className.present = item.className.ordinal = true;
+    item.className.id = button ? 0x80 : 0x82;
+    item.title.present = true;
+    item.title.text = u"Control";
+    t.items.push_back(item);
+  }
+  return QvWriteDialogTemplate(t);
+}
+
+INT_PTR CALLBACK InitProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+
+// Made from the template (font, base units, 60 controls, WM_INITDIALOG and the first focus),
+// shown, and destroyed.
+void BM_DialogWithSixtyControls(benchmark::State& state) {
+  std::vector<BYTE> t = SixtyControls();
+  for (auto _ : state) {
+    HWND dlg = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(t.data()), nullptr, InitProc, 0);
+    ShowWindow(dlg, SW_SHOW);
+    DestroyWindow(dlg);
+  }
+}
+BENCHMARK(BM_DialogWithSixtyControls)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

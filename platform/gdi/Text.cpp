@@ -245,6 +245,9 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
+  // With DT_TABSTOP, bits 8 to 15 are the tab stop in average character widths, not flags.
+  const int tabChars = (format & DT_TABSTOP) ? std::max<int>(1, static_cast<int>((format >> 8) & 0xFF)) : 8;
+  if (format & DT_TABSTOP) format &= ~0xFF00u;
   const size_t length = count < 0 ? qv_wcslen(text) : static_cast<size_t>(count);
   const std::u16string_view view(text ? text : u"", length);
   QvDeviceContext& c = *canvas.dc;
@@ -256,7 +259,7 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
   QvTextRun run;
   if (!QvShapeText(dc, shown, !(format & DT_CALCRECT), run)) return 0;
   const int avg = std::max<int>(1, run.tm.tmAveCharWidth);
-  const int tabWidth = avg * ((format & DT_TABSTOP) ? std::max<int>(1, (format >> 8) & 0xFF) : 8);
+  const int tabWidth = avg * tabChars;
   const bool expandTabs = format & DT_EXPANDTABS;
   std::vector<int> adv = run.advances;
   for (size_t i = 0; i < shown.size(); ++i)

@@ -3,6 +3,8 @@
 // notify their parent; how they look is drawn elsewhere.
 #include <algorithm>
 
+#include "platform/gdi/ControlPaint.h"
+#include "platform/gdi/WindowDC.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/WindowState.h"
 
@@ -160,6 +162,13 @@ LRESULT CALLBACK ButtonProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_SETFONT: StateOf(w)->font = reinterpret_cast<HFONT>(wParam); return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(StateOf(w)->font);
     case WM_ENABLE: InvalidateRect(w, nullptr, FALSE); return 0;
+    case WM_ERASEBKGND: return 1;  // painted whole in WM_PAINT
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      if (HDC dc = BeginPaint(w, &ps)) QvPaintButton(w, dc);
+      EndPaint(w, &ps);
+      return 0;
+    }
     default: return DefWindowProcW(w, message, wParam, lParam);
   }
 }
@@ -167,6 +176,13 @@ LRESULT CALLBACK ButtonProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
 LRESULT CALLBACK StaticProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_GETDLGCODE: return DLGC_STATIC;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      if (HDC dc = BeginPaint(w, &ps)) QvPaintStatic(w, dc);
+      EndPaint(w, &ps);
+      return 0;
+    }
     case WM_NCHITTEST:
       if (!(GetWindowLongPtrW(w, GWL_STYLE) & SS_NOTIFY)) return HTTRANSPARENT;
       return DefWindowProcW(w, message, wParam, lParam);

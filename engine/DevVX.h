@@ -126,6 +126,8 @@ class CDevVX : public CDev {
   int DeviceLogFontText(STextData* item, const SFontDat* font, SMeasureFont* measure, const char* text8,
                         LPCWSTR text16, RECT* runBox, int first, int count) override;
   int AdjustSpaceAdvances(STextData* item, const SFontDat* font, int glyph, int gap) override;
+  // Pieces of special texts are held and joined when the model asks for it.
+  int ConcatenateSpecialTexts() override;
   // Barcodes through the engine: the data edited for the engine's symbology, selected with an
   // SEngineCodeInfo, named, described as a variable when the engine takes them, aligned and
   // drawn; the model's clip flag; a barcode-font entry adapted to what the engine draws; and

@@ -41,6 +41,27 @@ void CDev::GetHelpFilePath(CStringW& path) { path = MakeHelpFilePath(GetModulePa
 BOOL CDev::OnPrinterInitialize() { return TRUE; }
 BOOL CDev::OnOpened() { return TRUE; }
 
+// Answers that are the same in every device class of this driver: the printer is never asked to
+// store, remove, recall or fill anything itself, and each such request succeeds without output.
+int CDev::IsStaticObjectPrinted() { return 1; }
+int CDev::ValidateDateFont(SPrnDateFont&) { return 1; }
+int CDev::DeviceReserved() { return 1; }
+int CDev::CanAddSoftFont(HWND, CPrnSoftFonts&, const SPrnSoftFont*) { return 1; }
+int CDev::DeviceDeleteSoftFont(const SPrnSoftFont&) { return 1; }
+int CDev::DeviceDownloadSoftFont(HDC, const SPrnSoftFont&) { return 1; }
+int CDev::DeviceDeleteFormat(const SPrnFormat&) { return 1; }
+int CDev::DeviceDeletePicture(const SPrnPicture&) { return 1; }
+int CDev::MatchStoredPicture(const SPrnPicture*, const SPictureRecord*, int) { return 1; }
+int CDev::DeviceRecallPicture(const SPrnPicture*, const SPictureRecord*, int, const RECT&, POINT, int) { return 1; }
+int CDev::DeviceTextField(const STextFieldBlock&) { return 1; }
+
+// The base device has no engine to ask: no special texts are joined, no predefined date token
+// or format is offered, and only "no offset" is.
+int CDev::ConcatenateSpecialTexts() { return 0; }
+BOOL CDev::IsDateTokenSupported(int) { return FALSE; }
+BOOL CDev::IsDateOffsetUnitSupported(int unit) { return unit == 0 ? TRUE : FALSE; }
+BOOL CDev::IsDateFormatValid(LPCWSTR) { return FALSE; }
+
 CStringW MakeSafeFolderName(const CStringW& name) {
   CStringW safe(name);
   for (int i = 0; i < safe.GetLength(); ++i) {

@@ -25,9 +25,19 @@ struct SPropPageInfo;
 struct STextData;
 struct SMeasureFont;
 struct SLineRecord;
+struct SPictureRecord;
 class CFastIniFile;
 class CIniSection;
 class CDrvPropertyPage;
+
+// What the printer is given for one text field: its static flag, the ANSI text with its length,
+// and the same text as a terminated wide string.
+struct STextFieldBlock {
+  int bStatic;
+  const char* pszText;
+  int nLength;
+  LPCWSTR pszWideText;
+};
 
 class CDev : public CObject {
   DECLARE_DYNAMIC(CDev)
@@ -48,10 +58,6 @@ class CDev : public CObject {
   // name, then "PD____.Hlp".
   virtual void GetHelpFilePath(CStringW& path);
   virtual BOOL OnPrinterInitialize();
-  // The device's answer to a capability question (DC_ code): the settings are loaded and the
-  // given device mode (may be null) merged first. -1 for a code the device does not answer; a
-  // null output gets the same answer with nothing written.
-  virtual int DeviceCapabilities(int capability, void* output, const DEVMODEW* devMode);
 
   // The printer settings: the defaults put in place before loading, loading every setting and
   // then the collections, and saving every setting and the changed collections (FALSE when any
@@ -136,6 +142,11 @@ class CDev : public CObject {
   // empty when a level cannot be made or the path would not fit in 260 characters.
   virtual void GetPrinterDataFolder(CStringW& folder);
   virtual void GetDownloadedFontsPath(CStringW& path);
+  // The cartridges of the model's cartridge file and the faces of one cartridge, enumerated from
+  // n = 0 until FALSE; the face names of the resident and cartridge fonts.
+  virtual BOOL GetFontCartridge(int n, CStringW& name, CStringW& help);
+  virtual BOOL GetCartridgeFontName(int n, int k, CStringW& face);
+  virtual BOOL GetDeviceFontName(int n, CStringW& face);
 
   // Whether the named tailor code may be sent: always while code tailoring is off, and for a
   // name the device does not know.
@@ -161,55 +172,6 @@ class CDev : public CObject {
   virtual int ExecuteRecord();
   virtual int EndRecordStream();
 
-  // Opening on a printer, its information records (retried while the error can pass), and the
-  // printer data, read and written under the printer's own identity inside an access bracket.
-  virtual BOOL Open(HANDLE printer, int tableSelector, int spoolFlag);
-  // A text item from a TEXTOUT body whose parts were checked to lie in the record.
-  virtual int LoadTextData(STextData& item, const STextRecordBody& body);
-  virtual BOOL GetPrinterInfo(std::unique_ptr<BYTE[]>& buffer, DWORD level);
-  virtual BOOL GetPrinterDriver(std::unique_ptr<BYTE[]>& buffer, DWORD level);
-  virtual BOOL WinBeginAccessRegistry(BOOL write);
-  virtual BOOL WinEndAccessRegistry();
-  virtual BOOL GetPrinterDataBinary(LPCWSTR name, LPBYTE buffer, DWORD& size);
-  virtual BOOL GetPrinterDataString(LPCWSTR name, CStringW& text);
-  virtual BOOL SetPrinterDataBinary(LPCWSTR name, const BYTE* data, DWORD size);
-  virtual BOOL SetPrinterDataString(LPCWSTR name, LPCWSTR text);
-  // The job's write path to the printer with its statistics, and raw jobs outside any spooled
-  // document.
-  virtual BOOL BeginJobStatistics();
-  virtual int WriteToPrinter(const BYTE* bytes, int count);
-  virtual BOOL LogJobResult();
-  virtual BOOL StartRawJob(LPCWSTR documentName);
-  virtual BOOL EndRawJob();
-  virtual BOOL IsRawJobOpen();
-  // The model's data files beside the module, the media published as printer forms, and the
-  // printer's own default device mode.
-  virtual BOOL FindDataFile(CFileName& path, LPCWSTR ext);
-  virtual void RegisterForms(CPrnMedia& media, BOOL onlyWhenMissing);
-  virtual void LoadPrinterDefaultDevMode();
-  // The document statistics report to the event log.
-  virtual void ReportPrintSuccess();
-  // Paper placement against the print head, unit conversions through the resolution table
-  // (axis bit 0 set: x), and the small geometry answers of the device.
-  virtual void JustifyPaper(RECT& margins);
-  virtual void AdjustPrintableRect(RECT& rect);
-  virtual int MmToDots(int value, int axis);
-  virtual int DotsToMm(int value, int axis);
-  virtual int TenthMmToDots(int value, int axis);
-  virtual int DotsToTenthMm(int value, int axis);
-  virtual int GetDeviceRotation();
-  virtual void GetPrintOriginOffset(POINT& offset);
-  virtual void AlignRectTo32Dots(RECT& rect);
-  virtual void FormatObjectId(int kind, int id, CStringW& text);
-  // The device class's built-in tailor code number index; FALSE when it has no such code.
-  virtual BOOL GetBuiltInTailorCode(int index, SPrnTailorCode& code);
-  // Whether a font may be downloaded as a soft font, and whether it may be mapped to a
-  // printer font.
-  virtual BOOL IsFontDownloadable(const LOGFONTW& font, const TEXTMETRICW& metrics, int fontType);
-  virtual BOOL IsFontMappable(const LOGFONTW& font, const TEXTMETRICW& metrics, int fontType);
-  // Hook between the start and the end of a raw job; writes nothing here.
-  virtual int WriteRawJobBody(int reserved);
-
   // The spooled job's life cycle: document, pages, a device-mode change inside the document,
   // the job's output (page bitmap, output buffer, diagnostic copy), output suppression, the
   // separator page, and the hooks that other layers override (1 here).
@@ -228,10 +190,33 @@ class CDev : public CObject {
   virtual int SendSeparatorPage();
   virtual int OnEndDoc();
   virtual int ReservedHook();
-  virtual int OnStartPage();
-  virtual int OnEndPage();
-  virtual BOOL OnOutputOpened(BOOL createBitmap);
-  virtual int OnOutputClosed();
+  // Whether static objects are printed on this page; 1 (nothing asks it).
+  virtual int IsStaticObjectPrinted();
+
+  // Escapes of the record stream, dispatched by number; each handler reads only its input.
+  virtual int OnNullEscape();
+  virtual int Escape(int escape, DWORD inputSize, const BYTE* input, DWORD outputSize, BYTE* output);
+  // The handlers: each gets the escape's input with its size (null and 0 when there is none);
+  // the copy-count and cutter escapes also get the output area (null and 0 when none).
+  virtual int EscSuppressOutput(const BYTE* input, DWORD size);
+  virtual int EscResumeOutput();
+  virtual int EscDownloadSoftFont(const BYTE* input, DWORD size);
+  virtual int EscBarcode(const BYTE* input, DWORD size);
+  virtual int EscCounterField(const BYTE* input, DWORD size);
+  virtual int EscDefineCounter(const BYTE* input, DWORD size);
+  virtual int EscLine(const BYTE* input, DWORD size);
+  virtual int EscPassThrough(const BYTE* input, DWORD size);
+  virtual int EscBeginPicture(const BYTE* input, DWORD size);
+  virtual int EscEndPicture(const BYTE* input, DWORD size);
+  virtual int EscTextField(const BYTE* input, DWORD size);
+  virtual int EscSetCopyCount(const BYTE* input, DWORD size, BYTE* output, DWORD outputSize);
+  virtual int EscSetCutter(const BYTE* input, DWORD size, BYTE* output, DWORD outputSize);
+  virtual int EscSelectFormat(const BYTE* input, DWORD size);
+  virtual int EscQuerySupport(const BYTE* input, DWORD size);
+  // Clears the pending counter field flag and the date-font selection (after every text or
+  // barcode object and at each page start).
+  virtual void ClearPendingFieldData();
+
   // The page bitmap: bands copied in (clipped to the bitmap), the page's ink cut into
   // rectangles and handed to the device row by row in its orientation, row scans and copiers,
   // and the PCX and BMP row encoders. `bits`/`stride` address row y at bits + y x stride.
@@ -251,13 +236,6 @@ class CDev : public CObject {
   virtual int FindFirstBlack(const BYTE* row, int width);
   virtual int FindLastBlack(const BYTE* row, int width);
   virtual int SplitIntoRects(const BYTE* bits, int stride, const RECT& rect, std::vector<RECT>& rects);
-  // Device output of the job (the engine-bound device does the work; 1 here).
-  virtual int DeviceStartDoc();
-  virtual int DeviceStartPage();
-  virtual int DeviceEndPage();
-  virtual int DeviceEndDoc();
-  virtual int DeviceBitmap(const BYTE* row, const RECT& deviceRect, POINT start, int rowCount, int rowLength,
-                           int rowIndex);
 
   // The font database, built on first use: resident, cartridge, soft and barcode fonts; the
   // completion of a description with its defaults, glyph sets and character translation,
@@ -290,11 +268,10 @@ class CDev : public CObject {
   virtual BOOL GetSoftFontDescription(CFontDatabase* database, SFontDat& font, SFontDatKeys& keys,
                                       const LOGFONTW& logFont);
   virtual int GetFontEmSize(HDC dc, LPCWSTR face);
-  // The cartridges of the model's cartridge file and the faces of one cartridge, enumerated from
-  // n = 0 until FALSE; the face names of the resident and cartridge fonts.
-  virtual BOOL GetFontCartridge(int n, CStringW& name, CStringW& help);
-  virtual BOOL GetCartridgeFontName(int n, int k, CStringW& face);
-  virtual BOOL GetDeviceFontName(int n, CStringW& face);
+  // Soft fonts registered by escape.
+  virtual int RegisterSoftFont(const BYTE* record, DWORD size);
+  virtual int FindSoftFont(const LOGFONTW& font, BOOL faceOnly);
+  virtual BOOL IsSameSoftFont(const LOGFONTW& a, const LOGFONTW& b, BOOL faceOnly);
 
   // Device text output: a text item laid out in device dots, moved to the page, clipped,
   // turned into the printer's orientation and handed to the device run by run.
@@ -306,6 +283,7 @@ class CDev : public CObject {
   virtual int RotateTextToPage(STextData* item);
   virtual int ClipTextToPrintable(STextData* item, const SFontDat* font, SMeasureFont* measure);
   virtual int GetGlyphRunRect(RECT& rect, const STextData* item, int first, int count);
+  virtual int OutputBarcodeFontText(STextData* item);
   // Special texts: escape texts (a counter field, a date, the fields file, a numbered field),
   // counter-font texts, and the pieces of one special text that are held and joined before the
   // device decides what they are.
@@ -317,12 +295,14 @@ class CDev : public CObject {
   virtual int SetCounterFromFont(STextData* item);
   virtual int IsBlankRange(const STextData* item, LPCWSTR text, int first, int count);
   virtual int MergeTextItem(STextData* target, const STextData* item);
+  // Whether pieces of special texts are held and joined before they are printed; 0 here.
   virtual int ConcatenateSpecialTexts();
   virtual int CollectTextItem(STextData* item);
   virtual int FlushPendingText();
   virtual int StartPendingText(const STextData* item);
   virtual int AppendPendingText(const STextData* item);
   virtual int IsSpecialText(const STextData* item);
+  virtual int IsBarcodeFontText(const STextData* item);
   virtual int IsCounterFontText(const STextData* item);
   virtual int StartsWithEscapeChar(const STextData* item);
   virtual int IsTextEscape(const STextData* item);
@@ -345,16 +325,21 @@ class CDev : public CObject {
   virtual int HasSameTextAttributes(const STextData* a, const STextData* b);
   virtual int IsOnSameBaseline(const STextData* a, const STextData* b);
   virtual int TrimTrailingBlanks(STextData* item);
-  // Text items the device builds itself: the best device font for a logical font, the glyphs of
-  // a text, its extent, printing it, and the metrics of its font at its scale.
-  virtual int ChooseDeviceFont(STextData* item, const LOGFONTW* wanted);
-  virtual int SetTextGlyphs(STextData* item, LPCWSTR text, int count, POINT position);
-  virtual void GetTextExtent(SIZE& out, STextData* item);
-  virtual int PrintTextItem(STextData* item);
-  virtual void GetDeviceFontMetrics(const STextData* item, TEXTMETRICW& out);
+
+  // The font records of the stream, lines and boxes.
+  virtual void CopyTextLogFont(LOGFONTW& out, const LOGFONTW& record);
+  virtual void CopyLogFont(LOGFONTW& out, const LOGFONTW& record);
+  virtual int SelectLogFont(const LOGFONTW& font);
+  virtual int OutputLogFontText(const LOGFONTW& font, const BYTE* data, int count);
+  virtual int OutputGdiText(STextData* item);
+  virtual int GetLineCaps(BYTE caps[4][15]);
+  virtual int DrawLine(const SLineRecord& record);
+  virtual int OutputLine(int left, int top, int right, int bottom, int kind, int direction, int width, int half,
+                         int diagonalMode, int value);
+  virtual int DrawPolyline(const SPolylineData& record);
 
   // Barcodes: the record checked against the model's definitions, converted, boxed, clipped and
-  // turned; the per-type rules; barcode-font texts; the dialog's type list and controls.
+  // turned; the per-type rules; the dialog's type list and controls.
   virtual int CopyBarcodeDefinition(int type, SBarcodeRec& out);
   virtual int GetBarcodeAvailability(BYTE* out);
   // A record with its data and blocks in `size` bytes (nothing outside them is read).
@@ -378,51 +363,12 @@ class CDev : public CObject {
   virtual void GetBarcodeTypeName(int type, CStringW& name);
   virtual void EnableBarcodeControls(const SPrnBarcodeFont* entry, int id, HWND control, HWND label);
   virtual int ClipBarcodes();
-  virtual int AdjustBarcodeFont(SPrnBarcodeFont& entry);
-  virtual int EnsurePageStarted();
-  virtual int OutputBarcodeFontText(STextData* item);
-  virtual int IsBarcodeFontText(const STextData* item);
-
-  // Escapes of the record stream, dispatched by number; each handler reads only its input.
-  virtual int OnNullEscape();
-  virtual int Escape(int escape, DWORD inputSize, const BYTE* input, DWORD outputSize, BYTE* output);
-  // The handlers: each gets the escape's input with its size (null and 0 when there is none);
-  // the copy-count and cutter escapes also get the output area (null and 0 when none).
-  virtual int EscQuerySupport(const BYTE* input, DWORD size);
-  virtual int EscSetCopyCount(const BYTE* input, DWORD size, BYTE* output, DWORD outputSize);
-  virtual int EscPassThrough(const BYTE* input, DWORD size);
-  virtual int EscCounterField(const BYTE* input, DWORD size);
-  virtual int EscLine(const BYTE* input, DWORD size);
-  virtual int EscBarcode(const BYTE* input, DWORD size);
-  virtual int EscSetCutter(const BYTE* input, DWORD size, BYTE* output, DWORD outputSize);
-  virtual int EscSelectFormat(const BYTE* input, DWORD size);
-  virtual int EscTextField(const BYTE* input, DWORD size);
-  virtual int EscBeginPicture(const BYTE* input, DWORD size);
-  virtual int EscEndPicture(const BYTE* input, DWORD size);
-  virtual int EscSuppressOutput(const BYTE* input, DWORD size);
-  virtual int EscResumeOutput();
-  virtual int EscDefineCounter(const BYTE* input, DWORD size);
-  virtual int EscDownloadSoftFont(const BYTE* input, DWORD size);
-  // Soft fonts registered by escape, the font records of the stream, lines and boxes, and the
-  // line entries of a text-block barcode.
-  virtual int RegisterSoftFont(const BYTE* record, DWORD size);
-  virtual int FindSoftFont(const LOGFONTW& font, BOOL faceOnly);
-  virtual BOOL IsSameSoftFont(const LOGFONTW& a, const LOGFONTW& b, BOOL faceOnly);
-  virtual void CopyTextLogFont(LOGFONTW& out, const LOGFONTW& record);
-  virtual void CopyLogFont(LOGFONTW& out, const LOGFONTW& record);
-  virtual int SelectLogFont(const LOGFONTW& font);
-  virtual int OutputLogFontText(const LOGFONTW& font, const BYTE* data, int count);
-  virtual int OutputGdiText(STextData* item);
-  virtual int GetLineCaps(BYTE caps[4][15]);
-  virtual int DrawLine(const SLineRecord& record);
-  virtual int OutputLine(int left, int top, int right, int bottom, int kind, int direction, int width, int half,
-                         int diagonalMode, int value);
-  virtual int DrawPolyline(const SPolylineData& record);
+  // The line entries of a text-block barcode.
   virtual int OutputBarcodeTextBlock(const BYTE* record, DWORD size);
 
   // Counters of the job: defined by escape, printed in a device font at each page end, stepped
   // by the copies (persistent ones kept in their counters file) and freed; the counter field
-  // that the next text or barcode takes over; the counter-font entry check of the dialog.
+  // that the next text or barcode takes over.
   virtual int GetCounterCaps(BYTE* record);
   virtual int PrintCounter(SCounterData* counter);
   virtual int SetPendingCounter(const SCounterField* field);
@@ -435,14 +381,96 @@ class CDev : public CObject {
   virtual int FormatCounter(SCounterData* counter, CStringW& text);
   virtual int StepCounter(SCounterData* counter, int copies);
   virtual void FreeCounters();
+
+  // What the date-font editor may offer: a predefined token kind (1 to 25), an offset unit and
+  // a whole format text. The base device knows no engine: no token, only unit 0, no format.
+  virtual BOOL IsDateTokenSupported(int kind);
+  virtual BOOL IsDateOffsetUnitSupported(int unit);
+  virtual BOOL IsDateFormatValid(LPCWSTR format);
   // The date-font selection for the next printed object.
   virtual int SelectDateFont(const SPendingDateFont& selection);
-  virtual int ValidateCounterFont(SPrnCounterFont& entry);
-  // Clears the pending counter field flag and the date-font selection (after every text or
-  // barcode object and at each page start).
-  virtual void ClearPendingFieldData();
 
-  // Device output of lines, text runs and barcodes (the engine-bound device draws them; 1 here).
+  // Text items the device builds itself: the best device font for a logical font, the glyphs of
+  // a text, its extent, printing it, and the metrics of its font at its scale.
+  virtual int ChooseDeviceFont(STextData* item, const LOGFONTW* wanted);
+  virtual int SetTextGlyphs(STextData* item, LPCWSTR text, int count, POINT position);
+  virtual void GetTextExtent(SIZE& out, STextData* item);
+  virtual int PrintTextItem(STextData* item);
+  virtual void GetDeviceFontMetrics(const STextData* item, TEXTMETRICW& out);
+
+  virtual int AdjustBarcodeFont(SPrnBarcodeFont& entry);
+  virtual int ValidateCounterFont(SPrnCounterFont& entry);
+  // A date-font entry as the dialog stores it; nothing to correct, 1.
+  virtual int ValidateDateFont(SPrnDateFont& entry);
+
+  // The device's answer to a capability question (DC_ code): the settings are loaded and the
+  // given device mode (may be null) merged first. -1 for a code the device does not answer; a
+  // null output gets the same answer with nothing written.
+  virtual int DeviceCapabilities(int capability, void* output, const DEVMODEW* devMode);
+  // Opens the device on a printer.
+  virtual BOOL Open(HANDLE printer, int tableSelector, int spoolFlag);
+
+  // A text item from a TEXTOUT body whose parts were checked to lie in the record.
+  virtual int LoadTextData(STextData& item, const STextRecordBody& body);
+  // Its information records (retried while the error can pass), and the printer data, read and
+  // written under the printer's own identity inside an access bracket.
+  virtual BOOL GetPrinterInfo(std::unique_ptr<BYTE[]>& buffer, DWORD level);
+  virtual BOOL GetPrinterDriver(std::unique_ptr<BYTE[]>& buffer, DWORD level);
+  virtual BOOL WinBeginAccessRegistry(BOOL write);
+  virtual BOOL WinEndAccessRegistry();
+  virtual BOOL GetPrinterDataBinary(LPCWSTR name, LPBYTE buffer, DWORD& size);
+  virtual BOOL GetPrinterDataString(LPCWSTR name, CStringW& text);
+  virtual BOOL SetPrinterDataBinary(LPCWSTR name, const BYTE* data, DWORD size);
+  virtual BOOL SetPrinterDataString(LPCWSTR name, LPCWSTR text);
+  // The job's write path to the printer with its statistics, page hooks of the job (1 here),
+  // and raw jobs outside any spooled document.
+  virtual BOOL BeginJobStatistics();
+  virtual int OnStartPage();
+  virtual int WriteToPrinter(const BYTE* bytes, int count);
+  virtual int OnEndPage();
+  virtual BOOL LogJobResult();
+  virtual BOOL StartRawJob(LPCWSTR documentName);
+  virtual BOOL EndRawJob();
+  virtual BOOL IsRawJobOpen();
+  // The model's data files beside the module, the media published as printer forms, and the
+  // printer's own default device mode.
+  virtual BOOL FindDataFile(CFileName& path, LPCWSTR ext);
+  virtual void RegisterForms(CPrnMedia& media, BOOL onlyWhenMissing);
+  virtual void LoadPrinterDefaultDevMode();
+  // The document statistics report to the event log.
+  virtual void ReportPrintSuccess();
+  // Paper placement against the print head, unit conversions through the resolution table
+  // (axis bit 0 set: x), and the small geometry answers of the device.
+  virtual void JustifyPaper(RECT& margins);
+  virtual void AdjustPrintableRect(RECT& rect);
+  virtual int MmToDots(int value, int axis);
+  virtual int DotsToMm(int value, int axis);
+  virtual int TenthMmToDots(int value, int axis);
+  virtual int DotsToTenthMm(int value, int axis);
+  virtual int GetDeviceRotation();
+  virtual void GetPrintOriginOffset(POINT& offset);
+  virtual void AlignRectTo32Dots(RECT& rect);
+  virtual void FormatObjectId(int kind, int id, CStringW& text);
+  // The device class's built-in tailor code number index; FALSE when it has no such code.
+  virtual BOOL GetBuiltInTailorCode(int index, SPrnTailorCode& code);
+  // Hooks when the job's output has been opened and closed.
+  virtual BOOL OnOutputOpened(BOOL createBitmap);
+  virtual int OnOutputClosed();
+  // Whether a font may be downloaded as a soft font, and whether it may be mapped to a
+  // printer font.
+  virtual BOOL IsFontDownloadable(const LOGFONTW& font, const TEXTMETRICW& metrics, int fontType);
+  virtual BOOL IsFontMappable(const LOGFONTW& font, const TEXTMETRICW& metrics, int fontType);
+  // Hook between the start and the end of a raw job; writes nothing here.
+  virtual int WriteRawJobBody(int reserved);
+
+  // Device output of the job, of bitmap bands, lines, text runs and barcodes (the engine-bound
+  // device does the work; 1 here).
+  virtual int DeviceStartDoc();
+  virtual int DeviceStartPage();
+  virtual int DeviceEndPage();
+  virtual int DeviceEndDoc();
+  virtual int DeviceBitmap(const BYTE* row, const RECT& deviceRect, POINT start, int rowCount, int rowLength,
+                           int rowIndex);
   virtual int DeviceLine(RECT& rect, int kind, int width, int half, int direction, int value);
   virtual int DeviceLogFontText(STextData* item, const SFontDat* font, SMeasureFont* measure, const char* text8,
                                 LPCWSTR text16, RECT* runBox, int first, int count);
@@ -450,6 +478,22 @@ class CDev : public CObject {
                              int first, int count);
   virtual int DeviceBarcode(const SBarcodeJob& record, const SBarcodeRec& definition, const SBarcodeExtra* extra,
                             POINT position, RECT* box, int quadrant);
+  // What the printer itself is asked to store, remove or fill: every device class of this
+  // driver accepts each at once without output (1), so the soft-font dialog may always add a
+  // font and the first stored picture serves every request.
+  virtual int DeviceReserved();
+  virtual int CanAddSoftFont(HWND parent, CPrnSoftFonts& fonts, const SPrnSoftFont* candidate);
+  virtual int DeviceDeleteSoftFont(const SPrnSoftFont& entry);
+  virtual int DeviceDownloadSoftFont(HDC dc, const SPrnSoftFont& entry);
+  virtual int DeviceDeleteFormat(const SPrnFormat& entry);
+  virtual int DeviceDeletePicture(const SPrnPicture& picture);
+  virtual int MatchStoredPicture(const SPrnPicture* picture, const SPictureRecord* request, int rotation);
+  virtual int DeviceRecallPicture(const SPrnPicture* picture, const SPictureRecord* request, int relativeRotation,
+                                  const RECT& box, POINT position, int quadrant);
+  virtual int DeviceTextField(const STextFieldBlock& field);
+
+  // Starts a page when none is open; 0 when it cannot.
+  int EnsurePageStarted();
 
   // Members, in declaration order.
   void* pXmlDoc = nullptr;  // the XML document of the driver profile

@@ -82,6 +82,9 @@ class CDevVX : public CDev {
   // (the caller takes it).
   int GetPageInfo(int index, int printerSheet, int documentSheet, SPropPageInfo** info) override;
   CDrvPropertyPage* CreatePage(int index, int printerSheet, int documentSheet) override;
+  // Printer installation: the core hook, then the family's and the driver's help files copied
+  // into the module folder's "Help\" (language code of the resource module).
+  BOOL OnPrinterInitialize() override;
   // The printer settings: the core device's behaviour.
   void SetDefaultPrinterSettings() override;
   void LoadPrinterSettings() override;
@@ -97,57 +100,59 @@ class CDevVX : public CDev {
   void AdjustDevInfoToDocProp() override;
   // Reads the model configuration from the model file, once it is known.
   BOOL OnOpened() override;
-  // Opens on the printer: the core open, the model file among the driver's dependent files,
-  // its configuration, then the family's engine and the model description.
-  BOOL Open(HANDLE printer, int tableSelector, int spoolFlag) override;
-  // Band rectangles go to the engine as they are.
-  void AlignRectTo32Dots(RECT& rect) override;
-
-  // The job through the engine: the engine job into a temporary file at the document start,
-  // the engine's page calls, a device mode changed inside the job, and the copy of the
-  // temporary file into the output buffer at the document end.
-  int DeviceStartDoc() override;
-  int DeviceStartPage() override;
-  int DeviceEndPage() override;
-  int DeviceEndDoc() override;
+  // A device mode changed inside the job goes to the engine job with D_ResetDriver.
   int RestartDoc(const DEVMODEW* devMode, LPCWSTR documentName) override;
-  // Bitmap bands: the rows of one rectangle assembled in BandImage, sent with D_PrintDIB after
-  // the last row.
-  int DeviceBitmap(const BYTE* row, const RECT& deviceRect, POINT start, int rowCount, int rowLength,
-                   int rowIndex) override;
+  // The separator page framed by the model's prefix and postfix texts; nothing at all is sent
+  // when no separator file is set or it does not exist.
+  int SendSeparatorPage() override;
   // The resident fonts from the engine's font list (when the model enumerates device fonts),
   // through a font-enumeration context open for the call; and the advances of device fonts,
   // whose width tables hold advances in dots.
   BOOL LoadResidentFonts(CFontDatabase* database) override;
   CSize GetCharAdvance(int ch, const SFontDat& font, int fontIndex, CSize scale, CSize magnification) override;
-  // A text run drawn in a LOGFONTW with D_TextOutW, named for the engine and described as a
-  // variable when the engine takes them; blanks next to a moved glyph end a run only when
-  // the engine does not take variable fields.
-  int DeviceLogFontText(STextData* item, const SFontDat* font, SMeasureFont* measure, const char* text8,
-                        LPCWSTR text16, RECT* runBox, int first, int count) override;
+  // Blanks next to a moved glyph end a run only when the engine does not take variable fields;
+  // special texts are joined when the model says so.
   int AdjustSpaceAdvances(STextData* item, const SFontDat* font, int glyph, int gap) override;
-  // Pieces of special texts are held and joined when the model asks for it.
   int ConcatenateSpecialTexts() override;
-  // Barcodes through the engine: the data edited for the engine's symbology, selected with an
-  // SEngineCodeInfo, named, described as a variable when the engine takes them, aligned and
-  // drawn; the model's clip flag; a barcode-font entry adapted to what the engine draws; and
-  // the type names recorded from the engine.
-  int DeviceBarcode(const SBarcodeJob& record, const SBarcodeRec& definition, const SBarcodeExtra* extra,
-                    POINT position, RECT* box, int quadrant) override;
-  int ClipBarcodes() override;
-  int AdjustBarcodeFont(SPrnBarcodeFont& entry) override;
+  // The type names recorded from the engine, the model's clip flag.
   void GetBarcodeTypeName(int type, CStringW& name) override;
-  // Lines through the engine: straight lines as filled rectangles, boxes as pen outlines.
-  int DeviceLine(RECT& rect, int kind, int width, int half, int direction, int value) override;
-  // Printer installation: the core hook, then the family's and the driver's help files copied
-  // into the module folder's "Help\" (language code of the resource module).
-  BOOL OnPrinterInitialize() override;
-  // The separator page framed by the model's prefix and postfix texts; nothing at all is sent
-  // when no separator file is set or it does not exist.
-  int SendSeparatorPage() override;
+  int ClipBarcodes() override;
+  // Date tokens, offset units and formats by the engine's capability words of group 5.
+  BOOL IsDateTokenSupported(int kind) override;
+  BOOL IsDateOffsetUnitSupported(int unit) override;
+  BOOL IsDateFormatValid(LPCWSTR format) override;
+  // A barcode-font entry adapted to what the engine draws.
+  int AdjustBarcodeFont(SPrnBarcodeFont& entry) override;
   // The core device's answers, with DC_PAPERSIZE as two entries of the current paper size and
   // DC_COLLATE from the model.
   int DeviceCapabilities(int capability, void* output, const DEVMODEW* devMode) override;
+  // Opens on the printer: the core open, the model file among the driver's dependent files,
+  // its configuration, then the family's engine and the model description.
+  BOOL Open(HANDLE printer, int tableSelector, int spoolFlag) override;
+  // Band rectangles go to the engine as they are.
+  void AlignRectTo32Dots(RECT& rect) override;
+  // The job through the engine: the engine job into a temporary file at the document start,
+  // the engine's page calls, and the copy of the temporary file into the output buffer at the
+  // document end.
+  int DeviceStartDoc() override;
+  int DeviceStartPage() override;
+  int DeviceEndPage() override;
+  int DeviceEndDoc() override;
+  // Bitmap bands: the rows of one rectangle assembled in BandImage, sent with D_PrintDIB after
+  // the last row.
+  int DeviceBitmap(const BYTE* row, const RECT& deviceRect, POINT start, int rowCount, int rowLength,
+                   int rowIndex) override;
+  // Lines through the engine: straight lines as filled rectangles, boxes as pen outlines.
+  int DeviceLine(RECT& rect, int kind, int width, int half, int direction, int value) override;
+  // A text run drawn in a LOGFONTW with D_TextOutW, named for the engine and described as a
+  // variable when the engine takes them.
+  int DeviceLogFontText(STextData* item, const SFontDat* font, SMeasureFont* measure, const char* text8,
+                        LPCWSTR text16, RECT* runBox, int first, int count) override;
+  // Barcodes through the engine: the data edited for the engine's symbology, selected with an
+  // SEngineCodeInfo, named, described as a variable when the engine takes them, aligned and
+  // drawn.
+  int DeviceBarcode(const SBarcodeJob& record, const SBarcodeRec& definition, const SBarcodeExtra* extra,
+                    POINT position, RECT* box, int quadrant) override;
 
   // ---- Operations of the engine-bound device ----------------------------------------------
   // A date token's capability index and mask (group 5 of the engine's capability words).
@@ -178,28 +183,6 @@ class CDevVX : public CDev {
   // kMaxEngineDevModeSize bytes; the driver's is the full device-mode buffer of the device.
   virtual int EngineDevModeToDevMode(const BYTE* engineDevMode, BYTE* driverDevMode);
   virtual void DevModeToEngineDevMode(const BYTE* driverDevMode, BYTE* engineDevMode);
-  // Capability masks of small values: the n-th value (from 1), and the largest value at most
-  // limit; -1 when there is none.
-  virtual int GetNthCapValue(int mask, int n);
-  virtual int GetCapValueAtMost(int mask, int limit);
-  // Between the engine's symbology letters and the driver's barcode types: the types a code
-  // record offers (0, 1 or 7 written), the letter (and RSS14 sub-type) a barcode is drawn with,
-  // and a type's name (at most 31 characters).
-  virtual int MapEngineCode(const SEngineCodeInfo* code, int types[7]);
-  virtual void MapBarcodeToEngineCode(const SBarcodeRec* barcode, SEngineCodeInfo* info);
-  virtual LPCWSTR GetEngineCodeName(const SEngineCodeInfo* code, int type, WCHAR name[32]);
-  // A capability word (kept per device after the first answer), and the engine's two texts.
-  virtual int GetEngineCaps(unsigned group, unsigned index);
-  virtual CStringW GetEngineInfoText();
-  virtual CStringW GetDateLanguageTags();
-  // Keeps the downloaded-font list in step with the engine at the end of a job.
-  virtual void SyncDownloadedFonts();
-  // The default pen (style 0, width 1, colour 0) selected on the job context.
-  virtual void SelectDefaultPen();
-  // Tells a context where its application events go (EngineStringCallback).
-  virtual void RegisterAppEventCallback(HENGINECTX handle);
-  // The device's answer to an application event of the engine: 6 for event 66822, else 1.
-  virtual int OnEngineAppEvent(LPCWSTR text1, LPCWSTR text2, int a, int b, HENGINECTX handle);
   // The engine's font enumeration: a raster face of the family pass is enumerated again by its
   // face to get each size; every other font, and each size, becomes a resident-font record of
   // pFontTarget (fonts of a character set other than 0 are skipped). Both answer 1 (go on).
@@ -210,21 +193,43 @@ class CDevVX : public CDev {
   // table of a proportional font measured on hFontContext, and a raster font's magnifications.
   virtual void FillEngineFont(const ENUMLOGFONTEXW* font, const TEXTMETRICW* metrics, int fontType,
                               CFontDatabase* database, SFontDat& out, SFontDatKeys& keys);
-  // Object names ("Text%d", "Code%d") and variable records of the job context, and the
-  // measuring answers the engine asks for while text or barcodes are drawn.
+  // Capability masks of small values: the n-th value (from 1), and the largest value at most
+  // limit; -1 when there is none.
+  virtual int GetNthCapValue(int mask, int n);
+  virtual int GetCapValueAtMost(int mask, int limit);
+  // Between the engine's symbology letters and the driver's barcode types: the types a code
+  // record offers (0, 1 or 7 written), the letter (and RSS14 sub-type) a barcode is drawn with,
+  // and a type's name (at most 31 characters).
+  virtual int MapEngineCode(const SEngineCodeInfo* code, int types[7]);
+  virtual void MapBarcodeToEngineCode(const SBarcodeRec* barcode, SEngineCodeInfo* info);
+  virtual LPCWSTR GetEngineCodeName(const SEngineCodeInfo* code, int type, WCHAR name[32]);
+  // The default pen (style 0, width 1, colour 0) selected on the job context; object names
+  // ("Text%d", "Code%d") and variable records of the job context.
+  virtual void SelectDefaultPen();
   virtual int NameObject(LPCWSTR format, int number);
   virtual int NameNextText();
   virtual int NameNextCode();
-  // The next variable name, "V%i" of nVarNumber (which then grows by 1).
-  virtual std::string NewVariableName();
   virtual void ClearVariable();
   virtual void SetTextVariable(const char* data, int length, const char* name);
   virtual void SetCounterVariable(const char* data, int length, int increment, int repeat, const char* name);
   virtual void SetDateVariable(const char* data, const char* format, int amount, int unit, const char* name);
+  // Tells a context where its application events go (EngineStringCallback).
+  virtual void RegisterAppEventCallback(HENGINECTX handle);
+  // The device's answer to an application event of the engine: 6 for event 66822, else 1.
+  virtual int OnEngineAppEvent(LPCWSTR text1, LPCWSTR text2, int a, int b, HENGINECTX handle);
+  // Keeps the downloaded-font list in step with the engine at the end of a job.
+  virtual void SyncDownloadedFonts();
+  // A capability word (kept per device after the first answer), and the engine's two texts.
+  virtual int GetEngineCaps(unsigned group, unsigned index);
+  virtual CStringW GetEngineInfoText();
+  virtual CStringW GetDateLanguageTags();
+  // The measuring answers the engine asks for while text or barcodes are drawn.
   virtual int OnQueryTextBox(const LOGFONTW* font, LPCWSTR text, int count, SIZE* out);
   virtual int OnQueryTextExtent(const LOGFONTW* font, LPCWSTR text, int count, SIZE* out);
 
   // ---- Helpers of the engine contexts -------------------------------------------------------
+  // The next variable name, "V%i" of nVarNumber (which then grows by 1).
+  std::string NewVariableName();
   // An engine device mode buffer (kMaxEngineDevModeSize bytes, zero-filled) made from the
   // current driver device mode.
   std::vector<BYTE> MakeEngineDevMode();

@@ -292,3 +292,17 @@ BOOL CDevVX::GetDateTokenCaps(LPCWSTR token, int& index, int& mask) {
       token, index, mask, [this](unsigned i) { return GetEngineCaps(kDateCapsGroup, i); },
       [this] { return GetDateLanguageTags(); });
 }
+
+BOOL CDevVX::IsDateTokenSupported(int kind) {
+  return IsDateTokenKindSupported(kind, [this](unsigned i) { return GetEngineCaps(kDateCapsGroup, i); });
+}
+
+BOOL CDevVX::IsDateOffsetUnitSupported(int unit) {
+  return IsDateOffsetUnitSupportedBy(unit, [this](unsigned i) { return GetEngineCaps(kDateCapsGroup, i); });
+}
+
+BOOL CDevVX::IsDateFormatValid(LPCWSTR format) {
+  return IsDateFormatValidBy(
+      format, [this](LPCWSTR token, int& index, int& mask) { return GetDateTokenCaps(token, index, mask); },
+      [this](unsigned i) { return GetEngineCaps(kDateCapsGroup, i); });
+}

@@ -152,9 +152,9 @@ int CDevVX::DeviceLogFontText(STextData* item, const SFontDat* font, SMeasureFon
   return answer >= 0 ? 1 : 0;
 }
 
-int CDevVX::ConcatenateSpecialTexts() { return pModel->bConcatenateSpecialTexts; }
-
 int CDevVX::AdjustSpaceAdvances(STextData*, const SFontDat*, int, int) { return bVariableMode == 0 ? 1 : 0; }
+
+int CDevVX::ConcatenateSpecialTexts() { return pModel->bConcatenateSpecialTexts; }
 
 int CDevVX::NameObject(LPCWSTR format, int number) {
   if (!pEngine) return -1;

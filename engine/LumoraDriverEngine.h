@@ -89,9 +89,6 @@ class CLumoraDriverEngine {
   virtual BOOL Load(LPCWSTR path, int changeDirectory, unsigned flags);
   // The fixed file-version record of the engine file; null without a version block.
   virtual const VS_FIXEDFILEINFO* GetVersionInfo();
-  // The stand-in that answers with fixed values when no engine module loads: it makes no
-  // printer language.
-  virtual bool IsDummy() const { return false; }
 
   virtual int CodeOutW(HENGINECTX handle, POINT* position, LPCWSTR data, int count, int color, int flag,
                        int background);
@@ -134,6 +131,9 @@ class CLumoraDriverEngine {
   virtual void SetPFAppEventMT(HENGINECTX handle, PFN_EngineAppEvent callback, void* reserved);
 
   // State, for the device and for diagnostics.
+  // Whether this is the stand-in that answers with fixed values when no engine module loads: it
+  // makes no printer language.
+  bool IsDummy() const { return m_dummy; }
   HMODULE GetModule() const { return m_module; }
   // Drive and directory (with the trailing backslash) of the path last given to Load.
   const CStringW& GetFolder() const { return m_folder; }
@@ -148,6 +148,7 @@ class CLumoraDriverEngine {
   void ReadVersionBlock(LPCWSTR path);
   void SetFolder(const CStringW& folder) { m_folder = folder; }
   void SetChangeDirectory(int flag) { m_changeDirectory = flag; }
+  void SetDummy(bool dummy) { m_dummy = dummy; }
   // Frees the module, the version block and every entry point.
   void Release();
 
@@ -163,4 +164,5 @@ class CLumoraDriverEngine {
   size_t m_versionSize = 0;
   int m_changeDirectory = 0;
   FARPROC m_entry[ENGINE_EP_COUNT] = {};
+  bool m_dummy = false;
 };

@@ -8,6 +8,7 @@
 
 CLumoraDummytDriverEngine::CLumoraDummytDriverEngine(LPCWSTR modulePath) : m_modulePath(modulePath ? modulePath : u"") {
   SetChangeDirectory(0);
+  SetDummy(true);
 }
 
 CLumoraDummytDriverEngine::~CLumoraDummytDriverEngine() = default;

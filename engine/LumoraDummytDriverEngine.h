@@ -20,7 +20,6 @@ class CLumoraDummytDriverEngine : public CLumoraDriverEngine {
   // modulePath: the module whose version block LoadOwnVersionInfo reads (the driver's own).
   explicit CLumoraDummytDriverEngine(LPCWSTR modulePath);
   ~CLumoraDummytDriverEngine() override;
-  bool IsDummy() const override { return true; }
 
   // Null: the dummy holds no version block.
   const VS_FIXEDFILEINFO* GetVersionInfo() override;

@@ -40,6 +40,12 @@
 #include "platform/modules/Version.h"
 #endif
 #include "platform/ui/Window.h"
+#if __has_include("platform/ui/Dialog.h")
+#include "platform/ui/Dialog.h"
+#endif
+#if __has_include("platform/ui/CommonDialogs.h")
+#include "platform/ui/CommonDialogs.h"
+#endif
 #if __has_include("platform/ui/MessageBox.h")
 #include "platform/ui/MessageBox.h"
 #endif
@@ -86,4 +92,7 @@
 #endif
 #if __has_include("platform/gdi/Clipboard.h")
 #include "platform/gdi/Clipboard.h"
+#endif
+#if __has_include("platform/automation/Automation.h")
+#include "platform/automation/Automation.h"
 #endif

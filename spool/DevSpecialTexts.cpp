@@ -267,8 +267,6 @@ int CDev::MergeTextItem(STextData* target, const STextData* item) {
   return 1;
 }
 
-int CDev::ConcatenateSpecialTexts() { return 0; }
-
 int CDev::CollectTextItem(STextData* item) {
   if (!item) {
     FlushPendingText();

@@ -27,6 +27,9 @@
 #include "platform/text/String.h"
 #include "platform/text/Utf.h"
 #include "platform/ui/Window.h"
+#include "platform/gdi/Paint.h"
+#include "platform/gdi/Region.h"
+#include "platform/gdi/Surface.h"
 
 // What the layer knows of one face of one font file, read once: names, design metrics in font
 // units, style and character range.
@@ -370,8 +373,18 @@ Scaled ScaleFont(const std::shared_ptr<const QvFontFace>& face, const LOGFONTW& 
   return s;
 }
 
+// The faces that windows and dialogs ask for by name resolve through one table to one
+// metric-compatible free face, so that dialog units and window sizes are the same everywhere.
+std::u16string SubstituteFace(const std::u16string& name) {
+  static const char16_t* const kWindowFaces[] = {u"MS Shell Dlg", u"MS Shell Dlg 2", u"Arial"};
+  for (const char16_t* face : kWindowFaces)
+    if (QvCompareNoCase(name.c_str(), face) == 0) return u"Liberation Sans";
+  return name;
+}
+
 // The process's FreeType library, fontconfig configuration and caches; every use of them is
 // under its lock.
+
 class FontEngine {
  public:
   static FontEngine& Get() {
@@ -388,7 +401,7 @@ class FontEngine {
 
   // The face for a logical font, or null when no face is installed at all.
   std::shared_ptr<const QvFontFace> Match(const LOGFONTW& lf) {
-    const std::u16string name = FaceNameOf(lf.lfFaceName);
+    const std::u16string name = SubstituteFace(FaceNameOf(lf.lfFaceName));
     const int weight = lf.lfWeight > 0 ? lf.lfWeight : FW_NORMAL;
     const bool italic = lf.lfItalic != 0;
     std::u16string key = FoldName(name);
@@ -630,20 +643,6 @@ class FontEngine {
 
 // ---- Device contexts made here, and the per-context state of every context ----
 
-class QvDisplayContext : public QvDeviceContext {
- public:
-  QvDisplayContext(DWORD type, HWND window, bool fromGetDC)
-      : QvDeviceContext(1, 1, RGB(255, 255, 255)), type_(type), window_(window), fromGetDC_(fromGetDC) {}
-  DWORD ObjectType() const override { return type_; }
-  HWND Window() const { return window_; }
-  bool FromGetDC() const { return fromGetDC_; }
-
- private:
-  DWORD type_;
-  HWND window_;
-  bool fromGetDC_;
-};
-
 const LOGFONTW& DefaultLogFont() {
   static const LOGFONTW lf = [] {
     LOGFONTW f{};
@@ -664,6 +663,7 @@ struct DefaultFont {
 const DefaultFont& TheDefaultFont() {
   static const DefaultFont* d = [] {
     auto font = std::make_shared<QvFont>(DefaultLogFont());
+    font->bStock = true;
     auto* out = new DefaultFont{font, reinterpret_cast<HFONT>(QvMakeGdiHandle(font))};
     return out;
   }();
@@ -677,57 +677,26 @@ std::shared_ptr<QvFont> LookupFont(HGDIOBJ handle) {
   return QvLookupGdiObjectAs<QvFont>(handle);
 }
 
-struct DcState {
-  std::weak_ptr<QvGdiObject> owner;
-  std::shared_ptr<QvFont> font;  // kept while selected, even when its handle is deleted
-  std::map<UINT, HGDIOBJ> selected;
-  std::map<int, int> caps;
-};
-
-class DcTable {
- public:
+// Runs fn(state, context) for a context under the drawing lock; false (ERROR_INVALID_HANDLE)
+// for a handle that is none.
+struct DcTable {
   static DcTable& Get() {
-    static DcTable* table = new DcTable;  // lives to process exit, after every static user
-    return *table;
+    static DcTable table;
+    return table;
   }
-
-  // Runs fn(state, context) for a context; false (ERROR_INVALID_HANDLE) for a handle that is none.
   template <class Fn>
   bool With(HDC dc, Fn&& fn) {
-    std::shared_ptr<QvDeviceContext> object = QvLookupGdiObjectAs<QvDeviceContext>(reinterpret_cast<HGDIOBJ>(dc));
+    std::lock_guard<std::recursive_mutex> g(QvGdiMutex());
+    std::shared_ptr<QvDeviceContext> object = QvLookupDC(dc);
     if (!object) {
       SetLastError(ERROR_INVALID_HANDLE);
       return false;
     }
-    const DefaultFont& defaults = TheDefaultFont();
-    std::lock_guard<std::mutex> g(lock_);
-    const auto key = reinterpret_cast<uintptr_t>(dc);
-    auto it = states_.find(key);
-    if (it == states_.end() || it->second.owner.lock() != object) {
-      if (it == states_.end() && states_.size() >= pruneAt_) Prune();
-      DcState fresh;
-      fresh.owner = object;
-      fresh.font = defaults.font;
-      fresh.selected[OBJ_FONT] = reinterpret_cast<HGDIOBJ>(defaults.handle);
-      it = states_.insert_or_assign(key, std::move(fresh)).first;
-    }
-    fn(it->second, *object);
+    fn(object->state, *object);
     return true;
   }
-
- private:
-  // Drops the state of contexts that are gone.
-  void Prune() {
-    for (auto it = states_.begin(); it != states_.end();) {
-      it = it->second.owner.expired() ? states_.erase(it) : std::next(it);
-    }
-    pruneAt_ = std::max<size_t>(64, states_.size() * 2);
-  }
-
-  std::mutex lock_;
-  std::unordered_map<uintptr_t, DcState> states_;
-  size_t pruneAt_ = 64;
 };
+using DcState = QvDcState;
 
 int DefaultCaps(const QvDeviceContext& dc, int index, const std::map<int, int>& caps) {
   auto cap = [&](int i, int fallback) {
@@ -762,7 +731,7 @@ int DefaultCaps(const QvDeviceContext& dc, int index, const std::map<int, int>& 
     case VERTSIZE:
       return dpiY > 0 ? MulDiv(height, 254, dpiY * 10) : 0;
     case BITSPIXEL:
-      return 24;
+      return 32;
     case PLANES:
       return 1;
     case NUMBRUSHES:
@@ -962,6 +931,8 @@ int Enumerate(HDC dc, const std::u16string& family, int charSet, FONTENUMPROCW p
 
 }  // namespace
 
+HFONT QvDefaultFont() { return TheDefaultFont().handle; }
+
 // ---- Device contexts ----
 
 HDC GetDC(HWND window) {
@@ -969,7 +940,9 @@ HDC GetDC(HWND window) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
-  auto object = std::make_shared<QvDisplayContext>(OBJ_DC, window, true);
+  auto object = std::make_shared<QvDeviceContext>(OBJ_DC, std::make_shared<QvSurface>(1, 1, false, RGB(255, 255, 255)));
+  object->window = window;
+  object->fromGetDC = true;
   HDC dc = reinterpret_cast<HDC>(QvMakeGdiHandle(object));
   QvSetDeviceCaps(dc, HORZRES, QV_SCREEN_WIDTH);
   QvSetDeviceCaps(dc, VERTRES, QV_SCREEN_HEIGHT);
@@ -977,8 +950,9 @@ HDC GetDC(HWND window) {
 }
 
 int ReleaseDC(HWND window, HDC dc) {
-  auto object = QvLookupGdiObjectAs<QvDisplayContext>(reinterpret_cast<HGDIOBJ>(dc));
-  if (!object || !object->FromGetDC() || object->Window() != window) {
+  std::lock_guard<std::recursive_mutex> g(QvGdiMutex());
+  std::shared_ptr<QvDeviceContext> object = QvLookupDC(dc);
+  if (!object || !object->fromGetDC || object->window != window) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
   }
@@ -998,7 +972,10 @@ HDC CreateCompatibleDC(HDC dc) {
     caps[HORZRES] = QV_SCREEN_WIDTH;
     caps[VERTRES] = QV_SCREEN_HEIGHT;
   }
-  HDC memory = reinterpret_cast<HDC>(QvMakeGdiHandle(std::make_shared<QvDisplayContext>(OBJ_MEMDC, nullptr, false)));
+  auto object = std::make_shared<QvDeviceContext>(OBJ_MEMDC, QvBitmapSurface(QvDefaultBitmap()));
+  object->bitmap = QvLookupGdiObject(reinterpret_cast<HGDIOBJ>(QvDefaultBitmap()));
+  object->state.selected[OBJ_BITMAP] = reinterpret_cast<HGDIOBJ>(QvDefaultBitmap());
+  HDC memory = reinterpret_cast<HDC>(QvMakeGdiHandle(std::move(object)));
   for (const auto& [index, value] : caps) QvSetDeviceCaps(memory, index, value);
   return memory;
 }
@@ -1047,33 +1024,49 @@ HFONT CreateFontW(int height, int width, int escapement, int orientation, int we
 }
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
+  std::lock_guard<std::recursive_mutex> g(QvGdiMutex());
+  std::shared_ptr<QvDeviceContext> c = QvLookupDC(dc);
+  // A bad context is reported before a bad object.
+  if (!c) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
   std::shared_ptr<QvFont> font = LookupFont(object);
-  DWORD type = OBJ_FONT;
-  if (!font) {
-    std::shared_ptr<QvGdiObject> other = QvLookupGdiObject(object);
-    // A bad context is reported before a bad object.
-    if (!QvLookupGdiObjectAs<QvDeviceContext>(reinterpret_cast<HGDIOBJ>(dc))) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return nullptr;
-    }
-    if (!other) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return nullptr;
-    }
-    type = other->ObjectType();
-    if (type != OBJ_PEN && type != OBJ_BRUSH && type != OBJ_BITMAP) {
+  std::shared_ptr<QvGdiObject> other = font ? std::shared_ptr<QvGdiObject>(font) : QvLookupGdiObject(object);
+  if (!other) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  const DWORD type = other->ObjectType();
+  if (type == OBJ_REGION) {
+    // Selecting a region makes a copy of it the clipping region.
+    return reinterpret_cast<HGDIOBJ>(static_cast<INT_PTR>(SelectClipRgn(dc, reinterpret_cast<HRGN>(object))));
+  }
+  if (type != OBJ_FONT && type != OBJ_PEN && type != OBJ_BRUSH && type != OBJ_BITMAP) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  QvDcState& s = c->state;
+  if (type == OBJ_BITMAP) {
+    // Only a memory context holds a bitmap, and a bitmap is in one memory context at a time.
+    auto bitmap = std::static_pointer_cast<QvBitmap>(other);
+    if (c->type != OBJ_MEMDC || !c->bitmap || (bitmap->selectedInto > 0 && c->bitmap != other)) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return nullptr;
     }
+    if (auto old = std::dynamic_pointer_cast<QvBitmap>(c->bitmap); old && !old->bStock) --old->selectedInto;
+    if (!bitmap->bStock) ++bitmap->selectedInto;
+    c->bitmap = other;
+    c->surface = bitmap->surface;
   }
-  HGDIOBJ previous = nullptr;
-  const bool ok = DcTable::Get().With(dc, [&](DcState& s, const QvDeviceContext&) {
-    auto it = s.selected.find(type);
-    previous = it == s.selected.end() ? nullptr : it->second;
-    s.selected[type] = object;
-    if (font) s.font = font;
-  });
-  return ok ? previous : nullptr;
+  QvRecord(*c, "SelectObject", QvArgHandle(object));
+  auto it = s.selected.find(type);
+  HGDIOBJ previous = it == s.selected.end() ? nullptr : it->second;
+  s.selected[type] = object;
+  if (font) s.font = font;
+  if (type == OBJ_PEN) s.pen = other;
+  if (type == OBJ_BRUSH) s.brush = other;
+  return previous;
 }
 
 HGDIOBJ GetCurrentObject(HDC dc, UINT type) {
@@ -1097,6 +1090,33 @@ int GetObjectW(HANDLE object, int size, LPVOID buffer) {
   if (!other) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
+  }
+  auto copyOut = [&](const void* record, size_t length) {
+    if (!buffer) return static_cast<int>(length);
+    if (size <= 0) return 0;
+    const size_t n = std::min<size_t>(static_cast<size_t>(size), length);
+    std::memcpy(buffer, record, n);
+    return static_cast<int>(n);
+  };
+  if (auto pen = std::dynamic_pointer_cast<QvPen>(other)) return copyOut(&pen->logPen, sizeof(LOGPEN));
+  if (auto brush = std::dynamic_pointer_cast<QvBrush>(other)) return copyOut(&brush->logBrush, sizeof(LOGBRUSH));
+  if (auto bitmap = std::dynamic_pointer_cast<QvBitmap>(other)) {
+    DIBSECTION ds{};
+    ds.dsBm.bmWidth = bitmap->surface->Width();
+    ds.dsBm.bmHeight = bitmap->surface->Height();
+    ds.dsBm.bmPlanes = 1;
+    ds.dsBm.bmBitsPixel = static_cast<WORD>(bitmap->bitCount);
+    ds.dsBm.bmWidthBytes = bitmap->bitCount == 1 ? ((ds.dsBm.bmWidth + 15) / 16) * 2 : ds.dsBm.bmWidth * 4;
+    if (!bitmap->dibSection) return copyOut(&ds, sizeof(BITMAP));
+    ds.dsBm.bmBits = bitmap->dibBits.data();
+    ds.dsBmih.biSize = sizeof(BITMAPINFOHEADER);
+    ds.dsBmih.biWidth = ds.dsBm.bmWidth;
+    ds.dsBmih.biHeight = bitmap->bottomUp ? ds.dsBm.bmHeight : -ds.dsBm.bmHeight;
+    ds.dsBmih.biPlanes = 1;
+    ds.dsBmih.biBitCount = 32;
+    ds.dsBmih.biSizeImage = static_cast<DWORD>(ds.dsBm.bmWidthBytes * ds.dsBm.bmHeight);
+    // The whole record only when the caller asks for it; otherwise the BITMAP.
+    return size >= static_cast<int>(sizeof(DIBSECTION)) ? copyOut(&ds, sizeof(DIBSECTION)) : copyOut(&ds, sizeof(BITMAP));
   }
   if (auto palette = std::dynamic_pointer_cast<QvPalette>(other)) {
     if (!buffer) return static_cast<int>(sizeof(WORD));

@@ -97,16 +97,21 @@ HFONT CreateFontIndirectW(const LOGFONTW* logFont);
 HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
                   DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
                   DWORD pitchAndFamily, LPCWSTR faceName);
-// Selects a font (or a pen, brush or bitmap, which are only held) into the context and returns
-// the object of that kind it held before; a context starts with a default font (the default
-// sans face, 12 points). Null with ERROR_INVALID_HANDLE for a bad context or object, null with
-// ERROR_INVALID_PARAMETER for an object of a kind that is not selected this way.
+// Selects a font, pen, brush or bitmap (a memory context's only, and one context's at a time)
+// into the context and returns the object of that kind it held before; a region becomes the
+// clipping region and its kind is answered. A context starts with the default font (the default
+// sans face, 12 points), the black pen and the white brush. Null with ERROR_INVALID_HANDLE for a
+// bad context or object, null with ERROR_INVALID_PARAMETER for an object of a kind that is not
+// selected this way or a bitmap that cannot be selected there.
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 // The object of that kind (OBJ_FONT, OBJ_PEN, OBJ_BRUSH, OBJ_BITMAP) selected into the context;
 // null when there is none or the context is bad.
 HGDIOBJ GetCurrentObject(HDC dc, UINT type);
+// The default font of every context (the SYSTEM_FONT stock object).
+HFONT QvDefaultFont();
 // For a font: copies at most `size` bytes of its LOGFONTW and answers the count (with buffer
-// null, sizeof(LOGFONTW)). For a palette: its entry count as a WORD. 0 with ERROR_INVALID_HANDLE
+// null, sizeof(LOGFONTW)); the same with a pen's LOGPEN, a brush's LOGBRUSH, a bitmap's BITMAP
+// (a DIB section's DIBSECTION when the buffer is large enough for it). For a palette: its entry count as a WORD. 0 with ERROR_INVALID_HANDLE
 // for a handle that names no object, 0 for other kinds.
 int GetObjectW(HANDLE object, int size, LPVOID buffer);
 

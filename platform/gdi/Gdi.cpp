@@ -10,6 +10,8 @@
 
 #include "platform/base/HandleTable.h"
 #include "platform/base/LastError.h"
+#include "platform/gdi/Paint.h"
+#include "platform/gdi/Surface.h"
 
 namespace {
 
@@ -19,83 +21,6 @@ CQvHandleTable<QvGdiObject>& Table() {
   static auto* table = new CQvHandleTable<QvGdiObject>(uintptr_t{1} << 40);
   return *table;
 }
-
-std::shared_ptr<QvDeviceContext> LookupDC(HDC dc) {
-  return QvLookupGdiObjectAs<QvDeviceContext>(reinterpret_cast<HGDIOBJ>(dc));
-}
-
-// A source bitmap as StretchDIBits reads it.
-struct DibSource {
-  const BYTE* bits;
-  int width;
-  int height;  // rows stored
-  bool bottomUp;
-  int bitCount;
-  size_t stride;
-  const RGBQUAD* colors;
-  size_t colorCount;
-
-  // The colour of column x of stored row `row`.
-  COLORREF At(int x, int row) const {
-    const BYTE* p = bits + static_cast<size_t>(row) * stride;
-    size_t index = 0;
-    switch (bitCount) {
-      case 1:
-        index = (p[x / 8] >> (7 - x % 8)) & 1;
-        break;
-      case 4:
-        index = (x % 2 == 0) ? (p[x / 2] >> 4) : (p[x / 2] & 0x0F);
-        break;
-      case 8:
-        index = p[x];
-        break;
-      case 16: {
-        const unsigned v = p[2 * x] | (p[2 * x + 1] << 8);
-        auto expand = [](unsigned five) { return static_cast<BYTE>((five << 3) | (five >> 2)); };
-        return RGB(expand((v >> 10) & 31), expand((v >> 5) & 31), expand(v & 31));
-      }
-      case 24:
-        return RGB(p[3 * x + 2], p[3 * x + 1], p[3 * x]);
-      case 32:
-        return RGB(p[4 * x + 2], p[4 * x + 1], p[4 * x]);
-      default:
-        return 0;
-    }
-    if (index >= colorCount) return 0;
-    RGBQUAD q;
-    std::memcpy(&q, colors + index, sizeof(q));
-    return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
-  }
-};
-
-bool Combine(DWORD rop, COLORREF dst, COLORREF src, COLORREF& out) {
-  switch (rop) {
-    case SRCCOPY:
-      out = src;
-      return true;
-    case NOTSRCCOPY:
-      out = ~src & 0x00FFFFFFu;
-      return true;
-    case SRCPAINT:
-      out = dst | src;
-      return true;
-    case SRCAND:
-      out = dst & src;
-      return true;
-    case BLACKNESS:
-      out = 0;
-      return true;
-    case WHITENESS:
-      out = 0x00FFFFFFu;
-      return true;
-    default:
-      return false;
-  }
-}
-
-// The source offset (0 .. srcSpan - 1) that destination step i of destSpan takes: the source
-// pixel under the destination pixel's centre.
-int64_t Sample(int64_t i, int64_t destSpan, int64_t srcSpan) { return (2 * i + 1) * srcSpan / (2 * destSpan); }
 
 }  // namespace
 
@@ -125,6 +50,11 @@ BOOL DeleteObject(HGDIOBJ handle) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  std::lock_guard<std::recursive_mutex> g(QvGdiMutex());
+  std::shared_ptr<QvGdiObject> object = QvLookupGdiObject(handle);
+  if (!object) return FALSE;
+  if (object->bStock) return TRUE;
+  if (auto bitmap = std::dynamic_pointer_cast<QvBitmap>(object); bitmap && bitmap->selectedInto > 0) return FALSE;
   return QvReleaseGdiHandle(handle);
 }
 
@@ -154,10 +84,23 @@ UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* e
 }
 
 QvDeviceContext::QvDeviceContext(int width, int height, COLORREF fill)
-    : width_(width), height_(height), pixels_(static_cast<size_t>(width) * height, fill) {}
+    : type(OBJ_MEMDC), surface(std::make_shared<QvSurface>(width, height, false, fill)) {
+  QvResetDcState(state);
+}
+
+QvDeviceContext::QvDeviceContext(DWORD type, std::shared_ptr<QvSurface> surface)
+    : type(type), surface(std::move(surface)) {
+  QvResetDcState(state);
+}
+
+int QvDeviceContext::Width() const { return surface ? surface->Width() : 0; }
+int QvDeviceContext::Height() const { return surface ? surface->Height() : 0; }
+bool QvDeviceContext::Contains(int x, int y) const { return surface && surface->Contains(x, y); }
+COLORREF QvDeviceContext::Pixel(int x, int y) const { return surface->Get(x, y); }
+void QvDeviceContext::SetPixel(int x, int y, COLORREF c) { surface->Set(x, y, c); }
 
 HDC QvCreateSurfaceDC(int width, int height, COLORREF fill) {
-  if (width < 0 || height < 0 || static_cast<int64_t>(width) * height > (int64_t{1} << 26)) {
+  if (width < 0 || height < 0 || static_cast<int64_t>(width) * height > QV_SURFACE_PIXEL_LIMIT) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
@@ -165,90 +108,15 @@ HDC QvCreateSurfaceDC(int width, int height, COLORREF fill) {
 }
 
 BOOL DeleteDC(HDC dc) {
-  if (!LookupDC(dc)) {
+  std::lock_guard<std::recursive_mutex> g(QvGdiMutex());
+  std::shared_ptr<QvDeviceContext> c = QvLookupDC(dc);
+  if (!c) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  if (auto bitmap = std::dynamic_pointer_cast<QvBitmap>(c->bitmap)) --bitmap->selectedInto;
+  c->bitmap.reset();
   return QvReleaseGdiHandle(reinterpret_cast<HGDIOBJ>(dc));
-}
-
-COLORREF GetPixel(HDC dc, int x, int y) {
-  std::shared_ptr<QvDeviceContext> c = LookupDC(dc);
-  if (!c || !c->Contains(x, y)) return CLR_INVALID;
-  return c->Pixel(x, y);
-}
-
-COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
-  std::shared_ptr<QvDeviceContext> c = LookupDC(dc);
-  if (!c || !c->Contains(x, y)) return CLR_INVALID;
-  c->SetPixel(x, y, color & 0x00FFFFFFu);
-  return color & 0x00FFFFFFu;
-}
-
-int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
-                  int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
-  std::shared_ptr<QvDeviceContext> c = LookupDC(dc);
-  if (!c) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
-  }
-  COLORREF probe;
-  if (!bits || !info || usage != DIB_RGB_COLORS || !Combine(rop, 0, 0, probe)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  const BITMAPINFOHEADER& h = info->bmiHeader;
-  const int bitCount = h.biBitCount;
-  const bool knownDepth =
-      bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 || bitCount == 32;
-  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN ||
-      h.biCompression != BI_RGB || !knownDepth) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  DibSource src;
-  src.bits = static_cast<const BYTE*>(bits);
-  src.width = h.biWidth;
-  src.height = std::abs(h.biHeight);
-  src.bottomUp = h.biHeight > 0;
-  src.bitCount = bitCount;
-  src.stride = ((static_cast<size_t>(h.biWidth) * bitCount + 31) / 32) * 4;
-  src.colors = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const BYTE*>(info) + h.biSize);
-  src.colorCount = bitCount <= 8 ? (h.biClrUsed ? h.biClrUsed : (size_t{1} << bitCount)) : 0;
-
-  if (destWidth == 0 || destHeight == 0 || srcWidth == 0 || srcHeight == 0) return 0;
-  const int64_t dw = std::llabs(destWidth), dh = std::llabs(destHeight);
-  const int64_t sw = std::llabs(srcWidth), sh = std::llabs(srcHeight);
-  const int64_t destLeft = destWidth > 0 ? xDest : int64_t{xDest} + destWidth;
-  const int64_t destTop = destHeight > 0 ? yDest : int64_t{yDest} + destHeight;
-  const int64_t srcLeft = srcWidth > 0 ? xSrc : int64_t{xSrc} + srcWidth;
-  const int64_t srcLow = srcHeight > 0 ? ySrc : int64_t{ySrc} + srcHeight;  // in the bitmap's own row order
-  const bool mirrorX = (destWidth < 0) != (srcWidth < 0);
-  const bool mirrorY = (destHeight < 0) != (srcHeight < 0);
-
-  // Only the destination steps that fall on the surface.
-  const int64_t iFirst = std::max<int64_t>(0, -destTop), iEnd = std::min<int64_t>(dh, c->Height() - destTop);
-  const int64_t kFirst = std::max<int64_t>(0, -destLeft), kEnd = std::min<int64_t>(dw, c->Width() - destLeft);
-  for (int64_t i = iFirst; i < iEnd; ++i) {
-    const int64_t y = destTop + i;
-    int64_t t = Sample(i, dh, sh);
-    if (mirrorY) t = sh - 1 - t;
-    // t counts from the top of the source rectangle; a bottom-up bitmap stores its top last.
-    const int64_t row = src.bottomUp ? srcLow + (sh - 1 - t) : srcLow + t;
-    if (row < 0 || row >= src.height) continue;
-    for (int64_t k = kFirst; k < kEnd; ++k) {
-      const int64_t x = destLeft + k;
-      int64_t u = Sample(k, dw, sw);
-      if (mirrorX) u = sw - 1 - u;
-      const int64_t column = srcLeft + u;
-      if (column < 0 || column >= src.width) continue;
-      COLORREF out;
-      Combine(rop, c->Pixel(static_cast<int>(x), static_cast<int>(y)),
-              src.At(static_cast<int>(column), static_cast<int>(row)), out);
-      c->SetPixel(static_cast<int>(x), static_cast<int>(y), out);
-    }
-  }
-  return static_cast<int>(sh);
 }
 
 BOOL LineDDA(int xStart, int yStart, int xEnd, int yEnd, LINEDDAPROC proc, LPARAM data) {

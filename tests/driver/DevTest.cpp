@@ -34,6 +34,43 @@ TEST(Dev, BaseDeviceHasNoPagesAndAcceptsItsHooks) {
   EXPECT_TRUE(dev->OnPrinterInitialize());
 }
 
+// The printer is never asked to store, remove, recall or fill anything itself: every device class
+// accepts each request at once, and the base device knows no engine for its date questions.
+TEST(Dev, FixedAnswersOfEveryDeviceClass) {
+  auto base = MakeBaseDevice();
+  CDevLM11XX model("XX");
+  for (CDev* dev : {static_cast<CDev*>(base.get()), static_cast<CDev*>(&model)}) {
+    SPrnDateFont date = {};
+    CPrnSoftFonts fonts;
+    SPrnSoftFont font = {};
+    SPrnFormat format = {};
+    SPrnPicture picture = {};
+    STextFieldBlock field = {1, "abc", 3, u"abc"};
+    EXPECT_EQ(dev->ValidateDateFont(date), 1);
+    EXPECT_EQ(dev->DeviceReserved(), 1);
+    EXPECT_EQ(dev->CanAddSoftFont(nullptr, fonts, nullptr), 1);
+    EXPECT_EQ(dev->CanAddSoftFont(nullptr, fonts, &font), 1);
+    EXPECT_EQ(dev->DeviceDeleteSoftFont(font), 1);
+    EXPECT_EQ(dev->DeviceDownloadSoftFont(nullptr, font), 1);
+    EXPECT_EQ(dev->DeviceDeleteFormat(format), 1);
+    EXPECT_EQ(dev->DeviceDeletePicture(picture), 1);
+    EXPECT_EQ(dev->MatchStoredPicture(&picture, nullptr, 900), 1);
+    EXPECT_EQ(dev->DeviceRecallPicture(&picture, nullptr, 2700, RECT{0, 0, 10, 10}, POINT{5, 5}, 3), 1);
+    EXPECT_EQ(dev->DeviceTextField(field), 1);
+    EXPECT_EQ(dev->IsStaticObjectPrinted(), 1);
+    EXPECT_EQ(dev->DeviceFontText(nullptr, nullptr, "a", u"a", nullptr, 0, 1), 1);
+    // Nothing of the request was touched.
+    EXPECT_EQ(date.nOffset, 0);
+    EXPECT_EQ(fonts.GetSize(), 0);
+  }
+  for (int kind = 0; kind <= 26; ++kind) EXPECT_FALSE(base->IsDateTokenSupported(kind)) << kind;
+  for (int unit = -1; unit <= 7; ++unit) EXPECT_EQ(base->IsDateOffsetUnitSupported(unit), unit == 0 ? TRUE : FALSE);
+  EXPECT_FALSE(base->IsDateFormatValid(u"dd"));
+  EXPECT_FALSE(base->IsDateFormatValid(u""));
+  base->pModel->bConcatenateSpecialTexts = 1;
+  EXPECT_EQ(base->ConcatenateSpecialTexts(), 0);
+}
+
 TEST(Dev, HelpFileBesideTheModule) {
   EXPECT_EQ(MakeHelpFilePath(CFileName(u"C:\\drv\\qvPDLM11.DLL")), CStringW(u"C:\\drv\\qvPD____.Hlp"));
   EXPECT_EQ(MakeHelpFilePath(CFileName(u"Z:\\x y\\abPDLM11.DLL")), CStringW(u"Z:\\x y\\abPD____.Hlp"));

@@ -450,6 +450,33 @@ TEST_F(ScriptedDevice, DateTokensThroughTheEnginesWords) {
   EXPECT_FALSE(dev_.GetDateTokenCaps(u"(ZZ)", index, mask));
 }
 
+// The date questions of the device, asked through the core device as the date-font editor asks
+// them, are answered from the engine's words of group 5.
+TEST_F(ScriptedDevice, DateQuestionsOfTheDeviceThroughTheEnginesWords) {
+  CDev& dev = dev_;
+  engine_.caps[{5, 0}] = (1 << 4) | (1 << 13);  // "dd", "yyyy"
+  engine_.caps[{5, 2}] = 1 << 0;                // "h"
+  engine_.caps[{5, 3}] = 16 | 2;                // months, minutes
+  engine_.caps[{5, 4}] = 1;                     // "(UK)"
+  for (int kind = 0; kind <= 26; ++kind)
+    EXPECT_EQ(dev.IsDateTokenSupported(kind), kind == 3 || kind == 11 || kind == 17 ? TRUE : FALSE) << kind;
+  const BOOL units[] = {TRUE, FALSE, TRUE, FALSE, FALSE, TRUE, FALSE, FALSE};
+  for (int unit = 0; unit < 8; ++unit) EXPECT_EQ(dev.IsDateOffsetUnitSupported(unit), units[unit]) << unit;
+  struct Case {
+    const char16_t* format;
+    BOOL valid;
+  } cases[] = {{u"", TRUE},         {u"dd'.'yyyy", TRUE}, {u"(UK)dd h", FALSE}, {u"(UK)ddh", TRUE},
+               {u"dd.yyyy", FALSE}, {u"d", FALSE},        {u"dd(UK)", FALSE}};
+  for (const Case& c : cases) EXPECT_EQ(dev.IsDateFormatValid(c.format), c.valid) << CStringW(c.format).ToUtf8();
+}
+
+TEST_F(ScriptedDevice, SpecialTextsAreJoinedWhenTheModelSaysSo) {
+  CDev& dev = dev_;
+  EXPECT_EQ(dev.ConcatenateSpecialTexts(), 0);
+  dev_.pModel->bConcatenateSpecialTexts = 1;
+  EXPECT_EQ(dev.ConcatenateSpecialTexts(), 1);
+}
+
 TEST_F(ScriptedDevice, CountryAndMeasurementSystem) {
   struct Case {
     int lengthUnit, measurement;

@@ -170,9 +170,8 @@ class CEndDocEngine : public CLumoraDriverEngine {
  public:
   int EndDoc(HENGINECTX) override { return answer; }
   void Disable(HENGINECTX handle) override { disabled.push_back(handle); }
-  bool IsDummy() const override { return dummy; }
+  using CLumoraDriverEngine::SetDummy;
   int answer = 1;
-  bool dummy = false;
   std::vector<HENGINECTX> disabled;
 };
 
@@ -216,7 +215,7 @@ TEST(EngineEndDoc, CopiesTheTemporaryFileAndRemovesItOnEveryPath) {
 
     CEndDocEngine engine;
     engine.answer = c.engineAnswer;
-    engine.dummy = c.dummy;
+    engine.SetDummy(c.dummy);
     CCountingSink sink;
     sink.room = c.printerRoom;
     CDevLM11XX dev("XX");

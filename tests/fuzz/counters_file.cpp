@@ -13,8 +13,8 @@
 #include "driver/PrnProp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string linux = "/tmp/qv-fuzz-counters-file-" + std::to_string(getpid()) + ".ini";
-  if (FILE* f = std::fopen(linux.c_str(), "wb")) {
+  static const std::string scratch = "/tmp/qv-fuzz-counters-file-" + std::to_string(getpid()) + ".ini";
+  if (FILE* f = std::fopen(scratch.c_str(), "wb")) {
     if (size) std::fwrite(data, 1, size, f);
     std::fclose(f);
   }
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
            std::make_unique<BYTE[]>(static_cast<size_t>(GetModelDescriptor("XX")->nDevModeSize)));
   SCounterData counter;
   counter.nType = COUNTER_PERSISTENT;
-  counter.strFile = QvPathFromLinux(linux);
+  counter.strFile = QvPathFromLinux(scratch);
   counter.strKey = u"Serial";
   counter.nDigits = 6;
   counter.nStep = 7;

@@ -2,6 +2,7 @@
 #include "driver/Dev.h"
 
 #include "driver/App.h"
+#include "spool/TextData.h"
 
 IMPLEMENT_DYNAMIC(CDev, CObject)
 
@@ -17,6 +18,8 @@ CDev::~CDev() {
   pModel.reset();
   pPrnProp.reset();
   pDevMode.reset();
+  // Held text items go last first.
+  while (!PendingTexts.empty()) PendingTexts.pop_back();
   pConfig.reset();
 }
 

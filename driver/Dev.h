@@ -15,6 +15,8 @@
 #include "abi/RecordStream.h"
 #include "spool/DstBuffer.h"
 #include "spool/BarcodeRec.h"
+#include "spool/CounterData.h"
+#include "spool/EscapeRecords.h"
 #include "util/FileName.h"
 #include "util/DibImage.h"
 #include "util/MulString.h"
@@ -212,6 +214,9 @@ class CDev : public CObject {
   virtual int EscSetCutter(const BYTE* input, DWORD size, BYTE* output, DWORD outputSize);
   virtual int EscSelectFormat(const BYTE* input, DWORD size);
   virtual int EscQuerySupport(const BYTE* input, DWORD size);
+  // Clears the pending counter field flag and the date-font selection (after every text or
+  // barcode object and at each page start).
+  virtual void ClearPendingFieldData();
 
   // The page bitmap: bands copied in (clipped to the bitmap), the page's ink cut into
   // rectangles and handed to the device row by row in its orientation, row scans and copiers,
@@ -290,10 +295,47 @@ class CDev : public CObject {
   virtual int ClipTextToPrintable(STextData* item, const SFontDat* font, SMeasureFont* measure);
   virtual int GetGlyphRunRect(RECT& rect, const STextData* item, int first, int count);
   virtual int OutputBarcodeFontText(STextData* item);
+  // Special texts: escape texts (a counter field, a date, the fields file, a numbered field),
+  // counter-font texts, and the pieces of one special text that are held and joined before the
+  // device decides what they are.
+  virtual int OutputEscapeText(STextData* item);
+  virtual int OutputCounterEscape(STextData* item, const CStringW& text);
+  virtual int OutputDateEscape(STextData* item, const CStringW& text);
+  virtual int OutputFieldEscape(STextData* item);
+  virtual int HandleCounterFontText(STextData* item);
+  virtual int SetCounterFromFont(STextData* item);
   virtual int IsBlankRange(const STextData* item, LPCWSTR text, int first, int count);
+  virtual int MergeTextItem(STextData* target, const STextData* item);
   // Whether pieces of special texts are held and joined before they are printed; 0 here.
   virtual int ConcatenateSpecialTexts();
+  virtual int CollectTextItem(STextData* item);
+  virtual int FlushPendingText();
+  virtual int StartPendingText(const STextData* item);
+  virtual int AppendPendingText(const STextData* item);
+  virtual int IsSpecialText(const STextData* item);
   virtual int IsBarcodeFontText(const STextData* item);
+  virtual int IsCounterFontText(const STextData* item);
+  virtual int StartsWithEscapeChar(const STextData* item);
+  virtual int IsTextEscape(const STextData* item);
+  virtual int IsCounterEscape(const STextData* item);
+  virtual int IsDateEscape(const STextData* item);
+  virtual int IsPartialTextEscape(const STextData* item);
+  virtual int IsPartialCounterEscape(const STextData* item);
+  virtual int IsPartialDateEscape(const STextData* item);
+  virtual int CanStartPendingText(const STextData* item);
+  virtual int MatchEscapeKeyword(const STextData* item, LPCWSTR keyword, BOOL closing);
+  virtual int MatchEscapeKeywordPrefix(const STextData* item, LPCWSTR keyword, BOOL closing);
+  virtual int IsPendingSpecialText();
+  virtual int IsPendingBarcodeFontText();
+  virtual int IsPendingCounterFontText();
+  virtual int IsPendingTextEscape(int n);
+  virtual int IsPendingCounterEscape(int n);
+  virtual int IsPendingDateEscape(int n);
+  virtual int MatchPendingEscapeKeyword(int n, LPCWSTR keyword, BOOL closing);
+  virtual int GetPendingChar(int n, int i);
+  virtual int HasSameTextAttributes(const STextData* a, const STextData* b);
+  virtual int IsOnSameBaseline(const STextData* a, const STextData* b);
+  virtual int TrimTrailingBlanks(STextData* item);
 
   // The font records of the stream, lines and boxes.
   virtual void CopyTextLogFont(LOGFONTW& out, const LOGFONTW& record);
@@ -335,11 +377,29 @@ class CDev : public CObject {
   // The line entries of a text-block barcode.
   virtual int OutputBarcodeTextBlock(const BYTE* record, DWORD size);
 
+  // Counters of the job: defined by escape, printed in a device font at each page end, stepped
+  // by the copies (persistent ones kept in their counters file) and freed; the counter field
+  // that the next text or barcode takes over.
+  virtual int GetCounterCaps(BYTE* record);
+  virtual int PrintCounter(SCounterData* counter);
+  virtual int SetPendingCounter(const SCounterField* field);
+  virtual int DefineCounter(const SCounterDefData& definition);
+  virtual int NumberCounters();
+  virtual int PrintCounters();
+  virtual int PrintDeferredCounters();
+  virtual int RefreshCounters();
+  virtual int StepCounters(int copies);
+  virtual int FormatCounter(SCounterData* counter, CStringW& text);
+  virtual int StepCounter(SCounterData* counter, int copies);
+  virtual void FreeCounters();
+
   // What the date-font editor may offer: a predefined token kind (1 to 25), an offset unit and
   // a whole format text. The base device knows no engine: no token, only unit 0, no format.
   virtual BOOL IsDateTokenSupported(int kind);
   virtual BOOL IsDateOffsetUnitSupported(int unit);
   virtual BOOL IsDateFormatValid(LPCWSTR format);
+  // The date-font selection for the next printed object.
+  virtual int SelectDateFont(const SPendingDateFont& selection);
 
   // Text items the device builds itself: the best device font for a logical font, the glyphs of
   // a text, its extent, printing it, and the metrics of its font at its scale.
@@ -350,6 +410,7 @@ class CDev : public CObject {
   virtual void GetDeviceFontMetrics(const STextData* item, TEXTMETRICW& out);
 
   virtual int AdjustBarcodeFont(SPrnBarcodeFont& entry);
+  virtual int ValidateCounterFont(SPrnCounterFont& entry);
   // A date-font entry as the dialog stores it; nothing to correct, 1.
   virtual int ValidateDateFont(SPrnDateFont& entry);
 
@@ -523,7 +584,15 @@ class CDev : public CObject {
   POINT EscapeOrigin = {};
   std::unique_ptr<CFontDatabase> pFontDatabase;  // built on first use
   int bBarcodeFontText = 0;                      // set while a barcode-font text is printed
+  int bCounterFieldPending = 0;
+  SCounterField PendingCounterField = {};
+  std::vector<std::unique_ptr<SCounterData>> Counters;  // of the current page
+  int bDateFontPending = 0;
+  SPendingDateFont PendingDateFont;
   CMulString CartridgeCache;                     // items of the running cartridge enumeration
+  CStringW strTextEscapePath;                    // text-escape fields file of the page
+  std::vector<std::unique_ptr<STextData>> PendingTexts;  // held text items, owned
+  int nEscapeTextDepth = 0;                      // escape texts inside escape texts
 };
 
 // The help file that belongs to a module path: its folder, the first two characters of its

@@ -106,9 +106,17 @@ int CDevVX::DeviceLogFontText(STextData* item, const SFontDat* font, SMeasureFon
   pEngine->SelectFontW(hJob, &lf);
   NameNextText();
 
-  // The counter variable of a pending counter field, and the date variable of a pending
-  // date-font selection, come first here once counters and date fonts exist.
-  if (bVariableMode) {
+  // The variable that describes the run: the printer's counter of a counter field the item
+  // took over, the printer's clock of a pending date-font selection, or a text variable.
+  if (item->pCounterData) {
+    const std::string name = NewVariableName();
+    SetCounterVariable(text8 ? text8 + first : nullptr, text8 ? count : 0, item->pCounterData->nStep,
+                       item->pCounterData->nPerStep, name.c_str());
+  } else if (bDateFontPending && !PendingDateFont.strFormat.IsEmpty()) {
+    const std::string name = NewVariableName();
+    const CLmString format(PendingDateFont.strFormat.GetString());
+    SetDateVariable(text8, format.Get(), PendingDateFont.nAmount, PendingDateFont.nUnit, name.c_str());
+  } else if (bVariableMode) {
     // The variable carries the run's own characters (a run whose leading glyphs were clipped
     // away does not start at the item's first character).
     const std::string name = NewVariableName();

@@ -68,6 +68,7 @@
 #if __has_include("platform/framework/File.h")
 #include "platform/framework/File.h"
 #endif
+#include "platform/framework/Time.h"
 #if __has_include("platform/framework/Archive.h")
 #include "platform/framework/Archive.h"
 #endif

@@ -80,7 +80,7 @@ int CDev::OutputBarcode(const BYTE* record, DWORD size) {
   if (!record || size < static_cast<DWORD>(kBarcodeRecSize)) return 0;
   if (record[0] != 0) return 1;  // skipped: nothing printed
   if (!EnsurePageStarted()) {
-    // The pending counter field and date-font selection are cleared here with the counters.
+    ClearPendingFieldData();
     return 0;
   }
   // Static records on a page without static content are dropped here with the stored formats;
@@ -90,7 +90,7 @@ int CDev::OutputBarcode(const BYTE* record, DWORD size) {
 
   SBarcodeJob job;
   if (ParseBarcodeRecord(record, size, job) != EBarcodeRecordError::None) {
-    // The pending counter field and date-font selection are cleared here with the counters.
+    ClearPendingFieldData();
     return 0;
   }
   SBarcodeRec& rec = job.Rec;
@@ -127,7 +127,12 @@ int CDev::OutputBarcode(const BYTE* record, DWORD size) {
   }
   rec.nX = ClampToInt16(x);
   rec.nY = ClampToInt16(y);
-  // A pending counter field replaces the record's here with the counters.
+  if (bCounterFieldPending) {
+    rec.nCounterDigits = static_cast<uint16_t>(PendingCounterField.nDigits);
+    rec.nCounterRepeat = static_cast<uint16_t>(PendingCounterField.nRepeat);
+    rec.nCounterIncrement = PendingCounterField.nIncrement;
+    bCounterFieldPending = 0;
+  }
 
   int result = 0;
   SBarcodeRec definition;
@@ -158,7 +163,7 @@ int CDev::OutputBarcode(const BYTE* record, DWORD size) {
       result = DeviceBarcode(job, definition, &extra, position, &box, q);
     }
   }
-  // The pending counter field and date-font selection are cleared here with the counters.
+  ClearPendingFieldData();
   return result;
 }
 

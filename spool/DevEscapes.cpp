@@ -1,7 +1,7 @@
 // Escapes of the record stream: the dispatch by escape number, and the handlers of the standard
 // escapes (support query, copy count, pass-through) and of the driver's set-up escapes (cutter,
-// stored-format choice, output suppression). Each handler reads its input only within the size
-// the ESCAPE record carried.
+// stored-format choice, output suppression); the counter escapes live with the counters. Each
+// handler reads its input only within the size the ESCAPE record carried.
 #include <algorithm>
 #include <cstring>
 
@@ -126,10 +126,6 @@ int CDev::EscPassThrough(const BYTE* input, DWORD size) {
   return 1;
 }
 
-// The pending counter field joins here with the counters; until then the escape answers as an
-// escape without a handler does.
-int CDev::EscCounterField(const BYTE*, DWORD) { return 0; }
-
 int CDev::EscLine(const BYTE* input, DWORD size) {
   const auto record = DecodeLineRecord(input, size);
   if (!record) return 0;
@@ -191,10 +187,6 @@ int CDev::EscResumeOutput() {
   ResumeOutput();
   return 1;
 }
-
-// The counter definitions join here with the counters; until then the escape answers as an
-// escape without a handler does.
-int CDev::EscDefineCounter(const BYTE*, DWORD) { return 0; }
 
 int CDev::EscDownloadSoftFont(const BYTE* input, DWORD size) {
   if (!input || size == 0) return 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "driver/Dev.h"
+#include "spool/TextData.h"
 #include "driver/DrvPrivateDevMode.h"
 #include "platform/files/Files.h"
 #include "spool/DstBuffer.h"
@@ -157,25 +158,28 @@ int CDev::StartPage() {
   if (!OnStartPage()) return 0;
   bPageOpen = 1;
   ++nPageCount;
-  // The pending counter field and the pending field data are cleared here with the counters.
+  PendingCounterField = SCounterField{};
   nSuppressCount = 0;
+  ClearPendingFieldData();
   nBitmapRects = 0;
   // The stored-format page start joins here with the stored formats.
   if (!DeviceStartPage()) return 0;
   if (!PageBitmap.IsEmpty()) PageBitmap.Fill(1);
-  // The picture-capture flag, the page's text-escape file and the held text items are reset
-  // here with the pictures and special texts.
+  // The picture-capture flag is reset here with the pictures.
+  strTextEscapePath.Empty();
+  while (!PendingTexts.empty()) PendingTexts.pop_back();
   return 1;
 }
 
 int CDev::EndPage() {
   if (!bPageOpen && !StartPage()) return 0;
-  // Held text items are flushed and the counters numbered and printed here with the special
-  // texts and counters.
+  CollectTextItem(nullptr);  // flushes the held text items
+  NumberCounters();
+  PrintCounters();  // a counter that cannot print does not stop the page
   bPageOpen = 0;
   if (!OutputPageBitmap()) return 0;
   if (!DeviceEndPage()) return 0;
-  // The counters are stepped here by the copy count with the counters.
+  StepCounters(static_cast<int16_t>(DevModePublic(pDevMode.get())->dmCopies));
   if (!pPrnProp->Pictures.bSaved) {
     WinBeginAccessRegistry(TRUE);
     SavePictureList();
@@ -183,8 +187,9 @@ int CDev::EndPage() {
   }
   if (pOutBuffer) pOutBuffer->Flush();
   if (!OnEndPage()) return 0;
-  // The stored-format page end, the capture copy, the counters and held texts are released
-  // here with their operations.
+  // The stored-format page end and the capture copy are released here with their operations.
+  FreeCounters();
+  while (!PendingTexts.empty()) PendingTexts.pop_back();
   return 1;
 }
 

@@ -31,14 +31,22 @@ int CDev::OutputText(STextData* item) {
   if (nSuppressCount > 0) return 1;
 
   int result = 0;
+  SCounterData taken;  // the pending counter field, for this call only
+  SCounterData* const previousCounter = item->pCounterData;
   if (BuildFontDatabase()) {
-    // Held texts, escape texts and counter-font texts are offered here once they exist
-    // (CollectTextItem before the barcode-font text, OutputEscapeText and
-    // HandleCounterFontText after it).
-    if (OutputBarcodeFontText(item)) {
+    // Special texts first: held for joining, barcode-font text, escape text, counter-font text.
+    if (CollectTextItem(item) || OutputBarcodeFontText(item) || OutputEscapeText(item) ||
+        HandleCounterFontText(item)) {
       result = 1;
     } else {
-      // A pending counter field is taken over by the item here once counters exist.
+      // A pending counter field becomes the item's printer counter for this call.
+      if (bCounterFieldPending) {
+        taken.nDigits = PendingCounterField.nDigits;
+        taken.nPerStep = PendingCounterField.nRepeat;
+        taken.nStep = PendingCounterField.nIncrement;
+        taken.nRestart = -1;
+        item->pCounterData = &taken;
+      }
       result = 1;
       if (!item->Glyphs.empty()) {
         const SFontDat* font = nullptr;
@@ -83,7 +91,9 @@ int CDev::OutputText(STextData* item) {
       }
     }
   }
-  // The pending counter field and date-font selection are cleared here once they exist.
+  // The pending counter field and the date-font selection apply to one object only.
+  item->pCounterData = previousCounter;
+  ClearPendingFieldData();
   return result;
 }
 

@@ -210,7 +210,7 @@ std::u16string ItemText(CObjectReader& r, const std::string& key, const std::str
   return wide;
 }
 
-std::unique_ptr<CLabelItem> ParseText(CObjectReader& r, const ImageLoader&) {
+CTextItem::FontRef ParseFontRef(CObjectReader& r) {
   const json& font = r.Need("font");
   CTextItem::FontRef ref;
   if (font.is_number_integer()) {
@@ -224,6 +224,11 @@ std::unique_ptr<CLabelItem> ParseText(CObjectReader& r, const ImageLoader&) {
   } else {
     r.FailKey("font", "must be a font index or a face name, not " + std::string(TypeName(font)));
   }
+  return ref;
+}
+
+std::unique_ptr<CLabelItem> ParseText(CObjectReader& r, const ImageLoader&) {
+  CTextItem::FontRef ref = ParseFontRef(r);
   const int32_t x = *r.Length("x_mm", true, 0, false, 100);
   const int32_t y = *r.Length("y_mm", true, 0, false, 100);
   const int32_t height = *r.Length("height_mm", true, 0, true, 100);
@@ -244,6 +249,58 @@ std::unique_ptr<CLabelItem> ParseText(CObjectReader& r, const ImageLoader&) {
     }
   }
   return std::make_unique<CTextItem>(r.Where(), std::move(ref), x, y, height, quadrant, std::move(wide));
+}
+
+// A text of the counters file's name or key: printable ANSI, 1 to 259 characters.
+std::string AnsiName(CObjectReader& r, const std::string& key) {
+  const std::optional<std::string> text = r.String(key);
+  if (!text) r.FailKey(key, "is missing");
+  if (text->empty() || text->size() > 259) r.FailKey(key, "must be 1 to 259 characters");
+  for (char c : *text)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+      r.FailKey(key, "must be printable ASCII (space to ~)");
+  return *text;
+}
+
+std::unique_ptr<CLabelItem> ParseCounter(CObjectReader& r, const ImageLoader&) {
+  CCounterItem::SParams p;
+  p.font = ParseFontRef(r);
+  p.x = *r.Length("x_mm", true, 0, false, 100);
+  p.y = *r.Length("y_mm", true, 0, false, 100);
+  p.nHeight = *r.Length("height_mm", true, 0, true, 100);
+  p.nQuadrant = r.Rotation("rotation");
+  p.nStart = static_cast<int>(r.Integer("start", 0, 999999999).value_or(1));
+  p.nStep = static_cast<int>(r.Integer("step", -999999, 999999).value_or(1));
+  p.nPerStep = static_cast<int>(r.Integer("labels_per_step", 1, 9999).value_or(1));
+  p.nDigits = static_cast<int>(r.Integer("digits", 1, 9).value_or(1));
+  if (const std::optional<std::string> fill = r.String("fill")) {
+    if (fill->size() != 1 || (*fill)[0] < 0x20 || (*fill)[0] > 0x7E) r.FailKey("fill", "must be one printable ASCII character");
+    p.chFill = static_cast<char16_t>((*fill)[0]);
+  }
+  p.bDriver = r.Choice("stepped_by", {"printer", "driver"}, 0) == 1;
+  if (p.bDriver) {
+    p.strFile = AnsiName(r, "file");
+    p.strKey = AnsiName(r, "key");
+    p.bWrap = r.Bool("wrap").value_or(false);
+    p.nLimit = static_cast<int>(r.Integer("limit", -999999999, 999999999).value_or(2147483647));
+  }
+  return std::make_unique<CCounterItem>(r.Where(), std::move(p));
+}
+
+std::unique_ptr<CLabelItem> ParseDate(CObjectReader& r, const ImageLoader&) {
+  CTextItem::FontRef ref = ParseFontRef(r);
+  const int32_t x = *r.Length("x_mm", true, 0, false, 100);
+  const int32_t y = *r.Length("y_mm", true, 0, false, 100);
+  const int32_t height = *r.Length("height_mm", true, 0, true, 100);
+  const int quadrant = r.Rotation("rotation");
+  const std::optional<std::string> name = r.String("date_font");
+  if (!name) r.FailKey("date_font", "is missing");
+  const std::u16string wide = Utf8ToUtf16(r, "date_font", *name);
+  if (wide.empty() || wide.size() >= 32) r.FailKey("date_font", "must be a date-font name of 1 to 31 characters");
+  for (char16_t c : wide)
+    if (c < 0x20 || c > 0xFF) r.FailKey("date_font", "holds a character device fonts do not print");
+  // The driver's date escape: the escape character, "DATE", the escape character, the name.
+  return std::make_unique<CTextItem>(r.Where(), std::move(ref), x, y, height, quadrant, u"@DATE@" + wide);
 }
 
 std::unique_ptr<CLabelItem> ParseBarcode(CObjectReader& r, const ImageLoader&) {
@@ -309,6 +366,8 @@ const std::map<std::string, ItemParser>& ItemParsers() {
   static const std::map<std::string, ItemParser> parsers = {
       {"barcode", ParseBarcode},
       {"box", ParseBox},
+      {"counter", ParseCounter},
+      {"date", ParseDate},
       {"fill", ParseFill},
       {"image", ParseImage},
       {"line", ParseLine},

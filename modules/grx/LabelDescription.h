@@ -30,6 +30,19 @@
 //                                                "wide_mm"; types with a fixed ratio (Code 128,
 //                                                EAN, UPC ...) take neither
 //         "height_mm": 10, "human_readable": true, "rotation": 0 },
+//       { "kind": "counter", "font": "ZPL 0",    a number that steps from label to label, in
+//         "x_mm": 5, "y_mm": 30, "height_mm": 4, a device font like a text
+//         "rotation": 0, "start": 1, "step": 1, "labels_per_step": 1,
+//         "digits": 4, "fill": "0",              places, and the character that fills them
+//         "stepped_by": "printer" },             the printer counts (its serial field); or
+//                                                "driver", with "file" and "key": the driver
+//                                                counts and keeps the value in that counters
+//                                                file (a path as the spooler sees it), so that
+//                                                it goes on from job to job; "wrap" and
+//                                                "limit" then apply too
+//       { "kind": "date", "font": "ZPL 0", "x_mm": 5, "y_mm": 35, "height_mm": 4,
+//         "date_font": "Best before" },          today's date in the format of the printer's
+//                                                date font of that name
 //       { "kind": "line", "x1_mm": 5, "y1_mm": 40, "x2_mm": 95, "y2_mm": 40,
 //         "width_mm": 0.5 },                     centred on the line between the end points
 //       { "kind": "box", "x_mm": 2, "y_mm": 2, "width_mm": 97, "height_mm": 46,
@@ -164,6 +177,43 @@ class CTextItem : public CLabelItem {
   int m_nQuadrant;
   std::u16string m_text;
 };
+
+// A counter. Stepped by the printer: the SETCOUNTERFIELD escape, then the start value as text,
+// which the printer takes as its serial field (the same bytes for one copy as for many).
+// Stepped by the driver: a DEFINECOUNTER escape on every page with its counters file, from which
+// the driver goes on, so that each copy is a page of its own.
+class CCounterItem : public CLabelItem {
+ public:
+  struct SParams {
+    CTextItem::FontRef font = 0;
+    int32_t x = 0, y = 0, nHeight = 0;  // 0.01 mm
+    int nQuadrant = 0;
+    int nStart = 1, nStep = 1, nPerStep = 1, nDigits = 1;
+    char16_t chFill = u'0';
+    bool bDriver = false;
+    bool bWrap = false;
+    int nLimit = 2147483647;
+    std::string strFile, strKey;  // ANSI, driver counters only
+  };
+  CCounterItem(std::string where, SParams params) : m_where(std::move(where)), m_p(std::move(params)) {}
+  const char* GetKind() const override { return "counter"; }
+  void DrawBand(CBandRaster&, const CPageGeometry&) const override {}
+  void WritePageRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& options) const override;
+  // The driver steps its counter after each page, so each copy is a page of its own.
+  bool VariesPerCopy() const override { return m_p.bDriver; }
+  // The start value in its places, as the printer-stepped counter prints it.
+  std::u16string StartText() const;
+  // The DEFINECOUNTER input of a driver-stepped counter: the 97-byte record and its two names.
+  std::vector<uint8_t> BuildDefinition(const SRenderOptions& options) const;
+  const SParams& GetParams() const { return m_p; }
+
+ private:
+  std::string m_where;
+  SParams m_p;
+};
+
+// Escape numbers of the counter escapes.
+enum : uint32_t { kEscapeSetCounterField = 121, kEscapeDefineCounter = 8080 };
 
 // A barcode the printer draws, as one DRAWBARCODE escape with a 61-byte record in dots.
 class CBarcodeItem : public CLabelItem {

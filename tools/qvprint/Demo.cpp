@@ -158,6 +158,19 @@ int CmdDemo(const SQvprintArgs& args) {
   std::printf("settings of '%s' (device %.6s, port %s):\n", Utf8(dev->strPrinterName).c_str(), code.code,
               Utf8(dev->strPortName).c_str());
   PrintSettings(*dev->pPrnProp, *dev->pModel);
+  // The variable label's best-before date: a date font three days ahead.
+  {
+    SPrnDateFont bestBefore = {};
+    lstrcpynW(bestBefore.szName, u"Best before", 32);
+    lstrcpynW(bestBefore.szFormat, u"dd.mm.yyyy", 100);
+    bestBefore.nOffset = 3;
+    bestBefore.nOffsetUnit = 3;  // days
+    CPrinterDataAccess access(*dev, TRUE);
+    if (!dev->pPrnProp->DateFonts.FindByName(bestBefore.szName)) dev->pPrnProp->DateFonts.AddRecord(bestBefore);
+    dev->pPrnProp->DateFonts.bSaved = 0;
+    std::printf("date font 'Best before' (dd.mm.yyyy, 3 days ahead): %s\n",
+                dev->SaveDateFontList() ? "stored" : "not stored");
+  }
   bound.reset();
 
   // The first label: the graphics stand-in's sample, through the spooler and the driver to the
@@ -169,5 +182,13 @@ int CmdDemo(const SQvprintArgs& args) {
   const auto bytes = fs::file_size(portFile, ec);
   std::printf("printed job %u: %llu bytes of printer language in %s\n", static_cast<unsigned>(jobId),
               ec ? 0ULL : static_cast<unsigned long long>(bytes), portFile.string().c_str());
+
+  // The variable label: a serial number the printer counts on and the best-before date.
+  const std::string variable = (fs::path(QV_GRX_SAMPLES_DIR) / "variable-label.json").string();
+  if (!fs::is_regular_file(variable, ec)) throw CQvprintError(kExitNotFound, "cannot find the sample label " + variable);
+  const DWORD variableJob = PrintLabelFile(Utf8(printerName), variable);
+  const auto total = fs::file_size(portFile, ec);
+  std::printf("printed job %u: %llu bytes of printer language in %s\n", static_cast<unsigned>(variableJob),
+              ec ? 0ULL : static_cast<unsigned long long>(total - bytes), portFile.string().c_str());
   return kExitOk;
 }

@@ -1,0 +1,81 @@
+// Counters on a label: a serial field the printer counts on (the counter-field escape before
+// the start value's text), or a counter the driver counts and keeps in a counters file (the
+// counter-definition escape on every page).
+#include <cstring>
+
+#include "modules/grx/GrxError.h"
+#include "modules/grx/LabelDescription.h"
+
+namespace grx {
+
+namespace {
+
+void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v) { std::memcpy(b.data() + at, &v, 2); }
+void Put32(std::vector<uint8_t>& b, size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); }
+
+// Offsets of the 97-byte counter definition and the 15-byte counter field.
+enum : size_t {
+  kCdType = 0, kCdFileOffset = 2, kCdKeyOffset = 6, kCdFace = 14, kCdCharWidth = 46, kCdCharHeight = 50, kCdX = 54,
+  kCdY = 58, kCdRotation = 62, kCdValue70 = 70, kCdDigits = 74, kCdFill = 78, kCdStart = 79, kCdStep = 83,
+  kCdPerStep = 87, kCdWrap = 91, kCdLimit = 93, kCdSize = 97,
+  kCfDigits = 0, kCfRepeat = 2, kCfIncrement = 4, kCfSize = 15,
+};
+
+}  // namespace
+
+std::u16string CCounterItem::StartText() const {
+  std::u16string text;
+  for (char c : std::to_string(m_p.nStart)) text += static_cast<char16_t>(c);
+  if (static_cast<int>(text.size()) < m_p.nDigits) text.insert(0, static_cast<size_t>(m_p.nDigits) - text.size(), m_p.chFill);
+  return text;
+}
+
+std::vector<uint8_t> CCounterItem::BuildDefinition(const SRenderOptions& o) const {
+  std::u16string face;
+  if (const int* index = std::get_if<int>(&m_p.font)) {
+    if (*index < 0 || *index >= static_cast<int>(o.DeviceFonts.size()))
+      throw CGrxError("label description: " + m_where + ": font " + std::to_string(*index) + " does not exist");
+    face = o.DeviceFonts[static_cast<size_t>(*index)].strFace;
+  } else {
+    face = std::get<std::u16string>(m_p.font);
+  }
+  std::vector<uint8_t> b(kCdSize, 0);
+  Put16(b, kCdType, 2);  // persistent: the value lives in the counters file
+  Put16(b, kCdFileOffset, static_cast<uint16_t>(kCdSize));
+  Put16(b, kCdKeyOffset, static_cast<uint16_t>(kCdSize + m_p.strFile.size() + 1));
+  for (size_t i = 0; i < face.size() && i < 31; ++i) b[kCdFace + i] = static_cast<uint8_t>(face[i] < 0x100 ? face[i] : '?');
+  Put32(b, kCdCharWidth, 0);
+  Put32(b, kCdCharHeight, m_p.nHeight);
+  Put32(b, kCdX, m_p.x);
+  Put32(b, kCdY, m_p.y);
+  Put32(b, kCdRotation, m_p.nQuadrant * 900);
+  Put32(b, kCdValue70, 0xffffff);
+  Put32(b, kCdDigits, m_p.nDigits);
+  b[kCdFill] = static_cast<uint8_t>(m_p.chFill);
+  Put32(b, kCdStart, m_p.nStart);
+  Put32(b, kCdStep, m_p.nStep);
+  Put32(b, kCdPerStep, m_p.nPerStep);
+  Put16(b, kCdWrap, m_p.bWrap ? 1 : 0);
+  Put32(b, kCdLimit, m_p.nLimit);
+  b.insert(b.end(), m_p.strFile.begin(), m_p.strFile.end());
+  b.push_back(0);
+  b.insert(b.end(), m_p.strKey.begin(), m_p.strKey.end());
+  b.push_back(0);
+  return b;
+}
+
+void CCounterItem::WritePageRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& o) const {
+  if (m_p.bDriver) {
+    writer.Escape(kEscapeDefineCounter, BuildDefinition(o), POINT{0, 0});
+    return;
+  }
+  const std::u16string text = StartText();
+  std::vector<uint8_t> field(kCfSize, 0);
+  Put16(field, kCfDigits, static_cast<uint16_t>(text.size()));
+  Put16(field, kCfRepeat, static_cast<uint16_t>(m_p.nPerStep));
+  Put32(field, kCfIncrement, m_p.nStep);
+  writer.Escape(kEscapeSetCounterField, field, POINT{0, 0});
+  CTextItem(m_where, m_p.font, m_p.x, m_p.y, m_p.nHeight, m_p.nQuadrant, text).WritePageRecords(writer, page, o);
+}
+
+}  // namespace grx

@@ -1,0 +1,107 @@
+// Counter and date items of label descriptions: what they parse to and refuse, and a job of
+// five copies with a counter the driver steps through its counters file, printed by qvprint
+// through the spooler, the driver and the printer-language engine; a second job goes on.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "modules/grx/GrxError.h"
+#include "modules/grx/LabelDescription.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+std::string Label(const std::string& item, int copies = 1) {
+  return R"({"width_mm": 50, "height_mm": 30, "copies": )" + std::to_string(copies) + R"(, "items": [)" + item + "]}";
+}
+grx::CLabelDescription Parse(const std::string& json) {
+  return grx::CLabelDescription::Parse(json, [](const std::string&) { return std::vector<uint8_t>(); });
+}
+const std::string kPlace = R"("font": "ZPL 0", "x_mm": 5, "y_mm": 5, "height_mm": 4, )";
+
+TEST(LabelCounterItems, ParseAndRefuse) {
+  const auto printer = Parse(Label("{\"kind\": \"counter\", " + kPlace + R"("start": 7, "digits": 4, "step": 2})"));
+  const auto& counter = dynamic_cast<const grx::CCounterItem&>(*printer.GetItems().at(0));
+  EXPECT_EQ(counter.StartText(), u"0007");
+  EXPECT_FALSE(counter.VariesPerCopy()) << "the printer counts: one page serves every copy";
+
+  const auto driver = Parse(Label("{\"kind\": \"counter\", " + kPlace +
+                                  R"("stepped_by": "driver", "file": "C:\\c.ini", "key": "Serial", "fill": "*"})"));
+  const auto& stepped = dynamic_cast<const grx::CCounterItem&>(*driver.GetItems().at(0));
+  EXPECT_TRUE(stepped.VariesPerCopy());
+  grx::SRenderOptions o;
+  const std::vector<uint8_t> def = stepped.BuildDefinition(o);
+  ASSERT_EQ(def.size(), 97u + 9 + 7);
+  EXPECT_EQ(std::string(def.begin() + 97, def.end()), std::string("C:\\c.ini\0Serial\0", 16));
+  EXPECT_EQ(def[78], '*');
+
+  const auto date = Parse(Label("{\"kind\": \"date\", " + kPlace + R"("date_font": "Best before"})"));
+  EXPECT_EQ(dynamic_cast<const grx::CTextItem&>(*date.GetItems().at(0)).GetText(), u"@DATE@Best before");
+
+  const std::string refused[] = {
+      "{\"kind\": \"counter\", " + kPlace + R"("digits": 10})",
+      "{\"kind\": \"counter\", " + kPlace + R"("fill": "00"})",
+      "{\"kind\": \"counter\", " + kPlace + R"("labels_per_step": 0})",
+      "{\"kind\": \"counter\", " + kPlace + R"("stepped_by": "driver", "key": "k"})",
+      "{\"kind\": \"counter\", " + kPlace + R"("stepped_by": "driver", "file": "f", "key": "\u00e9"})",
+      "{\"kind\": \"counter\", " + kPlace + R"("wrap": true})",
+      "{\"kind\": \"date\", " + kPlace + R"("date_font": ""})",
+      "{\"kind\": \"date\", " + kPlace + "}",
+  };
+  for (const std::string& item : refused) EXPECT_THROW(Parse(Label(item)), grx::CGrxError) << item;
+}
+
+class LabelCounterJob : public ::testing::Test {
+ protected:
+  int Qvprint(std::vector<std::string> args) {
+    args.insert(args.begin(), {QV_BINARY_DIR "/bin/qvprint", "--root", dir_.File("root")});
+    return qvtest::RunProgramLogged(args, dir_.File("qvprint.log")).ExitCode();
+  }
+  std::string Log() { return qvtest::ReadFile(dir_.File("qvprint.log")); }
+  // The numbers of the text fields that reached the port, in order.
+  static std::vector<std::string> Numbers(const std::string& zpl) {
+    std::vector<std::string> out;
+    const std::regex field(R"(\^FD(\d{4})\^FS)");
+    for (auto it = std::sregex_iterator(zpl.begin(), zpl.end(), field); it != std::sregex_iterator(); ++it)
+      out.push_back((*it)[1]);
+    return out;
+  }
+  qvtest::TempDir dir_;
+};
+
+TEST_F(LabelCounterJob, DriverCounterNumbersEveryCopyAndGoesOnInTheNextJob) {
+  const std::string port = dir_.File("labels.prn");
+  ASSERT_EQ(Qvprint({"install"}), 0) << Log();
+  ASSERT_EQ(Qvprint({"add-printer", "Labels", "--port", "file:" + port}), 0) << Log();
+  const std::string counters = "Z:" + std::regex_replace(dir_.File("counters.ini"), std::regex("/"), "\\\\");
+  qvtest::WriteFile(dir_.File("counters.ini"), "[wamu OLE Counters]\r\nSerial=41\r\n");
+  qvtest::WriteFile(dir_.File("label.json"),
+                    Label("{\"kind\": \"counter\", " + kPlace + R"("digits": 4, "stepped_by": "driver", "file": ")" +
+                              std::regex_replace(counters, std::regex(R"(\\)"), "\\\\") + R"(", "key": "Serial"})",
+                          5));
+  ASSERT_EQ(Qvprint({"label", "Labels", dir_.File("label.json")}), 0) << Log();
+  EXPECT_EQ(Numbers(qvtest::ReadFile(port)), (std::vector<std::string>{"0041", "0042", "0043", "0044", "0045"}));
+  EXPECT_NE(qvtest::ReadFile(dir_.File("counters.ini")).find("Serial=46"), std::string::npos);
+
+  ASSERT_EQ(Qvprint({"label", "Labels", dir_.File("label.json")}), 0) << Log();
+  const std::vector<std::string> all = Numbers(qvtest::ReadFile(port));
+  ASSERT_EQ(all.size(), 10u);
+  EXPECT_EQ(all[5], "0046");
+  EXPECT_EQ(all[9], "0050");
+}
+
+TEST_F(LabelCounterJob, PrinterCounterBecomesASerialField) {
+  const std::string port = dir_.File("serial.prn");
+  ASSERT_EQ(Qvprint({"install"}), 0) << Log();
+  ASSERT_EQ(Qvprint({"add-printer", "Serial", "--port", "file:" + port}), 0) << Log();
+  qvtest::WriteFile(dir_.File("serial.json"),
+                    Label("{\"kind\": \"counter\", " + kPlace + R"("start": 1, "digits": 4, "step": 1})"));
+  ASSERT_EQ(Qvprint({"label", "Serial", dir_.File("serial.json")}), 0) << Log();
+  const std::string zpl = qvtest::ReadFile(port);
+  EXPECT_NE(zpl.find("^SN0001,1,Y^FS"), std::string::npos) << zpl;
+}
+
+}  // namespace

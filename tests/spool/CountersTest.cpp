@@ -1,0 +1,418 @@
+// Counters: definitions from the escape, their text (places, fill, sign), stepping by copies
+// with labels per step, wraps and limits, persistent counters continuing through their file
+// (read and written as the job's owner, plain files only), the counter field that the next text
+// or barcode takes over, the per-page repeat rule, and the counter-font entry check.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "driver/Dev.h"
+#include "spool/ClientFile.h"
+#include "spool/EscapeRecords.h"
+#include "spool/MeasureFont.h"
+#include "spool/TextData.h"
+#include "tests/support/FontFixture.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+struct SPrinted {
+  std::u16string text;
+  POINT position;
+  int digits = -1;  // of the counter data the run carried; -1 without
+  int step = 0;
+  int perStep = 0;
+};
+
+// A base device with one hand-made font whose text runs are recorded.
+class CCounterDev : public CDev {
+ public:
+  explicit CCounterDev(int flags = 0) : CDev(MakeModel(flags), std::make_unique<SPrnProp>(), MakeDevMode()) {
+    pFontDatabase = std::make_unique<CFontDatabase>();
+    SFontDat* f = qvtest::AddTestFont(*pFontDatabase, u"Mono", 24, 10, 20, kFontKindResident);
+    f->FirstChar = 32;
+    f->LastChar = 126;
+    PrintableSize = SIZE{2000, 2000};
+    PrintableRect = RECT{0, 0, 2000, 2000};
+    bPageOpen = 1;
+  }
+  BOOL BuildFontDatabase() override { return TRUE; }
+  int MmToDots(int value, int) override { return value / 10; }  // 0.01 mm at 10 dots per mm
+  int DeviceLogFontText(STextData* item, const SFontDat*, SMeasureFont*, const char*, LPCWSTR text16, RECT*,
+                        int first, int count) override {
+    SPrinted p{std::u16string(text16 + first, static_cast<size_t>(count)), item->Glyphs[0].Position};
+    if (item->pCounterData) {
+      p.digits = item->pCounterData->nDigits;
+      p.step = item->pCounterData->nStep;
+      p.perStep = item->pCounterData->nPerStep;
+    }
+    printed.push_back(p);
+    return 1;
+  }
+  std::vector<std::u16string> Texts() const {
+    std::vector<std::u16string> out;
+    for (const SPrinted& p : printed) out.push_back(p.text);
+    return out;
+  }
+  std::vector<SPrinted> printed;
+
+ private:
+  static std::unique_ptr<SModelDescriptor> MakeModel(int flags) {
+    auto m = GetModelDescriptor("XX");
+    m->dwFlags = flags;
+    return m;
+  }
+  static std::unique_ptr<BYTE[]> MakeDevMode() {
+    return std::make_unique<BYTE[]>(static_cast<size_t>(GetModelDescriptor("XX")->nDevModeSize));
+  }
+};
+
+// A DEFINECOUNTER input with its two names behind the record.
+struct SDef {
+  int type = COUNTER_PLAIN;
+  std::string file, key;
+  int digits = 4;
+  char fill = '0';
+  int start = 1, step = 1, perStep = 1, limit = INT_MAX;
+  int wrap = 0;
+  int x = 1000, y = 2000;  // 0.01 mm
+};
+std::vector<BYTE> DefineInput(const SDef& d) {
+  std::vector<BYTE> bytes(sizeof(SCounterDefRecord), 0);
+  auto put32 = [&](size_t at, int32_t v) { std::memcpy(bytes.data() + at, &v, 4); };
+  auto put16 = [&](size_t at, uint16_t v) { std::memcpy(bytes.data() + at, &v, 2); };
+  put16(offsetof(SCounterDefRecord, nType), static_cast<uint16_t>(d.type));
+  put16(offsetof(SCounterDefRecord, nFileOffset), static_cast<uint16_t>(bytes.size()));
+  put16(offsetof(SCounterDefRecord, nKeyOffset), static_cast<uint16_t>(bytes.size() + d.file.size() + 1));
+  std::memcpy(bytes.data() + offsetof(SCounterDefRecord, szFaceName), "Mono", 4);
+  put32(offsetof(SCounterDefRecord, nCharWidth), 100);
+  put32(offsetof(SCounterDefRecord, nCharHeight), 240);
+  put32(offsetof(SCounterDefRecord, x), d.x);
+  put32(offsetof(SCounterDefRecord, y), d.y);
+  put32(offsetof(SCounterDefRecord, nDigits), d.digits);
+  bytes[offsetof(SCounterDefRecord, chFill)] = static_cast<BYTE>(d.fill);
+  put32(offsetof(SCounterDefRecord, nStart), d.start);
+  put32(offsetof(SCounterDefRecord, nStep), d.step);
+  put32(offsetof(SCounterDefRecord, nPerStep), d.perStep);
+  put16(offsetof(SCounterDefRecord, bWrap), static_cast<uint16_t>(d.wrap));
+  put32(offsetof(SCounterDefRecord, nLimit), d.limit);
+  bytes.insert(bytes.end(), d.file.begin(), d.file.end());
+  bytes.push_back(0);
+  bytes.insert(bytes.end(), d.key.begin(), d.key.end());
+  bytes.push_back(0);
+  return bytes;
+}
+int Define(CDev& dev, const SDef& d) {
+  const auto input = DefineInput(d);
+  return dev.Escape(ESCAPE_DEFINECOUNTER, static_cast<DWORD>(input.size()), input.data(), 0, nullptr);
+}
+// One page end of the counters: numbered, printed, stepped by the copies.
+void EndCounterPage(CDev& dev, int copies) {
+  dev.NumberCounters();
+  dev.PrintCounters();
+  dev.StepCounters(copies);
+}
+
+TEST(Counters, TextPlacesFillAndSign) {
+  struct Case {
+    int value;
+    int digits;
+    WCHAR fill;
+    const char16_t* expected;
+  };
+  const Case cases[] = {
+      {-5, 4, u'0', u"-005"}, {-5, 4, u'*', u"**-5"}, {12345, 3, u'0', u"123"}, {7, 3, u'0', u"007"},
+      {7, 1, u'0', u"7"},     {12345, 0, u'0', u"12345"}, {INT_MIN, 12, u'0', u"-02147483648"},
+      {42, 255, u' ', nullptr},
+  };
+  CCounterDev dev;
+  for (const Case& c : cases) {
+    SCounterData counter;
+    counter.nValue = c.value;
+    counter.nDigits = c.digits;
+    counter.chFill = c.fill;
+    CStringW text;
+    dev.FormatCounter(&counter, text);
+    if (c.expected) {
+      EXPECT_EQ(text.Str(), std::u16string(c.expected)) << c.value << " in " << c.digits;
+    } else {
+      EXPECT_EQ(text.GetLength(), 255);
+      EXPECT_EQ(text.Right(2).Str(), u"42");
+    }
+  }
+}
+
+TEST(Counters, SteppingByCopiesWrapsAndLimits) {
+  struct Case {
+    const char* what;
+    int start, step, perStep, wrap, limit, copies;
+    std::vector<int> values;  // after each page
+    int labelCount;
+  };
+  const Case cases[] = {
+      {"labels per step 3, 7 copies", 1, 1, 3, 0, INT_MAX, 7, {3}, 1},
+      {"labels per step 0 steps on every label", 1, 1, 0, 0, INT_MAX, 4, {5}, 0},
+      {"rising with wrap", 10, 5, 1, 1, 20, 1, {15, 20, 10, 15}, 0},
+      {"rising without wrap passes the limit", 10, 5, 1, 0, 20, 1, {15, 20, 25}, 0},
+      {"falling wraps without the flag", 2, -1, 1, 0, 0, 1, {1, 0, 2}, 0},
+      {"no copies, no step", 3, 1, 1, 0, INT_MAX, 0, {3}, 0},
+      {"negative copies, no step", 3, 1, 1, 0, INT_MAX, -2, {3}, 0},
+      {"saturates at the top", INT_MAX - 1, 1000, 1, 0, INT_MAX, 3, {INT_MAX}, 0},
+      {"saturates at the bottom", INT_MIN + 1, INT_MIN, 1, 0, INT_MIN, 2, {INT_MIN}, 0},
+  };
+  for (const Case& c : cases) {
+    CCounterDev dev;
+    SCounterData counter;
+    counter.nValue = counter.nRestart = c.start;
+    counter.nStep = c.step;
+    counter.nPerStep = c.perStep;
+    counter.bWrap = c.wrap;
+    counter.nLimit = c.limit;
+    std::vector<int> values;
+    for (size_t page = 0; page < c.values.size(); ++page) {
+      dev.StepCounter(&counter, c.copies);
+      values.push_back(counter.nValue);
+    }
+    EXPECT_EQ(values, c.values) << c.what;
+    EXPECT_EQ(counter.nLabelCount, c.labelCount) << c.what;
+  }
+}
+
+TEST(Counters, DefinedCounterPrintsAtItsCornerAndSteps) {
+  CCounterDev dev;
+  dev.EscapeOrigin = POINT{5, 7};
+  SDef d;
+  d.start = 9;
+  d.perStep = 2;
+  ASSERT_EQ(Define(dev, d), 1);
+  d.digits = 2;
+  d.start = -3;
+  d.fill = '#';
+  d.x = 0;
+  ASSERT_EQ(Define(dev, d), 1);
+  ASSERT_EQ(dev.Counters.size(), 2u);
+  EXPECT_EQ(dev.Counters[0]->x, 105);
+  EXPECT_EQ(dev.Counters[0]->y, 207);
+
+  EndCounterPage(dev, 4);
+  ASSERT_EQ(dev.Texts(), (std::vector<std::u16string>{u"0009", u"-3"}));
+  EXPECT_EQ(dev.Counters[1]->nNumber, 2);
+  // The text hangs from its top left corner: the baseline lies one ascent (20) lower.
+  EXPECT_EQ(dev.printed[0].position.x, 105);
+  EXPECT_EQ(dev.printed[0].position.y, 227);
+  EXPECT_EQ(dev.printed[0].digits, -1) << "a driver counter is plain text";
+  // The definition's own labels per step holds: 4 copies step twice.
+  EXPECT_EQ(dev.Counters[0]->nValue, 11);
+  EXPECT_EQ(dev.Counters[1]->nValue, -1);
+  dev.FreeCounters();
+  EXPECT_TRUE(dev.Counters.empty());
+}
+
+TEST(Counters, RefusedDefinitionsAndFills) {
+  CCounterDev dev;
+  SDef d;
+  d.digits = 100000;
+  ASSERT_EQ(Define(dev, d), 1);
+  EXPECT_EQ(dev.Counters.back()->nDigits, kMaxCounterDigits);
+  // A fill byte above 127 widens to a character the font lacks: the counter is refused, and the
+  // counters after it on the page are not printed.
+  d.digits = 4;
+  d.fill = static_cast<char>(0xB0);
+  ASSERT_EQ(Define(dev, d), 1);
+  EXPECT_EQ(dev.Counters.back()->chFill, static_cast<WCHAR>(0xFFB0));
+  d.fill = '0';
+  ASSERT_EQ(Define(dev, d), 1);
+  EXPECT_EQ(dev.PrintCounters(), 0);
+  EXPECT_EQ(dev.printed.size(), 1u);
+
+  // Inputs shorter than the record or with names outside it change nothing.
+  std::vector<BYTE> input = DefineInput(d);
+  EXPECT_EQ(dev.Escape(ESCAPE_DEFINECOUNTER, 96, input.data(), 0, nullptr), 0);
+  input[offsetof(SCounterDefRecord, nKeyOffset)] = 0xF0;
+  EXPECT_EQ(dev.Escape(ESCAPE_DEFINECOUNTER, static_cast<DWORD>(input.size()), input.data(), 0, nullptr), 0);
+  EXPECT_EQ(dev.Counters.size(), 3u);
+}
+
+class PersistentCounters : public ::testing::Test {
+ protected:
+  CStringW Path(const std::string& name) const { return QvPathFromLinux(dir_.File(name)); }
+  SDef Persistent(const CStringW& file) const {
+    SDef d;
+    d.type = COUNTER_PERSISTENT;
+    d.file = file.ToAnsi();
+    d.key = "Serial";
+    d.digits = 3;
+    d.start = 1;
+    return d;
+  }
+  qvtest::TempDir dir_;
+};
+
+TEST_F(PersistentCounters, ContinueFromTheFileInTheNextJob) {
+  const CStringW file = Path("counters.ini");
+  qvtest::WriteFile(dir_.File("counters.ini"), "[wamu OLE Counters]\r\nSerial=41\r\n");
+  {
+    CCounterDev job;
+    ASSERT_EQ(Define(job, Persistent(file)), 1);
+    EndCounterPage(job, 1);
+    EXPECT_EQ(job.Texts(), std::vector<std::u16string>{u"041"});
+  }
+  EXPECT_NE(qvtest::ReadFile(dir_.File("counters.ini")).find("Serial=42"), std::string::npos);
+  {
+    CCounterDev job;
+    ASSERT_EQ(Define(job, Persistent(file)), 1);
+    EndCounterPage(job, 3);
+    EXPECT_EQ(job.Texts(), std::vector<std::u16string>{u"042"});
+  }
+  EXPECT_NE(qvtest::ReadFile(dir_.File("counters.ini")).find("Serial=45"), std::string::npos);
+
+  // A missing file leaves the defined start and is made at the step; text after the number is
+  // ignored, and a value that is no number is not taken.
+  CCounterDev fresh;
+  ASSERT_EQ(Define(fresh, Persistent(Path("new.ini"))), 1);
+  qvtest::WriteFile(dir_.File("junk.ini"), "[wamu OLE Counters]\r\nSerial=x12\r\n");
+  ASSERT_EQ(Define(fresh, Persistent(Path("junk.ini"))), 1);
+  qvtest::WriteFile(dir_.File("tail.ini"), "[wamu OLE Counters]\r\nSerial=  -7 pcs\r\n");
+  ASSERT_EQ(Define(fresh, Persistent(Path("tail.ini"))), 1);
+  qvtest::WriteFile(dir_.File("huge.ini"), "[wamu OLE Counters]\r\nSerial=99999999999\r\n");
+  ASSERT_EQ(Define(fresh, Persistent(Path("huge.ini"))), 1);
+  EndCounterPage(fresh, 1);
+  EXPECT_EQ(fresh.Texts(), (std::vector<std::u16string>{u"001", u"001", u"-07", u"001"}));
+  EXPECT_NE(qvtest::ReadFile(dir_.File("new.ini")).find("Serial=2"), std::string::npos);
+}
+
+TEST_F(PersistentCounters, OnlyPlainFilesAreTouched) {
+  mkdir(dir_.File("folder.ini").c_str(), 0755);
+  const CStringW refused[] = {Path("folder.ini"), CStringW(u"Z:\\dev\\null"), Path("NUL"), Path("com1.ini"),
+                              CStringW(u"\\\\.\\C:\\x.ini"), Path("missing\\counters.ini"), CStringW()};
+  for (const CStringW& path : refused) {
+    CCounterDev job;
+    ASSERT_EQ(Define(job, Persistent(path)), 1);
+    EndCounterPage(job, 1);
+    EXPECT_EQ(job.Texts(), std::vector<std::u16string>{u"001"}) << path.ToAnsi();
+    EXPECT_FALSE(IsPlainClientFile(path.GetString(), TRUE)) << path.ToAnsi();
+  }
+  EXPECT_TRUE(IsPlainClientFile(Path("new.ini").GetString(), TRUE));
+  EXPECT_FALSE(IsPlainClientFile(Path("new.ini").GetString(), FALSE));
+}
+
+TEST(ClientIdentity, FilesAreOpenedAsTheJobsOwnerInsideAPrinterBracket) {
+  QvSpoolerClientScope client(u"alice");
+  CCounterDev dev;
+  dev.hRevertToken = RevertToPrinterSelf();  // as a printer-data bracket leaves the thread
+  ASSERT_TRUE(dev.hRevertToken);
+  ASSERT_EQ(QvThreadUser(), QV_PRINTER_SELF_USER);
+  {
+    CClientIdentityScope owner(dev);
+    EXPECT_EQ(QvThreadUser(), u"alice");
+  }
+  EXPECT_EQ(QvThreadUser(), QV_PRINTER_SELF_USER);
+  ASSERT_TRUE(dev.hRevertToken);
+  ImpersonatePrinterClient(dev.hRevertToken);
+  dev.hRevertToken = nullptr;
+  EXPECT_EQ(QvThreadUser(), u"alice");
+  // Outside a bracket nothing changes.
+  CClientIdentityScope none(dev);
+  EXPECT_EQ(QvThreadUser(), u"alice");
+}
+
+SCounterField Field(int digits, int repeat, int increment) {
+  SCounterField f = {};
+  f.nDigits = static_cast<int16_t>(digits);
+  f.nRepeat = static_cast<int16_t>(repeat);
+  f.nIncrement = increment;
+  return f;
+}
+std::vector<BYTE> FieldInput(const SCounterField& f) {
+  std::vector<BYTE> b(sizeof(f));
+  std::memcpy(b.data(), &f, sizeof(f));
+  return b;
+}
+
+TEST(CounterField, NextTextTakesItOverOnce) {
+  CCounterDev dev;
+  const auto input = FieldInput(Field(4, 2, 5));
+  ASSERT_EQ(dev.Escape(ESCAPE_SETCOUNTERFIELD, static_cast<DWORD>(input.size()), input.data(), 0, nullptr), 1);
+  EXPECT_EQ(dev.bCounterFieldPending, 1);
+  dev.SelectDateFont(SPendingDateFont{u"dd", 0, 0});
+
+  STextData item;
+  LOGFONTW lf = {};
+  lstrcpynW(lf.lfFaceName, u"Mono", LF_FACESIZE);
+  ASSERT_TRUE(dev.ChooseDeviceFont(&item, &lf));
+  dev.SetTextGlyphs(&item, u"0001", 4, POINT{50, 50});
+  EXPECT_EQ(dev.OutputText(&item), 1);
+  ASSERT_EQ(dev.printed.size(), 1u);
+  EXPECT_EQ(dev.printed[0].digits, 4);
+  EXPECT_EQ(dev.printed[0].perStep, 2);
+  EXPECT_EQ(dev.printed[0].step, 5);
+  EXPECT_EQ(item.pCounterData, nullptr) << "the counter record lived for the call";
+  EXPECT_EQ(dev.bCounterFieldPending, 0);
+  EXPECT_EQ(dev.bDateFontPending, 0);
+
+  dev.SetTextGlyphs(&item, u"0001", 4, POINT{50, 80});
+  dev.OutputText(&item);
+  EXPECT_EQ(dev.printed[1].digits, -1) << "the next text is plain";
+
+  // A suppressed item leaves the field pending for the next one.
+  const SCounterField again = Field(4, 2, 5);
+  dev.SetPendingCounter(&again);
+  dev.SuppressOutput();
+  dev.OutputText(&item);
+  EXPECT_EQ(dev.bCounterFieldPending, 1);
+}
+
+TEST(CounterField, OneRepeatCountPerPageOnModelsThatAskForIt) {
+  const SCounterField three = Field(4, 3, 1), two = Field(4, 2, 1);
+  CCounterDev strict(0x10);
+  EXPECT_EQ(strict.SetPendingCounter(&three), 1);
+  EXPECT_EQ(strict.SetPendingCounter(&two), 0);
+  EXPECT_EQ(strict.PendingCounterField.nRepeat, 3);
+  EXPECT_EQ(strict.SetPendingCounter(&three), 1);
+  CCounterDev lenient;
+  EXPECT_EQ(lenient.SetPendingCounter(&three), 1);
+  EXPECT_EQ(lenient.SetPendingCounter(&two), 1);
+  // A new page forgets the repeat count.
+  strict.bPageOpen = 0;
+  strict.StartPage();
+  EXPECT_EQ(strict.SetPendingCounter(&two), 1);
+}
+
+TEST(CounterFonts, EntriesAreClampedToTheModel) {
+  CCounterDev dev;
+  dev.pModel->nMaxCounterIncrement = 100;
+  dev.pModel->nMaxCounterDecrement = 50;
+  dev.pModel->nMaxCounterRepeat = 9;
+  struct Case {
+    int increment, repeat;
+    int changed, expectedIncrement, expectedRepeat;
+  };
+  const Case cases[] = {
+      {5, 2, 0, 5, 2},     {500, 2, 1, 100, 2}, {-80, 2, 1, -50, 2},
+      {5, 0, 1, 5, 1},     {5, 10, 1, 5, 9},    {5, -1, 1, 5, 9},  // -1 is above 9 unsigned
+  };
+  for (const Case& c : cases) {
+    SPrnCounterFont entry = {};
+    entry.nIncrement = c.increment;
+    entry.nRepeat = c.repeat;
+    EXPECT_EQ(dev.ValidateCounterFont(entry), c.changed) << c.increment << "/" << c.repeat;
+    EXPECT_EQ(entry.nIncrement, c.expectedIncrement);
+    EXPECT_EQ(entry.nRepeat, c.expectedRepeat);
+  }
+
+  dev.pModel->dwFlags = 0x12345;
+  dev.pModel->nCounterParam = 0x1FF;
+  dev.pModel->nCounterCapacity = 0x10002;
+  BYTE caps[22];
+  std::memset(caps, 0xEE, sizeof(caps));
+  ASSERT_EQ(dev.GetCounterCaps(caps), 1);
+  const BYTE expected[22] = {0x45, 0x23, 0xFF, 50, 0, 0, 0, 100, 0, 0, 0, 9, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(std::memcmp(caps, expected, sizeof(caps)), 0);
+}
+
+}  // namespace

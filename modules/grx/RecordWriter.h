@@ -25,7 +25,7 @@
 
 namespace grx {
 
-// The record commands and body layouts are the driver's own (spool/RecordStream.h, header-only
+// The record commands and body layouts are the driver's own (abi/RecordStream.h, header-only
 // definitions); the stand-in names them in its namespace.
 using ::DRVOUT_STARTDOC;
 using ::DRVOUT_STARTPAGE;

@@ -12,13 +12,6 @@
 
 namespace {
 
-std::u16string TextOf(HWND window) {
-  std::u16string text(static_cast<size_t>(std::max(0, GetWindowTextLengthW(window))) + 1, u'\0');
-  const int n = GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
-  text.resize(static_cast<size_t>(std::max(0, n)));
-  return text;
-}
-
 // Asks the parent for the colours and brush (the platform's WM_CTLCOLOR protocol); the face
 // brush when the parent gives none.
 HBRUSH ColoursFromParent(HWND window, HDC dc, UINT message) {
@@ -40,6 +33,13 @@ void SelectWindowFont(HWND window, HDC dc) {
 
 }  // namespace
 
+std::u16string QvWindowText(HWND window) {
+  std::u16string text(static_cast<size_t>(std::max(0, GetWindowTextLengthW(window))) + 1, u'\0');
+  const int n = GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
+  text.resize(static_cast<size_t>(std::max(0, n)));
+  return text;
+}
+
 void QvPaintButton(HWND button, HDC dc) {
   const DWORD style = static_cast<DWORD>(GetWindowLongW(button, GWL_STYLE));
   const DWORD type = style & BS_TYPEMASK;
@@ -54,7 +54,7 @@ void QvPaintButton(HWND button, HDC dc) {
   HBRUSH brush = ColoursFromParent(button, dc, push ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC);
   SetBkMode(dc, TRANSPARENT);
   if (!enabled) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
-  const std::u16string text = TextOf(button);
+  const std::u16string text = QvWindowText(button);
   if (push) {
     RECT r = client;
     if (type == BS_DEFPUSHBUTTON) {
@@ -130,7 +130,7 @@ void QvPaintStatic(HWND label, HDC dc) {
     UINT format = type == SS_CENTER ? DT_CENTER : type == SS_RIGHT ? DT_RIGHT : DT_LEFT;
     if (type != SS_SIMPLE && type != SS_LEFTNOWORDWRAP) format |= DT_WORDBREAK;
     if (style & SS_NOPREFIX) format |= DT_NOPREFIX;
-    const std::u16string text = TextOf(label);
+    const std::u16string text = QvWindowText(label);
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &client, format | DT_EXPANDTABS);
   }
   RestoreDC(dc, -1);

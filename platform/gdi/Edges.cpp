@@ -13,15 +13,8 @@ namespace {
 
 uint32_t Sys(int index) { return QvPixelOf(GetSysColor(index)); }
 
-QvBrushPaint Solid(uint32_t color) {
-  QvBrushPaint b;
-  b.none = false;
-  b.solid = color;
-  return b;
-}
-
 void Fill(const QvCanvas& canvas, const RECT& surfaceRect, uint32_t color) {
-  QvFillSurfaceRect(canvas, surfaceRect, Solid(color), PATCOPY);
+  QvFillSurfaceRect(canvas, surfaceRect, QvSolidPaint(color), PATCOPY);
 }
 
 // One ring of an edge, one pixel wide, on the chosen sides: the bottom and right lines take the

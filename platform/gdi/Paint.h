@@ -88,6 +88,13 @@ struct QvBrushPaint {
   // The pattern pixel at a surface point; false where the brush leaves the pixel alone.
   bool At(int sx, int sy, uint32_t& out) const;
 };
+// A brush of one colour.
+inline QvBrushPaint QvSolidPaint(uint32_t color) {
+  QvBrushPaint b;
+  b.none = false;
+  b.solid = color;
+  return b;
+}
 // The brush as the context paints it: a handle, or the selected one when brush is null.
 QvBrushPaint QvBrushOf(QvDeviceContext& dc, HBRUSH brush, const QvCanvas& canvas);
 QvBrushPaint QvBrushOfObject(QvDeviceContext& dc, const std::shared_ptr<QvGdiObject>& brush, const QvCanvas& canvas);

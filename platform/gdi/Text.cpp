@@ -65,25 +65,13 @@ void DrawGlyphs(const QvCanvas& canvas, const QvTextRun& run, const std::vector<
 
 // The underline and strike-out of characters [from, to).
 void DrawDecorations(const QvCanvas& canvas, const QvTextRun& run, int left, int right, int baseline, uint32_t color) {
-  const QvBrushPaint solid = [&] {
-    QvBrushPaint b;
-    b.none = false;
-    b.solid = color;
-    return b;
-  }();
+  const QvBrushPaint solid = QvSolidPaint(color);
   if (run.underline)
     QvFillSurfaceRect(canvas, RECT{left, baseline + run.underlineOffset, right, baseline + run.underlineOffset + run.underlineThickness},
                       solid, PATCOPY);
   if (run.strikeOut)
     QvFillSurfaceRect(canvas, RECT{left, baseline - run.strikeOffset, right, baseline - run.strikeOffset + run.underlineThickness},
                       solid, PATCOPY);
-}
-
-QvBrushPaint Solid(uint32_t color) {
-  QvBrushPaint b;
-  b.none = false;
-  b.solid = color;
-  return b;
 }
 
 }  // namespace
@@ -163,13 +151,13 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR t
                                            : (align & TA_RIGHT)             ? left
                                                                             : left + width);
   }
-  if (rect && (options & ETO_OPAQUE)) QvFillSurfaceRect(canvas, canvas.ToSurface(*rect), Solid(QvPixelOf(c.state.bkColor)), PATCOPY);
+  if (rect && (options & ETO_OPAQUE)) QvFillSurfaceRect(canvas, canvas.ToSurface(*rect), QvSolidPaint(QvPixelOf(c.state.bkColor)), PATCOPY);
   const QvCanvas drawOn = rect && (options & ETO_CLIPPED) ? canvas.Within(canvas.ToSurface(*rect)) : canvas;
   const int sx = static_cast<int>(std::clamp<int64_t>(left + canvas.ox, INT32_MIN / 2, INT32_MAX / 2));
   const int sb = static_cast<int>(std::clamp<int64_t>(baseline + canvas.oy, INT32_MIN / 2, INT32_MAX / 2));
   const int sw = static_cast<int>(std::clamp<int64_t>(width, -(1 << 28), 1 << 28));
   if (c.state.bkMode == OPAQUE && !chars.empty())
-    QvFillSurfaceRect(drawOn, RECT{sx, sb - run.tm.tmAscent, sx + sw, sb + run.tm.tmDescent}, Solid(QvPixelOf(c.state.bkColor)),
+    QvFillSurfaceRect(drawOn, RECT{sx, sb - run.tm.tmAscent, sx + sw, sb + run.tm.tmDescent}, QvSolidPaint(QvPixelOf(c.state.bkColor)),
                       PATCOPY);
   std::vector<int> penX(chars.size());
   int64_t pen = sx;
@@ -360,7 +348,7 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
     const int baseline = lineTop + run.tm.tmAscent;
     if (opaque && w > 0)
       QvFillSurfaceRect(drawOn, RECT{sx, lineTop, static_cast<LONG>(sx + w), lineTop + run.tm.tmHeight},
-                        Solid(QvPixelOf(c.state.bkColor)), PATCOPY);
+                        QvSolidPaint(QvPixelOf(c.state.bkColor)), PATCOPY);
     int64_t pen = 0;
     for (size_t i = line.from; i < line.to; ++i) {
       penX[i] = static_cast<int>(sx + pen);
@@ -379,7 +367,7 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
     }
     if (underlined >= line.from && underlined < line.to && underlined != std::u32string::npos) {
       const int ux = penX[underlined];
-      QvFillSurfaceRect(drawOn, RECT{ux, baseline + 1, ux + adv[underlined], baseline + 2}, Solid(color), PATCOPY);
+      QvFillSurfaceRect(drawOn, RECT{ux, baseline + 1, ux + adv[underlined], baseline + 2}, QvSolidPaint(color), PATCOPY);
     }
   }
   const int64_t bottom = top + total - rect->top;

@@ -10,6 +10,7 @@
 
 #include "platform/base/LastError.h"
 #include "platform/base/Math.h"
+#include "platform/gdi/ControlPaint.h"
 #include "platform/gdi/Draw.h"
 #include "platform/gdi/Edges.h"
 #include "platform/gdi/Fonts.h"
@@ -28,13 +29,6 @@ std::string Utf8(const std::u16string& text) {
   std::string out;
   for (size_t i = 0; i < text.size();) QvAppendUtf8(out, QvNextUtf16(text, i));
   return out;
-}
-
-std::u16string TextOf(HWND window) {
-  std::u16string text(static_cast<size_t>(std::max(0, GetWindowTextLengthW(window))) + 1, u'\0');
-  const int n = GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
-  text.resize(static_cast<size_t>(std::max(0, n)));
-  return text;
 }
 
 std::string Hex(DWORD v) {
@@ -97,7 +91,7 @@ void PaintFrame(HWND window) {
       DrawFrameControl(dc, &close, DFC_CAPTION, DFCS_CAPTIONCLOSE);
       text.right = close.left - 2;
     }
-    const std::u16string title = TextOf(window);
+    const std::u16string title = QvWindowText(window);
     DrawTextW(dc, title.c_str(), static_cast<int>(title.size()), &text, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
     SelectObject(dc, old);
     DeleteObject(font);
@@ -134,7 +128,7 @@ Json Describe(HWND window, HWND root, const SIZE& units) {
   GetClassNameW(window, cls, 256);
   j["class"] = Utf8(cls);
   j["id"] = GetDlgCtrlID(window);
-  j["text"] = Utf8(TextOf(window));
+  j["text"] = Utf8(QvWindowText(window));
   j["style"] = Hex(static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)));
   j["exStyle"] = Hex(static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)));
   j["visible"] = IsWindowVisible(window) != FALSE;

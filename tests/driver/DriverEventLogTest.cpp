@@ -2,6 +2,9 @@
 // up for the process when registration fails, the reports' texts and their length limit.
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
 #include "driver/Dev.h"
 #include "driver/EventLog.h"
 #include "platform/eventlog/EventLog.h"
@@ -176,6 +179,46 @@ TEST_F(DriverEventLog, ProcessSourceFormatsAndCutsItsReports) {
     EXPECT_TRUE(dev->LogJobResult());
     EXPECT_EQ(Records().size(), before + g.reports) << g.setting << g.writeFailed << g.outputFailed;
   }
+}
+
+// Every exported entry point runs inside one guard: any exception, of the framework or not,
+// becomes the warning "Exception in function '<name>'" and the entry point's failure answer; a
+// body that returns gives its own answer and reports nothing.
+TEST_F(DriverEventLog, ExceptionsOfEntryPointsBecomeWarningsAndFailureAnswers) {
+  ASSERT_TRUE(RegisterEventSourceKey(MessageFile()));
+  int value = 0;
+  HANDLE job = GuardedEntryPoint<HANDLE>("DrvSplStartDoc", nullptr, [&]() -> HANDLE { return &value; });
+  EXPECT_EQ(job, &value);
+  EXPECT_EQ(GuardedEntryPoint<BOOL>("DrvSplEndDoc", FALSE, [] { return TRUE; }), TRUE);
+  EXPECT_TRUE(Records().empty());
+
+  const struct {
+    const char* name;
+    void (*raise)();
+  } cases[] = {
+      {"DrvSplStartDoc", [] { AfxThrowMemoryException(); }},
+      {"DrvSplWritePrinter", [] { AfxThrowArchiveException(CArchiveException::endOfFile, u"spool"); }},
+      {"DrvSplEndPage", [] { throw std::bad_alloc(); }},
+      {"DrvSplClose", [] { throw 17; }},
+  };
+  for (const auto& c : cases) {
+    const BOOL answer = GuardedEntryPoint<BOOL>(c.name, FALSE, [&]() -> BOOL {
+      c.raise();
+      return TRUE;
+    });
+    EXPECT_EQ(answer, FALSE) << c.name;
+  }
+  EXPECT_EQ(GuardedEntryPoint<HANDLE>("DrvSplStartDoc", nullptr, []() -> HANDLE { throw std::runtime_error("x"); }), nullptr);
+
+  const auto records = Records();
+  ASSERT_EQ(records.size(), 5u);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(records[i].type, EVENTLOG_WARNING_TYPE);
+    std::u16string name;
+    for (const char* p = cases[i].name; *p; ++p) name += static_cast<char16_t>(*p);
+    EXPECT_EQ(records[i].strings.at(0), u"Exception in function '" + name + u"'");
+  }
+  EXPECT_EQ(records[4].strings.at(0), u"Exception in function 'DrvSplStartDoc'");
 }
 
 }  // namespace

@@ -28,9 +28,10 @@ class DriverStrings : public ::testing::Test {
 };
 
 TEST_F(DriverStrings, EveryIdTheDriverUsesIsThere) {
-  // Page titles, the raw job's name, tailor-code profiles, item lists, the language code, the
-  // barcode type names and the date introducer.
-  std::vector<UINT> ids = {2, 13, 14, 15, 162, 464, 519, 520, 521, 523, 524, 532, 612, 614, 620, 721, 762};
+  // Page titles, the raw job's name, the label parameters of the graphics module, tailor-code
+  // profiles, item lists, the date lists, the language code, the barcode type names and the date
+  // introducer.
+  std::vector<UINT> ids = {2, 13, 14, 15, 162, 186, 194, 196, 198, 464, 519, 520, 521, 523, 524, 532, 612, 614, 620, 721, 724, 737, 738, 739, 740, 762};
   for (UINT id = 627; id <= 692; ++id) ids.push_back(id);  // barcode types 1-66
   for (UINT id = 763; id <= 769; ++id) ids.push_back(id);  // barcode types 67-73
   for (UINT id : ids) EXPECT_FALSE(Load(id).IsEmpty()) << id;

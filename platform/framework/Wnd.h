@@ -10,6 +10,7 @@
 
 #include <type_traits>
 
+#include "platform/framework/Geometry.h"
 #include "platform/framework/Object.h"
 #include "platform/text/String.h"
 #include "platform/ui/Dialog.h"
@@ -139,6 +140,16 @@ struct QvMsgThunks {
     (static_cast<C<F>*>(p)->*F)(static_cast<UINT>(a.wParam), LOWORD(a.lParam), HIWORD(a.lParam));
     return TRUE;
   }
+  // Mouse messages: the key flags and the client point, its coordinates signed.
+  template <auto F>
+  static BOOL Mouse(CCmdTarget* p, QvMsgArgs& a) {
+    static_assert(Is<F, void(UINT, CPoint)>, "handler must be void (UINT, CPoint)");
+    (static_cast<C<F>*>(p)->*F)(static_cast<UINT>(a.wParam), CPoint(static_cast<short>(LOWORD(a.lParam)),
+                                                                      static_cast<short>(HIWORD(a.lParam))));
+    return TRUE;
+  }
+  template <auto F>
+  static BOOL ContextMenu(CCmdTarget* p, QvMsgArgs& a);  // void (CWnd*, CPoint), defined below CWnd
   template <auto F>
   static BOOL DlgCode(CCmdTarget* p, QvMsgArgs& a) {
     static_assert(Is<F, UINT()>, "handler must be UINT ()");
@@ -201,6 +212,13 @@ struct QvMsgThunks {
 #define ON_WM_KEYDOWN() {WM_KEYDOWN, 0, 0, 0, QV_MSG_WINDOW, QV_THUNK(Key, OnKeyDown)},
 #define ON_WM_CHAR() {WM_CHAR, 0, 0, 0, QV_MSG_WINDOW, QV_THUNK(Key, OnChar)},
 #define ON_WM_GETDLGCODE() {WM_GETDLGCODE, 0, 0, 0, QV_MSG_WINDOW, QV_THUNK(DlgCode, OnGetDlgCode)},
+#define ON_WM_MOUSEMOVE() {WM_MOUSEMOVE, 0, 0, 0, QV_MSG_WINDOW, QV_THUNK(Mouse, OnMouseMove)},
+#define ON_WM_LBUTTONDOWN() {WM_LBUTTONDOWN, 0, 0, 0, QV_MSG_WINDOW, QV_THUNK(Mouse, OnLButtonDown)},
+#define ON_WM_LBUTTONUP() {WM_LBUTTONUP, 0, 0, 0, QV_MSG_WINDOW, QV_THUNK(Mouse, OnLButtonUp)},
+#define ON_WM_LBUTTONDBLCLK() {WM_LBUTTONDBLCLK, 0, 0, 0, QV_MSG_WINDOW, QV_THUNK(Mouse, OnLButtonDblClk)},
+#define ON_WM_RBUTTONDOWN() {WM_RBUTTONDOWN, 0, 0, 0, QV_MSG_WINDOW, QV_THUNK(Mouse, OnRButtonDown)},
+#define ON_WM_RBUTTONUP() {WM_RBUTTONUP, 0, 0, 0, QV_MSG_WINDOW, QV_THUNK(Mouse, OnRButtonUp)},
+#define ON_WM_CONTEXTMENU() {WM_CONTEXTMENU, 0, 0, 0, QV_MSG_WINDOW, QV_THUNK(ContextMenu, OnContextMenu)},
 
 class CCmdTarget : public CObject {
   DECLARE_DYNAMIC(CCmdTarget)
@@ -345,6 +363,15 @@ template <auto F>
 BOOL QvMsgThunks::Focus(CCmdTarget* p, QvMsgArgs& a) {
   static_assert(Is<F, void(CWnd*)>, "handler must be void (CWnd*)");
   (static_cast<C<F>*>(p)->*F)(CWnd::FromHandle(reinterpret_cast<HWND>(a.wParam)));
+  return TRUE;
+}
+
+template <auto F>
+BOOL QvMsgThunks::ContextMenu(CCmdTarget* p, QvMsgArgs& a) {
+  static_assert(Is<F, void(CWnd*, CPoint)>, "handler must be void (CWnd*, CPoint)");
+  // The point is in screen coordinates; (-1, -1) means the menu was asked for from the keyboard.
+  (static_cast<C<F>*>(p)->*F)(CWnd::FromHandle(reinterpret_cast<HWND>(a.wParam)),
+                              CPoint(static_cast<short>(LOWORD(a.lParam)), static_cast<short>(HIWORD(a.lParam))));
   return TRUE;
 }
 

@@ -84,6 +84,23 @@ BEGIN_MESSAGE_MAP(CReflecting, CWnd)
   ON_MESSAGE(WM_USER + 5, OnSubclassed)
 END_MESSAGE_MAP()
 
+// Mouse and context-menu handlers get their points with signed coordinates.
+class CPointer : public CWnd {
+ public:
+  void OnLButtonDown(UINT flags, CPoint at) { Record("ldown", flags, at); }
+  void OnMouseMove(UINT flags, CPoint at) { Record("move", flags, at); }
+  void OnContextMenu(CWnd* wnd, CPoint at) { Record(wnd == this ? "menu:self" : "menu:other", 0, at); }
+  void Record(const char* what, UINT flags, CPoint at) {
+    g_calls.push_back(std::string(what) + " " + std::to_string(flags) + " " + std::to_string(at.x) + "," + std::to_string(at.y));
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CPointer, CWnd)
+  ON_WM_LBUTTONDOWN()
+  ON_WM_MOUSEMOVE()
+  ON_WM_CONTEXTMENU()
+END_MESSAGE_MAP()
+
 class Framework : public ::testing::Test {
  protected:
   void SetUp() override { g_calls.clear(); }
@@ -238,6 +255,16 @@ TEST_F(Framework, PropertyPageRecordAndNotifications) {
   sheetWnd.Detach();
   DestroyWindow(sheet);
   EXPECT_EQ(page.m_hWnd, nullptr);
+}
+
+TEST_F(Framework, MouseAndContextMenuHandlersGetTheirPoints) {
+  CPointer wnd;
+  ASSERT_TRUE(wnd.CreateEx(0, u"Static", u"", WS_POPUP, 0, 0, 100, 100, nullptr, 0));
+  wnd.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(12, 34));
+  wnd.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(static_cast<WORD>(-3), 7));
+  wnd.SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(wnd.m_hWnd), MAKELPARAM(0xFFFF, 0xFFFF));
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"ldown 1 12,34", "move 0 -3,7", "menu:self 0 -1,-1"}));
+  wnd.DestroyWindow();
 }
 
 }  // namespace

@@ -350,10 +350,10 @@ TEST_F(SpoolerTest, FullAccessOnlyForAdministratorsReadAccessForEveryone) {
 // The server's own operations need its administrator right (the user who made the store, and
 // root); deleting a printer needs the printer's too. Others are refused and nothing changes.
 TEST_F(SpoolerTest, OnlyAdministratorsAddDeleteAndInstall) {
-  QvPrinterSpec spec;
-  spec.name = u"Elsewhere";
-  spec.port = U("file:" + root_.File("elsewhere.prn"));
-  spec.driver = kDriver;
+  QvPrinterSpec printer;
+  printer.name = u"Elsewhere";
+  printer.port = U("file:" + root_.File("elsewhere.prn"));
+  printer.driver = kDriver;
   QvDriverSpec driver;
   driver.name = u"Other Driver";
   driver.driverPath = u"a.dll";
@@ -365,7 +365,7 @@ TEST_F(SpoolerTest, OnlyAdministratorsAddDeleteAndInstall) {
     SetLastError(0);
     EXPECT_FALSE(QvDeletePrinter(kPrinter));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
-    EXPECT_FALSE(QvAddPrinter(spec));
+    EXPECT_FALSE(QvAddPrinter(printer));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     EXPECT_FALSE(QvAddPrinterDriver(driver));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
@@ -384,7 +384,7 @@ TEST_F(SpoolerTest, OnlyAdministratorsAddDeleteAndInstall) {
   // A server administrator who does not administer the printer may not delete it.
   ASSERT_TRUE(QvSetServerAdministrators({u"admin", u"operator"}));
   QvSetCurrentUser(u"operator");
-  ASSERT_TRUE(QvAddPrinter(spec));
+  ASSERT_TRUE(QvAddPrinter(printer));
   EXPECT_FALSE(QvDeletePrinter(kPrinter));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
   EXPECT_TRUE(QvDeletePrinter(u"Elsewhere"));

@@ -35,9 +35,8 @@ BOOL Fail(DWORD jobId, DWORD error) {
 }
 
 uint64_t PortBytes(DWORD portJob) {
-  for (const QvJobInfo& j : QvEnumJobs(nullptr))
-    if (j.id == portJob) return j.bytes;
-  return 0;
+  QvJobInfo j;
+  return QvGetJob(portJob, j) ? j.bytes : 0;
 }
 
 }  // namespace
@@ -48,13 +47,7 @@ void QvInstallDriverDespooler() { QvSetDespooler(&QvDespoolToDriver); }
 
 BOOL QvDespoolToDriver(DWORD jobId) {
   QvJobInfo job;
-  bool found = false;
-  for (QvJobInfo& j : QvEnumJobs(nullptr))
-    if (j.id == jobId) {
-      job = std::move(j);
-      found = true;
-    }
-  if (!found) {
+  if (!QvGetJob(jobId, job)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }

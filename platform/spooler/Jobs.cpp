@@ -28,9 +28,12 @@ constexpr DWORD kJobEnded = JOB_STATUS_PRINTED | JOB_STATUS_ERROR | JOB_STATUS_D
 
 // The spool data of ended jobs that should not keep it: failed and deleted jobs, and printed
 // ones unless their printer keeps printed jobs.
-const char* const kDropEndedData =
-    "DELETE FROM job_data WHERE job IN (SELECT j.id FROM jobs j JOIN printers p ON p.id=j.printer "
-    "WHERE (j.status & 258) != 0 OR ((j.status & 128) != 0 AND (p.attributes & 256) = 0))";
+#define QV_ENDED_JOB_DATA                                                                         \
+  "job_data WHERE job IN (SELECT j.id FROM jobs j JOIN printers p ON p.id=j.printer "             \
+  "WHERE (j.status & 258) != 0 OR ((j.status & 128) != 0 AND (p.attributes & 256) = 0))"
+const char* const kDropEndedData = "DELETE FROM " QV_ENDED_JOB_DATA;
+const char* const kAnyEndedData = "SELECT EXISTS(SELECT 1 FROM " QV_ENDED_JOB_DATA ")";
+#undef QV_ENDED_JOB_DATA
 static_assert((JOB_STATUS_ERROR | JOB_STATUS_DELETED) == 258 && JOB_STATUS_PRINTED == 128 &&
               PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS == 256);
 
@@ -374,37 +377,60 @@ BOOL ClosePrinter(HANDLE hPrinter) {
 
 // ---- Job records and the despooler seam ------------------------------------------------------
 
+namespace {
+
+constexpr const char* kJobColumns =
+    "SELECT j.id, p.name, j.document, j.user, j.datatype, j.output, j.status, j.pages, j.bytes, j.submitted, "
+    "j.error FROM jobs j JOIN printers p ON p.id=j.printer ";
+
+QvJobInfo JobRow(const QvStatement& q) {
+  QvJobInfo j;
+  j.id = static_cast<DWORD>(q.Int(0));
+  j.printer = q.Text(1);
+  j.document = q.Text(2);
+  j.user = q.Text(3);
+  j.datatype = q.Text(4);
+  j.output = q.Text(5);
+  j.status = static_cast<DWORD>(q.Int(6));
+  j.pages = static_cast<DWORD>(q.Int(7));
+  j.bytes = static_cast<uint64_t>(q.Int(8));
+  j.submitted = q.Int(9);
+  j.error = static_cast<DWORD>(q.Int(10));
+  return j;
+}
+
+}  // namespace
+
 std::vector<QvJobInfo> QvEnumJobs(LPCWSTR printer) {
   std::vector<QvJobInfo> jobs;
   QvSpoolerCall("QvEnumJobs", FALSE, [&]() -> BOOL {
     QvRecoverJobs();
     QvStore::Instance().Read([&](QvStore& s) {
-      auto q = s.Prepare(
-          "SELECT j.id, p.name, j.document, j.user, j.datatype, j.output, j.status, j.pages, j.bytes, j.submitted, "
-          "j.error FROM jobs j JOIN printers p ON p.id=j.printer WHERE ?1 IS NULL OR p.folded=?1 ORDER BY j.id");
+      auto q = s.Prepare((std::string(kJobColumns) + "WHERE ?1 IS NULL OR p.folded=?1 ORDER BY j.id").c_str());
       if (printer)
         q.Bind(1, QvStoreFold(printer));
       else
         q.BindNull(1);
-      while (q.Step()) {
-        QvJobInfo j;
-        j.id = static_cast<DWORD>(q.Int(0));
-        j.printer = q.Text(1);
-        j.document = q.Text(2);
-        j.user = q.Text(3);
-        j.datatype = q.Text(4);
-        j.output = q.Text(5);
-        j.status = static_cast<DWORD>(q.Int(6));
-        j.pages = static_cast<DWORD>(q.Int(7));
-        j.bytes = static_cast<uint64_t>(q.Int(8));
-        j.submitted = q.Int(9);
-        j.error = static_cast<DWORD>(q.Int(10));
-        jobs.push_back(std::move(j));
-      }
+      while (q.Step()) jobs.push_back(JobRow(q));
     });
     return TRUE;
   });
   return jobs;
+}
+
+BOOL QvGetJob(DWORD jobId, QvJobInfo& job) {
+  return QvSpoolerCall("QvGetJob", FALSE, [&]() -> BOOL {
+    QvRecoverJobs();
+    const bool found = QvStore::Instance().Read([&](QvStore& s) {
+      auto q = s.Prepare((std::string(kJobColumns) + "WHERE j.id=?1").c_str());
+      q.Bind(1, jobId);
+      if (!q.Step()) return false;
+      job = JobRow(q);
+      return true;
+    });
+    if (!found) SetLastError(ERROR_INVALID_PARAMETER);
+    return found ? TRUE : FALSE;
+  });
 }
 
 BOOL QvReadJobData(DWORD jobId, std::vector<BYTE>& data) {
@@ -520,12 +546,22 @@ void QvRecoverJobs() {
     std::lock_guard<std::mutex> g(lock);
     if (done == root && donePid == static_cast<long>(getpid())) return;
   }
-  QvStore::Instance().Write([&](QvStore& s) {
+  auto staleJobs = [](QvStore& s) {
     std::vector<DWORD> stale;
     auto q = s.Prepare("SELECT id, owner_pid, owner_start FROM jobs WHERE (status & ?1)=0");
     q.Bind(1, kJobEnded);
     while (q.Step())
       if (!OwnerAlive(static_cast<long>(q.Int(1)), q.Int(2))) stale.push_back(static_cast<DWORD>(q.Int(0)));
+    return stale;
+  };
+  // Most starts find nothing to do: a read says so without taking the write lock.
+  const bool work = QvStore::Instance().Read([&](QvStore& s) {
+    if (!staleJobs(s).empty()) return true;
+    auto q = s.Prepare(kAnyEndedData);
+    return q.Step() && q.Int(0) != 0;
+  });
+  if (work) QvStore::Instance().Write([&](QvStore& s) {
+    const std::vector<DWORD> stale = staleJobs(s);
     for (DWORD id : stale)
       s.Prepare("UPDATE jobs SET status=?2, error=?3 WHERE id=?1")
           .Bind(1, id)

@@ -140,6 +140,8 @@ struct QvJobInfo {
 };
 // The job records of a printer (null: of every printer), oldest first.
 std::vector<QvJobInfo> QvEnumJobs(LPCWSTR printer);
+// One job record by id; FALSE (ERROR_INVALID_PARAMETER) when there is no such job.
+BOOL QvGetJob(DWORD jobId, QvJobInfo& job);
 // The spool data of a job that was kept for its driver; FALSE when there is no such job.
 BOOL QvReadJobData(DWORD jobId, std::vector<BYTE>& data);
 // One piece of that data as the job's writer gave it (pieces numbered from 0); FALSE past the

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -286,6 +287,7 @@ QvStore& QvStore::Instance() {
   static QvStore* store = [] {
     QvStore* s = new QvStore;  // lives to process exit, after every static user
     pthread_atfork(&QvStore::BeforeFork, &QvStore::AfterForkInParent, &QvStore::AfterForkInChild);
+    std::atexit(&QvStore::CloseAtExit);
     return s;
   }();
   return *store;
@@ -300,6 +302,15 @@ void QvStore::BeforeFork() {
     s.db_ = nullptr;
     s.path_.clear();
   }
+}
+
+// The last connection to close folds the write-ahead log into the database and removes it, so
+// that the next process does not read the whole log back when it opens the store. A connection
+// that another thread is using, or that is inside a transaction, stays as it is.
+void QvStore::CloseAtExit() {
+  QvStore& s = Instance();
+  std::unique_lock<std::recursive_mutex> g(s.lock_, std::try_to_lock);
+  if (g.owns_lock() && s.depth_ == 0) s.Close();
 }
 
 void QvStore::AfterForkInParent() { Instance().lock_.unlock(); }

@@ -107,6 +107,7 @@ class QvStore {
   static void BeforeFork();
   static void AfterForkInParent();
   static void AfterForkInChild();
+  static void CloseAtExit();
   void EnsureOpen();
   void Open(const std::string& path);
   bool SchemaIsCurrent();

@@ -61,8 +61,8 @@ DWORD CSpoolDocument::End() {
   ClosePrinter(m_printer);
   m_printer = nullptr;
   if (!ended) throw CQvprintError(JobFailureExit(endError), "cannot end the document: " + ErrorText(endError));
-  for (const QvJobInfo& job : QvEnumJobs(m_printerName.GetString())) {
-    if (job.id != m_jobId) continue;
+  QvJobInfo job;
+  if (QvGetJob(m_jobId, job)) {
     if (job.status & JOB_STATUS_ERROR)
       throw CQvprintError(JobFailureExit(job.error), "job " + std::to_string(m_jobId) + " failed: " + ErrorText(job.error));
     if (!(job.status & JOB_STATUS_PRINTED))

@@ -619,6 +619,15 @@ TEST_F(SpoolerTest, RawJobsAppendToAFilePortAndAreRecorded) {
   EXPECT_EQ(jobs[0].pages, 1u);
   EXPECT_TRUE(jobs[0].status & JOB_STATUS_PRINTED);
   EXPECT_LT(jobs[0].id, jobs[1].id);
+  // One job by id is the same record; an unknown id is no job.
+  QvJobInfo one;
+  ASSERT_TRUE(QvGetJob(jobs[1].id, one));
+  EXPECT_EQ(one.id, jobs[1].id);
+  EXPECT_EQ(one.printer, jobs[1].printer);
+  EXPECT_EQ(one.bytes, 6u);
+  EXPECT_EQ(one.status, jobs[1].status);
+  EXPECT_FALSE(QvGetJob(jobs[1].id + 100, one));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 
   // Outside a document nothing can be written.
   DWORD written = 99;

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "platform/files/Paths.h"
+#include "tests/support/QvprintRun.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -280,6 +281,18 @@ TEST_F(StoreTest, ProcessesOpeningAFreshStoreAtOnceAllSucceed) {
   }
   for (int i = 0; i < kChildren; ++i) EXPECT_EQ(Get("child" + std::to_string(i)), i);
   EXPECT_EQ(Get("schema"), 1);
+}
+
+// A process that used the store and ended folds the write-ahead log into the database, so the
+// next process to open the store has no log to read back.
+TEST_F(StoreTest, AProcessThatEndsLeavesNoWriteAheadLog) {
+  qvtest::TempDir root;
+  for (int run = 0; run < 2; ++run) {
+    const qvtest::SQvprintResult r = qvtest::RunQvprint(root.Path(), {"printers"}, root.File("run"));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(root.File("system.db")));
+    EXPECT_FALSE(std::filesystem::exists(root.File("system.db-wal")));
+  }
 }
 
 }  // namespace

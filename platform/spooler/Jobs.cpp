@@ -548,8 +548,8 @@ void QvRecoverJobs() {
   }
   auto staleJobs = [](QvStore& s) {
     std::vector<DWORD> stale;
-    auto q = s.Prepare("SELECT id, owner_pid, owner_start FROM jobs WHERE (status & ?1)=0");
-    q.Bind(1, kJobEnded);
+    static_assert(kJobEnded == 386);  // written out so that the index of jobs not ended serves
+    auto q = s.Prepare("SELECT id, owner_pid, owner_start FROM jobs WHERE (status & 386)=0");
     while (q.Step())
       if (!OwnerAlive(static_cast<long>(q.Int(1)), q.Int(2))) stale.push_back(static_cast<DWORD>(q.Int(0)));
     return stale;

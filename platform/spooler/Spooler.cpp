@@ -71,8 +71,10 @@ bool DriverExists(QvStore& s, std::u16string_view name) {
 }
 
 DWORD JobCount(QvStore& s, int64_t printer) {
-  auto q = s.Prepare("SELECT COUNT(*) FROM jobs WHERE printer=?1 AND (status & ?2)=0");
-  q.Bind(1, printer).Bind(2, JOB_STATUS_PRINTED | JOB_STATUS_DELETED | JOB_STATUS_ERROR);
+  // The mask is written out so that the store's index of jobs not ended serves the query.
+  static_assert((JOB_STATUS_PRINTED | JOB_STATUS_DELETED | JOB_STATUS_ERROR) == 386);
+  auto q = s.Prepare("SELECT COUNT(*) FROM jobs WHERE printer=?1 AND (status & 386)=0");
+  q.Bind(1, printer);
   q.Step();
   return static_cast<DWORD>(q.Int(0));
 }

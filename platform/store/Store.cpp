@@ -172,6 +172,9 @@ CREATE TABLE IF NOT EXISTS jobs(
   error INTEGER NOT NULL DEFAULT 0,
   owner_pid INTEGER NOT NULL DEFAULT 0,
   owner_start INTEGER NOT NULL DEFAULT 0);
+-- The jobs that have not ended (status & (PRINTED | DELETED | ERROR) = 0), by printer: what the
+-- printer queries and the start-up check read, however many ended jobs the store keeps.
+CREATE INDEX IF NOT EXISTS jobs_open ON jobs(printer) WHERE (status & 386) = 0;
 CREATE TABLE IF NOT EXISTS job_data(
   job INTEGER NOT NULL REFERENCES jobs(id) ON DELETE CASCADE,
   seq INTEGER NOT NULL,

@@ -40,6 +40,9 @@
 #include "platform/modules/Version.h"
 #endif
 #include "platform/ui/Window.h"
+#if __has_include("platform/ui/ListBoxControl.h")
+#include "platform/ui/ListBoxControl.h"
+#endif
 #if __has_include("platform/ui/Dialog.h")
 #include "platform/ui/Dialog.h"
 #endif
@@ -55,6 +58,9 @@
 #include "platform/framework/Geometry.h"
 #if __has_include("platform/framework/Wnd.h")
 #include "platform/framework/Wnd.h"
+#endif
+#if __has_include("platform/framework/ListBoxCtrls.h")
+#include "platform/framework/ListBoxCtrls.h"
 #endif
 #if __has_include("platform/framework/PropertyPage.h")
 #include "platform/framework/PropertyPage.h"

@@ -44,6 +44,7 @@ struct ComboState {
   // The field's own text and selection, while there is no edit child.
   DWORD selStart = 0, selEnd = 0;
   UINT limit = 0;
+  DWORD listScroll = 0;  // the scroll-bar styles the combo was made with
 };
 
 std::shared_ptr<ComboState> StateOf(HWND w) {
@@ -300,7 +301,7 @@ LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
 void CreateChildren(HWND w, ComboState& s, const CREATESTRUCTW& cs) {
   const DWORD style = StyleOf(w);
   HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(w, GWLP_HINSTANCE));
-  DWORD listStyle = WS_CHILD | WS_BORDER | WS_VSCROLL | LBS_COMBOBOX | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
+  DWORD listStyle = WS_CHILD | WS_BORDER | s.listScroll | LBS_COMBOBOX | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
   if (style & CBS_SORT) listStyle |= LBS_SORT;
   if (style & CBS_HASSTRINGS) listStyle |= LBS_HASSTRINGS;
   if (style & CBS_OWNERDRAWFIXED) listStyle |= LBS_OWNERDRAWFIXED;
@@ -398,6 +399,10 @@ LRESULT CALLBACK ComboProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != WM_NCCREATE) return DefWindowProcW(w, message, wParam, lParam);
     state = std::make_shared<ComboState>();
     QvSetWindowAttachment(w, kControlSlot, state);
+    // The scroll bars and the border a combo is made with belong to its list.
+    const DWORD own = StyleOf(w);
+    state->listScroll = own & (WS_VSCROLL | WS_HSCROLL);
+    SetWindowLongPtrW(w, GWL_STYLE, static_cast<LONG_PTR>(own & ~(WS_VSCROLL | WS_HSCROLL | WS_BORDER)));
   }
   ComboState& s = *state;
   const DWORD style = StyleOf(w);
@@ -420,7 +425,7 @@ LRESULT CALLBACK ComboProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       RECT r{};
       GetWindowRect(w, &r);
       SetWindowPos(w, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
-                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_FRAMECHANGED);
       PlaceChildren(w, s);
       return 0;
     }

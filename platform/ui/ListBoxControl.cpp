@@ -51,6 +51,7 @@ struct ListState {
   int horizontalExtent = 0;
   int columnWidth = 0;
   std::vector<int> tabStops;
+  bool scrollBar = false;  // made with WS_VSCROLL: the bar shows while items do not fit
 };
 
 std::shared_ptr<ListState> StateOf(HWND w) {
@@ -93,6 +94,7 @@ void Redraw(HWND w, const ListState& s) {
   if (s.redraw) InvalidateRect(w, nullptr, TRUE);
 }
 
+
 int ClientHeight(HWND w) {
   RECT r{};
   GetClientRect(w, &r);
@@ -134,6 +136,18 @@ int MaxTop(HWND w, const ListState& s) {
     --top;
   }
   return std::min(top, std::max(0, n - 1));
+}
+
+// Shows the vertical scroll bar while there are more items than fit, hides it otherwise (a list
+// made with LBS_DISABLENOSCROLL keeps it).
+void UpdateScrollBar(HWND w, ListState& s) {
+  if (!s.scrollBar) return;
+  const DWORD style = StyleOf(w);
+  const bool want = (style & LBS_DISABLENOSCROLL) || MaxTop(w, s) > 0;
+  if (want == ((style & WS_VSCROLL) != 0)) return;
+  SetWindowLongPtrW(w, GWL_STYLE, static_cast<LONG_PTR>(want ? style | WS_VSCROLL : style & ~WS_VSCROLL));
+  SetWindowPos(w, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  Redraw(w, s);
 }
 
 bool SetTop(HWND w, ListState& s, int top) {
@@ -268,6 +282,7 @@ LRESULT Insert(HWND w, ListState& s, WPARAM at, LPARAM lParam, bool sorted) {
     const int p = static_cast<int>(pos);
     for (int* index : {&s.selection, &s.caret, &s.anchor})
       if (*index >= p) ++*index;
+    UpdateScrollBar(w, s);
     Redraw(w, s);
     return p;
   } catch (const std::bad_alloc&) {
@@ -291,6 +306,7 @@ LRESULT Delete(HWND w, ListState& s, WPARAM index) {
     if (*at > i || *at >= Count(s)) --*at;
   }
   s.top = std::clamp(s.top, 0, MaxTop(w, s));
+  UpdateScrollBar(w, s);
   Redraw(w, s);
   return Count(s);
 }
@@ -300,6 +316,7 @@ void Reset(HWND w, ListState& s) {
   s.items.clear();
   s.selection = s.caret = s.anchor = -1;
   s.top = 0;
+  UpdateScrollBar(w, s);
   Redraw(w, s);
 }
 
@@ -593,10 +610,12 @@ LRESULT CALLBACK ListProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       s.itemHeight = FontHeight(w, s.font);
       if (style & LBS_OWNERDRAWFIXED) s.itemHeight = Measure(w, s, 0, 0, s.itemHeight);
       if (style & LBS_NOREDRAW) s.redraw = false;
+      s.scrollBar = (style & WS_VSCROLL) != 0;
       RECT r{};
       GetWindowRect(w, &r);
       SetWindowPos(w, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+      UpdateScrollBar(w, s);
       return 0;
     }
     case WM_DESTROY:
@@ -608,6 +627,7 @@ LRESULT CALLBACK ListProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SIZE:
       s.top = std::clamp(s.top, 0, MaxTop(w, s));
+      UpdateScrollBar(w, s);
       return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFONT:
@@ -790,6 +810,7 @@ LRESULT CALLBACK ListProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
         s.itemHeight = h;
       }
       s.top = std::clamp(s.top, 0, MaxTop(w, s));
+      UpdateScrollBar(w, s);
       Redraw(w, s);
       return LB_OKAY;
     }

@@ -359,6 +359,28 @@ TEST(ListBox, OwnerDrawnRowsCarryTheirActionAndState) {
   DestroyWindow(list);
 }
 
+TEST(ListBox, ScrollBarShowsWhileItemsDoNotFit) {
+  ListOwner owner;
+  HWND list = owner.Child(u"ListBox", WS_VSCROLL | LBS_NOINTEGRALHEIGHT, kId, 100, 50);
+  HWND keeps = owner.Child(u"ListBox", WS_VSCROLL | LBS_DISABLENOSCROLL, kId + 1, 100, 50);
+  auto hasBar = [](HWND w) { return (GetWindowLongPtrW(w, GWL_STYLE) & WS_VSCROLL) != 0; };
+  EXPECT_FALSE(hasBar(list));
+  EXPECT_TRUE(hasBar(keeps));
+  RECT client{};
+  GetClientRect(list, &client);
+  EXPECT_EQ(client.right, 100);
+  const int h = static_cast<int>(Send(list, LB_GETITEMHEIGHT, 0));
+  const int fit = 50 / h;
+  for (int i = 0; i <= fit; ++i) SendText(list, LB_ADDSTRING, 0, u"row");
+  EXPECT_TRUE(hasBar(list));
+  GetClientRect(list, &client);
+  EXPECT_EQ(client.right, 100 - GetSystemMetrics(SM_CXVSCROLL));
+  Send(list, LB_DELETESTRING, 0);
+  EXPECT_FALSE(hasBar(list));
+  DestroyWindow(keeps);
+  DestroyWindow(list);
+}
+
 TEST(ListBox, ScrollStateIsOnlyForLists) {
   ListOwner owner;
   HWND button = owner.Child(u"Button", 0, 3);

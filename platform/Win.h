@@ -43,6 +43,9 @@
 #if __has_include("platform/ui/EditControl.h")
 #include "platform/ui/EditControl.h"
 #endif
+#if __has_include("platform/ui/ListBoxControl.h")
+#include "platform/ui/ListBoxControl.h"
+#endif
 #if __has_include("platform/ui/Dialog.h")
 #include "platform/ui/Dialog.h"
 #endif
@@ -58,6 +61,9 @@
 #include "platform/framework/Geometry.h"
 #if __has_include("platform/framework/Wnd.h")
 #include "platform/framework/Wnd.h"
+#endif
+#if __has_include("platform/framework/ListBoxCtrls.h")
+#include "platform/framework/ListBoxCtrls.h"
 #endif
 #if __has_include("platform/framework/PropertyPage.h")
 #include "platform/framework/PropertyPage.h"

@@ -3,6 +3,7 @@
 
 #include <cctype>
 
+#include "controls/CtlButton.h"
 #include "controls/CtlDialog.h"
 #include "controls/CtlMessages.h"
 
@@ -33,8 +34,8 @@ BOOL CreateGridNotAvailable(CWnd*, SCtlCreateDat&, const RECT&) { return FALSE; 
 // recognised but cannot be made here; its creation fails.
 const SCtlFactoryRow kFactoryRows[] = {
     {"CCtlBitmap", nullptr},
-    {"CCtlButton", nullptr},
-    {"CCtlCheckBox", nullptr},
+    {"CCtlButton", &CCtlButton::CtlCreate},
+    {"CCtlCheckBox", &CCtlCheckBox::CtlCreate},
     {"CCtlComboBox", nullptr},
     {"CCtlDib", nullptr},
     {"CCtlDlgReBar", nullptr},
@@ -47,12 +48,12 @@ const SCtlFactoryRow kFactoryRows[] = {
     {"CCtlProgress", nullptr},
     // Derived from the grid, whose row comes first: never reached.
     {"CCtlPropertyGrid", &CreateGridNotAvailable},
-    {"CCtlRadioButton", nullptr},
+    {"CCtlRadioButton", &CCtlRadioButton::CtlCreate},
     {"CCtlRichEdit", nullptr},
     {"CCtlScrollBar", nullptr},
     {"CCtlSlider", nullptr},
     {"CCtlSpin", nullptr},
-    {"CCtlStatic", nullptr},
+    {"CCtlStatic", &CCtlStatic::CtlCreate},
     {"CCtlTree", nullptr},
 };
 

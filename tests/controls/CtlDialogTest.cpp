@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "controls/CtlButton.h"
 #include "tests/controls/CtlTestWindows.h"
 
 using ctltest::CHostDialog;
@@ -188,7 +189,11 @@ TEST(CtlDialogBase, EnterStoresTheFocusedControlBeforeOk) {
 TEST(CtlFastDialog, ControlsAreMadeWhenItInitialises) {
   CCtlFastDialog dlg(CSize(100, 60), 0, nullptr);
   CCtlPanel panel;
+  CCtlButton button;
+  CCtlStatic label;
   dlg.AddControl(Desc(&panel, 10));
+  dlg.AddControl(SCtlCreateDat(&button, CCtlVal(), WS_CHILD | WS_VISIBLE, IDOK, P, 2, -45, P, 3, -20, S, 0, 40, S, 1, 14));
+  dlg.AddControl(Desc(&label, 12));
   EXPECT_EQ(dlg.m_template.header.style, 0x94c80000u | DS_SETFONT);
   ASSERT_TRUE(dlg.CreateIndirect(&dlg.m_template.header, nullptr));
   EXPECT_NE(panel.m_hWnd, nullptr);
@@ -198,6 +203,10 @@ TEST(CtlFastDialog, ControlsAreMadeWhenItInitialises) {
   dlg.SendMessage(WM_SIZE, 0, MAKELPARAM(150, 90));
   EXPECT_EQ(GetWindowRectInParent(&panel), before);
   EXPECT_EQ(panel.SendMessage(WM_CTL_GETLAYOUT, 0, reinterpret_cast<LPARAM>(std::vector<SCtlEdge>(4).data())), 0);
+  // Buttons and statics get a child layout hook and no help hook, and are placed at once.
+  EXPECT_EQ(button.slots.GetSize(), 1);
+  EXPECT_EQ(ctltest::DluRect(&button), (RECT{55, 40, 95, 54}));
+  EXPECT_EQ(ctltest::DluRect(&label), (RECT{0, 0, 10, 10}));
   dlg.DestroyWindow();
 }
 

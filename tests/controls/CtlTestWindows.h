@@ -63,6 +63,30 @@ class CProbe : public CWnd, public CCtlChainHolder {
   int prefSize = 0;
 };
 
+// A hook that counts one message the window receives (before the window sees it).
+class CCountHook : public CCtlImplement {
+ public:
+  CCountHook(CCtlImplementSlots& slots, UINT message) : CCtlImplement(&slots.pOwner, &slots), message_(message) {}
+  BOOL PreHandle(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override {
+    if (msg == message_) ++count;
+    return CCtlImplement::PreHandle(msg, wParam, lParam, pResult);
+  }
+  int count = 0;
+
+ private:
+  UINT message_;
+};
+
+// A host that records the commands it receives (id and notification code).
+class CCommandHost : public CHostDialog {
+ public:
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    commands.push_back({LOWORD(wParam), HIWORD(wParam)});
+    return CHostDialog::OnCommand(wParam, lParam);
+  }
+  std::vector<std::pair<int, int>> commands;
+};
+
 // A window's rectangle in its parent, in pixels and in the parent's dialog units.
 inline RECT PixelRect(CWnd* w) { return GetWindowRectInParent(w); }
 inline RECT DluRect(CWnd* w) {

@@ -34,9 +34,18 @@ class CCtlBound : public Base, public CCtlChainHolder {
     return 0;
   }
 
-  // The common steps of an exchange for a control on a dialog resource: without a window the
-  // dialog item is attached; otherwise a loading exchange loads. TRUE when the caller's saving
-  // step is due.
+  // The exchange for a control on a dialog resource: the binding is copied; without a window
+  // the dialog item is attached; otherwise a loading exchange loads and a saving one runs
+  // ExchangeSave (nothing here).
+  void Exchange(CDataExchange* pDX, int nID, const CCtlVal& binding) {
+    val = binding;
+    Exchange(pDX, nID);
+  }
+  void Exchange(CDataExchange* pDX, int nID) {
+    if (ExchangeAttachOrLoad(pDX, nID)) ExchangeSave(pDX);
+  }
+  virtual void ExchangeSave(CDataExchange* pDX) {}
+  // TRUE when the caller's saving step is due.
   BOOL ExchangeAttachOrLoad(CDataExchange* pDX, int nID) {
     if (!this->m_hWnd) {
       CtlAttachDlgItem(pDX, nID, this);
@@ -61,6 +70,17 @@ class CCtlBound : public Base, public CCtlChainHolder {
 CStringW CtlWindowText(HWND hWnd);
 void CtlSetTextIfChanged(HWND hWnd, const CStringW& text);
 
+// The factory row of a class made as a window of one system class with the descriptor's text
+// (the caption string nTextID) and style, after its binding was copied.
+template <class T>
+BOOL CtlCreateBoundWithCaption(CWnd* pParent, SCtlCreateDat& dat, const RECT& rc, LPCWSTR className);
+
 // Creates the descriptor's object as a window of the system class with its style and id.
 BOOL CtlCreateSystemControl(CWnd* pParent, SCtlCreateDat& dat, const RECT& rc, LPCWSTR className, LPCWSTR text,
                             DWORD dwExStyle = 0, DWORD dwStyle = 0, bool useOwnStyle = false);
+
+template <class T>
+BOOL CtlCreateBoundWithCaption(CWnd* pParent, SCtlCreateDat& dat, const RECT& rc, LPCWSTR className) {
+  static_cast<T*>(dat.pWnd)->val = dat.val;
+  return CtlCreateSystemControl(pParent, dat, rc, className, CtlLoadCaption(dat.nTextID));
+}

@@ -25,10 +25,6 @@ void LoadText(CWnd* self, const CCtlVal& binding) {
   CtlSetTextIfChanged(self->m_hWnd, text);
 }
 
-BOOL CreateWithCaption(CWnd* pParent, SCtlCreateDat& dat, const RECT& rc, LPCWSTR className) {
-  return CtlCreateSystemControl(pParent, dat, rc, className, CtlLoadCaption(dat.nTextID));
-}
-
 }  // namespace
 
 int CtlButtonPreferredExtent(int textWidthDlu, int minimum, int maximum) {
@@ -49,15 +45,8 @@ END_MESSAGE_MAP()
 void CCtlButton::StoreValue(CCtlVal binding) { StoreText(this, binding); }
 void CCtlButton::LoadValue(CCtlVal binding) { LoadText(this, binding); }
 
-void CCtlButton::Exchange(CDataExchange* pDX, int nID, const CCtlVal& binding) {
-  val = binding;
-  Exchange(pDX, nID);
-}
-void CCtlButton::Exchange(CDataExchange* pDX, int nID) { ExchangeAttachOrLoad(pDX, nID); }
-
 BOOL CCtlButton::CtlCreate(CWnd* pParent, SCtlCreateDat& dat, const RECT& rc) {
-  static_cast<CCtlButton*>(dat.pWnd)->val = dat.val;
-  return CreateWithCaption(pParent, dat, rc, u"Button");
+  return CtlCreateBoundWithCaption<CCtlButton>(pParent, dat, rc, u"Button");
 }
 
 LRESULT CCtlButton::OnGetPrefSize(WPARAM wParam, LPARAM lParam) {
@@ -111,15 +100,8 @@ BOOL CCtlCheckBox::OnClicked() {
   return FALSE;  // the parent's command handler runs too
 }
 
-void CCtlCheckBox::Exchange(CDataExchange* pDX, int nID, const CCtlVal& binding) {
-  val = binding;
-  Exchange(pDX, nID);
-}
-void CCtlCheckBox::Exchange(CDataExchange* pDX, int nID) { ExchangeAttachOrLoad(pDX, nID); }
-
 BOOL CCtlCheckBox::CtlCreate(CWnd* pParent, SCtlCreateDat& dat, const RECT& rc) {
-  static_cast<CCtlCheckBox*>(dat.pWnd)->val = dat.val;
-  return CreateWithCaption(pParent, dat, rc, u"Button");
+  return CtlCreateBoundWithCaption<CCtlCheckBox>(pParent, dat, rc, u"Button");
 }
 
 // ---- CCtlRadioButton ----
@@ -148,20 +130,9 @@ BOOL CCtlRadioButton::OnClicked() {
   return FALSE;
 }
 
-void CCtlRadioButton::Exchange(CDataExchange* pDX, int nID, const CCtlVal& binding, int nValue) {
-  SetValue(nValue);
-  val = binding;
-  ExchangeAttachOrLoad(pDX, nID);
-}
-void CCtlRadioButton::Exchange(CDataExchange* pDX, int nID, int nValue) {
-  SetValue(nValue);
-  ExchangeAttachOrLoad(pDX, nID);
-}
-
 BOOL CCtlRadioButton::CtlCreate(CWnd* pParent, SCtlCreateDat& dat, const RECT& rc) {
   auto* self = static_cast<CCtlRadioButton*>(dat.pWnd);
-  self->val = dat.val;
-  if (!CreateWithCaption(pParent, dat, rc, u"Button")) return FALSE;
+  if (!CtlCreateBoundWithCaption<CCtlRadioButton>(pParent, dat, rc, u"Button")) return FALSE;
   self->SetValue(static_cast<int>(dat.aParam[0]));
   return TRUE;
 }
@@ -176,13 +147,6 @@ END_MESSAGE_MAP()
 void CCtlStatic::StoreValue(CCtlVal binding) { StoreText(this, binding); }
 void CCtlStatic::LoadValue(CCtlVal binding) { LoadText(this, binding); }
 
-void CCtlStatic::Exchange(CDataExchange* pDX, int nID, const CCtlVal& binding) {
-  val = binding;
-  Exchange(pDX, nID);
-}
-void CCtlStatic::Exchange(CDataExchange* pDX, int nID) { ExchangeAttachOrLoad(pDX, nID); }
-
 BOOL CCtlStatic::CtlCreate(CWnd* pParent, SCtlCreateDat& dat, const RECT& rc) {
-  static_cast<CCtlStatic*>(dat.pWnd)->val = dat.val;
-  return CreateWithCaption(pParent, dat, rc, u"Static");
+  return CtlCreateBoundWithCaption<CCtlStatic>(pParent, dat, rc, u"Static");
 }

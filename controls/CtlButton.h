@@ -13,8 +13,6 @@ class CCtlButton : public CCtlBound<CWnd> {
  public:
   void StoreValue(CCtlVal binding) override;
   void LoadValue(CCtlVal binding) override;
-  void Exchange(CDataExchange* pDX, int nID, const CCtlVal& binding);
-  void Exchange(CDataExchange* pDX, int nID);
 
   static BOOL CtlCreate(CWnd* pParent, SCtlCreateDat& dat, const RECT& rc);
 
@@ -29,8 +27,6 @@ class CCtlCheckBox : public CCtlBound<CWnd> {
  public:
   void StoreValue(CCtlVal binding) override;
   void LoadValue(CCtlVal binding) override;
-  void Exchange(CDataExchange* pDX, int nID, const CCtlVal& binding);
-  void Exchange(CDataExchange* pDX, int nID);
 
   static BOOL CtlCreate(CWnd* pParent, SCtlCreateDat& dat, const RECT& rc);
 
@@ -46,8 +42,15 @@ class CCtlRadioButton : public CCtlBound<CWnd> {
   void StoreValue(CCtlVal binding) override;
   void LoadValue(CCtlVal binding) override;
   void SetValue(int v) { nOwnValue = v; }
-  void Exchange(CDataExchange* pDX, int nID, const CCtlVal& binding, int nValue);
-  void Exchange(CDataExchange* pDX, int nID, int nValue);
+  // The exchange takes the button's own value first.
+  void Exchange(CDataExchange* pDX, int nID, const CCtlVal& binding, int nValue) {
+    SetValue(nValue);
+    CCtlBound::Exchange(pDX, nID, binding);
+  }
+  void Exchange(CDataExchange* pDX, int nID, int nValue) {
+    SetValue(nValue);
+    CCtlBound::Exchange(pDX, nID);
+  }
 
   static BOOL CtlCreate(CWnd* pParent, SCtlCreateDat& dat, const RECT& rc);
 
@@ -64,8 +67,6 @@ class CCtlStatic : public CCtlBound<CWnd> {
  public:
   void StoreValue(CCtlVal binding) override;
   void LoadValue(CCtlVal binding) override;
-  void Exchange(CDataExchange* pDX, int nID, const CCtlVal& binding);
-  void Exchange(CDataExchange* pDX, int nID);
 
   static BOOL CtlCreate(CWnd* pParent, SCtlCreateDat& dat, const RECT& rc);
 

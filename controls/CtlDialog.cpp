@@ -27,10 +27,11 @@ namespace {
 
 // The bodies the three bases share.
 
-void LoadChildren(CWnd* self) { SendMessageToChildren(self, WM_CTL_LOAD, 0, 0); }
-void StoreChildren(CWnd* self) { SendMessageToChildren(self, WM_CTL_STORE, 0, 0); }
+}  // namespace
 
-void MakeArialFont(CWnd* self, HFONT& arial) {
+void CtlSendToChildren(CWnd* pParent, UINT msg) { SendMessageToChildren(pParent, msg, 0, 0); }
+
+void CtlMakeArialFont(CWnd* self, HFONT& arial) {
   HFONT base = arial ? arial : reinterpret_cast<HFONT>(self->SendMessage(WM_GETFONT));
   if (!base) return;
   LOGFONTW lf{};
@@ -46,6 +47,8 @@ void MakeArialFont(CWnd* self, HFONT& arial) {
   self->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(made), TRUE);
   if (previous) ::DeleteObject(previous);
 }
+
+namespace {
 
 // A dialog's or page's handling of a change notice: its own reaction, then the notice to
 // every child dialog (the panels) but the sender. The flag drops the notices the panels send
@@ -86,10 +89,10 @@ BEGIN_MESSAGE_MAP(CCtlDialog, CDialog)
 END_MESSAGE_MAP()
 
 CCtlDialog::CCtlDialog() { m_slots.pOwner = this; }
-CCtlDialog::CCtlDialog(LPCWSTR lpszTemplateName, CWnd* pParent) : CDialog(lpszTemplateName, pParent) {
+CCtlDialog::CCtlDialog(LPCWSTR lpszTemplateName, CWnd* pParent) : CCtlWindowBase(lpszTemplateName, pParent) {
   m_slots.pOwner = this;
 }
-CCtlDialog::CCtlDialog(UINT nIDTemplate, CWnd* pParent) : CDialog(nIDTemplate, pParent) { m_slots.pOwner = this; }
+CCtlDialog::CCtlDialog(UINT nIDTemplate, CWnd* pParent) : CCtlWindowBase(nIDTemplate, pParent) { m_slots.pOwner = this; }
 CCtlDialog::CCtlDialog(DWORD dwStyle, CSize size, LPCWSTR title, CWnd* pParent) {
   m_slots.pOwner = this;
   InitCtlDlgTemplate(m_template, dwStyle, size);
@@ -98,10 +101,6 @@ CCtlDialog::CCtlDialog(DWORD dwStyle, CSize size, LPCWSTR title, CWnd* pParent) 
 }
 CCtlDialog::CCtlDialog(DWORD dwStyle, CSize size, UINT nTitleID, CWnd* pParent)
     : CCtlDialog(dwStyle, size, CtlLoadCaption(static_cast<int>(nTitleID)), pParent) {}
-
-CCtlDialog::~CCtlDialog() {
-  if (m_hArialFont) ::DeleteObject(m_hArialFont);
-}
 
 BOOL CCtlDialog::Create(DWORD dwStyle, CSize size, LPCWSTR title, CWnd* pParent) {
   InitCtlDlgTemplate(m_template, dwStyle, size);
@@ -113,25 +112,11 @@ BOOL CCtlDialog::Create(DWORD dwStyle, CSize size, UINT nTitleID, CWnd* pParent)
   return Create(dwStyle, size, CtlLoadCaption(static_cast<int>(nTitleID)), pParent);
 }
 
-void CCtlDialog::UseArialFont() { MakeArialFont(this, m_hArialFont); }
-
-void CCtlDialog::LoadControls() {
-  OnBeforeLoad();
-  LoadChildren(this);
-  OnAfterLoad();
-}
-
-void CCtlDialog::StoreControls() { StoreChildren(this); }
-
 BOOL CCtlDialog::OnInitDialog() {
   if (!m_strTitle.IsEmpty()) SetWindowText(m_strTitle);
   const BOOL result = CDialog::OnInitDialog();
   LoadControls();
   return result;
-}
-
-BOOL CCtlDialog::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
-  return CtlDispatchWndMsg<CDialog>(this, m_slots, message, wParam, lParam, pResult);
 }
 
 BOOL CCtlDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -195,10 +180,10 @@ END_MESSAGE_MAP()
 
 CCtlPropertyPage::CCtlPropertyPage() { m_slots.pOwner = this; }
 CCtlPropertyPage::CCtlPropertyPage(LPCWSTR lpszTemplateName, UINT nIDCaption)
-    : CPropertyPage(lpszTemplateName, nIDCaption) {
+    : CCtlWindowBase(lpszTemplateName, nIDCaption) {
   m_slots.pOwner = this;
 }
-CCtlPropertyPage::CCtlPropertyPage(UINT nIDTemplate, UINT nIDCaption) : CPropertyPage(nIDTemplate, nIDCaption) {
+CCtlPropertyPage::CCtlPropertyPage(UINT nIDTemplate, UINT nIDCaption) : CCtlWindowBase(nIDTemplate, nIDCaption) {
   m_slots.pOwner = this;
 }
 CCtlPropertyPage::CCtlPropertyPage(CSize size, LPCWSTR title) {
@@ -213,20 +198,6 @@ CCtlPropertyPage::CCtlPropertyPage(CSize size, LPCWSTR title) {
 CCtlPropertyPage::CCtlPropertyPage(CSize size, UINT nTitleID)
     : CCtlPropertyPage(size, CtlLoadCaption(static_cast<int>(nTitleID))) {}
 
-CCtlPropertyPage::~CCtlPropertyPage() {
-  if (m_hArialFont) ::DeleteObject(m_hArialFont);
-}
-
-void CCtlPropertyPage::UseArialFont() { MakeArialFont(this, m_hArialFont); }
-
-void CCtlPropertyPage::LoadControls() {
-  OnBeforeLoad();
-  LoadChildren(this);
-  OnAfterLoad();
-}
-
-void CCtlPropertyPage::StoreControls() { StoreChildren(this); }
-
 BOOL CCtlPropertyPage::OnInitDialog() {
   const BOOL result = CDialog::OnInitDialog();
   LoadControls();
@@ -236,10 +207,6 @@ BOOL CCtlPropertyPage::OnInitDialog() {
 BOOL CCtlPropertyPage::OnKillActive() {
   StoreFocusedControl(this);
   return CPropertyPage::OnKillActive();
-}
-
-BOOL CCtlPropertyPage::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
-  return CtlDispatchWndMsg<CPropertyPage>(this, m_slots, message, wParam, lParam, pResult);
 }
 
 LRESULT CCtlPropertyPage::OnCtlDataChanged(WPARAM, LPARAM lParam) { return PassNoticeDown(this, lParam); }
@@ -254,10 +221,6 @@ BEGIN_MESSAGE_MAP(CCtlPanel, CDialog)
 END_MESSAGE_MAP()
 
 CCtlPanel::CCtlPanel() { m_slots.pOwner = this; }
-
-CCtlPanel::~CCtlPanel() {
-  if (m_hArialFont) ::DeleteObject(m_hArialFont);
-}
 
 BOOL CCtlPanel::CreateInMemory(DWORD dwStyle, UINT nID, int nHelpID, CWnd* pParent, INT_PTR aParam0, INT_PTR aParam1,
                                INT_PTR aParam2, INT_PTR aParam3, INT_PTR aParam4, INT_PTR aParam5) {
@@ -298,24 +261,10 @@ BOOL CCtlPanel::CtlCreate(CWnd* pParent, SCtlCreateDat& dat, const RECT&) {
                                dat.aParam[3], dat.aParam[4], dat.aParam[5]);
 }
 
-void CCtlPanel::UseArialFont() { MakeArialFont(this, m_hArialFont); }
-
-void CCtlPanel::LoadControls() {
-  OnBeforeLoad();
-  LoadChildren(this);
-  OnAfterLoad();
-}
-
-void CCtlPanel::StoreControls() { StoreChildren(this); }
-
 BOOL CCtlPanel::OnInitDialog() {
   const BOOL result = CDialog::OnInitDialog();
   LoadControls();
   return result;
-}
-
-BOOL CCtlPanel::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
-  return CtlDispatchWndMsg<CDialog>(this, m_slots, message, wParam, lParam, pResult);
 }
 
 LRESULT CCtlPanel::OnCtlDataChanged(WPARAM wParam, LPARAM lParam) {

@@ -27,8 +27,54 @@ static_assert(sizeof(SCtlDlgTemplate) == 90 && offsetof(SCtlDlgTemplate, menu) =
 
 // Fills the template: style with DS_SETFONT, the size in dialog units, no items.
 void InitCtlDlgTemplate(SCtlDlgTemplate& t, DWORD dwStyle, CSize size);
+// Sends the message (wParam and lParam 0) to every direct child in window order.
+void CtlSendToChildren(CWnd* pParent, UINT msg);
+// Makes a normal-weight Arial copy of `arial` (or of the window's font when there is none yet),
+// gives it to the window and deletes the one it replaces.
+void CtlMakeArialFont(CWnd* pWnd, HFONT& arial);
 
-class CCtlDialog : public CDialog {
+// What the dialog, page and panel bases share: the hook chain, control creation by the factory,
+// loading and storing every child, the Arial font and the library's dispatch.
+template <class Base>
+class CCtlWindowBase : public Base, public CCtlChainHolder {
+ public:
+  using Base::Base;
+  ~CCtlWindowBase() override {
+    if (m_hArialFont) ::DeleteObject(m_hArialFont);
+  }
+  CCtlImplementSlots* CtlSlots() override { return &m_slots; }
+
+  BOOL CreateControl(SCtlCreateDat& dat) { return CreateCtlControl(this, dat); }
+  // The same from the descriptor's fields, in the order of its constructor.
+  template <class... Rest>
+  BOOL CreateControl(CWnd* pWnd, const CCtlVal& binding, DWORD dwStyle, UINT nID, Rest... rest) {
+    SCtlCreateDat dat(pWnd, binding, dwStyle, nID, rest...);
+    return CreateControl(dat);
+  }
+  // Replaces the window's font (or the Arial font made before) by a normal-weight Arial copy.
+  void UseArialFont() { CtlMakeArialFont(this, m_hArialFont); }
+
+  // OnBeforeLoad, WM_CTL_LOAD to every direct child in window order, OnAfterLoad.
+  virtual void LoadControls() {
+    OnBeforeLoad();
+    CtlSendToChildren(this, WM_CTL_LOAD);
+    OnAfterLoad();
+  }
+  virtual void StoreControls() { CtlSendToChildren(this, WM_CTL_STORE); }
+  virtual void OnBeforeLoad() {}
+  virtual void OnAfterLoad() {}
+  // Called for every change notice with the control or panel that raised it.
+  virtual void OnDataChanged(CWnd* pSender) {}
+
+  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override {
+    return CtlDispatchWndMsg<Base>(this, m_slots, message, wParam, lParam, pResult);
+  }
+
+  CCtlImplementSlots m_slots;
+  HFONT m_hArialFont = nullptr;
+};
+
+class CCtlDialog : public CCtlWindowBase<CDialog> {
   DECLARE_DYNAMIC(CCtlDialog)
 
  public:
@@ -37,34 +83,17 @@ class CCtlDialog : public CDialog {
   CCtlDialog(UINT nIDTemplate, CWnd* pParent);
   CCtlDialog(DWORD dwStyle, CSize size, LPCWSTR title, CWnd* pParent);
   CCtlDialog(DWORD dwStyle, CSize size, UINT nTitleID, CWnd* pParent);
-  ~CCtlDialog() override;
 
   using CDialog::Create;
   BOOL Create(DWORD dwStyle, CSize size, LPCWSTR title, CWnd* pParent);
   BOOL Create(DWORD dwStyle, CSize size, UINT nTitleID, CWnd* pParent);
-  BOOL CreateControl(SCtlCreateDat& dat) { return CreateCtlControl(this, dat); }
-  template <class... Rest>
-  BOOL CreateControl(CWnd* pWnd, const CCtlVal& val, DWORD dwStyle, UINT nID, Rest... rest) {
-    SCtlCreateDat dat(pWnd, val, dwStyle, nID, rest...);
-    return CreateControl(dat);
-  }
-  void UseArialFont();
   // The minimum tracking size in dialog units (0 x 0 until set).
   void SetMinimumSize(int cx, int cy) { m_nMinWidth = cx, m_nMinHeight = cy; }
 
-  virtual void LoadControls();
-  virtual void StoreControls();
-  virtual void OnBeforeLoad() {}
-  virtual void OnAfterLoad() {}
-  virtual void OnDataChanged(CWnd* pSender) {}
-
   BOOL OnInitDialog() override;
-  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
-  CCtlImplementSlots m_slots;
   int m_nMinWidth = 0;
   int m_nMinHeight = 0;
-  HFONT m_hArialFont = nullptr;
   SCtlDlgTemplate m_template{};
   CStringW m_strTitle;
   int m_bInNotice = 0;
@@ -91,7 +120,7 @@ class CCtlFastDialog : public CCtlDialog {
   std::vector<SCtlCreateDat> m_controls;
 };
 
-class CCtlPropertyPage : public CPropertyPage {
+class CCtlPropertyPage : public CCtlWindowBase<CPropertyPage> {
   DECLARE_DYNAMIC(CCtlPropertyPage)
 
  public:
@@ -100,28 +129,11 @@ class CCtlPropertyPage : public CPropertyPage {
   CCtlPropertyPage(UINT nIDTemplate, UINT nIDCaption);
   CCtlPropertyPage(CSize size, LPCWSTR title);
   CCtlPropertyPage(CSize size, UINT nTitleID);
-  ~CCtlPropertyPage() override;
 
-  BOOL CreateControl(SCtlCreateDat& dat) { return CreateCtlControl(this, dat); }
-  template <class... Rest>
-  BOOL CreateControl(CWnd* pWnd, const CCtlVal& val, DWORD dwStyle, UINT nID, Rest... rest) {
-    SCtlCreateDat dat(pWnd, val, dwStyle, nID, rest...);
-    return CreateControl(dat);
-  }
-  void UseArialFont();
-
-  virtual void LoadControls();
-  virtual void StoreControls();
-  virtual void OnBeforeLoad() {}
-  virtual void OnAfterLoad() {}
-  virtual void OnDataChanged(CWnd* pSender) {}
 
   BOOL OnInitDialog() override;
   BOOL OnKillActive() override;
-  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
-  CCtlImplementSlots m_slots;
-  HFONT m_hArialFont = nullptr;
   SCtlDlgTemplate m_template{};
   CStringW m_strTitle;
   int m_bInNotice = 0;
@@ -131,12 +143,11 @@ class CCtlPropertyPage : public CPropertyPage {
   DECLARE_MESSAGE_MAP()
 };
 
-class CCtlPanel : public CDialog {
+class CCtlPanel : public CCtlWindowBase<CDialog> {
   DECLARE_DYNAMIC(CCtlPanel)
 
  public:
   CCtlPanel();
-  ~CCtlPanel() override;
 
   // A child panel from an in-memory template (1 x 1 dialog unit, no font part); its id is nID.
   virtual BOOL CreateInMemory(DWORD dwStyle, UINT nID, int nHelpID, CWnd* pParent, INT_PTR aParam0 = 0,
@@ -144,32 +155,16 @@ class CCtlPanel : public CDialog {
                               INT_PTR aParam5 = 0);
   // A child panel from a dialog resource, put in the place of the placeholder child when given.
   virtual BOOL CreateFromTemplate(UINT nIDTemplate, int nID, CWnd* pParent, UINT nPlaceholderID = 0);
-  BOOL CreateControl(SCtlCreateDat& dat) { return CreateCtlControl(this, dat); }
-  template <class... Rest>
-  BOOL CreateControl(CWnd* pWnd, const CCtlVal& binding, DWORD dwStyle, UINT nID, Rest... rest) {
-    SCtlCreateDat dat(pWnd, binding, dwStyle, nID, rest...);
-    return CreateControl(dat);
-  }
-  void UseArialFont();
-
-  virtual void LoadControls();
-  virtual void StoreControls();
-  virtual void OnBeforeLoad() {}
-  virtual void OnAfterLoad() {}
-  virtual void OnDataChanged(CWnd* pSender) {}
 
   BOOL OnInitDialog() override;
-  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
   // The factory's row.
   static BOOL CtlCreate(CWnd* pParent, SCtlCreateDat& dat, const RECT& rc);
 
-  CCtlImplementSlots m_slots;
   CCtlVal val;
   INT_PTR aParam[6] = {0, 0, 0, 0, 0, 0};
   int m_nControlID = 0;
   int m_nHelpID = 0;
-  HFONT m_hArialFont = nullptr;
 
  protected:
   LRESULT OnCtlDataChanged(WPARAM wParam, LPARAM lParam);

@@ -33,35 +33,6 @@ CStringW ItemText(CWnd* combo, int item) {
   return text;
 }
 
-// The format with its one string placeholder filled: "%s" (or "%S", "%ls") takes the value
-// once and "%%" stands for "%". The format comes from a resource, but it is applied here by
-// substitution, never by a formatting call that would trust its placeholders.
-CStringW ApplyStringFormat(const WCHAR* format, const CStringW& value) {
-  CStringW out;
-  bool used = false;
-  for (const WCHAR* p = format; *p; ++p) {
-    if (*p != u'%') {
-      out += *p;
-      continue;
-    }
-    if (p[1] == u'%') {
-      out += u'%';
-      ++p;
-    } else if (!used && (p[1] == u's' || p[1] == u'S')) {
-      out += value;
-      used = true;
-      ++p;
-    } else if (!used && p[1] == u'l' && p[2] == u's') {
-      out += value;
-      used = true;
-      p += 2;
-    } else {
-      out += *p;
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 IMPLEMENT_DYNAMIC(CCtlComboBox, CWnd)
@@ -104,7 +75,7 @@ BOOL CCtlComboBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRE
 
 // ---- Value and items ----
 
-void CCtlComboBox::SetItemSource(int mode, int listId, int* table, int tableCount) {
+void CCtlComboBox::SetItemSource(int mode, int listId, const int* table, int tableCount) {
   nDataMode = mode;
   nListID = listId;
   pItemData = table;
@@ -154,12 +125,12 @@ void CCtlComboBox::LoadValue(CCtlVal v) {
   Invalidate(TRUE);
 }
 
-void CCtlComboBox::Exchange(CDataExchange* pDX, int nID, const CCtlVal& v, int mode, int listId, int* table) {
+void CCtlComboBox::Exchange(CDataExchange* pDX, int nID, const CCtlVal& v, int mode, int listId, const int* table) {
   val = v;
   Exchange(pDX, nID, mode, listId, table);
 }
 
-void CCtlComboBox::Exchange(CDataExchange* pDX, int nID, int mode, int listId, int* table) {
+void CCtlComboBox::Exchange(CDataExchange* pDX, int nID, int mode, int listId, const int* table) {
   nDataMode = mode;
   nListID = listId;
   pItemData = table;
@@ -323,7 +294,7 @@ void CCtlComboBox::FormatCellText(SCtlItemInfo* info) {
   CCtlVal temp(&number, val.nDecimals, val.nUnitKind, val.pConv);
   CStringW valueText;
   temp.GetText(valueText);
-  const CStringW result = ApplyStringFormat(info->pszText + 1, valueText);
+  const CStringW result = CtlApplyStringFormat(info->pszText + 1, valueText);
   if (result.GetLength() + 1 > info->cchText) {
     CtlFreeTextBuffer(info->pszText);
     info->cchText = result.GetLength() + 1;

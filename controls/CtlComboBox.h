@@ -58,14 +58,14 @@ class CCtlComboBox : public CWnd {
 
   // nItemDataCount: the entries pItemData holds (-1 when the caller does not say); items of the
   // string list beyond them are left out rather than given data from past the table.
-  void SetItemSource(int nDataMode, int nListID, int* pItemData, int nItemDataCount = -1);
+  void SetItemSource(int nDataMode, int nListID, const int* pItemData, int nItemDataCount = -1);
   void LoadOwnValue() { LoadValue(val); }
   void StoreOwnValue() { StoreValue(val); }
   int MeasureHeight();
   BOOL IsDropDownList() const { return (GetStyle() & 3) == 3; }
 
-  void Exchange(CDataExchange* pDX, int nID, const CCtlVal& v, int nDataMode, int nListID, int* pItemData);
-  void Exchange(CDataExchange* pDX, int nID, int nDataMode, int nListID, int* pItemData);
+  void Exchange(CDataExchange* pDX, int nID, const CCtlVal& v, int nDataMode, int nListID, const int* pItemData);
+  void Exchange(CDataExchange* pDX, int nID, int nDataMode, int nListID, const int* pItemData);
 
   BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
   BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
@@ -76,7 +76,7 @@ class CCtlComboBox : public CWnd {
   BOOL bItemRecords;
   int nDataMode = 0;
   int nListID = 0;
-  int* pItemData = nullptr;
+  const int* pItemData = nullptr;
   int nItemDataCount = -1;
   CCtlImageList* pImageList = nullptr;
   BOOL bOwnImageList = FALSE;

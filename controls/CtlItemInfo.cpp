@@ -186,3 +186,30 @@ void CtlFillFromStringList(CWnd* control, UINT reset, UINT add, UINT setData, in
   control->SendMessage(WM_SETREDRAW, TRUE, 0);
   control->Invalidate(TRUE);
 }
+
+CStringW CtlApplyStringFormat(const WCHAR* format, const CStringW& value) {
+  CStringW out;
+  if (!format) return out;
+  bool used = false;
+  for (const WCHAR* p = format; *p; ++p) {
+    if (*p != u'%') {
+      out += *p;
+      continue;
+    }
+    if (p[1] == u'%') {
+      out += u'%';
+      ++p;
+    } else if (!used && (p[1] == u's' || p[1] == u'S')) {
+      out += value;
+      used = true;
+      ++p;
+    } else if (!used && p[1] == u'l' && p[2] == u's') {
+      out += value;
+      used = true;
+      p += 2;
+    } else {
+      out += *p;
+    }
+  }
+  return out;
+}

@@ -42,6 +42,10 @@ BOOL CtlCellPiece(const WCHAR* text, int column, CStringW& out);
 // travels in the query record and is freed through it.
 WCHAR* CtlNewTextBuffer(int capacity);
 void CtlFreeTextBuffer(WCHAR* buffer);
+// A format with one string placeholder filled: the first "%s" ("%S", "%ls") takes the value,
+// "%%" stands for "%", anything else is kept as it stands. The format is applied by
+// substitution, never by a formatting call that would trust its placeholders.
+CStringW CtlApplyStringFormat(const WCHAR* format, const CStringW& value);
 // Copies text into a buffer of capacity characters (NUL included), cut to fit.
 void CtlCopyCellText(WCHAR* buffer, int capacity, const CStringW& text);
 

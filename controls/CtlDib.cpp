@@ -50,14 +50,31 @@ CRect CCtlDib::GetImageRect() {
   return CRect(left, top, left + size.cx, top + size.cy);
 }
 
+void CCtlDib::DrawPicture(HDC dc) {
+  if (image.IsEmpty()) return;
+  const CRect r = GetImageRect();
+  image.Draw(dc, POINT{r.left, r.top}, SIZE{r.Width(), r.Height()});
+}
+
 void CCtlDib::OnPaint() {
   if (image.IsEmpty()) {
     Default();
     return;
   }
   CPaintDC dc(m_hWnd);
-  const CRect r = GetImageRect();
-  image.Draw(dc, POINT{r.left, r.top}, SIZE{r.Width(), r.Height()});
+  DrawPicture(dc);
+}
+
+LPCWSTR CtlPictureWindowClass() {
+  static const ATOM atom = [] {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"QvCtlPicture";
+    return RegisterClassExW(&wc);
+  }();
+  return atom ? u"QvCtlPicture" : nullptr;
 }
 
 LRESULT CtlEraseWithParentBrush(CWnd* pWnd, HDC dc) {

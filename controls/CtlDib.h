@@ -21,6 +21,8 @@ class CCtlDib : public CWnd {
   BOOL LoadBitmapResource(UINT nID);
   // Where the picture is drawn: (0, 0, 0, 0) without one.
   virtual CRect GetImageRect();
+  // Draws the picture into GetImageRect on the context, as WM_PAINT does (nothing without one).
+  void DrawPicture(HDC dc);
 
   void Exchange(CDataExchange* pDX, int nID, UINT nBitmapID);
   BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
@@ -37,6 +39,10 @@ class CCtlDib : public CWnd {
   LRESULT OnEraseBkgnd(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 };
+
+// The class of the picture controls' windows: a plain child window with the default window
+// procedure, registered on first use.
+LPCWSTR CtlPictureWindowClass();
 
 // Fills the window's client area with its parent's dialog background brush (WM_CTLCOLORDLG);
 // nothing is filled when the parent gives none. Answers 1 (background erased).

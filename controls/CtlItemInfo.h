@@ -194,16 +194,14 @@ BOOL CtlRecordMessage(Owner* self, const SCtlRecordMsgs& m, UINT msg, WPARAM wPa
   }
   if (msg == m.nGetText) {
     if (strings) return FALSE;
-    // Without strings the system would hand out the record pointer: the caller gets its own
-    // item data in its place.
+    // Without strings the system hands out the item data, which is the record: the caller gets
+    // its own item data in its place. The answer is the system's.
     const LRESULT r = raw(wParam);
-    if (r == -1 || !lParam) {
-      *pResult = -1;
-      return TRUE;
+    *pResult = self->DefWindowProc(msg, wParam, lParam);
+    if (r != -1 && lParam && *pResult != -1) {
+      const DWORD_PTR data = r ? reinterpret_cast<SCtlItemRec*>(r)->itemData : 0;
+      std::memcpy(reinterpret_cast<void*>(lParam), &data, sizeof data);
     }
-    const DWORD_PTR data = r ? reinterpret_cast<SCtlItemRec*>(r)->itemData : 0;
-    std::memcpy(reinterpret_cast<void*>(lParam), &data, sizeof data);
-    *pResult = static_cast<LRESULT>(sizeof data / sizeof(WCHAR));
     return TRUE;
   }
   if (msg == m.nFind || msg == m.nSelect) {

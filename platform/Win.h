@@ -55,6 +55,7 @@
 #if __has_include("platform/ui/MessageBox.h")
 #include "platform/ui/MessageBox.h"
 #endif
+#include "platform/ui/Prompt.h"
 #include "platform/framework/Object.h"
 #include "platform/framework/ModuleState.h"
 #include "platform/framework/WinApp.h"

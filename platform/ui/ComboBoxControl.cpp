@@ -295,6 +295,12 @@ LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
     LRESULT code = CallWindowProcW(s->editProc, edit, message, wParam, lParam);
     return s->dropped ? code | DLGC_WANTALLKEYS : code;
   }
+  if (message == WM_KILLFOCUS) {
+    // The focus moves on only after this message, so the window that gains it is in wParam.
+    const LRESULT r = CallWindowProcW(s->editProc, edit, message, wParam, lParam);
+    if (IsWindow(w) && !Inside(w, reinterpret_cast<HWND>(wParam))) LoseFocus(w, *s);
+    return r;
+  }
   return CallWindowProcW(s->editProc, edit, message, wParam, lParam);
 }
 

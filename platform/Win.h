@@ -40,6 +40,9 @@
 #include "platform/modules/Version.h"
 #endif
 #include "platform/ui/Window.h"
+#if __has_include("platform/ui/ButtonStatic.h")
+#include "platform/ui/ButtonStatic.h"
+#endif
 #if __has_include("platform/ui/EditControl.h")
 #include "platform/ui/EditControl.h"
 #endif

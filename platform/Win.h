@@ -62,6 +62,9 @@
 #if __has_include("platform/framework/Wnd.h")
 #include "platform/framework/Wnd.h"
 #endif
+#if __has_include("platform/framework/EditCtrls.h")
+#include "platform/framework/EditCtrls.h"
+#endif
 #if __has_include("platform/framework/PropertyPage.h")
 #include "platform/framework/PropertyPage.h"
 #endif

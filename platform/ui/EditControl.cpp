@@ -639,8 +639,7 @@ LRESULT EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam, bool rich) 
     case WM_KILLFOCUS:
       s.focused = false;
       s.tracking = false;
-      HideCaret(w);
-      DestroyCaret();
+      if (QvGetCaret(nullptr, nullptr) == w) DestroyCaret();
       InvalidateRect(w, nullptr, TRUE);
       Notify(w, s, EN_KILLFOCUS);
       return 0;

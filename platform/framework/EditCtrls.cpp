@@ -11,10 +11,11 @@ IMPLEMENT_DYNAMIC(CRichEditCtrl, CWnd)
 
 namespace {
 
-// The parent's WM_DRAWITEM, reflected to an owner-drawn control, goes to its DrawItem.
+// The parent's WM_DRAWITEM, reflected to an owner-drawn control, goes to its DrawItem unless
+// the control's class maps the reflected message itself. TRUE when DrawItem took it.
 template <class Control>
-BOOL DrawReflected(Control* control, UINT message, LPARAM lParam, LRESULT* pResult) {
-  if (message != WM_DRAWITEM || !lParam) return FALSE;
+BOOL DrawReflected(Control* control, bool mapped, UINT message, LPARAM lParam, LRESULT* pResult) {
+  if (message != WM_DRAWITEM || mapped || !lParam) return FALSE;
   control->DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
   if (pResult) *pResult = TRUE;
   return TRUE;
@@ -29,9 +30,8 @@ BOOL CButton::Create(LPCWSTR lpszCaption, DWORD dwStyle, const RECT& rect, CWnd*
 void CButton::DrawItem(LPDRAWITEMSTRUCT) {}
 
 BOOL CButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
-  if (message == WM_DRAWITEM && !FindMessageEntry(QV_MSG_REFLECT, WM_REFLECT_BASE + message, 0, 0))
-    return DrawReflected(this, message, lParam, pResult);
-  return CWnd::OnChildNotify(message, wParam, lParam, pResult);
+  const bool mapped = FindMessageEntry(QV_MSG_REFLECT, WM_REFLECT_BASE + message, 0, 0) != nullptr;
+  return DrawReflected(this, mapped, message, lParam, pResult) || CWnd::OnChildNotify(message, wParam, lParam, pResult);
 }
 
 BOOL CStatic::Create(LPCWSTR lpszText, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
@@ -41,9 +41,8 @@ BOOL CStatic::Create(LPCWSTR lpszText, DWORD dwStyle, const RECT& rect, CWnd* pP
 void CStatic::DrawItem(LPDRAWITEMSTRUCT) {}
 
 BOOL CStatic::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
-  if (message == WM_DRAWITEM && !FindMessageEntry(QV_MSG_REFLECT, WM_REFLECT_BASE + message, 0, 0))
-    return DrawReflected(this, message, lParam, pResult);
-  return CWnd::OnChildNotify(message, wParam, lParam, pResult);
+  const bool mapped = FindMessageEntry(QV_MSG_REFLECT, WM_REFLECT_BASE + message, 0, 0) != nullptr;
+  return DrawReflected(this, mapped, message, lParam, pResult) || CWnd::OnChildNotify(message, wParam, lParam, pResult);
 }
 
 BOOL CEdit::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {

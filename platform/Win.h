@@ -46,6 +46,9 @@
 #if __has_include("platform/ui/EditControl.h")
 #include "platform/ui/EditControl.h"
 #endif
+#if __has_include("platform/ui/ListBoxControl.h")
+#include "platform/ui/ListBoxControl.h"
+#endif
 #if __has_include("platform/ui/Dialog.h")
 #include "platform/ui/Dialog.h"
 #endif
@@ -55,6 +58,7 @@
 #if __has_include("platform/ui/MessageBox.h")
 #include "platform/ui/MessageBox.h"
 #endif
+#include "platform/ui/Prompt.h"
 #include "platform/framework/Object.h"
 #include "platform/framework/ModuleState.h"
 #include "platform/framework/WinApp.h"
@@ -64,6 +68,9 @@
 #endif
 #if __has_include("platform/framework/EditCtrls.h")
 #include "platform/framework/EditCtrls.h"
+#endif
+#if __has_include("platform/framework/ListBoxCtrls.h")
+#include "platform/framework/ListBoxCtrls.h"
 #endif
 #if __has_include("platform/framework/PropertyPage.h")
 #include "platform/framework/PropertyPage.h"

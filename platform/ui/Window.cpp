@@ -108,6 +108,7 @@ void RegisterSystemClasses() {
     RegisterDialogClass();
     RegisterButtonAndStatic();
     RegisterEditControls();
+    RegisterListAndCombo();
   });
 }
 

@@ -40,6 +40,9 @@
 #include "platform/modules/Version.h"
 #endif
 #include "platform/ui/Window.h"
+#if __has_include("platform/ui/ButtonStatic.h")
+#include "platform/ui/ButtonStatic.h"
+#endif
 #if __has_include("platform/ui/EditControl.h")
 #include "platform/ui/EditControl.h"
 #endif
@@ -62,6 +65,9 @@
 #include "platform/framework/Geometry.h"
 #if __has_include("platform/framework/Wnd.h")
 #include "platform/framework/Wnd.h"
+#endif
+#if __has_include("platform/framework/EditCtrls.h")
+#include "platform/framework/EditCtrls.h"
 #endif
 #if __has_include("platform/framework/ListBoxCtrls.h")
 #include "platform/framework/ListBoxCtrls.h"

@@ -178,10 +178,12 @@ void Layout(HWND w, EditState& s) {
     int start = i;
     if (wrap && end > start) {
       if (!m) m = std::make_unique<Measure>(w, s);
+      // Measured once per hard line; a soft line's width is the difference of two boundaries.
+      const std::vector<int> x = m->Positions(s.text.data() + i, end - i);
       while (true) {
-        const std::vector<int> x = m->Positions(s.text.data() + start, end - start);
+        const int base = x[static_cast<size_t>(start - i)];
         int fit = 0;
-        while (fit < end - start && x[static_cast<size_t>(fit) + 1] <= width) ++fit;
+        while (fit < end - start && x[static_cast<size_t>(start - i + fit) + 1] - base <= width) ++fit;
         if (fit >= end - start) break;
         int cut = fit;
         while (cut > 0 && s.text[static_cast<size_t>(start + cut - 1)] != u' ') --cut;
@@ -639,8 +641,7 @@ LRESULT EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam, bool rich) 
     case WM_KILLFOCUS:
       s.focused = false;
       s.tracking = false;
-      HideCaret(w);
-      DestroyCaret();
+      if (QvGetCaret(nullptr, nullptr) == w) DestroyCaret();
       InvalidateRect(w, nullptr, TRUE);
       Notify(w, s, EN_KILLFOCUS);
       return 0;
@@ -876,7 +877,7 @@ LRESULT EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam, bool rich) 
       if (!Multi(w)) return FALSE;
       s.tabStops.clear();
       const auto* stops = reinterpret_cast<const int*>(lParam);
-      for (WPARAM i = 0; stops && i < std::min<WPARAM>(wParam, 256); ++i) s.tabStops.push_back(std::max(0, stops[i]));
+      for (WPARAM i = 0; stops && i < std::min<WPARAM>(wParam, 256); ++i) s.tabStops.push_back(std::clamp(stops[i], 0, 0x7FFF));
       Layout(w, s);
       Redraw(w, s);
       return TRUE;

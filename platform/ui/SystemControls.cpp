@@ -4,6 +4,9 @@
 #include <algorithm>
 
 #include "platform/gdi/ControlPaint.h"
+#include "platform/gdi/Edges.h"
+#include "platform/gdi/Surface.h"
+#include "platform/ui/ButtonStatic.h"
 #include "platform/gdi/WindowDC.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/WindowState.h"
@@ -17,6 +20,8 @@ struct ButtonState {
   bool pushed = false;
   bool focused = false;
   HFONT font = nullptr;
+  HANDLE image = nullptr;  // a static's picture, of imageType
+  UINT imageType = IMAGE_BITMAP;
 };
 
 std::shared_ptr<ButtonState> StateOf(HWND w) {
@@ -86,8 +91,18 @@ LRESULT CALLBACK ButtonProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
         case BS_GROUPBOX: return DLGC_STATIC;
         default: return DLGC_BUTTON;
       }
-    case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
+      // Radio, user and owner-drawn buttons, and any button with BS_NOTIFY, tell a double
+      // click; the others take it as a second press.
+      const DWORD type = TypeOf(w);
+      if (type == BS_RADIOBUTTON || type == BS_USERBUTTON || type == BS_OWNERDRAW ||
+          (GetWindowLongPtrW(w, GWL_STYLE) & BS_NOTIFY)) {
+        Notify(w, BN_DOUBLECLICKED);
+        return 0;
+      }
+      [[fallthrough]];
+    }
+    case WM_LBUTTONDOWN: {
       if (TypeOf(w) == BS_GROUPBOX) return 0;
       auto s = StateOf(w);
       if (GetFocus() != w) SetFocus(w);
@@ -152,7 +167,17 @@ LRESULT CALLBACK ButtonProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
       auto s = StateOf(w);
       return s->check | (s->pushed ? BST_PUSHED : 0) | (s->focused ? BST_FOCUS : 0);
     }
-    case BM_SETSTATE: StateOf(w)->pushed = wParam != 0; return 0;
+    case BM_SETSTATE: {
+      auto s = StateOf(w);
+      if (s->pushed != (wParam != 0)) InvalidateRect(w, nullptr, FALSE);
+      s->pushed = wParam != 0;
+      return 0;
+    }
+    case WM_SETTEXT: {
+      const LRESULT r = DefWindowProcW(w, message, wParam, lParam);
+      InvalidateRect(w, nullptr, TRUE);
+      return r;
+    }
     case BM_SETSTYLE: {
       const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(w, GWL_STYLE));
       SetWindowLongPtrW(w, GWL_STYLE, static_cast<LONG_PTR>((style & ~0xFFFFu) | (wParam & 0xFFFF)));
@@ -164,6 +189,10 @@ LRESULT CALLBACK ButtonProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_ENABLE: InvalidateRect(w, nullptr, FALSE); return 0;
     case WM_ERASEBKGND: return 1;  // painted whole in WM_PAINT
     case WM_PAINT: {
+      if (wParam) {  // a context of the caller's
+        QvPaintButton(w, reinterpret_cast<HDC>(wParam));
+        return 0;
+      }
       PAINTSTRUCT ps;
       if (HDC dc = BeginPaint(w, &ps)) QvPaintButton(w, dc);
       EndPaint(w, &ps);
@@ -173,11 +202,41 @@ LRESULT CALLBACK ButtonProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
   }
 }
 
+// STM_SETIMAGE: answers the picture of that kind the static showed before. A bitmap or icon
+// static takes the picture's size, unless it keeps its own (SS_REALSIZECONTROL, SS_CENTERIMAGE).
+LRESULT SetImage(HWND w, UINT type, HANDLE image) {
+  auto s = StateOf(w);
+  const HANDLE before = s->imageType == type ? s->image : nullptr;
+  s->image = image;
+  s->imageType = type;
+  const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(w, GWL_STYLE));
+  const DWORD kind = style & SS_TYPEMASK;
+  if ((kind == SS_BITMAP || kind == SS_ICON) && image && !(style & (SS_REALSIZECONTROL | SS_CENTERIMAGE))) {
+    const SIZE size = QvImageSize(type, image);
+    if (size.cx > 0 && size.cy > 0) {
+      RECT r{0, 0, size.cx, size.cy};
+      AdjustWindowRectEx(&r, style, FALSE, static_cast<DWORD>(GetWindowLongPtrW(w, GWL_EXSTYLE)));
+      SetWindowPos(w, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+  }
+  InvalidateRect(w, nullptr, TRUE);
+  return reinterpret_cast<LRESULT>(before);
+}
+
+LRESULT GetImage(HWND w, UINT type) {
+  auto s = StateOf(w);
+  return s->imageType == type ? reinterpret_cast<LRESULT>(s->image) : 0;
+}
+
 LRESULT CALLBACK StaticProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_GETDLGCODE: return DLGC_STATIC;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
+      if (wParam) {  // a context of the caller's
+        QvPaintStatic(w, reinterpret_cast<HDC>(wParam));
+        return 0;
+      }
       PAINTSTRUCT ps;
       if (HDC dc = BeginPaint(w, &ps)) QvPaintStatic(w, dc);
       EndPaint(w, &ps);
@@ -189,6 +248,15 @@ LRESULT CALLBACK StaticProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_LBUTTONUP:
       if (GetWindowLongPtrW(w, GWL_STYLE) & SS_NOTIFY) Notify(w, STN_CLICKED);
       return 0;
+    case WM_LBUTTONDBLCLK:
+      if (GetWindowLongPtrW(w, GWL_STYLE) & SS_NOTIFY) Notify(w, STN_DBLCLK);
+      return 0;
+    case STM_SETICON: return SetImage(w, IMAGE_ICON, reinterpret_cast<HANDLE>(wParam));
+    case STM_GETICON: return GetImage(w, IMAGE_ICON);
+    case STM_SETIMAGE:
+      if (wParam > IMAGE_ENHMETAFILE) return 0;
+      return SetImage(w, static_cast<UINT>(wParam), reinterpret_cast<HANDLE>(lParam));
+    case STM_GETIMAGE: return GetImage(w, static_cast<UINT>(wParam));
     case WM_SETFONT: StateOf(w)->font = reinterpret_cast<HFONT>(wParam); return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(StateOf(w)->font);
     case WM_SETTEXT: {

@@ -3,6 +3,7 @@
 // undo, the rich edit's event mask, and how an edit paints its text, selection and caret.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -506,6 +507,33 @@ TEST(EditControl, PaintsTextSelectionAndCaretInItsColours) {
   DeleteObject(Parent::editBrush);
   Parent::editBrush = nullptr;
   DeleteDC(dc);
+}
+
+TEST(EditControl, APictureOfEditsInTheirStates) {
+  // For people to look at: a focused field with a selection, a read-only, a disabled and a
+  // password field, and a multi-line edit that wraps.
+  Parent p;
+  HFONT font = CreateFontW(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"MS Shell Dlg");
+  auto make = [&](DWORD style, const char16_t* text, int y, int cy = 20) {
+    HWND e = CreateWindowExW(WS_EX_CLIENTEDGE, u"Edit", text, WS_CHILD | WS_VISIBLE | style, 10, y, 180, cy, p.window,
+                             nullptr, nullptr, nullptr);
+    SendMessageW(e, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    return e;
+  };
+  HWND focused = make(ES_AUTOHSCROLL, u"Thermal transfer ribbon", 10);
+  make(ES_AUTOHSCROLL | ES_READONLY, u"Read-only value", 40);
+  EnableWindow(make(ES_AUTOHSCROLL, u"Disabled value", 70), FALSE);
+  make(ES_AUTOHSCROLL | ES_PASSWORD, u"secret", 100);
+  make(ES_MULTILINE, u"A multi-line edit wraps its words at the width of the field.", 130, 60);
+  SetFocus(focused);
+  Send(focused, EM_SETSEL, 8, 16);
+  const std::string out = std::string(QV_BINARY_DIR) + "/out";
+  std::filesystem::create_directories(out);
+  EXPECT_TRUE(QvRenderWindow(p.window, (out + "/edit-states.png").c_str()));
+  SetFocus(nullptr);
+  DestroyWindow(p.window);
+  p.window = nullptr;
+  DeleteObject(font);
 }
 
 }  // namespace

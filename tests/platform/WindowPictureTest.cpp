@@ -106,7 +106,9 @@ TEST(WindowPictures, TheSampleDialogRendersTheSameBytesWithItsTree) {
   QvDialogTemplateInfo info;
   ASSERT_TRUE(QvReadDialogTemplate(bytes.data(), bytes.size(), info, nullptr));
   ASSERT_EQ(tree["children"].size(), info.items.size());
-  const auto& ok = tree["children"][6];
+  nlohmann::json ok;
+  for (const auto& child : tree["children"])
+    if (child["id"] == IDOK) ok = child;
   EXPECT_EQ(ok["class"], "Button");
   EXPECT_EQ(ok["id"], IDOK);
   EXPECT_EQ(ok["text"], "OK");

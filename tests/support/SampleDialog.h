@@ -29,13 +29,15 @@ inline std::vector<BYTE> SampleDialogTemplate() {
     item.id = id;
     t.items.push_back(item);
   };
-  constexpr WORD kButton = 0x80, kStatic = 0x82;
+  constexpr WORD kButton = 0x80, kEdit = 0x81, kStatic = 0x82;
   add(kButton, u"Print method", BS_GROUPBOX, 7, 7, 238, 58, 100);
   add(kButton, u"&Thermal transfer", DWORD{BS_AUTORADIOBUTTON} | WS_GROUP | WS_TABSTOP, 14, 20, 110, 10, 101);
   add(kButton, u"&Direct thermal", BS_AUTORADIOBUTTON, 14, 34, 110, 10, 102);
   add(kButton, u"&Cut after each label", DWORD{BS_AUTOCHECKBOX} | WS_TABSTOP, 130, 20, 108, 10, 103);
   add(kStatic, u"Darkness and speed are set on the printer's own page; these settings apply to new jobs.",
       SS_LEFT, 7, 74, 238, 24, 104);
+  add(kStatic, u"Label &name:", SS_LEFT, 100, 104, 45, 8, 120);
+  add(kEdit, u"Shipping label", DWORD{ES_AUTOHSCROLL} | WS_BORDER | WS_TABSTOP, 148, 102, 97, 12, 121);
   add(kButton, u"&Advanced...", DWORD{BS_PUSHBUTTON} | WS_TABSTOP, 7, 196, 60, 14, 105);
   add(kButton, u"OK", DWORD{BS_DEFPUSHBUTTON} | WS_TABSTOP, 131, 196, 50, 14, IDOK);
   add(kButton, u"Cancel", DWORD{BS_PUSHBUTTON} | WS_TABSTOP, 195, 196, 50, 14, IDCANCEL);

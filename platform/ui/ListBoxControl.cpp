@@ -241,7 +241,7 @@ size_t SortedPosition(HWND w, const ListState& s, const Item& item) {
   const DWORD style = StyleOf(w);
   size_t lo = 0, hi = s.items.size();
   const Identity id = IdentityOf(w, s);
-  while (lo < hi) {
+  while (lo < hi && hi <= s.items.size()) {  // the owner may change the list while it compares
     const size_t mid = (lo + hi) / 2;
     int c = 0;
     if (HasStrings(style)) {
@@ -258,7 +258,7 @@ size_t SortedPosition(HWND w, const ListState& s, const Item& item) {
       lo = mid + 1;
     }
   }
-  return lo;
+  return std::min(lo, s.items.size());
 }
 
 LRESULT Insert(HWND w, ListState& s, WPARAM at, LPARAM lParam, bool sorted) {
@@ -278,6 +278,7 @@ LRESULT Insert(HWND w, ListState& s, WPARAM at, LPARAM lParam, bool sorted) {
       pos = at;
     }
     if (Variable(style)) item.height = Measure(w, s, static_cast<int>(pos), item.data, s.itemHeight);
+    pos = std::min(pos, s.items.size());
     s.items.insert(s.items.begin() + static_cast<ptrdiff_t>(pos), std::move(item));
     const int p = static_cast<int>(pos);
     for (int* index : {&s.selection, &s.caret, &s.anchor})

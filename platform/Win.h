@@ -40,6 +40,9 @@
 #include "platform/modules/Version.h"
 #endif
 #include "platform/ui/Window.h"
+#if __has_include("platform/ui/EditControl.h")
+#include "platform/ui/EditControl.h"
+#endif
 #if __has_include("platform/ui/ListBoxControl.h")
 #include "platform/ui/ListBoxControl.h"
 #endif
@@ -52,6 +55,7 @@
 #if __has_include("platform/ui/MessageBox.h")
 #include "platform/ui/MessageBox.h"
 #endif
+#include "platform/ui/Prompt.h"
 #include "platform/framework/Object.h"
 #include "platform/framework/ModuleState.h"
 #include "platform/framework/WinApp.h"

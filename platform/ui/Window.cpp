@@ -107,6 +107,7 @@ void RegisterSystemClasses() {
   std::call_once(once, [] {
     RegisterDialogClass();
     RegisterButtonAndStatic();
+    RegisterEditControls();
     RegisterListAndCombo();
   });
 }

@@ -23,7 +23,7 @@ namespace {
 constexpr int kControlSlot = 3;
 // The edit control's messages and notifications the combo uses.
 constexpr UINT kEmGetSel = 0x00B0, kEmSetSel = 0x00B1, kEmLimitText = 0x00C5;
-constexpr WORD kEnSetFocus = 0x0100, kEnKillFocus = 0x0200, kEnChange = 0x0300, kEnUpdate = 0x0400;
+constexpr WORD kEnChange = 0x0300, kEnUpdate = 0x0400;
 constexpr DWORD kEsAutoHScroll = 0x0080;
 constexpr int kEdge = 2;  // the sunken edge around the field
 constexpr WPARAM kVkF4 = 0x73;
@@ -45,6 +45,7 @@ struct ComboState {
   DWORD selStart = 0, selEnd = 0;
   UINT limit = 0;
   DWORD listScroll = 0;  // the scroll-bar styles the combo was made with
+  bool settingText = false;
 };
 
 std::shared_ptr<ComboState> StateOf(HWND w) {
@@ -114,7 +115,10 @@ std::u16string ItemText(const ComboState& s, int index) {
 
 void SetFieldText(HWND w, ComboState& s, const std::u16string& text) {
   if (s.edit) {
+    // The text comes from the list: the edit's change notices are not the user's edits.
+    s.settingText = true;
     SetWindowTextW(s.edit, text.c_str());
+    s.settingText = false;
     SendMessageW(s.edit, kEmSetSel, 0, -1);
   } else {
     DefWindowProcW(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
@@ -295,13 +299,11 @@ LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
     LRESULT code = CallWindowProcW(s->editProc, edit, message, wParam, lParam);
     return s->dropped ? code | DLGC_WANTALLKEYS : code;
   }
-  if (message == WM_KILLFOCUS) {
-    // The focus moves on only after this message, so the window that gains it is in wParam.
-    const LRESULT r = CallWindowProcW(s->editProc, edit, message, wParam, lParam);
-    if (IsWindow(w) && !Inside(w, reinterpret_cast<HWND>(wParam))) LoseFocus(w, *s);
-    return r;
-  }
-  return CallWindowProcW(s->editProc, edit, message, wParam, lParam);
+  const LRESULT r = CallWindowProcW(s->editProc, edit, message, wParam, lParam);
+  // The combo has the focus while its edit has it; it loses it when the focus leaves both.
+  if (message == WM_SETFOCUS && IsWindow(w)) GainFocus(w, *s);
+  if (message == WM_KILLFOCUS && IsWindow(w) && !Inside(w, reinterpret_cast<HWND>(wParam))) LoseFocus(w, *s);
+  return r;
 }
 
 void CreateChildren(HWND w, ComboState& s, const CREATESTRUCTW& cs) {
@@ -546,11 +548,9 @@ LRESULT CALLBACK ComboProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
         } else if (code == LBN_ERRSPACE) {
           Notify(w, CBN_ERRSPACE);
         }
-      } else if (from && from == s.edit) {
+      } else if (from && from == s.edit && !s.settingText) {
         if (code == kEnChange) Notify(w, CBN_EDITCHANGE);
         if (code == kEnUpdate) Notify(w, CBN_EDITUPDATE);
-        if (code == kEnSetFocus) GainFocus(w, s);
-        if (code == kEnKillFocus && !Inside(w, GetFocus())) LoseFocus(w, s);
       }
       return 0;
     }

@@ -19,6 +19,11 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ListBoxInternal.h"
 #include "platform/ui/WindowState.h"
+#if __has_include("platform/ui/CommonControls.h")
+// The window scroll bars of the layer: the list hands its range, page and top index to its bar.
+#include "platform/ui/CommonControls.h"
+#define QV_LIST_WINDOW_SCROLL_BARS 1
+#endif
 
 namespace {
 
@@ -144,16 +149,28 @@ void UpdateScrollBar(HWND w, ListState& s) {
   if (!s.scrollBar) return;
   const DWORD style = StyleOf(w);
   const bool want = (style & LBS_DISABLENOSCROLL) || MaxTop(w, s) > 0;
-  if (want == ((style & WS_VSCROLL) != 0)) return;
-  SetWindowLongPtrW(w, GWL_STYLE, static_cast<LONG_PTR>(want ? style | WS_VSCROLL : style & ~WS_VSCROLL));
-  SetWindowPos(w, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-  Redraw(w, s);
+  if (want != ((style & WS_VSCROLL) != 0)) {
+    SetWindowLongPtrW(w, GWL_STYLE, static_cast<LONG_PTR>(want ? style | WS_VSCROLL : style & ~WS_VSCROLL));
+    SetWindowPos(w, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    Redraw(w, s);
+  }
+#ifdef QV_LIST_WINDOW_SCROLL_BARS
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | ((style & LBS_DISABLENOSCROLL) ? SIF_DISABLENOSCROLL : 0);
+  info.nMin = 0;
+  info.nMax = std::max(0, Count(s) - 1);
+  info.nPage = static_cast<UINT>(PageRows(w, s));
+  info.nPos = s.top;
+  SetScrollInfo(w, SB_VERT, &info, s.redraw ? TRUE : FALSE);
+#endif
 }
 
 bool SetTop(HWND w, ListState& s, int top) {
   top = std::clamp(top, 0, MaxTop(w, s));
   if (top == s.top) return false;
   s.top = top;
+  UpdateScrollBar(w, s);
   Redraw(w, s);
   return true;
 }
@@ -241,7 +258,7 @@ size_t SortedPosition(HWND w, const ListState& s, const Item& item) {
   const DWORD style = StyleOf(w);
   size_t lo = 0, hi = s.items.size();
   const Identity id = IdentityOf(w, s);
-  while (lo < hi) {
+  while (lo < hi && hi <= s.items.size()) {  // the owner may change the list while it compares
     const size_t mid = (lo + hi) / 2;
     int c = 0;
     if (HasStrings(style)) {
@@ -258,7 +275,7 @@ size_t SortedPosition(HWND w, const ListState& s, const Item& item) {
       lo = mid + 1;
     }
   }
-  return lo;
+  return std::min(lo, s.items.size());
 }
 
 LRESULT Insert(HWND w, ListState& s, WPARAM at, LPARAM lParam, bool sorted) {
@@ -278,6 +295,7 @@ LRESULT Insert(HWND w, ListState& s, WPARAM at, LPARAM lParam, bool sorted) {
       pos = at;
     }
     if (Variable(style)) item.height = Measure(w, s, static_cast<int>(pos), item.data, s.itemHeight);
+    pos = std::min(pos, s.items.size());
     s.items.insert(s.items.begin() + static_cast<ptrdiff_t>(pos), std::move(item));
     const int p = static_cast<int>(pos);
     for (int* index : {&s.selection, &s.caret, &s.anchor})

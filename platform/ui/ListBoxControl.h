@@ -1,7 +1,7 @@
 // The layer's list boxes (class "ListBox") and combo boxes (class "ComboBox", with its list, a
 // window of class "ComboLBox"): styles, messages, notifications and the owner-draw codes. The
 // records of the owner-draw messages (DRAWITEMSTRUCT and the others) are declared with the window
-// messages; the first few LB_ and CB_ messages too.
+// messages with the ODT_, ODA_ and ODS_ codes; the first few LB_ and CB_ messages too.
 #pragma once
 
 #include "platform/ui/Window.h"
@@ -136,25 +136,6 @@ static_assert(sizeof(COMBOBOXINFO) == 64 && offsetof(COMBOBOXINFO, rcButton) == 
               offsetof(COMBOBOXINFO, hwndCombo) == 40 && offsetof(COMBOBOXINFO, hwndList) == 56);
 constexpr DWORD STATE_SYSTEM_PRESSED = 0x00000008;
 constexpr DWORD STATE_SYSTEM_INVISIBLE = 0x00008000;
-
-// ---- Owner drawing: the control types, actions and item states of the records ----
-constexpr UINT ODT_MENU = 1;
-constexpr UINT ODT_LISTBOX = 2;
-constexpr UINT ODT_COMBOBOX = 3;
-constexpr UINT ODT_BUTTON = 4;
-constexpr UINT ODT_STATIC = 5;
-constexpr UINT ODA_DRAWENTIRE = 0x0001;
-constexpr UINT ODA_SELECT = 0x0002;
-constexpr UINT ODA_FOCUS = 0x0004;
-constexpr UINT ODS_SELECTED = 0x0001;
-constexpr UINT ODS_GRAYED = 0x0002;
-constexpr UINT ODS_DISABLED = 0x0004;
-constexpr UINT ODS_CHECKED = 0x0008;
-constexpr UINT ODS_FOCUS = 0x0010;
-constexpr UINT ODS_DEFAULT = 0x0020;
-constexpr UINT ODS_NOACCEL = 0x0100;
-constexpr UINT ODS_NOFOCUSRECT = 0x0200;
-constexpr UINT ODS_COMBOBOXEDIT = 0x1000;
 
 // Keyboard messages an LBS_WANTKEYBOARDINPUT list sends its owner.
 constexpr UINT WM_VKEYTOITEM = 0x002E;

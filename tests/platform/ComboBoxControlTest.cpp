@@ -188,6 +188,69 @@ TEST(ComboBox, EditableFieldTakesTypingAndTheChosenItemsText) {
   DestroyWindow(combo);
 }
 
+// A small edit control for the combo's edit child, while the layer has no "Edit" class of its
+// own: it takes characters and tells its parent as the platform's edit does.
+LRESULT CALLBACK StandInEdit(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  auto tell = [w](WORD code) {
+    SendMessageW(GetParent(w), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(w), code), reinterpret_cast<LPARAM>(w));
+  };
+  switch (m) {
+    case WM_CHAR: {
+      std::u16string t = TextOf(w);
+      if (wp == VK_BACK) {
+        if (!t.empty()) t.pop_back();
+      } else {
+        t += static_cast<char16_t>(wp);
+      }
+      tell(0x0400);  // EN_UPDATE
+      DefWindowProcW(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(t.c_str()));
+      tell(0x0300);  // EN_CHANGE
+      return 0;
+    }
+    case 0x00B1:  // EM_SETSEL
+    case 0x00C5:  // EM_LIMITTEXT
+      return 0;
+    default: return DefWindowProcW(w, m, wp, lp);
+  }
+}
+
+TEST(ComboBox, AnEditChildCarriesTheTextOfAnEditableCombo) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = StandInEdit;
+  wc.lpszClassName = u"Edit";
+  const bool standIn = RegisterClassExW(&wc) != 0;  // the layer's own edit when it has one
+  ListOwner owner;
+  HWND combo = owner.Child(u"ComboBox", CBS_DROPDOWN, kId, 120, 100);
+  SendText(combo, CB_ADDSTRING, 0, u"item");
+  const HWND edit = InfoOf(combo).hwndItem;
+  ASSERT_NE(edit, combo);
+  EXPECT_EQ(GetDlgCtrlID(edit), QV_COMBO_EDIT_ID);
+  ListOwner::Clear();
+  SetFocus(combo);
+  EXPECT_EQ(GetFocus(), edit);
+  SendMessageW(edit, WM_CHAR, u'a', 0);
+  SendMessageW(edit, WM_CHAR, u'b', 0);
+  EXPECT_EQ(TextOf(combo), u"ab");
+  // Keys the combo answers reach it from its edit.
+  SendMessageW(edit, WM_KEYDOWN, 0x73 /* F4 */, 0);
+  EXPECT_TRUE(Send(combo, CB_GETDROPPEDSTATE));
+  SendMessageW(edit, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_FALSE(Send(combo, CB_GETDROPPEDSTATE));
+  Send(combo, CB_SETCURSEL, 0);
+  EXPECT_EQ(TextOf(edit), u"item");
+  SetFocus(owner.window);
+  const std::vector<std::string> want{Cmd(CBN_SETFOCUS),  Cmd(CBN_EDITUPDATE),   Cmd(CBN_EDITCHANGE),
+                                      Cmd(CBN_EDITUPDATE), Cmd(CBN_EDITCHANGE),   Cmd(CBN_DROPDOWN),
+                                      Cmd(CBN_SELENDCANCEL), Cmd(CBN_CLOSEUP), Cmd(CBN_KILLFOCUS)};
+  std::vector<std::string> got;
+  for (const std::string& e : ListOwner::events)
+    if (e.rfind("cmd ", 0) == 0) got.push_back(e);
+  EXPECT_EQ(got, want);
+  DestroyWindow(combo);
+  if (standIn) EXPECT_TRUE(UnregisterClassW(u"Edit", nullptr));
+}
+
 TEST(ComboBox, SimpleComboShowsItsListBelowTheField) {
   ListOwner owner;
   HWND combo = owner.Child(u"ComboBox", CBS_SIMPLE, kId, 100, 90);

@@ -40,6 +40,9 @@
 #include "platform/modules/Version.h"
 #endif
 #include "platform/ui/Window.h"
+#if __has_include("platform/ui/CommonControls.h")
+#include "platform/ui/CommonControls.h"
+#endif
 #if __has_include("platform/ui/Dialog.h")
 #include "platform/ui/Dialog.h"
 #endif

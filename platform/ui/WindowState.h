@@ -116,6 +116,11 @@ void KillTimersOf(HWND window);
 void RegisterSystemClasses();
 void RegisterDialogClass();
 void RegisterButtonAndStatic();
+void RegisterCommonControls();  // scroll bars and the common controls
+// The scroll bars of windows: a press being tracked takes the mouse (true when it took the event).
+bool TrackWindowScrollInput(UINT message, POINT screen);
+void WindowScrollBarButtonDown(HWND window, int hit, POINT screen);
+int WindowScrollBarHitTest(HWND window, POINT screen);
 
 LRESULT SendMessageToProc(const std::shared_ptr<Wnd>& w, UINT message, WPARAM wParam, LPARAM lParam);
 std::u16string FoldCase(const std::u16string& s);

@@ -135,3 +135,6 @@
 #if __has_include("platform/framework/Dc.h")
 #include "platform/framework/Dc.h"
 #endif
+#if __has_include("platform/framework/CommonCtrls.h")
+#include "platform/framework/CommonCtrls.h"
+#endif

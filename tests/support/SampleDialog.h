@@ -39,7 +39,46 @@ inline std::vector<BYTE> SampleDialogTemplate() {
   add(kButton, u"&Advanced...", DWORD{BS_PUSHBUTTON} | WS_TABSTOP, 7, 196, 60, 14, 105);
   add(kButton, u"OK", DWORD{BS_DEFPUSHBUTTON} | WS_TABSTOP, 131, 196, 50, 14, IDOK);
   add(kButton, u"Cancel", DWORD{BS_PUSHBUTTON} | WS_TABSTOP, 195, 196, 50, 14, IDCANCEL);
+  // The common controls, by class name, in the right-hand part of the free band.
+  auto addNamed = [&](const char16_t* cls, DWORD style, short x, short y, short cx, short cy, DWORD id) {
+    add(0, u"", style, x, y, cx, cy, id);
+    t.items.back().className = QvTemplateName{};
+    t.items.back().className.present = true;
+    t.items.back().className.text = cls;
+  };
+  addNamed(u"msctls_trackbar32", DWORD{TBS_AUTOTICKS} | WS_TABSTOP, 185, 102, 60, 18, 120);
+  addNamed(u"msctls_progress32", 0, 185, 122, 60, 8, 121);
+  addNamed(u"ScrollBar", SBS_HORZ, 185, 133, 60, 9, 122);
+  addNamed(u"msctls_updown32", 0, 233, 145, 12, 14, 123);
+  addNamed(u"SysTreeView32", DWORD{TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS} | WS_BORDER | WS_TABSTOP,
+           92, 120, 88, 70, 124);
   return QvWriteDialogTemplate(t);
+}
+
+// What the common controls of the sample dialog show, which a template cannot hold: positions
+// and the items of the tree.
+inline void FillSampleCommonControls(HWND dialog) {
+  SendDlgItemMessageW(dialog, 120, TBM_SETTICFREQ, 10, 0);
+  SendDlgItemMessageW(dialog, 120, TBM_SETPOS, TRUE, 40);
+  SendDlgItemMessageW(dialog, 121, PBM_SETPOS, 60, 0);
+  SCROLLINFO si{sizeof si, SIF_ALL, 0, 99, 20, 30, 0};
+  SetScrollInfo(GetDlgItem(dialog, 122), SB_CTL, &si, TRUE);
+  HWND tree = GetDlgItem(dialog, 124);
+  auto insert = [&](HTREEITEM parent, const char16_t* text) {
+    TVINSERTSTRUCTW is{};
+    is.hParent = parent;
+    is.hInsertAfter = TVI_LAST;
+    is.item.mask = TVIF_TEXT;
+    is.item.pszText = const_cast<LPWSTR>(text);
+    return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&is)));
+  };
+  HTREEITEM fonts = insert(TVI_ROOT, u"Fonts");
+  insert(fonts, u"Soft fonts");
+  HTREEITEM barcodes = insert(fonts, u"Barcode fonts");
+  insert(TVI_ROOT, u"Formats");
+  insert(TVI_ROOT, u"Pictures");
+  SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(fonts));
+  SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(barcodes));
 }
 
 }  // namespace qvtest

@@ -49,6 +49,9 @@
 #if __has_include("platform/ui/ListBoxControl.h")
 #include "platform/ui/ListBoxControl.h"
 #endif
+#if __has_include("platform/ui/CommonControls.h")
+#include "platform/ui/CommonControls.h"
+#endif
 #if __has_include("platform/ui/Dialog.h")
 #include "platform/ui/Dialog.h"
 #endif
@@ -147,4 +150,7 @@
 #endif
 #if __has_include("platform/framework/Dc.h")
 #include "platform/framework/Dc.h"
+#endif
+#if __has_include("platform/framework/CommonCtrls.h")
+#include "platform/framework/CommonCtrls.h"
 #endif

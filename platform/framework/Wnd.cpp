@@ -38,7 +38,7 @@ const AFX_MSGMAP_ENTRY* CCmdTarget::FindMessageEntry(UINT kind, UINT message, UI
   return nullptr;
 }
 
-BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, void*) {
+BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) {
   if (HIWORD(static_cast<UINT>(nCode)) == WM_NOTIFY) {
     auto* notify = static_cast<AFX_NOTIFY*>(pExtra);
     const AFX_MSGMAP_ENTRY* e = FindMessageEntry(QV_MSG_NOTIFY, WM_NOTIFY, notify->pNMHDR->code, nID);
@@ -58,8 +58,10 @@ BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, void*) {
   }
   const AFX_MSGMAP_ENTRY* e = FindMessageEntry(QV_MSG_COMMAND, WM_COMMAND, static_cast<UINT>(nCode), nID);
   if (!e) return FALSE;
+  if (pHandlerInfo) return TRUE;  // only asked whether there is a handler
   LRESULT ignored = 0;
-  QvMsgArgs a{WM_COMMAND, 0, 0, &ignored, nID};
+  // The extra record (a command-state update's CCmdUI) travels to the handler in lParam.
+  QvMsgArgs a{WM_COMMAND, 0, reinterpret_cast<LPARAM>(pExtra), &ignored, nID};
   return e->pfn(this, a);
 }
 

@@ -12,11 +12,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Window.h"
 
-namespace {
-
-// Asks the parent for the colours and brush (the platform's WM_CTLCOLOR protocol); the face
-// brush when the parent gives none.
-HBRUSH ColoursFromParent(HWND window, HDC dc, UINT message) {
+HBRUSH QvColoursFromParent(HWND window, HDC dc, UINT message) {
   HWND parent = GetParent(window);
   HBRUSH brush = parent ? reinterpret_cast<HBRUSH>(SendMessageW(parent, message, reinterpret_cast<WPARAM>(dc),
                                                                 reinterpret_cast<LPARAM>(window)))
@@ -28,6 +24,8 @@ HBRUSH ColoursFromParent(HWND window, HDC dc, UINT message) {
   }
   return brush;
 }
+
+namespace {
 
 void SelectWindowFont(HWND window, HDC dc) {
   if (auto font = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0))) SelectObject(dc, font);
@@ -119,7 +117,7 @@ void QvPaintButton(HWND button, HDC dc) {
   SaveDC(dc);
   SelectWindowFont(button, dc);
   const bool push = type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
-  HBRUSH brush = ColoursFromParent(button, dc, push ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC);
+  HBRUSH brush = QvColoursFromParent(button, dc, push ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC);
   SetBkMode(dc, TRANSPARENT);
   if (!enabled) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
   const std::u16string text = QvWindowText(button);
@@ -193,7 +191,7 @@ void QvPaintStatic(HWND label, HDC dc) {
     AskParentToDraw(label, dc, ODT_STATIC, 0);
     return;
   }
-  HBRUSH brush = ColoursFromParent(label, dc, WM_CTLCOLORSTATIC);
+  HBRUSH brush = QvColoursFromParent(label, dc, WM_CTLCOLORSTATIC);
   if (style & SS_SUNKEN) DrawEdge(dc, &client, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
   if (type == SS_ETCHEDHORZ) {
     RECT line{client.left, client.top, client.right, client.top + 2};

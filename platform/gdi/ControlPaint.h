@@ -8,6 +8,9 @@
 
 #include "platform/types/WinTypes.h"
 
+// Asks the parent for the colours and brush of a control (the platform's WM_CTLCOLOR protocol);
+// the face brush when the parent gives none.
+HBRUSH QvColoursFromParent(HWND window, HDC dc, UINT message);
 void QvPaintButton(HWND button, HDC dc);
 void QvPaintStatic(HWND label, HDC dc);
 // The size in pixels of a bitmap (IMAGE_BITMAP) or an icon or cursor; empty for a handle that

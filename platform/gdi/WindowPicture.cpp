@@ -18,6 +18,7 @@
 #include "platform/gdi/Text.h"
 #include "platform/gdi/WindowDC.h"
 #include "platform/text/Utf.h"
+#include "platform/ui/CommonControls.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Window.h"
 
@@ -96,18 +97,7 @@ void PaintFrame(HWND window) {
     SelectObject(dc, old);
     DeleteObject(font);
   }
-  // Scroll-bar areas: the track with its two arrows.
-  auto bar = [&](RECT area, bool vertical) {
-    FillRect(dc, &area, GetSysColorBrush(COLOR_SCROLLBAR));
-    const int s = vertical ? area.right - area.left : area.bottom - area.top;
-    RECT a = vertical ? RECT{area.left, area.top, area.right, area.top + s} : RECT{area.left, area.top, area.left + s, area.bottom};
-    RECT b = vertical ? RECT{area.left, area.bottom - s, area.right, area.bottom}
-                      : RECT{area.right - s, area.top, area.right, area.bottom};
-    DrawFrameControl(dc, &a, DFC_SCROLL, vertical ? DFCS_SCROLLUP : DFCS_SCROLLLEFT);
-    DrawFrameControl(dc, &b, DFC_SCROLL, vertical ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT);
-  };
-  if (style & WS_VSCROLL) bar(RECT{client.right, client.top, client.right + GetSystemMetrics(SM_CXVSCROLL), client.bottom}, true);
-  if (style & WS_HSCROLL) bar(RECT{client.left, client.bottom, client.right, client.bottom + GetSystemMetrics(SM_CYHSCROLL)}, false);
+  QvPaintWindowScrollBars(window, dc);
   ReleaseDC(window, dc);
 }
 

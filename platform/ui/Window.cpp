@@ -109,6 +109,7 @@ void RegisterSystemClasses() {
     RegisterButtonAndStatic();
     RegisterEditControls();
     RegisterListAndCombo();
+    RegisterCommonControls();
   });
 }
 
@@ -747,6 +748,7 @@ LRESULT DefHitTest(const std::shared_ptr<Wnd>& w, POINT screen) {
   RECT cr;
   GetClientRect(w->handle, &cr);
   if (PtInRect(&cr, c)) return HTCLIENT;
+  if (const int bar = WindowScrollBarHitTest(w->handle, screen)) return bar;
   const RECT f = FrameOf(w->style, w->exStyle);
   const int captionTop = wr.top + (w->style & WS_THICKFRAME ? GetSystemMetrics(SM_CYFRAME) : GetSystemMetrics(SM_CYDLGFRAME));
   if ((w->style & WS_CAPTION) == WS_CAPTION && screen.y >= captionTop && screen.y < wr.top + f.top) return HTCAPTION;
@@ -873,6 +875,10 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       return 1;
     }
     case WM_NCACTIVATE: return TRUE;
+    case 0x00A1:  // WM_NCLBUTTONDOWN
+    case 0x00A3:  // WM_NCLBUTTONDBLCLK
+      WindowScrollBarButtonDown(window, static_cast<int>(wParam), POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      return 0;
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == 0xF060) SendMessageW(window, WM_CLOSE, 0, 0);  // SC_CLOSE
       return 0;

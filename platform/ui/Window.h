@@ -654,7 +654,8 @@ std::shared_ptr<void> QvGetWindowAttachment(HWND window, int slot);
 BOOL QvSetWindowAttachment(HWND window, int slot, std::shared_ptr<void> value);
 constexpr int QV_ATTACH_OBJECT = 0;
 constexpr int QV_ATTACH_GDI = 1;
-constexpr int QV_ATTACH_SLOTS = 4;
+constexpr int QV_ATTACH_SCROLL = 4;  // the window's own scroll bars
+constexpr int QV_ATTACH_SLOTS = 5;
 
 // The window's update rectangle in client coordinates (empty when nothing is invalid).
 RECT QvGetUpdateRegion(HWND window);

@@ -160,6 +160,7 @@ bool ResolveInput(ThreadState& t, MSG& m) {
                  : (m.message == WM_RBUTTONDOWN || m.message == WM_RBUTTONUP) ? VK_RBUTTON
                                                                                : VK_MBUTTON;
   if (down || up) ApplyKeyState(t, vk, down);
+  if (TrackWindowScrollInput(m.message, screen)) return false;
   HWND target = t.capture;
   if (!target) {
     target = WindowFromPoint(screen);
@@ -177,7 +178,13 @@ bool ResolveInput(ThreadState& t, MSG& m) {
     }
     if (!IsWindow(target)) return false;
     SendMessageW(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(hit, m.message));
-    if (hit != HTCLIENT) return false;  // the non-client area takes no input here
+    if ((hit == HTVSCROLL || hit == HTHSCROLL) && (m.message == WM_LBUTTONDOWN || m.message == WM_LBUTTONDBLCLK)) {
+      // A press on a window's scroll bar: WM_NCLBUTTONDOWN with the hit code and the screen point.
+      SendMessageW(target, m.message == WM_LBUTTONDOWN ? 0x00A1u : 0x00A3u, static_cast<WPARAM>(hit),
+                   MAKELPARAM(screen.x, screen.y));
+      return false;
+    }
+    if (hit != HTCLIENT) return false;  // the rest of the non-client area takes no input here
   }
   POINT c = screen;
   ScreenToClient(target, &c);

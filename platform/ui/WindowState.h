@@ -118,6 +118,11 @@ void RegisterDialogClass();
 void RegisterButtonAndStatic();
 void RegisterEditControls();
 void RegisterListAndCombo();  // "ListBox", "ComboBox" and "ComboLBox"
+void RegisterCommonControls();  // scroll bars and the common controls
+// The scroll bars of windows: a press being tracked takes the mouse (true when it took the event).
+bool TrackWindowScrollInput(UINT message, POINT screen);
+void WindowScrollBarButtonDown(HWND window, int hit, POINT screen);
+int WindowScrollBarHitTest(HWND window, POINT screen);
 
 LRESULT SendMessageToProc(const std::shared_ptr<Wnd>& w, UINT message, WPARAM wParam, LPARAM lParam);
 std::u16string FoldCase(const std::u16string& s);

@@ -43,7 +43,46 @@ inline std::vector<BYTE> SampleDialogTemplate() {
   add(kButton, u"Cancel", DWORD{BS_PUSHBUTTON} | WS_TABSTOP, 195, 196, 50, 14, IDCANCEL);
   add(0x83, u"", LBS_NOTIFY | WS_BORDER | WS_VSCROLL | WS_TABSTOP, 7, 118, 80, 52, 130);
   add(0x85, u"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 7, 174, 80, 70, 131);
+  // The common controls, by class name, in the right-hand part of the free band.
+  auto addNamed = [&](const char16_t* cls, DWORD style, short x, short y, short cx, short cy, DWORD id) {
+    add(0, u"", style, x, y, cx, cy, id);
+    t.items.back().className = QvTemplateName{};
+    t.items.back().className.present = true;
+    t.items.back().className.text = cls;
+  };
+  addNamed(u"msctls_trackbar32", DWORD{TBS_AUTOTICKS} | WS_TABSTOP, 185, 118, 60, 18, 140);
+  addNamed(u"msctls_progress32", 0, 185, 138, 60, 8, 141);
+  addNamed(u"ScrollBar", SBS_HORZ, 185, 149, 60, 9, 142);
+  addNamed(u"msctls_updown32", 0, 233, 161, 12, 14, 143);
+  addNamed(u"SysTreeView32", DWORD{TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS} | WS_BORDER | WS_TABSTOP,
+           92, 120, 88, 70, 144);
   return QvWriteDialogTemplate(t);
+}
+
+// What the common controls of the sample dialog show, which a template cannot hold: positions
+// and the items of the tree.
+inline void FillSampleCommonControls(HWND dialog) {
+  SendDlgItemMessageW(dialog, 140, TBM_SETTICFREQ, 10, 0);
+  SendDlgItemMessageW(dialog, 140, TBM_SETPOS, TRUE, 40);
+  SendDlgItemMessageW(dialog, 141, PBM_SETPOS, 60, 0);
+  SCROLLINFO si{sizeof si, SIF_ALL, 0, 99, 20, 30, 0};
+  SetScrollInfo(GetDlgItem(dialog, 142), SB_CTL, &si, TRUE);
+  HWND tree = GetDlgItem(dialog, 144);
+  auto insert = [&](HTREEITEM parent, const char16_t* text) {
+    TVINSERTSTRUCTW is{};
+    is.hParent = parent;
+    is.hInsertAfter = TVI_LAST;
+    is.item.mask = TVIF_TEXT;
+    is.item.pszText = const_cast<LPWSTR>(text);
+    return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&is)));
+  };
+  HTREEITEM fonts = insert(TVI_ROOT, u"Fonts");
+  insert(fonts, u"Soft fonts");
+  HTREEITEM barcodes = insert(fonts, u"Barcode fonts");
+  insert(TVI_ROOT, u"Formats");
+  insert(TVI_ROOT, u"Pictures");
+  SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(fonts));
+  SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(barcodes));
 }
 
 // Items for the lists of the sample dialog, which a template cannot hold.
@@ -54,6 +93,8 @@ inline void FillSampleDialog(HWND dialog) {
   for (const char16_t* item : {u"Thermal transfer", u"Direct thermal"})
     SendDlgItemMessageW(dialog, 131, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
   SendDlgItemMessageW(dialog, 131, CB_SETCURSEL, 0, 0);
+  FillSampleCommonControls(dialog);
 }
+
 
 }  // namespace qvtest

@@ -111,6 +111,9 @@ BOOL CreateCtlControl(CWnd* pParent, SCtlCreateDat& dat) {
       try {
         created = rows[i].pfnCreate(pParent, dat, rc) && dat.pWnd->m_hWnd;
       } catch (const CException&) {
+        // The creation hook may still name the object, and a half-made window gets nothing.
+        AfxUnhookWindowCreate();
+        if (dat.pWnd->m_hWnd) dat.pWnd->DestroyWindow();
         created = FALSE;
       }
     }

@@ -11,6 +11,17 @@ void CtlSetTextIfChanged(HWND hWnd, const CStringW& text) {
   if (CtlWindowText(hWnd).Compare(text) != 0) ::SetWindowTextW(hWnd, text);
 }
 
+void CtlStoreWindowText(CWnd* pWnd, CCtlVal binding) {
+  if (binding.IsBound()) binding.SetText(CtlWindowText(pWnd->m_hWnd));
+}
+
+void CtlLoadWindowText(CWnd* pWnd, const CCtlVal& binding) {
+  if (!binding.IsBound()) return;
+  CStringW text;
+  binding.GetText(text);
+  CtlSetTextIfChanged(pWnd->m_hWnd, text);
+}
+
 BOOL CtlCreateSystemControl(CWnd* pParent, SCtlCreateDat& dat, const RECT& rc, LPCWSTR className, LPCWSTR text,
                             DWORD dwExStyle, DWORD dwStyle, bool useOwnStyle) {
   const DWORD style = useOwnStyle ? dwStyle : dat.dwStyle;

@@ -69,6 +69,10 @@ class CCtlBound : public Base, public CCtlChainHolder {
 // an edit keeps its caret).
 CStringW CtlWindowText(HWND hWnd);
 void CtlSetTextIfChanged(HWND hWnd, const CStringW& text);
+// The window text stored into a bound binding with SetText; the bound value as text shown when
+// it differs from the window text. Both do nothing for an unbound binding.
+void CtlStoreWindowText(CWnd* pWnd, CCtlVal binding);
+void CtlLoadWindowText(CWnd* pWnd, const CCtlVal& binding);
 
 // The factory row of a class made as a window of one system class with the descriptor's text
 // (the caption string nTextID) and style, after its binding was copied.

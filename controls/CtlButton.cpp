@@ -10,23 +10,6 @@ IMPLEMENT_DYNAMIC(CCtlCheckBox, CWnd)
 IMPLEMENT_DYNAMIC(CCtlRadioButton, CWnd)
 IMPLEMENT_DYNAMIC(CCtlStatic, CWnd)
 
-namespace {
-
-void StoreText(CWnd* self, const CCtlVal& binding) {
-  if (!binding.IsBound()) return;
-  CCtlVal target = binding;
-  target.SetText(CtlWindowText(self->m_hWnd));
-}
-
-void LoadText(CWnd* self, const CCtlVal& binding) {
-  if (!binding.IsBound()) return;
-  CStringW text;
-  binding.GetText(text);
-  CtlSetTextIfChanged(self->m_hWnd, text);
-}
-
-}  // namespace
-
 int CtlButtonPreferredExtent(int textWidthDlu, int minimum, int maximum) {
   const int extent = (textWidthDlu + 17) / 10 * 10;
   if (extent < minimum) return minimum;
@@ -42,8 +25,8 @@ BEGIN_MESSAGE_MAP(CCtlButton, CWnd)
   ON_MESSAGE(WM_CTL_GETPREFSIZE, OnGetPrefSize)
 END_MESSAGE_MAP()
 
-void CCtlButton::StoreValue(CCtlVal binding) { StoreText(this, binding); }
-void CCtlButton::LoadValue(CCtlVal binding) { LoadText(this, binding); }
+void CCtlButton::StoreValue(CCtlVal binding) { CtlStoreWindowText(this, binding); }
+void CCtlButton::LoadValue(CCtlVal binding) { CtlLoadWindowText(this, binding); }
 
 BOOL CCtlButton::CtlCreate(CWnd* pParent, SCtlCreateDat& dat, const RECT& rc) {
   return CtlCreateBoundWithCaption<CCtlButton>(pParent, dat, rc, u"Button");
@@ -144,8 +127,8 @@ BEGIN_MESSAGE_MAP(CCtlStatic, CWnd)
   ON_MESSAGE(WM_CTL_STORE, OnCtlStore)
 END_MESSAGE_MAP()
 
-void CCtlStatic::StoreValue(CCtlVal binding) { StoreText(this, binding); }
-void CCtlStatic::LoadValue(CCtlVal binding) { LoadText(this, binding); }
+void CCtlStatic::StoreValue(CCtlVal binding) { CtlStoreWindowText(this, binding); }
+void CCtlStatic::LoadValue(CCtlVal binding) { CtlLoadWindowText(this, binding); }
 
 BOOL CCtlStatic::CtlCreate(CWnd* pParent, SCtlCreateDat& dat, const RECT& rc) {
   return CtlCreateBoundWithCaption<CCtlStatic>(pParent, dat, rc, u"Static");

@@ -5,6 +5,7 @@
 
 #include "controls/CtlButton.h"
 #include "controls/CtlDialog.h"
+#include "controls/CtlEdit.h"
 #include "controls/CtlMessages.h"
 
 SCtlCreateDat::SCtlCreateDat(CWnd* wnd, const CCtlVal& binding, DWORD style, UINT id, LONGLONG leftRef, int leftEdge,
@@ -39,8 +40,8 @@ const SCtlFactoryRow kFactoryRows[] = {
     {"CCtlComboBox", nullptr},
     {"CCtlDib", nullptr},
     {"CCtlDlgReBar", nullptr},
-    {"CCtlEdit", nullptr},
-    {"CCtlEditHistory", nullptr},
+    {"CCtlEdit", &CCtlEdit::CtlCreate},
+    {"CCtlEditHistory", &CCtlEditHistory::CtlCreate},
     {"CCtlGrid", &CreateGridNotAvailable},
     {"CCtlList", nullptr},
     {"CCtlListBox", nullptr},
@@ -49,7 +50,7 @@ const SCtlFactoryRow kFactoryRows[] = {
     // Derived from the grid, whose row comes first: never reached.
     {"CCtlPropertyGrid", &CreateGridNotAvailable},
     {"CCtlRadioButton", &CCtlRadioButton::CtlCreate},
-    {"CCtlRichEdit", nullptr},
+    {"CCtlRichEdit", &CCtlRichEdit::CtlCreate},
     {"CCtlScrollBar", nullptr},
     {"CCtlSlider", nullptr},
     {"CCtlSpin", nullptr},
@@ -111,6 +112,9 @@ BOOL CreateCtlControl(CWnd* pParent, SCtlCreateDat& dat) {
       try {
         created = rows[i].pfnCreate(pParent, dat, rc) && dat.pWnd->m_hWnd;
       } catch (const CException&) {
+        // The creation hook may still name the object, and a half-made window gets nothing.
+        AfxUnhookWindowCreate();
+        if (dat.pWnd->m_hWnd) dat.pWnd->DestroyWindow();
         created = FALSE;
       }
     }

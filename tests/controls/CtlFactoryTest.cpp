@@ -118,6 +118,36 @@ TEST_F(Factory, UnknownClassesAndTheGridFailCleanly) {
   EXPECT_FALSE(CreateCtlControl(&host, empty));
 }
 
+// A panel whose initialisation fails with a framework exception, and a hook that throws.
+class CThrowingPanel : public CCtlPanel {
+ public:
+  BOOL OnInitDialog() override { AfxThrowNotSupportedException(); }
+};
+class CThrowingHook : public CCtlImplement {
+ public:
+  using CCtlImplement::CCtlImplement;
+  BOOL PreHandle(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override {
+    if (msg == WM_USER + 5) AfxThrowInvalidArgException();
+    return CCtlImplement::PreHandle(msg, wParam, lParam, pResult);
+  }
+};
+
+TEST_F(Factory, NoFrameworkExceptionLeavesTheFactoryOrAWindowProcedure) {
+  CThrowingPanel broken;
+  SCtlCreateDat d(&broken, CCtlVal(), WS_CHILD, 320, P, 0, 0, P, 1, 0, S, 0, 1, S, 1, 1);
+  // The exception ends in the panel's window procedure, which answers the message with 0.
+  EXPECT_TRUE(CreateCtlControl(&host, d));
+  EXPECT_TRUE(::IsWindow(broken.m_hWnd));
+  // The next window made is its own.
+  CCtlPanel next;
+  SCtlCreateDat dn(&next, CCtlVal(), WS_CHILD, 321, P, 0, 0, P, 1, 0, S, 0, 1, S, 1, 1);
+  ASSERT_TRUE(CreateCtlControl(&host, dn));
+  EXPECT_EQ(CWnd::FromHandlePermanent(next.m_hWnd), &next);
+  next.m_slots.Add(new CThrowingHook(&next.m_slots.pOwner, &next.m_slots));
+  EXPECT_EQ(next.SendMessage(WM_USER + 5, 1, 2), 0);
+  EXPECT_TRUE(::IsWindow(next.m_hWnd));
+}
+
 TEST_F(Factory, TheWindowRectangleInAnotherWindow) {
   CCtlPanel a, b;
   SCtlCreateDat da(&a, CCtlVal(), WS_CHILD, 310, P, 0, 0, P, 1, 0, S, 0, 1, S, 1, 1);

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "controls/CtlEdit.h"
 #include "controls/CtlImpContextHelp.h"
 #include "tests/controls/CtlTestWindows.h"
 
@@ -92,6 +93,21 @@ TEST_F(Layout, UnsolvableRulesMoveNothing) {
   }
   auto* hook = static_cast<CCtlImpDynLocationPar*>(host.m_slots.GetAt(0));
   EXPECT_FALSE(hook->Arrange(300, 150));
+}
+
+TEST_F(Layout, AComboBoxIsMovedWithTheHeightOfItsDroppedList) {
+  CCtlEditHistory combo;
+  combo.slots.AddStandard(TRUE);
+  SCtlCreateDat d(&combo, CCtlVal(), WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, 10, P, 0, 10, P, 1, 20, S, 0, 80, S, 1, 12);
+  ASSERT_TRUE(CreateCtlControl(&host, d));
+  const int field = PixelRect(&combo).bottom - PixelRect(&combo).top;
+  Size(200, 100);
+  const RECT r = PixelRect(&combo);
+  EXPECT_EQ(r.top, 30);  // 20 units
+  EXPECT_EQ(r.bottom - r.top, field);  // the visible field keeps the system's height
+  RECT dropped{};
+  combo.SendMessage(CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
+  EXPECT_EQ(dropped.bottom - dropped.top, 150);  // field and list: 100 units
 }
 
 TEST_F(Layout, OnlyRestoreAndMaximizeRunTheLayout) {

@@ -1,0 +1,157 @@
+// Bound edits and the rich edit: empty variants, unchanged texts, the notices of leaving and
+// changing, Enter storing before OK, and the character under a point.
+#include <gtest/gtest.h>
+
+#include "controls/CtlEdit.h"
+#include "tests/controls/CtlTestWindows.h"
+#include "tests/support/TestSupport.h"
+
+using ctltest::CCountHook;
+using ctltest::CHostDialog;
+
+namespace {
+
+constexpr LONGLONG P = CTL_REF_PARENT, S = CTL_REF_SELF;
+
+class Edits : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(host.Make(200, 100)); }
+  void TearDown() override { host.DestroyWindow(); }
+  BOOL Make(CWnd* w, const CCtlVal& v, DWORD style, UINT id, INT_PTR a0 = 0, INT_PTR a1 = 0, INT_PTR a2 = 0,
+            INT_PTR a3 = 0) {
+    SCtlCreateDat d(w, v, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, id, P, 0, 10, P, 1, 10, S, 0, 80, S, 1, 14, 0, 0,
+                    a0, a1, a2, a3);
+    return CreateCtlControl(&host, d);
+  }
+  void Type(CWnd* w, const char16_t* text) {
+    w->SetFocus();
+    for (const char16_t* c = text; *c; ++c) w->SendMessage(WM_CHAR, *c, 1);
+  }
+  CHostDialog host;
+};
+
+TEST_F(Edits, TheFactoryMakesASunkenEditWithoutBorder) {
+  CStringW s;
+  CCtlEdit edit;
+  ASSERT_TRUE(Make(&edit, CCtlVal(&s), WS_BORDER, 10));
+  EXPECT_EQ(edit.GetStyle() & WS_BORDER, 0u);
+  EXPECT_NE(edit.GetExStyle() & WS_EX_CLIENTEDGE, 0u);
+  WCHAR cls[16] = {};
+  ::GetClassNameW(edit.m_hWnd, cls, 16);
+  EXPECT_EQ(CStringW(cls).CompareNoCase(u"Edit"), 0);
+}
+
+TEST_F(Edits, AnEmptyVariantStaysEmptyUntilSomethingIsTyped) {
+  CCtlVariant v;
+  CCtlVal binding;
+  binding.nType = CTL_VT_VARIANT;
+  binding.pData = &v;
+  CCtlEdit edit, other;
+  ASSERT_TRUE(Make(&edit, binding, ES_AUTOHSCROLL, 10));
+  ASSERT_TRUE(Make(&other, CCtlVal(), 0, 11));
+  edit.SendMessage(WM_CTL_LOAD);
+  EXPECT_EQ(edit.GetWindowTextLength(), 0);
+  edit.SendMessage(WM_CTL_STORE);
+  EXPECT_EQ(v.vt, VT_EMPTY);
+  Type(&edit, u"12");
+  other.SetFocus();  // leaving the field stores it
+  EXPECT_EQ(v.vt, VT_BSTR);
+  CStringW shown;
+  binding.GetText(shown);
+  EXPECT_EQ(shown, u"12");
+}
+
+TEST_F(Edits, LeavingNotifiesAndChangingDoesNotUnlessImmediate) {
+  int n = 5;
+  CCtlEdit edit, other;
+  ASSERT_TRUE(Make(&edit, CCtlVal(&n), 0, 10));
+  ASSERT_TRUE(Make(&other, CCtlVal(), 0, 11));
+  edit.SendMessage(WM_CTL_LOAD);
+  edit.SetFocus();
+  edit.SendMessage(EM_SETSEL, 0, -1);
+  Type(&edit, u"57");
+  AfxPumpMessages();
+  EXPECT_TRUE(host.changes.empty());
+  EXPECT_EQ(n, 5);
+  other.SetFocus();
+  AfxPumpMessages();
+  EXPECT_EQ(n, 57);
+  EXPECT_EQ(host.changes, (std::vector<CWnd*>{&edit}));
+  // With the immediate flag every change stores and notifies.
+  edit.bImmediate = 1;
+  edit.SetFocus();
+  edit.SendMessage(EM_SETSEL, 0, -1);
+  host.changes.clear();
+  edit.SendMessage(WM_CHAR, u'9', 1);
+  EXPECT_EQ(n, 9);
+  AfxPumpMessages();
+  EXPECT_FALSE(host.changes.empty());
+}
+
+TEST_F(Edits, AnUnchangedValueIsNotSetAgainAndTheCaretStays) {
+  CStringW s = u"Label 1";
+  CCtlEdit edit;
+  auto* hook = new CCountHook(edit.slots, WM_SETTEXT);
+  edit.slots.Add(hook);
+  ASSERT_TRUE(Make(&edit, CCtlVal(&s), 0, 10));
+  edit.SendMessage(WM_CTL_LOAD);
+  edit.SendMessage(EM_SETSEL, 3, 3);
+  edit.SendMessage(WM_CTL_LOAD);
+  EXPECT_EQ(hook->count, 1);
+  DWORD start = 0, end = 0;
+  edit.SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 3u);
+}
+
+TEST_F(Edits, EnterStoresTheFocusedEditBeforeOk) {
+  CStringW s;
+  CCtlEdit edit;
+  ASSERT_TRUE(Make(&edit, CCtlVal(&s), 0, 10));
+  Type(&edit, u"Typed");
+  host.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  EXPECT_EQ(s, u"Typed");
+}
+
+TEST_F(Edits, ARichEditRoundTripsItsTextAndNotifiesOnLeaving) {
+  CStringW s = u"first";
+  CCtlRichEdit rich;
+  CCtlEdit other;
+  ASSERT_TRUE(Make(&rich, CCtlVal(&s), ES_MULTILINE, 10));
+  ASSERT_TRUE(Make(&other, CCtlVal(), 0, 11));
+  rich.SendMessage(WM_CTL_LOAD);
+  CStringW shown;
+  rich.GetWindowText(shown);
+  EXPECT_EQ(shown, u"first");
+  rich.SetWindowText(u"second");
+  rich.SetFocus();
+  other.SetFocus();
+  EXPECT_EQ(s, u"second");
+  AfxPumpMessages();
+  EXPECT_EQ(host.changes.front(), &rich);
+}
+
+TEST_F(Edits, ARightClickOnAnEditShowsItsOwnMenuNotHelp) {
+  QvClearHelpLog();
+  host.m_helpFile = u"labels.hlp";
+  CCtlEdit edit;
+  edit.slots.AddStandard(TRUE);
+  SCtlCreateDat d(&edit, CCtlVal(), WS_CHILD | WS_VISIBLE, 10, P, 0, 10, P, 1, 10, S, 0, 80, S, 1, 14, 0, 777);
+  ASSERT_TRUE(CreateCtlControl(&host, d));
+  EXPECT_EQ(edit.SendMessage(WM_CTL_GETHELPID), 777);
+  CRect r;
+  edit.GetWindowRect(&r);
+  edit.SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(edit.m_hWnd), MAKELPARAM(r.left + 2, r.top + 2));
+  EXPECT_TRUE(QvHelpLog().empty());
+}
+
+TEST_F(Edits, CharFromPointBisectsTheLine) {
+  CCtlEdit edit, empty;
+  ASSERT_TRUE(Make(&edit, CCtlVal(), 0, 10));
+  ASSERT_TRUE(Make(&empty, CCtlVal(), 0, 11));
+  edit.SetWindowText(u"ABCDEFGH");
+  EXPECT_EQ(edit.CharFromPoint(-5), 0u);  // left of the first character
+  EXPECT_EQ(edit.CharFromPoint(100000), 7u);
+  EXPECT_EQ(empty.CharFromPoint(3), 0xFFFFu);  // hi - 1 taken to 16 bits, on line 0
+}
+
+}  // namespace

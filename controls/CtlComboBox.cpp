@@ -24,14 +24,6 @@ constexpr SCtlRecordMsgs kComboRecordMsgs{CB_ADDSTRING,  CB_INSERTSTRING, CB_GET
                                           CB_GETLBTEXT,  kCbFindString,   kCbSelectString, CB_FINDSTRINGEXACT,
                                           CB_SETCURSEL,  CB_GETCOUNT,     kCbsHasStrings,  kCbsSort};
 
-CStringW ItemText(CWnd* combo, int item) {
-  CStringW text;
-  const LRESULT len = combo->SendMessage(CB_GETLBTEXTLEN, static_cast<WPARAM>(item), 0);
-  if (len < 0) return text;
-  combo->SendMessage(CB_GETLBTEXT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(text.GetBuffer(static_cast<int>(len) + 1)));
-  text.ReleaseBuffer();
-  return text;
-}
 
 }  // namespace
 
@@ -56,13 +48,9 @@ BEGIN_MESSAGE_MAP(CCtlComboBox, CWnd)
   ON_CONTROL_REFLECT_EX(kCbnEditChange, OnEditChange)
 END_MESSAGE_MAP()
 
-CCtlComboBox::CCtlComboBox(BOOL bRecords) : bItemRecords(bRecords) { slots.pOwner = this; }
+CCtlComboBox::CCtlComboBox(BOOL bRecords) : CCtlItemColumns(bRecords) { slots.pOwner = this; }
 
-CCtlComboBox::~CCtlComboBox() {
-  if (bOwnImageList) CtlDeleteImageList(pImageList);
-  delete[] pColumnWidths;
-  delete[] pColumnAligns;
-}
+CCtlComboBox::~CCtlComboBox() = default;
 
 BOOL CCtlComboBox::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
   return CtlDispatchWndMsg<CWnd>(this, slots, message, wParam, lParam, pResult);
@@ -104,7 +92,7 @@ void CCtlComboBox::StoreValue(CCtlVal v) {
   if (nDataMode)
     v.SetInteger(static_cast<LONGLONG>(SendMessage(CB_GETITEMDATA, static_cast<WPARAM>(sel), 0)));
   else
-    v.SetText(ItemText(this, static_cast<int>(sel)));
+    v.SetText(CtlItemText(this, CB_GETLBTEXTLEN, CB_GETLBTEXT, static_cast<int>(sel)));
 }
 
 void CCtlComboBox::LoadValue(CCtlVal v) {
@@ -151,42 +139,30 @@ void CCtlComboBox::Exchange(CDataExchange* pDX, int nID, int mode, int listId, c
 CCtlImageList* CCtlComboBox::GetImageList() { return pImageList; }
 
 CCtlImageList* CCtlComboBox::SetImageList(CCtlImageList* list, BOOL bOwn) {
-  CCtlImageList* previous = pImageList;
-  pImageList = list;
-  bOwnImageList = bOwn;
+  CCtlImageList* previous = ReplaceImageList(list, bOwn);
   if (m_hWnd) UpdateItemHeight();
   return previous;
 }
 
 BOOL CCtlComboBox::IsItemEnabled(int item) {
-  SCtlItemRec* rec = GetItemRecord(item);
-  return rec ? rec->bEnabled != 0 : TRUE;
+  return CtlRecordIsEnabled(GetItemRecord(item));
 }
 
 BOOL CCtlComboBox::EnableItem(int item, BOOL b) {
-  SCtlItemRec* rec = GetItemRecord(item);
-  if (!rec) return TRUE;
-  const BOOL previous = rec->bEnabled;
-  rec->bEnabled = b;
-  return previous;
+  return CtlSetRecordEnabled(GetItemRecord(item), b);
 }
 
 void* CCtlComboBox::GetItemUserData(int item) {
-  SCtlItemRec* rec = GetItemRecord(item);
-  return rec ? reinterpret_cast<BYTE*>(rec) + sizeof(SCtlItemRec) : nullptr;
+  return CtlRecordUserData(GetItemRecord(item));
 }
 
-BOOL CCtlComboBox::SetColumnWidths(int n, const int* table) {
-  return CtlCopyIntTable(n, table, nColumnWidths, pColumnWidths);
-}
+BOOL CCtlComboBox::SetColumnWidths(int n, const int* table) { return SetWidths(n, table); }
 
-BOOL CCtlComboBox::SetColumnAlignments(int n, const int* table) {
-  return CtlCopyIntTable(n, table, nColumnAligns, pColumnAligns);
-}
+BOOL CCtlComboBox::SetColumnAlignments(int n, const int* table) { return SetAligns(n, table); }
 
 CStringW CCtlComboBox::GetColumnText(int item, int column) {
   CStringW piece;
-  CtlCellPiece(ItemText(this, item), column, piece);
+  CtlCellPiece(CtlItemText(this, CB_GETLBTEXTLEN, CB_GETLBTEXT, item), column, piece);
   return piece;
 }
 
@@ -226,67 +202,45 @@ LRESULT CCtlComboBox::QueryItem(UINT code, SCtlItemInfo* info) {
   }
 }
 
-int CCtlComboBox::GetColumnCount(SCtlItemInfo*) { return pColumnWidths && nColumnWidths > 0 ? nColumnWidths : 1; }
+int CCtlComboBox::GetColumnCount(SCtlItemInfo*) { return ColumnCount(); }
 
 int CCtlComboBox::GetColumnWidth(SCtlItemInfo* info) {
-  if (QueryItem(5, info)) {
-    const int index = std::max(0, static_cast<int>(QueryItem(9, info)));
-    return pImageList ? CtlImageSize(pImageList, index).cx + 2 : 0;
-  }
+  if (QueryItem(5, info)) return ImageColumnWidth(static_cast<int>(QueryItem(9, info)));
   const RECT& r = info->dis.rcItem;
   return MulDiv(r.right - r.left, static_cast<int>(QueryItem(3, info)), 100);
 }
 
 int CCtlComboBox::GetColumnWidthPercent(SCtlItemInfo* info) {
-  const int c = info->nColumn;
-  return pColumnWidths && c >= 0 && c < nColumnWidths ? pColumnWidths[c] : 100;
+  return ColumnPercent(info->nColumn);
 }
 
 int CCtlComboBox::QueryItemEnabled(SCtlItemInfo* info) {
-  if (!bItemRecords || !info->pRec) return 1;
-  return info->pRec->bEnabled;
+  return RecordEnabled(info->pRec);
 }
 
 BOOL CCtlComboBox::IsImageColumn(SCtlItemInfo*) { return FALSE; }
 
 int CCtlComboBox::GetColumnAlignment(SCtlItemInfo* info) {
-  const int c = info->nColumn;
-  return pColumnAligns && c >= 0 && c < nColumnAligns ? pColumnAligns[c] : 0;
+  return ColumnAlign(info->nColumn);
 }
 
 int CCtlComboBox::GetImageWidth(SCtlItemInfo* info) {
-  return pImageList ? CtlImageSize(pImageList, static_cast<int>(QueryItem(9, info))).cx : 0;
+  return ImageSize(static_cast<int>(QueryItem(9, info))).cx;
 }
 
 int CCtlComboBox::GetImageHeight(SCtlItemInfo* info) {
-  return pImageList ? CtlImageSize(pImageList, static_cast<int>(QueryItem(9, info))).cy : 0;
+  return ImageSize(static_cast<int>(QueryItem(9, info))).cy;
 }
 
 int CCtlComboBox::GetImageIndex(SCtlItemInfo*) { return -1; }
 
-namespace {
-
-CStringW CellPieceOf(CCtlComboBox* combo, const SCtlItemInfo* info) {
-  CStringW piece;
-  if (!(combo->GetStyle() & kCbsHasStrings)) return piece;
-  CStringW text;
-  const int item = static_cast<int>(info->dis.itemID);
-  if (item < 0)
-    combo->GetWindowText(text);
-  else
-    text = ItemText(combo, item);
-  CtlCellPiece(text, info->nColumn, piece);
-  return piece;
-}
-
-}  // namespace
 
 void CCtlComboBox::GetCellText(SCtlItemInfo* info) {
   if (!info->pszText || info->cchText <= 0) return;
-  CtlCopyCellText(info->pszText, info->cchText, CellPieceOf(this, info));
+  CtlCopyCellText(info->pszText, info->cchText, CtlQueryCellText(this, kCbsHasStrings, CB_GETLBTEXTLEN, CB_GETLBTEXT, info));
 }
 
-int CCtlComboBox::GetCellTextLength(SCtlItemInfo* info) { return CellPieceOf(this, info).GetLength(); }
+int CCtlComboBox::GetCellTextLength(SCtlItemInfo* info) { return CtlQueryCellText(this, kCbsHasStrings, CB_GETLBTEXTLEN, CB_GETLBTEXT, info).GetLength(); }
 
 void CCtlComboBox::FormatCellText(SCtlItemInfo* info) {
   if (!info->pszText || info->pszText[0] != 0x0001) return;

@@ -11,7 +11,7 @@
 class CCtlImageList;
 class CDataExchange;
 
-class CCtlComboBox : public CWnd {
+class CCtlComboBox : public CWnd, public CCtlItemColumns {
   DECLARE_DYNAMIC(CCtlComboBox)
 
  public:
@@ -73,17 +73,6 @@ class CCtlComboBox : public CWnd {
   CCtlImplementSlots slots;
   CCtlVal val;
   int bImmediate = 0;
-  BOOL bItemRecords;
-  int nDataMode = 0;
-  int nListID = 0;
-  const int* pItemData = nullptr;
-  int nItemDataCount = -1;
-  CCtlImageList* pImageList = nullptr;
-  BOOL bOwnImageList = FALSE;
-  int nColumnWidths = 0;
-  int* pColumnWidths = nullptr;
-  int nColumnAligns = 0;
-  int* pColumnAligns = nullptr;
 
  protected:
   int OnCreate(LPCREATESTRUCT cs);

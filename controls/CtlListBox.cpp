@@ -54,13 +54,9 @@ BEGIN_MESSAGE_MAP(CCtlListBox, CWnd)
   ON_CONTROL_REFLECT_EX(kLbnSelChange, OnSelChange)
 END_MESSAGE_MAP()
 
-CCtlListBox::CCtlListBox(BOOL bRecords) : bItemRecords(bRecords) { slots.pOwner = this; }
+CCtlListBox::CCtlListBox(BOOL bRecords) : CCtlItemColumns(bRecords) { slots.pOwner = this; }
 
-CCtlListBox::~CCtlListBox() {
-  if (bOwnImageList) CtlDeleteImageList(pImageList);
-  delete[] pColumnWidths;
-  delete[] pColumnAligns;
-}
+CCtlListBox::~CCtlListBox() = default;
 
 BOOL CCtlListBox::Create(LPCWSTR, LPCWSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID,
                          LPVOID) {
@@ -100,12 +96,7 @@ void CCtlListBox::StoreValue(CCtlVal v) {
     // The data as the caller stored it: an int table entry is sign-extended into the item.
     v.SetInteger(static_cast<LONGLONG>(SendMessage(LB_GETITEMDATA, static_cast<WPARAM>(sel), 0)));
   } else {
-    const LRESULT len = SendMessage(LB_GETTEXTLEN, static_cast<WPARAM>(sel), 0);
-    if (len < 0) return;
-    CStringW text;
-    SendMessage(LB_GETTEXT, static_cast<WPARAM>(sel), reinterpret_cast<LPARAM>(text.GetBuffer(static_cast<int>(len) + 1)));
-    text.ReleaseBuffer();
-    v.SetText(text);
+    v.SetText(CtlItemText(this, LB_GETTEXTLEN, LB_GETTEXT, static_cast<int>(sel)));
   }
 }
 
@@ -146,45 +137,28 @@ void CCtlListBox::Exchange(CDataExchange* pDX, int nIDC, int listId, const int* 
 CCtlImageList* CCtlListBox::GetImageList() { return pImageList; }
 
 CCtlImageList* CCtlListBox::SetImageList(CCtlImageList* p, BOOL bOwn) {
-  CCtlImageList* previous = pImageList;
-  pImageList = p;
-  bOwnImageList = bOwn;
+  CCtlImageList* previous = ReplaceImageList(p, bOwn);
   if (m_hWnd) UpdateItemHeight();
   return previous;
 }
 
 BOOL CCtlListBox::IsItemEnabled(int index) {
-  SCtlItemRec* rec = GetItemRecord(index);
-  return rec ? rec->bEnabled != 0 : TRUE;
+  return CtlRecordIsEnabled(GetItemRecord(index));
 }
 
 BOOL CCtlListBox::EnableItem(int index, BOOL b) {
-  SCtlItemRec* rec = GetItemRecord(index);
-  if (!rec) return TRUE;
-  const BOOL previous = rec->bEnabled;
-  rec->bEnabled = b;
-  return previous;
+  return CtlSetRecordEnabled(GetItemRecord(index), b);
 }
 
 void* CCtlListBox::GetItemUserData(int index) {
-  SCtlItemRec* rec = GetItemRecord(index);
-  return rec ? reinterpret_cast<BYTE*>(rec) + sizeof(SCtlItemRec) : nullptr;
+  return CtlRecordUserData(GetItemRecord(index));
 }
 
-BOOL CCtlListBox::SetColumnWidths(int n, const int* table) { return CtlCopyIntTable(n, table, nColumnWidths, pColumnWidths); }
-
-BOOL CCtlListBox::SetColumnAlignments(int n, const int* table) {
-  return CtlCopyIntTable(n, table, nColumnAligns, pColumnAligns);
-}
+BOOL CCtlListBox::SetColumnWidths(int n, const int* table) { return SetWidths(n, table); }
 
 CStringW CCtlListBox::GetColumnText(int index, int column) {
-  CStringW text;
-  const LRESULT len = SendMessage(LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
-  if (len < 0 || !(GetStyle() & kLbsHasStrings)) return CStringW();
-  SendMessage(LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.GetBuffer(static_cast<int>(len) + 1)));
-  text.ReleaseBuffer();
   CStringW piece;
-  CtlCellPiece(text, column, piece);
+  if (GetStyle() & kLbsHasStrings) CtlCellPiece(CtlItemText(this, LB_GETTEXTLEN, LB_GETTEXT, index), column, piece);
   return piece;
 }
 
@@ -223,73 +197,46 @@ LRESULT CCtlListBox::QueryItem(int code, SCtlItemInfo* info) {
   }
 }
 
-int CCtlListBox::GetColumnCount(SCtlItemInfo*) { return pColumnWidths && nColumnWidths > 0 ? nColumnWidths : 1; }
+int CCtlListBox::GetColumnCount(SCtlItemInfo*) { return ColumnCount(); }
 
 int CCtlListBox::GetColumnWidth(SCtlItemInfo* info) {
-  if (QueryItem(5, info)) {
-    const int index = std::max(0, static_cast<int>(QueryItem(9, info)));
-    return pImageList ? CtlImageSize(pImageList, index).cx + 2 : 0;
-  }
+  if (QueryItem(5, info)) return ImageColumnWidth(static_cast<int>(QueryItem(9, info)));
   const RECT& r = info->dis.rcItem;
   return MulDiv(r.right - r.left, static_cast<int>(QueryItem(3, info)), 100);
 }
 
 int CCtlListBox::GetColumnWidthPercent(SCtlItemInfo* info) {
-  const int c = info->nColumn;
-  return pColumnWidths && c >= 0 && c < nColumnWidths ? pColumnWidths[c] : 100;
+  return ColumnPercent(info->nColumn);
 }
 
 int CCtlListBox::QueryItemEnabled(SCtlItemInfo* info) {
-  if (!bItemRecords || !info->pRec) return 1;
-  return info->pRec->bEnabled;
+  return RecordEnabled(info->pRec);
 }
 
 BOOL CCtlListBox::IsImageColumn(SCtlItemInfo*) { return FALSE; }
 
 int CCtlListBox::GetColumnAlignment(SCtlItemInfo* info) {
-  const int c = info->nColumn;
-  return pColumnAligns && c >= 0 && c < nColumnAligns ? pColumnAligns[c] : 0;
+  return ColumnAlign(info->nColumn);
 }
 
 int CCtlListBox::GetImageWidth(SCtlItemInfo* info) {
-  return pImageList ? CtlImageSize(pImageList, static_cast<int>(QueryItem(9, info))).cx : 0;
+  return ImageSize(static_cast<int>(QueryItem(9, info))).cx;
 }
 
 int CCtlListBox::GetImageHeight(SCtlItemInfo* info) {
-  return pImageList ? CtlImageSize(pImageList, static_cast<int>(QueryItem(9, info))).cy : 0;
+  return ImageSize(static_cast<int>(QueryItem(9, info))).cy;
 }
 
 int CCtlListBox::GetImageIndex(SCtlItemInfo*) { return -1; }
 
-namespace {
-
-// The cell text of an item query: the item's (or, below 0, the window's) text split at tabs.
-CStringW CellTextOf(CWnd* list, DWORD hasStrings, const SCtlItemInfo* info, UINT getLen, UINT getText) {
-  CStringW piece;
-  if (!(list->GetStyle() & hasStrings)) return piece;
-  CStringW text;
-  const int item = static_cast<int>(info->dis.itemID);
-  if (item < 0) {
-    list->GetWindowText(text);
-  } else {
-    const LRESULT len = list->SendMessage(getLen, static_cast<WPARAM>(item), 0);
-    if (len < 0) return piece;
-    list->SendMessage(getText, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(text.GetBuffer(static_cast<int>(len) + 1)));
-    text.ReleaseBuffer();
-  }
-  CtlCellPiece(text, info->nColumn, piece);
-  return piece;
-}
-
-}  // namespace
 
 void CCtlListBox::GetCellText(SCtlItemInfo* info) {
   if (!info->pszText || info->cchText <= 0) return;
-  CtlCopyCellText(info->pszText, info->cchText, CellTextOf(this, kLbsHasStrings, info, LB_GETTEXTLEN, LB_GETTEXT));
+  CtlCopyCellText(info->pszText, info->cchText, CtlQueryCellText(this, kLbsHasStrings, LB_GETTEXTLEN, LB_GETTEXT, info));
 }
 
 int CCtlListBox::GetCellTextLength(SCtlItemInfo* info) {
-  return CellTextOf(this, kLbsHasStrings, info, LB_GETTEXTLEN, LB_GETTEXT).GetLength();
+  return CtlQueryCellText(this, kLbsHasStrings, LB_GETTEXTLEN, LB_GETTEXT, info).GetLength();
 }
 
 int CCtlListBox::GetItemRecordSize(SCtlItemInfo*) { return 0; }

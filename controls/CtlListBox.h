@@ -12,7 +12,7 @@
 class CCtlImageList;
 class CDataExchange;
 
-class CCtlListBox : public CWnd {
+class CCtlListBox : public CWnd, public CCtlItemColumns {
   DECLARE_DYNAMIC(CCtlListBox)
 
  public:
@@ -78,17 +78,6 @@ class CCtlListBox : public CWnd {
 
   CCtlImplementSlots slots;
   CCtlVal val;
-  BOOL bItemRecords;
-  int nDataMode = 0;
-  int nListID = 0;
-  const int* pItemData = nullptr;
-  int nItemDataCount = -1;
-  CCtlImageList* pImageList = nullptr;
-  BOOL bOwnImageList = FALSE;
-  int nColumnWidths = 0;
-  int* pColumnWidths = nullptr;
-  int nColumnAligns = 0;
-  int* pColumnAligns = nullptr;
 
  protected:
   int OnCreate(LPCREATESTRUCT cs);

@@ -7,70 +7,51 @@
 
 namespace {
 
-// Combo-box messages, styles and notifications this class uses beyond the window system's own.
-constexpr UINT kCbFindString = 0x014C;
-constexpr UINT kCbSelectString = 0x014D;
-constexpr UINT kCbSetItemHeight = 0x0153;
-constexpr DWORD kCbsOwnerDrawFixed = 0x0010;
-constexpr DWORD kCbsSort = 0x0100;
-constexpr DWORD kCbsHasStrings = 0x0200;
-constexpr UINT kCbnSelChange = 1;
-constexpr UINT kCbnKillFocus = 4;
-constexpr UINT kCbnEditChange = 5;
-constexpr UINT kOdsSelected = 0x0001;
-constexpr UINT kOdsFocus = 0x0010;
-
 constexpr SCtlRecordMsgs kComboRecordMsgs{CB_ADDSTRING,  CB_INSERTSTRING, CB_GETITEMDATA,  CB_SETITEMDATA,
-                                          CB_GETLBTEXT,  kCbFindString,   kCbSelectString, CB_FINDSTRINGEXACT,
-                                          CB_SETCURSEL,  CB_GETCOUNT,     kCbsHasStrings,  kCbsSort};
+                                          CB_GETLBTEXT,  CB_FINDSTRING,   CB_SELECTSTRING, CB_FINDSTRINGEXACT,
+                                          CB_SETCURSEL,  CB_GETCOUNT,     CBS_HASSTRINGS,  CBS_SORT};
 
-CStringW ItemText(CWnd* combo, int item) {
-  CStringW text;
-  const LRESULT len = combo->SendMessage(CB_GETLBTEXTLEN, static_cast<WPARAM>(item), 0);
-  if (len < 0) return text;
-  combo->SendMessage(CB_GETLBTEXT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(text.GetBuffer(static_cast<int>(len) + 1)));
-  text.ReleaseBuffer();
-  return text;
-}
 
 }  // namespace
 
-IMPLEMENT_DYNAMIC(CCtlComboBox, CWnd)
+IMPLEMENT_DYNAMIC(CCtlComboBox, CComboBox)
 
-BEGIN_MESSAGE_MAP(CCtlComboBox, CWnd)
+BEGIN_MESSAGE_MAP(CCtlComboBox, CComboBox)
   ON_WM_CREATE()
   ON_MESSAGE(WM_SETFONT, OnSetFont)
-  ON_MESSAGE(kCbSetItemHeight, OnSetItemHeight)
+  ON_MESSAGE(CB_SETITEMHEIGHT, OnSetItemHeight)
   ON_MESSAGE(CB_ADDSTRING, OnRecordMessage)
   ON_MESSAGE(CB_INSERTSTRING, OnRecordMessage)
   ON_MESSAGE(CB_GETITEMDATA, OnRecordMessage)
   ON_MESSAGE(CB_SETITEMDATA, OnRecordMessage)
   ON_MESSAGE(CB_GETLBTEXT, OnRecordMessage)
-  ON_MESSAGE(kCbFindString, OnRecordMessage)
-  ON_MESSAGE(kCbSelectString, OnRecordMessage)
+  ON_MESSAGE(CB_FINDSTRING, OnRecordMessage)
+  ON_MESSAGE(CB_SELECTSTRING, OnRecordMessage)
   ON_MESSAGE(CB_FINDSTRINGEXACT, OnRecordMessage)
   ON_MESSAGE(WM_CTL_LOAD, OnCtlLoad)
   ON_MESSAGE(WM_CTL_STORE, OnCtlStore)
-  ON_CONTROL_REFLECT_EX(kCbnSelChange, OnSelChange)
-  ON_CONTROL_REFLECT_EX(kCbnKillFocus, OnKillFocusNotify)
-  ON_CONTROL_REFLECT_EX(kCbnEditChange, OnEditChange)
+  ON_CONTROL_REFLECT_EX(CBN_SELCHANGE, OnSelChange)
+  ON_CONTROL_REFLECT_EX(CBN_KILLFOCUS, OnKillFocusNotify)
+  ON_CONTROL_REFLECT_EX(CBN_EDITCHANGE, OnEditChange)
 END_MESSAGE_MAP()
 
-CCtlComboBox::CCtlComboBox(BOOL bRecords) : bItemRecords(bRecords) { slots.pOwner = this; }
+CCtlComboBox::CCtlComboBox(BOOL bRecords) : CCtlItemColumns(bRecords) {}
 
-CCtlComboBox::~CCtlComboBox() {
-  if (bOwnImageList) CtlDeleteImageList(pImageList);
-  delete[] pColumnWidths;
-  delete[] pColumnAligns;
-}
+CCtlComboBox::~CCtlComboBox() = default;
 
-BOOL CCtlComboBox::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
-  return CtlDispatchWndMsg<CWnd>(this, slots, message, wParam, lParam, pResult);
+BOOL CCtlComboBox::CtlCreate(CWnd* pParent, SCtlCreateDat& dat, const RECT& rc) {
+  auto* self = static_cast<CCtlComboBox*>(dat.pWnd);
+  self->val = dat.val;
+  if (!CtlCreateSystemControl(pParent, dat, rc, u"COMBOBOX", u"")) return FALSE;
+  // aParam[2], when given, is the number of entries of the item-data table aParam[1].
+  self->SetItemSource(static_cast<int>(dat.aParam[0]), dat.nTextID, reinterpret_cast<const int*>(dat.aParam[1]),
+                      dat.aParam[2] > 0 ? static_cast<int>(dat.aParam[2]) : -1);
+  return TRUE;
 }
 
 BOOL CCtlComboBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
   if (CtlOwnerDrawNotify(this, bItemRecords, message, lParam, pResult)) return TRUE;
-  return CWnd::OnChildNotify(message, wParam, lParam, pResult);
+  return CComboBox::OnChildNotify(message, wParam, lParam, pResult);
 }
 
 // ---- Value and items ----
@@ -104,7 +85,7 @@ void CCtlComboBox::StoreValue(CCtlVal v) {
   if (nDataMode)
     v.SetInteger(static_cast<LONGLONG>(SendMessage(CB_GETITEMDATA, static_cast<WPARAM>(sel), 0)));
   else
-    v.SetText(ItemText(this, static_cast<int>(sel)));
+    v.SetText(CtlItemText(this, CB_GETLBTEXTLEN, CB_GETLBTEXT, static_cast<int>(sel)));
 }
 
 void CCtlComboBox::LoadValue(CCtlVal v) {
@@ -120,7 +101,7 @@ void CCtlComboBox::LoadValue(CCtlVal v) {
     if (found < 0 || SendMessage(CB_GETCURSEL, 0, 0) != found) SendMessage(CB_SETCURSEL, static_cast<WPARAM>(found), 0);
   } else {
     v.GetText(text);
-    CtlSelectByText(this, CB_FINDSTRINGEXACT, CB_SETCURSEL, kCbSelectString, text);
+    CtlSelectByText(this, CB_FINDSTRINGEXACT, CB_SETCURSEL, CB_SELECTSTRING, text);
   }
   Invalidate(TRUE);
 }
@@ -151,42 +132,30 @@ void CCtlComboBox::Exchange(CDataExchange* pDX, int nID, int mode, int listId, c
 CCtlImageList* CCtlComboBox::GetImageList() { return pImageList; }
 
 CCtlImageList* CCtlComboBox::SetImageList(CCtlImageList* list, BOOL bOwn) {
-  CCtlImageList* previous = pImageList;
-  pImageList = list;
-  bOwnImageList = bOwn;
+  CCtlImageList* previous = ReplaceImageList(list, bOwn);
   if (m_hWnd) UpdateItemHeight();
   return previous;
 }
 
 BOOL CCtlComboBox::IsItemEnabled(int item) {
-  SCtlItemRec* rec = GetItemRecord(item);
-  return rec ? rec->bEnabled != 0 : TRUE;
+  return CtlRecordIsEnabled(GetItemRecord(item));
 }
 
 BOOL CCtlComboBox::EnableItem(int item, BOOL b) {
-  SCtlItemRec* rec = GetItemRecord(item);
-  if (!rec) return TRUE;
-  const BOOL previous = rec->bEnabled;
-  rec->bEnabled = b;
-  return previous;
+  return CtlSetRecordEnabled(GetItemRecord(item), b);
 }
 
 void* CCtlComboBox::GetItemUserData(int item) {
-  SCtlItemRec* rec = GetItemRecord(item);
-  return rec ? reinterpret_cast<BYTE*>(rec) + sizeof(SCtlItemRec) : nullptr;
+  return CtlRecordUserData(GetItemRecord(item));
 }
 
-BOOL CCtlComboBox::SetColumnWidths(int n, const int* table) {
-  return CtlCopyIntTable(n, table, nColumnWidths, pColumnWidths);
-}
+BOOL CCtlComboBox::SetColumnWidths(int n, const int* table) { return SetWidths(n, table); }
 
-BOOL CCtlComboBox::SetColumnAlignments(int n, const int* table) {
-  return CtlCopyIntTable(n, table, nColumnAligns, pColumnAligns);
-}
+BOOL CCtlComboBox::SetColumnAlignments(int n, const int* table) { return SetAligns(n, table); }
 
 CStringW CCtlComboBox::GetColumnText(int item, int column) {
   CStringW piece;
-  CtlCellPiece(ItemText(this, item), column, piece);
+  CtlCellPiece(CtlItemText(this, CB_GETLBTEXTLEN, CB_GETLBTEXT, item), column, piece);
   return piece;
 }
 
@@ -226,67 +195,45 @@ LRESULT CCtlComboBox::QueryItem(UINT code, SCtlItemInfo* info) {
   }
 }
 
-int CCtlComboBox::GetColumnCount(SCtlItemInfo*) { return pColumnWidths && nColumnWidths > 0 ? nColumnWidths : 1; }
+int CCtlComboBox::GetColumnCount(SCtlItemInfo*) { return ColumnCount(); }
 
 int CCtlComboBox::GetColumnWidth(SCtlItemInfo* info) {
-  if (QueryItem(5, info)) {
-    const int index = std::max(0, static_cast<int>(QueryItem(9, info)));
-    return pImageList ? CtlImageSize(pImageList, index).cx + 2 : 0;
-  }
+  if (QueryItem(5, info)) return ImageColumnWidth(static_cast<int>(QueryItem(9, info)));
   const RECT& r = info->dis.rcItem;
   return MulDiv(r.right - r.left, static_cast<int>(QueryItem(3, info)), 100);
 }
 
 int CCtlComboBox::GetColumnWidthPercent(SCtlItemInfo* info) {
-  const int c = info->nColumn;
-  return pColumnWidths && c >= 0 && c < nColumnWidths ? pColumnWidths[c] : 100;
+  return ColumnPercent(info->nColumn);
 }
 
 int CCtlComboBox::QueryItemEnabled(SCtlItemInfo* info) {
-  if (!bItemRecords || !info->pRec) return 1;
-  return info->pRec->bEnabled;
+  return RecordEnabled(info->pRec);
 }
 
 BOOL CCtlComboBox::IsImageColumn(SCtlItemInfo*) { return FALSE; }
 
 int CCtlComboBox::GetColumnAlignment(SCtlItemInfo* info) {
-  const int c = info->nColumn;
-  return pColumnAligns && c >= 0 && c < nColumnAligns ? pColumnAligns[c] : 0;
+  return ColumnAlign(info->nColumn);
 }
 
 int CCtlComboBox::GetImageWidth(SCtlItemInfo* info) {
-  return pImageList ? CtlImageSize(pImageList, static_cast<int>(QueryItem(9, info))).cx : 0;
+  return ImageSize(static_cast<int>(QueryItem(9, info))).cx;
 }
 
 int CCtlComboBox::GetImageHeight(SCtlItemInfo* info) {
-  return pImageList ? CtlImageSize(pImageList, static_cast<int>(QueryItem(9, info))).cy : 0;
+  return ImageSize(static_cast<int>(QueryItem(9, info))).cy;
 }
 
 int CCtlComboBox::GetImageIndex(SCtlItemInfo*) { return -1; }
 
-namespace {
-
-CStringW CellPieceOf(CCtlComboBox* combo, const SCtlItemInfo* info) {
-  CStringW piece;
-  if (!(combo->GetStyle() & kCbsHasStrings)) return piece;
-  CStringW text;
-  const int item = static_cast<int>(info->dis.itemID);
-  if (item < 0)
-    combo->GetWindowText(text);
-  else
-    text = ItemText(combo, item);
-  CtlCellPiece(text, info->nColumn, piece);
-  return piece;
-}
-
-}  // namespace
 
 void CCtlComboBox::GetCellText(SCtlItemInfo* info) {
   if (!info->pszText || info->cchText <= 0) return;
-  CtlCopyCellText(info->pszText, info->cchText, CellPieceOf(this, info));
+  CtlCopyCellText(info->pszText, info->cchText, CtlQueryCellText(this, CBS_HASSTRINGS, CB_GETLBTEXTLEN, CB_GETLBTEXT, info));
 }
 
-int CCtlComboBox::GetCellTextLength(SCtlItemInfo* info) { return CellPieceOf(this, info).GetLength(); }
+int CCtlComboBox::GetCellTextLength(SCtlItemInfo* info) { return CtlQueryCellText(this, CBS_HASSTRINGS, CB_GETLBTEXTLEN, CB_GETLBTEXT, info).GetLength(); }
 
 void CCtlComboBox::FormatCellText(SCtlItemInfo* info) {
   if (!info->pszText || info->pszText[0] != 0x0001) return;
@@ -319,13 +266,13 @@ void CCtlComboBox::DrawRow(SCtlItemInfo* info) {
   const int x = static_cast<int>(info->dis.itemID) >= 0 ? CtlDrawRowCells(this, info, n, 2, 14) : row.left;
   const UINT state = info->dis.itemState;
   CtlFillSysColour(info->dis.hDC, RECT{x, row.top, row.right, row.bottom},
-                   (state & kOdsSelected) ? COLOR_HIGHLIGHT : COLOR_WINDOW);
-  if (state & kOdsFocus) DrawFocusRect(info->dis.hDC, &row);
+                   (state & ODS_SELECTED) ? COLOR_HIGHLIGHT : COLOR_WINDOW);
+  if (state & ODS_FOCUS) DrawFocusRect(info->dis.hDC, &row);
 }
 
 void CCtlComboBox::DrawCell(SCtlItemInfo* info) {
   const UINT state = info->dis.itemState;
-  const bool selected = (state & kOdsSelected) != 0;
+  const bool selected = (state & ODS_SELECTED) != 0;
   const bool disabled = !IsWindowEnabled() || !IsItemEnabled(static_cast<int>(info->dis.itemID));
   const COLORREF back = GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW);
   COLORREF text = disabled ? RGB(128, 128, 128) : GetSysColor(COLOR_WINDOWTEXT);
@@ -344,8 +291,8 @@ int CCtlComboBox::CompareItem(LPCOMPAREITEMSTRUCT) { return 0; }
 void CCtlComboBox::DeleteItem(LPDELETEITEMSTRUCT) {}
 
 void CCtlComboBox::UpdateItemHeight() {
-  if ((GetStyle() & (kCbsOwnerDrawFixed | kCbsHasStrings)) == (kCbsOwnerDrawFixed | kCbsHasStrings))
-    SendMessage(kCbSetItemHeight, 0, MeasureHeight());
+  if ((GetStyle() & (CBS_OWNERDRAWFIXED | CBS_HASSTRINGS)) == (CBS_OWNERDRAWFIXED | CBS_HASSTRINGS))
+    SendMessage(CB_SETITEMHEIGHT, 0, MeasureHeight());
 }
 
 // ---- Messages ----
@@ -364,7 +311,7 @@ LRESULT CCtlComboBox::OnSetFont(WPARAM, LPARAM) {
 
 LRESULT CCtlComboBox::OnSetItemHeight(WPARAM wParam, LPARAM lParam) {
   const int wanted = std::max(static_cast<int>(LOWORD(lParam)), MeasureHeight());
-  return DefWindowProc(kCbSetItemHeight, wParam, MAKELPARAM(wanted, 0));
+  return DefWindowProc(CB_SETITEMHEIGHT, wParam, MAKELPARAM(wanted, 0));
 }
 
 LRESULT CCtlComboBox::OnRecordMessage(WPARAM wParam, LPARAM lParam) {
@@ -372,16 +319,6 @@ LRESULT CCtlComboBox::OnRecordMessage(WPARAM wParam, LPARAM lParam) {
   LRESULT r = 0;
   if (bItemRecords && CtlRecordMessage(this, kComboRecordMsgs, msg->message, wParam, lParam, &r)) return r;
   return Default();
-}
-
-LRESULT CCtlComboBox::OnCtlLoad(WPARAM wParam, LPARAM) {
-  LoadValue(wParam ? *reinterpret_cast<const CCtlVal*>(wParam) : val);
-  return 0;
-}
-
-LRESULT CCtlComboBox::OnCtlStore(WPARAM wParam, LPARAM) {
-  StoreValue(wParam ? *reinterpret_cast<const CCtlVal*>(wParam) : val);
-  return 0;
 }
 
 BOOL CCtlComboBox::OnSelChange() {

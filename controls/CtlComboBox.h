@@ -3,23 +3,23 @@
 // or the item data of the selection (drop-down list) or to its text (editable combo).
 #pragma once
 
-#include "controls/CtlImplement.h"
+#include "controls/CtlBound.h"
 #include "controls/CtlItemInfo.h"
-#include "controls/CtlVal.h"
 #include "platform/Win.h"
 
 class CCtlImageList;
 class CDataExchange;
 
-class CCtlComboBox : public CWnd {
+class CCtlComboBox : public CCtlBound<CComboBox>, public CCtlItemColumns {
   DECLARE_DYNAMIC(CCtlComboBox)
 
  public:
   explicit CCtlComboBox(BOOL bItemRecords = FALSE);
+  static BOOL CtlCreate(CWnd* pParent, SCtlCreateDat& dat, const RECT& rc);
   ~CCtlComboBox() override;
 
-  virtual void StoreValue(CCtlVal v);
-  virtual void LoadValue(CCtlVal v);
+  void StoreValue(CCtlVal v) override;
+  void LoadValue(CCtlVal v) override;
   virtual void Validate(CDataExchange* pDX) {}
   virtual void FillItems();
   virtual CCtlImageList* GetImageList();
@@ -51,47 +51,29 @@ class CCtlComboBox : public CWnd {
   virtual void DeleteItemRecord(SCtlItemRec* p);
 
   // The framework's owner-draw operations, reached through the parent's reflection.
-  virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
-  virtual void MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct);
-  virtual int CompareItem(LPCOMPAREITEMSTRUCT lpCompareItemStruct);
-  virtual void DeleteItem(LPDELETEITEMSTRUCT lpDeleteItemStruct);
+  void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
+  void MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct) override;
+  int CompareItem(LPCOMPAREITEMSTRUCT lpCompareItemStruct) override;
+  void DeleteItem(LPDELETEITEMSTRUCT lpDeleteItemStruct) override;
 
   // nItemDataCount: the entries pItemData holds (-1 when the caller does not say); items of the
   // string list beyond them are left out rather than given data from past the table.
   void SetItemSource(int nDataMode, int nListID, const int* pItemData, int nItemDataCount = -1);
-  void LoadOwnValue() { LoadValue(val); }
-  void StoreOwnValue() { StoreValue(val); }
   int MeasureHeight();
   BOOL IsDropDownList() const { return (GetStyle() & 3) == 3; }
 
   void Exchange(CDataExchange* pDX, int nID, const CCtlVal& v, int nDataMode, int nListID, const int* pItemData);
   void Exchange(CDataExchange* pDX, int nID, int nDataMode, int nListID, const int* pItemData);
 
-  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
   BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
-  CCtlImplementSlots slots;
-  CCtlVal val;
   int bImmediate = 0;
-  BOOL bItemRecords;
-  int nDataMode = 0;
-  int nListID = 0;
-  const int* pItemData = nullptr;
-  int nItemDataCount = -1;
-  CCtlImageList* pImageList = nullptr;
-  BOOL bOwnImageList = FALSE;
-  int nColumnWidths = 0;
-  int* pColumnWidths = nullptr;
-  int nColumnAligns = 0;
-  int* pColumnAligns = nullptr;
 
  protected:
   int OnCreate(LPCREATESTRUCT cs);
   LRESULT OnSetFont(WPARAM wParam, LPARAM lParam);
   LRESULT OnSetItemHeight(WPARAM wParam, LPARAM lParam);
   LRESULT OnRecordMessage(WPARAM wParam, LPARAM lParam);
-  LRESULT OnCtlLoad(WPARAM wParam, LPARAM lParam);
-  LRESULT OnCtlStore(WPARAM wParam, LPARAM lParam);
   BOOL OnSelChange();
   BOOL OnKillFocusNotify();
   BOOL OnEditChange();

@@ -1,6 +1,7 @@
 // The DIB picture control.
 #include "controls/CtlDib.h"
 
+#include "controls/CtlBound.h"
 #include "util/DialogUnits.h"
 #include "util/ResFile.h"
 #include "util/WindowHelpers.h"
@@ -16,6 +17,13 @@ CCtlDib::CCtlDib() { slots.pOwner = this; }
 
 BOOL CCtlDib::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
   return CtlDispatchWndMsg<CWnd>(this, slots, message, wParam, lParam, pResult);
+}
+
+BOOL CCtlDib::CtlCreate(CWnd* pParent, SCtlCreateDat& dat, const RECT& rc) {
+  auto* self = static_cast<CCtlDib*>(dat.pWnd);
+  if (!CtlCreateSystemControl(pParent, dat, rc, CtlPictureWindowClass(), u"")) return FALSE;
+  if (dat.nTextID != 0) self->LoadBitmapResource(static_cast<UINT>(dat.nTextID));
+  return TRUE;
 }
 
 BOOL CCtlDib::LoadBitmapResource(UINT nID) {

@@ -3,13 +3,14 @@
 // dialog background or a colour of its own.
 #pragma once
 
+#include "controls/CtlFactory.h"
 #include "controls/CtlImplement.h"
 #include "platform/Win.h"
 #include "util/DibImage.h"
 
 class CDataExchange;
 
-class CCtlDib : public CWnd {
+class CCtlDib : public CWnd, public CCtlChainHolder {
   DECLARE_DYNCREATE(CCtlDib)
 
  public:
@@ -25,6 +26,9 @@ class CCtlDib : public CWnd {
   void DrawPicture(HDC dc);
 
   void Exchange(CDataExchange* pDX, int nID, UINT nBitmapID);
+  CCtlImplementSlots* CtlSlots() override { return &slots; }
+  // The factory's creation: a plain child window; the bitmap nTextID when it is not 0.
+  static BOOL CtlCreate(CWnd* pParent, SCtlCreateDat& dat, const RECT& rc);
   BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
   CCtlImplementSlots slots;

@@ -4,6 +4,9 @@
 #include <cctype>
 
 #include "controls/CtlButton.h"
+#include "controls/CtlComboBox.h"
+#include "controls/CtlDib.h"
+#include "controls/CtlListBox.h"
 #include "controls/CtlDialog.h"
 #include "controls/CtlEdit.h"
 #include "controls/CtlMessages.h"
@@ -37,14 +40,14 @@ const SCtlFactoryRow kFactoryRows[] = {
     {"CCtlBitmap", nullptr},
     {"CCtlButton", &CCtlButton::CtlCreate},
     {"CCtlCheckBox", &CCtlCheckBox::CtlCreate},
-    {"CCtlComboBox", nullptr},
-    {"CCtlDib", nullptr},
+    {"CCtlComboBox", &CCtlComboBox::CtlCreate},
+    {"CCtlDib", &CCtlDib::CtlCreate},
     {"CCtlDlgReBar", nullptr},
     {"CCtlEdit", &CCtlEdit::CtlCreate},
     {"CCtlEditHistory", &CCtlEditHistory::CtlCreate},
     {"CCtlGrid", &CreateGridNotAvailable},
     {"CCtlList", nullptr},
-    {"CCtlListBox", nullptr},
+    {"CCtlListBox", &CCtlListBox::CtlCreate},
     {"CCtlPanel", &CCtlPanel::CtlCreate},
     {"CCtlProgress", nullptr},
     // Derived from the grid, whose row comes first: never reached.

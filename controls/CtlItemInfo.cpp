@@ -213,3 +213,57 @@ CStringW CtlApplyStringFormat(const WCHAR* format, const CStringW& value) {
   }
   return out;
 }
+
+CCtlItemColumns::~CCtlItemColumns() {
+  if (bOwnImageList) CtlDeleteImageList(pImageList);
+  delete[] pColumnWidths;
+  delete[] pColumnAligns;
+}
+
+int CCtlItemColumns::ImageColumnWidth(int imageIndex) const {
+  return pImageList ? CtlImageSize(pImageList, std::max(0, imageIndex)).cx + 2 : 0;
+}
+
+SIZE CCtlItemColumns::ImageSize(int imageIndex) const {
+  return pImageList ? CtlImageSize(pImageList, imageIndex) : SIZE{0, 0};
+}
+
+CCtlImageList* CCtlItemColumns::ReplaceImageList(CCtlImageList* list, BOOL own) {
+  CCtlImageList* previous = pImageList;
+  pImageList = list;
+  bOwnImageList = own;
+  return previous;
+}
+
+BOOL CtlRecordIsEnabled(const SCtlItemRec* rec) { return rec ? rec->bEnabled != 0 : TRUE; }
+
+BOOL CtlSetRecordEnabled(SCtlItemRec* rec, BOOL enabled) {
+  if (!rec) return TRUE;
+  const BOOL previous = rec->bEnabled;
+  rec->bEnabled = enabled;
+  return previous;
+}
+
+void* CtlRecordUserData(SCtlItemRec* rec) { return rec ? reinterpret_cast<BYTE*>(rec) + sizeof(SCtlItemRec) : nullptr; }
+
+CStringW CtlItemText(CWnd* control, UINT getLen, UINT getText, int item) {
+  CStringW text;
+  const LRESULT len = control->SendMessage(getLen, static_cast<WPARAM>(item), 0);
+  if (len < 0) return text;
+  control->SendMessage(getText, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(text.GetBuffer(static_cast<int>(len) + 1)));
+  text.ReleaseBuffer();
+  return text;
+}
+
+CStringW CtlQueryCellText(CWnd* control, DWORD hasStrings, UINT getLen, UINT getText, const SCtlItemInfo* info) {
+  CStringW piece;
+  if (!(control->GetStyle() & hasStrings)) return piece;
+  CStringW text;
+  const int item = static_cast<int>(info->dis.itemID);
+  if (item < 0)
+    control->GetWindowText(text);
+  else
+    text = CtlItemText(control, getLen, getText, item);
+  CtlCellPiece(text, info->nColumn, piece);
+  return piece;
+}

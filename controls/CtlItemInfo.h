@@ -12,6 +12,9 @@
 class CCtlImageList;
 class CCtlVal;
 
+// A table of ints copied into an owned one (none for n <= 0; FALSE then).
+BOOL CtlCopyIntTable(int n, const int* table, int& count, int*& copy);
+
 // Kept as an item's real item data by a list or combo in record mode; the subclass's class data
 // follows the fixed part.
 struct SCtlItemRec {
@@ -34,6 +37,57 @@ static_assert(sizeof(SCtlItemInfo) == 96 && offsetof(SCtlItemInfo, pRec) == 64 &
 // A zero-filled record of the fixed part plus classBytes, enabled; null when classBytes is negative.
 SCtlItemRec* CtlAllocItemRecord(int classBytes);
 void CtlFreeItemRecord(SCtlItemRec* rec);
+
+// The column, image and item-source state that the list and the combo share, and the answers to
+// the item queries that do not depend on the control kind.
+class CCtlItemColumns {
+ public:
+  explicit CCtlItemColumns(BOOL records) : bItemRecords(records) {}
+  ~CCtlItemColumns();  // deletes an owned image list, frees both tables
+  CCtlItemColumns(const CCtlItemColumns&) = delete;
+  CCtlItemColumns& operator=(const CCtlItemColumns&) = delete;
+
+  int ColumnCount() const { return pColumnWidths && nColumnWidths > 0 ? nColumnWidths : 1; }
+  int ColumnPercent(int column) const {
+    return pColumnWidths && column >= 0 && column < nColumnWidths ? pColumnWidths[column] : 100;
+  }
+  int ColumnAlign(int column) const {
+    return pColumnAligns && column >= 0 && column < nColumnAligns ? pColumnAligns[column] : 0;
+  }
+  // An image column: its image's width (a negative index counts as 0) plus 2, or 0 without a list.
+  int ImageColumnWidth(int imageIndex) const;
+  SIZE ImageSize(int imageIndex) const;
+  // Query 4: a record's enabled flag; 1 without records or without a record.
+  int RecordEnabled(const SCtlItemRec* rec) const { return bItemRecords && rec ? rec->bEnabled : 1; }
+  // Keeps the list (and whether it is owned); answers the previous one, which the caller gets.
+  CCtlImageList* ReplaceImageList(CCtlImageList* list, BOOL own);
+  BOOL SetWidths(int n, const int* table) { return CtlCopyIntTable(n, table, nColumnWidths, pColumnWidths); }
+  BOOL SetAligns(int n, const int* table) { return CtlCopyIntTable(n, table, nColumnAligns, pColumnAligns); }
+
+  BOOL bItemRecords;
+  int nDataMode = 0;
+  int nListID = 0;
+  const int* pItemData = nullptr;
+  int nItemDataCount = -1;  // entries of pItemData; -1 when the caller did not say
+  CCtlImageList* pImageList = nullptr;
+  BOOL bOwnImageList = FALSE;
+  int nColumnWidths = 0;
+  int* pColumnWidths = nullptr;
+  int nColumnAligns = 0;
+  int* pColumnAligns = nullptr;
+};
+
+// The enabled flag of an item's record (TRUE without one); setting it answers the previous value
+// (TRUE, nothing changed, without a record); the class data after the fixed part (null without).
+BOOL CtlRecordIsEnabled(const SCtlItemRec* rec);
+BOOL CtlSetRecordEnabled(SCtlItemRec* rec, BOOL enabled);
+void* CtlRecordUserData(SCtlItemRec* rec);
+
+// The text of an item of a list or combo (empty when there is none).
+CStringW CtlItemText(CWnd* control, UINT getLen, UINT getText, int item);
+// The cell text of an item query: without the has-strings style empty; else the item's text (the
+// window's text for an item below 0) split at tabs, the piece at the query's column.
+CStringW CtlQueryCellText(CWnd* control, DWORD hasStrings, UINT getLen, UINT getText, const SCtlItemInfo* info);
 
 // The piece of text at column (cells separated by tabs, empty pieces counted); FALSE, out
 // empty, when column is negative or not below the number of pieces.
@@ -294,8 +348,6 @@ int CtlDrawRowCells(Owner* self, SCtlItemInfo* info, int columnCount, int widthC
 void CtlFillSysColour(HDC dc, const RECT& r, int colour);
 
 // The shared parts of the two item sources.
-// A table of ints copied into an owned one (none for n <= 0; FALSE then).
-BOOL CtlCopyIntTable(int n, const int* table, int& count, int*& copy);
 // Selects by text in a list or combo: an item whose whole text equals it first, else the first
 // that begins with it (letter case ignored either way); the selection stays when none does.
 void CtlSelectByText(CWnd* control, UINT findExact, UINT setCurSel, UINT selectString, const WCHAR* text);

@@ -14,61 +14,50 @@
 
 namespace {
 
-// List-box messages, styles and notifications this class uses beyond the window system's own.
-constexpr UINT kLbSelectString = 0x018C;
-constexpr UINT kLbGetTopIndex = 0x018E;
-constexpr UINT kLbGetItemRect = 0x0198;
-constexpr UINT kLbSetItemHeight = 0x01A0;
-constexpr UINT kLbGetItemHeight = 0x01A1;
-constexpr DWORD kLbsSort = 0x0002;
-constexpr DWORD kLbsOwnerDrawFixed = 0x0010;
-constexpr DWORD kLbsHasStrings = 0x0040;
-constexpr UINT kLbnSelChange = 1;
-constexpr UINT kOdsSelected = 0x0001;
-constexpr UINT kOdsFocus = 0x0010;
-
 constexpr SCtlRecordMsgs kListRecordMsgs{LB_ADDSTRING,  LB_INSERTSTRING, LB_GETITEMDATA,     LB_SETITEMDATA,
-                                         LB_GETTEXT,    LB_FINDSTRING,   kLbSelectString,    LB_FINDSTRINGEXACT,
-                                         LB_SETCURSEL,  LB_GETCOUNT,     kLbsHasStrings,     kLbsSort};
+                                         LB_GETTEXT,    LB_FINDSTRING,   LB_SELECTSTRING,    LB_FINDSTRINGEXACT,
+                                         LB_SETCURSEL,  LB_GETCOUNT,     LBS_HASSTRINGS,     LBS_SORT};
 
 }  // namespace
 
-IMPLEMENT_DYNAMIC(CCtlListBox, CWnd)
+IMPLEMENT_DYNAMIC(CCtlListBox, CListBox)
 
-BEGIN_MESSAGE_MAP(CCtlListBox, CWnd)
+BEGIN_MESSAGE_MAP(CCtlListBox, CListBox)
   ON_WM_CREATE()
   ON_MESSAGE(WM_SETFONT, OnSetFont)
   ON_WM_LBUTTONDOWN()
   ON_WM_LBUTTONDBLCLK()
-  ON_MESSAGE(kLbSetItemHeight, OnSetItemHeight)
+  ON_MESSAGE(LB_SETITEMHEIGHT, OnSetItemHeight)
   ON_MESSAGE(LB_ADDSTRING, OnRecordMessage)
   ON_MESSAGE(LB_INSERTSTRING, OnRecordMessage)
   ON_MESSAGE(LB_GETITEMDATA, OnRecordMessage)
   ON_MESSAGE(LB_SETITEMDATA, OnRecordMessage)
   ON_MESSAGE(LB_GETTEXT, OnRecordMessage)
   ON_MESSAGE(LB_FINDSTRING, OnRecordMessage)
-  ON_MESSAGE(kLbSelectString, OnRecordMessage)
+  ON_MESSAGE(LB_SELECTSTRING, OnRecordMessage)
   ON_MESSAGE(LB_FINDSTRINGEXACT, OnRecordMessage)
   ON_MESSAGE(WM_CTL_LOAD, OnCtlLoad)
   ON_MESSAGE(WM_CTL_STORE, OnCtlStore)
-  ON_CONTROL_REFLECT_EX(kLbnSelChange, OnSelChange)
+  ON_CONTROL_REFLECT_EX(LBN_SELCHANGE, OnSelChange)
 END_MESSAGE_MAP()
 
-CCtlListBox::CCtlListBox(BOOL bRecords) : bItemRecords(bRecords) { slots.pOwner = this; }
+CCtlListBox::CCtlListBox(BOOL bRecords) : CCtlItemColumns(bRecords) {}
 
-CCtlListBox::~CCtlListBox() {
-  if (bOwnImageList) CtlDeleteImageList(pImageList);
-  delete[] pColumnWidths;
-  delete[] pColumnAligns;
-}
+CCtlListBox::~CCtlListBox() = default;
 
 BOOL CCtlListBox::Create(LPCWSTR, LPCWSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID,
                          LPVOID) {
-  return CWnd::Create(u"LISTBOX", lpszWindowName, dwStyle, rect, pParentWnd, nID, nullptr);
+  return CListBox::Create(u"LISTBOX", lpszWindowName, dwStyle, rect, pParentWnd, nID, nullptr);
 }
 
-BOOL CCtlListBox::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
-  return CtlDispatchWndMsg<CWnd>(this, slots, message, wParam, lParam, pResult);
+BOOL CCtlListBox::CtlCreate(CWnd* pParent, SCtlCreateDat& dat, const RECT& rc) {
+  auto* self = static_cast<CCtlListBox*>(dat.pWnd);
+  self->val = dat.val;
+  if (!CtlCreateSystemControl(pParent, dat, rc, u"LISTBOX", u"", WS_EX_CLIENTEDGE)) return FALSE;
+  // aParam[2], when given, is the number of entries of the item-data table aParam[1].
+  self->SetItemSource(static_cast<int>(dat.aParam[0]), dat.nTextID, reinterpret_cast<const int*>(dat.aParam[1]),
+                      dat.aParam[2] > 0 ? static_cast<int>(dat.aParam[2]) : -1);
+  return TRUE;
 }
 
 // ---- Value and items ----
@@ -81,11 +70,13 @@ void CCtlListBox::SetItemSource(int mode, int listId, const int* table, int tabl
   FillItems(-1, nullptr);
 }
 
-void CCtlListBox::FillItems(int listId, const int* table) {
+void CCtlListBox::FillItems(int listId, const int* table, int tableCount) {
   if (listId < 0) listId = nListID;
-  if (!table) table = pItemData;
-  CtlFillFromStringList(this, LB_RESETCONTENT, LB_ADDSTRING, LB_SETITEMDATA, listId, table,
-                        table == pItemData ? nItemDataCount : -1);
+  if (!table) {
+    table = pItemData;
+    tableCount = nItemDataCount;
+  }
+  CtlFillFromStringList(this, LB_RESETCONTENT, LB_ADDSTRING, LB_SETITEMDATA, listId, table, tableCount);
 }
 
 void CCtlListBox::StoreValue(CCtlVal v) {
@@ -100,12 +91,7 @@ void CCtlListBox::StoreValue(CCtlVal v) {
     // The data as the caller stored it: an int table entry is sign-extended into the item.
     v.SetInteger(static_cast<LONGLONG>(SendMessage(LB_GETITEMDATA, static_cast<WPARAM>(sel), 0)));
   } else {
-    const LRESULT len = SendMessage(LB_GETTEXTLEN, static_cast<WPARAM>(sel), 0);
-    if (len < 0) return;
-    CStringW text;
-    SendMessage(LB_GETTEXT, static_cast<WPARAM>(sel), reinterpret_cast<LPARAM>(text.GetBuffer(static_cast<int>(len) + 1)));
-    text.ReleaseBuffer();
-    v.SetText(text);
+    v.SetText(CtlItemText(this, LB_GETTEXTLEN, LB_GETTEXT, static_cast<int>(sel)));
   }
 }
 
@@ -114,7 +100,7 @@ void CCtlListBox::LoadValue(CCtlVal v) {
   if (!nDataMode) {
     CStringW text;
     v.GetText(text);
-    CtlSelectByText(this, LB_FINDSTRINGEXACT, LB_SETCURSEL, kLbSelectString, text);
+    CtlSelectByText(this, LB_FINDSTRINGEXACT, LB_SETCURSEL, LB_SELECTSTRING, text);
     return;
   }
   const LRESULT found = CtlFindItemByValue(this, LB_GETCOUNT, LB_GETITEMDATA, v);
@@ -146,45 +132,30 @@ void CCtlListBox::Exchange(CDataExchange* pDX, int nIDC, int listId, const int* 
 CCtlImageList* CCtlListBox::GetImageList() { return pImageList; }
 
 CCtlImageList* CCtlListBox::SetImageList(CCtlImageList* p, BOOL bOwn) {
-  CCtlImageList* previous = pImageList;
-  pImageList = p;
-  bOwnImageList = bOwn;
+  CCtlImageList* previous = ReplaceImageList(p, bOwn);
   if (m_hWnd) UpdateItemHeight();
   return previous;
 }
 
 BOOL CCtlListBox::IsItemEnabled(int index) {
-  SCtlItemRec* rec = GetItemRecord(index);
-  return rec ? rec->bEnabled != 0 : TRUE;
+  return CtlRecordIsEnabled(GetItemRecord(index));
 }
 
 BOOL CCtlListBox::EnableItem(int index, BOOL b) {
-  SCtlItemRec* rec = GetItemRecord(index);
-  if (!rec) return TRUE;
-  const BOOL previous = rec->bEnabled;
-  rec->bEnabled = b;
-  return previous;
+  return CtlSetRecordEnabled(GetItemRecord(index), b);
 }
 
 void* CCtlListBox::GetItemUserData(int index) {
-  SCtlItemRec* rec = GetItemRecord(index);
-  return rec ? reinterpret_cast<BYTE*>(rec) + sizeof(SCtlItemRec) : nullptr;
+  return CtlRecordUserData(GetItemRecord(index));
 }
 
-BOOL CCtlListBox::SetColumnWidths(int n, const int* table) { return CtlCopyIntTable(n, table, nColumnWidths, pColumnWidths); }
+BOOL CCtlListBox::SetColumnWidths(int n, const int* table) { return SetWidths(n, table); }
 
-BOOL CCtlListBox::SetColumnAlignments(int n, const int* table) {
-  return CtlCopyIntTable(n, table, nColumnAligns, pColumnAligns);
-}
+BOOL CCtlListBox::SetColumnAlignments(int n, const int* table) { return SetAligns(n, table); }
 
 CStringW CCtlListBox::GetColumnText(int index, int column) {
-  CStringW text;
-  const LRESULT len = SendMessage(LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
-  if (len < 0 || !(GetStyle() & kLbsHasStrings)) return CStringW();
-  SendMessage(LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.GetBuffer(static_cast<int>(len) + 1)));
-  text.ReleaseBuffer();
   CStringW piece;
-  CtlCellPiece(text, column, piece);
+  if (GetStyle() & LBS_HASSTRINGS) CtlCellPiece(CtlItemText(this, LB_GETTEXTLEN, LB_GETTEXT, index), column, piece);
   return piece;
 }
 
@@ -223,73 +194,46 @@ LRESULT CCtlListBox::QueryItem(int code, SCtlItemInfo* info) {
   }
 }
 
-int CCtlListBox::GetColumnCount(SCtlItemInfo*) { return pColumnWidths && nColumnWidths > 0 ? nColumnWidths : 1; }
+int CCtlListBox::GetColumnCount(SCtlItemInfo*) { return ColumnCount(); }
 
 int CCtlListBox::GetColumnWidth(SCtlItemInfo* info) {
-  if (QueryItem(5, info)) {
-    const int index = std::max(0, static_cast<int>(QueryItem(9, info)));
-    return pImageList ? CtlImageSize(pImageList, index).cx + 2 : 0;
-  }
+  if (QueryItem(5, info)) return ImageColumnWidth(static_cast<int>(QueryItem(9, info)));
   const RECT& r = info->dis.rcItem;
   return MulDiv(r.right - r.left, static_cast<int>(QueryItem(3, info)), 100);
 }
 
 int CCtlListBox::GetColumnWidthPercent(SCtlItemInfo* info) {
-  const int c = info->nColumn;
-  return pColumnWidths && c >= 0 && c < nColumnWidths ? pColumnWidths[c] : 100;
+  return ColumnPercent(info->nColumn);
 }
 
 int CCtlListBox::QueryItemEnabled(SCtlItemInfo* info) {
-  if (!bItemRecords || !info->pRec) return 1;
-  return info->pRec->bEnabled;
+  return RecordEnabled(info->pRec);
 }
 
 BOOL CCtlListBox::IsImageColumn(SCtlItemInfo*) { return FALSE; }
 
 int CCtlListBox::GetColumnAlignment(SCtlItemInfo* info) {
-  const int c = info->nColumn;
-  return pColumnAligns && c >= 0 && c < nColumnAligns ? pColumnAligns[c] : 0;
+  return ColumnAlign(info->nColumn);
 }
 
 int CCtlListBox::GetImageWidth(SCtlItemInfo* info) {
-  return pImageList ? CtlImageSize(pImageList, static_cast<int>(QueryItem(9, info))).cx : 0;
+  return ImageSize(static_cast<int>(QueryItem(9, info))).cx;
 }
 
 int CCtlListBox::GetImageHeight(SCtlItemInfo* info) {
-  return pImageList ? CtlImageSize(pImageList, static_cast<int>(QueryItem(9, info))).cy : 0;
+  return ImageSize(static_cast<int>(QueryItem(9, info))).cy;
 }
 
 int CCtlListBox::GetImageIndex(SCtlItemInfo*) { return -1; }
 
-namespace {
-
-// The cell text of an item query: the item's (or, below 0, the window's) text split at tabs.
-CStringW CellTextOf(CWnd* list, DWORD hasStrings, const SCtlItemInfo* info, UINT getLen, UINT getText) {
-  CStringW piece;
-  if (!(list->GetStyle() & hasStrings)) return piece;
-  CStringW text;
-  const int item = static_cast<int>(info->dis.itemID);
-  if (item < 0) {
-    list->GetWindowText(text);
-  } else {
-    const LRESULT len = list->SendMessage(getLen, static_cast<WPARAM>(item), 0);
-    if (len < 0) return piece;
-    list->SendMessage(getText, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(text.GetBuffer(static_cast<int>(len) + 1)));
-    text.ReleaseBuffer();
-  }
-  CtlCellPiece(text, info->nColumn, piece);
-  return piece;
-}
-
-}  // namespace
 
 void CCtlListBox::GetCellText(SCtlItemInfo* info) {
   if (!info->pszText || info->cchText <= 0) return;
-  CtlCopyCellText(info->pszText, info->cchText, CellTextOf(this, kLbsHasStrings, info, LB_GETTEXTLEN, LB_GETTEXT));
+  CtlCopyCellText(info->pszText, info->cchText, CtlQueryCellText(this, LBS_HASSTRINGS, LB_GETTEXTLEN, LB_GETTEXT, info));
 }
 
 int CCtlListBox::GetCellTextLength(SCtlItemInfo* info) {
-  return CellTextOf(this, kLbsHasStrings, info, LB_GETTEXTLEN, LB_GETTEXT).GetLength();
+  return CtlQueryCellText(this, LBS_HASSTRINGS, LB_GETTEXTLEN, LB_GETTEXT, info).GetLength();
 }
 
 int CCtlListBox::GetItemRecordSize(SCtlItemInfo*) { return 0; }
@@ -307,17 +251,17 @@ void CCtlListBox::DrawRow(SCtlItemInfo* info) {
   const RECT row = info->dis.rcItem;
   const int x = static_cast<int>(info->dis.itemID) >= 0 ? CtlDrawRowCells(this, info, n, 2, 13) : row.left;
   const UINT state = info->dis.itemState;
-  const int colour = !(state & kOdsSelected) ? COLOR_WINDOW : (state & kOdsFocus) ? COLOR_HIGHLIGHT : COLOR_BTNFACE;
+  const int colour = !(state & ODS_SELECTED) ? COLOR_WINDOW : (state & ODS_FOCUS) ? COLOR_HIGHLIGHT : COLOR_BTNFACE;
   CtlFillSysColour(info->dis.hDC, RECT{x, row.top, row.right, row.bottom}, colour);
-  if (state & kOdsFocus) DrawFocusRect(info->dis.hDC, &row);
+  if (state & ODS_FOCUS) DrawFocusRect(info->dis.hDC, &row);
 }
 
 void CCtlListBox::DrawCell(SCtlItemInfo* info) {
   const UINT state = info->dis.itemState;
   COLORREF back;
   COLORREF text;
-  if (state & kOdsSelected) {
-    const bool focus = (state & kOdsFocus) != 0;
+  if (state & ODS_SELECTED) {
+    const bool focus = (state & ODS_FOCUS) != 0;
     back = GetSysColor(focus ? COLOR_HIGHLIGHT : COLOR_BTNFACE);
     text = GetSysColor(focus ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
   } else {
@@ -338,12 +282,12 @@ int CCtlListBox::CompareItem(LPCOMPAREITEMSTRUCT) { return 0; }
 void CCtlListBox::DeleteItem(LPDELETEITEMSTRUCT) {}
 
 void CCtlListBox::UpdateItemHeight() {
-  if (HasStyle(kLbsOwnerDrawFixed | kLbsHasStrings)) SendMessage(kLbSetItemHeight, 0, MeasureHeight());
+  if (HasStyle(LBS_OWNERDRAWFIXED | LBS_HASSTRINGS)) SendMessage(LB_SETITEMHEIGHT, 0, MeasureHeight());
 }
 
 BOOL CCtlListBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
   if (CtlOwnerDrawNotify(this, bItemRecords, message, lParam, pResult)) return TRUE;
-  return CWnd::OnChildNotify(message, wParam, lParam, pResult);
+  return CListBox::OnChildNotify(message, wParam, lParam, pResult);
 }
 
 // ---- Messages ----
@@ -364,15 +308,15 @@ void CCtlListBox::HitTest(POINT pt, int* pItem, int* pColumn) {
   int item = -1;
   int column = -1;
   const LRESULT count = SendMessage(LB_GETCOUNT, 0, 0);
-  const int top = static_cast<int>(SendMessage(kLbGetTopIndex, 0, 0));
+  const int top = static_cast<int>(SendMessage(LB_GETTOPINDEX, 0, 0));
   if (pt.y >= 0 && count > 0) {
-    if (GetStyle() & kLbsOwnerDrawFixed) {
-      const int h = static_cast<int>(SendMessage(kLbGetItemHeight, 0, 0));
+    if (GetStyle() & LBS_OWNERDRAWFIXED) {
+      const int h = static_cast<int>(SendMessage(LB_GETITEMHEIGHT, 0, 0));
       if (h > 0 && pt.y < h * count) item = pt.y / h + top;
     } else {
       int total = 0;
       for (LRESULT i = top; i < count; ++i) {
-        total += static_cast<int>(SendMessage(kLbGetItemHeight, static_cast<WPARAM>(i), 0));
+        total += static_cast<int>(SendMessage(LB_GETITEMHEIGHT, static_cast<WPARAM>(i), 0));
         if (total > pt.y) {
           item = static_cast<int>(i);
           break;
@@ -384,7 +328,7 @@ void CCtlListBox::HitTest(POINT pt, int* pItem, int* pColumn) {
   if (item >= 0) {
     SCtlItemInfo info{};
     info.dis.itemID = static_cast<UINT>(item);
-    SendMessage(kLbGetItemRect, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&info.dis.rcItem));
+    SendMessage(LB_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&info.dis.rcItem));
     info.dis.itemData = static_cast<ULONG_PTR>(SendMessage(LB_GETITEMDATA, static_cast<WPARAM>(item), 0));
     const int n = static_cast<int>(QueryItem(1, &info));
     const RECT row = info.dis.rcItem;
@@ -428,7 +372,7 @@ void CCtlListBox::OnItemDblClick(UINT, POINT, int, int) {}
 
 LRESULT CCtlListBox::OnSetItemHeight(WPARAM wParam, LPARAM lParam) {
   const int wanted = std::max(static_cast<int>(LOWORD(lParam)), MeasureHeight());
-  return DefWindowProc(kLbSetItemHeight, wParam, MAKELPARAM(wanted, 0));
+  return DefWindowProc(LB_SETITEMHEIGHT, wParam, MAKELPARAM(wanted, 0));
 }
 
 LRESULT CCtlListBox::OnRecordMessage(WPARAM wParam, LPARAM lParam) {
@@ -487,7 +431,7 @@ void CCtlCheckListBox::OnItemClick(UINT, POINT, int item, int column) {
   const int state = (GetCheck(item) + 1) % (bThreeState ? 3 : 2);
   SetCheck(item, state);
   RECT r{};
-  SendMessage(kLbGetItemRect, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&r));
+  SendMessage(LB_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&r));
   InvalidateRect(m_hWnd, &r, TRUE);
   OnCheckChanged(item);
 }

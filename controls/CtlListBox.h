@@ -4,24 +4,25 @@
 // click cycles.
 #pragma once
 
-#include "controls/CtlImplement.h"
+#include "controls/CtlBound.h"
 #include "controls/CtlItemInfo.h"
-#include "controls/CtlVal.h"
 #include "platform/Win.h"
 
 class CCtlImageList;
 class CDataExchange;
 
-class CCtlListBox : public CWnd {
+class CCtlListBox : public CCtlBound<CListBox>, public CCtlItemColumns {
   DECLARE_DYNAMIC(CCtlListBox)
 
  public:
   explicit CCtlListBox(BOOL bItemRecords = FALSE);
+  static BOOL CtlCreate(CWnd* pParent, SCtlCreateDat& dat, const RECT& rc);
   ~CCtlListBox() override;
 
-  virtual void StoreValue(CCtlVal v);
-  virtual void LoadValue(CCtlVal v);
-  virtual void FillItems(int nListID, const int* pItemData);
+  void StoreValue(CCtlVal v) override;
+  void LoadValue(CCtlVal v) override;
+  // nItemDataCount: the entries of a table passed here (-1: not said; the own table keeps its own).
+  virtual void FillItems(int nListID, const int* pItemData, int nItemDataCount = -1);
   virtual CCtlImageList* GetImageList();
   virtual CCtlImageList* SetImageList(CCtlImageList* p, BOOL bOwn);
   virtual BOOL IsItemEnabled(int index);
@@ -52,16 +53,14 @@ class CCtlListBox : public CWnd {
   virtual void DeleteItemRecord(SCtlItemRec* p);
 
   // The framework's owner-draw operations, reached through the parent's reflection.
-  virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
-  virtual void MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct);
-  virtual int CompareItem(LPCOMPAREITEMSTRUCT lpCompareItemStruct);
-  virtual void DeleteItem(LPDELETEITEMSTRUCT lpDeleteItemStruct);
+  void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
+  void MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct) override;
+  int CompareItem(LPCOMPAREITEMSTRUCT lpCompareItemStruct) override;
+  void DeleteItem(LPDELETEITEMSTRUCT lpDeleteItemStruct) override;
 
   // nItemDataCount: the entries pItemData holds (-1 when the caller does not say); items of the
   // string list beyond them are left out rather than given data from past the table.
   void SetItemSource(int nDataMode, int nListID, const int* pItemData, int nItemDataCount = -1);
-  void LoadOwnValue() { LoadValue(val); }
-  void StoreOwnValue() { StoreValue(val); }
   // The item under a point of the client area and its column, -1 each when there is none.
   void HitTest(POINT pt, int* pItem, int* pColumn);
   // The height items are measured at: the font's, or image 0's when taller.
@@ -71,24 +70,10 @@ class CCtlListBox : public CWnd {
   void Exchange(CDataExchange* pDX, int nIDC, int nListID, const int* pItemData);
 
   // Always a window of the system class "LISTBOX".
+  using CListBox::Create;
   BOOL Create(LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
               UINT nID, LPVOID lpParam = nullptr) override;
-  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
   BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
-
-  CCtlImplementSlots slots;
-  CCtlVal val;
-  BOOL bItemRecords;
-  int nDataMode = 0;
-  int nListID = 0;
-  const int* pItemData = nullptr;
-  int nItemDataCount = -1;
-  CCtlImageList* pImageList = nullptr;
-  BOOL bOwnImageList = FALSE;
-  int nColumnWidths = 0;
-  int* pColumnWidths = nullptr;
-  int nColumnAligns = 0;
-  int* pColumnAligns = nullptr;
 
  protected:
   int OnCreate(LPCREATESTRUCT cs);
@@ -97,8 +82,9 @@ class CCtlListBox : public CWnd {
   void OnLButtonDblClk(UINT flags, CPoint pt);
   LRESULT OnSetItemHeight(WPARAM wParam, LPARAM lParam);
   LRESULT OnRecordMessage(WPARAM wParam, LPARAM lParam);
-  LRESULT OnCtlLoad(WPARAM wParam, LPARAM lParam);
-  LRESULT OnCtlStore(WPARAM wParam, LPARAM lParam);
+  // The list loads and stores through its own binding whatever wParam holds.
+  LRESULT OnCtlLoad(WPARAM wParam, LPARAM lParam) override;
+  LRESULT OnCtlStore(WPARAM wParam, LPARAM lParam) override;
   BOOL OnSelChange();
   BOOL HasStyle(DWORD bits) const { return (GetStyle() & bits) == bits; }
   void UpdateItemHeight();

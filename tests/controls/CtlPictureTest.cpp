@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/CtlDib.h"
+#include "controls/CtlFactory.h"
 #include "tests/controls/CtlItemTestWindows.h"
 
 namespace {
@@ -58,6 +59,13 @@ TEST_F(Picture, AMissingBitmapLeavesAnEmptyPictureAndOnlyTheBackground) {
   Make(dib, 50, 40);
   EXPECT_FALSE(dib.LoadBitmapResource(4321));  // no such resource: no exception either
   EXPECT_TRUE(dib.image.IsEmpty());
+  // Made by the factory with a bitmap that does not exist: the window is made, the picture empty.
+  CCtlDib made;
+  SCtlCreateDat dat(&made, CCtlVal(), WS_CHILD | WS_VISIBLE, 11, CTL_REF_PARENT, 0, 0, CTL_REF_PARENT, 1, 0,
+                    CTL_REF_PARENT, 2, 0, CTL_REF_PARENT, 3, 0, 4321);
+  ASSERT_TRUE(CreateCtlControl(&parent, dat));
+  EXPECT_TRUE(made.image.IsEmpty());
+  made.DestroyWindow();
   HDC dc = QvCreateRecordingDC(50, 40);
   dib.DrawPicture(dc);
   EXPECT_TRUE(qvtest::CallsStarting(dc, "StretchDIBits").empty());

@@ -1,6 +1,6 @@
 // qvprint label NAME LABEL.json [--brightness B] [--dither D] [--pattern P]: prints a label
-// description as a printing application does. The printer's device mode comes from its driver
-// (DocumentPropertiesW), with the document's halftoning set in it; a device context of the
+// description as a printing application does. With halftoning options the printer's device mode
+// comes from its driver (DocumentPropertiesW) with them set in it; a device context of the
 // printer has the driver build the block that the graphics stand-in renders from (resolution,
 // device fonts, barcode types, halftoning: nothing of the driver's device model is read); the
 // records go into the context's document, which the spooler hands to the driver at its end.
@@ -41,7 +41,8 @@ class CLoadedModule {
 class CPrinterContext {
  public:
   CPrinterContext(const CStringW& printer, const std::vector<BYTE>& devMode)
-      : m_dc(CreateDCW(nullptr, printer, nullptr, reinterpret_cast<const DEVMODEW*>(devMode.data()))) {
+      : m_dc(CreateDCW(nullptr, printer, nullptr,
+                       devMode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(devMode.data()))) {
     if (!m_dc)
       throw CQvprintError(kExitFailed, "cannot make a device context of '" + Utf8(printer) + "': " + ErrorText(GetLastError()));
   }
@@ -58,9 +59,11 @@ void PutPrivateInt(std::vector<BYTE>& devMode, size_t offset, int32_t value) {
   if (offset + 4 <= devMode.size()) std::memcpy(devMode.data() + offset, &value, 4);
 }
 
-// The printer's device mode as its driver gives it, with the document's halftoning merged in by
-// the driver (which keeps every value in its range).
+// The printer's device mode as its driver gives it, with the document's halftoning written in;
+// the driver merges and validates it when it builds the context's block. Empty when nothing is
+// to be changed: the context then takes the printer's own.
 std::vector<BYTE> DocumentDevMode(HANDLE printer, const CStringW& name, const SLabelHalftoning& halftoning) {
+  if (!halftoning.brightness && !halftoning.dither && !halftoning.pattern) return {};
   LPWSTR device = const_cast<LPWSTR>(name.GetString());
   const LONG size = DocumentPropertiesW(nullptr, printer, device, nullptr, nullptr, 0);
   if (size < static_cast<LONG>(sizeof(DEVMODEW)))
@@ -69,17 +72,13 @@ std::vector<BYTE> DocumentDevMode(HANDLE printer, const CStringW& name, const SL
   auto* dm = reinterpret_cast<DEVMODEW*>(devMode.data());
   if (DocumentPropertiesW(nullptr, printer, device, dm, nullptr, DM_COPY) != 1)
     throw CQvprintError(kExitNoDriver, "the driver of '" + Utf8(name) + "' gives no device mode: " + ErrorText(GetLastError()));
-  if (!halftoning.brightness && !halftoning.dither && !halftoning.pattern) return devMode;
   if (halftoning.dither) {
     dm->dmDitherType = *halftoning.dither;
     dm->dmFields |= DM_DITHERTYPE;
   }
   if (halftoning.brightness) PutPrivateInt(devMode, kPublicDevModeSize + offsetof(SDrvPrivateDevMode, nBrightness), *halftoning.brightness);
   if (halftoning.pattern) PutPrivateInt(devMode, kPublicDevModeSize + offsetof(SDrvPrivateDevMode, nHalftonePattern), *halftoning.pattern);
-  std::vector<BYTE> merged(devMode.size());
-  if (DocumentPropertiesW(nullptr, printer, device, reinterpret_cast<DEVMODEW*>(merged.data()), dm, DM_COPY | DM_MODIFY) != 1)
-    throw CQvprintError(kExitFailed, "the driver of '" + Utf8(name) + "' refuses the halftoning: " + ErrorText(GetLastError()));
-  return merged;
+  return devMode;
 }
 
 int IntOption(const SQvprintArgs& args, const char* option, int low, int high) {

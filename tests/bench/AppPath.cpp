@@ -14,45 +14,16 @@
 #include "engine/DevVX.h"
 #include "platform/Win.h"
 #include "spool/Halftone.h"
+#include "tests/bench/BenchPrinter.h"
 #include "tools/qvprint/DriverBinding.h"
 #include "tools/qvprint/Qvprint.h"
 #include "util/DibImage.h"
 
 namespace {
 
-// A printer of the built driver in a temporary root, and its device with the real engine.
-class CAppFixture {
- public:
-  static CAppFixture& Get() {
-    static CAppFixture fixture;
-    return fixture;
-  }
-  CDevVX* Device() const { return m_device ? &m_device->Device() : nullptr; }
-  const std::string& Error() const { return m_error; }
-
- private:
-  CAppFixture() {
-    char dir[] = "/tmp/qv-bench-app-XXXXXX";
-    if (!mkdtemp(dir)) {
-      m_error = "no temporary folder";
-      return;
-    }
-    QvSetSystemRoot(std::string(dir) + "/root");
-    try {
-      InstallDriver(QV_DRIVER_DIR);
-      AddPrinter(u"Bench", "file:" + std::string(dir) + "/out.prn", "");
-      m_device = std::make_unique<CBoundDevice>("Bench", PRINTER_ACCESS_USE);
-    } catch (const std::exception& e) {
-      m_error = e.what();
-    }
-  }
-  std::string m_error;
-  std::unique_ptr<CBoundDevice> m_device;
-};
-
 void BM_BuildGdiDevMode(benchmark::State& state) {
-  CDevVX* dev = CAppFixture::Get().Device();
-  if (!dev) return state.SkipWithError(CAppFixture::Get().Error().c_str());
+  CDevVX* dev = CBenchPrinter::Get().Device();
+  if (!dev) return state.SkipWithError(CBenchPrinter::Get().Error().c_str());
   dev->SetDefaultDevMode();
   const CDev& base = *dev;
   const auto* app = reinterpret_cast<const DEVMODEW*>(base.pDevMode.get());

@@ -14,6 +14,7 @@
 #include "platform/Win.h"
 #include "platform/spooler/DriverInterface.h"
 #include "platform/spooler/Spooler.h"
+#include "tests/fuzz/BuiltPrinter.h"
 #include "tools/qvprint/DriverBinding.h"
 #include "tools/qvprint/Qvprint.h"
 
@@ -24,23 +25,7 @@ PFN_DrvConvertDevMode g_convert = nullptr;
 LONG g_modelSize = 0;
 
 bool Setup() {
-  char dir[] = "/tmp/qv_fuzz_convert_XXXXXX";
-  if (!mkdtemp(dir)) return false;
-  QvSetSystemRoot(dir);
-  QvSetCurrentUser(u"fuzz");
-  std::u16string driver;
-  try {
-    for (const SInstalledModel& m : InstallDriver(QV_DRIVER_DIR))
-      if (driver.empty()) driver = m.driverName;
-  } catch (...) {
-    return false;
-  }
-  QvPrinterSpec p;
-  p.name = g_name;
-  p.port = u"file:/dev/null";
-  p.driver = driver;
-  p.administrators = {u"fuzz"};
-  if (driver.empty() || !QvAddPrinter(p)) return false;
+  if (!MakeBuiltPrinter("/tmp/qv_fuzz_convert_XXXXXX", g_name)) return false;
   HANDLE printer = nullptr;
   if (!OpenPrinterW(g_name, &printer, nullptr)) return false;
   CStringW module;

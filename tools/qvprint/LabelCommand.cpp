@@ -22,21 +22,6 @@
 
 namespace {
 
-// A module loaded for as long as the object lives (null when it does not load).
-class CLoadedModule {
- public:
-  explicit CLoadedModule(const CStringW& path) : m_module(path.IsEmpty() ? nullptr : LoadLibraryW(path)) {}
-  ~CLoadedModule() {
-    if (m_module) FreeLibrary(m_module);
-  }
-  CLoadedModule(const CLoadedModule&) = delete;
-  CLoadedModule& operator=(const CLoadedModule&) = delete;
-  HMODULE Get() const { return m_module; }
-
- private:
-  HMODULE m_module;
-};
-
 // A printer device context, deleted on every way out (an open document is aborted).
 class CPrinterContext {
  public:

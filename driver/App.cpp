@@ -1,6 +1,8 @@
 // The module's application object.
 #include "driver/App.h"
 
+#include "util/LibraryFont.h"
+
 IMPLEMENT_DYNAMIC(CQvPD__App, CWinApp)
 
 const WCHAR kVersionStampMismatchText[] = u"Internal Printer Driver Error\nVersion Stamp Mismatch";
@@ -54,6 +56,8 @@ BOOL CQvPD__App::InitInstance() {
 }
 
 int CQvPD__App::ExitInstance() {
+  // The library font goes while the graphics objects and the framework's maps still stand.
+  ReleaseLibraryFont();
   if (m_hResourceModule) {
     FreeLibrary(m_hResourceModule);
     m_hResourceModule = nullptr;

@@ -4,20 +4,54 @@
 
 #include <atomic>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <string>
 
 #include "driver/Dev.h"
 #include "driver/DevType.h"
 #include "driver/DrvPrivateDevMode.h"
 #include "driver/EventLog.h"
+#include "driver/PrinterApi.h"
 
 namespace {
 
 std::atomic<PFN_DevCapsPreHandler> g_preHandler{nullptr};
 
-// One cached answer: 0 while none is kept, else bit 32 set and the answer in the low 32 bits.
-// The first answer stored wins, also when two threads store at once.
-std::atomic<uint64_t> g_capsCache[4];
+// The cached answers of one model. Each is 0 while none is kept, else bit 32 set and the answer
+// in the low 32 bits; the first answer stored wins, also when two threads store at once.
+struct SModelCaps {
+  std::u16string model;
+  std::atomic<uint64_t> slots[4] = {};
+};
+
+// The caches are kept per model (the printer's driver, one per model file), so that printers of
+// different models served by this module never answer with each other's copies or fields.
+std::mutex g_capsLock;
+std::deque<SModelCaps> g_capsCaches;  // addresses stay while entries are added
+
+std::u16string ModelKey(HANDLE printer) {
+  if (!printer) return std::u16string();
+  const CPrinterApi& api = GetPrinterApi(1);
+  DWORD needed = 0;
+  api.GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+  if (needed < sizeof(DRIVER_INFO_2W)) return std::u16string();
+  std::vector<BYTE> buffer(needed);
+  if (!api.GetPrinterDriverW(printer, nullptr, 2, buffer.data(), needed, &needed)) return std::u16string();
+  const auto* info = reinterpret_cast<const DRIVER_INFO_2W*>(buffer.data());
+  return info->pName ? std::u16string(info->pName) : std::u16string();
+}
+
+std::atomic<uint64_t>* CacheOf(HANDLE printer, int slot) {
+  const std::u16string model = ModelKey(printer);
+  std::lock_guard<std::mutex> lock(g_capsLock);
+  for (SModelCaps& c : g_capsCaches)
+    if (c.model == model) return &c.slots[slot];
+  g_capsCaches.emplace_back();
+  g_capsCaches.back().model = model;
+  return &g_capsCaches.back().slots[slot];
+}
 
 constexpr uint64_t kCachedFlag = uint64_t{1} << 32;
 
@@ -112,7 +146,7 @@ int QueryDevCapsQuick(HANDLE printer, LPCWSTR deviceName, WORD code, void* outpu
     case DC_EXTRA:
     case DC_COPIES:
     case DC_COLLATE: {
-      const uint64_t cached = g_capsCache[CacheSlot(code)].load();
+      const uint64_t cached = CacheOf(printer, CacheSlot(code))->load();
       if (cached & kCachedFlag) {
         *handled = TRUE;
         return static_cast<int>(static_cast<uint32_t>(cached));
@@ -153,15 +187,16 @@ int QueryDevCapsQuick(HANDLE printer, LPCWSTR deviceName, WORD code, void* outpu
   }
 }
 
-void CacheDevCapsResult(HANDLE, LPCWSTR, WORD code, void*, const DEVMODEW*, int answer) {
+void CacheDevCapsResult(HANDLE printer, LPCWSTR, WORD code, void*, const DEVMODEW*, int answer) {
   const int slot = CacheSlot(code);
   if (slot < 0 || answer == -1) return;
   uint64_t empty = 0;
-  g_capsCache[slot].compare_exchange_strong(empty, kCachedFlag | static_cast<uint32_t>(answer));
+  CacheOf(printer, slot)->compare_exchange_strong(empty, kCachedFlag | static_cast<uint32_t>(answer));
 }
 
 void ResetDevCapsCache() {
-  for (auto& slot : g_capsCache) slot.store(0);
+  std::lock_guard<std::mutex> lock(g_capsLock);
+  g_capsCaches.clear();
 }
 
 DWORD DeviceCapabilitiesEntry(HANDLE printer, LPCWSTR deviceName, WORD code, void* output, const DEVMODEW* devMode) {

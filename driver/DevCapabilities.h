@@ -48,7 +48,8 @@ DWORD DeviceCapabilitiesEntry(HANDLE printer, LPCWSTR deviceName, WORD code, voi
 int QueryDevCapsQuick(HANDLE printer, LPCWSTR deviceName, WORD code, void* output, const DEVMODEW* devMode,
                       BOOL* handled, BOOL* ask);
 // Keeps the first answer other than -1 for DC_FIELDS, DC_EXTRA, DC_COPIES and DC_COLLATE for the
-// rest of the process (every printer of the module gets it from then on).
+// rest of the process: every printer of the same model (its driver) gets it from then on, the
+// printers of other models keep their own.
 void CacheDevCapsResult(HANDLE printer, LPCWSTR deviceName, WORD code, void* output, const DEVMODEW* devMode,
                         int answer);
 // Forgets the cached answers, as a new process starts.

@@ -1,20 +1,15 @@
 // The control library's dialog font.
 #include "util/LibraryFont.h"
 
+#include <cstdlib>
+
 #include "platform/gdi/Objects.h"
+
+CFont g_libraryFont;
 
 namespace {
 
-// The font handle belongs to the layer's object table, which frees it when the process ends.
-struct LibraryFont {
-  HFONT font = nullptr;
-  TEXTMETRICW metrics{};
-};
-
-LibraryFont& TheFont() {
-  static LibraryFont font;
-  return font;
-}
+TEXTMETRICW g_libraryMetrics{};
 
 }  // namespace
 
@@ -26,28 +21,38 @@ SIZE DecipointsToPixels(SIZE decipoints) {
 }
 
 void CreateLibraryFont() {
-  LibraryFont& state = TheFont();
-  if (state.font) return;
+  if (g_libraryFont.m_hObject) return;
   LOGFONTW system{};
   GetObjectW(GetStockObject(SYSTEM_FONT), sizeof system, &system);
   LOGFONTW font{};
   font.lfCharSet = system.lfCharSet;
   font.lfHeight = DecipointsToPixels(SIZE{0, system.lfCharSet == SHIFTJIS_CHARSET ? -100 : -80}).cy;
   lstrcpynW(font.lfFaceName, u"MS Shell Dlg", LF_FACESIZE);
-  state.font = CreateFontIndirectW(&font);
+  if (!g_libraryFont.CreateFontIndirect(&font)) return;
+  // The framework's object map exists now: a release registered after it runs before it goes
+  // (and, inside a module, when the module is unloaded).
+  static const bool releaseAtExit = std::atexit(&ReleaseLibraryFont) == 0;
+  (void)releaseAtExit;
   HDC screen = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(screen, state.font);
-  GetTextMetricsW(screen, &state.metrics);
+  HGDIOBJ old = SelectObject(screen, g_libraryFont.m_hObject);
+  GetTextMetricsW(screen, &g_libraryMetrics);
   SelectObject(screen, old);
   ReleaseDC(nullptr, screen);
 }
 
+void ReleaseLibraryFont() { g_libraryFont.DeleteObject(); }
+
+CFont* GetLibraryFont() {
+  CreateLibraryFont();
+  return &g_libraryFont;
+}
+
 HFONT GetLibraryFontHandle() {
   CreateLibraryFont();
-  return TheFont().font;
+  return static_cast<HFONT>(g_libraryFont.m_hObject);
 }
 
 const TEXTMETRICW* GetLibraryTextMetrics() {
   CreateLibraryFont();
-  return &TheFont().metrics;
+  return &g_libraryMetrics;
 }

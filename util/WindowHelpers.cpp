@@ -36,6 +36,49 @@ void CtlAttachDlgItem(CDataExchange* pDX, int nID, CWnd* pControl) {
   if (!item || !pControl->SubclassWindow(item)) AfxThrowNotSupportedException();
 }
 
+BOOL ReplaceDlgItem(CDataExchange* pDX, int nID, CWnd* pNewWnd) {
+  if (!pDX || !pDX->m_pDlgWnd || !pNewWnd) return FALSE;
+  HWND dialog = pDX->m_pDlgWnd->m_hWnd;
+  HWND item = ::GetDlgItem(dialog, nID);
+  if (!item) return FALSE;
+  const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(item, GWL_STYLE)) & 0xFFFF0000u;
+  const DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrW(item, GWL_EXSTYLE));
+  RECT rc;
+  ::GetWindowRect(item, &rc);
+  ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rc), 2);
+  ::DestroyWindow(item);
+  return pNewWnd->CreateEx(exStyle, nullptr, nullptr, style, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, dialog,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(nID)));
+}
+
+void KeepWindowInRect(CWnd* pWnd, const RECT* area) {
+  if (!pWnd || !pWnd->m_hWnd) return;
+  RECT bounds = area ? *area : RECT{};
+  if (bounds.right <= bounds.left || bounds.bottom <= bounds.top)
+    bounds = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  RECT r;
+  pWnd->GetWindowRect(&r);
+  // Both differences are taken from the rectangle as it was.
+  int dx = 0, dy = 0;
+  if (r.right > bounds.right) dx -= r.right - bounds.right;
+  if (r.left < bounds.left) dx += bounds.left - r.left;
+  if (r.bottom > bounds.bottom) dy -= r.bottom - bounds.bottom;
+  if (r.top < bounds.top) dy += bounds.top - r.top;
+  if (!dx && !dy) return;
+  RECT moved = {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+  if (GetWindowLongPtrW(pWnd->m_hWnd, GWL_STYLE) & WS_CHILD)
+    ::MapWindowPoints(nullptr, ::GetParent(pWnd->m_hWnd), reinterpret_cast<POINT*>(&moved), 2);
+  ::SetWindowPos(pWnd->m_hWnd, nullptr, moved.left, moved.top, moved.right - moved.left, moved.bottom - moved.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+BOOL IsWindowOrAncestor(HWND ancestor, HWND window) {
+  if (!ancestor) return FALSE;
+  for (HWND w = window; w; w = ::GetParent(w))
+    if (w == ancestor) return TRUE;
+  return FALSE;
+}
+
 BOOL ParseDateText(LONGLONG* time, LPCWSTR text) {
   static const char16_t* const kMonths[] = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
                                             u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};

@@ -18,6 +18,16 @@ void ShowEnableControl(BOOL show, BOOL enable, CWnd* control, CWnd* label);
 // a missing item or a failed attachment raises CNotSupportedException.
 void CtlAttachDlgItem(CDataExchange* pDX, int nID, CWnd* pControl);
 
+// Replaces dialog item nID of the exchange's dialog by a new window of pNewWnd's class: the item's
+// window styles (its high 16 bits), extended style, rectangle and id are kept, the item is
+// destroyed. Returns the new window's creation result; null when the item does not exist.
+BOOL ReplaceDlgItem(CDataExchange* pDX, int nID, CWnd* pNewWnd);
+// Moves the window, keeping its size, so that it lies inside the area (screen coordinates; an
+// empty or null area is the whole screen). A window larger than the area gets both moves.
+void KeepWindowInRect(CWnd* pWnd, const RECT* area);
+// TRUE when the window is the ancestor or one of its parents is.
+BOOL IsWindowOrAncestor(HWND ancestor, HWND window);
+
 // A date written as a month abbreviation ("Jan" to "Dec", any case), the day and the year, as
 // the seconds since 1970 of that day's local midnight. Each field is read with a width limit;
 // FALSE for another month word, a day the month does not have or a year outside 1970..3000.

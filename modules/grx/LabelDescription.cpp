@@ -3,6 +3,7 @@
 #include "modules/grx/LabelDescription.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "abi/Halftone.h"
 #include "modules/grx/GrxError.h"
 #include "platform/spooler/DevMode.h"
 
@@ -187,7 +189,8 @@ std::unique_ptr<CLabelItem> ParseImage(CObjectReader& r, const ImageLoader& load
   const std::optional<int32_t> cx = r.Length("width_mm", false, 0, true, 100);
   const std::optional<int32_t> cy = r.Length("height_mm", false, 0, true, 100);
   const EImageRender render =
-      r.Choice("render", {"threshold", "dither"}, 0) == 0 ? EImageRender::Threshold : EImageRender::Dither;
+      std::array<EImageRender, 3>{EImageRender::Threshold, EImageRender::Dither, EImageRender::Halftone}[static_cast<size_t>(
+          r.Choice("render", {"threshold", "dither", "halftone"}, 0))];
   const std::optional<int64_t> threshold = r.Integer("threshold", 0, 255);
   if (threshold && render != EImageRender::Threshold)
     r.FailKey("threshold", "applies to \"render\": \"threshold\" only");
@@ -476,7 +479,78 @@ bool CImageItem::IsBlackAt(uint8_t gray, int x, int y) const {
   return gray < kBayer8[y & 7][x & 7] * 4 + 2;
 }
 
+void CImageItem::Prepare(const CPageGeometry& page, const SRenderOptions& options) const {
+  m_halftoned.clear();
+  m_halftonedRect = {};
+  if (m_render != EImageRender::Halftone || !options.Halftone) return;
+  const SHalftone& ht = *options.Halftone;
+  const RECT rc = GetDotRect(page);
+  const int64_t w = int64_t{rc.right} - rc.left, h = int64_t{rc.bottom} - rc.top;
+  if (w <= 0 || h <= 0) return;
+  const RECT vis = {std::max<LONG>(rc.left, 0), std::max<LONG>(rc.top, 0), std::min<LONG>(rc.right, page.GetWidth()),
+                    std::min<LONG>(rc.bottom, page.GetHeight())};
+  if (vis.left >= vis.right || vis.top >= vis.bottom) return;
+  const int vw = vis.right - vis.left, vh = vis.bottom - vis.top;
+  // The tone curves, averaged as the three channels of a grey pixel.
+  uint8_t tone[256];
+  for (int g = 0; g < 256; ++g) tone[g] = static_cast<uint8_t>((ht.Curves[0][g] + ht.Curves[1][g] + ht.Curves[2][g]) / 3);
+  std::vector<uint8_t> grey(static_cast<size_t>(vw) * static_cast<size_t>(vh));
+  m_halftoned.assign(grey.size(), 2);
+  std::vector<int> column(static_cast<size_t>(vw));
+  for (int x = 0; x < vw; ++x)
+    column[static_cast<size_t>(x)] = static_cast<int>(((vis.left + x - rc.left) * 2 + 1) * int64_t{m_image.GetWidth()} / (2 * w));
+  for (int y = 0; y < vh; ++y) {
+    const int sy = static_cast<int>(((vis.top + y - rc.top) * 2 + 1) * int64_t{m_image.GetHeight()} / (2 * h));
+    const uint8_t* gray = m_image.GetGrayRow(sy);
+    const uint8_t* alpha = m_image.GetAlphaRow(sy);
+    for (int x = 0; x < vw; ++x) {
+      const int sx = column[static_cast<size_t>(x)];
+      const unsigned a = alpha ? alpha[sx] : 255;
+      const size_t i = static_cast<size_t>(y) * static_cast<size_t>(vw) + static_cast<size_t>(x);
+      if (a < 128) m_halftoned[i] = 0;
+      const unsigned g = a == 255 ? gray[sx] : (gray[sx] * a + 255 * (255 - a) + 127) / 255;
+      grey[i] = tone[g];
+    }
+  }
+  auto at = [&](int x, int y) { return static_cast<size_t>(y) * static_cast<size_t>(vw) + static_cast<size_t>(x); };
+  auto greyAt = [&](int x, int y) { return static_cast<int>(grey[at(x, y)]); };
+  auto white = [&](int x, int y) {
+    if (m_halftoned[at(x, y)]) m_halftoned[at(x, y)] = 1;
+  };
+  if (ht.nMethod == 2) {
+    halftone::ErrorDiffusion(vw, vh, greyAt, white);
+  } else {
+    halftone::Ordered(vw, vh, ht.Matrix, ht.nMatrixSize, greyAt, white);
+  }
+  m_halftonedRect = vis;
+}
+
 void CImageItem::DrawBand(CBandRaster& band, const CPageGeometry& page) const {
+  if (!m_halftoned.empty()) {
+    const RECT& vis = m_halftonedRect;
+    const int vw = vis.right - vis.left;
+    const int x0 = std::max<LONG>(vis.left, 0), x1 = std::min<LONG>(vis.right, band.GetWidth());
+    const int y0 = std::max<LONG>(vis.top, band.GetTop()), y1 = std::min<LONG>(vis.bottom, band.GetBottom());
+    if (x0 >= x1 || y0 >= y1) return;
+    const int firstByte = x0 / 8;
+    const size_t rowBytes = static_cast<size_t>((x1 - 1) / 8 - firstByte + 1);
+    std::vector<uint8_t> ink(rowBytes), mask(rowBytes);
+    for (int y = y0; y < y1; ++y) {
+      std::fill(ink.begin(), ink.end(), 0);
+      std::fill(mask.begin(), mask.end(), 0);
+      const uint8_t* row = m_halftoned.data() + static_cast<size_t>(y - vis.top) * static_cast<size_t>(vw);
+      for (int x = x0; x < x1; ++x) {
+        const uint8_t d = row[x - vis.left];
+        if (!d) continue;
+        const size_t i = static_cast<size_t>(x / 8 - firstByte);
+        const uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
+        mask[i] |= bit;
+        if (d == 2) ink[i] |= bit;
+      }
+      band.BlendRow(y, firstByte, ink, mask);
+    }
+    return;
+  }
   const RECT rc = GetDotRect(page);
   const int64_t w = int64_t{rc.right} - rc.left, h = int64_t{rc.bottom} - rc.top;
   if (w <= 0 || h <= 0) return;
@@ -621,6 +695,7 @@ int CLabelDescription::GetDeviceCopies(const SRenderOptions& o) const {
 
 void CLabelDescription::DrawBands(const SRenderOptions& o, const std::function<void(const CBandRaster&)>& onBand) const {
   const CPageGeometry page = GetPageGeometry(o);
+  for (const auto& item : m_items) item->Prepare(page, o);
   CBandRaster band(page.GetWidth(), 0, std::min(o.nBandHeight, page.GetHeight()));
   for (int top = 0; top < page.GetHeight(); top += o.nBandHeight) {
     band.Reset(top, std::min(o.nBandHeight, page.GetHeight() - top));

@@ -13,7 +13,10 @@
 //         "x_mm": 5, "y_mm": 5,                  top-left corner on the page
 //         "width_mm": 30, "height_mm": 30,       optional: without both, one image pixel per
 //                                                dot; with one, the other keeps the aspect
-//         "render": "threshold", "threshold": 128 },   or "render": "dither" (ordered 8 x 8)
+//         "render": "threshold", "threshold": 128 },   or "render": "dither" (ordered 8 x 8),
+//                                                or "halftone": the document's halftoning
+//                                                (method, pattern, brightness) as the
+//                                                printer's driver describes it
 //       { "kind": "fill", "x_mm": 0, "y_mm": 45, "width_mm": 101.6, "height_mm": 3,
 //         "color": "black" },                    or "white"
 //       { "kind": "text", "font": 0,             a device font by its index (as "qvprint info"
@@ -78,6 +81,15 @@ namespace grx {
 
 enum class EOrientation { Portrait, Landscape };
 
+// The halftone description of a device-mode block: the method (1 ordered, 2 error diffusion),
+// the threshold matrix of the ordered method and the red, green and blue tone curves.
+struct SHalftone {
+  int nMethod = 1;
+  int nMatrixSize = 8;
+  uint8_t Matrix[16][16] = {};
+  uint8_t Curves[3][256] = {};
+};
+
 // How the renderer meets the printer: its resolution, the band height, and the device mode that
 // STARTDOC carries (the caller's bytes, e.g. the driver's default device mode, or, when empty, a
 // public-only DEVMODEW). The label's orientation, paper size and copy count are written into
@@ -96,6 +108,9 @@ struct SRenderOptions {
   // items need the fonts, barcode types given by name need the names.
   std::vector<SDeviceFont> DeviceFonts;
   std::vector<SBarcodeTypeName> BarcodeTypeNames;
+  // How the printer's driver turns grey into dots (the document's halftoning), for images with
+  // "render": "halftone"; without it those images are dithered as "dither" is.
+  std::optional<SHalftone> Halftone;
 };
 
 // The page of one rendering in dots, and the conversion from 0.01 mm as the driver does it:
@@ -125,6 +140,8 @@ class CLabelItem {
   virtual ~CLabelItem() = default;
   virtual const char* GetKind() const = 0;
   virtual void DrawBand(CBandRaster& band, const CPageGeometry& page) const = 0;
+  // Called once before the bands of a rendering are drawn.
+  virtual void Prepare(const CPageGeometry& page, const SRenderOptions& options) const {}
   // Records of the items the printer draws itself; raster items write none.
   virtual void WritePageRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& options) const {}
   // Whether the item's records differ from copy to copy (a number stepped on every label): such
@@ -273,11 +290,13 @@ class CLineItem : public CLabelItem {
   int32_t m_width;                 // 0.01 mm
 };
 
-enum class EImageRender { Threshold, Dither };
+enum class EImageRender { Threshold, Dither, Halftone };
 
-// A picture scaled into its rectangle (nearest pixel) and made 1-bit by a threshold or by an
-// ordered 8 x 8 dither anchored at the page origin. Pixels at least half transparent leave the
-// page as it is; the others are laid over white first.
+// A picture scaled into its rectangle (nearest pixel) and made 1-bit by a threshold, by an
+// ordered 8 x 8 dither anchored at the page origin, or halftoned as the printer's driver
+// describes it (its tone curves, then its ordered matrix or error diffusion over the picture's
+// visible part; without a description, as the dither). Pixels at least half transparent leave
+// the page as it is; the others are laid over white first.
 class CImageItem : public CLabelItem {
  public:
   CImageItem(CGrayImage image, int32_t x, int32_t y, std::optional<int32_t> cx, std::optional<int32_t> cy,
@@ -285,6 +304,7 @@ class CImageItem : public CLabelItem {
       : m_image(std::move(image)), m_x(x), m_y(y), m_cx(cx), m_cy(cy), m_render(render), m_nThreshold(threshold) {}
   const char* GetKind() const override { return "image"; }
   void DrawBand(CBandRaster& band, const CPageGeometry& page) const override;
+  void Prepare(const CPageGeometry& page, const SRenderOptions& options) const override;
   // The item's rectangle on the page, in dots (right and bottom exclusive).
   RECT GetDotRect(const CPageGeometry& page) const;
   // Whether an opaque grey value prints black at page dot (x, y).
@@ -296,6 +316,9 @@ class CImageItem : public CLabelItem {
   std::optional<int32_t> m_cx, m_cy;  // 0.01 mm
   EImageRender m_render;
   int m_nThreshold;  // black below it
+  // The halftoned dots of the visible part (0 transparent, 1 white, 2 black), made by Prepare.
+  mutable std::vector<uint8_t> m_halftoned;
+  mutable RECT m_halftonedRect = {};
 };
 
 // Reads the bytes of an image item's "file".

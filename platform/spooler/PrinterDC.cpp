@@ -100,17 +100,8 @@ HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR, const DEVMODEW* p
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
   }
-  // Without a device mode of the caller's the context takes the printer's.
+  // Without a device mode of the caller's, the driver builds the block from the printer's own.
   dc->appDevMode = WholeDevMode(pdm);
-  if (dc->appDevMode.empty()) {
-    const LONG size = DocumentPropertiesW(nullptr, dc->printer, dc->deviceName.data(), nullptr, nullptr, 0);
-    if (size > 0) {
-      std::vector<BYTE> dm(static_cast<size_t>(size));
-      if (DocumentPropertiesW(nullptr, dc->printer, dc->deviceName.data(), reinterpret_cast<DEVMODEW*>(dm.data()), nullptr,
-                              DM_COPY) == 1)
-        dc->appDevMode = std::move(dm);
-    }
-  }
   DOCEVENT_CREATEDCPRE pre = {dc->driverName.data(), dc->deviceName.data(),
                               dc->appDevMode.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(dc->appDevMode.data()),
                               FALSE};

@@ -20,9 +20,9 @@
 
 #define SP_ERROR (-1)
 
-// pwszDevice is the printer's name; the driver and port names are ignored. A null device mode
-// takes the printer's through DocumentPropertiesW. Null with the last error when the printer,
-// its driver or the driver's CREATEDCPRE fails.
+// pwszDevice is the printer's name; the driver and port names are ignored. With a null device
+// mode the driver builds the block from the printer's own settings. Null with the last error when
+// the printer, its driver or the driver's CREATEDCPRE fails.
 HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEVMODEW* pdm);
 // The context with the new device mode, or null (the old one stays) when the driver refuses it
 // or a document page is open.
@@ -40,5 +40,6 @@ BOOL QvGetPrinterDCDevMode(HDC hdc, std::vector<BYTE>& block);
 // The graphics module's spool output: bytes of the open document's records. FALSE outside a
 // document (ERROR_INVALID_PARAMETER) or when the spooler does not take them.
 BOOL QvWritePrinterDC(HDC hdc, const void* bytes, DWORD size);
-// The device mode the context was made or last reset with (the application's, whole).
+// The device mode the context was made or last reset with (the application's, whole; empty when
+// it was made without one).
 BOOL QvGetPrinterDCAppDevMode(HDC hdc, std::vector<BYTE>& devMode);

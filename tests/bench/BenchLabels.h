@@ -9,7 +9,8 @@
 
 namespace benchlabels {
 
-enum ELabelKind : int64_t { kPhoto = 0, kSparse = 1 };
+// kPhotoHalftone: the photo label with its picture halftoned as the printer's device mode says.
+enum ELabelKind : int64_t { kPhoto = 0, kSparse = 1, kPhotoHalftone = 2 };
 
 inline void PutLe(std::vector<uint8_t>& out, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));

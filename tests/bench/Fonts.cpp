@@ -20,42 +20,11 @@
 #include "spool/BarcodeRec.h"
 #include "abi/RecordStream.h"
 #include "spool/TextData.h"
+#include "tests/bench/BenchPrinter.h"
 #include "tools/qvprint/DriverBinding.h"
 #include "tools/qvprint/Qvprint.h"
 
 namespace {
-
-// A printer of the built driver in a temporary root, and its device with the real engine.
-class CFontFixture {
- public:
-  static CFontFixture& Get() {
-    static CFontFixture fixture;
-    return fixture;
-  }
-  CDevVX* Device() const { return m_device ? &m_device->Device() : nullptr; }
-  const std::string& Error() const { return m_error; }
-  const std::string& Dir() const { return m_dir; }
-
- private:
-  CFontFixture() {
-    char dir[] = "/tmp/qv-bench-fonts-XXXXXX";
-    if (!mkdtemp(dir)) {
-      m_error = "no temporary folder";
-      return;
-    }
-    m_dir = dir;
-    QvSetSystemRoot(m_dir + "/root");
-    try {
-      InstallDriver(QV_DRIVER_DIR);
-      AddPrinter(u"Bench", "file:" + m_dir + "/out.prn", "");
-      m_device = std::make_unique<CBoundDevice>("Bench", PRINTER_ACCESS_USE);
-    } catch (const std::exception& e) {
-      m_error = e.what();
-    }
-  }
-  std::string m_dir, m_error;
-  std::unique_ptr<CBoundDevice> m_device;
-};
 
 // A base device that prints nothing, with a font database and barcode definitions.
 class CQuietDev : public CDev {
@@ -82,8 +51,8 @@ class CQuietDev : public CDev {
 };
 
 void BM_FontDatabaseBuild(benchmark::State& state) {
-  CDevVX* dev = CFontFixture::Get().Device();
-  if (!dev) return state.SkipWithError(CFontFixture::Get().Error().c_str());
+  CDevVX* dev = CBenchPrinter::Get().Device();
+  if (!dev) return state.SkipWithError(CBenchPrinter::Get().Error().c_str());
   for (auto _ : state) {
     dev->FreeFontDatabase();
     benchmark::DoNotOptimize(dev->BuildFontDatabase());
@@ -105,8 +74,8 @@ std::string FortyTexts() {
 }
 
 void BM_TextLayout40(benchmark::State& state) {
-  CDevVX* bound = CFontFixture::Get().Device();
-  if (!bound || !bound->BuildFontDatabase()) return state.SkipWithError(CFontFixture::Get().Error().c_str());
+  CDevVX* bound = CBenchPrinter::Get().Device();
+  if (!bound || !bound->BuildFontDatabase()) return state.SkipWithError(CBenchPrinter::Get().Error().c_str());
   grx::SRenderOptions o;
   o.DeviceFonts = DeviceFontsOf(*bound);
   const auto label = grx::CLabelDescription::Parse(FortyTexts(), std::string("."));
@@ -157,7 +126,7 @@ BENCHMARK(BM_BarcodeRecords)->Unit(benchmark::kMicrosecond);
 // printed. (The same label sent as one picture is measured by the end-to-end test, which has
 // the renderer that draws it.)
 void BM_SampleLabelWire(benchmark::State& state) {
-  CFontFixture& f = CFontFixture::Get();
+  CBenchPrinter& f = CBenchPrinter::Get();
   if (!f.Device()) return state.SkipWithError(f.Error().c_str());
   const std::string sample =
       (std::filesystem::path(__FILE__).parent_path() / "../../modules/grx/samples/sample-label.json").lexically_normal();

@@ -1,7 +1,7 @@
 // Whole-process despooling: qvprint renders a label description of N copies and despools it
 // through the driver module onto a file port, as a separate process per run. A photo-like label
-// (a dithered picture covering a 4 x 6 inch label) and a sparse one (two small fills), at 203 and
-// 300 dpi. Counters: labels per second (wall time), the peak memory of the process and the
+// (a dithered picture covering a 4 x 6 inch label, or the same picture halftoned as the
+// printer's device mode says) and a sparse one (two small fills), at 203 and 300 dpi. Counters: labels per second (wall time), the peak memory of the process and the
 // printer-language bytes each label puts on the wire.
 #include <benchmark/benchmark.h>
 
@@ -54,11 +54,11 @@ void BM_DespoolLabels(benchmark::State& state) {
   state.counters["labels_per_s"] = benchmark::Counter(static_cast<double>(copies), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["peak_MiB"] = static_cast<double>(peakKiB) / 1024.0;
   state.counters["wire_bytes_per_label"] = runs ? static_cast<double>(bytes) / static_cast<double>(runs * copies) : 0;
-  state.SetLabel(kind == kPhoto ? "photo" : "sparse");
+  state.SetLabel(kind == kPhoto ? "photo" : kind == kPhotoHalftone ? "photo, halftone" : "sparse");
 }
 
 BENCHMARK(BM_DespoolLabels)
-    ->ArgsProduct({{203, 300}, {kPhoto, kSparse}, {1, 20, 100}})
+    ->ArgsProduct({{203, 300}, {kPhoto, kSparse, kPhotoHalftone}, {1, 20, 100}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);

@@ -21,10 +21,11 @@ namespace fs = std::filesystem;
 
 inline std::string LabelJson(int64_t kind, int64_t copies) {
   const std::string n = std::to_string(copies);
-  if (kind == kPhoto)
+  if (kind == kPhoto || kind == kPhotoHalftone)
     return R"({ "document": "Photo label", "width_mm": 101.6, "height_mm": 152.4, "copies": )" + n +
            R"(, "items": [ { "kind": "image", "file": "photo.bmp", "x_mm": 0, "y_mm": 0,
-               "width_mm": 101.6, "height_mm": 152.4, "render": "dither" } ] })";
+               "width_mm": 101.6, "height_mm": 152.4, "render": ")" +
+           (kind == kPhoto ? "dither" : "halftone") + R"(" } ] })";
   return R"({ "document": "Sparse label", "width_mm": 101.6, "height_mm": 152.4, "copies": )" + n +
          R"(, "items": [ { "kind": "fill", "x_mm": 10, "y_mm": 10, "width_mm": 20, "height_mm": 5 },
              { "kind": "fill", "x_mm": 60, "y_mm": 130, "width_mm": 30, "height_mm": 3 } ] })";

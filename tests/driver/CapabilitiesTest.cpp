@@ -241,7 +241,7 @@ TEST_F(BuiltPrinter, FixedCodesNeedNoPrinter) {
   EXPECT_TRUE(ask) << "a failure is not cached";
 }
 
-TEST_F(BuiltPrinter, DeviceAnswersAndTheCacheServesOtherPrinters) {
+TEST_F(BuiltPrinter, DeviceAnswersAndTheCacheServesPrintersOfTheSameModel) {
   {
     qvtest::TestPrinter printer(Built(u"First"));
     ASSERT_TRUE(printer.Ok());
@@ -257,13 +257,26 @@ TEST_F(BuiltPrinter, DeviceAnswersAndTheCacheServesOtherPrinters) {
     EXPECT_EQ(sizes[1].y, sizes[0].y);
     EXPECT_EQ(sizes[2].x, -1);
     ClosePrinter(h);
+    // Another printer of the same model gets the kept answer without a device.
+    QvPrinterSpec second;
+    second.name = u"Second";
+    second.port = u"file:" + CStringW::FromUtf8(printer.Root().File("second.prn")).Str();
+    second.driver = printer.Settings().driver;
+    ASSERT_TRUE(QvAddPrinter(second));
+    HANDLE h2 = nullptr;
+    ASSERT_TRUE(OpenPrinterW(second.name.data(), &h2, nullptr));
+    BOOL handled = FALSE, ask = FALSE;
+    EXPECT_EQ(QueryDevCapsQuick(h2, second.name.c_str(), DC_COPIES, nullptr, nullptr, &handled, &ask), 32000);
+    EXPECT_TRUE(handled);
+    ClosePrinter(h2);
   }
-  // A printer whose device does not open (no model file) gets the kept answer.
+  // A printer of another driver (model) does not: its device does not open (no model file), so
+  // it has no answer.
   qvtest::TestPrinter other;
   ASSERT_TRUE(other.Ok());
   HANDLE h = other.Open();
   ASSERT_TRUE(h);
-  EXPECT_EQ(DeviceCapabilitiesEntry(h, other.Name(), DC_COPIES, nullptr, nullptr), 32000u);
+  EXPECT_EQ(DeviceCapabilitiesEntry(h, other.Name(), DC_COPIES, nullptr, nullptr), 0xFFFFFFFFu);
   EXPECT_EQ(DeviceCapabilitiesEntry(h, other.Name(), DC_SIZE, nullptr, nullptr), 0xFFFFFFFFu);
   ClosePrinter(h);
 }

@@ -1,10 +1,13 @@
 // The device-mode block reader: any bytes, walked as the graphics module walks a block (header
-// words, the sections, every device font with its tables, the barcode types).
+// words, the sections, every device font with its tables, the barcode types), then read into the
+// graphics stand-in's render options, which refuses what does not fit.
 #include <cstddef>
 #include <cstdint>
 #include <tuple>
 
 #include "abi/GdiDevMode.h"
+#include "modules/grx/BlockOptions.h"
+#include "modules/grx/GrxError.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CGdiDevModeReader reader({data, size});
@@ -23,5 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   for (int t = 0; t < kMaxBarcodeTypes; ++t) sink = sink + reader.BarcodeType(t).size();
   sink = sink + reader.AppDevMode().size() + reader.Halftone().size();
+  try {
+    const grx::SRenderOptions o = grx::RenderOptionsFromBlock({data, size}, nullptr);
+    sink = sink + o.DeviceFonts.size() + o.DevMode.size();
+  } catch (const grx::CGrxError&) {
+  }
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "driver/SpoolerSide.h"
+#include "tests/fuzz/BuiltPrinter.h"
 #include "platform/Win.h"
 #include "platform/spooler/Spooler.h"
 #include "tools/qvprint/DriverBinding.h"
@@ -19,24 +20,8 @@ namespace {
 HANDLE g_printer = nullptr;
 
 bool Setup() {
-  char dir[] = "/tmp/qv_fuzz_spool_XXXXXX";
-  if (!mkdtemp(dir)) return false;
-  QvSetSystemRoot(dir);
-  QvSetCurrentUser(u"fuzz");
   // The built driver with its model files, so the job's engine-bound device opens.
-  std::u16string driver;
-  try {
-    for (const SInstalledModel& m : InstallDriver(QV_DRIVER_DIR))
-      if (driver.empty()) driver = m.driverName;
-  } catch (...) {
-    return false;
-  }
-  QvPrinterSpec p;
-  p.name = u"Fuzz";
-  p.port = u"file:/dev/null";
-  p.driver = driver;
-  p.administrators = {u"fuzz"};
-  if (driver.empty() || !QvAddPrinter(p)) return false;
+  if (!MakeBuiltPrinter("/tmp/qv_fuzz_spool_XXXXXX", u"Fuzz")) return false;
   WCHAR name[] = u"Fuzz";
   if (!OpenPrinterW(name, &g_printer, nullptr)) return false;
   // The driver module bound as this program's own module, so that the job's device runs the

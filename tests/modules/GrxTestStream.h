@@ -1,6 +1,6 @@
-// Test helpers for the graphics stand-in: a minimal reader that splits a record stream into
-// records (refusing any record that overruns the stream) and paints its graphics bands into a
-// page, as the despooler does.
+// Test helpers for the graphics stand-in: a grey BMP maker, a minimal reader that splits a
+// record stream into records (refusing any record that overruns the stream) and paints its
+// graphics bands into a page, as the despooler does.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +10,29 @@
 #include <vector>
 
 namespace grxtest {
+
+// An 8-bit grey BMP (bottom-up), rows given top to bottom.
+inline std::vector<uint8_t> GrayBmp(const std::vector<std::vector<uint8_t>>& rows) {
+  const uint32_t w = uint32_t(rows[0].size()), h = uint32_t(rows.size()), stride = (w + 3) & ~3u;
+  const uint32_t bits = 14 + 40 + 256 * 4;
+  std::vector<uint8_t> b(bits + stride * h, 0);
+  auto u32 = [&](size_t off, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[off + i] = uint8_t(v >> (8 * i));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  u32(2, uint32_t(b.size()));
+  u32(10, bits);
+  u32(14, 40);
+  u32(18, w);
+  u32(22, h);
+  b[26] = 1;
+  b[28] = 8;
+  for (int i = 0; i < 256; ++i) b[54 + 4 * i] = b[55 + 4 * i] = b[56 + 4 * i] = uint8_t(i);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) b[bits + (h - 1 - y) * stride + x] = rows[y][x];
+  return b;
+}
 
 struct SRecord {
   uint32_t nCommand;

@@ -21,31 +21,9 @@ using grx::CGrayImage;
 using grx::CGrxError;
 using grx::CLabelDescription;
 using Bytes = std::vector<uint8_t>;
+using grxtest::GrayBmp;
 
 namespace {
-
-// An 8-bit grey BMP (bottom-up), rows given top to bottom.
-Bytes GrayBmp(const std::vector<std::vector<uint8_t>>& rows) {
-  const uint32_t w = uint32_t(rows[0].size()), h = uint32_t(rows.size()), stride = (w + 3) & ~3u;
-  const uint32_t bits = 14 + 40 + 256 * 4;
-  Bytes b(bits + stride * h, 0);
-  auto u32 = [&](size_t off, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[off + i] = uint8_t(v >> (8 * i));
-  };
-  b[0] = 'B';
-  b[1] = 'M';
-  u32(2, uint32_t(b.size()));
-  u32(10, bits);
-  u32(14, 40);
-  u32(18, w);
-  u32(22, h);
-  b[26] = 1;
-  b[28] = 8;
-  for (int i = 0; i < 256; ++i) b[54 + 4 * i] = b[55 + 4 * i] = b[56 + 4 * i] = uint8_t(i);
-  for (uint32_t y = 0; y < h; ++y)
-    for (uint32_t x = 0; x < w; ++x) b[bits + (h - 1 - y) * stride + x] = rows[y][x];
-  return b;
-}
 
 // A grey-and-alpha PNG, pixels as {grey, alpha} pairs, rows top to bottom.
 Bytes GrayAlphaPng(int w, int h, const Bytes& ga) {
@@ -143,8 +121,8 @@ TEST(LabelDescription, RefusedDescriptionsNameTheProblem) {
       {Label(size, "{" + image + R"(, "file": ""})"), "\"file\" is empty"},
       {Label(size, "{" + image + R"(, "file": "gone.png"})"), "items[0] (image): gone.png: no such file"},
       {Label(size, "{" + image + R"(, "file": "junk.png"})"), "junk.png: image is neither PNG nor BMP"},
-      {Label(size, "{" + image + R"(, "file": "logo.png", "render": "halftone"})"),
-       "\"render\" must be \"threshold\" or \"dither\""},
+      {Label(size, "{" + image + R"(, "file": "logo.png", "render": "posterize"})"),
+       "\"render\" must be \"threshold\" or \"dither\" or \"halftone\""},
       {Label(size, "{" + image + R"(, "file": "logo.png", "threshold": 256})"),
        "\"threshold\" must be a whole number from 0 to 255"},
       {Label(size, "{" + image + R"(, "file": "logo.png", "render": "dither", "threshold": 9})"),

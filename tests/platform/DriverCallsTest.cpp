@@ -107,6 +107,9 @@ TEST_F(RecordingDriver, PrinterContextSendsTheDocumentEventsInOrder) {
   std::vector<BYTE> block;
   ASSERT_TRUE(QvGetPrinterDCDevMode(dc, block));
   ASSERT_EQ(block.size(), sizeof(DEVMODEW) + 4);
+  std::vector<BYTE> app;
+  ASSERT_TRUE(QvGetPrinterDCAppDevMode(dc, app));
+  EXPECT_TRUE(app.empty()) << "made without a device mode";
   EXPECT_EQ(std::string(block.end() - 4, block.end()), "BLK1") << "the driver's block, copied before it was freed";
   DEVMODEW landscape = {};
   landscape.dmSize = sizeof(DEVMODEW);
@@ -124,11 +127,10 @@ TEST_F(RecordingDriver, PrinterContextSendsTheDocumentEventsInOrder) {
   ASSERT_GT(EndDoc(dc), 0);
   EXPECT_LT(StartPage(dc), 0) << "no document";
   ASSERT_TRUE(DeleteDC(dc));
-  // Size query and copy for the printer's own device mode, the context's two blocks, the
-  // document with the despool inside EndDoc, then the delete.
+  // The context's two blocks, the document with the despool inside EndDoc, then the delete.
   EXPECT_EQ(Calls(),
-            "props:0 props:0 props:2 event:1 event:2 event:3 event:4 event:5 event:13 event:6 event:7 event:8 "
-            "query spl:start spl:end event:12 event:10");
+            "event:1 event:2 event:3 event:4 event:5 event:13 event:6 event:7 event:8 query spl:start spl:end "
+            "event:12 event:10");
   EXPECT_EQ(qvtest::ReadFile(store_.Root().File("Events.prn")), "label");
   bool printed = false;
   for (const QvJobInfo& j : QvEnumJobs(u"Events"))

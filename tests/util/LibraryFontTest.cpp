@@ -21,6 +21,17 @@ TEST(LibraryFont, EightPointShellDialogFontMadeOnce) {
   EXPECT_NE(metrics->tmCharSet, SHIFTJIS_CHARSET);
 }
 
+TEST(LibraryFont, TheFrameworkFontIsReleasedAndMadeAgain) {
+  HFONT font = GetLibraryFontHandle();
+  ASSERT_EQ(GetLibraryFont(), &g_libraryFont);
+  EXPECT_EQ(static_cast<HFONT>(*GetLibraryFont()), font);
+  ReleaseLibraryFont();
+  EXPECT_EQ(g_libraryFont.m_hObject, nullptr);
+  EXPECT_EQ(GetObjectType(font), 0u) << "the font went back to the graphics objects";
+  ReleaseLibraryFont();  // twice is harmless
+  EXPECT_NE(GetLibraryFontHandle(), nullptr);
+}
+
 TEST(LibraryFont, DecipointsToScreenPixels) {
   const struct {
     SIZE in, out;

@@ -195,3 +195,76 @@ TEST(ParseDateText, MonthDayYearAtLocalMidnight) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WindowHelpers, WindowsAreKeptInsideTheirArea) {
+  const RECT area = {100, 100, 300, 250};
+  struct Case {
+    RECT start;
+    RECT expected;
+  } cases[] = {{{120, 120, 170, 170}, {120, 120, 170, 170}},   // inside: not moved
+               {{280, 90, 330, 140}, {250, 100, 300, 150}},    // past the right and above the top
+               {{50, 230, 100, 280}, {100, 200, 150, 250}},    // left of and below the area
+               {{50, 50, 450, 400}, {-50, -50, 350, 300}}};    // larger: both moves added
+  for (const Case& c : cases) {
+    CWnd w;
+    ASSERT_TRUE(w.CreateEx(0, u"Static", u"", WS_POPUP, c.start.left, c.start.top, c.start.right - c.start.left,
+                           c.start.bottom - c.start.top, nullptr, nullptr));
+    KeepWindowInRect(&w, &area);
+    RECT r;
+    w.GetWindowRect(&r);
+    EXPECT_TRUE(EqualRect(&r, &c.expected)) << r.left << "," << r.top << " " << r.right << "," << r.bottom;
+    w.DestroyWindow();
+  }
+  // A child moves in its parent's client coordinates.
+  CWnd parent, child;
+  ASSERT_TRUE(parent.CreateEx(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 100, 100, 300, 300, nullptr, nullptr));
+  ASSERT_TRUE(child.CreateEx(0, u"Static", u"", WS_CHILD | WS_VISIBLE, 150, 10, 100, 20, parent.m_hWnd, nullptr));
+  const RECT parentArea = {100, 100, 300, 400};
+  KeepWindowInRect(&child, &parentArea);
+  RECT r;
+  child.GetWindowRect(&r);
+  parent.ScreenToClient(&r);
+  EXPECT_EQ(r.left, 100);
+  EXPECT_EQ(r.right, 200);
+  EXPECT_TRUE(IsWindowOrAncestor(parent.m_hWnd, child.m_hWnd));
+  EXPECT_TRUE(IsWindowOrAncestor(child.m_hWnd, child.m_hWnd));
+  EXPECT_FALSE(IsWindowOrAncestor(child.m_hWnd, parent.m_hWnd));
+  EXPECT_FALSE(IsWindowOrAncestor(nullptr, child.m_hWnd));
+  parent.DestroyWindow();
+}
+
+// A window object whose class names its window class, as the library's controls do.
+class CStaticWindow : public CWnd {
+ public:
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override {
+    cs.lpszClass = u"Static";
+    return TRUE;
+  }
+};
+
+TEST(WindowHelpers, ADialogItemIsReplacedByAWindowOfAnotherClass) {
+  CWnd dialog;
+  ASSERT_TRUE(dialog.CreateEx(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 50, 50, 200, 200, nullptr, nullptr));
+  HWND item = CreateWindowExW(WS_EX_CLIENTEDGE, u"Static", u"old", WS_CHILD | WS_VISIBLE | 0x0001, 10, 20, 80, 30,
+                              dialog.m_hWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(7)), nullptr, nullptr);
+  ASSERT_TRUE(item);
+  CDataExchange dx(&dialog, FALSE);
+  CStaticWindow replacement;
+  EXPECT_TRUE(ReplaceDlgItem(&dx, 7, &replacement));
+  EXPECT_FALSE(IsWindow(item));
+  EXPECT_EQ(GetDlgItem(dialog.m_hWnd, 7), replacement.m_hWnd);
+  EXPECT_EQ(replacement.GetStyle(), static_cast<DWORD>(WS_CHILD | WS_VISIBLE)) << "the control's own style bits go";
+  EXPECT_TRUE(replacement.GetExStyle() & WS_EX_CLIENTEDGE);
+  RECT r;
+  replacement.GetWindowRect(&r);
+  dialog.ScreenToClient(&r);
+  const RECT expected = {10, 20, 90, 50};
+  EXPECT_TRUE(EqualRect(&r, &expected));
+  CWnd none;
+  EXPECT_FALSE(ReplaceDlgItem(&dx, 99, &none));
+  dialog.DestroyWindow();
+}
+
+}  // namespace

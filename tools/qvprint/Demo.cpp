@@ -39,21 +39,6 @@ class CTempRoot {
   std::string m_path;
 };
 
-// A loaded module, released at the end.
-class CLoadedModule {
- public:
-  explicit CLoadedModule(const CStringW& path) : m_h(LoadLibraryW(path)) {}
-  ~CLoadedModule() {
-    if (m_h) FreeLibrary(m_h);
-  }
-  CLoadedModule(const CLoadedModule&) = delete;
-  CLoadedModule& operator=(const CLoadedModule&) = delete;
-  HMODULE Get() const { return m_h; }
-
- private:
-  HMODULE m_h;
-};
-
 std::string ModulePath(HMODULE module) {
   WCHAR path[1024] = {};
   GetModuleFileNameW(module, path, 1024);

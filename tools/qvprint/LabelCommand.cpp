@@ -1,82 +1,168 @@
-// qvprint label NAME LABEL.json: renders a label description with the graphics stand-in at the
-// printer's resolution, with its default device mode, device fonts and barcode types, then
-// spools the record stream as print does, so that the driver turns it into the printer's
-// language.
-#include <algorithm>
+// qvprint label NAME LABEL.json [--brightness B] [--dither D] [--pattern P]: prints a label
+// description as a printing application does. With halftoning options the printer's device mode
+// comes from its driver (DocumentPropertiesW) with them set in it; a device context of the
+// printer has the driver build the block that the graphics stand-in renders from (resolution,
+// device fonts, barcode types, halftoning: nothing of the driver's device model is read); the
+// records go into the context's document, which the spooler hands to the driver at its end.
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <span>
 
-#include "driver/Dev.h"
-#include "driver/DevCapabilities.h"
-#include "driver/DevType.h"
-#include "driver/PrinterDataAccess.h"
-#include "engine/DevVX.h"
+#include "driver/App.h"
+#include "driver/DrvPrivateDevMode.h"
+#include "modules/grx/BlockOptions.h"
 #include "modules/grx/GrxError.h"
 #include "modules/grx/LabelDescription.h"
+#include "platform/spooler/DriverCalls.h"
+#include "platform/spooler/PrinterDC.h"
 #include "tools/qvprint/DriverBinding.h"
 #include "tools/qvprint/Qvprint.h"
 
 namespace {
 
-// The printer's default device mode and resolution, as a device of its driver makes them.
-grx::SRenderOptions PrinterRenderOptions(const std::string& printerName) {
-  // The driver module is bound only while the device is asked; the job itself goes through the
-  // spooler, which loads the module on its own.
-  CBoundDevice bound(printerName, PRINTER_ACCESS_USE);
-  CDevVX& dev = bound.Device();
-  {
-    CPrinterDataAccess access(dev, FALSE);
-    dev.SetDefaultPrinterSettings();
-    dev.LoadPrinterSettings();
-    dev.SetDefaultDevMode();
+// A printer device context, deleted on every way out (an open document is aborted).
+class CPrinterContext {
+ public:
+  CPrinterContext(const CStringW& printer, const std::vector<BYTE>& devMode)
+      : m_dc(CreateDCW(nullptr, printer, nullptr,
+                       devMode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(devMode.data()))) {
+    if (!m_dc)
+      throw CQvprintError(kExitFailed, "cannot make a device context of '" + Utf8(printer) + "': " + ErrorText(GetLastError()));
   }
-  grx::SRenderOptions options;
-  const size_t size = dev.pModel->nDevModeSize > 0 ? static_cast<size_t>(dev.pModel->nDevModeSize) : 0;
-  const CDev& base = dev;  // the engine-bound layer has a device-mode member of its own
-  options.DevMode.assign(base.pDevMode.get(), base.pDevMode.get() + size);
-  const SResolutionEntry& r = dev.Resolution;
-  if (r.nUnitsX > 0 && r.nDotsX > 0) options.nDpiX = MulDiv(r.nDotsX, 2540, r.nUnitsX);
-  if (r.nUnitsY > 0 && r.nDotsY > 0) options.nDpiY = MulDiv(r.nDotsY, 2540, r.nUnitsY);
-  // A driver that makes copies itself gets a label of many copies as one page and its count.
-  options.nMaxDeviceCopies = std::max(1, dev.DeviceCapabilities(DC_COPIES, nullptr, nullptr));
-  options.DeviceFonts = DeviceFontsOf(dev);
-  options.BarcodeTypeNames = BarcodeTypeNamesOf(dev);
-  return options;
+  ~CPrinterContext() { DeleteDC(m_dc); }
+  CPrinterContext(const CPrinterContext&) = delete;
+  CPrinterContext& operator=(const CPrinterContext&) = delete;
+  HDC Get() const { return m_dc; }
+
+ private:
+  HDC m_dc;
+};
+
+void PutPrivateInt(std::vector<BYTE>& devMode, size_t offset, int32_t value) {
+  if (offset + 4 <= devMode.size()) std::memcpy(devMode.data() + offset, &value, 4);
+}
+
+// The printer's device mode as its driver gives it, with the document's halftoning written in;
+// the driver merges and validates it when it builds the context's block. Empty when nothing is
+// to be changed: the context then takes the printer's own.
+std::vector<BYTE> DocumentDevMode(HANDLE printer, const CStringW& name, const SLabelHalftoning& halftoning) {
+  if (!halftoning.brightness && !halftoning.dither && !halftoning.pattern) return {};
+  LPWSTR device = const_cast<LPWSTR>(name.GetString());
+  const LONG size = DocumentPropertiesW(nullptr, printer, device, nullptr, nullptr, 0);
+  if (size < static_cast<LONG>(sizeof(DEVMODEW)))
+    throw CQvprintError(kExitNoDriver, "the driver of '" + Utf8(name) + "' gives no device mode: " + ErrorText(GetLastError()));
+  std::vector<BYTE> devMode(static_cast<size_t>(size));
+  auto* dm = reinterpret_cast<DEVMODEW*>(devMode.data());
+  if (DocumentPropertiesW(nullptr, printer, device, dm, nullptr, DM_COPY) != 1)
+    throw CQvprintError(kExitNoDriver, "the driver of '" + Utf8(name) + "' gives no device mode: " + ErrorText(GetLastError()));
+  if (halftoning.dither) {
+    dm->dmDitherType = *halftoning.dither;
+    dm->dmFields |= DM_DITHERTYPE;
+  }
+  if (halftoning.brightness) PutPrivateInt(devMode, kPublicDevModeSize + offsetof(SDrvPrivateDevMode, nBrightness), *halftoning.brightness);
+  if (halftoning.pattern) PutPrivateInt(devMode, kPublicDevModeSize + offsetof(SDrvPrivateDevMode, nHalftonePattern), *halftoning.pattern);
+  return devMode;
+}
+
+int IntOption(const SQvprintArgs& args, const char* option, int low, int high) {
+  const std::string& v = args.options.at(option);
+  size_t used = 0;
+  int n = 0;
+  try {
+    n = std::stoi(v, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used != v.size() || v.empty() || n < low || n > high)
+    throw CQvprintError(kExitUsage, std::string("label: ") + option + " needs a number from " + std::to_string(low) + " to " +
+                                        std::to_string(high));
+  return n;
 }
 
 }  // namespace
 
-DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPath) {
+DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPath, const SLabelHalftoning& halftoning) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(labelPath, ec)) throw CQvprintError(kExitNotFound, "cannot read the label " + labelPath);
-  const grx::SRenderOptions options = PrinterRenderOptions(printerName);
   std::optional<grx::CLabelDescription> label;
   try {
     label.emplace(grx::CLabelDescription::LoadFile(labelPath));
   } catch (const grx::CGrxError& e) {
     throw CQvprintError(kExitUsage, "the label " + labelPath + ": " + e.what());
   }
-  // The records go into the spooler's job as they are written: a label of many copies is never
-  // held whole in memory.
-  CSpoolDocument doc(printerName, Wide(labelPath));
-  grx::CRecordWriter writer([&](std::span<const uint8_t> bytes) { doc.Write(bytes.data(), bytes.size()); });
+  const CStringW name = Wide(printerName);
+  CQvprintPrinter printer(name, PRINTER_ACCESS_USE);
+  // The driver module is bound once for the whole label: the spooler's and the context's own
+  // loads of it only count references.
+  const CStringW modulePath = DriverModulePath(printer.Get());
+  CLoadedModule driver(modulePath);
+  if (!driver.Get())
+    throw CQvprintError(kExitModule, "cannot load the driver module " + Utf8(modulePath) + ": " + ErrorText(GetLastError()));
+  CLoadedModule resources(CQvPD__App::MakeResourceModulePath(modulePath));
+
+  const std::vector<BYTE> devMode = DocumentDevMode(printer.Get(), name, halftoning);
+  PrepareSpooling();
+  CPrinterContext dc(name, devMode);
+  std::vector<BYTE> block;
+  QvGetPrinterDCDevMode(dc.Get(), block);
+  grx::SRenderOptions options;
+  try {
+    options = grx::RenderOptionsFromBlock(block, resources.Get());
+  } catch (const grx::CGrxError& e) {
+    throw CQvprintError(kExitNoDriver, std::string("the driver's device mode for the graphics module: ") + e.what());
+  }
+
+  const CStringW document = Wide(labelPath);
+  DOCINFOW doc = {sizeof(DOCINFOW), document.GetString(), nullptr, nullptr, 0};
+  const int job = StartDocW(dc.Get(), &doc);
+  if (job <= 0) throw CQvprintError(kExitFailed, "cannot start the document: " + ErrorText(GetLastError()));
+  if (StartPage(dc.Get()) <= 0) throw CQvprintError(kExitFailed, "cannot start the page: " + ErrorText(GetLastError()));
+  // The records go into the job as they are written: a label of many copies is never held
+  // whole in memory.
+  bool written = true;
+  DWORD writeError = 0;
+  grx::CRecordWriter writer([&](std::span<const uint8_t> bytes) {
+    if (written && !QvWritePrinterDC(dc.Get(), bytes.data(), static_cast<DWORD>(bytes.size()))) {
+      written = false;
+      writeError = GetLastError();
+    }
+  });
   try {
     label->Render(writer, options);
   } catch (const grx::CGrxError& e) {
     throw CQvprintError(kExitUsage, "the label " + labelPath + ": " + e.what());
   }
+  if (!written) throw CQvprintError(kExitFailed, "cannot spool the document: " + ErrorText(writeError));
   std::printf("rendered %s at %dx%d dpi: %llu bytes of records\n", labelPath.c_str(), options.nDpiX, options.nDpiY,
               static_cast<unsigned long long>(writer.GetBytesWritten()));
   // The pictures are drawn: their memory goes before the driver despools the job.
   label.reset();
-  return doc.End();
+  EndPage(dc.Get());
+  if (EndDoc(dc.Get()) <= 0) {
+    const DWORD error = GetLastError();
+    throw CQvprintError(JobFailureExit(error), "cannot end the document: " + ErrorText(error));
+  }
+  CheckJobPrinted(name, static_cast<DWORD>(job));
+  return static_cast<DWORD>(job);
 }
 
 int CmdLabel(const SQvprintArgs& args) {
-  const DWORD jobId = PrintLabelFile(args.words[0], args.words[1]);
+  SLabelHalftoning halftoning;
+  if (args.options.count("--brightness")) halftoning.brightness = IntOption(args, "--brightness", -100, 100);
+  if (args.options.count("--pattern")) halftoning.pattern = IntOption(args, "--pattern", 1, 3);
+  if (auto d = args.options.find("--dither"); d != args.options.end()) {
+    if (d->second == "none")
+      halftoning.dither = DMDITHER_NONE;
+    else if (d->second == "pattern")
+      halftoning.dither = DMDITHER_FINE;
+    else if (d->second == "diffusion")
+      halftoning.dither = DMDITHER_ERRORDIFFUSION;
+    else
+      throw CQvprintError(kExitUsage, "label: --dither needs none, pattern or diffusion");
+  }
+  const DWORD jobId = PrintLabelFile(args.words[0], args.words[1], halftoning);
   std::printf("printed job %u\n", static_cast<unsigned>(jobId));
   return kExitOk;
 }

@@ -18,11 +18,7 @@ CSpoolDocument::CSpoolDocument(const std::string& printerName, const CStringW& d
     if (error == ERROR_INVALID_PRINTER_NAME) throw CQvprintError(kExitNotFound, "no printer '" + printerName + "'");
     throw CQvprintError(kExitFailed, "cannot open the printer '" + printerName + "': " + ErrorText(error));
   }
-  QvInstallDriverDespooler();
-  QvSpoolerSetPortWaitNotice([](LPCWSTR port) {
-    std::fprintf(stderr, "qvprint: waiting for the port %s: another job is printing on it\n", Utf8(CStringW(port)).c_str());
-    std::fflush(stderr);
-  });
+  PrepareSpooling();
   WCHAR datatype[] = u"NT EMF 1.008";
   DOC_INFO_1W doc = {const_cast<LPWSTR>(document.GetString()), nullptr, datatype};
   m_jobId = StartDocPrinterW(m_printer, 1, reinterpret_cast<LPBYTE>(&doc));
@@ -61,13 +57,26 @@ DWORD CSpoolDocument::End() {
   ClosePrinter(m_printer);
   m_printer = nullptr;
   if (!ended) throw CQvprintError(JobFailureExit(endError), "cannot end the document: " + ErrorText(endError));
+  CheckJobPrinted(m_printerName, m_jobId);
+  return m_jobId;
+}
+
+void PrepareSpooling() {
+  QvInstallDriverDespooler();
+  QvSpoolerSetPortWaitNotice([](LPCWSTR port) {
+    std::fprintf(stderr, "qvprint: waiting for the port %s: another job is printing on it\n", Utf8(CStringW(port)).c_str());
+    std::fflush(stderr);
+  });
+}
+
+void CheckJobPrinted(const CStringW& printerName, DWORD jobId) {
   QvJobInfo job;
-  if (QvGetJob(m_jobId, job)) {
+  if (QvGetJob(jobId, job)) {
     if (job.status & JOB_STATUS_ERROR)
-      throw CQvprintError(JobFailureExit(job.error), "job " + std::to_string(m_jobId) + " failed: " + ErrorText(job.error));
+      throw CQvprintError(JobFailureExit(job.error), "job " + std::to_string(jobId) + " failed: " + ErrorText(job.error));
     if (!(job.status & JOB_STATUS_PRINTED))
-      throw CQvprintError(kExitPort, "job " + std::to_string(m_jobId) + " was not printed");
-    return m_jobId;
+      throw CQvprintError(kExitPort, "job " + std::to_string(jobId) + " was not printed");
+    return;
   }
   throw CQvprintError(kExitFailed, "the job record is gone");
 }

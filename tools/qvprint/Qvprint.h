@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -103,9 +104,21 @@ class CSpoolDocument {
 };
 // A whole record stream as one document (CSpoolDocument).
 DWORD SpoolRecords(const std::string& printerName, const void* bytes, size_t size, const CStringW& document);
-// Renders a label description for the printer (its resolution and default device mode) and
-// prints it with SpoolRecords; answers the job's number.
-DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPath);
+// The document's halftoning a label is printed with; what is not given is the printer's.
+struct SLabelHalftoning {
+  std::optional<int> brightness;  // -100..100
+  std::optional<DWORD> dither;    // DMDITHER_NONE, DMDITHER_FINE or DMDITHER_ERRORDIFFUSION
+  std::optional<int> pattern;     // 1..3
+};
+// Prints a label description as a printing application does: a device context of the printer
+// (its driver builds the block the graphics stand-in renders from), the records written into
+// the context's document, which the spooler hands to the driver at its end. Answers the job's
+// number; throws when the driver, the spooler or the port did not take the whole job.
+DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPath, const SLabelHalftoning& halftoning = {});
+// Ends the spooler's check of a job: throws when it failed or did not print.
+void CheckJobPrinted(const CStringW& printerName, DWORD jobId);
+// Installs the layer's despooler and the notice of a port that is busy (once is enough).
+void PrepareSpooling();
 
 // Adds a printer of an installed model (the first one when model is empty); a relative file:
 // port is made absolute.

@@ -49,7 +49,7 @@ grx::SRenderOptions PrinterRenderOptions(const std::string& printerName) {
 
 }  // namespace
 
-DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPath) {
+DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPath, int copies) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(labelPath, ec)) throw CQvprintError(kExitNotFound, "cannot read the label " + labelPath);
   const grx::SRenderOptions options = PrinterRenderOptions(printerName);
@@ -59,6 +59,7 @@ DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPat
   } catch (const grx::CGrxError& e) {
     throw CQvprintError(kExitUsage, "the label " + labelPath + ": " + e.what());
   }
+  if (copies > 0) label->SetCopies(copies);
   // The records go into the spooler's job as they are written: a label of many copies is never
   // held whole in memory.
   CSpoolDocument doc(printerName, Wide(labelPath));
@@ -76,7 +77,15 @@ DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPat
 }
 
 int CmdLabel(const SQvprintArgs& args) {
-  const DWORD jobId = PrintLabelFile(args.words[0], args.words[1]);
+  int copies = 0;
+  if (auto it = args.options.find("--copies"); it != args.options.end()) {
+    const std::string& v = it->second;
+    const bool digits = !v.empty() && v.size() <= 4 && v.find_first_not_of("0123456789") == std::string::npos;
+    copies = digits ? std::stoi(v) : 0;
+    if (copies < 1 || copies > grx::CLabelDescription::kMaxCopies)
+      throw CQvprintError(kExitUsage, "option --copies needs a number of copies (1 to 9999)");
+  }
+  const DWORD jobId = PrintLabelFile(args.words[0], args.words[1], copies);
   std::printf("printed job %u\n", static_cast<unsigned>(jobId));
   return kExitOk;
 }

@@ -32,8 +32,8 @@ const char kQvprintUsage[] =
     "  info NAME                               open a device on NAME and show the model description\n"
     "                                          its engine gives and its device fonts\n"
     "  print NAME FILE                        print a record-stream file on the printer NAME\n"
-    "  label NAME LABEL.json                   render a label description for the printer NAME\n"
-    "                                          and print it\n"
+    "  label NAME LABEL.json [--copies N]      render a label description for the printer NAME\n"
+    "                                          and print it (N copies in place of its own)\n"
     "  jobs [NAME]                             list the jobs (of the printer NAME): id, printer,\n"
     "                                          document, status, bytes, time\n"
     "  cancel NAME JOB                         end the job JOB of the printer NAME that has not\n"
@@ -94,7 +94,7 @@ const SCommand kCommands[] = {
     {"demo", &CmdDemo, 0, 0, {"--out"}},
     {"print", &CmdPrint, 2, 2, {}},
     {"info", &CmdInfo, 1, 1, {}},
-    {"label", &CmdLabel, 2, 2, {}},
+    {"label", &CmdLabel, 2, 2, {"--copies"}},
     {"jobs", &CmdJobs, 0, 1, {}},
     {"cancel", &CmdCancel, 2, 2, {}},
     {"caps", &CmdCaps, 1, 2, {}},
@@ -141,7 +141,7 @@ int Run(int argc, char** argv) {
   std::vector<std::pair<std::string, std::string>> options;
   std::vector<std::string> positional;
   static const std::set<std::string> kValued = {"--root",  "--driver-dir", "--port",      "--model",
-                                                "--out",   "--port-wait",  "--port-close"};
+                                                "--out",   "--port-wait",  "--port-close", "--copies"};
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {

@@ -105,7 +105,8 @@ class CSpoolDocument {
 DWORD SpoolRecords(const std::string& printerName, const void* bytes, size_t size, const CStringW& document);
 // Renders a label description for the printer (its resolution and default device mode) and
 // prints it with SpoolRecords; answers the job's number.
-DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPath);
+// copies (1 to 9999, 0: the description's own) replaces the description's copy count.
+DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPath, int copies = 0);
 
 // Adds a printer of an installed model (the first one when model is empty); a relative file:
 // port is made absolute.

@@ -4,6 +4,7 @@
 // the model classes refine. Operations join the class in their fixed order as they are built.
 #pragma once
 
+#include <cstdarg>
 #include <memory>
 #include <vector>
 
@@ -406,6 +407,8 @@ class CDev : public CObject {
   virtual int FormatCounter(SCounterData* counter, CStringW& text);
   virtual int StepCounter(SCounterData* counter, int copies);
   virtual void FreeCounters();
+  // The face of the n-th resident, cartridge or soft font of the database (from 0).
+  virtual int GetPrinterFontName(int n, CStringW& face);
 
   // What the date-font editor may offer: a predefined token kind (1 to 25), an offset unit and
   // a whole format text. The base device knows no engine: no token, only unit 0, no format.
@@ -437,10 +440,26 @@ class CDev : public CObject {
   virtual int PrintTextItem(STextData* item);
   virtual void GetDeviceFontMetrics(const STextData* item, TEXTMETRICW& out);
 
+  // Stored-object lists and name fields of the pages and dialogs: request 1 writes a row's id
+  // text ("(%i)", or "(%i ==> %s)" when request 2 names the id; no name here); the name edit
+  // limited to 32 characters, and a name that is not empty.
+  virtual int GetObjectIdText(int request, int id, CStringW& text);
+  virtual int InitObjectNameEdit(HWND edit);
+  virtual BOOL IsObjectNameValid(HWND edit);
+
   virtual int AdjustBarcodeFont(SPrnBarcodeFont& entry);
   virtual int ValidateCounterFont(SPrnCounterFont& entry);
   // A date-font entry as the dialog stores it; nothing to correct, 1.
   virtual int ValidateDateFont(SPrnDateFont& entry);
+
+  // The diagnostic log named by the printer setting DiagLogFileName: formatted lines appended
+  // (the format is the code's own, never outside text; at most 1023 bytes a call), nothing while
+  // the setting is empty (result 1); 0 on a file error.
+  virtual int LogPrintf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  virtual int LogVPrintf(const char* format, va_list args) __attribute__((format(printf, 2, 0)));
+  virtual BOOL IsLogEnabled();
+  virtual int LogWrite(const void* bytes, int count);
+  virtual int DeleteLog();
 
   // The device's answer to a capability question (DC_ code): the settings are loaded and the
   // given device mode (may be null) merged first. -1 for a code the device does not answer; a

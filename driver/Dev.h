@@ -18,6 +18,7 @@
 #include "spool/BarcodeRec.h"
 #include "spool/CounterData.h"
 #include "spool/EscapeRecords.h"
+#include "spool/TrueTypeDb.h"
 #include "util/FileName.h"
 #include "util/DibImage.h"
 #include "util/MulString.h"
@@ -294,6 +295,8 @@ class CDev : public CObject {
   virtual BOOL GetSoftFontDescription(CFontDatabase* database, SFontDat& font, SFontDatKeys& keys,
                                       const LOGFONTW& logFont);
   virtual int GetFontEmSize(HDC dc, LPCWSTR face);
+  // The built-in TrueType metrics, loaded on first need (tried again until a load succeeds).
+  virtual BOOL LoadTrueTypeDb();
   // Soft fonts registered by escape.
   virtual int RegisterSoftFont(const BYTE* record, DWORD size);
   virtual int FindSoftFont(const LOGFONTW& font, BOOL faceOnly);
@@ -656,6 +659,7 @@ class CDev : public CObject {
   int nFormatId = -1;                            // format to store or recall; -1: none of that name
   int nFormatStartSize = 0;                      // output bytes when the page started
   int nFormatEndSize = -1;                       // output bytes when the stored format ended; -1 while open
+  CTrueTypeDb TrueTypeDb;                        // the built-in TrueType metrics
 };
 
 // The help file that belongs to a module path: its folder, the first two characters of its

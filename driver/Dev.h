@@ -294,7 +294,16 @@ class CDev : public CObject {
   virtual DWORD TranslateChar(WORD ch, const SFontDat& font);
   virtual BOOL GetSoftFontDescription(CFontDatabase* database, SFontDat& font, SFontDatKeys& keys,
                                       const LOGFONTW& logFont);
+  // Soft-font download: the list worked through (removals, then pending downloads), the check
+  // that Windows has the very face an entry names, and the size and copy of a font's file data.
+  virtual BOOL DownloadPendingSoftFonts(CPrnSoftFonts& fonts);
+  virtual BOOL GetFontDataSize(int* size, const LOGFONTW& font);
+  virtual BOOL GetSelectedFontDataSize(int* size, HDC dc);
   virtual int GetFontEmSize(HDC dc, LPCWSTR face);
+  virtual BOOL DownloadSoftFont(const SPrnSoftFont& entry);
+  // The selected font's file into the buffer, as bytes or as upper-case hexadecimal digits;
+  // FALSE when the buffer takes less than it is given.
+  virtual BOOL WriteFontData(CDstBuffer* out, HDC dc, int reserved, BOOL hexadecimal);
   // The built-in TrueType metrics, loaded on first need (tried again until a load succeeds).
   virtual BOOL LoadTrueTypeDb();
   // Soft fonts registered by escape.

@@ -4,6 +4,7 @@
 // the model classes refine. Operations join the class in their fixed order as they are built.
 #pragma once
 
+#include <cstdarg>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "spool/BarcodeRec.h"
 #include "spool/CounterData.h"
 #include "spool/EscapeRecords.h"
+#include "spool/TrueTypeDb.h"
 #include "util/FileName.h"
 #include "util/DibImage.h"
 #include "util/MulString.h"
@@ -292,7 +294,18 @@ class CDev : public CObject {
   virtual DWORD TranslateChar(WORD ch, const SFontDat& font);
   virtual BOOL GetSoftFontDescription(CFontDatabase* database, SFontDat& font, SFontDatKeys& keys,
                                       const LOGFONTW& logFont);
+  // Soft-font download: the list worked through (removals, then pending downloads), the check
+  // that Windows has the very face an entry names, and the size and copy of a font's file data.
+  virtual BOOL DownloadPendingSoftFonts(CPrnSoftFonts& fonts);
+  virtual BOOL GetFontDataSize(int* size, const LOGFONTW& font);
+  virtual BOOL GetSelectedFontDataSize(int* size, HDC dc);
   virtual int GetFontEmSize(HDC dc, LPCWSTR face);
+  virtual BOOL DownloadSoftFont(const SPrnSoftFont& entry);
+  // The selected font's file into the buffer, as bytes or as upper-case hexadecimal digits;
+  // FALSE when the buffer takes less than it is given.
+  virtual BOOL WriteFontData(CDstBuffer* out, HDC dc, int reserved, BOOL hexadecimal);
+  // The built-in TrueType metrics, loaded on first need (tried again until a load succeeds).
+  virtual BOOL LoadTrueTypeDb();
   // Soft fonts registered by escape.
   virtual int RegisterSoftFont(const BYTE* record, DWORD size);
   virtual int FindSoftFont(const LOGFONTW& font, BOOL faceOnly);
@@ -406,6 +419,8 @@ class CDev : public CObject {
   virtual int FormatCounter(SCounterData* counter, CStringW& text);
   virtual int StepCounter(SCounterData* counter, int copies);
   virtual void FreeCounters();
+  // The face of the n-th resident, cartridge or soft font of the database (from 0).
+  virtual int GetPrinterFontName(int n, CStringW& face);
 
   // What the date-font editor may offer: a predefined token kind (1 to 25), an offset unit and
   // a whole format text. The base device knows no engine: no token, only unit 0, no format.
@@ -437,10 +452,26 @@ class CDev : public CObject {
   virtual int PrintTextItem(STextData* item);
   virtual void GetDeviceFontMetrics(const STextData* item, TEXTMETRICW& out);
 
+  // Stored-object lists and name fields of the pages and dialogs: request 1 writes a row's id
+  // text ("(%i)", or "(%i ==> %s)" when request 2 names the id; no name here); the name edit
+  // limited to 32 characters, and a name that is not empty.
+  virtual int GetObjectIdText(int request, int id, CStringW& text);
+  virtual int InitObjectNameEdit(HWND edit);
+  virtual BOOL IsObjectNameValid(HWND edit);
+
   virtual int AdjustBarcodeFont(SPrnBarcodeFont& entry);
   virtual int ValidateCounterFont(SPrnCounterFont& entry);
   // A date-font entry as the dialog stores it; nothing to correct, 1.
   virtual int ValidateDateFont(SPrnDateFont& entry);
+
+  // The diagnostic log named by the printer setting DiagLogFileName: formatted lines appended
+  // (the format is the code's own, never outside text; at most 1023 bytes a call), nothing while
+  // the setting is empty (result 1); 0 on a file error.
+  virtual int LogPrintf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  virtual int LogVPrintf(const char* format, va_list args) __attribute__((format(printf, 2, 0)));
+  virtual BOOL IsLogEnabled();
+  virtual int LogWrite(const void* bytes, int count);
+  virtual int DeleteLog();
 
   // The device's answer to a capability question (DC_ code): the settings are loaded and the
   // given device mode (may be null) merged first. -1 for a code the device does not answer; a
@@ -637,6 +668,7 @@ class CDev : public CObject {
   int nFormatId = -1;                            // format to store or recall; -1: none of that name
   int nFormatStartSize = 0;                      // output bytes when the page started
   int nFormatEndSize = -1;                       // output bytes when the stored format ended; -1 while open
+  CTrueTypeDb TrueTypeDb;                        // the built-in TrueType metrics
 };
 
 // The help file that belongs to a module path: its folder, the first two characters of its

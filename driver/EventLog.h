@@ -18,6 +18,7 @@ extern const WCHAR kEventExceptionFormat[];         // entry point's name (narro
 extern const WCHAR kEventPrinterInstalledFormat[];  // printer name -> information
 extern const WCHAR kEventNoDefaultDocPropFormat[];  // printer name -> warning
 extern const WCHAR kEventPrintSuccessFormat[];      // see LogPrintSuccess -> information
+extern const WCHAR kEventDownloadedFontsFormat[];   // list file's path -> warning
 
 // Reported texts are cut to this many characters.
 constexpr int kEventTextChars = 1023;

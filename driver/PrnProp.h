@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "driver/DownloadedFonts.h"
 #include "driver/PrnObjects.h"
 #include "driver/TailorCodes.h"
 
@@ -23,7 +24,7 @@ class SPrnProp {
   CPrnBarcodeFonts BarcodeFonts;
   CPrnCounterFonts CounterFonts;
   CPrnDateFonts DateFonts;
-  // DownloadedFonts (the fonts the printer holds) joins here with the downloaded-font list.
+  CDownloadedFontList DownloadedFonts;  // the fonts the printer holds (DownloadedFonts.dat)
   CPrnFormats Formats;
   CPrnPictures Pictures;
   CPrnTailorCodes TailorCodes;

@@ -3,10 +3,13 @@
 // the temporary file into the job's output buffer at the end, and the process-wide map from
 // engine context handle to device through which the engine's application events find their
 // device.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "driver/DownloadedFonts.h"
 #include "driver/DrvPrivateDevMode.h"
+#include "driver/EventLog.h"
 #include "engine/DevVX.h"
 #include "engine/EngineJobMap.h"
 #include "engine/LmString.h"
@@ -20,6 +23,8 @@ namespace {
 constexpr int kCopyBlockSize = 16384;
 // The application event the device answers with 6.
 constexpr int kAppEventAnswerYes = 66822;
+// The most fonts exchanged with the engine in one job's list.
+constexpr int kMaxSyncFonts = 100000;
 
 // Removes the job's temporary file (when there is one) and forgets its path.
 void DeleteTempFile(CStringW& path) {
@@ -147,8 +152,39 @@ int CDevVX::RestartDoc(const DEVMODEW* devMode, LPCWSTR documentName) {
 void CDevVX::SyncDownloadedFonts() {
   const int mode = static_cast<int>(DevModePrivate(pDevMode)->nTrueTypeDownload);
   if (mode != 2 && mode != 3) return;
-  // The exchange of the downloaded-font list with the engine (escape
-  // ENGINE_ESC_SYNCDOWNLOADEDFONTS) joins here with the list's file reader and writer.
+  if (!pEngine || !hJob) return;
+  CStringW path;
+  GetDownloadedFontsPath(path);
+  CDownloadedFontList& list = pPrnProp->DownloadedFonts;
+  LoadDownloadedFonts(list, path.GetString());
+
+  // The engine is told what the printer holds, then asked for the fonts it sent beyond them.
+  const int count = static_cast<int>(std::min<size_t>(list.size(), kMaxSyncFonts));
+  std::vector<BYTE> input(EngineFontListSize(count), 0);
+  const SEngineFontListHeader header = {mode == 2 ? 1 : 0, count};
+  std::memcpy(input.data(), &header, sizeof(header));
+  for (int i = 0; i < count; ++i)
+    std::memcpy(input.data() + sizeof(header) + static_cast<size_t>(i) * sizeof(SPrnDownloadedFont), list[static_cast<size_t>(i)].szName,
+                sizeof(SPrnDownloadedFont));
+  const int added = pEngine->EscapeW(hJob, ENGINE_ESC_SYNCDOWNLOADEDFONTS, static_cast<int>(input.size()), input.data(), nullptr);
+  if (added <= 0) return;
+  const int n = std::min(added, kMaxSyncFonts);
+  std::vector<BYTE> answer(EngineFontAnswerSize(n), 0);
+  if (pEngine->EscapeW(hJob, ENGINE_ESC_SYNCDOWNLOADEDFONTS, static_cast<int>(input.size()), input.data(), answer.data()) == 0)
+    return;
+  int32_t answered = 0;
+  std::memcpy(&answered, answer.data(), sizeof(answered));
+  const int k = std::clamp(answered, 0, n);
+  CDownloadedFontList names;
+  for (int i = 0; i < k; ++i) {
+    char16_t name[ENGINE_FONT_NAME_CHARS];
+    std::memcpy(name, answer.data() + 4 + static_cast<size_t>(i) * sizeof(name), sizeof(name));
+    names.push_back(MakeDownloadedFont(name, ENGINE_FONT_NAME_CHARS));
+  }
+  // Added under one exclusive open of the file, so that a job of another process adding its own
+  // fonts at the same time loses none of them.
+  if (!AddDownloadedFonts(list, path.GetString(), names))
+    LogDriverEvent(TRUE, kEventDownloadedFontsFormat, path.GetString());
 }
 
 int CDevVX::DeviceEndDoc() {

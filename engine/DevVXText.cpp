@@ -254,9 +254,12 @@ int CDevVX::OnQueryTextBox(const LOGFONTW*, LPCWSTR, int, SIZE* out) {
   return 1;
 }
 
-int CDevVX::OnQueryTextExtent(const LOGFONTW*, LPCWSTR, int, SIZE*) {
-  // Answered from the built-in TrueType metrics once they exist; until then nothing is measured.
-  return 0;
+int CDevVX::OnQueryTextExtent(const LOGFONTW* font, LPCWSTR text, int count, SIZE* out) {
+  if (!out || !LoadTrueTypeDb()) return 0;
+  const std::unique_ptr<CTrueTypeDbFont> measured = TrueTypeDb.CreateFont(font);
+  if (!measured) return 0;
+  measured->GetTextExtent(text, count, out);
+  return 1;
 }
 
 int TextBoxQueryCallback(const LOGFONTW* font, LPCWSTR text, int count, SIZE* out, void* context) {

@@ -144,7 +144,7 @@ int CDev::StartDoc(const DEVMODEW* devMode, LPCWSTR documentName) {
 }
 
 void CDev::UpdatePrinterObjects() {
-  // Pending soft-font downloads join here with the soft-font download.
+  DownloadPendingSoftFonts(pPrnProp->SoftFonts);
   DeleteMarkedPictures(pPrnProp->Pictures);
   DeleteMarkedFormats(pPrnProp->Formats);
   WinBeginAccessRegistry(TRUE);

@@ -56,16 +56,13 @@ int CDev::RegisterSoftFont(const BYTE* record, DWORD size) {
   SPrnSoftFont& entry = *fonts.GetAt(index);
   entry.nFlags = SOFTFONT_PENDING;
   entry.lf = font;
-  // The size of the font's data is measured here with the soft-font download; until then it is 0.
-  entry.nDataSize = 0;
+  int dataSize = 0;
+  entry.nDataSize = GetFontDataSize(&dataSize, font) ? dataSize : 0;
   CopyAnsiName(rec->szName, entry.szTarget);
   CopyAnsiName(rec->szSecondName, entry.szObjectName);
   fonts.bSaved = 0;
 
-  if (rec->nFlags & SOFTFONTREC_DOWNLOAD_NOW) {
-    // The pending soft fonts are sent here with the soft-font download; until then the entry
-    // stays pending for the next download.
-  }
+  if (rec->nFlags & SOFTFONTREC_DOWNLOAD_NOW) DownloadPendingSoftFonts(fonts);
   CPrinterDataAccess access(*this, TRUE);
   SaveSoftFontList();
   return 1;

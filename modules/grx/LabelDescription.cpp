@@ -306,6 +306,35 @@ std::unique_ptr<CLabelItem> ParseDate(CObjectReader& r, const ImageLoader&) {
   return std::make_unique<CTextItem>(r.Where(), std::move(ref), x, y, height, quadrant, u"@DATE@" + wide);
 }
 
+std::unique_ptr<CLabelItem> ParseField(CObjectReader& r, const ImageLoader&) {
+  CFieldItem::SParams p;
+  p.font = ParseFontRef(r);
+  p.x = *r.Length("x_mm", true, 0, false, 100);
+  p.y = *r.Length("y_mm", true, 0, false, 100);
+  p.cx = *r.Length("width_mm", true, 0, true, 100);
+  p.cy = *r.Length("height_mm", true, 0, true, 100);
+  p.nTextHeight = *r.Length("text_height_mm", true, 0, true, 100);
+  if (const std::optional<std::string> align = r.String("align")) {
+    if (*align == "center") p.nAlignment |= 1;
+    else if (*align == "right") p.nAlignment |= 2;
+    else if (*align != "left") r.FailKey("align", "must be left, center or right");
+  }
+  if (const std::optional<std::string> valign = r.String("valign")) {
+    if (*valign == "middle") p.nAlignment |= 4;
+    else if (*valign == "bottom") p.nAlignment |= 8;
+    else if (*valign != "top") r.FailKey("valign", "must be top, middle or bottom");
+  }
+  const std::optional<std::string> text = r.String("text");
+  if (!text) r.FailKey("text", "is missing");
+  const std::u16string wide = ItemText(r, "text", *text);
+  if (wide.size() > 4096) r.FailKey("text", "is longer than 4096 characters");
+  for (char16_t c : wide) {
+    if (c < 0x20 || c > 0xFF) r.FailKey("text", "holds a character device fonts do not print (U+0020 to U+00FF)");
+    p.strText.push_back(static_cast<char>(c));
+  }
+  return std::make_unique<CFieldItem>(r.Where(), std::move(p));
+}
+
 std::unique_ptr<CLabelItem> ParseBarcode(CObjectReader& r, const ImageLoader&) {
   CBarcodeItem::SParams p;
   const json& type = r.Need("type");
@@ -371,6 +400,7 @@ const std::map<std::string, ItemParser>& ItemParsers() {
       {"box", ParseBox},
       {"counter", ParseCounter},
       {"date", ParseDate},
+      {"field", ParseField},
       {"fill", ParseFill},
       {"image", ParseImage},
       {"line", ParseLine},

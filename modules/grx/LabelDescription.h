@@ -232,6 +232,31 @@ class CCounterItem : public CLabelItem {
 // Escape numbers of the counter escapes.
 enum : uint32_t { kEscapeSetCounterField = 121, kEscapeDefineCounter = 8080 };
 
+// A text field: a text placed in a rectangle with an alignment, in the device font that best
+// matches its face and height, as one TEXTFIELD escape in dots.
+class CFieldItem : public CLabelItem {
+ public:
+  struct SParams {
+    CTextItem::FontRef font = 0;
+    int32_t x = 0, y = 0, cx = 0, cy = 0;  // the field, 0.01 mm
+    int32_t nTextHeight = 0;               // 0.01 mm
+    int nAlignment = 0;                    // bits 0-1 horizontal (0, 1, 2), bits 2-3 vertical (0, 4, 8)
+    std::string strText;                   // ANSI
+  };
+  CFieldItem(std::string where, SParams params) : m_where(std::move(where)), m_p(std::move(params)) {}
+  const char* GetKind() const override { return "field"; }
+  void DrawBand(CBandRaster&, const CPageGeometry&) const override {}
+  void WritePageRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& options) const override;
+  // The TEXTFIELD input: the 181-byte record and the text behind it.
+  std::vector<uint8_t> BuildRecord(const CPageGeometry& page, const SRenderOptions& options) const;
+
+ private:
+  std::string m_where;
+  SParams m_p;
+};
+
+enum : uint32_t { kEscapeTextField = 8001 };
+
 // A barcode the printer draws, as one DRAWBARCODE escape with a 61-byte record in dots.
 class CBarcodeItem : public CLabelItem {
  public:
@@ -337,6 +362,8 @@ class CLabelDescription {
   int GetPaperLength() const { return m_nPaperLength; }  // 0.1 mm
   EOrientation GetOrientation() const { return m_orientation; }
   int GetCopies() const { return m_nCopies; }
+  // The copies asked for in place of the description's own (1 to kMaxCopies).
+  void SetCopies(int copies) { m_nCopies = copies < 1 ? 1 : copies > kMaxCopies ? kMaxCopies : copies; }
   const std::optional<std::u16string>& GetDocumentName() const { return m_name; }
   const std::vector<std::unique_ptr<CLabelItem>>& GetItems() const { return m_items; }
   // An item made in code, drawn after the described ones.

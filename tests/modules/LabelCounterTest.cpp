@@ -86,11 +86,39 @@ TEST_F(LabelCounterJob, DriverCounterNumbersEveryCopyAndGoesOnInTheNextJob) {
   EXPECT_EQ(Numbers(qvtest::ReadFile(port)), (std::vector<std::string>{"0041", "0042", "0043", "0044", "0045"}));
   EXPECT_NE(qvtest::ReadFile(dir_.File("counters.ini")).find("Serial=46"), std::string::npos);
 
-  ASSERT_EQ(Qvprint({"label", "Labels", dir_.File("label.json")}), 0) << Log();
+  // The next job, of three copies in place of the description's five, goes on.
+  ASSERT_EQ(Qvprint({"label", "Labels", dir_.File("label.json"), "--copies", "3"}), 0) << Log();
   const std::vector<std::string> all = Numbers(qvtest::ReadFile(port));
-  ASSERT_EQ(all.size(), 10u);
+  ASSERT_EQ(all.size(), 8u);
   EXPECT_EQ(all[5], "0046");
-  EXPECT_EQ(all[9], "0050");
+  EXPECT_EQ(all[7], "0048");
+  EXPECT_NE(Qvprint({"label", "Labels", dir_.File("label.json"), "--copies", "0"}), 0);
+  EXPECT_NE(Qvprint({"label", "Labels", dir_.File("label.json"), "--copies", "10000"}), 0);
+}
+
+TEST_F(LabelCounterJob, FieldPrintsItsTextPlacedInItsRectangle) {
+  const std::string port = dir_.File("field.prn");
+  ASSERT_EQ(Qvprint({"install"}), 0) << Log();
+  ASSERT_EQ(Qvprint({"add-printer", "Fields", "--port", "file:" + port}), 0) << Log();
+  // A 40 mm field from x 5 mm, its 4 mm text right-aligned: the text ends at 45 mm.
+  qvtest::WriteFile(dir_.File("field.json"),
+                    Label(R"({"kind": "field", "font": "ZPL 0", "x_mm": 5, "y_mm": 5, "width_mm": 40, "height_mm": 10,
+                              "text_height_mm": 4, "align": "right", "valign": "middle", "text": "Lot 7"})"));
+  ASSERT_EQ(Qvprint({"label", "Fields", dir_.File("field.json")}), 0) << Log();
+  const std::string zpl = qvtest::ReadFile(port);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(zpl, m, std::regex(R"(\^FT(\d+),(\d+)\^A0N,32,32\^FDLot 7\^FS)"))) << zpl;
+  // At 8 dots a millimetre the field spans x 40..360 and y 40..120: the text starts in its
+  // right half and stands on a baseline below the field's middle.
+  const int x = std::stoi(m[1]), y = std::stoi(m[2]);
+  EXPECT_GT(x, 200) << zpl;
+  EXPECT_LT(x, 360) << zpl;
+  EXPECT_GT(y, 80) << zpl;
+  EXPECT_LT(y, 120) << zpl;
+
+  EXPECT_THROW(Parse(Label(R"({"kind": "field", "font": 0, "x_mm": 1, "y_mm": 1, "width_mm": 5, "height_mm": 5,
+                                "text_height_mm": 2, "align": "middle", "text": "x"})")),
+               grx::CGrxError);
 }
 
 TEST_F(LabelCounterJob, PrinterCounterBecomesASerialField) {

@@ -107,7 +107,7 @@ TEST(LabelDescription, RefusedDescriptionsNameTheProblem) {
       {Label(size, R"({"x_mm": 1})"), "items[0]: \"kind\" is missing"},
       {Label(size, R"({"kind": 4})"), "items[0]: \"kind\" must be a string"},
       {Label(size, "{" + fill + "}, {\"kind\": \"circle\"}"),
-       "items[1]: unknown item kind \"circle\" (known: barcode, box, counter, date, fill, image, line, text)"},
+       "items[1]: unknown item kind \"circle\" (known: barcode, box, counter, date, field, fill, image, line, text)"},
       {Label(size, R"({"kind": "fill", "y_mm": 1, "width_mm": 2, "height_mm": 2})"),
        "items[0] (fill): \"x_mm\" is missing"},
       {Label(size, "{" + fill + R"(, "x_mm": -1})"), "\"x_mm\" must be a number from 0 to 3000 mm"},

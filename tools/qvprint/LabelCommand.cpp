@@ -83,7 +83,8 @@ int IntOption(const SQvprintArgs& args, const char* option, int low, int high) {
 
 }  // namespace
 
-DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPath, const SLabelHalftoning& halftoning) {
+DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPath, const SLabelHalftoning& halftoning,
+                     int copies) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(labelPath, ec)) throw CQvprintError(kExitNotFound, "cannot read the label " + labelPath);
   std::optional<grx::CLabelDescription> label;
@@ -92,6 +93,7 @@ DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPat
   } catch (const grx::CGrxError& e) {
     throw CQvprintError(kExitUsage, "the label " + labelPath + ": " + e.what());
   }
+  if (copies > 0) label->SetCopies(copies);
   const CStringW name = Wide(printerName);
   CQvprintPrinter printer(name, PRINTER_ACCESS_USE);
   // The driver module is bound once for the whole label: the spooler's and the context's own
@@ -162,7 +164,15 @@ int CmdLabel(const SQvprintArgs& args) {
     else
       throw CQvprintError(kExitUsage, "label: --dither needs none, pattern or diffusion");
   }
-  const DWORD jobId = PrintLabelFile(args.words[0], args.words[1], halftoning);
+  int copies = 0;
+  if (auto it = args.options.find("--copies"); it != args.options.end()) {
+    const std::string& v = it->second;
+    const bool digits = !v.empty() && v.size() <= 4 && v.find_first_not_of("0123456789") == std::string::npos;
+    copies = digits ? std::stoi(v) : 0;
+    if (copies < 1 || copies > grx::CLabelDescription::kMaxCopies)
+      throw CQvprintError(kExitUsage, "option --copies needs a number of copies (1 to 9999)");
+  }
+  const DWORD jobId = PrintLabelFile(args.words[0], args.words[1], halftoning, copies);
   std::printf("printed job %u\n", static_cast<unsigned>(jobId));
   return kExitOk;
 }

@@ -32,9 +32,10 @@ const char kQvprintUsage[] =
     "  info NAME                               open a device on NAME and show the model description\n"
     "                                          its engine gives and its device fonts\n"
     "  print NAME FILE                        print a record-stream file on the printer NAME\n"
-    "  label NAME LABEL.json                   render a label description for the printer NAME\n"
-    "                                          and print it; its pictures with \"render\":\n"
-    "                                          \"halftone\" take the document's halftoning:\n"
+    "  label NAME LABEL.json [--copies N]      render a label description for the printer NAME\n"
+    "                                          and print it, N copies in place of its own; its\n"
+    "                                          pictures with \"render\": \"halftone\" take the\n"
+    "                                          document's halftoning:\n"
     "        [--brightness -100..100]          lighter (above 0) or darker (below 0)\n"
     "        [--dither none|pattern|diffusion] one threshold, a threshold pattern, or error\n"
     "                                          diffusion\n"
@@ -99,7 +100,7 @@ const SCommand kCommands[] = {
     {"demo", &CmdDemo, 0, 0, {"--out"}},
     {"print", &CmdPrint, 2, 2, {}},
     {"info", &CmdInfo, 1, 1, {}},
-    {"label", &CmdLabel, 2, 2, {"--brightness", "--dither", "--pattern"}},
+    {"label", &CmdLabel, 2, 2, {"--brightness", "--dither", "--pattern", "--copies"}},
     {"jobs", &CmdJobs, 0, 1, {}},
     {"cancel", &CmdCancel, 2, 2, {}},
     {"caps", &CmdCaps, 1, 2, {}},
@@ -147,7 +148,7 @@ int Run(int argc, char** argv) {
   std::vector<std::string> positional;
   static const std::set<std::string> kValued = {"--root",  "--driver-dir", "--port",      "--model",
                                                 "--out",   "--port-wait",  "--port-close", "--brightness",
-                                                "--dither", "--pattern"};
+                                                "--dither", "--pattern", "--copies"};
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {

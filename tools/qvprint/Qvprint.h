@@ -114,7 +114,9 @@ struct SLabelHalftoning {
 // (its driver builds the block the graphics stand-in renders from), the records written into
 // the context's document, which the spooler hands to the driver at its end. Answers the job's
 // number; throws when the driver, the spooler or the port did not take the whole job.
-DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPath, const SLabelHalftoning& halftoning = {});
+// copies (1 to 9999, 0: the description's own) replaces the description's copy count.
+DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPath, const SLabelHalftoning& halftoning = {},
+                     int copies = 0);
 // Ends the spooler's check of a job: throws when it failed or did not print.
 void CheckJobPrinted(const CStringW& printerName, DWORD jobId);
 // Installs the layer's despooler and the notice of a port that is busy (once is enough).

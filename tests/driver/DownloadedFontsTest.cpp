@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/DownloadedFonts.h"
+#include "platform/files/Paths.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestSupport.h"
 
@@ -16,13 +17,6 @@ namespace {
 
 SPrnDownloadedFont Font(const std::u16string& name) { return MakeDownloadedFont(name.c_str(), name.size()); }
 std::u16string Name(const SPrnDownloadedFont& f) { return std::u16string(f.szName); }
-
-CStringW WindowsPath(const std::string& linux) {
-  std::string p = "Z:" + linux;
-  for (char& c : p)
-    if (c == '/') c = '\\';
-  return CStringW(std::u16string(p.begin(), p.end()));
-}
 
 TEST(DownloadedFonts, BytesOfTheList) {
   const CDownloadedFontList two = {Font(u"Arial"), Font(u"Courier New")};
@@ -74,7 +68,7 @@ TEST(DownloadedFonts, DamagedBytes) {
 
 TEST(DownloadedFonts, FileReadAndWrittenWithItsSharingRules) {
   qvtest::TempDir dir;
-  const CStringW path = WindowsPath(dir.File("DownloadedFonts.dat"));
+  const CStringW path = QvPathFromLinux(dir.File("DownloadedFonts.dat"));
   CDownloadedFontList list = {Font(u"x")};
   EXPECT_FALSE(LoadDownloadedFonts(list, path.GetString())) << "no file yet";
   EXPECT_TRUE(list.empty());
@@ -87,7 +81,7 @@ TEST(DownloadedFonts, FileReadAndWrittenWithItsSharingRules) {
 
   // Files below 8 bytes are not read.
   qvtest::WriteFile(dir.File("short.dat"), std::string(7, '\0'));
-  EXPECT_FALSE(LoadDownloadedFonts(list, WindowsPath(dir.File("short.dat")).GetString()));
+  EXPECT_FALSE(LoadDownloadedFonts(list, QvPathFromLinux(dir.File("short.dat")).GetString()));
   EXPECT_TRUE(list.empty());
 
   // While a reader holds the file a writer gives up after its retries and writes nothing.
@@ -111,7 +105,7 @@ TEST(DownloadedFontsChild, AddsItsFonts) {
   const char* file = std::getenv("QV_TEST_FONT_LIST");
   const char* tag = std::getenv("QV_TEST_FONT_TAG");
   if (!file || !tag) GTEST_SKIP() << "run by DownloadedFonts.TwoProcessesLoseNoEntry";
-  const CStringW path = WindowsPath(file);
+  const CStringW path = QvPathFromLinux(file);
   for (int i = 0; i < 40; ++i) {
     const std::string name = std::string(tag) + " " + std::to_string(i);
     CDownloadedFontList list;
@@ -135,7 +129,7 @@ TEST(DownloadedFonts, TwoProcessesLoseNoEntry) {
   }
   for (pid_t pid : children) EXPECT_TRUE(qvtest::WaitProgram(pid).Succeeded()) << qvtest::ReadFile(dir.File("Alpha.log"));
   CDownloadedFontList list;
-  ASSERT_TRUE(LoadDownloadedFonts(list, WindowsPath(file).GetString()));
+  ASSERT_TRUE(LoadDownloadedFonts(list, QvPathFromLinux(file).GetString()));
   EXPECT_EQ(list.size(), 80u);
 }
 

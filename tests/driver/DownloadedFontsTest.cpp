@@ -64,6 +64,17 @@ TEST(DownloadedFonts, DamagedBytes) {
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(Name(list[0]), std::u16string(99, u'x'));
   EXPECT_EQ(Name(list[1]), u"Z");
+
+  // A fuzzer's find: a name with a NUL inside ends there, and encodes back to the same list.
+  const std::string found = qvtest::ReadFile(QV_SOURCE_DIR "/tests/driver/inputs/malformed/downloaded-fonts-nul-in-name.dat");
+  ASSERT_FALSE(found.empty());
+  ParseDownloadedFonts(std::span<const BYTE>(reinterpret_cast<const BYTE*>(found.data()), found.size()), list);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(Name(list[1]), u"Cour0");
+  for (size_t i = 5; i < 100; ++i) EXPECT_EQ(list[1].szName[i], 0) << i;
+  CDownloadedFontList again;
+  EXPECT_TRUE(ParseDownloadedFonts(EncodeDownloadedFonts(list), again));
+  EXPECT_EQ(Name(again[1]), u"Cour0");
 }
 
 TEST(DownloadedFonts, FileReadAndWrittenWithItsSharingRules) {

@@ -136,17 +136,7 @@ BOOL ReadIniFile(const CStringW& path, CFastIniFile& ini) {
 BOOL CDev::LoadResidentFonts(CFontDatabase* database) {
   if (!database || !pModel->pszResidentFontsResource) return FALSE;
   CFastIniFile ini;
-  try {
-    CResFile file;
-    if (!file.Open(u"TXT", pModel->pszResidentFontsResource, GetModuleInstance())) return FALSE;
-    CArchive ar(&file, CArchive::load, 4096);
-    CTextScanner scanner(&ar);
-    ini.Parse(scanner);
-  } catch (const CMemoryException&) {
-    throw;
-  } catch (const CException&) {
-    return FALSE;
-  }
+  if (!ParseIniResource(ini, u"TXT", pModel->pszResidentFontsResource, GetModuleInstance())) return FALSE;
   if (!LoadTranslationTables(database, ini)) return FALSE;
   for (int n = 0; LoadFontSection(ini, u"Resident Font", n, database, kFontKindResident, 0); ++n) {
   }

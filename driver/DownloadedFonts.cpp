@@ -114,10 +114,14 @@ BOOL ParseDownloadedFonts(std::span<const BYTE> bytes, CDownloadedFontList& list
   for (SPrnDownloadedFont& f : list) {
     uint32_t length = 0;
     if (!r.U32(length)) return FALSE;
+    // A name ends at its first NUL: what follows it is read past, so the array stays zero
+    // behind the name.
+    bool ended = false;
     for (uint32_t i = 0; i < length; ++i) {
       uint16_t unit = 0;
       if (!r.U16(unit)) return FALSE;
-      if (i < 99) f.szName[i] = unit;
+      ended = ended || unit == 0;
+      if (i < 99 && !ended) f.szName[i] = unit;
     }
   }
   return countFits ? TRUE : FALSE;

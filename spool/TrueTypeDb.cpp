@@ -9,7 +9,6 @@
 #include "driver/Dev.h"
 #include "util/FastIniFile.h"
 #include "util/MulString.h"
-#include "util/ResFile.h"
 
 namespace {
 
@@ -156,17 +155,7 @@ void CTrueTypeDbFont::GetTextExtent(LPCWSTR text, int count, SIZE* out) const {
 
 BOOL CTrueTypeDb::LoadFromResource(LPCWSTR type, LPCWSTR name, HINSTANCE module) {
   CFastIniFile ini;
-  try {
-    CResFile file;
-    if (!file.Open(type, name, module ? module : GetModuleInstance())) return FALSE;
-    CArchive ar(&file, CArchive::load, 4096);
-    CTextScanner scanner(&ar);
-    ini.Parse(scanner);
-  } catch (const CMemoryException&) {
-    throw;
-  } catch (const CException&) {
-    return FALSE;
-  }
+  if (!ParseIniResource(ini, type, name, module ? module : GetModuleInstance())) return FALSE;
   if (!BuildEntries(ini)) return FALSE;
   m_bLoaded = 1;
   return TRUE;

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "util/ResFile.h"
+
 IMPLEMENT_DYNAMIC(CIniSection, CObject)
 IMPLEMENT_DYNAMIC(CFastIniFile, CObject)
 
@@ -440,4 +442,29 @@ DWORD CFastIniFile::ReadChecksumLine(CTextScanner& scanner) {
     value = (value << 4) | static_cast<DWORD>(digit);
   }
   return value;
+}
+
+BOOL ParseIniFile(CFastIniFile& ini, CFile& file) {
+  try {
+    CArchive ar(&file, CArchive::load, 4096);
+    CTextScanner scanner(&ar);
+    ini.Parse(scanner);
+  } catch (const CMemoryException&) {
+    throw;
+  } catch (const CException&) {
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL ParseIniResource(CFastIniFile& ini, LPCWSTR type, LPCWSTR name, HINSTANCE module) {
+  try {
+    CResFile file;
+    if (!file.Open(type, name, module)) return FALSE;
+    return ParseIniFile(ini, file);
+  } catch (const CMemoryException&) {
+    throw;
+  } catch (const CException&) {
+    return FALSE;
+  }
 }

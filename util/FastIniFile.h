@@ -172,3 +172,9 @@ class CFastIniFile : public CObject {
 
 // The name an indexed lookup compares: name followed by the index in decimal (index >= 0).
 CStringW MakeIndexedName(LPCWSTR name, int index);
+
+// Appends the INI text of a whole file (read through an archive with a 4096-byte buffer) to ini;
+// FALSE when the file or the text raised an error (memory exhaustion is raised on).
+BOOL ParseIniFile(CFastIniFile& ini, CFile& file);
+// The same for a module resource; FALSE also when the module has no such resource.
+BOOL ParseIniResource(CFastIniFile& ini, LPCWSTR type, LPCWSTR name, HINSTANCE module);

@@ -30,15 +30,17 @@ std::u16string CCounterItem::StartText() const {
   return text;
 }
 
-std::vector<uint8_t> CCounterItem::BuildDefinition(const SRenderOptions& o) const {
-  std::u16string face;
-  if (const int* index = std::get_if<int>(&m_p.font)) {
+std::u16string FaceOf(const CTextItem::FontRef& font, const SRenderOptions& o, const std::string& where) {
+  if (const int* index = std::get_if<int>(&font)) {
     if (*index < 0 || *index >= static_cast<int>(o.DeviceFonts.size()))
-      throw CGrxError("label description: " + m_where + ": font " + std::to_string(*index) + " does not exist");
-    face = o.DeviceFonts[static_cast<size_t>(*index)].strFace;
-  } else {
-    face = std::get<std::u16string>(m_p.font);
+      throw CGrxError("label description: " + where + ": font " + std::to_string(*index) + " does not exist");
+    return o.DeviceFonts[static_cast<size_t>(*index)].strFace;
   }
+  return std::get<std::u16string>(font);
+}
+
+std::vector<uint8_t> CCounterItem::BuildDefinition(const SRenderOptions& o) const {
+  const std::u16string face = FaceOf(m_p.font, o, m_where);
   std::vector<uint8_t> b(kCdSize, 0);
   Put16(b, kCdType, 2);  // persistent: the value lives in the counters file
   Put16(b, kCdFileOffset, static_cast<uint16_t>(kCdSize));

@@ -46,6 +46,10 @@
 //       { "kind": "date", "font": "ZPL 0", "x_mm": 5, "y_mm": 35, "height_mm": 4,
 //         "date_font": "Best before" },          today's date in the format of the printer's
 //                                                date font of that name
+//       { "kind": "field", "font": "ZPL 0",      a text placed in a rectangle: "align" left,
+//         "x_mm": 5, "y_mm": 38, "width_mm": 40,  center or right, "valign" top, middle or
+//         "height_mm": 8, "text_height_mm": 4,   bottom (default left, top); the driver picks
+//         "align": "center", "text": "Lot 7" },  the device font of that face and height
 //       { "kind": "line", "x1_mm": 5, "y1_mm": 40, "x2_mm": 95, "y2_mm": 40,
 //         "width_mm": 0.5 },                     centred on the line between the end points
 //       { "kind": "box", "x_mm": 2, "y_mm": 2, "width_mm": 97, "height_mm": 46,
@@ -194,6 +198,10 @@ class CTextItem : public CLabelItem {
   int m_nQuadrant;
   std::u16string m_text;
 };
+
+// The face a font reference names: the face of the options' font of that index, or the name;
+// an index the options do not have is refused (where names the item).
+std::u16string FaceOf(const CTextItem::FontRef& font, const SRenderOptions& options, const std::string& where);
 
 // A counter. Stepped by the printer: the SETCOUNTERFIELD escape, then the start value as text,
 // which the printer takes as its serial field (the same bytes for one copy as for many).

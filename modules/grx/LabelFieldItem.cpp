@@ -2,7 +2,6 @@
 // escape, which the driver prints in the device font that best matches the face.
 #include <cstring>
 
-#include "modules/grx/GrxError.h"
 #include "modules/grx/LabelDescription.h"
 
 namespace grx {
@@ -21,14 +20,7 @@ enum : size_t {
 }  // namespace
 
 std::vector<uint8_t> CFieldItem::BuildRecord(const CPageGeometry& page, const SRenderOptions& o) const {
-  std::u16string face;
-  if (const int* index = std::get_if<int>(&m_p.font)) {
-    if (*index < 0 || *index >= static_cast<int>(o.DeviceFonts.size()))
-      throw CGrxError("label description: " + m_where + ": font " + std::to_string(*index) + " does not exist");
-    face = o.DeviceFonts[static_cast<size_t>(*index)].strFace;
-  } else {
-    face = std::get<std::u16string>(m_p.font);
-  }
+  const std::u16string face = FaceOf(m_p.font, o, m_where);
   const LONG left = page.XToDots(m_p.x), top = page.YToDots(m_p.y);
   const LONG right = page.XToDots(int64_t{m_p.x} + m_p.cx), bottom = page.YToDots(int64_t{m_p.y} + m_p.cy);
   const LONG height = page.YToDots(m_p.nTextHeight);

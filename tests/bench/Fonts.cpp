@@ -1,7 +1,10 @@
 // Device fonts, text and barcodes: building the font database from the ZPL engine's fonts,
 // laying out a label of 40 text items on a device with that database, and writing and reading
 // barcode records; and the bytes on the wire of the bundled sample label (the printer's own text
-// and barcodes) against the sample's records and its items drawn as pictures.
+// and barcodes) against the sample's records and its items drawn as pictures. Variable labels:
+// a 40-item label with 4 counters and 2 dates through the record reader, 1 and 1,000 copies of
+// a counter label stepped by the printer and by the driver (bytes on the wire per label, labels
+// per second), and the date formatter.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -18,6 +21,7 @@
 #include "modules/grx/LabelDescription.h"
 #include "platform/Win.h"
 #include "spool/BarcodeRec.h"
+#include "spool/PrinterDate.h"
 #include "abi/RecordStream.h"
 #include "spool/TextData.h"
 #include "tests/bench/BenchPrinter.h"
@@ -145,5 +149,96 @@ void BM_SampleLabelWire(benchmark::State& state) {
   state.counters["wire_bytes"] = ec ? 0.0 : static_cast<double>(wire);
 }
 BENCHMARK(BM_SampleLabelWire)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// ---- Variable labels ----------------------------------------------------------------------
+
+// A label file of the fixture's folder.
+std::string WriteLabel(const std::string& name, const std::string& json) {
+  const std::string path = CFontFixture::Get().Dir() + "/" + name;
+  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(json.data(), 1, json.size(), f);
+    std::fclose(f);
+  }
+  return path;
+}
+
+// Prints a label file for the bench's iterations, then once alone to count the port's bytes.
+void PrintForBench(benchmark::State& state, const std::string& label, int copies) {
+  CFontFixture& f = CFontFixture::Get();
+  for (auto _ : state) benchmark::DoNotOptimize(PrintLabelFile("Bench", label, copies));
+  std::error_code ec;
+  std::filesystem::remove(f.Dir() + "/out.prn", ec);
+  PrintLabelFile("Bench", label, copies);
+  const auto wire = std::filesystem::file_size(f.Dir() + "/out.prn", ec);
+  state.counters["wire_bytes"] = ec ? 0.0 : static_cast<double>(wire);
+  state.counters["wire_bytes_per_label"] = ec ? 0.0 : static_cast<double>(wire) / copies;
+  state.counters["labels_per_second"] =
+      benchmark::Counter(static_cast<double>(copies) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// 40 items: 30 texts, 4 counters stepped by the printer, 2 dates of a printer date font, 4 boxes.
+std::string FortyVariableItems() {
+  std::string items;
+  for (int i = 0; i < 40; ++i) {
+    const int col = i % 2, row = i / 2;
+    const std::string place = R"("font": "ZPL 0", "x_mm": )" + std::to_string(2 + col * 50) + R"(, "y_mm": )" +
+                              std::to_string(2 + row * 7) + R"(, "height_mm": 5)";
+    std::string item;
+    if (i % 10 == 3)
+      item = "{\"kind\": \"counter\", " + place + R"(, "start": 1, "step": 1, "digits": 6})";
+    else if (i == 5 || i == 25)
+      item = "{\"kind\": \"date\", " + place + R"(, "date_font": "Best before"})";
+    else if (i % 10 == 9)
+      item = R"({"kind": "box", "x_mm": )" + std::to_string(1 + col * 50) + R"(, "y_mm": )" + std::to_string(1 + row * 7) +
+             R"(, "width_mm": 48, "height_mm": 6.5, "line_width_mm": 0.3})";
+    else
+      item = "{\"kind\": \"text\", " + place + R"(, "text": "Item )" + std::to_string(i) + R"("})";
+    items += (i ? "," : "") + item;
+  }
+  return R"({"width_mm": 101.6, "height_mm": 152.4, "items": [)" + items + "]}";
+}
+
+void BM_VariableLabel40(benchmark::State& state) {
+  if (!CFontFixture::Get().Device()) return state.SkipWithError(CFontFixture::Get().Error().c_str());
+  PrintForBench(state, WriteLabel("forty.json", FortyVariableItems()), 1);
+}
+BENCHMARK(BM_VariableLabel40)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A counter label: stepped by the printer (one format and a copy count, the same bytes for 1 copy
+// as for 1,000) or by the driver (each copy a page of its own); the plain sample label for scale.
+void BM_CounterLabelCopies(benchmark::State& state) {
+  CFontFixture& f = CFontFixture::Get();
+  if (!f.Device()) return state.SkipWithError(f.Error().c_str());
+  const int copies = static_cast<int>(state.range(0));
+  const int kind = static_cast<int>(state.range(1));
+  std::string label;
+  if (kind == 2) {
+    label = (std::filesystem::path(__FILE__).parent_path() / "../../modules/grx/samples/sample-label.json").lexically_normal();
+  } else {
+    // The counters file as a Windows path inside a JSON text: each separator an escaped backslash.
+    std::string file = "Z:";
+    for (char c : f.Dir() + "/counters.ini") file += c == '/' ? std::string("\\\\") : std::string(1, c);
+    const std::string counter = kind == 0 ? R"("start": 1, "digits": 6)"
+                                          : R"("digits": 6, "stepped_by": "driver", "file": ")" + file + R"(", "key": "Serial")";
+    const std::string json = R"({"width_mm": 50, "height_mm": 25, "items": [
+        {"kind": "text", "font": "ZPL 0", "x_mm": 3, "y_mm": 3, "height_mm": 4, "text": "Serial"},
+        {"kind": "counter", "font": "ZPL 0", "x_mm": 20, "y_mm": 3, "height_mm": 4, )" + counter + "}]}";
+    label = WriteLabel(kind == 0 ? "printer-counter.json" : "driver-counter.json", json);
+  }
+  PrintForBench(state, label, copies);
+}
+BENCHMARK(BM_CounterLabelCopies)
+    ->ArgNames({"copies", "kind"})  // kind 0 printer-stepped, 1 driver-stepped, 2 plain sample label
+    ->Args({1, 0})->Args({1000, 0})->Args({1, 1})->Args({1000, 1})->Args({1, 2})->Args({1000, 2})
+    ->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_DateFormat(benchmark::State& state) {
+  CQuietDev dev(std::make_unique<CFontDatabase>());
+  CPrinterDate date(&dev);
+  const CTime now(2026, 12, 15, 18, 30, 0);
+  CStringW out;
+  for (auto _ : state) benchmark::DoNotOptimize(date.Format(out, now, u"'Best before' dd.mm.yyyy hh:nn", 3, 0));
+}
+BENCHMARK(BM_DateFormat);
 
 }  // namespace

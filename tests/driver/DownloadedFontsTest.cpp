@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/DownloadedFonts.h"
+#include "platform/files/Paths.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestSupport.h"
 
@@ -16,13 +17,6 @@ namespace {
 
 SPrnDownloadedFont Font(const std::u16string& name) { return MakeDownloadedFont(name.c_str(), name.size()); }
 std::u16string Name(const SPrnDownloadedFont& f) { return std::u16string(f.szName); }
-
-CStringW WindowsPath(const std::string& linux) {
-  std::string p = "Z:" + linux;
-  for (char& c : p)
-    if (c == '/') c = '\\';
-  return CStringW(std::u16string(p.begin(), p.end()));
-}
 
 TEST(DownloadedFonts, BytesOfTheList) {
   const CDownloadedFontList two = {Font(u"Arial"), Font(u"Courier New")};
@@ -70,11 +64,22 @@ TEST(DownloadedFonts, DamagedBytes) {
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(Name(list[0]), std::u16string(99, u'x'));
   EXPECT_EQ(Name(list[1]), u"Z");
+
+  // A fuzzer's find: a name with a NUL inside ends there, and encodes back to the same list.
+  const std::string found = qvtest::ReadFile(QV_SOURCE_DIR "/tests/driver/inputs/malformed/downloaded-fonts-nul-in-name.dat");
+  ASSERT_FALSE(found.empty());
+  ParseDownloadedFonts(std::span<const BYTE>(reinterpret_cast<const BYTE*>(found.data()), found.size()), list);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(Name(list[1]), u"Cour0");
+  for (size_t i = 5; i < 100; ++i) EXPECT_EQ(list[1].szName[i], 0) << i;
+  CDownloadedFontList again;
+  EXPECT_TRUE(ParseDownloadedFonts(EncodeDownloadedFonts(list), again));
+  EXPECT_EQ(Name(again[1]), u"Cour0");
 }
 
 TEST(DownloadedFonts, FileReadAndWrittenWithItsSharingRules) {
   qvtest::TempDir dir;
-  const CStringW path = WindowsPath(dir.File("DownloadedFonts.dat"));
+  const CStringW path = QvPathFromLinux(dir.File("DownloadedFonts.dat"));
   CDownloadedFontList list = {Font(u"x")};
   EXPECT_FALSE(LoadDownloadedFonts(list, path.GetString())) << "no file yet";
   EXPECT_TRUE(list.empty());
@@ -87,7 +92,7 @@ TEST(DownloadedFonts, FileReadAndWrittenWithItsSharingRules) {
 
   // Files below 8 bytes are not read.
   qvtest::WriteFile(dir.File("short.dat"), std::string(7, '\0'));
-  EXPECT_FALSE(LoadDownloadedFonts(list, WindowsPath(dir.File("short.dat")).GetString()));
+  EXPECT_FALSE(LoadDownloadedFonts(list, QvPathFromLinux(dir.File("short.dat")).GetString()));
   EXPECT_TRUE(list.empty());
 
   // While a reader holds the file a writer gives up after its retries and writes nothing.
@@ -111,7 +116,7 @@ TEST(DownloadedFontsChild, AddsItsFonts) {
   const char* file = std::getenv("QV_TEST_FONT_LIST");
   const char* tag = std::getenv("QV_TEST_FONT_TAG");
   if (!file || !tag) GTEST_SKIP() << "run by DownloadedFonts.TwoProcessesLoseNoEntry";
-  const CStringW path = WindowsPath(file);
+  const CStringW path = QvPathFromLinux(file);
   for (int i = 0; i < 40; ++i) {
     const std::string name = std::string(tag) + " " + std::to_string(i);
     CDownloadedFontList list;
@@ -135,7 +140,7 @@ TEST(DownloadedFonts, TwoProcessesLoseNoEntry) {
   }
   for (pid_t pid : children) EXPECT_TRUE(qvtest::WaitProgram(pid).Succeeded()) << qvtest::ReadFile(dir.File("Alpha.log"));
   CDownloadedFontList list;
-  ASSERT_TRUE(LoadDownloadedFonts(list, WindowsPath(file).GetString()));
+  ASSERT_TRUE(LoadDownloadedFonts(list, QvPathFromLinux(file).GetString()));
   EXPECT_EQ(list.size(), 80u);
 }
 

@@ -10,6 +10,7 @@
 #include "driver/DrvPrivateDevMode.h"
 #include "engine/DevLM11.h"
 #include "engine/LumoraDriverEngine.h"
+#include "platform/files/Paths.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -44,12 +45,7 @@ class CFontEngine : public CLumoraDriverEngine {
 class CFontListDev : public CDevLM11XX {
  public:
   explicit CFontListDev(std::string path) : CDevLM11XX("XX"), path_(std::move(path)) {}
-  void GetDownloadedFontsPath(CStringW& path) override {
-    std::string p = "Z:" + path_;
-    for (char& c : p)
-      if (c == '/') c = '\\';
-    path = CStringW(std::u16string(p.begin(), p.end()));
-  }
+  void GetDownloadedFontsPath(CStringW& path) override { path = QvPathFromLinux(path_); }
   std::string path_;
 };
 

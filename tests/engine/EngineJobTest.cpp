@@ -20,6 +20,7 @@
 #include "modules/grx/LabelDescription.h"
 #include "spool/DstBuffer.h"
 #include "tests/support/BuiltPrinterFixture.h"
+#include "tests/support/CountingSink.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -178,18 +179,7 @@ class CEndDocEngine : public CLumoraDriverEngine {
   std::vector<HENGINECTX> disabled;
 };
 
-class CCountingSink : public CDstBufferSink {
- public:
-  int WriteToPrinter(const BYTE* bytes, int count) override {
-    const int taken = std::min(count, room);
-    received.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(taken));
-    room -= taken;
-    return taken;
-  }
-  CFile* GetDiagOutputFile() override { return nullptr; }
-  std::string received;
-  int room = 1 << 30;
-};
+using qvtest::CCountingSink;
 
 TEST(EngineEndDoc, CopiesTheTemporaryFileAndRemovesItOnEveryPath) {
   struct Case {

@@ -11,15 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);
   CMemFile file(reinterpret_cast<BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()));
   CFastIniFile ini;
-  try {
-    CArchive ar(&file, CArchive::load, 4096);
-    CTextScanner scanner(&ar);
-    ini.Parse(scanner);
-  } catch (const CMemoryException&) {
-    throw;
-  } catch (const CException&) {
-    return 0;
-  }
+  if (!ParseIniFile(ini, file)) return 0;
   CTrueTypeDb db;
   if (!db.BuildEntries(ini)) return 0;
   for (int height : {0, -1, -2147483647 - 1, 2147483647, 37}) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "driver/Dev.h"
+#include "platform/files/Paths.h"
 #include "tests/support/FontFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -19,14 +20,6 @@ class CLogDev : public CDev {
   }
 };
 
-// The layer's name for a Linux path.
-CStringW WindowsPath(const std::string& linux) {
-  std::string p = "Z:" + linux;
-  for (char& c : p)
-    if (c == '/') c = '\\';
-  return CStringW(std::u16string(p.begin(), p.end()));
-}
-
 TEST(DiagLog, AppendsLinesOnlyWhenNamed) {
   qvtest::TempDir dir;
   CLogDev dev;
@@ -35,7 +28,7 @@ TEST(DiagLog, AppendsLinesOnlyWhenNamed) {
   EXPECT_EQ(dev.LogWrite("x", 1), 1);
   EXPECT_EQ(dev.DeleteLog(), 1);
 
-  dev.pPrnProp->DiagLogFileName = WindowsPath(dir.File("diag.log"));
+  dev.pPrnProp->DiagLogFileName = QvPathFromLinux(dir.File("diag.log"));
   EXPECT_TRUE(dev.IsLogEnabled());
   // Outside text travels as an argument: its % signs are written as they stand.
   EXPECT_EQ(dev.LogPrintf("job %s\n", "100%n%s"), 1);
@@ -50,7 +43,7 @@ TEST(DiagLog, AppendsLinesOnlyWhenNamed) {
   EXPECT_EQ(GetFileAttributesW(dev.pPrnProp->DiagLogFileName.GetString()), INVALID_FILE_ATTRIBUTES);
 
   // A folder cannot be a log: the write fails quietly.
-  dev.pPrnProp->DiagLogFileName = WindowsPath(dir.Path());
+  dev.pPrnProp->DiagLogFileName = QvPathFromLinux(dir.Path());
   EXPECT_EQ(dev.LogPrintf("x\n"), 0);
 }
 

@@ -10,6 +10,7 @@
 #include "driver/Dev.h"
 #include "spool/DstBuffer.h"
 #include "spool/EscapeRecords.h"
+#include "tests/support/CountingSink.h"
 
 namespace {
 
@@ -42,18 +43,6 @@ SPrnSoftFont Entry(int id, int flags, const char16_t* face) {
   return e;
 }
 
-class CSink : public CDstBufferSink {
- public:
-  int WriteToPrinter(const BYTE* bytes, int count) override {
-    const int taken = std::min(count, room);
-    received.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(taken));
-    room -= taken;
-    return taken;
-  }
-  CFile* GetDiagOutputFile() override { return nullptr; }
-  std::string received;
-  int room = 1 << 30;
-};
 
 TEST(SoftFontDownload, ListIsWorkedThrough) {
   CSoftFontDev dev;
@@ -96,7 +85,7 @@ TEST(SoftFontDownload, FontDataSizeAndCopy) {
     BOOL result;
   } cases[] = {{FALSE, 1 << 30, TRUE}, {TRUE, 1 << 30, TRUE}, {FALSE, 5000, FALSE}, {TRUE, 5000, FALSE}};
   for (const auto& c : cases) {
-    CSink sink;
+    qvtest::CCountingSink sink;
     sink.room = c.room;
     CSpoolDstBuffer out(&sink);
     EXPECT_EQ(dev.WriteFontData(&out, dc, 0, c.hex), c.result) << c.hex << " " << c.room;

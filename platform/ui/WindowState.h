@@ -116,6 +116,8 @@ void KillTimersOf(HWND window);
 void RegisterSystemClasses();
 void RegisterDialogClass();
 void RegisterButtonAndStatic();
+void RegisterEditControls();
+void RegisterListAndCombo();  // "ListBox", "ComboBox" and "ComboLBox"
 
 LRESULT SendMessageToProc(const std::shared_ptr<Wnd>& w, UINT message, WPARAM wParam, LPARAM lParam);
 std::u16string FoldCase(const std::u16string& s);

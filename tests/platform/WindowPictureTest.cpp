@@ -82,6 +82,7 @@ TEST(WindowPictures, TheSampleDialogRendersTheSameBytesWithItsTree) {
   const std::vector<BYTE> bytes = qvtest::SampleDialogTemplate();
   HWND dialog = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), nullptr, nullptr, 0);
   ASSERT_NE(dialog, nullptr);
+  qvtest::FillSampleDialog(dialog);
   ShowWindow(dialog, SW_SHOW);
   qvtest::TempDir dir;
   ASSERT_TRUE(QvRenderWindow(dialog, dir.File("a.png").c_str()));
@@ -102,7 +103,9 @@ TEST(WindowPictures, TheSampleDialogRendersTheSameBytesWithItsTree) {
   EXPECT_EQ(client.bottom, MulDiv(217, units.cy, 8));
   EXPECT_EQ(tree["class"], "#32770");
   EXPECT_EQ(tree["text"], "Sample dialog");
-  ASSERT_EQ(tree["children"].size(), 8u);
+  QvDialogTemplateInfo info;
+  ASSERT_TRUE(QvReadDialogTemplate(bytes.data(), bytes.size(), info, nullptr));
+  ASSERT_EQ(tree["children"].size(), info.items.size());
   const auto& ok = tree["children"][6];
   EXPECT_EQ(ok["class"], "Button");
   EXPECT_EQ(ok["id"], IDOK);

@@ -65,6 +65,25 @@ std::vector<BYTE> DevModeBytes(const DEVMODEW* dm) {
 
 }  // namespace
 
+namespace {
+
+// The driver's default device mode through DrvConvertDevMode (CDM_DRIVER_DEFAULT); empty when
+// the driver has none to give.
+std::vector<BYTE> DriverDefaultDevMode(const QvDriverModule& module, std::u16string name) {
+  auto convert = module.Proc<PFN_DrvConvertDevMode>("DrvConvertDevMode");
+  if (!convert) return {};
+  LONG needed = 0;
+  convert(name.data(), nullptr, nullptr, &needed, CDM_DRIVER_DEFAULT);
+  if (needed < static_cast<LONG>(sizeof(DEVMODEW)) || needed > 0xFFFF + static_cast<LONG>(sizeof(DEVMODEW))) return {};
+  std::vector<BYTE> out(static_cast<size_t>(needed));
+  auto* dm = reinterpret_cast<DEVMODEW*>(out.data());
+  if (!convert(name.data(), nullptr, dm, &needed, CDM_DRIVER_DEFAULT)) return {};
+  if (size_t{dm->dmSize} + dm->dmDriverExtra != out.size()) return {};
+  return out;
+}
+
+}  // namespace
+
 QvDriverModule::QvDriverModule(HANDLE printer) {
   DWORD needed = 0;
   GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
@@ -123,12 +142,14 @@ HANDLE AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
   if (!QvAddPrinter(spec)) return nullptr;
 
   DWORD error = ERROR_SUCCESS;
+  std::vector<BYTE> driverDefault;
   {
     CPrinterScope printer;
     if (!printer.Open(spec.name.c_str(), PRINTER_READ)) {
       error = GetLastError();
     } else {
       QvDriverModule module(printer.Get());
+      if (module.Loaded() && spec.devMode.empty()) driverDefault = DriverDefaultDevMode(module, spec.name);
       if (!module.Loaded()) {
         error = GetLastError() ? GetLastError() : ERROR_UNKNOWN_PRINTER_DRIVER;
       } else if (auto event = module.Proc<PFN_DrvPrinterEvent>("DrvPrinterEvent")) {
@@ -148,6 +169,17 @@ HANDLE AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
   }
   CPrinterScope added;
   if (!added.Open(spec.name.c_str(), PRINTER_ALL_ACCESS)) return nullptr;
+  // A printer added without a device mode keeps its driver's default one.
+  if (!driverDefault.empty()) {
+    DWORD needed = 0;
+    GetPrinterW(added.Get(), 2, nullptr, 0, &needed);
+    std::vector<BYTE> current(needed);
+    if (needed >= sizeof(PRINTER_INFO_2W) && GetPrinterW(added.Get(), 2, current.data(), needed, &needed)) {
+      auto* info2 = reinterpret_cast<PRINTER_INFO_2W*>(current.data());
+      info2->pDevMode = reinterpret_cast<DEVMODEW*>(driverDefault.data());
+      SetPrinterW(added.Get(), 2, current.data(), 0);
+    }
+  }
   SetLastError(ERROR_SUCCESS);
   return added.Release();
 }

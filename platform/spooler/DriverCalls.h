@@ -1,6 +1,7 @@
 // Where the layer's spooler and its device-mode functions call a printer's driver through the
 // driver's exported entry points, as the platform's printing system does:
-//   AddPrinterW            adds the printer, then DrvPrinterEvent(PRINTER_EVENT_INITIALIZE);
+//   AddPrinterW            adds the printer with the driver's default device mode
+//                          (DrvConvertDevMode), then DrvPrinterEvent(PRINTER_EVENT_INITIALIZE);
 //                          a driver that answers FALSE leaves no printer behind
 //   QvAddPrinterDriver     replacing an installed driver calls DrvUpgradePrinter for each of its
 //                          printers (Drivers.cpp)
@@ -47,7 +48,8 @@ class QvDriverModule {
 
 // Level 2 only. Returns a handle of the new printer with full access, or null with the last
 // error: QvAddPrinter's errors, the driver module's load error, or the error with which the
-// driver refused the printer event (ERROR_GEN_FAILURE when it set none).
+// driver refused the printer event (ERROR_GEN_FAILURE when it set none). A printer added without
+// a device mode keeps the driver's default one (DrvConvertDevMode, CDM_DRIVER_DEFAULT).
 HANDLE AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter);
 
 // The device-mode functions. fMode 0 answers the size of the driver's device mode; DM_COPY /

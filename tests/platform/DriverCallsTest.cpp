@@ -234,6 +234,10 @@ TEST_F(BuiltDriverCalls, AddUpgradeAndQueries) {
   std::vector<BYTE> p2(needed);
   ASSERT_TRUE(GetPrinterW(added, 2, p2.data(), needed, &needed));
   EXPECT_TRUE(reinterpret_cast<const PRINTER_INFO_2W*>(p2.data())->Attributes & PRINTER_ATTRIBUTE_RAW_ONLY);
+  const DEVMODEW* stored = reinterpret_cast<const PRINTER_INFO_2W*>(p2.data())->pDevMode;
+  ASSERT_TRUE(stored) << "the driver's default device mode is kept";
+  EXPECT_EQ(std::u16string(stored->dmDeviceName), u"TL203");
+  EXPECT_GT(stored->dmDriverExtra, 0);
 
   // The fixture's printer was added without its driver: installing the driver again upgrades
   // it, and its settings are written.

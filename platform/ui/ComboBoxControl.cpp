@@ -543,6 +543,8 @@ LRESULT CALLBACK ComboProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
           }
         } else if (code == qvui::kComboListPicked) {
           CloseUp(w, s, true);
+        } else if (code == qvui::kComboListCancel) {
+          CloseUp(w, s, false);
         } else if (code == LBN_DBLCLK && KindOf(w) == CBS_SIMPLE) {
           Notify(w, CBN_DBLCLK);
         } else if (code == LBN_ERRSPACE) {

@@ -671,6 +671,16 @@ LRESULT CALLBACK ListProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
+      if (s.combo && GetCapture() == w) {
+        // A dropped list has the mouse: a press outside it closes it without a choice.
+        RECT client{};
+        GetClientRect(w, &client);
+        const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (!PtInRect(&client, p)) {
+          Notify(w, s, qvui::kComboListCancel);
+          return 0;
+        }
+      }
       if (!s.combo && GetFocus() != w) SetFocus(w);
       if (!IsWindow(w)) return 0;
       MouseSelect(w, s, lParam, wParam, true);

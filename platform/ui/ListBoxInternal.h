@@ -7,5 +7,7 @@ namespace qvui {
 // The notification a combo's list sends the combo when the user lets go of the mouse button on
 // it (the choice is made); the other notifications are the list box's own.
 constexpr WORD kComboListPicked = 0x7F01;
+// ...and when the user presses the button outside the dropped list (the choice is dropped).
+constexpr WORD kComboListCancel = 0x7F02;
 void RegisterComboBox();
 }  // namespace qvui

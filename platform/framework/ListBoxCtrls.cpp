@@ -8,22 +8,6 @@ IMPLEMENT_DYNAMIC(CComboBox, CWnd)
 
 namespace {
 
-// Hands a reflected owner-draw message to the control's own operation; false for the others.
-template <class Control>
-BOOL OwnerDrawToControl(Control& control, UINT message, LPARAM lParam, LRESULT* pResult) {
-  if (!lParam) return FALSE;
-  LRESULT result = 0;
-  switch (message) {
-    case WM_DRAWITEM: control.DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)); result = TRUE; break;
-    case WM_MEASUREITEM: control.MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam)); result = TRUE; break;
-    case WM_COMPAREITEM: result = control.CompareItem(reinterpret_cast<LPCOMPAREITEMSTRUCT>(lParam)); break;
-    case WM_DELETEITEM: control.DeleteItem(reinterpret_cast<LPDELETEITEMSTRUCT>(lParam)); result = TRUE; break;
-    default: return FALSE;
-  }
-  if (pResult) *pResult = result;
-  return TRUE;
-}
-
 CStringW TextOf(const CWnd& control, UINT lengthMessage, UINT textMessage, int index) {
   CStringW text;
   const LRESULT n = control.SendMessage(lengthMessage, static_cast<WPARAM>(index));
@@ -51,9 +35,18 @@ UINT CListBox::ItemFromPoint(CPoint pt, BOOL& bOutside) const {
   return LOWORD(r);
 }
 
-BOOL CListBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
-  if (OwnerDrawToControl(*this, message, lParam, pResult)) return TRUE;
-  return CWnd::OnChildNotify(message, wParam, lParam, pResult);
+// A reflected owner-draw message goes to the control's own operation.
+BOOL QvOwnerDrawControl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+  LRESULT result = TRUE;
+  switch (lParam ? message : 0) {
+    case WM_DRAWITEM: DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)); break;
+    case WM_MEASUREITEM: MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam)); break;
+    case WM_COMPAREITEM: result = CompareItem(reinterpret_cast<LPCOMPAREITEMSTRUCT>(lParam)); break;
+    case WM_DELETEITEM: DeleteItem(reinterpret_cast<LPDELETEITEMSTRUCT>(lParam)); break;
+    default: return CWnd::OnChildNotify(message, wParam, lParam, pResult);
+  }
+  if (pResult) *pResult = result;
+  return TRUE;
 }
 
 BOOL CComboBox::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
@@ -62,9 +55,4 @@ BOOL CComboBox::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT n
 
 void CComboBox::GetLBText(int nIndex, CStringW& rString) const {
   rString = TextOf(*this, CB_GETLBTEXTLEN, CB_GETLBTEXT, nIndex);
-}
-
-BOOL CComboBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
-  if (OwnerDrawToControl(*this, message, lParam, pResult)) return TRUE;
-  return CWnd::OnChildNotify(message, wParam, lParam, pResult);
 }

@@ -6,7 +6,23 @@
 #include "platform/framework/Wnd.h"
 #include "platform/ui/ListBoxControl.h"
 
-class CListBox : public CWnd {
+// What the list box and the combo box share: the owner-draw operations that the parent's
+// reflected messages reach (the control draws nothing itself), and their message answers as int.
+class QvOwnerDrawControl : public CWnd {
+ public:
+  virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) {}
+  virtual void MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct) {}
+  virtual int CompareItem(LPCOMPAREITEMSTRUCT lpCompareItemStruct) { return 0; }
+  virtual void DeleteItem(LPDELETEITEMSTRUCT lpDeleteItemStruct) {}
+  BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+
+ protected:
+  int Int(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
+    return static_cast<int>(SendMessage(message, wParam, lParam));
+  }
+};
+
+class CListBox : public QvOwnerDrawControl {
   DECLARE_DYNAMIC(CListBox)
 
  public:
@@ -77,20 +93,9 @@ class CListBox : public CWnd {
   int GetHorizontalExtent() const { return Int(LB_GETHORIZONTALEXTENT); }
   void SetHorizontalExtent(int cxExtent) { SendMessage(LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(cxExtent)); }
 
-  // Owner draw: what the parent's reflected messages reach. The list draws nothing itself.
-  virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) {}
-  virtual void MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct) {}
-  virtual int CompareItem(LPCOMPAREITEMSTRUCT lpCompareItemStruct) { return 0; }
-  virtual void DeleteItem(LPDELETEITEMSTRUCT lpDeleteItemStruct) {}
-  BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
-
- private:
-  int Int(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
-    return static_cast<int>(SendMessage(message, wParam, lParam));
-  }
 };
 
-class CComboBox : public CWnd {
+class CComboBox : public QvOwnerDrawControl {
   DECLARE_DYNAMIC(CComboBox)
 
  public:
@@ -150,14 +155,4 @@ class CComboBox : public CWnd {
     return Int(CB_GETCOMBOBOXINFO, 0, reinterpret_cast<LPARAM>(pcbi));
   }
 
-  virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) {}
-  virtual void MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct) {}
-  virtual int CompareItem(LPCOMPAREITEMSTRUCT lpCompareItemStruct) { return 0; }
-  virtual void DeleteItem(LPDELETEITEMSTRUCT lpDeleteItemStruct) {}
-  BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
-
- private:
-  int Int(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
-    return static_cast<int>(SendMessage(message, wParam, lParam));
-  }
 };

@@ -70,17 +70,6 @@ LRESULT ToList(const ComboState& s, UINT message, WPARAM wParam = 0, LPARAM lPar
   return s.list ? SendMessageW(s.list, message, wParam, lParam) : CB_ERR;
 }
 
-int FontHeight(HWND w, HFONT font) {
-  HDC dc = GetDC(w);
-  if (!dc) return 13;
-  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-  TEXTMETRICW tm{};
-  GetTextMetricsW(dc, &tm);
-  if (old) SelectObject(dc, old);
-  ReleaseDC(w, dc);
-  return std::max<int>(1, tm.tmHeight);
-}
-
 RECT ClientOf(HWND w) {
   RECT r{};
   GetClientRect(w, &r);
@@ -417,7 +406,7 @@ LRESULT CALLBACK ComboProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE: {
       const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-      s.fieldHeight = FontHeight(w, s.font);
+      s.fieldHeight = qvui::ListFontHeight(w, s.font);
       if (OwnerDraw(style)) {
         // The owner sizes the selection field first (item -1), then the list's items.
         MEASUREITEMSTRUCT m{ODT_COMBOBOX, static_cast<UINT>(GetDlgCtrlID(w)), static_cast<UINT>(-1),
@@ -454,7 +443,7 @@ LRESULT CALLBACK ComboProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       if (s.list) SendMessageW(s.list, WM_SETFONT, wParam, FALSE);
       if (s.edit) SendMessageW(s.edit, WM_SETFONT, wParam, FALSE);
       if (!OwnerDraw(style)) {
-        s.fieldHeight = FontHeight(w, s.font);
+        s.fieldHeight = qvui::ListFontHeight(w, s.font);
         if (KindOf(w) != CBS_SIMPLE) {
           RECT r{};
           GetWindowRect(w, &r);
@@ -543,6 +532,8 @@ LRESULT CALLBACK ComboProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
           }
         } else if (code == qvui::kComboListPicked) {
           CloseUp(w, s, true);
+        } else if (code == qvui::kComboListCancel) {
+          CloseUp(w, s, false);
         } else if (code == LBN_DBLCLK && KindOf(w) == CBS_SIMPLE) {
           Notify(w, CBN_DBLCLK);
         } else if (code == LBN_ERRSPACE) {

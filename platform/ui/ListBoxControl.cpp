@@ -219,17 +219,6 @@ int ItemAt(HWND w, const ListState& s, int y) {
   return -1;
 }
 
-int FontHeight(HWND w, HFONT font) {
-  HDC dc = GetDC(w);
-  if (!dc) return 13;
-  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-  TEXTMETRICW tm{};
-  GetTextMetricsW(dc, &tm);
-  if (old) SelectObject(dc, old);
-  ReleaseDC(w, dc);
-  return std::max<int>(1, tm.tmHeight);
-}
-
 // Asks the owner for an item's height (owner-draw lists); the default height when it answers
 // nothing usable.
 int Measure(HWND w, const ListState& s, int index, ULONG_PTR data, int fallback) {
@@ -625,7 +614,7 @@ LRESULT CALLBACK ListProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
   const DWORD style = StyleOf(w);
   switch (message) {
     case WM_CREATE: {
-      s.itemHeight = FontHeight(w, s.font);
+      s.itemHeight = qvui::ListFontHeight(w, s.font);
       if (style & LBS_OWNERDRAWFIXED) s.itemHeight = Measure(w, s, 0, 0, s.itemHeight);
       if (style & LBS_NOREDRAW) s.redraw = false;
       s.scrollBar = (style & WS_VSCROLL) != 0;
@@ -650,7 +639,7 @@ LRESULT CALLBACK ListProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFONT:
       s.font = reinterpret_cast<HFONT>(wParam);
-      if (!OwnerDraw(style)) s.itemHeight = FontHeight(w, s.font);
+      if (!OwnerDraw(style)) s.itemHeight = qvui::ListFontHeight(w, s.font);
       if (lParam) Redraw(w, s);
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(s.font);
@@ -671,6 +660,16 @@ LRESULT CALLBACK ListProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
+      if (s.combo && GetCapture() == w) {
+        // A dropped list has the mouse: a press outside it closes it without a choice.
+        RECT client{};
+        GetClientRect(w, &client);
+        const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (!PtInRect(&client, p)) {
+          Notify(w, s, qvui::kComboListCancel);
+          return 0;
+        }
+      }
       if (!s.combo && GetFocus() != w) SetFocus(w);
       if (!IsWindow(w)) return 0;
       MouseSelect(w, s, lParam, wParam, true);
@@ -911,6 +910,17 @@ BOOL QvGetListScrollState(HWND list, QvListScrollState* out) {
 }
 
 namespace qvui {
+
+int ListFontHeight(HWND w, HFONT font) {
+  HDC dc = GetDC(w);
+  if (!dc) return 13;
+  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  if (old) SelectObject(dc, old);
+  ReleaseDC(w, dc);
+  return std::max<int>(1, tm.tmHeight);
+}
 
 void RegisterListAndCombo() {
   RegisterOne(u"ListBox", ListProc, CS_PARENTDC);

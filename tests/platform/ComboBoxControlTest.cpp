@@ -143,6 +143,14 @@ TEST(ComboBox, NotificationsOfDroppingChoosingAndCancelling) {
                                                          Cmd(CBN_SELCHANGE)}));
   EXPECT_EQ(Send(combo, CB_GETCURSEL), 1);
   EXPECT_FALSE(IsWindowVisible(list));
+  // Dropped again, a press outside the list closes it and keeps the choice.
+  Send(combo, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 5));
+  Send(combo, WM_LBUTTONUP, 0, MAKELPARAM(10, 5));
+  ListOwner::Clear();
+  Send(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, -4));
+  EXPECT_EQ(ListOwner::events, (std::vector<std::string>{Cmd(CBN_SELENDCANCEL), Cmd(CBN_CLOSEUP)}));
+  EXPECT_EQ(Send(combo, CB_GETCURSEL), 1);
+  EXPECT_NE(GetCapture(), list);
   // Dropped by message, then the focus goes: the list closes without a choice.
   EXPECT_TRUE(Send(combo, CB_SHOWDROPDOWN, TRUE));
   ListOwner::Clear();

@@ -45,24 +45,47 @@ class CCtlImplementSlots : public CTypedPtrArray<CPtrArray, CCtlImplement*> {
   // Every enabled hook, whatever the handled flag.
   virtual void PostHandle(UINT msg, WPARAM wParam, LPARAM lParam, BOOL bHandled, LRESULT* pResult);
 
+  // Appends the standard hooks: the child layout hook (bChild TRUE: the window is laid out by
+  // its parent) or the parent layout hook (it lays out its children), then the context help.
+  void AddStandard(BOOL bChild);
+
   CWnd* pOwner = nullptr;
   UINT nMsg = 0;
   WPARAM wCurParam = 0;
   LPARAM lCurParam = 0;
 };
 
+// What a library window that holds a chain offers generically (the fast dialog attaches layout
+// hooks to its controls through it).
+class CCtlChainHolder {
+ public:
+  virtual ~CCtlChainHolder() = default;
+  virtual CCtlImplementSlots* CtlSlots() = 0;
+};
+// The chain of a library window; null for another window.
+inline CCtlImplementSlots* CtlChainOf(CWnd* pWnd) {
+  auto* holder = dynamic_cast<CCtlChainHolder*>(pWnd);
+  return holder ? holder->CtlSlots() : nullptr;
+}
+
 // The dispatch of one message by a library window that holds a chain: the hooks first, then
 // the framework's handling of the window's base class and, when that did not handle it, the
-// default window procedure; then the hooks again. Always handled towards the framework.
+// default window procedure; then the hooks again. Always handled towards the framework. A
+// framework exception raised by a handler ends there (the answer is 0): none leaves the window
+// procedure.
 template <class Base>
 BOOL CtlDispatchWndMsg(Base* self, CCtlImplementSlots& slots, UINT message, WPARAM wParam, LPARAM lParam,
                        LRESULT* pResult) {
   slots.nMsg = message;
   slots.wCurParam = wParam;
   slots.lCurParam = lParam;
-  if (slots.PreHandle(message, wParam, lParam, pResult)) return TRUE;
-  const BOOL handled = self->Base::OnWndMsg(message, wParam, lParam, pResult);
-  if (!handled) *pResult = self->DefWindowProc(message, wParam, lParam);
-  slots.PostHandle(message, wParam, lParam, handled, pResult);
+  try {
+    if (slots.PreHandle(message, wParam, lParam, pResult)) return TRUE;
+    const BOOL handled = self->Base::OnWndMsg(message, wParam, lParam, pResult);
+    if (!handled) *pResult = self->DefWindowProc(message, wParam, lParam);
+    slots.PostHandle(message, wParam, lParam, handled, pResult);
+  } catch (const CException&) {
+    *pResult = 0;
+  }
   return TRUE;
 }

@@ -26,7 +26,6 @@ struct SHalftoneParams;
 struct STextData;
 struct SMeasureFont;
 struct SLineRecord;
-struct SPictureRecord;
 class CFastIniFile;
 class CIniSection;
 class CDrvPropertyPage;
@@ -189,10 +188,25 @@ class CDev : public CObject {
   virtual void ResumeOutput();
   virtual BOOL OffsetRectToPage(RECT& rect, BOOL unionWithOld);
   virtual int SendSeparatorPage();
+  // Stored formats: formats marked for deletion removed at the document start, the mode check
+  // (which may ask the user), and what each page prints, stores or recalls.
+  virtual int DeleteMarkedFormats(CPrnFormats& formats);
+  virtual int CheckFormatMode();
+  virtual int BeginFormatPage();
+  virtual int EndFormatPage();
   virtual int OnEndDoc();
   virtual int ReservedHook();
+  // The stored-format prompt, and whether the page's static content (page graphics, lines,
+  // static barcodes and text fields) is printed on this page.
+  virtual int AskFormatMode();
+  virtual int IsPageGraphicsPrinted();
+  virtual int IsLinePrinted(const SLineRecord& record);
   // Whether static objects are printed on this page; 1 (nothing asks it).
   virtual int IsStaticObjectPrinted();
+  virtual int IsBarcodePrinted(const BYTE* record, DWORD size);
+  virtual int IsTextFieldPrinted(const STextFieldRecord& record);
+  // "@" followed by digits names a format by number: 1 with the number, else 0.
+  virtual int ParseFormatNumber(LPCWSTR name, int& number, int& flag);
 
   // Escapes of the record stream, dispatched by number; each handler reads only its input.
   virtual int OnNullEscape();
@@ -401,6 +415,20 @@ class CDev : public CObject {
   // The date-font selection for the next printed object.
   virtual int SelectDateFont(const SPendingDateFont& selection);
 
+  // Pictures kept in printer memory: the first drawing of a picture captured from the page
+  // bitmap and stored, later requests recalled instead of drawn; pictures marked for deletion
+  // removed at the document start. Text fields: a text placed in its field rectangle in the
+  // best device font, or a variable field handed to the device.
+  virtual int DeleteMarkedPictures(CPrnPictures& pictures);
+  virtual int BeginPicture(const SPictureRecord* record);
+  virtual int EndPicture(const SPictureRecord* record);
+  virtual int PictureReserved(int value, void* data);
+  virtual int BeginPictureCapture(const SPictureRecord* request);
+  virtual int StorePictureCapture(const SPictureRecord* request);
+  virtual int RecallPicture(const SPrnPicture* picture, const SPictureRecord* request, int relativeRotation);
+  virtual int PrintTextField(const STextFieldData* field);
+  virtual int SendTextField(const STextFieldData* field);
+
   // Text items the device builds itself: the best device font for a logical font, the glyphs of
   // a text, its extent, printing it, and the metrics of its font at its scale.
   virtual int ChooseDeviceFont(STextData* item, const LOGFONTW* wanted);
@@ -525,6 +553,9 @@ class CDev : public CObject {
 
   // Starts a page when none is open; 0 when it cannot.
   int EnsurePageStarted();
+  // Ends a picture capture: the page bitmap gets its saved pixels back, with the captured
+  // drawing on them when keepDrawing is set; the copy is freed.
+  void EndPictureCapture(BOOL keepDrawing);
 
   // Members, in declaration order.
   void* pXmlDoc = nullptr;  // the XML document of the driver profile
@@ -593,6 +624,19 @@ class CDev : public CObject {
   CStringW strTextEscapePath;                    // text-escape fields file of the page
   std::vector<std::unique_ptr<STextData>> PendingTexts;  // held text items, owned
   int nEscapeTextDepth = 0;                      // escape texts inside escape texts
+  std::unique_ptr<BYTE[]> pCaptureCopy;          // the page bitmap's pixels while a picture is captured
+  int nCaptureSize = 0;                          // bytes of the copy
+  int bCaptureActive = 0;                        // the page bitmap holds only the picture being captured
+  int nCapturePictureId = 0;                     // id of the picture being stored
+  int nOpenPictures = 0;                         // accepted BEGINPICTUREs not yet ended
+  int nRefusedPictures = 0;                      // refused (nested) BEGINPICTUREs not yet ended
+  int nAskedFormatMode = 0;                      // the stored-format mode chosen at the prompt
+  WCHAR szAskedFormatName[32] = {};              // the format name chosen at the prompt
+  int bPrintStatic = 1;                          // the page's static content is printed
+  int bNoStoredFormat = 1;                       // no stored format is stored or recalled on this page
+  int nFormatId = -1;                            // format to store or recall; -1: none of that name
+  int nFormatStartSize = 0;                      // output bytes when the page started
+  int nFormatEndSize = -1;                       // output bytes when the stored format ended; -1 while open
 };
 
 // The help file that belongs to a module path: its folder, the first two characters of its

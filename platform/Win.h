@@ -43,6 +43,12 @@
 #if __has_include("platform/ui/CommonControls.h")
 #include "platform/ui/CommonControls.h"
 #endif
+#if __has_include("platform/ui/EditControl.h")
+#include "platform/ui/EditControl.h"
+#endif
+#if __has_include("platform/ui/ListBoxControl.h")
+#include "platform/ui/ListBoxControl.h"
+#endif
 #if __has_include("platform/ui/Dialog.h")
 #include "platform/ui/Dialog.h"
 #endif
@@ -52,12 +58,16 @@
 #if __has_include("platform/ui/MessageBox.h")
 #include "platform/ui/MessageBox.h"
 #endif
+#include "platform/ui/Prompt.h"
 #include "platform/framework/Object.h"
 #include "platform/framework/ModuleState.h"
 #include "platform/framework/WinApp.h"
 #include "platform/framework/Geometry.h"
 #if __has_include("platform/framework/Wnd.h")
 #include "platform/framework/Wnd.h"
+#endif
+#if __has_include("platform/framework/ListBoxCtrls.h")
+#include "platform/framework/ListBoxCtrls.h"
 #endif
 #if __has_include("platform/framework/PropertyPage.h")
 #include "platform/framework/PropertyPage.h"

@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-int RotationQuadrant(int angle) { return ((angle + 450) / 900) % 4; }
+int RotationQuadrant(int angle) { return static_cast<int>(((int64_t{angle} + 450) / 900) % 4); }
+int RoundAngleToQuadrant(int angle) { return RotationQuadrant(angle) * 900; }
 
 int32_t GetBlockInt(const BYTE* block, size_t offset) {
   uint32_t v = 0;

@@ -82,6 +82,8 @@ struct SBarcodeJob {
 
 // Rotation in tenths of a degree rounded to a quadrant: ((angle + 450) / 900) modulo 4.
 int RotationQuadrant(int angle);
+// That quadrant times 900.
+int RoundAngleToQuadrant(int angle);
 
 // Offsets inside the optional blocks that the output reads and converts.
 enum : size_t {

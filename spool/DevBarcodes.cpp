@@ -83,8 +83,7 @@ int CDev::OutputBarcode(const BYTE* record, DWORD size) {
     ClearPendingFieldData();
     return 0;
   }
-  // Static records on a page without static content are dropped here with the stored formats;
-  // until then every record is printed.
+  if (!IsBarcodePrinted(record, size)) return 1;
   const int type = record[1];
   if (type == 51 || type == 52) return OutputBarcodeTextBlock(record, size);
 

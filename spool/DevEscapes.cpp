@@ -172,12 +172,6 @@ int CDev::EscSelectFormat(const BYTE* input, DWORD size) {
   return 1;
 }
 
-// Text fields and pictures join here with their operations; until then these escapes answer as
-// escapes without a handler do.
-int CDev::EscTextField(const BYTE*, DWORD) { return 0; }
-int CDev::EscBeginPicture(const BYTE*, DWORD) { return 0; }
-int CDev::EscEndPicture(const BYTE*, DWORD) { return 0; }
-
 int CDev::EscSuppressOutput(const BYTE* input, DWORD size) {
   if (!input || size == 0) return 0;
   return SuppressOutput();

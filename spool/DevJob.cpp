@@ -135,7 +135,7 @@ int CDev::StartDoc(const DEVMODEW* devMode, LPCWSTR documentName) {
   bPageOpen = 0;
   nPageCount = 0;
   if (!BeginJobStatistics()) return 0;
-  // The stored-format mode check (which may ask the user) joins here with the stored formats.
+  if (!CheckFormatMode()) return 0;
   if (!SendSeparatorPage()) return 0;
   if (!DeviceStartDoc()) return 0;
   UpdatePrinterObjects();
@@ -144,8 +144,9 @@ int CDev::StartDoc(const DEVMODEW* devMode, LPCWSTR documentName) {
 }
 
 void CDev::UpdatePrinterObjects() {
-  // Pending soft-font downloads and the deletion of marked pictures and formats join here with
-  // their printer-object operations.
+  // Pending soft-font downloads join here with the soft-font download.
+  DeleteMarkedPictures(pPrnProp->Pictures);
+  DeleteMarkedFormats(pPrnProp->Formats);
   WinBeginAccessRegistry(TRUE);
   SaveSoftFontList();
   SaveFormatList();
@@ -162,10 +163,13 @@ int CDev::StartPage() {
   nSuppressCount = 0;
   ClearPendingFieldData();
   nBitmapRects = 0;
-  // The stored-format page start joins here with the stored formats.
+  if (!BeginFormatPage()) return 0;
   if (!DeviceStartPage()) return 0;
   if (!PageBitmap.IsEmpty()) PageBitmap.Fill(1);
-  // The picture-capture flag is reset here with the pictures.
+  pCaptureCopy.reset();
+  bCaptureActive = 0;
+  nOpenPictures = 0;
+  nRefusedPictures = 0;
   strTextEscapePath.Empty();
   while (!PendingTexts.empty()) PendingTexts.pop_back();
   return 1;
@@ -174,6 +178,8 @@ int CDev::StartPage() {
 int CDev::EndPage() {
   if (!bPageOpen && !StartPage()) return 0;
   CollectTextItem(nullptr);  // flushes the held text items
+  // A picture still being captured prints as drawn, with the rest of the page.
+  EndPictureCapture(TRUE);
   NumberCounters();
   PrintCounters();  // a counter that cannot print does not stop the page
   bPageOpen = 0;
@@ -187,7 +193,8 @@ int CDev::EndPage() {
   }
   if (pOutBuffer) pOutBuffer->Flush();
   if (!OnEndPage()) return 0;
-  // The stored-format page end and the capture copy are released here with their operations.
+  if (!EndFormatPage()) return 0;
+  EndPictureCapture(FALSE);
   FreeCounters();
   while (!PendingTexts.empty()) PendingTexts.pop_back();
   return 1;

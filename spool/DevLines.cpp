@@ -121,8 +121,7 @@ int CDev::GetLineCaps(BYTE caps[4][15]) {
 
 int CDev::DrawLine(const SLineRecord& record) {
   if (!bPageOpen && !StartPage()) return 0;
-  // Lines of a stored format's static content are checked here with the stored formats; until
-  // then every line is printed.
+  if (!IsLinePrinted(record)) return 1;
   int x1 = record.x1, y1 = record.y1, x2 = record.x2, y2 = record.y2;
   if (x1 == x2 && y1 == y2) return 1;  // a point: nothing to draw
   int kind = x1 == x2 ? LINE_VERTICAL : y1 == y2 ? LINE_HORIZONTAL : LINE_DIAGONAL;

@@ -90,8 +90,7 @@ int CDev::PutPageGraphics(const RECT& rect, const BYTE* rows) {
 }
 
 int CDev::OutputPageBitmap() {
-  // Whether the page's static content is printed in the stored-format mode is asked here with
-  // the stored formats.
+  if (!IsPageGraphicsPrinted()) return 1;
   if (PageBitmap.IsEmpty()) return 1;
   const BYTE* bits = PageBitmap.GetBits();
   const int stride = PageBitmap.GetWidthBytes();

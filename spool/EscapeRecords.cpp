@@ -155,3 +155,48 @@ CStringW AnsiToWide(const char* text, int count) {
   if (written > 0) out = CStringW(buffer.data(), written);
   return out;
 }
+
+namespace {
+RECT ReadRect(const CRecordReader& r, size_t at) {
+  return RECT{I32(r, at), I32(r, at + 4), I32(r, at + 8), I32(r, at + 12)};
+}
+}  // namespace
+
+std::optional<SPictureRecord> DecodePictureRecord(const BYTE* input, DWORD size) {
+  if (size != sizeof(SPictureRecord)) return std::nullopt;
+  auto r = ReaderFor(input, size, sizeof(SPictureRecord));
+  if (!r) return std::nullopt;
+  SPictureRecord p = {};
+  CopyField(*r, offsetof(SPictureRecord, szName), p.szName, sizeof(p.szName));
+  CopyField(*r, offsetof(SPictureRecord, szPath), p.szPath, sizeof(p.szPath));
+  p.x = I32(*r, offsetof(SPictureRecord, x));
+  p.y = I32(*r, offsetof(SPictureRecord, y));
+  p.nWidth = I32(*r, offsetof(SPictureRecord, nWidth));
+  p.nHeight = I32(*r, offsetof(SPictureRecord, nHeight));
+  p.nAngle = I32(*r, offsetof(SPictureRecord, nAngle));
+  return p;
+}
+
+std::optional<STextFieldData> DecodeTextFieldRecord(const BYTE* input, DWORD size) {
+  auto r = ReaderFor(input, size, sizeof(STextFieldRecord));
+  if (!r) return std::nullopt;
+  STextFieldData d;
+  STextFieldRecord& t = d.Rec;
+  t.nKind = I32(*r, offsetof(STextFieldRecord, nKind));
+  t.bStatic = I32(*r, offsetof(STextFieldRecord, bStatic));
+  t.rcField = ReadRect(*r, offsetof(STextFieldRecord, rcField));
+  t.nAlignment = I32(*r, offsetof(STextFieldRecord, nAlignment));
+  ReadLogFontA(*r, offsetof(STextFieldRecord, lf), t.lf);
+  t.nBaseline = I32(*r, offsetof(STextFieldRecord, nBaseline));
+  t.nTextColor = I32(*r, offsetof(STextFieldRecord, nTextColor));
+  t.nBackColor = I32(*r, offsetof(STextFieldRecord, nBackColor));
+  t.rcCell = ReadRect(*r, offsetof(STextFieldRecord, rcCell));
+  t.nTextOffset = r->U32(offsetof(STextFieldRecord, nTextOffset)).value_or(0);
+  t.nTextLength = I32(*r, offsetof(STextFieldRecord, nTextLength));
+  // The text must lie wholly within the input.
+  if (t.nTextLength < 0) return std::nullopt;
+  auto text = r->Part(t.nTextOffset, static_cast<size_t>(t.nTextLength), 1);
+  if (!text) return std::nullopt;
+  d.strText.assign(reinterpret_cast<const char*>(text->data()), text->size());
+  return d;
+}

@@ -100,6 +100,39 @@ struct SCounterDefRecord {
   int32_t nLimit;
 };
 
+// A picture drawn between BEGINPICTURE and ENDPICTURE (positions and sizes in 0.01 mm,
+// relative to the escape's origin).
+struct SPictureRecord {
+  BYTE Reserved0[4];
+  char szName[32];
+  char szPath[144];
+  int32_t x;
+  int32_t y;
+  int32_t nWidth;
+  int32_t nHeight;
+  int32_t nAngle;  // tenths of a degree
+  BYTE Reserved200[4];
+};
+
+// A text placed in a field rectangle; its text lies at an offset inside the escape's input.
+struct STextFieldRecord {
+  BYTE Reserved0[4];
+  int32_t nKind;        // 4: a variable field handed to the device; else printed
+  int32_t bStatic;      // 0: variable content
+  RECT rcField;         // dots
+  int32_t nAlignment;   // bits 0-1 horizontal (0 left, 1 centred, 2 right), bits 2-3 vertical (0, 4, 8)
+  LOGFONTA lf;
+  BYTE Reserved92[4];
+  int32_t nBaseline;    // from the field's top to the text's baseline, dots
+  BYTE Reserved100[45];
+  int32_t nTextColor;
+  int32_t nBackColor;
+  RECT rcCell;          // dots
+  BYTE Reserved169[4];
+  uint32_t nTextOffset; // from the record's start
+  int32_t nTextLength;  // bytes
+};
+
 #pragma pack(pop)
 
 static_assert(sizeof(SCounterField) == 15);
@@ -132,6 +165,20 @@ static_assert(offsetof(SCounterDefRecord, chFill) == 78 && offsetof(SCounterDefR
               offsetof(SCounterDefRecord, nStep) == 83 && offsetof(SCounterDefRecord, nPerStep) == 87 &&
               offsetof(SCounterDefRecord, bWrap) == 91 && offsetof(SCounterDefRecord, nLimit) == 93);
 
+static_assert(sizeof(SPictureRecord) == 204);
+static_assert(offsetof(SPictureRecord, szName) == 4 && offsetof(SPictureRecord, szPath) == 36 &&
+              offsetof(SPictureRecord, x) == 180 && offsetof(SPictureRecord, y) == 184 &&
+              offsetof(SPictureRecord, nWidth) == 188 && offsetof(SPictureRecord, nHeight) == 192 &&
+              offsetof(SPictureRecord, nAngle) == 196 && offsetof(SPictureRecord, Reserved200) == 200);
+
+static_assert(sizeof(STextFieldRecord) == 181);
+static_assert(offsetof(STextFieldRecord, nKind) == 4 && offsetof(STextFieldRecord, bStatic) == 8 &&
+              offsetof(STextFieldRecord, rcField) == 12 && offsetof(STextFieldRecord, nAlignment) == 28 &&
+              offsetof(STextFieldRecord, lf) == 32 && offsetof(STextFieldRecord, nBaseline) == 96);
+static_assert(offsetof(STextFieldRecord, nTextColor) == 145 && offsetof(STextFieldRecord, nBackColor) == 149 &&
+              offsetof(STextFieldRecord, rcCell) == 153 && offsetof(STextFieldRecord, nTextOffset) == 173 &&
+              offsetof(STextFieldRecord, nTextLength) == 177);
+
 // ---- Decoding -------------------------------------------------------------------------------
 // Each decoder answers nullopt when the input is null or shorter than the record; the record's
 // fixed texts come back NUL-terminated within their fields.
@@ -154,6 +201,15 @@ struct SCounterDefData {
 // nullopt also when a name's offset lies outside the input or the name has no terminator
 // inside it.
 std::optional<SCounterDefData> DecodeCounterDefRecord(const BYTE* input, DWORD size);
+
+// A picture record: the whole 204 bytes, no more and no less.
+std::optional<SPictureRecord> DecodePictureRecord(const BYTE* input, DWORD size);
+// A text-field record with its text, which must lie within the input.
+struct STextFieldData {
+  STextFieldRecord Rec = {};
+  std::string strText;  // ANSI, the record's length in bytes (may hold NULs)
+};
+std::optional<STextFieldData> DecodeTextFieldRecord(const BYTE* input, DWORD size);
 
 // The ANSI text at offset, ending at its NUL; nullopt when the offset lies outside the size or
 // no NUL follows it within the size.

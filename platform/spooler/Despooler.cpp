@@ -8,6 +8,8 @@
 
 #include "platform/base/LastError.h"
 #include "platform/modules/Modules.h"
+#include "platform/registry/Registry.h"
+#include "platform/spooler/DriverCalls.h"
 #include "platform/spooler/PrinterHandle.h"
 
 namespace {
@@ -40,6 +42,36 @@ uint64_t PortBytes(DWORD portJob) {
   return 0;
 }
 
+// The value names a file of the driver's own folder; a name with a folder in it is refused, so
+// printer data can never make the spooler load a module from elsewhere.
+bool DespoolModule(HANDLE printer, const QvDriverModule& config, std::u16string& path) {
+  WCHAR value[] = u"SPLUserModePrinterDriver";
+  DWORD type = 0, needed = 0;
+  DWORD error = GetPrinterDataW(printer, value, &type, nullptr, 0, &needed);
+  if (error == ERROR_FILE_NOT_FOUND) {
+    path = config.Path();
+    return true;
+  }
+  std::vector<BYTE> data(needed + 2, 0);
+  if (error == ERROR_MORE_DATA) error = GetPrinterDataW(printer, value, &type, data.data(), needed, &needed);
+  if (error != ERROR_SUCCESS || type != REG_SZ) {
+    SetLastError(error ? error : ERROR_INVALID_DATA);
+    return false;
+  }
+  std::u16string name;
+  for (size_t i = 0; i + 1 < needed; i += 2) {
+    const char16_t c = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+    if (!c) break;
+    name += c;
+  }
+  if (name.empty() || name == u"." || name == u".." || name.find_first_of(u"\\/:") != std::u16string::npos) {
+    SetLastError(ERROR_INVALID_NAME);
+    return false;
+  }
+  path = config.Folder() + name;
+  return true;
+}
+
 }  // namespace
 
 void QvSetDespoolPieceSize(DWORD bytes) { g_pieceSize = bytes ? bytes : 4096; }
@@ -66,15 +98,20 @@ BOOL QvDespoolToDriver(DWORD jobId) {
   if (!OpenPrinterW(job.printer.data(), &h, nullptr)) return Fail(jobId, GetLastError());
   CPrinterHolder printer(h);
 
-  DWORD needed = 0;
-  GetPrinterDriverW(h, nullptr, 2, nullptr, 0, &needed);
-  std::vector<BYTE> info(std::max<DWORD>(needed, sizeof(DRIVER_INFO_2W)));
-  if (!GetPrinterDriverW(h, nullptr, 2, info.data(), static_cast<DWORD>(info.size()), &needed))
-    return Fail(jobId, GetLastError());
-  const auto* driver = reinterpret_cast<const DRIVER_INFO_2W*>(info.data());
-  if (!driver->pConfigFile || !*driver->pConfigFile) return Fail(jobId, ERROR_UNKNOWN_PRINTER_DRIVER);
-
-  CModuleHolder module(LoadLibraryW(driver->pConfigFile));
+  // The driver is asked first whether the job may print at all.
+  QvDriverModule config(h);
+  if (!config.Loaded()) return Fail(jobId, GetLastError() ? GetLastError() : ERROR_UNKNOWN_PRINTER_DRIVER);
+  if (auto query = config.Proc<PFN_DevQueryPrintEx>("DevQueryPrintEx")) {
+    WCHAR reason[256] = {};
+    DEVQUERYPRINT_INFO info = {sizeof(DEVQUERYPRINT_INFO), 1, h, nullptr, reason, 256, 0};
+    SetLastError(ERROR_SUCCESS);
+    if (!query(&info)) return Fail(jobId, GetLastError() ? GetLastError() : ERROR_NOT_SUPPORTED);
+  }
+  // The module that takes the job: the one "SPLUserModePrinterDriver" names in the driver's
+  // folder, else the driver's configuration file.
+  std::u16string modulePath;
+  if (!DespoolModule(h, config, modulePath)) return Fail(jobId, GetLastError());
+  CModuleHolder module(LoadLibraryW(modulePath.c_str()));
   if (!module) return Fail(jobId, GetLastError());
   auto startDoc = reinterpret_cast<PFN_DrvSplStartDoc>(GetProcAddress(module.get(), "DrvSplStartDoc"));
   auto write = reinterpret_cast<PFN_DrvSplWritePrinter>(GetProcAddress(module.get(), "DrvSplWritePrinter"));

@@ -1,6 +1,10 @@
 // The layer's despooler: hands a finished spooled job ("NT EMF 1.00x") to the user-mode printer
-// driver of its printer, as the platform's spooler does. The driver module is the printer
-// driver's configuration file; it is loaded with LoadLibraryW and given the job's data through
+// driver of its printer, as the platform's spooler does. The driver's configuration file is
+// asked first (DevQueryPrintEx: a job it refuses fails with the driver's error). The module that
+// takes the job is the file of the driver's folder that the printer-data value
+// "SPLUserModePrinterDriver" names (a name with a folder in it fails the job with
+// ERROR_INVALID_NAME), else the configuration file; it is loaded with LoadLibraryW and given the
+// job's data through
 // DrvSplStartDoc, DrvSplWritePrinter (in pieces), DrvSplEndDoc and DrvSplClose, on a thread
 // that serves the job's user (QvSpoolerClientScope). The driver's own WritePrinter calls go to a
 // RAW document opened on the printer handle it receives, and so reach the port.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/files/Paths.h"
+#include "platform/spooler/DriverCalls.h"
 #include "platform/spooler/InfoPacker.h"
 #include "platform/spooler/PrinterHandle.h"
 #include "platform/spooler/Spooler.h"
@@ -104,10 +105,23 @@ bool LoadDriver(QvStore& s, std::u16string_view name, std::u16string_view enviro
   return true;
 }
 
+// The printers that use the driver, by name.
+std::vector<std::u16string> PrintersOfDriver(const std::u16string& driver) {
+  return QvStore::Instance().Read([&](QvStore& s) {
+    std::vector<std::u16string> names;
+    auto q = s.Prepare("SELECT name, driver FROM printers ORDER BY id");
+    while (q.Step())
+      if (QvStoreFold(q.Text(1)) == QvStoreFold(driver)) names.push_back(q.Text(0));
+    return names;
+  });
+}
+
 }  // namespace
 
 BOOL QvAddPrinterDriver(const QvDriverSpec& d) {
-  return QvSpoolerCall("QvAddPrinterDriver", FALSE, [&]() -> BOOL {
+  bool replaced = false;
+  std::u16string oldFolder;
+  const BOOL added = QvSpoolerCall("QvAddPrinterDriver", FALSE, [&]() -> BOOL {
     const Environment* env = FindEnvironment(d.environment);
     if (!env) {
       SetLastError(ERROR_INVALID_ENVIRONMENT);
@@ -133,6 +147,11 @@ BOOL QvAddPrinterDriver(const QvDriverSpec& d) {
     for (const auto& f : d.dependentFiles) deps.push_back(FullDriverFile(versionFolder, f));
     std::vector<BYTE> list = EncodeList(deps);
     QvStore::Instance().Write([&](QvStore& s) {
+      DriverRow old;
+      if (LoadDriver(s, d.name, env->name, old)) {
+        replaced = true;
+        oldFolder = versionFolder;
+      }
       auto q = s.Prepare(
           "INSERT INTO drivers(name, folded, environment, env_folded, version, driver_path, data_file, config_file, "
           "help_file, dependent_files, monitor, default_datatype) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12) "
@@ -149,6 +168,14 @@ BOOL QvAddPrinterDriver(const QvDriverSpec& d) {
     });
     return TRUE;
   });
+  // The printers of a replaced driver are upgraded by the new one; a driver that cannot be loaded
+  // or refuses leaves the printer's settings as they were (the installation stands).
+  if (added && replaced) {
+    const DWORD error = GetLastError();
+    for (const std::u16string& printer : PrintersOfDriver(d.name)) QvUpgradePrinter(printer.c_str(), oldFolder.c_str());
+    SetLastError(error);
+  }
+  return added;
 }
 
 BOOL QvDeletePrinterDriver(LPCWSTR name, LPCWSTR environment) {

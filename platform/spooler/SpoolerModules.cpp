@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/modules/BuiltinModules.h"
+#include "platform/spooler/DriverCalls.h"
 #include "platform/spooler/Spooler.h"
 
 namespace {
@@ -21,9 +22,12 @@ FARPROC Proc(F* function) {
 const Export kCommonExports[] = {
     {"AbortPrinter", Proc(&AbortPrinter)},
     {"AddFormW", Proc(&AddFormW)},
+    {"AddPrinterW", Proc(&AddPrinterW)},
     {"ClosePrinter", Proc(&ClosePrinter)},
     {"DeleteFormW", Proc(&DeleteFormW)},
     {"DeletePrinterDataW", Proc(&DeletePrinterDataW)},
+    {"DeviceCapabilitiesW", Proc(&DeviceCapabilitiesW)},
+    {"DocumentPropertiesW", Proc(&DocumentPropertiesW)},
     {"EndDocPrinter", Proc(&EndDocPrinter)},
     {"EndPagePrinter", Proc(&EndPagePrinter)},
     {"EnumFormsW", Proc(&EnumFormsW)},

@@ -20,6 +20,9 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 15000;
 constexpr int kSchemaVersion = 1;
+// The migrations CreateSchema runs on older stores, counted; a new one raises it, so that stores
+// already marked current run the script again.
+constexpr int kMigrationLevel = 1;
 
 DWORD ErrorFor(int rc) {
   switch (rc & 0xff) {
@@ -75,7 +78,7 @@ int SpaceAware(sqlite3* db, int rc) {
 
 // The tables of the store. Names and texts are UTF-16 blobs; "folded" columns hold the
 // case-folded form that uniqueness and lookups use.
-const char* const kSchema = R"SQL(
+constexpr char kSchema[] = R"SQL(
 CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value);
 
 CREATE TABLE IF NOT EXISTS reg_keys(
@@ -188,6 +191,18 @@ CREATE TABLE IF NOT EXISTS events(
   message_file_found INTEGER NOT NULL);
 )SQL";
 
+// What a current store has in meta under 'schema_script': a hash (FNV-1a, 63 bits) of the script
+// above, the schema version and the migration level. A store that has it needs none of them run.
+constexpr int64_t ScriptId() {
+  uint64_t h = 14695981039346656037ull;
+  auto mix = [&h](unsigned char c) { h = (h ^ c) * 1099511628211ull; };
+  for (char c : std::string_view(kSchema)) mix(static_cast<unsigned char>(c));
+  for (int v : {kSchemaVersion, kMigrationLevel})
+    for (int i = 0; i < 4; ++i) mix(static_cast<unsigned char>(v >> (8 * i)));
+  return static_cast<int64_t>(h >> 1);
+}
+constexpr int64_t kScriptId = ScriptId();
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -198,7 +213,12 @@ QvStatement::QvStatement(sqlite3* db, const char* sql) : db_(db) {
   if (rc != SQLITE_OK) Fail(db, rc, "prepare");
 }
 
-QvStatement::~QvStatement() { sqlite3_finalize(stmt_); }
+QvStatement::~QvStatement() {
+  if (store_)
+    store_->GiveBack(stmt_);
+  else
+    sqlite3_finalize(stmt_);
+}
 
 QvStatement& QvStatement::Bind(int index, int64_t value) {
   int rc = sqlite3_bind_int64(stmt_, index, value);
@@ -275,6 +295,7 @@ void QvStore::BeforeFork() {
   QvStore& s = Instance();
   s.lock_.lock();  // held across the fork: no other thread is inside the store meanwhile
   if (s.depth_ == 0 && s.db_ && s.pid_ == static_cast<long>(getpid())) {
+    s.DropCache(true);
     sqlite3_close_v2(s.db_);
     s.db_ = nullptr;
     s.path_.clear();
@@ -296,7 +317,9 @@ std::string QvStore::Path() {
 
 void QvStore::Close() {
   std::lock_guard<std::recursive_mutex> g(lock_);
-  if (db_ && pid_ == static_cast<long>(getpid())) sqlite3_close_v2(db_);
+  const bool own = db_ && pid_ == static_cast<long>(getpid());
+  DropCache(own);
+  if (own) sqlite3_close_v2(db_);
   db_ = nullptr;  // a connection inherited over fork is abandoned, never closed by the child
   path_.clear();
 }
@@ -306,7 +329,9 @@ void QvStore::EnsureOpen() {
   if (path.empty() || path.back() != '/') path += '/';
   path += "system.db";
   if (db_ && pid_ == static_cast<long>(getpid()) && path == path_) return;
-  if (db_ && pid_ == static_cast<long>(getpid())) sqlite3_close_v2(db_);
+  const bool own = db_ && pid_ == static_cast<long>(getpid());
+  DropCache(own);
+  if (own) sqlite3_close_v2(db_);
   db_ = nullptr;
   path_.clear();
   Open(path);
@@ -338,8 +363,9 @@ void QvStore::Open(const std::string& path) {
     Exec("PRAGMA journal_mode=WAL");
     Exec("PRAGMA synchronous=NORMAL");
     Exec("PRAGMA foreign_keys=ON");
-    CreateSchema();
+    if (!SchemaIsCurrent()) CreateSchema();
   } catch (...) {
+    DropCache(true);
     sqlite3_close_v2(db_);
     db_ = nullptr;
     throw;
@@ -347,6 +373,22 @@ void QvStore::Open(const std::string& path) {
   path_ = path;
 }
 
+// A read without a transaction of its own: a fresh, damaged or older store answers false (and
+// CreateSchema then creates, refuses or upgrades it under the write lock).
+bool QvStore::SchemaIsCurrent() {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db_, "SELECT value FROM meta WHERE key='schema_script'", -1, &stmt, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    return false;
+  }
+  const bool current = sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_type(stmt, 0) == SQLITE_INTEGER &&
+                       sqlite3_column_int64(stmt, 0) == kScriptId;
+  sqlite3_finalize(stmt);
+  return current;
+}
+
+// Runs the script, the migrations of older stores and the first rows of a new one, in one write
+// transaction; then marks the store current. A migration added here raises kMigrationLevel.
 void QvStore::CreateSchema() {
   Exec("BEGIN IMMEDIATE");
   try {
@@ -373,6 +415,7 @@ void QvStore::CreateSchema() {
       QvStatement(db_, "INSERT OR IGNORE INTO meta(key, value) VALUES('server_admins', ?1)").Bind(1, admins).Run();
     }
     QvStatement(db_, "INSERT OR IGNORE INTO meta(key, value) VALUES('schema', ?1)").Bind(1, kSchemaVersion).Run();
+    QvStatement(db_, "INSERT OR REPLACE INTO meta(key, value) VALUES('schema_script', ?1)").Bind(1, kScriptId).Run();
     Exec("COMMIT");
   } catch (...) {
     Rollback();
@@ -385,17 +428,75 @@ void QvStore::Begin(bool write) {
   Exec(write ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
 }
 
+sqlite3_stmt* QvStore::TakeCached(const char* sql) {
+  auto it = cache_.find(sql);
+  if (it == cache_.end() || it->second.empty()) return nullptr;
+  sqlite3_stmt* stmt = it->second.back();
+  it->second.pop_back();
+  --cached_;
+  return stmt;
+}
+
+// A statement comes back reset, its bindings cleared. The cache keeps a bounded number; one of
+// a connection that has gone since is finalised.
+void QvStore::GiveBack(sqlite3_stmt* stmt) noexcept {
+  constexpr size_t kMaxCached = 128;
+  if (!stmt) return;
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  if (sqlite3_db_handle(stmt) != db_ || cached_ >= kMaxCached) {
+    sqlite3_finalize(stmt);
+    return;
+  }
+  try {
+    cache_[sqlite3_sql(stmt)].push_back(stmt);
+    ++cached_;
+  } catch (...) {
+    sqlite3_finalize(stmt);
+  }
+}
+
+// Before the connection closes its statements are finalised; a connection inherited over fork
+// is abandoned with them.
+void QvStore::DropCache(bool finalize) noexcept {
+  if (finalize)
+    for (auto& [sql, stmts] : cache_)
+      for (sqlite3_stmt* stmt : stmts) sqlite3_finalize(stmt);
+  cache_.clear();
+  cached_ = 0;
+}
+
 void QvStore::Commit() { Exec("COMMIT"); }
 
 void QvStore::Rollback() noexcept {
   if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-QvStatement QvStore::Prepare(const char* sql) { return QvStatement(db_, sql); }
+QvStatement QvStore::Prepare(const char* sql) {
+  if (sqlite3_stmt* stmt = TakeCached(sql)) return QvStatement(*this, db_, stmt);
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
+  if (rc != SQLITE_OK) Fail(db_, rc, "prepare");
+  return QvStatement(*this, db_, stmt);
+}
 
+// One statement runs as a cached statement; a script of several through sqlite3_exec.
 void QvStore::Exec(const char* sql) {
+  sqlite3_stmt* stmt = TakeCached(sql);
+  const char* tail = nullptr;
+  int rc = stmt ? SQLITE_OK : sqlite3_prepare_v2(db_, sql, -1, &stmt, &tail);
+  if (rc == SQLITE_OK && stmt && (!tail || !*tail)) {
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    if (rc == SQLITE_DONE) return GiveBack(stmt);
+    const DWORD code = ErrorFor(SpaceAware(db_, rc));
+    const std::string msg = std::string(sql).substr(0, 40) + ": " + sqlite3_errmsg(db_);
+    GiveBack(stmt);
+    throw QvStoreError(code, msg);
+  }
+  sqlite3_finalize(stmt);
   char* err = nullptr;
-  int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err);
+  rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err);
   if (rc != SQLITE_OK) {
     std::string msg = std::string(sql).substr(0, 40) + ": " + (err ? err : "");
     sqlite3_free(err);

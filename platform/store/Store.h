@@ -10,12 +10,14 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/types/WinTypes.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
+class QvStore;
 
 // A store failure, carrying the platform error code that the calling function reports.
 class QvStoreError : public std::runtime_error {
@@ -27,11 +29,13 @@ class QvStoreError : public std::runtime_error {
   DWORD code_;
 };
 
-// One prepared statement; finalised when it goes. Texts are bound and read as UTF-16 blobs
-// (byte-exact, whatever the code units hold).
+// One prepared statement; finalised when it goes, or handed back to the store's cache when the
+// store prepared it. Texts are bound and read as UTF-16 blobs (byte-exact, whatever the code
+// units hold).
 class QvStatement {
  public:
   QvStatement(sqlite3* db, const char* sql);
+  QvStatement(QvStore& store, sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt), store_(&store) {}
   ~QvStatement();
   QvStatement(const QvStatement&) = delete;
   QvStatement& operator=(const QvStatement&) = delete;
@@ -54,6 +58,7 @@ class QvStatement {
  private:
   sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
+  QvStore* store_ = nullptr;  // the store whose cache takes the statement back
 };
 
 class QvStore {
@@ -80,7 +85,7 @@ class QvStore {
     return Finish(f);
   }
 
-  // Inside Write/Read only.
+  // Inside Write/Read only. Statements are prepared once per connection and kept for reuse.
   QvStatement Prepare(const char* sql);
   void Exec(const char* sql);
   int64_t LastInsertId() const;
@@ -95,6 +100,7 @@ class QvStore {
   static std::string RootFolder();
 
  private:
+  friend class QvStatement;
   QvStore() = default;
   // Fork handlers: the connection is closed before a fork (unless a transaction is running),
   // so that no child inherits it; SQLite's locking does not survive being copied.
@@ -103,10 +109,15 @@ class QvStore {
   static void AfterForkInChild();
   void EnsureOpen();
   void Open(const std::string& path);
+  bool SchemaIsCurrent();
   void CreateSchema();
   void Begin(bool write);
   void Commit();
   void Rollback() noexcept;
+  // The statement cache of the open connection: SQL text to prepared statements not in use.
+  sqlite3_stmt* TakeCached(const char* sql);
+  void GiveBack(sqlite3_stmt* stmt) noexcept;
+  void DropCache(bool finalize) noexcept;
 
   template <class F>
   auto Nested(F& f) -> decltype(f(*this)) {
@@ -141,6 +152,8 @@ class QvStore {
 
   std::recursive_mutex lock_;
   sqlite3* db_ = nullptr;
+  std::unordered_map<std::string, std::vector<sqlite3_stmt*>> cache_;
+  size_t cached_ = 0;
   std::string path_;
   long pid_ = 0;   // the process that opened db_ (a forked child opens its own)
   int depth_ = 0;  // transaction nesting on the thread that holds lock_

@@ -1,6 +1,7 @@
 // The dialog manager: dialogs from templates, the dialog class's default procedure, the modal
 // loop and the keyboard interface of dialogs.
 #include "platform/ui/Dialog.h"
+#include "platform/ui/EditControl.h"
 
 #include "platform/gdi/Draw.h"
 
@@ -80,6 +81,9 @@ HWND FirstTabItem(HWND dialog) { return GetNextDlgTabItem(dialog, nullptr, FALSE
 void FocusControl(HWND dialog, HWND control) {
   if (!control) return;
   SetFocus(control);
+  // A text field that the dialog gives the focus to has all its text selected.
+  if (IsWindow(control) && (SendMessageW(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL))
+    SendMessageW(control, EM_SETSEL, 0, -1);
 }
 
 void RestoreFocus(HWND dialog, DialogInfo& info) {

@@ -107,6 +107,8 @@ void RegisterSystemClasses() {
   std::call_once(once, [] {
     RegisterDialogClass();
     RegisterButtonAndStatic();
+    RegisterEditControls();
+    RegisterListAndCombo();
     RegisterCommonControls();
   });
 }

@@ -405,7 +405,10 @@ BOOL TranslateMessage(const MSG* msg) {
   const int vk = static_cast<int>(msg->wParam);
   const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
   WCHAR ch = 0;
-  if (vk >= 'A' && vk <= 'Z') {
+  const bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+  if (vk >= 'A' && vk <= 'Z' && control) {
+    ch = static_cast<WCHAR>(vk - 'A' + 1);  // Ctrl+A is 1 ... Ctrl+Z is 26
+  } else if (vk >= 'A' && vk <= 'Z') {
     ch = static_cast<WCHAR>(shift ? vk : vk + ('a' - 'A'));
   } else if (vk >= '0' && vk <= '9') {
     ch = static_cast<WCHAR>(vk);

@@ -116,6 +116,8 @@ void KillTimersOf(HWND window);
 void RegisterSystemClasses();
 void RegisterDialogClass();
 void RegisterButtonAndStatic();
+void RegisterEditControls();
+void RegisterListAndCombo();  // "ListBox", "ComboBox" and "ComboLBox"
 void RegisterCommonControls();  // scroll bars and the common controls
 // The scroll bars of windows: a press being tracked takes the mouse (true when it took the event).
 bool TrackWindowScrollInput(UINT message, POINT screen);

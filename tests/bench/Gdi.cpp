@@ -35,6 +35,7 @@ BENCHMARK(BM_DrawText1000ShortTexts)->Unit(benchmark::kMillisecond);
 void BM_PaintSampleDialog(benchmark::State& state) {
   const std::vector<BYTE> bytes = qvtest::SampleDialogTemplate();
   HWND dialog = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), nullptr, nullptr, 0);
+  qvtest::FillSampleDialog(dialog);
   ShowWindow(dialog, SW_SHOW);
   const std::string path = "/tmp/qv-bench-sample-dialog-" + std::to_string(getpid()) + ".png";
   for (auto _ : state) {

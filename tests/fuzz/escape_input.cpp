@@ -5,6 +5,8 @@
 //
 // Input: repeated commands {u8 selector, u16 number, u16 input size, u8 output size, input}.
 // The selector's low bit picks a known escape number (number modulo the list) or the raw number.
+// The first byte also chooses the page rotation and whether the model has picture slots, so that
+// the picture capture, store and recall are reached.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -35,7 +37,8 @@ class CFuzzDev : public CDev {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CFuzzDev dev;
   dev.nPageRotation = size > 0 ? data[0] % 4 : 0;
-  if (!dev.OpenOutput(FALSE)) return 0;
+  if (size > 0 && (data[0] & 4)) dev.pModel->nPictureSlots = 2;
+  if (!dev.OpenOutput(size > 0 && (data[0] & 8) ? TRUE : FALSE)) return 0;
   size_t at = 0;
   while (size - at >= 6) {
     const uint8_t selector = data[at];

@@ -2,6 +2,7 @@
 #include "platform/store/Store.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +36,23 @@ class StoreTest : public ::testing::Test {
       std::string sql = "SELECT value FROM meta WHERE key='" + key + "'";
       auto q = s.Prepare(sql.c_str());
       return q.Step() ? q.Int(0) : -1;
+    });
+  }
+  // Runs SQL on the root's database through a connection of its own, as another process would.
+  static void Raw(const std::string& file, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+    EXPECT_EQ(rc, SQLITE_OK) << (err ? err : "");
+    sqlite3_free(err);
+    sqlite3_close(db);
+  }
+  static bool HasColumn(const char* table, const char* column) {
+    return QvStore::Instance().Read([&](QvStore& s) {
+      std::string sql = std::string("SELECT COUNT(*) FROM pragma_table_info('") + table + "') WHERE name='" + column + "'";
+      auto q = s.Prepare(sql.c_str());
+      return q.Step() && q.Int(0) == 1;
     });
   }
   qvtest::TempDir root_;
@@ -133,6 +151,135 @@ TEST_F(StoreTest, TwoProcessesUpdateOneValueWithoutLosingAnUpdate) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
   }
   EXPECT_EQ(Get("counter"), 2 * kRounds);
+}
+
+// Statements are kept for reuse: one prepared again comes back reset with no bindings left, two
+// of the same text can be open at once, and a store opened anew prepares its own.
+TEST_F(StoreTest, ReusedStatementsStartClean) {
+  QvStore::Instance().Read([](QvStore& s) {
+    const char* sql = "SELECT ?1";
+    {
+      auto q = s.Prepare(sql);
+      q.Bind(1, 5);
+      ASSERT_TRUE(q.Step());
+      EXPECT_EQ(q.Int(0), 5);
+    }  // left mid-way, with a row still to read
+    auto first = s.Prepare(sql);
+    ASSERT_TRUE(first.Step());
+    EXPECT_TRUE(first.IsNull(0));
+    auto second = s.Prepare(sql);  // the same text while the first is in use
+    second.Bind(1, 9);
+    ASSERT_TRUE(second.Step());
+    EXPECT_EQ(second.Int(0), 9);
+    EXPECT_TRUE(first.IsNull(0));
+    EXPECT_FALSE(first.Step());
+  });
+  Put("kept", 3);
+  qvtest::TempDir other;
+  UseRoot(other);
+  EXPECT_EQ(Get("kept"), -1);
+  Put("kept", 4);
+  UseRoot(root_);
+  EXPECT_EQ(Get("kept"), 3);
+}
+
+// Opening a store whose schema is current takes no write lock: a process starts and reads while
+// another one writes.
+TEST_F(StoreTest, ACurrentStoreOpensWhileAnotherProcessWrites) {
+  Put("probe", 7);
+  QvStore::Instance().Close();
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open(root_.File("system.db").c_str(), &writer), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  int64_t value = -2;
+  EXPECT_NO_THROW(value = Get("probe"));
+  EXPECT_EQ(value, 7);
+  sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(writer);
+}
+
+// Stores that are not current get the schema script and the migrations at open: one made before
+// jobs knew their owner (no marker), one marked by another script with a table missing, and one
+// written by a newer layer, which is refused.
+TEST_F(StoreTest, StoresThatAreNotCurrentAreUpgradedOrRefused) {
+  struct SCase {
+    const char* name;
+    const char* sql;  // run on the store after it was made
+    bool refused;
+  } cases[] = {
+      {"older", "DELETE FROM meta WHERE key='schema_script'; DROP TABLE jobs;"
+                "CREATE TABLE jobs(id INTEGER PRIMARY KEY AUTOINCREMENT, printer INTEGER NOT NULL, document BLOB NOT NULL,"
+                " user BLOB NOT NULL, datatype BLOB NOT NULL, output BLOB NOT NULL, status INTEGER NOT NULL,"
+                " pages INTEGER NOT NULL DEFAULT 0, bytes INTEGER NOT NULL DEFAULT 0, submitted INTEGER NOT NULL,"
+                " error INTEGER NOT NULL DEFAULT 0);",
+       false},
+      {"another script", "UPDATE meta SET value=12345 WHERE key='schema_script'; DROP TABLE events;", false},
+      {"newer layer", "UPDATE meta SET value=99 WHERE key='schema'; UPDATE meta SET value=1 WHERE key='schema_script';",
+       true},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    qvtest::TempDir root;
+    UseRoot(root);
+    Put("probe", 1);
+    QvStore::Instance().Close();
+    Raw(root.File("system.db"), c.sql);
+    if (c.refused) {
+      try {
+        Get("probe");
+        ADD_FAILURE() << "opened";
+      } catch (const QvStoreError& e) {
+        EXPECT_EQ(e.Code(), static_cast<DWORD>(ERROR_REGISTRY_CORRUPT));
+      }
+      continue;
+    }
+    EXPECT_EQ(Get("probe"), 1);
+    EXPECT_TRUE(HasColumn("jobs", "owner_pid"));
+    EXPECT_TRUE(HasColumn("jobs", "owner_start"));
+    EXPECT_TRUE(HasColumn("events", "message_file_found"));
+    const int64_t marker = Get("schema_script");
+    EXPECT_NE(marker, -1);
+    EXPECT_NE(marker, 12345);
+    // Marked current now: the next open leaves the store as it is.
+    QvStore::Instance().Close();
+    EXPECT_EQ(Get("schema_script"), marker);
+  }
+  UseRoot(root_);
+}
+
+// Several processes that open one fresh store at the same moment all succeed: one makes the
+// schema, the others wait for it, and every write arrives.
+TEST_F(StoreTest, ProcessesOpeningAFreshStoreAtOnceAllSucceed) {
+  constexpr int kChildren = 6;
+  int gate[2];
+  ASSERT_EQ(pipe(gate), 0);
+  pid_t children[kChildren];
+  for (int i = 0; i < kChildren; ++i) {
+    children[i] = fork();
+    ASSERT_GE(children[i], 0);
+    if (children[i] == 0) {
+      close(gate[1]);
+      char byte;
+      while (read(gate[0], &byte, 1) > 0) {
+      }
+      try {
+        Put("child" + std::to_string(i), i);
+      } catch (...) {
+        _exit(2);
+      }
+      _exit(0);
+    }
+  }
+  close(gate[0]);
+  close(gate[1]);  // every child starts now
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  for (int i = 0; i < kChildren; ++i) EXPECT_EQ(Get("child" + std::to_string(i)), i);
+  EXPECT_EQ(Get("schema"), 1);
 }
 
 }  // namespace

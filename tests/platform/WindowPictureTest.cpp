@@ -82,6 +82,7 @@ TEST(WindowPictures, TheSampleDialogRendersTheSameBytesWithItsTree) {
   const std::vector<BYTE> bytes = qvtest::SampleDialogTemplate();
   HWND dialog = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), nullptr, nullptr, 0);
   ASSERT_NE(dialog, nullptr);
+  qvtest::FillSampleDialog(dialog);
   qvtest::FillSampleCommonControls(dialog);
   ShowWindow(dialog, SW_SHOW);
   qvtest::TempDir dir;

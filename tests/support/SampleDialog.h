@@ -39,6 +39,8 @@ inline std::vector<BYTE> SampleDialogTemplate() {
   add(kButton, u"&Advanced...", DWORD{BS_PUSHBUTTON} | WS_TABSTOP, 7, 196, 60, 14, 105);
   add(kButton, u"OK", DWORD{BS_DEFPUSHBUTTON} | WS_TABSTOP, 131, 196, 50, 14, IDOK);
   add(kButton, u"Cancel", DWORD{BS_PUSHBUTTON} | WS_TABSTOP, 195, 196, 50, 14, IDCANCEL);
+  add(0x83, u"", LBS_NOTIFY | WS_BORDER | WS_VSCROLL | WS_TABSTOP, 7, 104, 80, 60, 106);
+  add(0x85, u"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 7, 170, 80, 70, 107);
   // The common controls, by class name, in the right-hand part of the free band.
   auto addNamed = [&](const char16_t* cls, DWORD style, short x, short y, short cx, short cy, DWORD id) {
     add(0, u"", style, x, y, cx, cy, id);
@@ -53,6 +55,16 @@ inline std::vector<BYTE> SampleDialogTemplate() {
   addNamed(u"SysTreeView32", DWORD{TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS} | WS_BORDER | WS_TABSTOP,
            92, 120, 88, 70, 124);
   return QvWriteDialogTemplate(t);
+}
+
+// Items for the lists of the sample dialog, which a template cannot hold.
+inline void FillSampleDialog(HWND dialog) {
+  for (const char16_t* item : {u"Continuous", u"Labels with gaps", u"Labels with marks", u"Tickets"})
+    SendDlgItemMessageW(dialog, 106, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+  SendDlgItemMessageW(dialog, 106, LB_SETCURSEL, 1, 0);
+  for (const char16_t* item : {u"Thermal transfer", u"Direct thermal"})
+    SendDlgItemMessageW(dialog, 107, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+  SendDlgItemMessageW(dialog, 107, CB_SETCURSEL, 0, 0);
 }
 
 // What the common controls of the sample dialog show, which a template cannot hold: positions

@@ -94,7 +94,10 @@ TEST_F(QvprintTest, InstallAddListSetGetDelete) {
   EXPECT_EQ(one.code, 0);
   EXPECT_EQ(one.out, "C:\\sep \u00e4.txt\n");
   Result all = Run({"get", "Labels"});
-  EXPECT_EQ(all.out, "SeparatorPage\tREG_SZ\tC:\\\\sep \u00e4.txt\n");
+  // The driver initialised the printer when it was added.
+  EXPECT_EQ(all.out,
+            "SPLUserModePrinterDriver\tREG_SZ\tqvPDLM11.DLL\nDummyData\tREG_SZ\tDummyVal\n"
+            "SeparatorPage\tREG_SZ\tC:\\\\sep \u00e4.txt\n");
   ExpectError(Run({"get", "Labels", "Missing"}), 3, "no value 'Missing'");
   ExpectError(Run({"get", "Nobody"}), 3, "no printer 'Nobody'");
   ExpectError(Run({"set", "Nobody", "A", "b"}), 3, "no printer");

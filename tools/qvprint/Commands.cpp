@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/eventlog/EventLog.h"
+#include "platform/spooler/DriverCalls.h"
 #include "tools/qvprint/Qvprint.h"
 
 namespace {
@@ -111,11 +112,17 @@ void AddPrinter(const std::u16string& name, const std::string& port, const std::
   if (portName.rfind("file:", 0) == 0 && portName.rfind("file://", 0) != 0 && portName.size() > 5 && portName[5] != '/')
     portName = "file:" + std::filesystem::absolute(portName.substr(5)).lexically_normal().string();
 
-  QvPrinterSpec printerSpec;
-  printerSpec.name = name;
-  printerSpec.port = Wide(portName).Str();
-  printerSpec.driver = chosen->driverName;
-  if (QvAddPrinter(printerSpec)) return;
+  // The spooler adds the printer and has its driver initialise it.
+  std::u16string printerName = name, portText = Wide(portName).Str(), driverName = chosen->driverName;
+  PRINTER_INFO_2W info = {};
+  info.pPrinterName = printerName.data();
+  info.pPortName = portText.data();
+  info.pDriverName = driverName.data();
+  info.Attributes = PRINTER_ATTRIBUTE_LOCAL;
+  if (HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info))) {
+    ClosePrinter(added);
+    return;
+  }
   const DWORD error = GetLastError();
   switch (error) {
     case ERROR_PRINTER_ALREADY_EXISTS:
@@ -130,6 +137,10 @@ void AddPrinter(const std::u16string& name, const std::string& port, const std::
       throw CQvprintError(kExitNoDriver, "the driver '" + Utf8(chosen->driverName) + "' is not installed (run qvprint install)");
     case ERROR_INVALID_PARAMETER:
       throw CQvprintError(kExitUsage, "invalid printer settings for '" + Utf8(name) + "'");
+    case ERROR_MOD_NOT_FOUND:
+    case ERROR_BAD_FORMAT:
+    case ERROR_PROC_NOT_FOUND:
+      throw CQvprintError(kExitModule, "cannot add the printer '" + Utf8(name) + "': its driver " + ErrorText(error));
     default:
       throw CQvprintError(kExitFailed, "cannot add the printer '" + Utf8(name) + "': " + ErrorText(error));
   }

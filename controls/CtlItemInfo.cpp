@@ -1,0 +1,215 @@
+// The shared pieces of the owner-drawn lists' and combos' item protocol.
+#include "controls/CtlItemInfo.h"
+
+#include "controls/CtlVal.h"
+#include "util/MulString.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+#if __has_include("controls/CtlImageList.h")
+#include "controls/CtlImageList.h"
+#define QV_CTL_HAVE_IMAGE_LIST 1
+#endif
+
+SCtlItemRec* CtlAllocItemRecord(int classBytes) {
+  if (classBytes < 0) return nullptr;
+  auto* rec = static_cast<SCtlItemRec*>(std::calloc(1, sizeof(SCtlItemRec) + static_cast<size_t>(classBytes)));
+  if (rec) rec->bEnabled = 1;
+  return rec;
+}
+
+void CtlFreeItemRecord(SCtlItemRec* rec) { std::free(rec); }
+
+WCHAR* CtlNewTextBuffer(int capacity) {
+  auto* buffer = new WCHAR[static_cast<size_t>(std::max(capacity, 1))];
+  buffer[0] = 0;
+  return buffer;
+}
+
+void CtlFreeTextBuffer(WCHAR* buffer) { delete[] buffer; }
+
+BOOL CtlCellPiece(const WCHAR* text, int column, CStringW& out) {
+  out.Empty();
+  if (column < 0 || !text) return FALSE;
+  const WCHAR* start = text;
+  for (int i = 0; i < column; ++i) {
+    while (*start && *start != u'\t') ++start;
+    if (!*start) return FALSE;
+    ++start;
+  }
+  const WCHAR* end = start;
+  while (*end && *end != u'\t') ++end;
+  out = CStringW(start, static_cast<int>(end - start));
+  return TRUE;
+}
+
+void CtlCopyCellText(WCHAR* buffer, int capacity, const CStringW& text) {
+  if (!buffer || capacity <= 0) return;
+  const int n = std::min(text.GetLength(), capacity - 1);
+  std::copy_n(text.GetString(), n, buffer);
+  buffer[n] = 0;
+}
+
+int CtlAlignedTextX(int align, const RECT& cell, int textWidth, int column, int columnCount) {
+  switch (align) {
+    case 0: return cell.left + (column == 0 ? 2 : 0);
+    case 1: return (cell.left + cell.right - textWidth) / 2;
+    case 2: return cell.right - textWidth - (column + 1 == columnCount ? 3 : 0);
+    default: return 0;
+  }
+}
+
+int CtlCentredTextY(HDC dc, const RECT& cell) {
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  return cell.top + std::max(0, static_cast<int>((cell.bottom - cell.top - tm.tmHeight) / 2));
+}
+
+int CtlMeasureItemHeight(HWND window, CCtlImageList* images) {
+  int height = 0;
+  if (HDC dc = GetDC(nullptr)) {
+    auto font = reinterpret_cast<HGDIOBJ>(window ? SendMessageW(window, WM_GETFONT, 0, 0) : 0);
+    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    TEXTMETRICW tm{};
+    if (GetTextMetricsW(dc, &tm)) height = std::max(0, static_cast<int>(tm.tmHeight));
+    if (old) SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+  }
+  if (images) height = std::max(height, static_cast<int>(CtlImageSize(images, 0).cy));
+  return height;
+}
+
+void CtlDeleteImageList(CCtlImageList* images) {
+#ifdef QV_CTL_HAVE_IMAGE_LIST
+  delete images;
+#else
+  (void)images;
+#endif
+}
+
+SIZE CtlImageSize(CCtlImageList* images, int index) {
+  SIZE size{0, 0};
+#ifdef QV_CTL_HAVE_IMAGE_LIST
+  IMAGEINFO info{};
+  if (images && images->GetSafeHandle() && index >= 0 && index < images->GetImageCount() &&
+      images->GetImageInfo(index, &info)) {
+    size.cx = info.rcImage.right - info.rcImage.left;
+    size.cy = info.rcImage.bottom - info.rcImage.top;
+  }
+#else
+  (void)images;
+  (void)index;
+#endif
+  return size;
+}
+
+void CtlDrawImage(CCtlImageList* images, HDC dc, int index, POINT pt) {
+#ifdef QV_CTL_HAVE_IMAGE_LIST
+  if (images && images->GetSafeHandle()) images->DrawImage(dc, index, pt);
+#else
+  (void)images;
+  (void)dc;
+  (void)index;
+  (void)pt;
+#endif
+}
+
+void CtlFillOpaque(HDC dc, const RECT& r) { ExtTextOutW(dc, r.left, r.top, ETO_OPAQUE, &r, u"", 0, nullptr); }
+
+CCtlCellColours::CCtlCellColours(HDC dc, COLORREF text, COLORREF back)
+    : dc_(dc), oldText_(SetTextColor(dc, text)), oldBack_(SetBkColor(dc, back)), brush_(CreateSolidBrush(back)),
+      oldBrush_(SelectObject(dc, brush_)) {}
+
+CCtlCellColours::~CCtlCellColours() {
+  if (oldBrush_) SelectObject(dc_, oldBrush_);
+  DeleteObject(brush_);
+  SetTextColor(dc_, oldText_);
+  SetBkColor(dc_, oldBack_);
+}
+
+void CtlFillSysColour(HDC dc, const RECT& r, int colour) {
+  if (r.right <= r.left || r.bottom <= r.top) return;
+  const COLORREF old = SetBkColor(dc, GetSysColor(colour));
+  CtlFillOpaque(dc, r);
+  SetBkColor(dc, old);
+}
+
+BOOL CtlCopyIntTable(int n, const int* table, int& count, int*& copy) {
+  delete[] copy;
+  copy = nullptr;
+  count = 0;
+  if (n <= 0 || !table) return FALSE;
+  copy = new int[static_cast<size_t>(n)];
+  std::copy_n(table, n, copy);
+  count = n;
+  return TRUE;
+}
+
+void CtlSelectByText(CWnd* control, UINT findExact, UINT setCurSel, UINT selectString, const WCHAR* text) {
+  // The system's own search selects the first item that begins with the text: an item named
+  // exactly so, further down, would lose to a longer name before it.
+  const LRESULT exact = control->SendMessage(findExact, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text));
+  if (exact >= 0) {
+    control->SendMessage(setCurSel, static_cast<WPARAM>(exact), 0);
+    return;
+  }
+  control->SendMessage(selectString, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text));
+}
+
+LRESULT CtlFindItemByValue(CWnd* control, UINT getCount, UINT getData, const CCtlVal& v) {
+  DWORD value = 0;
+  v.GetUInt(&value);
+  const auto wanted = static_cast<LRESULT>(static_cast<int32_t>(value));
+  const LRESULT count = control->SendMessage(getCount, 0, 0);
+  for (LRESULT i = 0; i < count; ++i)
+    if (control->SendMessage(getData, static_cast<WPARAM>(i), 0) == wanted) return i;
+  return -1;
+}
+
+void CtlFillFromStringList(CWnd* control, UINT reset, UINT add, UINT setData, int listId, const int* table,
+                           int tableCount) {
+  control->SendMessage(WM_SETREDRAW, FALSE, 0);
+  control->SendMessage(reset, 0, 0);
+  if (listId > 0) {
+    CMulString parts;
+    parts.LoadString(static_cast<UINT>(listId), nullptr);
+    int n = parts.GetCount();
+    if (table && tableCount >= 0) n = std::min(n, tableCount);
+    for (int i = 0; i < n; ++i) {
+      const LRESULT at = control->SendMessage(add, 0, reinterpret_cast<LPARAM>(parts.GetAt(i)));
+      if (at < 0) continue;
+      control->SendMessage(setData, static_cast<WPARAM>(at), table ? static_cast<LPARAM>(table[i]) : static_cast<LPARAM>(i));
+    }
+  }
+  control->SendMessage(WM_SETREDRAW, TRUE, 0);
+  control->Invalidate(TRUE);
+}
+
+CStringW CtlApplyStringFormat(const WCHAR* format, const CStringW& value) {
+  CStringW out;
+  if (!format) return out;
+  bool used = false;
+  for (const WCHAR* p = format; *p; ++p) {
+    if (*p != u'%') {
+      out += *p;
+      continue;
+    }
+    if (p[1] == u'%') {
+      out += u'%';
+      ++p;
+    } else if (!used && (p[1] == u's' || p[1] == u'S')) {
+      out += value;
+      used = true;
+      ++p;
+    } else if (!used && p[1] == u'l' && p[2] == u's') {
+      out += value;
+      used = true;
+      p += 2;
+    } else {
+      out += *p;
+    }
+  }
+  return out;
+}

@@ -1,0 +1,308 @@
+// The records of the owner-drawn lists and combos: the query record passed with every item
+// query, the per-item record of record mode, and the shared pieces of their item protocol
+// (cell texts split at tabs, the cell layout of image and text columns, record-mode messages).
+#pragma once
+
+#include <cstddef>
+#include <algorithm>
+#include <cstring>
+
+#include "platform/Win.h"
+
+class CCtlImageList;
+class CCtlVal;
+
+// Kept as an item's real item data by a list or combo in record mode; the subclass's class data
+// follows the fixed part.
+struct SCtlItemRec {
+  int bEnabled;
+  DWORD_PTR itemData;
+};
+static_assert(sizeof(SCtlItemRec) == 16 && offsetof(SCtlItemRec, itemData) == 8);
+
+// Passed with every item query. Whoever builds one zero-fills what it does not set.
+struct SCtlItemInfo {
+  DRAWITEMSTRUCT dis;
+  SCtlItemRec* pRec;
+  int nColumn;
+  WCHAR* pszText;
+  int cchText;
+};
+static_assert(sizeof(SCtlItemInfo) == 96 && offsetof(SCtlItemInfo, pRec) == 64 && offsetof(SCtlItemInfo, nColumn) == 72 &&
+              offsetof(SCtlItemInfo, pszText) == 80 && offsetof(SCtlItemInfo, cchText) == 88);
+
+// A zero-filled record of the fixed part plus classBytes, enabled; null when classBytes is negative.
+SCtlItemRec* CtlAllocItemRecord(int classBytes);
+void CtlFreeItemRecord(SCtlItemRec* rec);
+
+// The piece of text at column (cells separated by tabs, empty pieces counted); FALSE, out
+// empty, when column is negative or not below the number of pieces.
+BOOL CtlCellPiece(const WCHAR* text, int column, CStringW& out);
+// A cell-text buffer of an item query, empty; a query may replace it by a larger one, so it
+// travels in the query record and is freed through it.
+WCHAR* CtlNewTextBuffer(int capacity);
+void CtlFreeTextBuffer(WCHAR* buffer);
+// A format with one string placeholder filled: the first "%s" ("%S", "%ls") takes the value,
+// "%%" stands for "%", anything else is kept as it stands. The format is applied by
+// substitution, never by a formatting call that would trust its placeholders.
+CStringW CtlApplyStringFormat(const WCHAR* format, const CStringW& value);
+// Copies text into a buffer of capacity characters (NUL included), cut to fit.
+void CtlCopyCellText(WCHAR* buffer, int capacity, const CStringW& text);
+
+// x of a cell text by alignment: 0 left (+2 in column 0), 1 centred, 2 right (3 further left in
+// the last column); any other alignment the left edge of the list, 0.
+int CtlAlignedTextX(int align, const RECT& cell, int textWidth, int column, int columnCount);
+// y of a text line vertically centred in the cell, never above its top.
+int CtlCentredTextY(HDC dc, const RECT& cell);
+
+// The height of the window's font on a screen context (never below 0), raised to image 0's
+// height of the image list when that is taller.
+int CtlMeasureItemHeight(HWND window, CCtlImageList* images);
+// Deletes an image list the control owns.
+void CtlDeleteImageList(CCtlImageList* images);
+// Size of image index of the list (0 x 0 without a list or such an image).
+SIZE CtlImageSize(CCtlImageList* images, int index);
+// Draws image index transparently with its top-left corner at pt.
+void CtlDrawImage(CCtlImageList* images, HDC dc, int index, POINT pt);
+// Fills the rectangle with the context's background colour (opaque output of no text).
+void CtlFillOpaque(HDC dc, const RECT& r);
+
+// The query codes a list or combo uses to draw one cell's content: the combo numbers its
+// queries apart from the list from FormatCellText on.
+struct SCtlCellQueries {
+  UINT nImageColumn;
+  UINT nAlignment;
+  UINT nImageWidth;
+  UINT nImageHeight;
+  UINT nImageIndex;
+  UINT nCellText;
+  UINT nFormatText;  // 0: none
+};
+inline constexpr SCtlCellQueries kCtlListQueries{5, 6, 7, 8, 9, 11, 0};
+inline constexpr SCtlCellQueries kCtlComboQueries{5, 6, 7, 8, 9, 11, 12};
+
+// Draws the image or text of the cell info->dis.rcItem with the colours and brush already in
+// the context: an image column is filled and its image centred; a text column gets its text
+// aligned, vertically centred, opaque and clipped to the cell. The owner answers QueryItem.
+template <class Owner>
+void CtlDrawCellContent(Owner* owner, SCtlItemInfo* info, const SCtlCellQueries& q, int columnCount) {
+  HDC dc = info->dis.hDC;
+  const RECT cell = info->dis.rcItem;
+  if (owner->QueryItem(q.nImageColumn, info)) {
+    CtlFillOpaque(dc, cell);
+    const int index = static_cast<int>(owner->QueryItem(q.nImageIndex, info));
+    if (owner->GetImageList() && index >= 0) {
+      const int w = static_cast<int>(owner->QueryItem(q.nImageWidth, info));
+      const int h = static_cast<int>(owner->QueryItem(q.nImageHeight, info));
+      POINT at{cell.left + (cell.right - cell.left - w) / 2, cell.top + (cell.bottom - cell.top - h) / 2};
+      CtlDrawImage(owner->GetImageList(), dc, index, at);
+    }
+    return;
+  }
+  info->pszText = CtlNewTextBuffer(1024);
+  info->cchText = 1024;
+  const int align = static_cast<int>(owner->QueryItem(q.nAlignment, info));
+  owner->QueryItem(q.nCellText, info);
+  if (q.nFormatText) owner->QueryItem(q.nFormatText, info);
+  const WCHAR* text = info->pszText;
+  const int length = lstrlenW(text);
+  SIZE extent{};
+  GetTextExtentPoint32W(dc, text, length, &extent);
+  const int x = CtlAlignedTextX(align, cell, extent.cx, info->nColumn, columnCount);
+  ExtTextOutW(dc, x, CtlCentredTextY(dc, cell), ETO_CLIPPED | ETO_OPAQUE, &cell, text, static_cast<UINT>(length),
+              nullptr);
+  CtlFreeTextBuffer(info->pszText);
+  info->pszText = nullptr;
+  info->cchText = 0;
+}
+
+// Saves a context's text colour, background colour and brush, and puts them back (deleting the
+// brush it selected) when it goes.
+class CCtlCellColours {
+ public:
+  CCtlCellColours(HDC dc, COLORREF text, COLORREF back);
+  ~CCtlCellColours();
+  CCtlCellColours(const CCtlCellColours&) = delete;
+  CCtlCellColours& operator=(const CCtlCellColours&) = delete;
+
+ private:
+  HDC dc_;
+  COLORREF oldText_;
+  COLORREF oldBack_;
+  HBRUSH brush_;
+  HGDIOBJ oldBrush_;
+};
+
+// The messages of one control kind that record mode translates.
+struct SCtlRecordMsgs {
+  UINT nAdd, nInsert, nGetData, nSetData, nGetText, nFind, nSelect, nFindExact, nSetCurSel, nGetCount;
+  DWORD dwHasStrings, dwSort;
+};
+
+// Record mode: each item's real data is an SCtlItemRec that holds the caller's item data, and
+// these messages hide the records from the caller. TRUE when the message was taken (*pResult
+// set); FALSE leaves it to the system control. Owner: DefWindowProc, GetStyle, NewItemRecord,
+// DeleteItemRecord.
+template <class Owner>
+BOOL CtlRecordMessage(Owner* self, const SCtlRecordMsgs& m, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+  const DWORD style = self->GetStyle();
+  const bool strings = (style & m.dwHasStrings) != 0;
+  auto raw = [&](WPARAM index) { return self->DefWindowProc(m.nGetData, index, 0); };
+  auto search = [&]() -> LRESULT {
+    const LRESULT count = self->DefWindowProc(m.nGetCount, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+      const LRESULT r = raw(static_cast<WPARAM>(i));
+      const auto* rec = r == -1 ? nullptr : reinterpret_cast<const SCtlItemRec*>(r);
+      if ((rec ? static_cast<LPARAM>(rec->itemData) : 0) == lParam) return i;
+    }
+    return -1;
+  };
+  if (msg == m.nAdd || msg == m.nInsert) {
+    if (strings) return FALSE;
+    SCtlItemRec* rec = self->NewItemRecord();
+    if (!rec) {
+      *pResult = -1;
+      return TRUE;
+    }
+    rec->itemData = static_cast<DWORD_PTR>(lParam);
+    *pResult = self->DefWindowProc(msg, wParam, reinterpret_cast<LPARAM>(rec));
+    if (*pResult < 0) self->DeleteItemRecord(rec);
+    return TRUE;
+  }
+  if (msg == m.nGetData) {
+    const LRESULT r = raw(wParam);
+    *pResult = r == -1 ? -1 : r ? static_cast<LRESULT>(reinterpret_cast<SCtlItemRec*>(r)->itemData) : 0;
+    return TRUE;
+  }
+  if (msg == m.nSetData) {
+    const LRESULT r = raw(wParam);
+    if (r == -1) {
+      *pResult = -1;
+      return TRUE;
+    }
+    auto* rec = reinterpret_cast<SCtlItemRec*>(r);
+    const bool made = rec == nullptr;
+    if (made) rec = self->NewItemRecord();
+    if (!rec) {
+      *pResult = -1;
+      return TRUE;
+    }
+    rec->itemData = static_cast<DWORD_PTR>(lParam);
+    *pResult = self->DefWindowProc(m.nSetData, wParam, reinterpret_cast<LPARAM>(rec));
+    if (*pResult == -1 && made) self->DeleteItemRecord(rec);
+    return TRUE;
+  }
+  if (msg == m.nGetText) {
+    if (strings) return FALSE;
+    // Without strings the system hands out the item data, which is the record: the caller gets
+    // its own item data in its place. The answer is the system's.
+    const LRESULT r = raw(wParam);
+    *pResult = self->DefWindowProc(msg, wParam, lParam);
+    if (r != -1 && lParam && *pResult != -1) {
+      const DWORD_PTR data = r ? reinterpret_cast<SCtlItemRec*>(r)->itemData : 0;
+      std::memcpy(reinterpret_cast<void*>(lParam), &data, sizeof data);
+    }
+    return TRUE;
+  }
+  if (msg == m.nFind || msg == m.nSelect) {
+    if (strings) return FALSE;
+    *pResult = search();
+    if (msg == m.nSelect && *pResult != -1) self->DefWindowProc(m.nSetCurSel, static_cast<WPARAM>(*pResult), 0);
+    return TRUE;
+  }
+  if (msg == m.nFindExact) {
+    if (strings || (style & m.dwSort)) return FALSE;
+    *pResult = search();
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// The owner-draw records of record mode: a copy in which each item data is the caller's.
+inline ULONG_PTR CtlCallerData(ULONG_PTR raw) {
+  return raw ? reinterpret_cast<const SCtlItemRec*>(raw)->itemData : 0;
+}
+
+// The reflected owner-draw messages of a list or combo, handled by its DrawItem, MeasureItem,
+// CompareItem and DeleteItem; in record mode each gets a copy whose item data are the caller's,
+// and a deleted item's record is freed after DeleteItem. FALSE for any other message.
+template <class Owner>
+BOOL CtlOwnerDrawNotify(Owner* self, BOOL records, UINT message, LPARAM lParam, LRESULT* pResult) {
+  LRESULT result = TRUE;
+  switch (message) {
+    case WM_DRAWITEM: {
+      DRAWITEMSTRUCT dis = *reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+      if (records) dis.itemData = CtlCallerData(dis.itemData);
+      self->DrawItem(&dis);
+      break;
+    }
+    case WM_MEASUREITEM: {
+      auto* original = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+      MEASUREITEMSTRUCT mis = *original;
+      if (records) mis.itemData = CtlCallerData(mis.itemData);
+      self->MeasureItem(&mis);
+      original->itemWidth = mis.itemWidth;
+      original->itemHeight = mis.itemHeight;
+      break;
+    }
+    case WM_COMPAREITEM: {
+      COMPAREITEMSTRUCT cis = *reinterpret_cast<COMPAREITEMSTRUCT*>(lParam);
+      if (records) {
+        cis.itemData1 = CtlCallerData(cis.itemData1);
+        cis.itemData2 = CtlCallerData(cis.itemData2);
+      }
+      result = self->CompareItem(&cis);
+      break;
+    }
+    case WM_DELETEITEM: {
+      auto* original = reinterpret_cast<DELETEITEMSTRUCT*>(lParam);
+      DELETEITEMSTRUCT dis = *original;
+      if (records) dis.itemData = CtlCallerData(dis.itemData);
+      self->DeleteItem(&dis);
+      if (records) self->DeleteItemRecord(reinterpret_cast<SCtlItemRec*>(original->itemData));
+      break;
+    }
+    default: return FALSE;
+  }
+  if (pResult) *pResult = result;
+  return TRUE;
+}
+
+// The cells of one row, left to right: each column's width is asked (widthCode) with the whole
+// row as the item rectangle, the cell is clipped at the row's right edge, the first empty cell
+// ends the row, and each cell is drawn (cellCode) with the cell as the item rectangle. Answers
+// the right edge of the last cell drawn; the item rectangle is the row again afterwards.
+template <class Owner>
+int CtlDrawRowCells(Owner* self, SCtlItemInfo* info, int columnCount, int widthCode, int cellCode) {
+  const RECT row = info->dis.rcItem;
+  int x = row.left;
+  for (int i = 0; i < columnCount; ++i) {
+    info->nColumn = i;
+    info->dis.rcItem = row;
+    const int w = static_cast<int>(self->QueryItem(widthCode, info));
+    const RECT cell{x, row.top, std::min(x + w, static_cast<int>(row.right)), row.bottom};
+    if (cell.right <= cell.left) break;
+    info->dis.rcItem = cell;
+    self->QueryItem(cellCode, info);
+    x = cell.right;
+  }
+  info->dis.rcItem = row;
+  return x;
+}
+
+// Fills the rectangle, when not empty, with one system colour.
+void CtlFillSysColour(HDC dc, const RECT& r, int colour);
+
+// The shared parts of the two item sources.
+// A table of ints copied into an owned one (none for n <= 0; FALSE then).
+BOOL CtlCopyIntTable(int n, const int* table, int& count, int*& copy);
+// Selects by text in a list or combo: an item whose whole text equals it first, else the first
+// that begins with it (letter case ignored either way); the selection stays when none does.
+void CtlSelectByText(CWnd* control, UINT findExact, UINT setCurSel, UINT selectString, const WCHAR* text);
+// The first item whose item data equals the bound value, read as 32 bits and widened the way
+// the item data of an int table are (sign-extended); -1 when none does.
+LRESULT CtlFindItemByValue(CWnd* control, UINT getCount, UINT getData, const CCtlVal& v);
+// Replaces the items by the string list's (each with its table entry, or its position, as data;
+// entries beyond tableCount, when that is not negative, are left out).
+void CtlFillFromStringList(CWnd* control, UINT reset, UINT add, UINT setData, int listId, const int* table,
+                           int tableCount);

@@ -1,0 +1,223 @@
+// The spooler's and the device-mode functions' calls into a printer's driver module.
+#include "platform/spooler/DriverCalls.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/base/LastError.h"
+#include "platform/spooler/Identity.h"
+#include "platform/spooler/Spooler.h"
+
+#ifndef IDOK
+#define IDOK 1
+#endif
+
+namespace {
+
+std::u16string Text(LPCWSTR s) { return s ? std::u16string(s) : std::u16string(); }
+
+// A printer handle closed on every way out.
+class CPrinterScope {
+ public:
+  CPrinterScope() = default;
+  ~CPrinterScope() {
+    if (m_h) ClosePrinter(m_h);
+  }
+  CPrinterScope(const CPrinterScope&) = delete;
+  CPrinterScope& operator=(const CPrinterScope&) = delete;
+  bool Open(LPCWSTR name, DWORD access) {
+    PRINTER_DEFAULTSW defaults = {nullptr, nullptr, access};
+    std::u16string n = Text(name);
+    return OpenPrinterW(n.data(), &m_h, &defaults) != FALSE;
+  }
+  HANDLE Get() const { return m_h; }
+  HANDLE Release() {
+    HANDLE h = m_h;
+    m_h = nullptr;
+    return h;
+  }
+
+ private:
+  HANDLE m_h = nullptr;
+};
+
+// The thread acts as the printer itself for the scope: what the spooler's own calls into a
+// driver run as.
+class CPrinterSelfScope {
+ public:
+  CPrinterSelfScope() : m_client(QvThreadUser().c_str()), m_token(RevertToPrinterSelf()) {}
+  ~CPrinterSelfScope() {
+    if (m_token) ImpersonatePrinterClient(m_token);
+  }
+  CPrinterSelfScope(const CPrinterSelfScope&) = delete;
+  CPrinterSelfScope& operator=(const CPrinterSelfScope&) = delete;
+
+ private:
+  QvSpoolerClientScope m_client;
+  HANDLE m_token;
+};
+
+std::vector<BYTE> DevModeBytes(const DEVMODEW* dm) {
+  if (!dm || dm->dmSize < offsetof(DEVMODEW, dmFields)) return {};
+  const BYTE* p = reinterpret_cast<const BYTE*>(dm);
+  return std::vector<BYTE>(p, p + dm->dmSize + dm->dmDriverExtra);
+}
+
+}  // namespace
+
+QvDriverModule::QvDriverModule(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+  if (needed < sizeof(DRIVER_INFO_2W)) return;
+  std::vector<BYTE> buffer(needed);
+  if (!GetPrinterDriverW(printer, nullptr, 2, buffer.data(), needed, &needed)) return;
+  const auto* info = reinterpret_cast<const DRIVER_INFO_2W*>(buffer.data());
+  if (!info->pConfigFile || !*info->pConfigFile) {
+    SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+    return;
+  }
+  m_path = info->pConfigFile;
+  m_module = LoadLibraryW(m_path.c_str());
+}
+
+QvDriverModule::~QvDriverModule() {
+  if (m_module) FreeLibrary(m_module);
+}
+
+std::u16string QvDriverModule::Folder() const {
+  const size_t slash = m_path.find_last_of(u"\\/");
+  return slash == std::u16string::npos ? std::u16string() : m_path.substr(0, slash + 1);
+}
+
+HANDLE AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
+  if (pName && *pName) {
+    SetLastError(ERROR_INVALID_NAME);  // this machine's spooler only
+    return nullptr;
+  }
+  if (Level != 2) {
+    SetLastError(ERROR_INVALID_LEVEL);
+    return nullptr;
+  }
+  if (!pPrinter) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(pPrinter);
+  QvPrinterSpec spec;
+  spec.name = Text(info->pPrinterName);
+  spec.port = Text(info->pPortName);
+  spec.driver = Text(info->pDriverName);
+  spec.shareName = Text(info->pShareName);
+  spec.comment = Text(info->pComment);
+  spec.location = Text(info->pLocation);
+  spec.sepFile = Text(info->pSepFile);
+  spec.parameters = Text(info->pParameters);
+  if (info->pPrintProcessor && *info->pPrintProcessor) spec.printProcessor = info->pPrintProcessor;
+  if (info->pDatatype && *info->pDatatype) spec.datatype = info->pDatatype;
+  spec.attributes = info->Attributes;
+  if (info->Priority) spec.priority = info->Priority;
+  spec.defaultPriority = info->DefaultPriority;
+  spec.startTime = info->StartTime;
+  spec.untilTime = info->UntilTime;
+  spec.devMode = DevModeBytes(info->pDevMode);
+  if (!QvAddPrinter(spec)) return nullptr;
+
+  DWORD error = ERROR_SUCCESS;
+  {
+    CPrinterScope printer;
+    if (!printer.Open(spec.name.c_str(), PRINTER_READ)) {
+      error = GetLastError();
+    } else {
+      QvDriverModule module(printer.Get());
+      if (!module.Loaded()) {
+        error = GetLastError() ? GetLastError() : ERROR_UNKNOWN_PRINTER_DRIVER;
+      } else if (auto event = module.Proc<PFN_DrvPrinterEvent>("DrvPrinterEvent")) {
+        // The event runs on a spooler thread serving the user who adds the printer.
+        QvSpoolerClientScope client(QvThreadUser().c_str());
+        std::u16string name = spec.name;
+        SetLastError(ERROR_SUCCESS);
+        if (!event(name.data(), PRINTER_EVENT_INITIALIZE, 0, 0))
+          error = GetLastError() ? GetLastError() : ERROR_GEN_FAILURE;
+      }
+    }
+  }
+  if (error) {
+    QvDeletePrinter(spec.name.c_str());
+    SetLastError(error);
+    return nullptr;
+  }
+  CPrinterScope added;
+  if (!added.Open(spec.name.c_str(), PRINTER_ALL_ACCESS)) return nullptr;
+  SetLastError(ERROR_SUCCESS);
+  return added.Release();
+}
+
+LONG DocumentPropertiesW(HWND, HANDLE hPrinter, LPWSTR pDeviceName, DEVMODEW* pDevModeOutput, DEVMODEW* pDevModeInput,
+                         DWORD fMode) {
+  CPrinterScope opened;
+  if (!hPrinter) {
+    if (!opened.Open(pDeviceName, PRINTER_ACCESS_USE)) return -1;
+    hPrinter = opened.Get();
+  }
+  if (fMode & DM_PROMPT) {
+    // The document sheet comes with the driver's property pages.
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return -1;
+  }
+  QvDriverModule module(hPrinter);
+  if (!module.Loaded()) return -1;
+  auto sheets = module.Proc<PFN_DrvDocumentPropertySheets>("DrvDocumentPropertySheets");
+  if (!sheets) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return -1;
+  }
+  DOCUMENTPROPERTYHEADER header = {};
+  header.cbSize = sizeof(header);
+  header.hPrinter = hPrinter;
+  header.pszPrinterName = pDeviceName;
+  // The output's size is the driver's own: it is asked first.
+  const LONG size = sheets(nullptr, reinterpret_cast<LPARAM>(&header));
+  if (size <= 0) return -1;
+  if (fMode == 0) return size;
+  // Without an output there is nothing to give back.
+  if (!(fMode & DM_COPY)) return IDOK;
+  if (!pDevModeOutput) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  header.pdmIn = pDevModeInput;
+  header.pdmOut = pDevModeOutput;
+  header.cbOut = static_cast<DWORD>(size);
+  header.fMode = fMode;
+  return sheets(nullptr, reinterpret_cast<LPARAM>(&header)) == 1 ? IDOK : -1;
+}
+
+int DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR, WORD fwCapability, LPWSTR pOutput, const DEVMODEW* pDevMode) {
+  CPrinterScope printer;
+  if (!printer.Open(pDevice, PRINTER_ACCESS_USE)) return -1;
+  QvDriverModule module(printer.Get());
+  if (!module.Loaded()) return -1;
+  auto caps = module.Proc<PFN_DrvDeviceCapabilities>("DrvDeviceCapabilities");
+  if (!caps) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return -1;
+  }
+  std::u16string device = Text(pDevice);
+  return static_cast<int>(caps(printer.Get(), device.data(), fwCapability, pOutput, const_cast<DEVMODEW*>(pDevMode)));
+}
+
+BOOL QvUpgradePrinter(LPCWSTR printerName, LPCWSTR oldDriverFolder) {
+  CPrinterSelfScope self;
+  CPrinterScope printer;
+  if (!printer.Open(printerName, PRINTER_READ)) return FALSE;
+  QvDriverModule module(printer.Get());
+  if (!module.Loaded()) return FALSE;
+  auto upgrade = module.Proc<PFN_DrvUpgradePrinter>("DrvUpgradePrinter");
+  if (!upgrade) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return FALSE;
+  }
+  std::u16string name = Text(printerName), folder = Text(oldDriverFolder);
+  DRIVER_UPGRADE_INFO_1W info = {name.data(), folder.data()};
+  return upgrade(1, reinterpret_cast<LPBYTE>(&info));
+}

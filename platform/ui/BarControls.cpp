@@ -203,12 +203,7 @@ LRESULT CALLBACK ReBarProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETFONT: r.font = reinterpret_cast<HFONT>(wParam); return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(r.font);
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      if (HDC dc = BeginPaint(w, &ps)) PaintReBar(w, dc);
-      EndPaint(w, &ps);
-      return 0;
-    }
+    case WM_PAINT: return PaintControl(w, PaintReBar);
     default: return DefWindowProcW(w, message, wParam, lParam);
   }
 }
@@ -489,12 +484,7 @@ LRESULT CALLBACK ToolBarProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_GETFONT: return reinterpret_cast<LRESULT>(t.font);
     case WM_ENABLE: InvalidateRect(w, nullptr, TRUE); return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      if (HDC dc = BeginPaint(w, &ps)) PaintToolBar(w, dc);
-      EndPaint(w, &ps);
-      return 0;
-    }
+    case WM_PAINT: return PaintControl(w, PaintToolBar);
     default: return DefWindowProcW(w, message, wParam, lParam);
   }
 }

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "platform/gdi/WindowDC.h"
 #include "platform/ui/CommonControls.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/WindowState.h"
@@ -43,6 +44,14 @@ inline void SendScroll(HWND to, bool vertical, WORD code, int pos, HWND control)
   if (to)
     SendMessageW(to, vertical ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, static_cast<WORD>(pos)),
                  reinterpret_cast<LPARAM>(control));
+}
+
+// WM_PAINT of a control that paints all of its client area itself.
+inline LRESULT PaintControl(HWND window, void (*paint)(HWND, HDC)) {
+  PAINTSTRUCT ps;
+  if (HDC dc = BeginPaint(window, &ps)) paint(window, dc);
+  EndPaint(window, &ps);
+  return 0;
 }
 
 // Registers one global class of the layer.
@@ -84,4 +93,5 @@ ScrollParts ScrollGeometry(const RECT& area, bool vertical, const ScrollValues& 
 
 // A scroll bar in a rectangle of a context: shaft, arrows (greyed where disabled, pushed while
 // held) and thumb.
-void QvPaintScrollBar(HDC dc, const RECT& area, bool vertical, const qvui::ScrollValues& values, bool enabled);
+void QvPaintScrollBar(HDC dc, const RECT& area, bool vertical, const qvui::ScrollValues& values, bool enabled,
+                      HBRUSH shaft = nullptr);

@@ -120,12 +120,7 @@ LRESULT CALLBACK ProgressProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam
     case WM_GETFONT: return reinterpret_cast<LRESULT>(ControlState<Progress>(w)->font);
     case WM_ENABLE: InvalidateRect(w, nullptr, FALSE); return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      if (HDC dc = BeginPaint(w, &ps)) Paint(w, dc);
-      EndPaint(w, &ps);
-      return 0;
-    }
+    case WM_PAINT: return PaintControl(w, Paint);
     default: return DefWindowProcW(w, message, wParam, lParam);
   }
 }

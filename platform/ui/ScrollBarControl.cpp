@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/base/LastError.h"
+#include "platform/gdi/ControlPaint.h"
 #include "platform/gdi/Draw.h"
 #include "platform/gdi/Edges.h"
 #include "platform/gdi/Objects.h"
@@ -356,7 +357,9 @@ LRESULT CALLBACK ScrollBarProc(HWND w, UINT message, WPARAM wParam, LPARAM lPara
       if (HDC dc = BeginPaint(w, &ps)) {
         RECT r{};
         GetClientRect(w, &r);
-        QvPaintScrollBar(dc, r, (StyleOf(w) & SBS_VERT) != 0, ControlState<ScrollBarCtl>(w)->v, IsWindowEnabled(w) != FALSE);
+        // The shaft in the brush the parent answers to WM_CTLCOLORSCROLLBAR.
+        HBRUSH shaft = QvColoursFromParent(w, dc, WM_CTLCOLORSCROLLBAR);
+        QvPaintScrollBar(dc, r, (StyleOf(w) & SBS_VERT) != 0, ControlState<ScrollBarCtl>(w)->v, IsWindowEnabled(w) != FALSE, shaft);
       }
       EndPaint(w, &ps);
       return 0;
@@ -601,10 +604,10 @@ BOOL EnableScrollBar(HWND window, UINT bar, UINT arrows) {
   return changed;
 }
 
-void QvPaintScrollBar(HDC dc, const RECT& area, bool vertical, const ScrollValues& v, bool enabled) {
+void QvPaintScrollBar(HDC dc, const RECT& area, bool vertical, const ScrollValues& v, bool enabled, HBRUSH shaftBrush) {
   const ScrollParts p = ScrollGeometry(area, vertical, v);
   RECT shaft = p.shaft;
-  FillRect(dc, &shaft, GetSysColorBrush(COLOR_SCROLLBAR));
+  FillRect(dc, &shaft, shaftBrush ? shaftBrush : GetSysColorBrush(COLOR_SCROLLBAR));
   // The part of the shaft held down for paging is drawn dark.
   if ((v.pressed == 3 || v.pressed == 4) && !IsRectEmpty(&p.thumb)) {
     RECT held = shaft;

@@ -58,6 +58,7 @@ struct Tree {
   COLORREF textColour = CLR_NONE;
   bool focused = false;
   bool redraw = true;
+  bool destroying = false;  // the window goes: its items go without selection notices
   uintptr_t clicked = 0;
 };
 
@@ -262,7 +263,8 @@ bool Select(HWND w, Tree& t, uintptr_t id, UINT action, bool ask = true) {
   if (ask && NotifyParent(w, TVN_SELCHANGINGW, &nm.hdr)) return false;
   auto live = ControlState<Tree>(w);
   if (!live || (id && !Find(*live, id))) return false;
-  if (Node* old = Find(t, t.selected)) old->state &= ~TVIS_SELECTED;
+  const uintptr_t previous = t.selected;
+  if (Node* old = Find(t, previous)) old->state &= ~TVIS_SELECTED;
   t.selected = id;
   if (Node* n = Find(t, id)) {
     n->state |= TVIS_SELECTED;
@@ -275,8 +277,7 @@ bool Select(HWND w, Tree& t, uintptr_t id, UINT action, bool ask = true) {
     if (at >= t.top + view) t.top = at - view + 1;
   }
   Changed(w, t);
-  nm.itemOld = ItemRecord(t, Find(t, Id(nm.itemOld.hItem)) ? Id(nm.itemOld.hItem) : 0);
-  if (!nm.itemOld.hItem) nm.itemOld = TVITEMW{};
+  nm.itemOld = Find(t, previous) ? ItemRecord(t, previous) : TVITEMW{};
   nm.itemNew = ItemRecord(t, id);
   NotifyParent(w, TVN_SELCHANGEDW, &nm.hdr);
   return true;
@@ -349,7 +350,7 @@ bool Delete(HWND w, Tree& t, HTREEITEM item) {
       nm.itemOld = ItemRecord(t, t.selected);
       t.nodes.at(t.selected).state &= ~TVIS_SELECTED;
       t.selected = 0;
-      NotifyParent(w, TVN_SELCHANGEDW, &nm.hdr);
+      if (!t.destroying) NotifyParent(w, TVN_SELCHANGEDW, &nm.hdr);
     }
     const std::vector<uintptr_t> roots = t.roots;
     for (uintptr_t r : roots) DeleteTree(w, t, r);
@@ -723,7 +724,10 @@ LRESULT CALLBACK TreeProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CREATE: ControlState<Tree>(w); return 0;
     case WM_DESTROY: {
       auto t = ControlState<Tree>(w);
-      if (t) Delete(w, *t, TVI_ROOT);
+      if (t) {
+        t->destroying = true;
+        Delete(w, *t, TVI_ROOT);
+      }
       return 0;
     }
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
@@ -904,7 +908,7 @@ LRESULT CALLBACK TreeProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       t.clicked = Id(info.hItem);
       if (info.flags & TVHT_ONITEMBUTTON) {
         Expand(w, t, Id(info.hItem), TVE_TOGGLE, true);
-      } else if (info.hItem && (info.flags & (TVHT_ONITEM | TVHT_ONITEMRIGHT | TVHT_ONITEMINDENT))) {
+      } else if (info.hItem && ((info.flags & TVHT_ONITEM) || (StyleOf(w) & TVS_FULLROWSELECT))) {
         UserSelect(w, t, Id(info.hItem), TVC_BYMOUSE);
       }
       return 0;
@@ -924,12 +928,7 @@ LRESULT CALLBACK TreeProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       return DefWindowProcW(w, message, wParam, lParam);
     }
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      if (HDC dc = BeginPaint(w, &ps)) Paint(w, dc);
-      EndPaint(w, &ps);
-      return 0;
-    }
+    case WM_PAINT: return PaintControl(w, Paint);
     default: return DefWindowProcW(w, message, wParam, lParam);
   }
 }

@@ -364,12 +364,7 @@ LRESULT CALLBACK UpDownProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_SETFONT: ControlState<UpDown>(w)->font = reinterpret_cast<HFONT>(wParam); return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(ControlState<UpDown>(w)->font);
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      if (HDC dc = BeginPaint(w, &ps)) Paint(w, dc);
-      EndPaint(w, &ps);
-      return 0;
-    }
+    case WM_PAINT: return PaintControl(w, Paint);
     default: return DefWindowProcW(w, message, wParam, lParam);
   }
 }

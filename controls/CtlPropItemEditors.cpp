@@ -3,13 +3,6 @@
 
 namespace {
 
-constexpr DWORD kEsAutoHScroll = 0x0080;
-constexpr DWORD kCbsDropDownList = 0x0003;
-constexpr DWORD kCbsOwnerDrawFixed = 0x0010;
-constexpr DWORD kCbsHasStrings = 0x0200;
-constexpr UINT kVkUp = 0x26;
-constexpr UINT kVkDown = 0x28;
-
 // The steps every handler takes after making its editor's window: the list's font, the value
 // through the editor's own binding, the focus, and the list keeps the object.
 template <class Editor>
@@ -88,7 +81,7 @@ LRESULT CCtlPropItemCheckBox::OnEndingMessage(WPARAM, LPARAM) {
 }
 
 void CCtlPropItemCheckBox::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
-  if ((nChar == kVkUp || nChar == kVkDown) && pList) {
+  if ((nChar == VK_UP || nChar == VK_DOWN) && pList) {
     pList->SendMessage(WM_KEYDOWN, nChar, MAKELPARAM(nRepCnt, nFlags));
     return;
   }
@@ -116,7 +109,7 @@ void CCtlPropEditHandler::BeginEdit(CCtlPropListBox* pList, int index, RECT* pRe
   editor->pList = pList;
   RECT r = *pRect;
   r.top += 3;
-  if (!editor->CWnd::Create(u"EDIT", u"", WS_CHILD | WS_VISIBLE | kEsAutoHScroll, r, pList, 1)) return;
+  if (!editor->CWnd::Create(u"EDIT", u"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, r, pList, 1)) return;
   OpenEditor(pList, std::move(editor));
 }
 
@@ -130,7 +123,7 @@ void CCtlPropComboHandler::BeginEdit(CCtlPropListBox* pList, int index, RECT* pR
   const int height = r.bottom - r.top;
   r.top -= 2;
   r.bottom += 5 * height;
-  const DWORD style = WS_CHILD | WS_VISIBLE | WS_VSCROLL | kCbsDropDownList | kCbsOwnerDrawFixed | kCbsHasStrings;
+  const DWORD style = WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS;
   if (!editor->CWnd::Create(u"COMBOBOX", u"", style, r, pList, 1)) return;
   editor->SetItemSource(rec->nDataMode, rec->nListID, rec->pItemData);
   OpenEditor(pList, std::move(editor));

@@ -7,10 +7,6 @@
 
 namespace {
 
-constexpr UINT kLbGetItemRect = 0x0198;
-constexpr UINT kLbnSelChange = 1;
-constexpr UINT kOdsSelected = 0x0001;
-
 CCtlPropItemHandler* SharedHandler(INT_PTR kind) {
   // One instance per kind for the whole module, made on first use.
   static CCtlPropEditHandler edit;
@@ -37,7 +33,7 @@ IMPLEMENT_DYNCREATE(CCtlPropListBox, CCtlListBox)
 BEGIN_MESSAGE_MAP(CCtlPropListBox, CCtlListBox)
   ON_MESSAGE(WM_ERASEBKGND, OnEraseBkgnd)
   ON_WM_SETFOCUS()
-  ON_CONTROL_REFLECT_EX(kLbnSelChange, OnSelChangeEdit)
+  ON_CONTROL_REFLECT_EX(LBN_SELCHANGE, OnSelChangeEdit)
   ON_WM_LBUTTONDOWN()
   ON_WM_LBUTTONUP()
   ON_MESSAGE(WM_VSCROLL, OnVScroll)
@@ -112,7 +108,7 @@ CCtlPropItemHandler* CCtlPropListBox::GetHandler(SCtlPropItem* rec) {
 
 CRect CCtlPropListBox::GetValueRect(int index) {
   CRect row;
-  SendMessage(kLbGetItemRect, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&row));
+  SendMessage(LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&row));
   SCtlItemInfo info{};
   info.dis.itemID = static_cast<UINT>(index);
   info.dis.rcItem = row;
@@ -205,7 +201,7 @@ void CCtlPropListBox::DrawRow(SCtlItemInfo* info) {
   const RECT row = info->dis.rcItem;
   const int x = static_cast<int>(info->dis.itemID) >= 0 ? CtlDrawRowCells(this, info, n, 2, 13) : row.left;
   CtlFillSysColour(info->dis.hDC, RECT{x, row.top, row.right, row.bottom},
-                   (info->dis.itemState & kOdsSelected) ? COLOR_WINDOW : COLOR_BTNFACE);
+                   (info->dis.itemState & ODS_SELECTED) ? COLOR_WINDOW : COLOR_BTNFACE);
 }
 
 void CCtlPropListBox::DrawCell(SCtlItemInfo* info) {
@@ -216,7 +212,7 @@ void CCtlPropListBox::DrawCell(SCtlItemInfo* info) {
   const COLORREF oldText = GetTextColor(dc);
   const COLORREF oldBack = GetBkColor(dc);
   const bool disabled = !IsWindowEnabled() || !IsItemEnabled(item);
-  const bool selected = (info->dis.itemState & kOdsSelected) != 0;
+  const bool selected = (info->dis.itemState & ODS_SELECTED) != 0;
   const RECT cell = info->dis.rcItem;
   FillBand(dc, cell.left, cell.top, cell.right, cell.top + 1, selected ? COLOR_WINDOWFRAME : COLOR_BTNHIGHLIGHT);
   if (!handler || !handler->DrawValue(this, info)) {
@@ -311,7 +307,7 @@ BOOL CCtlPropCheckBoxHandler::DrawValue(CCtlPropListBox* pList, SCtlItemInfo* in
   if (!hBitmap) hBitmap = CtlLoadCheckBoxStrip();
   DWORD value = 0;
   if (rec) rec->val.GetUInt(&value);
-  const bool selected = (info->dis.itemState & kOdsSelected) != 0;
+  const bool selected = (info->dis.itemState & ODS_SELECTED) != 0;
   CtlDrawCheckBoxCell(info->dis.hDC, info->dis.rcItem, hBitmap, value != 0, selected ? COLOR_WINDOW : COLOR_BTNFACE);
   return TRUE;
 }

@@ -6,7 +6,9 @@
 #include "controls/CtlButton.h"
 #include "controls/CtlComboBox.h"
 #include "controls/CtlDib.h"
+#include "controls/CtlDlgReBar.h"
 #include "controls/CtlListBox.h"
+#include "controls/CtlTree.h"
 #include "controls/CtlDialog.h"
 #include "controls/CtlEdit.h"
 #include "controls/CtlMessages.h"
@@ -42,11 +44,11 @@ const SCtlFactoryRow kFactoryRows[] = {
     {"CCtlCheckBox", &CCtlCheckBox::CtlCreate},
     {"CCtlComboBox", &CCtlComboBox::CtlCreate},
     {"CCtlDib", &CCtlDib::CtlCreate},
-    {"CCtlDlgReBar", nullptr},
+    {"CCtlDlgReBar", &CCtlDlgReBar::CtlCreate},
     {"CCtlEdit", &CCtlEdit::CtlCreate},
     {"CCtlEditHistory", &CCtlEditHistory::CtlCreate},
     {"CCtlGrid", &CreateGridNotAvailable},
-    {"CCtlList", nullptr},
+    {"CCtlList", &CCtlList::CtlCreate},
     {"CCtlListBox", &CCtlListBox::CtlCreate},
     {"CCtlPanel", &CCtlPanel::CtlCreate},
     {"CCtlProgress", nullptr},
@@ -58,7 +60,7 @@ const SCtlFactoryRow kFactoryRows[] = {
     {"CCtlSlider", nullptr},
     {"CCtlSpin", nullptr},
     {"CCtlStatic", &CCtlStatic::CtlCreate},
-    {"CCtlTree", nullptr},
+    {"CCtlTree", &CCtlTree::CtlCreate},
 };
 
 bool SameNameIgnoringCase(LPCSTR a, LPCSTR b) {

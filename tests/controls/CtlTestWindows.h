@@ -2,6 +2,8 @@
 // and a plain child window with a hook chain that records what the library sends it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -85,6 +87,25 @@ class CCommandHost : public CHostDialog {
     return CHostDialog::OnCommand(wParam, lParam);
   }
   std::vector<std::pair<int, int>> commands;
+};
+
+// A fixture with a host dialog that makes text fields by the factory, 80 x 14 units at (10, 10),
+// and types into them.
+class FieldHost : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(host.Make(200, 100)); }
+  void TearDown() override { host.DestroyWindow(); }
+  BOOL Make(CWnd* w, const CCtlVal& v, DWORD style, UINT id, INT_PTR a0 = 0, INT_PTR a1 = 0, INT_PTR a2 = 0,
+            INT_PTR a3 = 0) {
+    SCtlCreateDat d(w, v, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, id, CTL_REF_PARENT, 0, 10, CTL_REF_PARENT, 1, 10,
+                    CTL_REF_SELF, 0, 80, CTL_REF_SELF, 1, 14, 0, 0, a0, a1, a2, a3);
+    return CreateCtlControl(&host, d);
+  }
+  void Type(CWnd* w, const char16_t* text) {
+    w->SetFocus();
+    for (const char16_t* c = text; *c; ++c) w->SendMessage(WM_CHAR, *c, 1);
+  }
+  CHostDialog host;
 };
 
 // A window's rectangle in its parent, in pixels and in the parent's dialog units.

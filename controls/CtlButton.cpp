@@ -5,10 +5,10 @@
 
 #include "util/DialogUnits.h"
 
-IMPLEMENT_DYNAMIC(CCtlButton, CWnd)
-IMPLEMENT_DYNAMIC(CCtlCheckBox, CWnd)
-IMPLEMENT_DYNAMIC(CCtlRadioButton, CWnd)
-IMPLEMENT_DYNAMIC(CCtlStatic, CWnd)
+IMPLEMENT_DYNAMIC(CCtlButton, CButton)
+IMPLEMENT_DYNAMIC(CCtlCheckBox, CButton)
+IMPLEMENT_DYNAMIC(CCtlRadioButton, CButton)
+IMPLEMENT_DYNAMIC(CCtlStatic, CStatic)
 
 int CtlButtonPreferredExtent(int textWidthDlu, int minimum, int maximum) {
   const int extent = (textWidthDlu + 17) / 10 * 10;
@@ -19,7 +19,7 @@ int CtlButtonPreferredExtent(int textWidthDlu, int minimum, int maximum) {
 
 // ---- CCtlButton ----
 
-BEGIN_MESSAGE_MAP(CCtlButton, CWnd)
+BEGIN_MESSAGE_MAP(CCtlButton, CButton)
   ON_MESSAGE(WM_CTL_LOAD, OnCtlLoad)
   ON_MESSAGE(WM_CTL_STORE, OnCtlStore)
   ON_MESSAGE(WM_CTL_GETPREFSIZE, OnGetPrefSize)
@@ -54,7 +54,7 @@ LRESULT CCtlButton::OnGetPrefSize(WPARAM wParam, LPARAM lParam) {
 
 // ---- CCtlCheckBox ----
 
-BEGIN_MESSAGE_MAP(CCtlCheckBox, CWnd)
+BEGIN_MESSAGE_MAP(CCtlCheckBox, CButton)
   ON_MESSAGE(WM_CTL_LOAD, OnCtlLoad)
   ON_MESSAGE(WM_CTL_STORE, OnCtlStore)
   ON_CONTROL_REFLECT_EX(BN_CLICKED, OnClicked)
@@ -89,7 +89,7 @@ BOOL CCtlCheckBox::CtlCreate(CWnd* pParent, SCtlCreateDat& dat, const RECT& rc) 
 
 // ---- CCtlRadioButton ----
 
-BEGIN_MESSAGE_MAP(CCtlRadioButton, CWnd)
+BEGIN_MESSAGE_MAP(CCtlRadioButton, CButton)
   ON_MESSAGE(WM_CTL_LOAD, OnCtlLoad)
   ON_MESSAGE(WM_CTL_STORE, OnCtlStore)
   ON_CONTROL_REFLECT_EX(BN_CLICKED, OnClicked)
@@ -122,7 +122,7 @@ BOOL CCtlRadioButton::CtlCreate(CWnd* pParent, SCtlCreateDat& dat, const RECT& r
 
 // ---- CCtlStatic ----
 
-BEGIN_MESSAGE_MAP(CCtlStatic, CWnd)
+BEGIN_MESSAGE_MAP(CCtlStatic, CStatic)
   ON_MESSAGE(WM_CTL_LOAD, OnCtlLoad)
   ON_MESSAGE(WM_CTL_STORE, OnCtlStore)
 END_MESSAGE_MAP()

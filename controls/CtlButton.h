@@ -4,10 +4,11 @@
 #pragma once
 
 #include "controls/CtlBound.h"
+#include "platform/framework/EditCtrls.h"
 
 class CDataExchange;
 
-class CCtlButton : public CCtlBound<CWnd> {
+class CCtlButton : public CCtlBound<CButton> {
   DECLARE_DYNAMIC(CCtlButton)
 
  public:
@@ -21,7 +22,7 @@ class CCtlButton : public CCtlBound<CWnd> {
   DECLARE_MESSAGE_MAP()
 };
 
-class CCtlCheckBox : public CCtlBound<CWnd> {
+class CCtlCheckBox : public CCtlBound<CButton> {
   DECLARE_DYNAMIC(CCtlCheckBox)
 
  public:
@@ -35,7 +36,7 @@ class CCtlCheckBox : public CCtlBound<CWnd> {
   DECLARE_MESSAGE_MAP()
 };
 
-class CCtlRadioButton : public CCtlBound<CWnd> {
+class CCtlRadioButton : public CCtlBound<CButton> {
   DECLARE_DYNAMIC(CCtlRadioButton)
 
  public:
@@ -61,7 +62,7 @@ class CCtlRadioButton : public CCtlBound<CWnd> {
   DECLARE_MESSAGE_MAP()
 };
 
-class CCtlStatic : public CCtlBound<CWnd> {
+class CCtlStatic : public CCtlBound<CStatic> {
   DECLARE_DYNAMIC(CCtlStatic)
 
  public:

@@ -3,12 +3,12 @@
 
 #include <vector>
 
-IMPLEMENT_DYNAMIC(CCtlEdit, CWnd)
-IMPLEMENT_DYNAMIC(CCtlRichEdit, CWnd)
+IMPLEMENT_DYNAMIC(CCtlEdit, CEdit)
+IMPLEMENT_DYNAMIC(CCtlRichEdit, CRichEditCtrl)
 
 // ---- CCtlEdit ----
 
-BEGIN_MESSAGE_MAP(CCtlEdit, CWnd)
+BEGIN_MESSAGE_MAP(CCtlEdit, CEdit)
   ON_MESSAGE(WM_CTL_LOAD, OnCtlLoad)
   ON_MESSAGE(WM_CTL_STORE, OnCtlStore)
   ON_CONTROL_REFLECT_EX(EN_KILLFOCUS, OnKillFocusNotify)
@@ -77,7 +77,7 @@ BOOL CCtlEdit::CtlCreate(CWnd* pParent, SCtlCreateDat& dat, const RECT& rc) {
 
 // ---- CCtlRichEdit ----
 
-BEGIN_MESSAGE_MAP(CCtlRichEdit, CWnd)
+BEGIN_MESSAGE_MAP(CCtlRichEdit, CRichEditCtrl)
   ON_MESSAGE(WM_CTL_LOAD, OnCtlLoad)
   ON_MESSAGE(WM_CTL_STORE, OnCtlStore)
   ON_CONTROL_REFLECT_EX(EN_KILLFOCUS, OnKillFocusNotify)

@@ -4,11 +4,12 @@
 #pragma once
 
 #include "controls/CtlBound.h"
+#include "platform/framework/EditCtrls.h"
 #include "platform/framework/ListBoxCtrls.h"
 
 class CDataExchange;
 
-class CCtlEdit : public CCtlBound<CWnd> {
+class CCtlEdit : public CCtlBound<CEdit> {
   DECLARE_DYNAMIC(CCtlEdit)
 
  public:
@@ -34,7 +35,7 @@ class CCtlEdit : public CCtlBound<CWnd> {
   DECLARE_MESSAGE_MAP()
 };
 
-class CCtlRichEdit : public CCtlBound<CWnd> {
+class CCtlRichEdit : public CCtlBound<CRichEditCtrl> {
   DECLARE_DYNAMIC(CCtlRichEdit)
 
  public:

@@ -12,6 +12,8 @@
 #include "controls/CtlDialog.h"
 #include "controls/CtlEdit.h"
 #include "controls/CtlMessages.h"
+#include "controls/CtlSlider.h"
+#include "controls/CtlSpin.h"
 
 SCtlCreateDat::SCtlCreateDat(CWnd* wnd, const CCtlVal& binding, DWORD style, UINT id, LONGLONG leftRef, int leftEdge,
                              int leftOffset, LONGLONG topRef, int topEdge, int topOffset, LONGLONG rightRef, int rightEdge,
@@ -51,14 +53,14 @@ const SCtlFactoryRow kFactoryRows[] = {
     {"CCtlList", &CCtlList::CtlCreate},
     {"CCtlListBox", &CCtlListBox::CtlCreate},
     {"CCtlPanel", &CCtlPanel::CtlCreate},
-    {"CCtlProgress", nullptr},
+    {"CCtlProgress", &CCtlProgress::CtlCreate},
     // Derived from the grid, whose row comes first: never reached.
     {"CCtlPropertyGrid", &CreateGridNotAvailable},
     {"CCtlRadioButton", &CCtlRadioButton::CtlCreate},
     {"CCtlRichEdit", &CCtlRichEdit::CtlCreate},
-    {"CCtlScrollBar", nullptr},
-    {"CCtlSlider", nullptr},
-    {"CCtlSpin", nullptr},
+    {"CCtlScrollBar", &CCtlScrollBar::CtlCreate},
+    {"CCtlSlider", &CCtlSlider::CtlCreate},
+    {"CCtlSpin", &CCtlSpin::CtlCreate},
     {"CCtlStatic", &CCtlStatic::CtlCreate},
     {"CCtlTree", &CCtlTree::CtlCreate},
 };

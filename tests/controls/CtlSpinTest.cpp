@@ -9,29 +9,11 @@
 #include "tests/controls/CtlTestWindows.h"
 #include "tests/support/TestSupport.h"
 
-using ctltest::CCountHook;
-using ctltest::CHostDialog;
 
 namespace {
 
-constexpr LONGLONG P = CTL_REF_PARENT, S = CTL_REF_SELF;
-
-class Spins : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(host.Make(200, 100)); }
-  void TearDown() override { host.DestroyWindow(); }
-  BOOL Make(CWnd* w, const CCtlVal& v, DWORD style, UINT id, INT_PTR a0 = 0, INT_PTR a1 = 0, INT_PTR a2 = 0,
-            INT_PTR a3 = 0) {
-    SCtlCreateDat d(w, v, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, id, P, 0, 10, P, 1, 10, S, 0, 80, S, 1, 14, 0, 0,
-                    a0, a1, a2, a3);
-    return CreateCtlControl(&host, d);
-  }
-  void Type(CWnd* w, const char16_t* text) {
-    w->SetFocus();
-    for (const char16_t* c = text; *c; ++c) w->SendMessage(WM_CHAR, *c, 1);
-  }
-  CHostDialog host;
-};
+// The spins and their buddy edits live on the shared field host.
+class Spins : public ctltest::FieldHost {};
 
 TEST_F(Spins, ASpinStartsAtItsBoundValueWithItsBuddy) {
   CCtlEdit buddy;

@@ -4,7 +4,7 @@
 #include "driver/DrvPrivateDevMode.h"
 #include "engine/DevVX.h"
 
-IMPLEMENT_DYNAMIC(CDrvPropertyPage, CObject)
+IMPLEMENT_DYNAMIC(CDrvPropertyPage, CCtlPropertyPage)
 IMPLEMENT_DYNAMIC(CDrvPropertyPageVX, CDrvPropertyPage)
 
 CDrvPropertyPage::CDrvPropertyPage(CDev* device, int pageId, int printerPage)

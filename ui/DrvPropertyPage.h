@@ -3,12 +3,13 @@
 // engine-bound device. The page builds its window and controls when the sheet creates it.
 #pragma once
 
+#include "controls/CtlDialog.h"
 #include "platform/Win.h"
 
 class CDev;
 class CDevVX;
 
-class CDrvPropertyPage : public CObject {
+class CDrvPropertyPage : public CCtlPropertyPage {
   DECLARE_DYNAMIC(CDrvPropertyPage)
 
  public:
@@ -17,19 +18,19 @@ class CDrvPropertyPage : public CObject {
   CDrvPropertyPage(const CDrvPropertyPage&) = delete;
   CDrvPropertyPage& operator=(const CDrvPropertyPage&) = delete;
 
+  // The sheet's page procedure calls it when the page window is created.
+  BOOL CallInitDialog() { return OnInitDialog(); }
+
   // The page's settings are accepted: the device is marked changed (the sheet's end saves the
   // printer settings or hands back the device mode), and the 0.1 mm mirrors of the label gap
   // and the print offsets are refreshed from their 0.01 mm values.
-  virtual void OnOK();
+  void OnOK() override;
 
-  // Null until the page's dialog exists.
-  HWND GetSafeHwnd() const { return m_hWnd; }
   CDev* GetDevice() const { return m_pDevice; }
   int GetPageId() const { return m_nPageId; }
   int IsPrinterPage() const { return m_bPrinterPage; }
 
  protected:
-  HWND m_hWnd = nullptr;
   CDev* m_pDevice;  // not owned
   int m_nPageId;
   int m_bPrinterPage;

@@ -122,40 +122,40 @@ HANDLE AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
     return nullptr;
   }
   const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(pPrinter);
-  QvPrinterSpec spec;
-  spec.name = Text(info->pPrinterName);
-  spec.port = Text(info->pPortName);
-  spec.driver = Text(info->pDriverName);
-  spec.shareName = Text(info->pShareName);
-  spec.comment = Text(info->pComment);
-  spec.location = Text(info->pLocation);
-  spec.sepFile = Text(info->pSepFile);
-  spec.parameters = Text(info->pParameters);
-  if (info->pPrintProcessor && *info->pPrintProcessor) spec.printProcessor = info->pPrintProcessor;
-  if (info->pDatatype && *info->pDatatype) spec.datatype = info->pDatatype;
-  spec.attributes = info->Attributes;
-  if (info->Priority) spec.priority = info->Priority;
-  spec.defaultPriority = info->DefaultPriority;
-  spec.startTime = info->StartTime;
-  spec.untilTime = info->UntilTime;
-  spec.devMode = DevModeBytes(info->pDevMode);
-  if (!QvAddPrinter(spec)) return nullptr;
+  QvPrinterSetup setup;
+  setup.name = Text(info->pPrinterName);
+  setup.port = Text(info->pPortName);
+  setup.driver = Text(info->pDriverName);
+  setup.shareName = Text(info->pShareName);
+  setup.comment = Text(info->pComment);
+  setup.location = Text(info->pLocation);
+  setup.sepFile = Text(info->pSepFile);
+  setup.parameters = Text(info->pParameters);
+  if (info->pPrintProcessor && *info->pPrintProcessor) setup.printProcessor = info->pPrintProcessor;
+  if (info->pDatatype && *info->pDatatype) setup.datatype = info->pDatatype;
+  setup.attributes = info->Attributes;
+  if (info->Priority) setup.priority = info->Priority;
+  setup.defaultPriority = info->DefaultPriority;
+  setup.startTime = info->StartTime;
+  setup.untilTime = info->UntilTime;
+  setup.devMode = DevModeBytes(info->pDevMode);
+  if (!QvAddPrinter(setup)) return nullptr;
 
   DWORD error = ERROR_SUCCESS;
   std::vector<BYTE> driverDefault;
   {
     CPrinterScope printer;
-    if (!printer.Open(spec.name.c_str(), PRINTER_READ)) {
+    if (!printer.Open(setup.name.c_str(), PRINTER_READ)) {
       error = GetLastError();
     } else {
       QvDriverModule module(printer.Get());
-      if (module.Loaded() && spec.devMode.empty()) driverDefault = DriverDefaultDevMode(module, spec.name);
+      if (module.Loaded() && setup.devMode.empty()) driverDefault = DriverDefaultDevMode(module, setup.name);
       if (!module.Loaded()) {
         error = GetLastError() ? GetLastError() : ERROR_UNKNOWN_PRINTER_DRIVER;
       } else if (auto event = module.Proc<PFN_DrvPrinterEvent>("DrvPrinterEvent")) {
         // The event runs on a spooler thread serving the user who adds the printer.
         QvSpoolerClientScope client(QvThreadUser().c_str());
-        std::u16string name = spec.name;
+        std::u16string name = setup.name;
         SetLastError(ERROR_SUCCESS);
         if (!event(name.data(), PRINTER_EVENT_INITIALIZE, 0, 0))
           error = GetLastError() ? GetLastError() : ERROR_GEN_FAILURE;
@@ -163,12 +163,12 @@ HANDLE AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
     }
   }
   if (error) {
-    QvDeletePrinter(spec.name.c_str());
+    QvDeletePrinter(setup.name.c_str());
     SetLastError(error);
     return nullptr;
   }
   CPrinterScope added;
-  if (!added.Open(spec.name.c_str(), PRINTER_ALL_ACCESS)) return nullptr;
+  if (!added.Open(setup.name.c_str(), PRINTER_ALL_ACCESS)) return nullptr;
   // A printer added without a device mode keeps its driver's default one.
   if (!driverDefault.empty()) {
     DWORD needed = 0;

@@ -118,7 +118,7 @@ std::vector<std::u16string> PrintersOfDriver(const std::u16string& driver) {
 
 }  // namespace
 
-BOOL QvAddPrinterDriver(const QvDriverSpec& d) {
+BOOL QvAddPrinterDriver(const QvDriverSetup& d) {
   bool replaced = false;
   std::u16string oldFolder;
   const BOOL added = QvSpoolerCall("QvAddPrinterDriver", FALSE, [&]() -> BOOL {

@@ -458,7 +458,7 @@ BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command) {
 
 // ---- Installation ----------------------------------------------------------------------------
 
-BOOL QvAddPrinter(const QvPrinterSpec& p) {
+BOOL QvAddPrinter(const QvPrinterSetup& p) {
   return QvSpoolerCall("QvAddPrinter", FALSE, [&]() -> BOOL {
     QvPort::Address address;
     DWORD error = ERROR_SUCCESS;

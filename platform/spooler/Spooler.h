@@ -84,7 +84,7 @@ BOOL AbortPrinter(HANDLE hPrinter);
 
 // ---- Installation and inspection (tools and tests; not part of the platform interface) ------
 
-struct QvDriverSpec {
+struct QvDriverSetup {
   std::u16string name;
   std::u16string environment = u"Windows x64";
   DWORD version = 3;
@@ -94,10 +94,10 @@ struct QvDriverSpec {
   std::u16string monitorName, defaultDataType;
 };
 // Installs or replaces a driver; FALSE with the last error for a bad record.
-BOOL QvAddPrinterDriver(const QvDriverSpec& driver);
+BOOL QvAddPrinterDriver(const QvDriverSetup& driver);
 BOOL QvDeletePrinterDriver(LPCWSTR name, LPCWSTR environment);
 
-struct QvPrinterSpec {
+struct QvPrinterSetup {
   std::u16string name, port, driver;
   std::u16string shareName, comment, location, sepFile, parameters;
   std::u16string printProcessor = u"winprint";
@@ -111,7 +111,7 @@ struct QvPrinterSpec {
 };
 // Adds a printer; FALSE with ERROR_PRINTER_ALREADY_EXISTS, ERROR_INVALID_PRINTER_NAME,
 // ERROR_UNKNOWN_PRINTER_DRIVER, ERROR_UNKNOWN_PORT or ERROR_INVALID_PARAMETER.
-BOOL QvAddPrinter(const QvPrinterSpec& printer);
+BOOL QvAddPrinter(const QvPrinterSetup& printer);
 // Removes a printer with its data and jobs; open handles then fail with ERROR_PRINTER_DELETED.
 BOOL QvDeletePrinter(LPCWSTR name);
 std::vector<std::u16string> QvEnumPrinterNames();

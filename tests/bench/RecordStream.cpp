@@ -124,7 +124,7 @@ class CBenchRoot {
   }
 
   static bool AddBenchPrinter(const std::u16string& name, const std::u16string& port, const std::u16string& driver) {
-    QvPrinterSpec p;
+    QvPrinterSetup p;
     p.name = name;
     p.port = port;
     p.driver = driver;

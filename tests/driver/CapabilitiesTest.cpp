@@ -258,7 +258,7 @@ TEST_F(BuiltPrinter, DeviceAnswersAndTheCacheServesPrintersOfTheSameModel) {
     EXPECT_EQ(sizes[2].x, -1);
     ClosePrinter(h);
     // Another printer of the same model gets the kept answer without a device.
-    QvPrinterSpec second;
+    QvPrinterSetup second;
     second.name = u"Second";
     second.port = u"file:" + CStringW::FromUtf8(printer.Root().File("second.prn")).Str();
     second.driver = printer.Settings().driver;

@@ -395,7 +395,7 @@ class PrinterDefault : public ::testing::Test {
     QvSetSystemRoot(root_.Path());
     QvStore::Instance().Close();
     QvSetCurrentUser(u"admin");
-    QvDriverSpec driver;
+    QvDriverSetup driver;
     driver.name = u"qv Label Driver";
     driver.driverPath = u"qvKMLM11.DLL";
     driver.dataFile = u"qvLM11XX.PDD";
@@ -409,7 +409,7 @@ class PrinterDefault : public ::testing::Test {
     QvSetUserLocaleName(nullptr);
   }
   void AddPrinter(const char16_t* name, std::vector<BYTE> devMode) {
-    QvPrinterSpec printer;
+    QvPrinterSetup printer;
     printer.name = name;
     printer.port = CStringW::FromUtf8("file:" + root_.File("out.prn")).Str();
     printer.driver = u"qv Label Driver";

@@ -237,7 +237,7 @@ TEST_F(PrinterFixture, DeviceCodeFromTheDataFileWithRetries) {
   }
 
   // A data file whose name does not end in a model code makes no device.
-  QvDriverSpec d;
+  QvDriverSetup d;
   d.name = kDriver;
   d.driverPath = u"qvPDLM11.DLL";
   d.configFile = u"qvPDLM11.DLL";

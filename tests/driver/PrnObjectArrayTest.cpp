@@ -604,13 +604,13 @@ class PrinterCollections : public ::testing::Test {
     QvSetSystemRoot(root_.Path());
     QvStore::Instance().Close();
     QvSetCurrentUser(u"admin");
-    QvDriverSpec driver;
+    QvDriverSetup driver;
     driver.name = u"qv Label Driver";
     driver.driverPath = u"qvKMLM11.DLL";
     driver.dataFile = u"qvLM11XX.PDD";
     driver.configFile = u"qvPDLM11.DLL";
     ASSERT_TRUE(QvAddPrinterDriver(driver));
-    QvPrinterSpec printer;
+    QvPrinterSetup printer;
     printer.name = kPrinter;
     printer.port = CStringW::FromUtf8("file:" + root_.File("out.prn")).Str();
     printer.driver = u"qv Label Driver";

@@ -926,18 +926,18 @@ const ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvi
 
 // Installs a driver whose first dependent file is the model file and adds a printer of it.
 HANDLE AddPrinterOf(const std::u16string& printer, const std::u16string& modelFile) {
-  QvDriverSpec driver;
+  QvDriverSetup driver;
   driver.name = u"qvLM11 " + modelFile;
   driver.driverPath = u"qvPDLM11.DLL";
   driver.configFile = u"qvPDLM11.DLL";
   driver.dataFile = u"qvLM11XX.PDD";
   driver.dependentFiles = {u"qvR_LM11.DLL", u"D:\\not\\the\\folder\\" + modelFile};
   EXPECT_TRUE(QvAddPrinterDriver(driver)) << GetLastError();
-  QvPrinterSpec printerSpec;
-  printerSpec.name = printer;
-  printerSpec.port = u"file:" + CStringW::FromUtf8(QvSystemRootLinux() + "/" + CStringW(printer.c_str()).ToUtf8() + ".out").Str();
-  printerSpec.driver = driver.name;
-  EXPECT_TRUE(QvAddPrinter(printerSpec)) << GetLastError();
+  QvPrinterSetup printerSetup;
+  printerSetup.name = printer;
+  printerSetup.port = u"file:" + CStringW::FromUtf8(QvSystemRootLinux() + "/" + CStringW(printer.c_str()).ToUtf8() + ".out").Str();
+  printerSetup.driver = driver.name;
+  EXPECT_TRUE(QvAddPrinter(printerSetup)) << GetLastError();
   HANDLE handle = nullptr;
   EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &handle, nullptr)) << GetLastError();
   return handle;

@@ -22,7 +22,7 @@ inline bool MakeBuiltPrinter(std::string dirTemplate, const char16_t* printerNam
   } catch (...) {
     return false;
   }
-  QvPrinterSpec p;
+  QvPrinterSetup p;
   p.name = printerName;
   p.port = u"file:/dev/null";
   p.driver = driver;

@@ -34,7 +34,7 @@ class RecordingDriver : public ::testing::Test {
     reset_ = reinterpret_cast<void (*)(BOOL)>(GetProcAddress(module_, "RecordingDriverReset"));
     ASSERT_TRUE(calls_ && reset_);
     reset_(FALSE);
-    QvDriverSpec d;
+    QvDriverSetup d;
     d.name = u"Recording driver";
     d.driverPath = d.dataFile = d.configFile = path.GetString();
     ASSERT_TRUE(QvAddPrinterDriver(d));
@@ -89,7 +89,7 @@ TEST_F(RecordingDriver, ReplacingTheDriverUpgradesItsPrinters) {
   ASSERT_TRUE(h);
   ClosePrinter(h);
   reset_(FALSE);
-  QvDriverSpec d;
+  QvDriverSetup d;
   d.name = u"Recording driver";
   d.driverPath = d.dataFile = d.configFile = QvModulePathFromLinux(kRecordingDriver).GetString();
   ASSERT_TRUE(QvAddPrinterDriver(d));

@@ -122,7 +122,7 @@ class SpoolerTest : public ::testing::Test {
     QvSetSystemRoot(root_.Path());
     QvStore::Instance().Close();
     QvSetCurrentUser(u"admin");
-    QvDriverSpec d;
+    QvDriverSetup d;
     d.name = kDriver;
     d.driverPath = u"qvKMLM11.DLL";
     d.dataFile = u"qvLM11XX.PDD";
@@ -139,7 +139,7 @@ class SpoolerTest : public ::testing::Test {
     QvStore::Instance().Close();
   }
   static BOOL AddPrinter(const std::u16string& name, const std::u16string& port) {
-    QvPrinterSpec p;
+    QvPrinterSetup p;
     p.name = name;
     p.port = port;
     p.driver = kDriver;
@@ -220,13 +220,13 @@ TEST_F(SpoolerTest, PrinterInformationLevelTwoPacksItsTextsAndDeviceModeInTheBuf
   dm.dmOrientation = DMORIENT_LANDSCAPE;
   std::vector<BYTE> devMode(sizeof(dm) + 8, 0x5A);
   std::memcpy(devMode.data(), &dm, sizeof(dm));
-  QvPrinterSpec printerSpec;
-  printerSpec.name = u"With DevMode";
-  printerSpec.port = u"/dev/null";
-  printerSpec.driver = kDriver;
-  printerSpec.comment = u"the comment";
-  printerSpec.devMode = devMode;
-  ASSERT_TRUE(QvAddPrinter(printerSpec));
+  QvPrinterSetup printerSetup;
+  printerSetup.name = u"With DevMode";
+  printerSetup.port = u"/dev/null";
+  printerSetup.driver = kDriver;
+  printerSetup.comment = u"the comment";
+  printerSetup.devMode = devMode;
+  ASSERT_TRUE(QvAddPrinter(printerSetup));
 
   Printer p;
   ASSERT_TRUE(Open(p, PRINTER_READ, u"with devmode"));  // names ignore case
@@ -350,11 +350,11 @@ TEST_F(SpoolerTest, FullAccessOnlyForAdministratorsReadAccessForEveryone) {
 // The server's own operations need its administrator right (the user who made the store, and
 // root); deleting a printer needs the printer's too. Others are refused and nothing changes.
 TEST_F(SpoolerTest, OnlyAdministratorsAddDeleteAndInstall) {
-  QvPrinterSpec printer;
+  QvPrinterSetup printer;
   printer.name = u"Elsewhere";
   printer.port = U("file:" + root_.File("elsewhere.prn"));
   printer.driver = kDriver;
-  QvDriverSpec driver;
+  QvDriverSetup driver;
   driver.name = u"Other Driver";
   driver.driverPath = u"a.dll";
   driver.dataFile = u"a.pdd";
@@ -950,7 +950,7 @@ TEST_F(SpoolerTest, PrintedJobsLoseTheirDataUnlessThePrinterKeepsThem) {
   EXPECT_FALSE(QvReadJobDataPiece(printed, 0, data));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_ITEMS));
 
-  QvPrinterSpec keeping;
+  QvPrinterSetup keeping;
   keeping.name = u"Keeping";
   keeping.port = FilePort();
   keeping.driver = kDriver;
@@ -1067,7 +1067,7 @@ TEST_F(SpoolerTest, InstallationRefusesBadRecords) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(CStringW(c.name).ToUtf8());
-    QvPrinterSpec p;
+    QvPrinterSetup p;
     p.name = c.name;
     p.port = c.port;
     p.driver = c.driver;

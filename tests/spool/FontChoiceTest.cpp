@@ -46,7 +46,7 @@ LOGFONTW Wanted(LPCWSTR face, int height, int width = 0, int escapement = 0) {
   return lf;
 }
 
-struct SFontSpec {
+struct SFontCase {
   LPCWSTR face;
   int height, width, internalLeading, xform;
 };
@@ -54,7 +54,7 @@ struct SFontSpec {
 TEST(FontChoice, ClosestFontAtAScaleItAllows) {
   struct Case {
     const char* what;
-    std::vector<SFontSpec> fonts;
+    std::vector<SFontCase> fonts;
     LOGFONTW wanted;
     int font;
     POINT magnification;
@@ -86,7 +86,7 @@ TEST(FontChoice, ClosestFontAtAScaleItAllows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CFontDev dev;
-    for (const SFontSpec& f : c.fonts) dev.AddFont(f.face, f.height, f.width, f.internalLeading, f.xform);
+    for (const SFontCase& f : c.fonts) dev.AddFont(f.face, f.height, f.width, f.internalLeading, f.xform);
     STextData item;
     item.nAttribute = 5;
     item.nTextColor = 3;

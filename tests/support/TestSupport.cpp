@@ -86,7 +86,7 @@ TestPrinter::TestPrinter(Options options) : options_(std::move(options)) {
     } catch (...) {
       return;
     }
-    QvPrinterSpec p;
+    QvPrinterSetup p;
     p.name = options_.printer;
     p.port = CStringW::FromUtf8("file:" + PortFile()).Str();
     p.driver = options_.driver;
@@ -94,12 +94,12 @@ TestPrinter::TestPrinter(Options options) : options_(std::move(options)) {
     ok_ = QvAddPrinter(p);
     return;
   }
-  QvDriverSpec d;
+  QvDriverSetup d;
   d.name = options_.driver;
   d.driverPath = options_.driverPath;
   d.dataFile = options_.dataFile;
   d.configFile = u"qvPDLM11.DLL";
-  QvPrinterSpec p;
+  QvPrinterSetup p;
   p.name = options_.printer;
   p.port = CStringW::FromUtf8("file:" + PortFile()).Str();
   p.driver = options_.driver;

@@ -177,7 +177,7 @@ std::vector<SInstalledModel> InstallDriver(const std::string& driverDir) {
   }
   std::vector<std::u16string> added;
   for (const SInstalledModel& m : models) {
-    QvDriverSpec d;
+    QvDriverSetup d;
     d.name = m.driverName;
     d.driverPath = has(kGraphicsFile) ? kGraphicsFile : kModuleFile;
     d.configFile = kModuleFile;

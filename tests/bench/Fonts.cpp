@@ -154,7 +154,7 @@ BENCHMARK(BM_SampleLabelWire)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A label file of the fixture's folder.
 std::string WriteLabel(const std::string& name, const std::string& json) {
-  const std::string path = CFontFixture::Get().Dir() + "/" + name;
+  const std::string path = CBenchPrinter::Get().Dir() + "/" + name;
   if (FILE* f = std::fopen(path.c_str(), "wb")) {
     std::fwrite(json.data(), 1, json.size(), f);
     std::fclose(f);
@@ -164,11 +164,11 @@ std::string WriteLabel(const std::string& name, const std::string& json) {
 
 // Prints a label file for the bench's iterations, then once alone to count the port's bytes.
 void PrintForBench(benchmark::State& state, const std::string& label, int copies) {
-  CFontFixture& f = CFontFixture::Get();
-  for (auto _ : state) benchmark::DoNotOptimize(PrintLabelFile("Bench", label, copies));
+  CBenchPrinter& f = CBenchPrinter::Get();
+  for (auto _ : state) benchmark::DoNotOptimize(PrintLabelFile("Bench", label, {}, copies));
   std::error_code ec;
   std::filesystem::remove(f.Dir() + "/out.prn", ec);
-  PrintLabelFile("Bench", label, copies);
+  PrintLabelFile("Bench", label, {}, copies);
   const auto wire = std::filesystem::file_size(f.Dir() + "/out.prn", ec);
   state.counters["wire_bytes"] = ec ? 0.0 : static_cast<double>(wire);
   state.counters["wire_bytes_per_label"] = ec ? 0.0 : static_cast<double>(wire) / copies;
@@ -199,7 +199,7 @@ std::string FortyVariableItems() {
 }
 
 void BM_VariableLabel40(benchmark::State& state) {
-  if (!CFontFixture::Get().Device()) return state.SkipWithError(CFontFixture::Get().Error().c_str());
+  if (!CBenchPrinter::Get().Device()) return state.SkipWithError(CBenchPrinter::Get().Error().c_str());
   PrintForBench(state, WriteLabel("forty.json", FortyVariableItems()), 1);
 }
 BENCHMARK(BM_VariableLabel40)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -207,7 +207,7 @@ BENCHMARK(BM_VariableLabel40)->Unit(benchmark::kMillisecond)->Iterations(5);
 // A counter label: stepped by the printer (one format and a copy count, the same bytes for 1 copy
 // as for 1,000) or by the driver (each copy a page of its own); the plain sample label for scale.
 void BM_CounterLabelCopies(benchmark::State& state) {
-  CFontFixture& f = CFontFixture::Get();
+  CBenchPrinter& f = CBenchPrinter::Get();
   if (!f.Device()) return state.SkipWithError(f.Error().c_str());
   const int copies = static_cast<int>(state.range(0));
   const int kind = static_cast<int>(state.range(1));

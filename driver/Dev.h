@@ -31,6 +31,15 @@ struct SLineRecord;
 class CFastIniFile;
 class CIniSection;
 class CDrvPropertyPage;
+namespace pugi {
+class xml_document;
+class xml_node;
+}  // namespace pugi
+
+// Frees the driver profile's XML document (defined where the document type is known).
+struct SXmlDocDeleter {
+  void operator()(pugi::xml_document* doc) const;
+};
 
 // What the printer is given for one text field: its static flag, the ANSI text with its length,
 // and the same text as a terminated wide string.
@@ -473,6 +482,27 @@ class CDev : public CObject {
   virtual int LogWrite(const void* bytes, int count);
   virtual int DeleteLog();
 
+  // The XML driver profile: this printer's family, device fonts, font table, engine model and
+  // resolutions merged into the profile file an application names (escape 8150). Written only
+  // when the model lists its engine model names.
+  struct SFcFont {
+    CStringW strId;
+    CStringW strFaceName;
+    int nHeight = 0;
+    int nAscent = 0;
+    int nInternalLeading = 0;
+    int nWidth = 0;
+    CStringW strLmFont;
+    CStringW strLmConvHeight;
+  };
+  virtual void GenerateXmlProfile(LPCWSTR path);
+  virtual void AddXmlDeviceFonts(pugi::xml_node fonts, std::vector<SFcFont>& list);
+  virtual CStringW FindXmlDeviceFont(pugi::xml_node fonts, const SFcFont& font);
+  virtual CStringW MakeXmlDeviceFontId(pugi::xml_node fonts, const SFcFont& font);
+  virtual CStringW FindXmlDeviceFontTable(pugi::xml_node tables, const std::vector<SFcFont>& list);
+  virtual CStringW AddXmlDeviceFontTable(pugi::xml_node tables, const std::vector<SFcFont>& list);
+  virtual CStringW GetXmlAttribute(pugi::xml_node element, LPCWSTR name, LPCWSTR def);
+
   // The device's answer to a capability question (DC_ code): the settings are loaded and the
   // given device mode (may be null) merged first. -1 for a code the device does not answer; a
   // null output gets the same answer with nothing written.
@@ -589,7 +619,7 @@ class CDev : public CObject {
   void EndPictureCapture(BOOL keepDrawing);
 
   // Members, in declaration order.
-  void* pXmlDoc = nullptr;  // the XML document of the driver profile
+  std::unique_ptr<pugi::xml_document, SXmlDocDeleter> pXmlDoc;  // the XML document of the driver profile
   std::unique_ptr<SModelDescriptor> pModel;
   std::unique_ptr<BYTE[]> pDevMode;
   std::unique_ptr<SPrnProp> pPrnProp;

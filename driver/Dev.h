@@ -405,6 +405,20 @@ class CDev : public CObject {
   virtual int GetAddOnDigits(int type);
   virtual int IsTwoDimensionalBarcode(int type);
   virtual int IsFullEanUpcBarcode(int type);
+  // The human-readable text of a barcode printed in device fonts, in the symbol's own frame (x
+  // across the modules from its left edge, y down from its top; the record in dots, its corner
+  // and rotation as the record gives them) turned by the symbol's quadrant: EAN-8, EAN-13, UPC-A
+  // and UPC-E as their digit groups, every other type as one line centred under the symbol.
+  // `font` is the logical font asked for; `options` holds kHumanReadable... flags. Nothing is
+  // printed for a record without its human-readable flag (result 1); 0 when no device font or no
+  // text can be printed.
+  virtual int LayoutHumanReadable(const SBarcodeJob& job, const LOGFONTW* font, int options);
+  virtual int LayoutEanUpcText(const SBarcodeJob& job, const LOGFONTW* font, int options);
+  virtual int LayoutBarcodeText(const SBarcodeJob& job, const LOGFONTW* font, int options);
+  // One piece centred across `rect` (symbol frame) and hung from its top, turned by the quadrant
+  // about the symbol's corner `origin`, printed as a text item in the item's device font.
+  virtual int OutputBarcodeTextPart(STextData* item, LPCWSTR text, int count, const RECT& rect, POINT origin,
+                                    int quadrant);
   virtual int GetBarcodeType(int n, int* type);
   virtual int EnumBarcodeTypes(int n, int* type);
   virtual void GetBarcodeTypeName(int type, CStringW& name);

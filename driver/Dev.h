@@ -31,6 +31,15 @@ struct SLineRecord;
 class CFastIniFile;
 class CIniSection;
 class CDrvPropertyPage;
+namespace pugi {
+class xml_document;
+class xml_node;
+}  // namespace pugi
+
+// Frees the driver profile's XML document (defined where the document type is known).
+struct SXmlDocDeleter {
+  void operator()(pugi::xml_document* doc) const;
+};
 
 // What the printer is given for one text field: its static flag, the ANSI text with its length,
 // and the same text as a terminated wide string.
@@ -396,6 +405,20 @@ class CDev : public CObject {
   virtual int GetAddOnDigits(int type);
   virtual int IsTwoDimensionalBarcode(int type);
   virtual int IsFullEanUpcBarcode(int type);
+  // The human-readable text of a barcode printed in device fonts, in the symbol's own frame (x
+  // across the modules from its left edge, y down from its top; the record in dots, its corner
+  // and rotation as the record gives them) turned by the symbol's quadrant: EAN-8, EAN-13, UPC-A
+  // and UPC-E as their digit groups, every other type as one line centred under the symbol.
+  // `font` is the logical font asked for; `options` holds kHumanReadable... flags. Nothing is
+  // printed for a record without its human-readable flag (result 1); 0 when no device font or no
+  // text can be printed.
+  virtual int LayoutHumanReadable(const SBarcodeJob& job, const LOGFONTW* font, int options);
+  virtual int LayoutEanUpcText(const SBarcodeJob& job, const LOGFONTW* font, int options);
+  virtual int LayoutBarcodeText(const SBarcodeJob& job, const LOGFONTW* font, int options);
+  // One piece centred across `rect` (symbol frame) and hung from its top, turned by the quadrant
+  // about the symbol's corner `origin`, printed as a text item in the item's device font.
+  virtual int OutputBarcodeTextPart(STextData* item, LPCWSTR text, int count, const RECT& rect, POINT origin,
+                                    int quadrant);
   virtual int GetBarcodeType(int n, int* type);
   virtual int EnumBarcodeTypes(int n, int* type);
   virtual void GetBarcodeTypeName(int type, CStringW& name);
@@ -472,6 +495,27 @@ class CDev : public CObject {
   virtual BOOL IsLogEnabled();
   virtual int LogWrite(const void* bytes, int count);
   virtual int DeleteLog();
+
+  // The XML driver profile: this printer's family, device fonts, font table, engine model and
+  // resolutions merged into the profile file an application names (escape 8150). Written only
+  // when the model lists its engine model names.
+  struct SFcFont {
+    CStringW strId;
+    CStringW strFaceName;
+    int nHeight = 0;
+    int nAscent = 0;
+    int nInternalLeading = 0;
+    int nWidth = 0;
+    CStringW strLmFont;
+    CStringW strLmConvHeight;
+  };
+  virtual void GenerateXmlProfile(LPCWSTR path);
+  virtual void AddXmlDeviceFonts(pugi::xml_node fonts, std::vector<SFcFont>& list);
+  virtual CStringW FindXmlDeviceFont(pugi::xml_node fonts, const SFcFont& font);
+  virtual CStringW MakeXmlDeviceFontId(pugi::xml_node fonts, const SFcFont& font);
+  virtual CStringW FindXmlDeviceFontTable(pugi::xml_node tables, const std::vector<SFcFont>& list);
+  virtual CStringW AddXmlDeviceFontTable(pugi::xml_node tables, const std::vector<SFcFont>& list);
+  virtual CStringW GetXmlAttribute(pugi::xml_node element, LPCWSTR name, LPCWSTR def);
 
   // The device's answer to a capability question (DC_ code): the settings are loaded and the
   // given device mode (may be null) merged first. -1 for a code the device does not answer; a
@@ -589,7 +633,7 @@ class CDev : public CObject {
   void EndPictureCapture(BOOL keepDrawing);
 
   // Members, in declaration order.
-  void* pXmlDoc = nullptr;  // the XML document of the driver profile
+  std::unique_ptr<pugi::xml_document, SXmlDocDeleter> pXmlDoc;  // the XML document of the driver profile
   std::unique_ptr<SModelDescriptor> pModel;
   std::unique_ptr<BYTE[]> pDevMode;
   std::unique_ptr<SPrnProp> pPrnProp;

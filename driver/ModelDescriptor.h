@@ -45,7 +45,8 @@ struct SModelDescriptor {
   int32_t nResolutions = 0;
   int32_t nEngineModelIndex = 0;
   int32_t bResolutionByPrintQuality = 0;
-  const void* pEngineNames = nullptr;
+  // Engine model names, ended by a null entry; null: the model writes no driver profile.
+  const WCHAR* const* pEngineNames = nullptr;
   int32_t nHeadWidth = 0;
   int32_t nMaxPrintableLength = 0;
   int32_t nJustification = 0;  // -1 left, 0 centred, 1 right

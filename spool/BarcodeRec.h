@@ -125,6 +125,17 @@ enum class EBarcodeRecordError {
 // `bytes`, which must outlive it.
 EBarcodeRecordError ParseBarcodeRecord(const BYTE* bytes, size_t size, SBarcodeJob& job);
 
+// Options of the human-readable layout.
+enum : int {
+  kHumanReadableTestText = 1,  // reserve room for descenders only when the text has a "g" or "y"
+  kHumanReadableAbove = 2,     // the text above the bars instead of below them
+};
+// Offsets in the 24-byte block of the human-readable characters.
+enum : size_t {
+  kBlock24HumanCount = 8,    // i32: count of human-readable characters
+  kBlock24HumanOffset = 12,  // i32: their offset (16-bit each) from the block's start
+};
+
 class CDev;
 // Whether the barcode-font dialog shows and enables the control `id` for a barcode type.
 int IsBarcodeControlShown(CDev& dev, int type, int id);

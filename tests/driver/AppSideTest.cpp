@@ -12,6 +12,7 @@
 #include "driver/DevCapabilities.h"
 #include "driver/EventLog.h"
 #include "platform/eventlog/EventLog.h"
+#include "platform/files/Paths.h"
 #include "tests/support/BuiltPrinterFixture.h"
 
 namespace {
@@ -189,6 +190,17 @@ TEST_F(AppSide, ProfileEscapeRefusesLongPaths) {
   EXPECT_EQ(event_(handle_, nullptr, DOCUMENTEVENT_ESCAPE, sizeof(ok), &ok, 0, nullptr), 1);
   DOCEVENT_ESCAPE other = {4000, 0, nullptr};
   EXPECT_EQ(event_(handle_, nullptr, DOCUMENTEVENT_ESCAPE, sizeof(other), &other, 0, nullptr), 1);
+}
+
+// This driver's models list no engine model names, so the request leaves a profile as it is.
+TEST_F(AppSide, ProfileEscapeLeavesTheProfileOfThisDriversModels) {
+  const std::string file = printer_.Root().File("kept.xml");
+  const std::string text = "<p><yrvdrivers><driverfamilies/></yrvdrivers></p>";
+  qvtest::WriteFile(file, text);
+  const std::string path = QvPathFromLinux(file).ToAnsi();
+  DOCEVENT_ESCAPE escape = {8150, static_cast<int>(path.size() + 1), path.c_str()};
+  EXPECT_EQ(event_(handle_, nullptr, DOCUMENTEVENT_ESCAPE, sizeof(escape), &escape, 0, nullptr), 1);
+  EXPECT_EQ(qvtest::ReadFile(file), text);
 }
 
 TEST_F(AppSide, PrinterInitializeMarksTheStore) {

@@ -7,7 +7,8 @@
 
 #include "platform/Win.h"
 #include "platform/spooler/DriverInterface.h"
-#include "platform/ui/PropertySheet.h"
+#include "platform/framework/PropertyPage.h"
+#include "platform/spooler/SheetInterface.h"
 
 BOOL AppDevQueryPrintEx(PDEVQUERYPRINT_INFO info);
 // CDM_CONVERT, CDM_CONVERT351, CDM_DRIVER_DEFAULT. FALSE with the open's error when the printer

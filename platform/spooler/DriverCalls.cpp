@@ -264,7 +264,7 @@ std::unique_ptr<QvDriverSheet> QvDriverSheet::Printer(HANDLE printer, HWND owner
   s->m_device.Flags = s->m_fullAccess ? 0 : DPS_NOPERMISSION;
   s->m_device.hPrinter = s->m_fullAccess ? s->m_fullAccess : printer;
   s->m_device.pszPrinterName = s->m_name.data();
-  s->m_sheet = std::make_unique<QvPropertySheet>(reinterpret_cast<PFNPROPSHEETUI>(sheets),
+  s->m_sheet = std::make_unique<QvPropertySheet>(sheets,
                                                  reinterpret_cast<LPARAM>(&s->m_device), owner, s->m_name + u" Properties");
   return s;
 }

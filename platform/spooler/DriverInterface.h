@@ -1,8 +1,7 @@
 // The records and codes of the printer-driver interface that applications, device contexts and
 // the spooler pass to a driver's exported entry points: the print query, device-mode
-// conversion modes, document events and their inputs, printer events, the upgrade record, the
-// headers of the printer and document property sheets and the records the common property
-// sheet exchanges with a driver's sheet functions.
+// conversion modes, document events and their inputs, printer events, the upgrade record and
+// the document property-sheet header of the device-mode functions.
 #pragma once
 
 #include <cstddef>
@@ -100,70 +99,6 @@ static_assert(sizeof(DOCUMENTPROPERTYHEADER) == 48 && offsetof(DOCUMENTPROPERTYH
               offsetof(DOCUMENTPROPERTYHEADER, cbOut) == 40 && offsetof(DOCUMENTPROPERTYHEADER, fMode) == 44);
 #define DM_NOPERMISSION 0x20
 
-// The header of the printer property sheet (DrvDevicePropertySheets).
-struct DEVICEPROPERTYHEADER {
-  WORD cbSize;
-  WORD Flags;
-  HANDLE hPrinter;
-  LPWSTR pszPrinterName;
-};
-typedef DEVICEPROPERTYHEADER* PDEVICEPROPERTYHEADER;
-static_assert(sizeof(DEVICEPROPERTYHEADER) == 24 && offsetof(DEVICEPROPERTYHEADER, Flags) == 2 &&
-              offsetof(DEVICEPROPERTYHEADER, hPrinter) == 8 && offsetof(DEVICEPROPERTYHEADER, pszPrinterName) == 16);
-#define DPS_NOPERMISSION 0x0001
-
-// The common property sheet's side of a driver's sheet function: the function the driver calls
-// (to add a page, to set the sheet's result), and the record of every call into the driver.
-typedef LONG_PTR (*PFNCOMPROPSHEET)(HANDLE hComPropSheet, UINT Function, LPARAM lParam1, LPARAM lParam2);
-#define CPSFUNC_ADD_HPROPSHEETPAGE 0
-#define CPSFUNC_ADD_PROPSHEETPAGEW 1
-#define CPSFUNC_GET_PAGECOUNT 8
-#define CPSFUNC_SET_RESULT 9
-#define CPSUI_CANCEL 0
-#define CPSUI_OK 1
-
-struct PROPSHEETUI_INFO {
-  WORD cbSize;
-  WORD Version;
-  WORD Flags;
-  WORD Reason;
-  HANDLE hComPropSheet;
-  PFNCOMPROPSHEET pfnComPropSheet;
-  LPARAM lParamInit;
-  ULONG_PTR UserData;
-  ULONG_PTR Result;
-};
-typedef PROPSHEETUI_INFO* PPROPSHEETUI_INFO;
-static_assert(sizeof(PROPSHEETUI_INFO) == 48 && offsetof(PROPSHEETUI_INFO, Reason) == 6 &&
-              offsetof(PROPSHEETUI_INFO, hComPropSheet) == 8 && offsetof(PROPSHEETUI_INFO, pfnComPropSheet) == 16 &&
-              offsetof(PROPSHEETUI_INFO, lParamInit) == 24 && offsetof(PROPSHEETUI_INFO, UserData) == 32 &&
-              offsetof(PROPSHEETUI_INFO, Result) == 40);
-#define PROPSHEETUI_INFO_VERSION 0x0100
-#define PROPSHEETUI_REASON_INIT 0
-#define PROPSHEETUI_REASON_GET_INFO_HEADER 1
-#define PROPSHEETUI_REASON_DESTROY 2
-#define PROPSHEETUI_REASON_SET_RESULT 3
-#define PROPSHEETUI_REASON_GET_ICON 4
-
-// What GET_INFO_HEADER lets the driver fill: the sheet's title, its parent, instance and icon.
-struct PROPSHEETUI_INFO_HEADER {
-  WORD cbSize;
-  WORD Flags;
-  LPWSTR pTitle;
-  HWND hWndParent;
-  HINSTANCE hInst;
-  union {
-    HICON hIcon;
-    ULONG_PTR IconID;
-  };
-};
-static_assert(sizeof(PROPSHEETUI_INFO_HEADER) == 40 && offsetof(PROPSHEETUI_INFO_HEADER, pTitle) == 8 &&
-              offsetof(PROPSHEETUI_INFO_HEADER, hWndParent) == 16 && offsetof(PROPSHEETUI_INFO_HEADER, hInst) == 24 &&
-              offsetof(PROPSHEETUI_INFO_HEADER, hIcon) == 32);
-
-// A driver's sheet function (DrvDevicePropertySheets, DrvDocumentPropertySheets).
-typedef LONG (*PFNPROPSHEETUI)(PROPSHEETUI_INFO* info, LPARAM lParam);
-
 // The exported entry points' types, as the layer calls them.
 typedef BOOL (*PFN_DevQueryPrintEx)(PDEVQUERYPRINT_INFO);
 typedef BOOL (*PFN_DrvConvertDevMode)(LPWSTR, DEVMODEW*, DEVMODEW*, LONG*, DWORD);
@@ -171,5 +106,6 @@ typedef int (*PFN_DrvDocumentEvent)(HANDLE, HDC, int, ULONG, PVOID, ULONG, PVOID
 typedef BOOL (*PFN_DrvPrinterEvent)(LPWSTR, int, DWORD, LPARAM);
 typedef BOOL (*PFN_DrvUpgradePrinter)(DWORD, LPBYTE);
 typedef DWORD (*PFN_DrvDeviceCapabilities)(HANDLE, LPWSTR, WORD, PVOID, DEVMODEW*);
+// A null sheet record asks the query without a sheet (platform/spooler/SheetInterface.h).
+struct PROPSHEETUI_INFO;
 typedef LONG (*PFN_DrvDocumentPropertySheets)(PROPSHEETUI_INFO*, LPARAM);
-typedef LONG (*PFN_DrvDevicePropertySheets)(PROPSHEETUI_INFO*, LPARAM);

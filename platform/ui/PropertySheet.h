@@ -1,5 +1,5 @@
-// The layer's common property sheet: the page record a sheet makes a page from, the
-// notifications it sends its pages and their messages to it, and the sheet itself, headless. A
+// The layer's common property sheet, headless (the page record and the notifications are in
+// platform/framework/PropertyPage.h). A
 // sheet calls a driver's sheet function with the reasons in the platform's order (INIT, then
 // GET_INFO_HEADER; at the end DESTROY), adds the pages the function gives it, and shows them in
 // a dialog with a tab row and OK, Cancel and Apply. A page's window is made from its template
@@ -12,78 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/spooler/DriverInterface.h"
+#include "platform/framework/PropertyPage.h"
+#include "platform/spooler/SheetInterface.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Window.h"
-
-struct _PROPSHEETPAGEW;
-typedef UINT(CALLBACK* LPFNPSPCALLBACKW)(HWND hwnd, UINT uMsg, _PROPSHEETPAGEW* ppsp);
-
-typedef struct _PROPSHEETPAGEW {
-  DWORD dwSize;
-  DWORD dwFlags;
-  HINSTANCE hInstance;
-  union {
-    LPCWSTR pszTemplate;
-    LPCDLGTEMPLATEW pResource;
-  };
-  union {
-    HICON hIcon;
-    LPCWSTR pszIcon;
-  };
-  LPCWSTR pszTitle;
-  DLGPROC pfnDlgProc;
-  LPARAM lParam;
-  LPFNPSPCALLBACKW pfnCallback;
-  UINT* pcRefParent;
-  LPCWSTR pszHeaderTitle;
-  LPCWSTR pszHeaderSubTitle;
-  HANDLE hActCtx;
-  union {
-    HANDLE hbmHeader;
-    LPCWSTR pszbmHeader;
-  };
-} PROPSHEETPAGEW, *LPPROPSHEETPAGEW;
-typedef const PROPSHEETPAGEW* LPCPROPSHEETPAGEW;
-static_assert(sizeof(PROPSHEETPAGEW) == 104);
-static_assert(offsetof(PROPSHEETPAGEW, hInstance) == 8 && offsetof(PROPSHEETPAGEW, pszTemplate) == 16 &&
-              offsetof(PROPSHEETPAGEW, pszTitle) == 32 && offsetof(PROPSHEETPAGEW, pfnDlgProc) == 40 &&
-              offsetof(PROPSHEETPAGEW, lParam) == 48 && offsetof(PROPSHEETPAGEW, pfnCallback) == 56 &&
-              offsetof(PROPSHEETPAGEW, pcRefParent) == 64 && offsetof(PROPSHEETPAGEW, hActCtx) == 88 &&
-              offsetof(PROPSHEETPAGEW, hbmHeader) == 96);
-
-constexpr DWORD PSP_DEFAULT = 0x0000;
-constexpr DWORD PSP_DLGINDIRECT = 0x0001;
-constexpr DWORD PSP_USEHICON = 0x0002;
-constexpr DWORD PSP_USEICONID = 0x0004;
-constexpr DWORD PSP_USETITLE = 0x0008;
-constexpr DWORD PSP_HASHELP = 0x0020;
-constexpr DWORD PSP_USEREFPARENT = 0x0040;
-constexpr DWORD PSP_USECALLBACK = 0x0080;
-constexpr DWORD PSP_PREMATURE = 0x0400;
-constexpr UINT PSPCB_ADDREF = 0;
-constexpr UINT PSPCB_RELEASE = 1;
-constexpr UINT PSPCB_CREATE = 2;
-
-// Notifications of the sheet to its pages (WM_NOTIFY with a PSHNOTIFY).
-constexpr UINT PSN_FIRST = 0u - 200u;
-constexpr UINT PSN_SETACTIVE = PSN_FIRST - 0;
-constexpr UINT PSN_KILLACTIVE = PSN_FIRST - 1;
-constexpr UINT PSN_APPLY = PSN_FIRST - 2;
-constexpr UINT PSN_RESET = PSN_FIRST - 3;
-constexpr UINT PSN_HELP = PSN_FIRST - 5;
-constexpr UINT PSN_QUERYCANCEL = PSN_FIRST - 9;
-constexpr LRESULT PSNRET_NOERROR = 0;
-constexpr LRESULT PSNRET_INVALID = 1;
-constexpr LRESULT PSNRET_INVALID_NOCHANGEPAGE = 2;
-struct PSHNOTIFY {
-  NMHDR hdr;
-  LPARAM lParam;
-};
-static_assert(sizeof(PSHNOTIFY) == 32);
-// The page's messages to its sheet (the parent window).
-constexpr UINT PSM_CHANGED = WM_USER + 104;
-constexpr UINT PSM_UNCHANGED = WM_USER + 109;
 
 // The last error of a sheet that did not open because its function or its pages gave up.
 constexpr DWORD ERROR_CANCELLED = 1223;

@@ -23,7 +23,7 @@ class PropertySheets : public qvtest::BuiltPrinterFixture {
     module_ = std::make_unique<QvDriverModule>(handle_);
     ASSERT_TRUE(module_->Loaded());
     device_ = module_->Proc<PFN_DrvDevicePropertySheets>("DrvDevicePropertySheets");
-    document_ = module_->Proc<PFN_DrvDocumentPropertySheets>("DrvDocumentPropertySheets");
+    document_ = module_->Proc<PFNPROPSHEETUI>("DrvDocumentPropertySheets");
     ASSERT_TRUE(device_ && document_);
     DOCUMENTPROPERTYHEADER size{};
     size.cbSize = sizeof(size);
@@ -44,12 +44,14 @@ class PropertySheets : public qvtest::BuiltPrinterFixture {
       ids.push_back(reinterpret_cast<const CDrvPropertyPage*>(sheet.PageRecord(i)->lParam)->GetPageId());
     return ids;
   }
-  // Whether the printer's settings were written since the marker value was removed.
-  void RemoveMarker() { ASSERT_EQ(DeletePrinterDataW(admin_, marker_.data()), static_cast<DWORD>(ERROR_SUCCESS)); }
+  // A malformed settings value that only a save of the printer's settings writes back in its own
+  // form: whether the settings were saved since it was stored.
+  void RemoveMarker() { ASSERT_TRUE(printer_.StoreText(marker_.c_str(), u"garbled")); }
   bool MarkerWritten() {
     DWORD type = 0, needed = 0;
     BYTE data[64] = {};
-    return GetPrinterDataW(handle_, marker_.data(), &type, data, sizeof(data), &needed) == ERROR_SUCCESS;
+    if (GetPrinterDataW(handle_, marker_.data(), &type, data, sizeof(data) - 2, &needed) != ERROR_SUCCESS) return false;
+    return std::u16string(reinterpret_cast<const char16_t*>(data)) != u"garbled";
   }
   DOCUMENTPROPERTYHEADER DocumentHeader(DEVMODEW* out, DWORD cbOut, DWORD mode) {
     DOCUMENTPROPERTYHEADER h{};
@@ -65,7 +67,7 @@ class PropertySheets : public qvtest::BuiltPrinterFixture {
   HANDLE admin_ = nullptr;
   std::unique_ptr<QvDriverModule> module_;
   PFN_DrvDevicePropertySheets device_ = nullptr;
-  PFN_DrvDocumentPropertySheets document_ = nullptr;
+  PFNPROPSHEETUI document_ = nullptr;
   LONG size_ = 0;
   std::u16string marker_ = u"InitializeMode";
 };
@@ -79,10 +81,22 @@ TEST_F(PropertySheets, PrinterSheetShowsPage100FromTheBlankTemplate) {
   EXPECT_EQ(record->dwFlags, static_cast<DWORD>(PSP_USETITLE | PSP_USECALLBACK));
   EXPECT_EQ(record->pszTemplate, MAKEINTRESOURCEW(129));
   EXPECT_FALSE(sheet->Sheet().PageTitle(0).empty());
+  // The module's template 129: a blank bordered child page of 252 x 217 dialog units.
+  HRSRC res = FindResourceW(module_->Get(), MAKEINTRESOURCEW(129), RT_DIALOG);
+  ASSERT_TRUE(res);
+  QvDialogTemplateInfo t;
+  ASSERT_TRUE(QvReadDialogTemplate(LockResource(LoadResource(module_->Get(), res)), SizeofResource(module_->Get(), res), t));
+  EXPECT_EQ(t.style, static_cast<DWORD>(WS_CHILD | WS_BORDER | DS_SETFONT | DS_3DLOOK));
+  EXPECT_EQ(t.cx, 252);
+  EXPECT_EQ(t.cy, 217);
+  EXPECT_TRUE(t.items.empty());
+  EXPECT_TRUE(t.title.empty());
+  EXPECT_EQ(t.pointSize, 8);
+  EXPECT_EQ(t.faceName, u"MS Shell Dlg");
   HWND page = sheet->Sheet().PageWindow(0);
   ASSERT_TRUE(page);
   const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(page, GWL_STYLE));
-  EXPECT_EQ(style & (WS_CHILD | WS_BORDER | WS_DLGFRAME), WS_CHILD | WS_BORDER);
+  EXPECT_EQ(style & (WS_CHILD | WS_POPUP | WS_DLGFRAME), WS_CHILD);
   // The page object took the window at WM_INITDIALOG.
   EXPECT_EQ(reinterpret_cast<const CDrvPropertyPage*>(record->lParam)->m_hWnd, page);
   RECT expect{0, 0, 252, 217};

@@ -3,6 +3,7 @@
 // driven by clicks like any window.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -191,7 +192,7 @@ TEST_F(PropertySheet, PagesThatRefuseKeepTheSheetAsItIs) {
   g_answers.clear();
   g_answers["apply:0"] = PSNRET_INVALID;  // the page that refuses becomes current
   EXPECT_FALSE(sheet.PressOK());
-  EXPECT_EQ(Events(), "kill:1 apply:0(ok) kill:1 set:0");
+  EXPECT_EQ(Events(), "kill:1 apply:0(ok) set:0");
   EXPECT_TRUE(sheet.IsOpen());
   EXPECT_EQ(sheet.CurrentPage(), 0);
   g_answers.clear();

@@ -13,6 +13,9 @@
 #include "driver/DrvPrivateDevMode.h"
 #include "driver/EventLog.h"
 #include "driver/PrinterApi.h"
+#include "driver/DataFiles.h"
+#include "engine/DevVX.h"
+#include "ui/DrvPropertyPage.h"
 
 
 namespace {
@@ -365,3 +368,162 @@ LONG AppDocumentPropertyQuery(DOCUMENTPROPERTYHEADER* header) {
 }
 
 void ResetDocumentPropertyCache() { g_devModeSize.store(0); }
+
+// ---- The sheets ----------------------------------------------------------------------------
+
+INT_PTR CALLBACK PropPageDlgProc(HWND hWnd, UINT message, WPARAM, LPARAM lParam) {
+  if (message != WM_INITDIALOG || !lParam) return FALSE;
+  auto* page = reinterpret_cast<CDrvPropertyPage*>(reinterpret_cast<const PROPSHEETPAGEW*>(lParam)->lParam);
+  if (!page || page->m_hWnd) return FALSE;
+  // From now on the page object's own message handling runs for the window.
+  if (!page->SubclassWindow(hWnd)) return FALSE;
+  return page->CallInitDialog();
+}
+
+UINT CALLBACK PropPageCallback(HWND, UINT message, PROPSHEETPAGEW* record) {
+  if (message != PSPCB_RELEASE || !record) return 1;
+  auto* page = reinterpret_cast<CDrvPropertyPage*>(record->lParam);
+  if (!page) return 1;
+  if (page->m_hWnd && ::IsWindow(page->m_hWnd))
+    page->UnsubclassWindow();
+  else
+    page->Detach();
+  std::unique_ptr<CDrvPropertyPage> owned(page);  // the sheet owned it until here
+  record->lParam = 0;
+  return 1;
+}
+
+namespace {
+
+// Adds one sheet page per page record of the device's list for that sheet.
+void AddPages(CDev& dev, PROPSHEETUI_INFO& info, int printerSheet, int documentSheet) {
+  SPropPageInfo* pageInfo = nullptr;
+  for (int i = 0; dev.GetPageInfo(i, printerSheet, documentSheet, &pageInfo) && pageInfo; ++i) {
+    // The sheet owns the page from its addition to its release callback.
+    std::unique_ptr<CDrvPropertyPage> page(dev.CreatePage(i, printerSheet, documentSheet));
+    if (!page) continue;
+    CStringW title;
+    title.LoadString(static_cast<UINT>(pageInfo->nTitleId));
+    PROPSHEETPAGEW psp = {};
+    psp.dwSize = sizeof(PROPSHEETPAGEW);
+    psp.dwFlags = PSP_USETITLE | PSP_USECALLBACK;
+    psp.hInstance = GetModuleInstance();
+    psp.pszTemplate = MAKEINTRESOURCEW(pageInfo->nTemplateId);
+    psp.hIcon = reinterpret_cast<HICON>(static_cast<ULONG_PTR>(pageInfo->nIconId));
+    psp.pszTitle = title.GetString();
+    psp.pfnDlgProc = PropPageDlgProc;
+    psp.lParam = reinterpret_cast<LPARAM>(page.get());
+    psp.pfnCallback = PropPageCallback;
+    // A sheet that did not take the page never releases it: it goes here.
+    if (info.pfnComPropSheet(info.hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW, reinterpret_cast<LPARAM>(&psp), 0))
+      page.release();
+  }
+}
+
+// A sheet's device, made and opened at INIT and kept in UserData until DESTROY.
+std::unique_ptr<CDev> MakeSheetDevice(HANDLE printer) {
+  std::unique_ptr<CDev> dev = OpenDevice(printer);
+  if (!dev) return nullptr;
+  // Changes count from the sheet's creation: a page that is first shown later must not forget
+  // what an Apply before it marked.
+  dev->bChanged = 0;
+  return dev;
+}
+
+}  // namespace
+
+LONG AppDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM) {
+  return GuardedEntryPoint<LONG>("DrvDevicePropertySheets", -1, [&]() -> LONG {
+    if (!info) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return -1;
+    }
+    auto* header = reinterpret_cast<DEVICEPROPERTYHEADER*>(info->lParamInit);
+    switch (info->Reason) {
+      case PROPSHEETUI_REASON_INIT: {
+        if (!header || header->cbSize < sizeof(DEVICEPROPERTYHEADER)) {
+          SetLastError(ERROR_INVALID_PARAMETER);
+          return -1;
+        }
+        std::unique_ptr<CDev> dev = MakeSheetDevice(header->hPrinter);
+        if (!dev) return -1;
+        if (header->Flags & DPS_NOPERMISSION) dev->bReadOnly = 1;
+        dev->WinBeginAccessRegistry(FALSE);
+        dev->SetDefaultPrinterSettings();
+        dev->LoadPrinterSettings();
+        dev->ApplyCutterOption();
+        dev->LoadCustMaxPrintableCy();
+        dev->SetDefaultDevMode();
+        dev->AdjustDevInfoToDocProp();
+        dev->WinEndAccessRegistry();
+        ReadDecimalSeparator();
+        AddPages(*dev, *info, 1, 0);
+        info->UserData = reinterpret_cast<ULONG_PTR>(dev.release());
+        return 1;
+      }
+      case PROPSHEETUI_REASON_GET_INFO_HEADER:
+      case PROPSHEETUI_REASON_SET_RESULT:
+      case PROPSHEETUI_REASON_GET_ICON: return 1;
+      case PROPSHEETUI_REASON_DESTROY: {
+        std::unique_ptr<CDev> dev(reinterpret_cast<CDev*>(info->UserData));
+        info->UserData = 0;
+        // A sheet without the right to change the printer never saves.
+        if (dev && dev->bChanged && !dev->bReadOnly) {
+          dev->WinBeginAccessRegistry(TRUE);
+          dev->SavePrinterSettings();
+          dev->WinEndAccessRegistry();
+        }
+        return 1;
+      }
+      default: SetLastError(ERROR_INVALID_PARAMETER); return -1;
+    }
+  });
+}
+
+LONG AppDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
+  if (!info) return AppDocumentPropertyQuery(reinterpret_cast<DOCUMENTPROPERTYHEADER*>(lParam));
+  return GuardedEntryPoint<LONG>("DrvDocumentPropertySheets", -1, [&]() -> LONG {
+    auto* header = reinterpret_cast<DOCUMENTPROPERTYHEADER*>(info->lParamInit);
+    switch (info->Reason) {
+      case PROPSHEETUI_REASON_INIT: {
+        if (!header) {
+          SetLastError(ERROR_INVALID_PARAMETER);
+          return -1;
+        }
+        std::unique_ptr<CDev> dev = MakeSheetDevice(header->hPrinter);
+        if (!dev) return -1;
+        if (header->fMode & DM_NOPERMISSION) dev->bReadOnly = 1;
+        dev->WinBeginAccessRegistry(FALSE);
+        dev->SetDefaultPrinterSettings();
+        dev->LoadPrinterSettings();
+        dev->ApplyCutterOption();
+        dev->LoadCustMaxPrintableCy();
+        dev->SetDefaultDevMode();
+        if (header->pdmIn && (header->fMode & DM_MODIFY)) dev->MergeDevMode(header->pdmIn, FALSE);
+        dev->ValidateDevMode();
+        dev->AdjustDevInfoToDocProp();
+        dev->WinEndAccessRegistry();
+        ReadDecimalSeparator();
+        dev->pCallerDevModeOut = (header->fMode & DM_COPY) ? header->pdmOut : nullptr;
+        AddPages(*dev, *info, 0, 1);
+        info->UserData = reinterpret_cast<ULONG_PTR>(dev.release());
+        return 1;
+      }
+      case PROPSHEETUI_REASON_GET_INFO_HEADER:
+      case PROPSHEETUI_REASON_SET_RESULT:
+      case PROPSHEETUI_REASON_GET_ICON: return 0;
+      case PROPSHEETUI_REASON_DESTROY: {
+        std::unique_ptr<CDev> dev(reinterpret_cast<CDev*>(info->UserData));
+        info->UserData = 0;
+        if (dev && dev->bChanged) {
+          // The device mode leaves only through the caller's output, at most its size.
+          if (dev->pCallerDevModeOut && header)
+            std::memcpy(dev->pCallerDevModeOut, dev->pDevMode.get(), std::min<DWORD>(header->cbOut, ModelDevModeBytes(*dev)));
+          info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_SET_RESULT, 0, CPSUI_OK);
+        }
+        return 1;
+      }
+      default: SetLastError(ERROR_INVALID_PARAMETER); return -1;
+    }
+  });
+}

@@ -7,6 +7,8 @@
 
 #include "platform/Win.h"
 #include "platform/spooler/DriverInterface.h"
+#include "platform/framework/PropertyPage.h"
+#include "platform/spooler/SheetInterface.h"
 
 BOOL AppDevQueryPrintEx(PDEVQUERYPRINT_INFO info);
 // CDM_CONVERT, CDM_CONVERT351, CDM_DRIVER_DEFAULT. FALSE with the open's error when the printer
@@ -21,6 +23,17 @@ BOOL AppUpgradePrinter(DWORD level, LPBYTE info);
 // The query of the device-mode functions, without a sheet: the size, or 1 after a copy or
 // modification, -1 for anything else.
 LONG AppDocumentPropertyQuery(DOCUMENTPROPERTYHEADER* header);
+// The sheets: DrvDevicePropertySheets and DrvDocumentPropertySheets with a sheet (the document
+// entry point without one is the query above). INIT makes the sheet's device, loads the
+// printer's settings and device mode into it and adds one page per driver page; DESTROY saves
+// the changed printer settings (printer sheet, unless read-only) or copies the changed device
+// mode to the caller's output and sets the sheet's result (document sheet), then deletes the
+// device. The header is the sheet's lParamInit.
+LONG AppDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam);
+LONG AppDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam);
+// The page procedure and the page callback of every driver page.
+INT_PTR CALLBACK PropPageDlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+UINT CALLBACK PropPageCallback(HWND hWnd, UINT message, PROPSHEETPAGEW* page);
 // Forgets the cached device-mode size, as a new process starts.
 void ResetDocumentPropertyCache();
 

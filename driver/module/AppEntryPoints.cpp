@@ -15,15 +15,9 @@ BOOL DrvPrinterEvent(LPWSTR printerName, int event, DWORD flags, LPARAM param) {
   return AppPrinterEvent(printerName, event, flags, param);
 }
 BOOL DrvUpgradePrinter(DWORD level, LPBYTE info) { return AppUpgradePrinter(level, info); }
-// Only the query of the device-mode functions (no sheet) is served; the document sheet comes with
-// the property pages.
-LONG DrvDocumentPropertySheets(void* sheetInfo, LPARAM header) {
-  if (sheetInfo) {
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return -1;
-  }
-  return AppDocumentPropertyQuery(reinterpret_cast<DOCUMENTPROPERTYHEADER*>(header));
-}
+// With a sheet the document pages; without one the query of the device-mode functions.
+LONG DrvDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) { return AppDocumentPropertySheets(info, lParam); }
+LONG DrvDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) { return AppDevicePropertySheets(info, lParam); }
 DWORD DrvDeviceCapabilities(HANDLE printer, LPWSTR deviceName, WORD code, PVOID output, DEVMODEW* devMode) {
   return DeviceCapabilitiesEntry(printer, deviceName, code, output, devMode);
 }

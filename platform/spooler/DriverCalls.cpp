@@ -8,9 +8,7 @@
 #include "platform/spooler/Identity.h"
 #include "platform/spooler/Spooler.h"
 
-#ifndef IDOK
-#define IDOK 1
-#endif
+#include "platform/ui/MessageBox.h"
 
 namespace {
 
@@ -184,7 +182,7 @@ HANDLE AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
   return added.Release();
 }
 
-LONG DocumentPropertiesW(HWND, HANDLE hPrinter, LPWSTR pDeviceName, DEVMODEW* pDevModeOutput, DEVMODEW* pDevModeInput,
+LONG DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, DEVMODEW* pDevModeOutput, DEVMODEW* pDevModeInput,
                          DWORD fMode) {
   CPrinterScope opened;
   if (!hPrinter) {
@@ -192,9 +190,10 @@ LONG DocumentPropertiesW(HWND, HANDLE hPrinter, LPWSTR pDeviceName, DEVMODEW* pD
     hPrinter = opened.Get();
   }
   if (fMode & DM_PROMPT) {
-    // The document sheet comes with the driver's property pages.
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return -1;
+    auto sheet = QvDriverSheet::Document(hPrinter, hWnd, pDevModeOutput, pDevModeInput, fMode);
+    if (!sheet) return -1;
+    const INT_PTR r = sheet->Sheet().DoModal();
+    return r == IDOK ? IDOK : r == IDCANCEL ? IDCANCEL : -1;
   }
   QvDriverModule module(hPrinter);
   if (!module.Loaded()) return -1;
@@ -222,6 +221,85 @@ LONG DocumentPropertiesW(HWND, HANDLE hPrinter, LPWSTR pDeviceName, DEVMODEW* pD
   header.cbOut = static_cast<DWORD>(size);
   header.fMode = fMode;
   return sheets(nullptr, reinterpret_cast<LPARAM>(&header)) == 1 ? IDOK : -1;
+}
+
+namespace {
+
+std::u16string PrinterNameOf(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  if (needed < sizeof(PRINTER_INFO_2W)) return {};
+  std::vector<BYTE> buffer(needed);
+  if (!GetPrinterW(printer, 2, buffer.data(), needed, &needed)) return {};
+  return Text(reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data())->pPrinterName);
+}
+
+}  // namespace
+
+QvDriverSheet::QvDriverSheet(HANDLE printer) : m_printer(printer), m_module(printer), m_name(PrinterNameOf(printer)) {}
+
+QvDriverSheet::~QvDriverSheet() {
+  // The sheet ends (and the driver hears DESTROY) while the module and the headers still exist.
+  m_sheet.reset();
+  if (m_fullAccess) ClosePrinter(m_fullAccess);
+}
+
+std::unique_ptr<QvDriverSheet> QvDriverSheet::Printer(HANDLE printer, HWND owner) {
+  std::unique_ptr<QvDriverSheet> s(new QvDriverSheet(printer));
+  if (!s->m_module.Loaded()) return nullptr;
+  auto sheets = s->m_module.Proc<PFN_DrvDevicePropertySheets>("DrvDevicePropertySheets");
+  if (!sheets) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  // The printer's settings can be changed through a handle with full access only; a user who
+  // cannot get one sees the sheet read-only.
+  {
+    CPrinterScope full;
+    const DWORD error = GetLastError();
+    if (!s->m_name.empty() && full.Open(s->m_name.c_str(), PRINTER_ALL_ACCESS)) s->m_fullAccess = full.Release();
+    SetLastError(error);
+  }
+  s->m_device.cbSize = sizeof(DEVICEPROPERTYHEADER);
+  s->m_device.Flags = s->m_fullAccess ? 0 : DPS_NOPERMISSION;
+  s->m_device.hPrinter = s->m_fullAccess ? s->m_fullAccess : printer;
+  s->m_device.pszPrinterName = s->m_name.data();
+  s->m_sheet = std::make_unique<QvPropertySheet>(sheets,
+                                                 reinterpret_cast<LPARAM>(&s->m_device), owner, s->m_name + u" Properties");
+  return s;
+}
+
+std::unique_ptr<QvDriverSheet> QvDriverSheet::Document(HANDLE printer, HWND owner, DEVMODEW* output, DEVMODEW* input,
+                                                       DWORD fMode) {
+  std::unique_ptr<QvDriverSheet> s(new QvDriverSheet(printer));
+  if (!s->m_module.Loaded()) return nullptr;
+  auto sheets = s->m_module.Proc<PFN_DrvDocumentPropertySheets>("DrvDocumentPropertySheets");
+  if (!sheets) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  DOCUMENTPROPERTYHEADER& h = s->m_document;
+  h.cbSize = sizeof(h);
+  h.hPrinter = printer;
+  h.pszPrinterName = s->m_name.data();
+  if (output && (fMode & DM_COPY)) {
+    // The output's size is the driver's own: it is asked first.
+    const LONG size = sheets(nullptr, reinterpret_cast<LPARAM>(&h));
+    if (size <= 0) return nullptr;
+    h.cbOut = static_cast<DWORD>(size);
+  }
+  h.pdmIn = input;
+  h.pdmOut = output;
+  h.fMode = fMode;
+  s->m_sheet = std::make_unique<QvPropertySheet>(sheets, reinterpret_cast<LPARAM>(&h), owner,
+                                                 s->m_name + u" Document Properties");
+  return s;
+}
+
+BOOL PrinterProperties(HWND hWnd, HANDLE hPrinter) {
+  auto sheet = QvDriverSheet::Printer(hPrinter, hWnd);
+  if (!sheet) return FALSE;
+  return sheet->Sheet().DoModal() >= 0 ? TRUE : FALSE;
 }
 
 int DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR, WORD fwCapability, LPWSTR pOutput, const DEVMODEW* pDevMode) {

@@ -106,4 +106,6 @@ typedef int (*PFN_DrvDocumentEvent)(HANDLE, HDC, int, ULONG, PVOID, ULONG, PVOID
 typedef BOOL (*PFN_DrvPrinterEvent)(LPWSTR, int, DWORD, LPARAM);
 typedef BOOL (*PFN_DrvUpgradePrinter)(DWORD, LPBYTE);
 typedef DWORD (*PFN_DrvDeviceCapabilities)(HANDLE, LPWSTR, WORD, PVOID, DEVMODEW*);
-typedef LONG (*PFN_DrvDocumentPropertySheets)(void*, LPARAM);
+// A null sheet record asks the query without a sheet (platform/spooler/SheetInterface.h).
+struct PROPSHEETUI_INFO;
+typedef LONG (*PFN_DrvDocumentPropertySheets)(PROPSHEETUI_INFO*, LPARAM);

@@ -504,6 +504,7 @@ void RegisterCommonControls() {
   RegisterTreeViewClass();
   RegisterListViewClass();
   RegisterBarClasses();
+  RegisterTabClass();
 }
 
 }  // namespace qvui

@@ -65,6 +65,7 @@ void RegisterProgressClass();
 void RegisterTreeViewClass();
 void RegisterListViewClass();
 void RegisterBarClasses();
+void RegisterTabClass();
 
 // The geometry of a scroll bar in a rectangle: both arrows, the shaft between them and the thumb
 // (empty when there is none).

@@ -158,6 +158,12 @@ int CmdDemo(const SQvprintArgs& args) {
   }
   bound.reset();
 
+  // The pictures of the printer's pages, as its sheets show them.
+  for (bool document : {false, true}) {
+    for (const std::string& png : RenderPrinterPages(Utf8(printerName), outDir.string(), document))
+      std::printf("page picture: %s\n", png.c_str());
+  }
+
   // The first label: the graphics stand-in's sample, through the spooler and the driver to the
   // port file.
   const std::string label = (fs::path(QV_GRX_SAMPLES_DIR) / "sample-label.json").string();

@@ -49,6 +49,16 @@ const char kQvprintUsage[] =
     "                                          copies, collate, orientation, version, driver, size,\n"
     "                                          extra, fields, bins, duplex, truetype)\n"
     "  defaults NAME                           the driver's default device mode of NAME\n"
+    "  pages NAME --out DIR [--document]       open the printer sheet (or the document sheet) of\n"
+    "                                          NAME as the system does, show each page in turn and\n"
+    "                                          write its picture and window tree into DIR\n"
+    "                                          (page-100.png, page-100.json, ...); changes nothing\n"
+    "        [--set ID=VALUE ...] [--apply]    set controls by id as a user does (check box 0/1,\n"
+    "                                          an edit's text, a combo's item by its text, a\n"
+    "                                          slider's position), then Apply and OK: the\n"
+    "                                          printer's settings (or its default device mode)\n"
+    "                                          change as the pages change them; without --apply\n"
+    "                                          the sheet is cancelled\n"
     "  demo [--out DIR]                        load the driver module, install into a temporary\n"
     "                                          root, add a printer on a file port under DIR\n"
     "                                          (default ./out), show its settings and print the\n"
@@ -105,7 +115,11 @@ const SCommand kCommands[] = {
     {"cancel", &CmdCancel, 2, 2, {}},
     {"caps", &CmdCaps, 1, 2, {}},
     {"defaults", &CmdDefaults, 1, 1, {}},
+    {"pages", &CmdPages, 1, 1, {"--out", "--document", "--apply", "--set"}},
 };
+
+// Options without a value, and the option that may be given more than once.
+const std::set<std::string> kFlags = {"--document", "--apply"};
 
 // A number of seconds from 1 to 86400 as an option's value.
 DWORD Seconds(const std::string& option, const std::string& value) {
@@ -148,7 +162,7 @@ int Run(int argc, char** argv) {
   std::vector<std::string> positional;
   static const std::set<std::string> kValued = {"--root",  "--driver-dir", "--port",      "--model",
                                                 "--out",   "--port-wait",  "--port-close", "--brightness",
-                                                "--dither", "--pattern", "--copies"};
+                                                "--dither", "--pattern", "--copies", "--set"};
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {
@@ -165,6 +179,11 @@ int Run(int argc, char** argv) {
       if (eq != std::string::npos) {
         value = a.substr(eq + 1);
         a = a.substr(0, eq);
+      }
+      if (kFlags.count(a)) {
+        if (eq != std::string::npos) throw CQvprintError(kExitUsage, "option " + a + " takes no value");
+        options.emplace_back(a, "1");
+        continue;
       }
       if (!kValued.count(a)) throw CQvprintError(kExitUsage, "unknown option " + a + " (see qvprint --help)");
       if (eq == std::string::npos) {
@@ -203,12 +222,16 @@ int Run(int argc, char** argv) {
   if (args.words.size() > command->maxWords)
     throw CQvprintError(kExitUsage, args.command + ": too many arguments (see qvprint --help)");
   // Every command's first word that names a printer must name one.
-  static const std::set<std::string> kPrinterFirst = {"add-printer", "delete-printer", "get",   "set",   "info",
-                                                      "print",       "label",          "jobs", "cancel"};
+  static const std::set<std::string> kPrinterFirst = {"add-printer", "delete-printer", "get",  "set",   "info",
+                                                      "print",       "label",          "jobs", "cancel", "pages"};
   if (kPrinterFirst.count(args.command) && !args.words.empty() && args.words[0].empty())
     throw CQvprintError(kExitUsage, args.command + ": the printer name is empty");
   for (const auto& [name, value] : options) {
     if (!command->options.count(name)) throw CQvprintError(kExitUsage, args.command + ": option " + name + " does not apply");
+    if (name == "--set") {
+      args.sets.push_back(value);
+      continue;
+    }
     if (args.options.count(name)) throw CQvprintError(kExitUsage, args.command + ": option " + name + " given twice");
     args.options[name] = value;
   }

@@ -38,7 +38,8 @@ class CQvprintError : public std::runtime_error {
 struct SQvprintArgs {
   std::string command;
   std::vector<std::string> words;               // after the command
-  std::map<std::string, std::string> options;   // "--port" -> value
+  std::map<std::string, std::string> options;   // "--port" -> value; flags -> "1"
+  std::vector<std::string> sets;                // each --set ID=VALUE, in order
   std::string driverDir;                        // Linux folder of the built driver files
 };
 
@@ -83,6 +84,15 @@ int CmdJobs(const SQvprintArgs& args);
 int CmdCancel(const SQvprintArgs& args);
 int CmdCaps(const SQvprintArgs& args);
 int CmdDefaults(const SQvprintArgs& args);
+int CmdPages(const SQvprintArgs& args);
+
+// Opens the printer sheet (or the document sheet) of a printer through the layer's sheet host
+// and the printer's driver module, shows each page in turn and writes page-ID.png and
+// page-ID.json for it into outDir; then sets each "ID=VALUE" control by injected input. With
+// apply: Apply and OK (the document sheet's device mode becomes the printer's default one);
+// else Cancel. Answers the pictures written.
+std::vector<std::string> RenderPrinterPages(const std::string& printerName, const std::string& outDir, bool document,
+                                            const std::vector<std::string>& sets = {}, bool apply = false);
 
 // One document of a printer spooled in pieces: started on construction, each Write goes into the
 // spooler's job, End has the despooler hand it to the printer's driver and answers the job's

@@ -7,6 +7,7 @@
 
 #include "platform/Win.h"
 #include "platform/spooler/DriverInterface.h"
+#include "platform/spooler/SheetInterface.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ BOOL DrvUpgradePrinter(DWORD level, LPBYTE) {
   return TRUE;
 }
 
-LONG DrvDocumentPropertySheets(void*, LPARAM param) {
+LONG DrvDocumentPropertySheets(PROPSHEETUI_INFO*, LPARAM param) {
   auto* header = reinterpret_cast<DOCUMENTPROPERTYHEADER*>(param);
   Record("props:" + std::to_string(header->fMode));
   if (header->fMode == 0 || !header->pdmOut) return sizeof(DEVMODEW) + 4;

@@ -1,0 +1,219 @@
+// The printer and document sheets of the built module, opened through its exported entry points
+// on the layer's property-sheet host: the pages they list, what OK, Apply and Cancel save, the
+// read-only printer sheet, and the caller's output device mode.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/Win.h"
+#include "platform/spooler/DriverCalls.h"
+#include "tests/support/BuiltPrinterFixture.h"
+#include "ui/DrvPropertyPage.h"
+
+namespace {
+
+class PropertySheets : public qvtest::BuiltPrinterFixture {
+ protected:
+  void SetUp() override {
+    qvtest::BuiltPrinterFixture::SetUp();
+    admin_ = printer_.Open(PRINTER_ALL_ACCESS);
+    ASSERT_TRUE(admin_);
+    module_ = std::make_unique<QvDriverModule>(handle_);
+    ASSERT_TRUE(module_->Loaded());
+    device_ = module_->Proc<PFN_DrvDevicePropertySheets>("DrvDevicePropertySheets");
+    document_ = module_->Proc<PFNPROPSHEETUI>("DrvDocumentPropertySheets");
+    ASSERT_TRUE(device_ && document_);
+    DOCUMENTPROPERTYHEADER size{};
+    size.cbSize = sizeof(size);
+    size.hPrinter = handle_;
+    size_ = document_(nullptr, reinterpret_cast<LPARAM>(&size));
+    ASSERT_GT(size_, static_cast<LONG>(sizeof(DEVMODEW)));
+  }
+  void TearDown() override {
+    QvClearIdleScript();
+    module_.reset();
+    if (admin_) ClosePrinter(admin_);
+    qvtest::BuiltPrinterFixture::TearDown();
+  }
+  // The page ids of the sheet's pages, from the page objects the records carry.
+  static std::vector<int> PageIds(const QvPropertySheet& sheet) {
+    std::vector<int> ids;
+    for (int i = 0; i < sheet.PageCount(); ++i)
+      ids.push_back(reinterpret_cast<const CDrvPropertyPage*>(sheet.PageRecord(i)->lParam)->GetPageId());
+    return ids;
+  }
+  // A malformed settings value that only a save of the printer's settings writes back in its own
+  // form: whether the settings were saved since it was stored.
+  void RemoveMarker() { ASSERT_TRUE(printer_.StoreText(marker_.c_str(), u"garbled")); }
+  bool MarkerWritten() {
+    DWORD type = 0, needed = 0;
+    BYTE data[64] = {};
+    if (GetPrinterDataW(handle_, marker_.data(), &type, data, sizeof(data) - 2, &needed) != ERROR_SUCCESS) return false;
+    return std::u16string(reinterpret_cast<const char16_t*>(data)) != u"garbled";
+  }
+  DOCUMENTPROPERTYHEADER DocumentHeader(DEVMODEW* out, DWORD cbOut, DWORD mode) {
+    DOCUMENTPROPERTYHEADER h{};
+    h.cbSize = sizeof(h);
+    h.hPrinter = handle_;
+    h.pszPrinterName = printer_.Name();
+    h.pdmOut = out;
+    h.cbOut = cbOut;
+    h.fMode = mode;
+    return h;
+  }
+
+  HANDLE admin_ = nullptr;
+  std::unique_ptr<QvDriverModule> module_;
+  PFN_DrvDevicePropertySheets device_ = nullptr;
+  PFNPROPSHEETUI document_ = nullptr;
+  LONG size_ = 0;
+  std::u16string marker_ = u"InitializeMode";
+};
+
+TEST_F(PropertySheets, PrinterSheetShowsPage100FromTheBlankTemplate) {
+  auto sheet = QvDriverSheet::Printer(handle_, nullptr);
+  ASSERT_TRUE(sheet);
+  ASSERT_TRUE(sheet->Sheet().Open());
+  EXPECT_EQ(PageIds(sheet->Sheet()), std::vector<int>{100});
+  const PROPSHEETPAGEW* record = sheet->Sheet().PageRecord(0);
+  EXPECT_EQ(record->dwFlags, static_cast<DWORD>(PSP_USETITLE | PSP_USECALLBACK));
+  EXPECT_EQ(record->pszTemplate, MAKEINTRESOURCEW(129));
+  EXPECT_FALSE(sheet->Sheet().PageTitle(0).empty());
+  // The module's template 129: a blank bordered child page of 252 x 217 dialog units.
+  HRSRC res = FindResourceW(module_->Get(), MAKEINTRESOURCEW(129), RT_DIALOG);
+  ASSERT_TRUE(res);
+  QvDialogTemplateInfo t;
+  ASSERT_TRUE(QvReadDialogTemplate(LockResource(LoadResource(module_->Get(), res)), SizeofResource(module_->Get(), res), t));
+  EXPECT_EQ(t.style, static_cast<DWORD>(WS_CHILD | WS_BORDER | DS_SETFONT | DS_3DLOOK));
+  EXPECT_EQ(t.cx, 252);
+  EXPECT_EQ(t.cy, 217);
+  EXPECT_TRUE(t.items.empty());
+  EXPECT_TRUE(t.title.empty());
+  EXPECT_EQ(t.pointSize, 8);
+  EXPECT_EQ(t.faceName, u"MS Shell Dlg");
+  HWND page = sheet->Sheet().PageWindow(0);
+  ASSERT_TRUE(page);
+  const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(page, GWL_STYLE));
+  EXPECT_EQ(style & (WS_CHILD | WS_POPUP | WS_DLGFRAME), WS_CHILD);
+  // The page object took the window at WM_INITDIALOG.
+  EXPECT_EQ(reinterpret_cast<const CDrvPropertyPage*>(record->lParam)->m_hWnd, page);
+  RECT expect{0, 0, 252, 217};
+  MapDialogRect(page, &expect);
+  RECT client{};
+  GetClientRect(page, &client);
+  EXPECT_EQ(client.right, expect.right);
+  EXPECT_EQ(client.bottom, expect.bottom);
+  EXPECT_TRUE(sheet->Sheet().PressCancel());
+}
+
+TEST_F(PropertySheets, DocumentSheetListsItsPagesAndMakesEachWindowWhenShown) {
+  std::vector<BYTE> out(static_cast<size_t>(size_));
+  auto sheet = QvDriverSheet::Document(handle_, nullptr, reinterpret_cast<DEVMODEW*>(out.data()), nullptr, DM_COPY);
+  ASSERT_TRUE(sheet);
+  QvPropertySheet& s = sheet->Sheet();
+  ASSERT_TRUE(s.Open());
+  EXPECT_EQ(PageIds(s), (std::vector<int>{300, 400, 500, 700}));
+  EXPECT_TRUE(s.PageWindow(0));
+  EXPECT_FALSE(s.PageWindow(3));
+  for (int i = 1; i < 4; ++i) {
+    ASSERT_TRUE(s.SelectPage(i));
+    EXPECT_TRUE(s.PageWindow(i));
+  }
+  EXPECT_TRUE(s.PressCancel());
+}
+
+TEST_F(PropertySheets, PrinterSheetSavesOnOkAndAfterApplyEvenWhenCancelled) {
+  struct SCase {
+    const char* name;
+    bool apply, ok;
+    bool saved;
+  };
+  for (const SCase& c : {SCase{"cancel", false, false, false}, SCase{"ok", false, true, true},
+                         SCase{"apply then cancel", true, false, true}}) {
+    SCOPED_TRACE(c.name);
+    RemoveMarker();
+    auto sheet = QvDriverSheet::Printer(handle_, nullptr);
+    ASSERT_TRUE(sheet && sheet->Sheet().Open());
+    if (c.apply) ASSERT_TRUE(sheet->Sheet().PressApply());
+    if (c.ok) ASSERT_TRUE(sheet->Sheet().PressOK());
+    else ASSERT_TRUE(sheet->Sheet().PressCancel());
+    EXPECT_EQ(MarkerWritten(), c.saved);
+  }
+}
+
+TEST_F(PropertySheets, ReadOnlyPrinterSheetNeverSaves) {
+  RemoveMarker();
+  DEVICEPROPERTYHEADER header{sizeof(DEVICEPROPERTYHEADER), DPS_NOPERMISSION, admin_, printer_.Name()};
+  QvPropertySheet sheet(device_, reinterpret_cast<LPARAM>(&header), nullptr, u"Read only");
+  ASSERT_TRUE(sheet.Open());
+  EXPECT_TRUE(sheet.PressOK());
+  EXPECT_FALSE(MarkerWritten());
+}
+
+TEST_F(PropertySheets, DocumentSheetHandsBackOnlyAChangedDeviceModeAndOnlyAsMuchAsTheOutputHolds) {
+  struct SCase {
+    const char* name;
+    DWORD cbOut;
+    bool ok;
+  };
+  for (const SCase& c : {SCase{"short output, OK", 100, true}, SCase{"whole output, OK", 0, true},
+                         SCase{"whole output, cancelled", 0, false}}) {
+    SCOPED_TRACE(c.name);
+    const DWORD cbOut = c.cbOut ? c.cbOut : static_cast<DWORD>(size_);
+    std::vector<BYTE> out(static_cast<size_t>(size_) + 16, 0xAB);
+    DOCUMENTPROPERTYHEADER header = DocumentHeader(reinterpret_cast<DEVMODEW*>(out.data()), cbOut, DM_COPY);
+    QvPropertySheet sheet(document_, reinterpret_cast<LPARAM>(&header), nullptr, u"Document");
+    ASSERT_TRUE(sheet.Open());
+    if (c.ok) ASSERT_TRUE(sheet.PressOK());
+    else ASSERT_TRUE(sheet.PressCancel());
+    size_t written = 0;
+    while (written < out.size() && out[out.size() - 1 - written] == 0xAB) ++written;
+    written = out.size() - written;
+    if (c.ok) {
+      EXPECT_EQ(sheet.FunctionResult(), CPSUI_OK);
+      EXPECT_LE(written, cbOut);
+      EXPECT_GT(written, cbOut - 16);  // the device mode's bytes up to the output's end
+      EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(out.data())->dmSpecVersion, 0x0401);
+    } else {
+      EXPECT_EQ(sheet.FunctionResult(), CPSUI_CANCEL);
+      EXPECT_EQ(written, 0u);
+    }
+  }
+}
+
+TEST_F(PropertySheets, AnApplyBeforeAPageIsFirstShownSurvivesTheCancelThatFollows) {
+  std::vector<BYTE> out(static_cast<size_t>(size_), 0xAB);
+  DOCUMENTPROPERTYHEADER header = DocumentHeader(reinterpret_cast<DEVMODEW*>(out.data()), static_cast<DWORD>(size_), DM_COPY);
+  QvPropertySheet sheet(document_, reinterpret_cast<LPARAM>(&header), nullptr, u"Document");
+  ASSERT_TRUE(sheet.Open());
+  ASSERT_TRUE(sheet.PressApply());
+  ASSERT_TRUE(sheet.SelectPage(3));  // page 700 initialised for the first time
+  ASSERT_TRUE(sheet.PressCancel());
+  EXPECT_EQ(sheet.FunctionResult(), CPSUI_OK);
+  EXPECT_NE(out[0], 0xAB);
+}
+
+TEST_F(PropertySheets, DocumentPropertiesWithPromptRunsTheSheetModally) {
+  std::vector<BYTE> out(static_cast<size_t>(size_), 0xAB);
+  auto* dm = reinterpret_cast<DEVMODEW*>(out.data());
+  // Nobody answers: the sheet is cancelled and the output left as it was.
+  EXPECT_EQ(DocumentPropertiesW(nullptr, handle_, printer_.Name(), dm, nullptr, DM_PROMPT | DM_COPY), IDCANCEL);
+  EXPECT_EQ(out[0], 0xAB);
+  QvScriptIdle([] {
+    HWND sheet = GetActiveWindow();
+    ASSERT_TRUE(sheet);
+    QvInjectClick(GetDlgItem(sheet, IDOK));
+  });
+  EXPECT_EQ(DocumentPropertiesW(nullptr, handle_, printer_.Name(), dm, nullptr, DM_PROMPT | DM_COPY), IDOK);
+  EXPECT_EQ(dm->dmSize, sizeof(DEVMODEW));
+  // Without a sheet DM_PROMPT alone is refused by the driver's query.
+  DOCUMENTPROPERTYHEADER prompt = DocumentHeader(dm, static_cast<DWORD>(size_), DM_PROMPT);
+  EXPECT_EQ(document_(nullptr, reinterpret_cast<LPARAM>(&prompt)), -1);
+  RemoveMarker();
+  EXPECT_TRUE(PrinterProperties(nullptr, handle_));
+  EXPECT_FALSE(MarkerWritten());  // cancelled
+}
+
+}  // namespace

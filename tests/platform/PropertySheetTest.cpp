@@ -1,0 +1,325 @@
+// The layer's property sheet: the order of the sheet function's reasons, the pages' callbacks and
+// notifications, OK / Apply / Cancel and their refusals, the Apply button's state, and the sheet
+// driven by clicks like any window.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/Win.h"
+#include "platform/ui/PropertySheet.h"
+#include "platform/ui/TabControl.h"
+
+namespace {
+
+// What the sheet function and the pages hear, in order.
+std::vector<std::string> g_events;
+// Answers the pages give: "kill:1" -> TRUE refuses leaving page 1, "apply:0" -> PSNRET_INVALID ...
+std::map<std::string, LRESULT> g_answers;
+int g_pagesToAdd = 3;
+LONG g_initResult = 1;
+
+std::vector<BYTE> PageTemplate(const std::u16string& title) {
+  QvDialogTemplateInfo t;
+  t.style = WS_CHILD | WS_CAPTION | DS_SETFONT;
+  t.cx = 200;
+  t.cy = 120;
+  t.title = title;
+  t.pointSize = 8;
+  t.faceName = u"MS Shell Dlg";
+  QvDialogItem check;
+  check.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
+  check.x = 10;
+  check.y = 10;
+  check.cx = 80;
+  check.cy = 10;
+  check.id = 100;
+  check.className.present = check.className.ordinal = true;
+  check.className.id = 0x80;
+  check.title.present = true;
+  check.title.text = u"Option";
+  t.items.push_back(check);
+  return QvWriteDialogTemplate(t);
+}
+
+const char* CodeName(UINT code) {
+  switch (code) {
+    case PSN_SETACTIVE: return "set";
+    case PSN_KILLACTIVE: return "kill";
+    case PSN_APPLY: return "apply";
+    case PSN_RESET: return "reset";
+    case PSN_QUERYCANCEL: return "query";
+    default: return "other";
+  }
+}
+
+INT_PTR CALLBACK PageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    const auto* record = reinterpret_cast<const PROPSHEETPAGEW*>(lParam);
+    SetWindowLongPtrW(page, DWLP_USER, record->lParam);
+    g_events.push_back("init:" + std::to_string(record->lParam));
+    return TRUE;
+  }
+  if (message == WM_NOTIFY) {
+    const auto* n = reinterpret_cast<const PSHNOTIFY*>(lParam);
+    const std::string name = std::string(CodeName(n->hdr.code)) + ":" + std::to_string(GetWindowLongPtrW(page, DWLP_USER));
+    g_events.push_back(n->hdr.code == PSN_APPLY ? name + (n->lParam ? "(ok)" : "") : name);
+    auto it = g_answers.find(name);
+    SetWindowLongPtrW(page, DWLP_MSGRESULT, it == g_answers.end() ? 0 : it->second);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+UINT CALLBACK PageCallback(HWND, UINT message, PROPSHEETPAGEW* record) {
+  g_events.push_back(std::string(message == PSPCB_CREATE ? "create:" : message == PSPCB_RELEASE ? "release:" : "cb:") +
+                     std::to_string(record->lParam));
+  return 1;
+}
+
+std::vector<std::vector<BYTE>> g_templates;
+UINT g_refCount = 0;
+
+LONG SheetFunction(PROPSHEETUI_INFO* info, LPARAM lParam) {
+  switch (info->Reason) {
+    case PROPSHEETUI_REASON_INIT: {
+      g_events.push_back("INIT");
+      EXPECT_EQ(lParam, info->lParamInit);
+      for (int i = 0; i < g_pagesToAdd; ++i) {
+        // The title lives on the stack: the sheet keeps its own copy.
+        std::u16string title = u"Page " + std::u16string(1, static_cast<char16_t>(u'A' + i));
+        PROPSHEETPAGEW psp{};
+        psp.dwSize = sizeof(psp);
+        psp.dwFlags = PSP_DLGINDIRECT | PSP_USETITLE | PSP_USECALLBACK | PSP_USEREFPARENT;
+        psp.pResource = reinterpret_cast<LPCDLGTEMPLATEW>(g_templates[static_cast<size_t>(i)].data());
+        psp.pszTitle = title.c_str();
+        psp.pfnDlgProc = PageProc;
+        psp.lParam = i;
+        psp.pfnCallback = PageCallback;
+        psp.pcRefParent = &g_refCount;
+        EXPECT_NE(info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW, reinterpret_cast<LPARAM>(&psp), 0), 0);
+        title.assign(title.size(), u'x');
+      }
+      info->UserData = 42;
+      return g_initResult;
+    }
+    case PROPSHEETUI_REASON_GET_INFO_HEADER: g_events.push_back("HEADER"); return 1;
+    case PROPSHEETUI_REASON_DESTROY:
+      g_events.push_back("DESTROY:" + std::to_string(info->UserData) + ":" + std::to_string(lParam));
+      return 1;
+    default: g_events.push_back("reason:" + std::to_string(info->Reason)); return 1;
+  }
+}
+
+std::string Events() {
+  std::string s;
+  for (const std::string& e : g_events) s += (s.empty() ? "" : " ") + e;
+  g_events.clear();
+  return s;
+}
+
+class PropertySheet : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_events.clear();
+    g_answers.clear();
+    g_pagesToAdd = 3;
+    g_initResult = 1;
+    g_refCount = 0;
+    g_templates = {PageTemplate(u"A"), PageTemplate(u"B"), PageTemplate(u"C")};
+  }
+  void TearDown() override { QvClearIdleScript(); }
+  int header = 7;
+  QvPropertySheet sheet{&SheetFunction, reinterpret_cast<LPARAM>(&header), nullptr, u"Sheet"};
+};
+
+TEST_F(PropertySheet, ReasonsPagesAndNotificationsComeInThePlatformsOrder) {
+  ASSERT_TRUE(sheet.Open());
+  EXPECT_EQ(Events(), "INIT HEADER create:0 init:0 set:0");
+  EXPECT_EQ(g_refCount, 3u);
+  EXPECT_EQ(sheet.PageCount(), 3);
+  EXPECT_EQ(sheet.PageTitle(1), u"Page B");
+  EXPECT_EQ(sheet.PageWindow(1), nullptr);  // made when first shown
+  EXPECT_TRUE(IsWindowVisible(sheet.PageWindow(0)));
+  EXPECT_EQ(GetParent(sheet.PageWindow(0)), sheet.Window());
+  EXPECT_TRUE(GetWindowLongPtrW(sheet.PageWindow(0), GWL_STYLE) & WS_CHILD);
+
+  ASSERT_TRUE(sheet.SelectPage(1));
+  EXPECT_EQ(Events(), "kill:0 create:1 init:1 set:1");
+  EXPECT_FALSE(IsWindowVisible(sheet.PageWindow(0)));
+  EXPECT_TRUE(IsWindowVisible(sheet.PageWindow(1)));
+  ASSERT_TRUE(sheet.SelectPage(0));
+  EXPECT_EQ(Events(), "kill:1 set:0");  // made once
+
+  // OK: the current page leaves, every page with a window applies, then the pages are released
+  // before the function hears DESTROY.
+  ASSERT_TRUE(sheet.PressOK());
+  EXPECT_EQ(Events(), "kill:0 apply:0(ok) apply:1(ok) release:0 release:1 release:2 DESTROY:42:1");
+  EXPECT_FALSE(sheet.IsOpen());
+  EXPECT_EQ(sheet.CloseResult(), IDOK);
+  EXPECT_EQ(g_refCount, 0u);
+}
+
+TEST_F(PropertySheet, ApplyKeepsTheSheetAndCancelResetsTheShownPages) {
+  ASSERT_TRUE(sheet.Open(1));
+  Events();
+  EXPECT_FALSE(sheet.IsApplyEnabled());
+  SendMessageW(sheet.Window(), PSM_CHANGED, reinterpret_cast<WPARAM>(sheet.PageWindow(1)), 0);
+  EXPECT_TRUE(sheet.IsApplyEnabled());
+  SendMessageW(sheet.Window(), PSM_UNCHANGED, reinterpret_cast<WPARAM>(sheet.PageWindow(1)), 0);
+  EXPECT_FALSE(sheet.IsApplyEnabled());
+  SendMessageW(sheet.Window(), PSM_CHANGED, reinterpret_cast<WPARAM>(sheet.PageWindow(1)), 0);
+  ASSERT_TRUE(sheet.PressApply());
+  EXPECT_EQ(Events(), "kill:1 apply:1");
+  EXPECT_TRUE(sheet.IsOpen());
+  EXPECT_FALSE(sheet.IsApplyEnabled());
+  ASSERT_TRUE(sheet.PressCancel());
+  EXPECT_EQ(Events(), "query:1 reset:1 release:0 release:1 release:2 DESTROY:42:0");
+  EXPECT_EQ(sheet.CloseResult(), IDCANCEL);
+}
+
+TEST_F(PropertySheet, PagesThatRefuseKeepTheSheetAsItIs) {
+  ASSERT_TRUE(sheet.Open());
+  ASSERT_TRUE(sheet.SelectPage(1));
+  Events();
+  g_answers["kill:1"] = TRUE;
+  EXPECT_FALSE(sheet.SelectPage(2));
+  EXPECT_EQ(sheet.CurrentPage(), 1);
+  EXPECT_FALSE(sheet.PressOK());
+  EXPECT_EQ(Events(), "kill:1 kill:1");
+  g_answers.clear();
+  g_answers["apply:0"] = PSNRET_INVALID;  // the page that refuses becomes current
+  EXPECT_FALSE(sheet.PressOK());
+  EXPECT_EQ(Events(), "kill:1 apply:0(ok) set:0");
+  EXPECT_TRUE(sheet.IsOpen());
+  EXPECT_EQ(sheet.CurrentPage(), 0);
+  g_answers.clear();
+  g_answers["query:0"] = TRUE;
+  EXPECT_FALSE(sheet.PressCancel());
+  EXPECT_TRUE(sheet.IsOpen());
+  g_answers.clear();
+  // A sheet still open when it goes is cancelled.
+}
+
+TEST_F(PropertySheet, AFailedInitLeavesNoSheetAndNoDestroy) {
+  g_initResult = -1;
+  SetLastError(0);
+  EXPECT_FALSE(sheet.Open());
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANCELLED));
+  EXPECT_EQ(Events(), "INIT release:0 release:1 release:2");
+  EXPECT_EQ(g_refCount, 0u);
+  EXPECT_EQ(sheet.Window(), nullptr);
+}
+
+TEST_F(PropertySheet, WithoutPagesTheSheetDoesNotOpenButHearsDestroy) {
+  g_pagesToAdd = 0;
+  EXPECT_FALSE(sheet.Open());
+  EXPECT_EQ(Events(), "INIT HEADER DESTROY:42:0");
+}
+
+TEST_F(PropertySheet, RecordsTheSheetCannotUseAreRefused) {
+  g_pagesToAdd = 0;
+  struct SProbe {
+    DWORD size;
+    bool withTemplate;
+    LONG_PTR expected;
+  };
+  static std::vector<LONG_PTR> results;
+  results.clear();
+  static const SProbe probes[] = {{sizeof(PROPSHEETPAGEW), true, 1}, {PROPSHEETPAGEW_V1_SIZE, true, 2},
+                                  {PROPSHEETPAGEW_V1_SIZE - 8, true, 0}, {sizeof(PROPSHEETPAGEW), false, 0},
+                                  {5000, true, 0}};
+  QvPropertySheet probe(
+      [](PROPSHEETUI_INFO* info, LPARAM) -> LONG {
+        if (info->Reason != PROPSHEETUI_REASON_INIT) return 1;
+        for (const SProbe& p : probes) {
+          std::vector<BYTE> bytes(std::max<size_t>(p.size, sizeof(PROPSHEETPAGEW)));
+          PROPSHEETPAGEW psp{};
+          psp.dwSize = p.size;
+          psp.dwFlags = PSP_DLGINDIRECT;
+          psp.pResource = p.withTemplate ? reinterpret_cast<LPCDLGTEMPLATEW>(g_templates[0].data()) : nullptr;
+          psp.pfnDlgProc = PageProc;
+          std::memcpy(bytes.data(), &psp, sizeof(psp));
+          results.push_back(info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW,
+                                                  reinterpret_cast<LPARAM>(bytes.data()), 0));
+        }
+        results.push_back(info->pfnComPropSheet(nullptr, CPSFUNC_ADD_PROPSHEETPAGEW, 0, 0));
+        results.push_back(info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_GET_PAGECOUNT, 0, 0));
+        return 1;
+      },
+      0, nullptr, u"Probe");
+  ASSERT_TRUE(probe.Open());
+  EXPECT_EQ(results, (std::vector<LONG_PTR>{1, 2, 0, 0, 0, 0, 2}));
+  ASSERT_TRUE(probe.PressCancel());
+}
+
+TEST_F(PropertySheet, ClicksOnTabsAndButtonsDriveIt) {
+  ASSERT_TRUE(sheet.Open());
+  HWND tab = GetDlgItem(sheet.Window(), IDC_PSHEET_TABCONTROL);
+  ASSERT_NE(tab, nullptr);
+  EXPECT_EQ(SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0), 3);
+  WCHAR text[32] = {};
+  TCITEMW item{};
+  item.mask = TCIF_TEXT;
+  item.pszText = text;
+  item.cchTextMax = 32;
+  ASSERT_TRUE(SendMessageW(tab, TCM_GETITEMW, 2, reinterpret_cast<LPARAM>(&item)));
+  EXPECT_EQ(std::u16string(text), u"Page C");
+  Events();
+
+  // A click on the third tab.
+  RECT r{};
+  ASSERT_TRUE(SendMessageW(tab, TCM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&r)));
+  POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  ClientToScreen(tab, &p);
+  QvInjectMouse(WM_LBUTTONDOWN, p);
+  QvInjectMouse(WM_LBUTTONUP, p);
+  QvPumpMessages();
+  EXPECT_EQ(Events(), "kill:0 create:2 init:2 set:2");
+  EXPECT_EQ(sheet.CurrentPage(), 2);
+  EXPECT_EQ(SendMessageW(sheet.Window(), PSM_GETCURRENTPAGEHWND, 0, 0), reinterpret_cast<LRESULT>(sheet.PageWindow(2)));
+
+  // A page that refuses to be left keeps its tab.
+  g_answers["kill:2"] = TRUE;
+  ASSERT_TRUE(SendMessageW(tab, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r)));
+  p = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  ClientToScreen(tab, &p);
+  QvInjectMouse(WM_LBUTTONDOWN, p);
+  QvInjectMouse(WM_LBUTTONUP, p);
+  QvPumpMessages();
+  EXPECT_EQ(sheet.CurrentPage(), 2);
+  EXPECT_EQ(SendMessageW(tab, TCM_GETCURSEL, 0, 0), 2);
+  g_answers.clear();
+  Events();
+
+  // The page's check box clicked, the page tells the sheet, Apply becomes clickable.
+  HWND check = GetDlgItem(sheet.PageWindow(2), 100);
+  QvInjectClick(check);
+  QvPumpMessages();
+  EXPECT_EQ(IsDlgButtonChecked(sheet.PageWindow(2), 100), BST_CHECKED);
+  SendMessageW(sheet.Window(), PSM_CHANGED, reinterpret_cast<WPARAM>(sheet.PageWindow(2)), 0);
+  HWND apply = GetDlgItem(sheet.Window(), IDC_PSHEET_APPLYNOW);
+  QvInjectClick(apply);
+  QvPumpMessages();
+  EXPECT_EQ(Events(), "kill:2 apply:0 apply:2");
+  QvInjectClick(GetDlgItem(sheet.Window(), IDOK));
+  QvPumpMessages();
+  EXPECT_FALSE(sheet.IsOpen());
+  EXPECT_EQ(sheet.CloseResult(), IDOK);
+}
+
+TEST_F(PropertySheet, ModalSheetRunsTheUsersScriptAndEndsCancelledWhenNobodyIsLeft) {
+  QvScriptIdle([this] { sheet.SelectPage(1); });
+  EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+  EXPECT_EQ(Events(), "INIT HEADER create:0 init:0 set:0 kill:0 create:1 init:1 set:1 query:1 reset:0 reset:1 release:0 "
+                      "release:1 release:2 DESTROY:42:0");
+
+  QvPropertySheet second(&SheetFunction, 0, nullptr, u"Sheet");
+  QvScriptIdle([&second] { QvInjectClick(GetDlgItem(second.Window(), IDOK)); });
+  EXPECT_EQ(second.DoModal(2), IDOK);
+  EXPECT_EQ(Events(), "INIT HEADER create:2 init:2 set:2 kill:2 apply:2(ok) release:0 release:1 release:2 DESTROY:42:1");
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// qvprint pages: the printer and document sheets of a printer pictured page by page through the
+// layer's sheet host and the installed module, what --apply saves and what is left untouched
+// without it, and the failures' exit codes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct SRun {
+  int exitCode;
+  std::string output;  // stdout and stderr
+};
+
+class QvprintPages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(Run("install").exitCode, 0);
+    const SRun r = Run("add-printer Shipping --port file:" + root_.File("out.zpl") + " --model TL203");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+  }
+  SRun Run(const std::string& args) {
+    const std::string cmd = std::string(QV_BINARY_DIR) + "/bin/qvprint --root '" + root_.Path() + "' --driver-dir '" +
+                            QV_DRIVER_DIR + "' " + args + " 2>&1";
+    SRun r{-1, {}};
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[512];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) r.output.append(buf, n);
+    const int status = pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+  }
+  std::string Out() const { return root_.File("pictures"); }
+
+  qvtest::TempDir root_;
+};
+
+TEST_F(QvprintPages, PicturesEveryPageOfEitherSheetAndChangesNothing) {
+  const std::string before = Run("get Shipping").output + Run("defaults Shipping").output;
+  struct SCase {
+    const char* options;
+    std::vector<int> pages;
+  };
+  for (const SCase& c : {SCase{"", {100}}, SCase{"--document", {300, 400, 500, 700}}}) {
+    SCOPED_TRACE(c.options);
+    const SRun r = Run(std::string("pages Shipping --out '") + Out() + "' " + c.options);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (int id : c.pages) {
+      const fs::path png = fs::path(Out()) / ("page-" + std::to_string(id) + ".png");
+      EXPECT_NE(r.output.find(png.string()), std::string::npos) << r.output;
+      ASSERT_TRUE(fs::is_regular_file(png));
+      std::ifstream json(fs::path(png).replace_extension(".json"));
+      ASSERT_TRUE(json.good());
+      const nlohmann::json tree = nlohmann::json::parse(json, nullptr, false);
+      ASSERT_FALSE(tree.is_discarded());
+      // The sheet, its tab row and buttons, and the page shown in it.
+      const std::string text = tree.dump();
+      EXPECT_NE(text.find("SysTabControl32"), std::string::npos);
+      EXPECT_NE(text.find("Apply"), std::string::npos);
+    }
+  }
+  EXPECT_EQ(Run("get Shipping").output + Run("defaults Shipping").output, before);
+}
+
+TEST_F(QvprintPages, ApplySavesThePrinterSettingsAndWithoutItNothingIsWritten) {
+  // A malformed value the settings' save writes back in its own form: it stays as it is while
+  // the sheet is cancelled, and is rewritten by --apply.
+  ASSERT_EQ(Run("set Shipping InitializeMode garbled").exitCode, 0);
+  ASSERT_EQ(Run("pages Shipping --out '" + Out() + "'").exitCode, 0);
+  EXPECT_NE(Run("get Shipping InitializeMode").output.find("garbled"), std::string::npos);
+  const SRun applied = Run("pages Shipping --out '" + Out() + "' --apply");
+  ASSERT_EQ(applied.exitCode, 0) << applied.output;
+  EXPECT_NE(applied.output.find("applied: the printer's settings"), std::string::npos);
+  EXPECT_EQ(Run("get Shipping InitializeMode").output.find("garbled"), std::string::npos);
+  const SRun doc = Run("pages Shipping --out '" + Out() + "' --document --apply");
+  ASSERT_EQ(doc.exitCode, 0) << doc.output;
+  EXPECT_EQ(Run("defaults Shipping").exitCode, 0);
+}
+
+TEST_F(QvprintPages, Failures) {
+  struct SCase {
+    std::string args;
+    int code;
+    const char* part;
+  };
+  for (const SCase& c : {SCase{"pages Nobody --out '" + Out() + "'", 3, "no printer"},
+                         SCase{"pages Shipping", 2, "--out"},
+                         SCase{"pages Shipping --out '" + Out() + "' --set 99999=1 --apply", 3, "no control 99999"},
+                         SCase{"pages Shipping --out '" + Out() + "' --set x=1", 2, "ID=VALUE"},
+                         SCase{"pages Shipping --out '" + Out() + "' --apply=1", 2, "takes no value"},
+                         SCase{"info Shipping --document", 2, "does not apply"}}) {
+    SCOPED_TRACE(c.args);
+    const SRun r = Run(c.args);
+    EXPECT_EQ(r.exitCode, c.code) << r.output;
+    EXPECT_NE(r.output.find(c.part), std::string::npos) << r.output;
+  }
+}
+
+}  // namespace

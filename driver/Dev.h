@@ -415,7 +415,7 @@ class CDev : public CObject {
   virtual int LayoutHumanReadable(const SBarcodeJob& job, const LOGFONTW* font, int options);
   virtual int LayoutEanUpcText(const SBarcodeJob& job, const LOGFONTW* font, int options);
   virtual int LayoutBarcodeText(const SBarcodeJob& job, const LOGFONTW* font, int options);
-  // One piece centred across `rect` (symbol frame) and hung from its top, turned by the quadrant
+  // One segment centred across `rect` (symbol frame) and hung from its top, turned by the quadrant
   // about the symbol's corner `origin`, printed as a text item in the item's device font.
   virtual int OutputBarcodeTextPart(STextData* item, LPCWSTR text, int count, const RECT& rect, POINT origin,
                                     int quadrant);

@@ -1,7 +1,7 @@
 // The human-readable text of a barcode laid out in the printer's own fonts: the digit groups of
 // EAN-8, EAN-13, UPC-A and UPC-E at their module positions (with the check digit the printer
 // adds when the data leaves it out), and for every other type one line centred across the
-// symbol, from the record's human-readable characters or else its data. Each piece is centred in
+// symbol, from the record's human-readable characters or else its data. Each segment is centred in
 // its rectangle of the symbol's frame, turned with the symbol and printed as a text item.
 #include <algorithm>
 #include <cstdint>
@@ -101,9 +101,9 @@ int CDev::LayoutEanUpcText(const SBarcodeJob& job, const LOGFONTW* font, int opt
     if (group.nFirst >= static_cast<int>(digits.size())) continue;
     const int count = std::min<int>(group.nCount, static_cast<int>(digits.size()) - group.nFirst);
     const RECT rect{group.nFrom * n, top, (group.nTo + 1) * n, bottom};
-    STextData piece;
-    piece.CopyFrom(item);
-    if (!OutputBarcodeTextPart(&piece, reinterpret_cast<LPCWSTR>(digits.c_str()) + group.nFirst, count, rect, origin,
+    STextData segment;
+    segment.CopyFrom(item);
+    if (!OutputBarcodeTextPart(&segment, reinterpret_cast<LPCWSTR>(digits.c_str()) + group.nFirst, count, rect, origin,
                                quadrant))
       result = 0;
     ++printed;
@@ -181,7 +181,7 @@ int CDev::LayoutBarcodeText(const SBarcodeJob& job, const LOGFONTW* font, int op
 int CDev::OutputBarcodeTextPart(STextData* item, LPCWSTR text, int count, const RECT& rect, POINT origin,
                                 int quadrant) {
   if (!item || !text || count <= 0) return 0;
-  // Measured unturned from the origin: the piece's extent, and where its box lies against the
+  // Measured unturned from the origin: the segment's extent, and where its box lies against the
   // first glyph's baseline point.
   item->nQuadrant = 0;
   if (!SetTextGlyphs(item, text, count, POINT{0, 0}) || item->Glyphs.empty()) return 0;

@@ -1,7 +1,7 @@
 // The human-readable text of barcodes laid out in device fonts: the EAN/UPC digit groups at their
 // module positions with the check digit, one centred line for other types from the record's
 // human-readable characters or its data, room for descenders, above or below the bars, and the
-// pieces turned with the symbol.
+// segments turned with the symbol.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -87,7 +87,7 @@ struct SJob {
   SBarcodeJob job;
 };
 
-// Where a piece centred in [left, right) of the symbol frame, hung from `top`, has its first
+// Where a segment centred in [left, right) of the symbol frame, hung from `top`, has its first
 // baseline point, for the record at (50, 60).
 POINT Expected(int left, int right, int top, int chars, int quadrant = 0) {
   POINT p{(left + right) / 2 - chars * kCharWidth / 2, top + kAscent};
@@ -96,14 +96,14 @@ POINT Expected(int left, int right, int top, int chars, int quadrant = 0) {
 }
 
 TEST(BarcodeText, EanUpcDigitGroupsAtTheirModules) {
-  struct SPiece {
+  struct SSegment {
     std::u16string text;
     int from, to;  // modules, both included
   };
   struct Case {
     int type;
     const char* data;
-    std::vector<SPiece> pieces;
+    std::vector<SSegment> segments;
   } cases[] = {
       {23, "400638133393", {{u"4", -11, -4}, {u"006381", 4, 45}, {u"333931", 51, 92}}},  // check digit 1 added
       {23, "4006381333931", {{u"4", -11, -4}, {u"006381", 4, 45}, {u"333931", 51, 92}}},  // given with it
@@ -118,13 +118,13 @@ TEST(BarcodeText, EanUpcDigitGroupsAtTheirModules) {
     SJob j(c.type, c.data);
     const LOGFONTW font = Mono();
     EXPECT_EQ(dev.LayoutHumanReadable(j.job, &font, 0), 1) << c.data;
-    ASSERT_EQ(dev.printed.size(), c.pieces.size()) << c.data;
-    for (size_t i = 0; i < c.pieces.size(); ++i) {
-      const SPiece& p = c.pieces[i];
-      EXPECT_EQ(dev.printed[i].text, p.text) << c.data << " piece " << i;
+    ASSERT_EQ(dev.printed.size(), c.segments.size()) << c.data;
+    for (size_t i = 0; i < c.segments.size(); ++i) {
+      const SSegment& p = c.segments[i];
+      EXPECT_EQ(dev.printed[i].text, p.text) << c.data << " segment " << i;
       const POINT want = Expected(p.from * 2, (p.to + 1) * 2, 100, static_cast<int>(p.text.size()));
-      EXPECT_EQ(dev.printed[i].position.x, want.x) << c.data << " piece " << i;
-      EXPECT_EQ(dev.printed[i].position.y, want.y) << c.data << " piece " << i;
+      EXPECT_EQ(dev.printed[i].position.x, want.x) << c.data << " segment " << i;
+      EXPECT_EQ(dev.printed[i].position.y, want.y) << c.data << " segment " << i;
       EXPECT_EQ(dev.printed[i].quadrant, 0);
     }
   }
@@ -166,7 +166,7 @@ TEST(BarcodeText, OtherTypesOneCentredLine) {
   }
 }
 
-TEST(BarcodeText, PiecesTurnWithTheSymbol) {
+TEST(BarcodeText, SegmentsTurnWithTheSymbol) {
   for (int q = 0; q < 4; ++q) {
     CBarcodeTextDev dev;
     SJob j(20, "1234567", q);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
@@ -71,9 +72,33 @@ T SaturateInteger(LONGLONG v) {
   return static_cast<T>(v);
 }
 
+// A bound number is read and written through its bytes: a binding may name a field of a packed
+// record (the device mode's private part has 32-bit fields at offsets that are not multiples
+// of 4), where a T* would be misaligned.
 template <class T>
-T& At(void* p) {
-  return *static_cast<T*>(p);
+class CUnalignedRef {
+ public:
+  explicit CUnalignedRef(void* p) : p_(p) {}
+  operator T() const {
+    T v;
+    std::memcpy(&v, p_, sizeof(T));
+    return v;
+  }
+  CUnalignedRef& operator=(T v) {
+    std::memcpy(p_, &v, sizeof(T));
+    return *this;
+  }
+
+ private:
+  void* p_;
+};
+
+template <class T>
+decltype(auto) At(void* p) {
+  if constexpr (std::is_arithmetic_v<T>)
+    return CUnalignedRef<T>(p);
+  else
+    return *static_cast<T*>(p);
 }
 
 }  // namespace

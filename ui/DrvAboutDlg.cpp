@@ -42,7 +42,9 @@ CStringW WithPrinterName(UINT id, const CStringW& printer) {
 
 // The title and the caption line take the printer's name.
 void FormatNames(CDrvDialog* dlg, CDev* dev, CWnd* caption) {
-  dlg->SetWindowText(WithPrinterName(97, dev->strPrinterName));
+  // The library dialog sets its title from m_strTitle after the controls are made.
+  dlg->m_strTitle = WithPrinterName(97, dev->strPrinterName);
+  dlg->SetWindowText(dlg->m_strTitle);
   caption->SetWindowText(WithPrinterName(128, dev->strPrinterName));
 }
 
@@ -203,10 +205,10 @@ CDrvAboutDlgXX::CDrvAboutDlgXX(CDevVX* device, CWnd* pParent) : CDrvSimpleAboutD
 
 BOOL CDrvAboutDlgXX::CreateControls() {
   if (!CDrvSimpleAboutDlg::CreateControls()) return FALSE;
-  CStringW windowTitle, captionText;
-  GetWindowText(windowTitle);
+  CStringW captionText;
   caption.GetWindowText(captionText);
-  SetWindowText(windowTitle + u" " + captionText);
+  m_strTitle = m_strTitle + u" " + captionText;
+  SetWindowText(m_strTitle);
   CStringW text;
   text.LoadString(775);
   title.SetWindowText(text);

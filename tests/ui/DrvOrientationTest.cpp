@@ -47,6 +47,10 @@ class ChoicePanels : public ::testing::Test {
     AfxPumpMessages();
     panel->SendMessage(WM_CTL_LOAD);
   }
+  // Writes a picture of the host when QV_UI_PICTURES names a folder.
+  void Picture(const char* name) {
+    if (const char* dir = std::getenv("QV_UI_PICTURES")) QvRenderWindow(host.m_hWnd, (std::string(dir) + "/" + name).c_str());
+  }
   static bool Checked(CWnd* panel, int id) { return panel->GetDlgItem(id)->SendMessage(BM_GETCHECK) == BST_CHECKED; }
 
   qvtest::ResourceModule resources;
@@ -87,6 +91,8 @@ TEST_F(ChoicePanels, TheOrientationPictureFollowsTheChoices) {
     EXPECT_EQ(draws[0].rfind("ImageList_Draw(" + std::to_string(s.picture) + ",", 0), 0u) << draws[0];
     DeleteDC(dc);
   }
+  Click(&panel, 354);
+  Picture("orientation.png");
   // The picture takes the right 60 units less 7 of the panel, 7 in from its top and bottom.
   const RECT pic = ctltest::DluRect(&panel.picture);
   RECT client{};
@@ -101,7 +107,7 @@ TEST_F(ChoicePanels, PatternsAreOfferedOnlyForThePatternedMethod) {
   dm->dmDitherType = 1;
   priv->nHalftonePattern = 2;
   CDrvHalfTone panel(dev.get());
-  ASSERT_TRUE(Make(&panel, 420, 50));
+  ASSERT_TRUE(Make(&panel, 420, 62));
   for (int id : {425, 426, 427}) {
     EXPECT_FALSE(panel.GetDlgItem(id)->IsWindowEnabled()) << id;
     EXPECT_TRUE(panel.GetDlgItem(id)->IsWindowVisible()) << id;
@@ -112,6 +118,7 @@ TEST_F(ChoicePanels, PatternsAreOfferedOnlyForThePatternedMethod) {
   for (int id : {425, 426, 427}) EXPECT_TRUE(panel.GetDlgItem(id)->IsWindowEnabled()) << id;
   Click(&panel, 427);
   EXPECT_EQ(priv->nHalftonePattern, 3);
+  Picture("halftone.png");
   Click(&panel, 424);
   EXPECT_EQ(dm->dmDitherType, 5u);
   EXPECT_FALSE(panel.GetDlgItem(425)->IsWindowEnabled());
@@ -120,7 +127,7 @@ TEST_F(ChoicePanels, PatternsAreOfferedOnlyForThePatternedMethod) {
   dev->bReadOnly = TRUE;
   dm->dmDitherType = 3;
   CDrvHalfTone locked(dev.get());
-  ASSERT_TRUE(Make(&locked, 440, 50));
+  ASSERT_TRUE(Make(&locked, 440, 62));
   locked.SendMessage(WM_CTL_DATACHANGED);
   for (int id : {422, 423, 425, 426, 427}) EXPECT_FALSE(locked.GetDlgItem(id)->IsWindowEnabled()) << id;
 }
@@ -128,7 +135,7 @@ TEST_F(ChoicePanels, PatternsAreOfferedOnlyForThePatternedMethod) {
 TEST_F(ChoicePanels, TheTrueTypeChoiceIsStored) {
   dm->dmTTOption = 1;
   CDrvTrueType panel(dev.get());
-  ASSERT_TRUE(Make(&panel, 510, 110));
+  ASSERT_TRUE(Make(&panel, 510, 136));
   EXPECT_TRUE(Checked(&panel, 512));
   Click(&panel, 514);
   EXPECT_EQ(dm->dmTTOption, 1027);
@@ -141,6 +148,7 @@ TEST_F(ChoicePanels, TheTrueTypeChoiceIsStored) {
   EXPECT_EQ(text.top, radio.bottom);
   EXPECT_EQ(text.bottom - text.top, 20);
   EXPECT_EQ(panel.GetDlgItem(516)->SendMessage(WM_CTL_GETHELPID), 237);
+  Picture("truetype.png");
 }
 
 // The black share of a 1-bit picture.
@@ -186,6 +194,11 @@ TEST_F(ChoicePanels, ThePreviewChangesWithTheMethodAndTheBrightness) {
   render(5, 1, 0);
   EXPECT_GT(Darkness(preview.display), 0.2);
   EXPECT_LT(Darkness(preview.display), 0.8);
+  preview.Invalidate(TRUE);
+  Picture("preview-diffusion.png");
+  render(3, 1, 0);
+  preview.Invalidate(TRUE);
+  Picture("preview-pattern1.png");
   preview.DestroyWindow();
 }
 

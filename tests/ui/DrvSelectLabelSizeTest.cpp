@@ -3,7 +3,9 @@
 // the page's validation clamping what was typed, and a read-only device.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "driver/Dev.h"
 #include "driver/DrvPrivateDevMode.h"
@@ -45,6 +47,10 @@ class LabelSize : public ::testing::Test {
     host.SendMessage(WM_SIZE, 0, MAKELPARAM(client.Width(), client.Height()));
     panel->SendMessage(WM_CTL_LOAD);
     return TRUE;
+  }
+  // Writes a picture of the host when QV_UI_PICTURES names a folder.
+  void Picture(const char* name) {
+    if (const char* dir = std::getenv("QV_UI_PICTURES")) QvRenderWindow(host.m_hWnd, (std::string(dir) + "/" + name).c_str());
   }
   static CStringW Text(CWnd* w) {
     CStringW t;
@@ -130,8 +136,11 @@ TEST_F(LabelSize, TheGapAndTheOffsetsBindThePackedPrivateFields) {
   EXPECT_EQ(offsets.xEdit.GetDlgCtrlID(), 332);
   EXPECT_EQ(offsets.yLabel.GetDlgCtrlID(), 335);
   EXPECT_EQ(offsets.yEdit.SendMessage(WM_CTL_GETHELPID), 134);
+  // The gap lies 2 bytes past a 4-byte boundary: the binding must not read it as an int.
+  EXPECT_NE(reinterpret_cast<uintptr_t>(&priv->nLabelGap) % alignof(int), 0u);
   Type(&sizes.gapEdit, u"2.5");
   EXPECT_EQ(priv->nLabelGap, 250);
+  Picture("labelsize.png");
   Type(&offsets.yEdit, u"-0.07");
   EXPECT_EQ(priv->nPrintOffsetY, -7);
   SetUnit(2, 3);

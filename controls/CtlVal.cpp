@@ -3,8 +3,8 @@
 #include "controls/CtlVal.h"
 
 #include <cmath>
-#include <cstdint>
 #include <cstring>
+#include <cstdint>
 #include <limits>
 #include <type_traits>
 
@@ -72,31 +72,30 @@ T SaturateInteger(LONGLONG v) {
   return static_cast<T>(v);
 }
 
-// A bound number is read and written through its bytes: a binding may name a field of a packed
-// record (the device mode's private part has 32-bit fields at offsets that are not multiples
-// of 4), where a T* would be misaligned.
+// A bound number read and written through memcpy: bindings point into packed records (the
+// private device mode's fields lie at any byte offset), so the variable may be misaligned.
 template <class T>
-class CUnalignedRef {
+class CUnaligned {
  public:
-  explicit CUnalignedRef(void* p) : p_(p) {}
+  explicit CUnaligned(void* p) : m_p(p) {}
   operator T() const {
     T v;
-    std::memcpy(&v, p_, sizeof(T));
+    std::memcpy(&v, m_p, sizeof v);
     return v;
   }
-  CUnalignedRef& operator=(T v) {
-    std::memcpy(p_, &v, sizeof(T));
+  CUnaligned& operator=(T v) {
+    std::memcpy(m_p, &v, sizeof v);
     return *this;
   }
 
  private:
-  void* p_;
+  void* m_p;
 };
 
 template <class T>
 decltype(auto) At(void* p) {
   if constexpr (std::is_arithmetic_v<T>)
-    return CUnalignedRef<T>(p);
+    return CUnaligned<T>(p);
   else
     return *static_cast<T*>(p);
 }

@@ -1,12 +1,16 @@
 // The property-page objects of the driver's sheets.
 #include "ui/DrvPropertyPage.h"
 
+#include "controls/CtlBitmap.h"
 #include "controls/CtlButton.h"
 #include "controls/CtlMessages.h"
 #include "controls/CtlVal.h"
 #include "driver/DrvPrivateDevMode.h"
 #include "engine/DevVX.h"
+#include "spool/Halftone.h"
 #include "ui/DrvDialog.h"
+#include "ui/DrvOrientation.h"
+#include "ui/DrvSelectLabelSize.h"
 #include "ui/DrvSimplePanels.h"
 #include "util/LibraryFont.h"
 #include "util/WindowHelpers.h"
@@ -20,8 +24,13 @@ namespace {
 constexpr int kUnitListId = 46;
 constexpr int kUnitChoices[] = {1, 2, 3};
 
-// The length-unit choice of the advanced page.
+// The halftone preview, the controls whose change refreshes it, and the length-unit choice.
+constexpr int kHalftonePreviewId = 410;
+constexpr int kHalftoneMethodId = 420;
+constexpr int kBrightnessId = 430;
 constexpr int kLengthUnitId = 710;
+// The preview's style: child, visible, disabled (it takes no input), group.
+constexpr DWORD kHalftonePreviewStyle = 0x58020000u;
 
 SCtlCreateDat Descriptor(CWnd* control, const CCtlVal& binding, DWORD dwStyle, UINT nID, const SCtlEdge& left,
                          const SCtlEdge& top, const SCtlEdge& right, const SCtlEdge& bottom, int nTextID, int nHelpID,
@@ -94,7 +103,7 @@ BOOL CDrvPropertyPage::OnApply() {
 BOOL CDrvPropertyPage::OnSetActive() {
   ApplyUnitSetting(nullptr);
   LoadControls();
-  // The halftone preview is refreshed by the page that has it (a later part of the driver).
+  if (GetDlgItem(kHalftoneMethodId)) UpdateHalftonePreview(nullptr);
   return CCtlPropertyPage::OnSetActive();
 }
 
@@ -104,7 +113,9 @@ void CDrvPropertyPage::OnBeforeLoad() {
 }
 
 void CDrvPropertyPage::OnDataChanged(CWnd* pSender) {
-  if (pSender && pSender->m_hWnd && pSender->GetDlgCtrlID() == kLengthUnitId) ApplyUnitSetting(pSender);
+  const int id = pSender && pSender->m_hWnd ? pSender->GetDlgCtrlID() : 0;
+  if (id == kHalftoneMethodId || id == kBrightnessId) UpdateHalftonePreview(pSender);
+  if (id == kLengthUnitId) ApplyUnitSetting(pSender);
   CCtlPropertyPage::OnDataChanged(pSender);
   LoadControls();
 }
@@ -123,6 +134,17 @@ int CDrvPropertyPage::ApplyUnitSetting(CWnd*) {
   g_ctlUnitDecimals[CTL_UNIT_LENGTH] = u.lengthDecimals;
   g_ctlUnitDecimals[CTL_UNIT_SPEED] = u.speedDecimals;
   return choice;
+}
+
+void CDrvPropertyPage::UpdateHalftonePreview(CWnd*) {
+  auto* preview = dynamic_cast<CCtlHalftoneBitmap*>(GetDlgItem(kHalftonePreviewId));
+  if (!preview || !m_pDevice || !m_pDevice->pDevMode) return;
+  auto params = std::make_unique<SHalftoneParams>();
+  m_pDevice->InitHalftone(params.get());
+  m_pDevice->BuildToneCurves(params.get());
+  m_pDevice->HalftoneBitmap(params.get(), preview->source, preview->display);
+  params.reset();
+  preview->Invalidate(TRUE);
 }
 
 BOOL CDrvPropertyPage::BuildPage() { return TRUE; }
@@ -159,6 +181,14 @@ BOOL CDrvPropertyPage::AddButton(UINT nID, int nTextID, int nHelpID, DWORD dwSty
   return AddOwned(std::make_unique<CCtlButton>(), dat);
 }
 
+BOOL CDrvPropertyPage::AddHalftoneBitmap(const CCtlVal& binding, UINT nID, int nDibID, int nHelpID, DWORD,
+                                         SCtlEdge left, SCtlEdge top, SCtlEdge right, SCtlEdge bottom) {
+  auto preview = std::make_unique<CCtlHalftoneBitmap>();
+  preview->LoadDib(static_cast<UINT>(nDibID));
+  SCtlCreateDat dat = Descriptor(nullptr, binding, kHalftonePreviewStyle, nID, left, top, right, bottom, 0, nHelpID);
+  return AddOwned(std::move(preview), dat);
+}
+
 BOOL CDrvPropertyPage::AddCheckBox(const CCtlVal& binding, UINT nID, int nTextID, int nHelpID, DWORD dwStyle,
                                    SCtlEdge left, SCtlEdge top, SCtlEdge right, SCtlEdge bottom, int nLabelWidth) {
   SCtlCreateDat dat = Descriptor(nullptr, binding, dwStyle, nID, left, top, right, bottom, 0, nHelpID, nTextID, nLabelWidth);
@@ -187,6 +217,30 @@ BOOL CDrvPropertyPage::AddSlider(const CCtlVal& binding, UINT nID, int nTextID, 
                                  SCtlEdge left, SCtlEdge top, SCtlEdge right, SCtlEdge bottom, int nLabelWidth) {
   SCtlCreateDat dat = Descriptor(nullptr, binding, dwStyle, nID, left, top, right, bottom, 0, nHelpID, nTextID, nLabelWidth);
   return AddOwned(std::make_unique<CDrvSlider>(m_pDevice), dat);
+}
+
+BOOL CDrvPropertyPage::AddSelectLabelSizeNoGap(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                               SCtlEdge right, SCtlEdge bottom) {
+  SCtlCreateDat dat = Descriptor(nullptr, CCtlVal(), dwStyle, nID, left, top, right, bottom, 0, nHelpID);
+  return AddOwned(std::make_unique<CDrvSelectLabelSizeNoGap>(m_pDevice), dat);
+}
+
+BOOL CDrvPropertyPage::AddOrientation(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                      SCtlEdge right, SCtlEdge bottom) {
+  SCtlCreateDat dat = Descriptor(nullptr, CCtlVal(), dwStyle, nID, left, top, right, bottom, 0, nHelpID);
+  return AddOwned(std::make_unique<CDrvOrientation>(m_pDevice), dat);
+}
+
+BOOL CDrvPropertyPage::AddHalfTone(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top, SCtlEdge right,
+                                   SCtlEdge bottom) {
+  SCtlCreateDat dat = Descriptor(nullptr, CCtlVal(), dwStyle, nID, left, top, right, bottom, 0, nHelpID);
+  return AddOwned(std::make_unique<CDrvHalfTone>(m_pDevice), dat);
+}
+
+BOOL CDrvPropertyPage::AddTrueType(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top, SCtlEdge right,
+                                   SCtlEdge bottom) {
+  SCtlCreateDat dat = Descriptor(nullptr, CCtlVal(), dwStyle, nID, left, top, right, bottom, 0, nHelpID);
+  return AddOwned(std::make_unique<CDrvTrueType>(m_pDevice), dat);
 }
 
 BOOL CDrvPropertyPage::AddUnits(UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,

@@ -51,6 +51,9 @@ class CDrvPropertyPage : public CCtlPropertyPage {
   virtual BOOL AddLayoutAnchor(SCtlEdge left, SCtlEdge top, SCtlEdge right, SCtlEdge bottom);
   virtual BOOL AddButton(UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
                          SCtlEdge right, SCtlEdge bottom);
+  // The halftone preview: the "DIB" resource nDibID is its grey sample.
+  virtual BOOL AddHalftoneBitmap(const CCtlVal& binding, UINT nID, int nDibID, int nHelpID, DWORD dwStyle,
+                                 SCtlEdge left, SCtlEdge top, SCtlEdge right, SCtlEdge bottom);
   virtual BOOL AddCheckBox(const CCtlVal& binding, UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left,
                            SCtlEdge top, SCtlEdge right, SCtlEdge bottom, int nLabelWidth);
   // The item-data table, when given, has nItemDataCount entries (0: as many as the list has
@@ -63,6 +66,16 @@ class CDrvPropertyPage : public CCtlPropertyPage {
                        int nMin, int nMax);
   virtual BOOL AddSlider(const CCtlVal& binding, UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left,
                          SCtlEdge top, SCtlEdge right, SCtlEdge bottom, int nLabelWidth);
+  // The setting panels of the label size without gap, the orientation, the halftoning and the
+  // TrueType handling; each binds its own device-mode fields.
+  virtual BOOL AddSelectLabelSizeNoGap(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                       SCtlEdge right, SCtlEdge bottom);
+  virtual BOOL AddOrientation(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top, SCtlEdge right,
+                              SCtlEdge bottom);
+  virtual BOOL AddHalfTone(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top, SCtlEdge right,
+                           SCtlEdge bottom);
+  virtual BOOL AddTrueType(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top, SCtlEdge right,
+                           SCtlEdge bottom);
   // The length-unit choice (mm, cm, inch) of the device mode.
   virtual BOOL AddUnits(UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top, SCtlEdge right,
                         SCtlEdge bottom, int nLabelWidth);
@@ -75,6 +88,8 @@ class CDrvPropertyPage : public CCtlPropertyPage {
   virtual void ForceEnableControls(std::initializer_list<int> ids);
   // Sets the library's length and speed units from the device mode's choice; returns the choice.
   virtual int ApplyUnitSetting(CWnd* pSender);
+  // Renders the halftone preview (control 410) from the device mode's halftone settings.
+  virtual void UpdateHalftonePreview(CWnd* pSender);
 
   // The control, disabled when the device is read-only, created with the page as parent.
   BOOL AddControl(SCtlCreateDat& dat);

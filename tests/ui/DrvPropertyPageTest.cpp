@@ -4,6 +4,7 @@
 // Apply saving only the unsaved collections, read-only pages, and the copies edit's spin.
 #include <gtest/gtest.h>
 
+#include "controls/CtlBitmap.h"
 #include "controls/CtlVal.h"
 #include "driver/DrvPrivateDevMode.h"
 #include "tests/controls/CtlItemTestWindows.h"
@@ -236,6 +237,45 @@ TEST_F(PageHost, TheCopiesSpinRunsFromOneToTheModelsMaximumAndWraps) {
   EXPECT_EQ(Public().dmCopies, most);  // written without a thousands separator, read back whole
   step(false);
   EXPECT_EQ(Public().dmCopies, most - 1);
+}
+
+// The black pixels of the preview's picture.
+int BlackPixels(const CDibImage& image) {
+  int black = 0;
+  for (int y = 0; y < std::abs(image.GetHeight()); ++y)
+    for (int x = 0; x < image.GetWidth(); ++x) black += image.GetPixel(y, x) == 0;
+  return black;
+}
+
+TEST_F(PageHost, TheHalftonePreviewFollowsActivationAndTheBrightness) {
+  Public().dmDitherType = 3;  // patterned
+  Priv().nHalftonePattern = 1;
+  Priv().nBrightness = 0;
+  CTestPage page(&dev);
+  page.build = [&](CTestPage& p) {
+    p.AddHalftoneBitmap(CCtlVal(), 410, 140, 160, 0, {P, 0, 7}, {P, 1, 7}, {P, 2, -7}, {S, 1, 120});
+    p.AddHalfTone(420, 164, kPanelStyle, {P, 0, 7}, {PREV, 3, 0}, {P, 2, -7}, {S, 1, 60});
+    void* brightness = &Priv().nBrightness;
+    p.AddSlider(CCtlVal(static_cast<int*>(brightness)), 430, 30, 128, kPanelStyle, {P, 0, 7}, {PREV, 3, 0}, {P, 2, -7},
+                {S, 1, 22}, 100);
+  };
+  Show(page);
+  auto* preview = dynamic_cast<CCtlHalftoneBitmap*>(page.GetDlgItem(410));
+  ASSERT_TRUE(preview);
+  ASSERT_FALSE(preview->source.IsEmpty());
+  ASSERT_FALSE(preview->display.IsEmpty());
+  EXPECT_FALSE(preview->GetStyle() & WS_TABSTOP);
+  EXPECT_EQ(BlackPixels(preview->display), 0);  // nothing rendered before the page is shown
+  page.OnSetActive();
+  const int atZero = BlackPixels(preview->display);
+  EXPECT_GT(atZero, 0);
+  // The user drags the brightness up: the preview is rendered again, lighter.
+  auto* slider = static_cast<CDrvSlider*>(page.GetDlgItem(430));
+  slider->m_slider.SendMessage(TBM_SETPOS, TRUE, 80);
+  slider->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 80), reinterpret_cast<LPARAM>(slider->m_slider.m_hWnd));
+  AfxPumpMessages();
+  EXPECT_EQ(static_cast<int>(Priv().nBrightness), 80);
+  EXPECT_LT(BlackPixels(preview->display), atZero);
 }
 
 }  // namespace

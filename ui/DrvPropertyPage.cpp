@@ -8,11 +8,13 @@
 #include "driver/DrvPrivateDevMode.h"
 #include "engine/DevVX.h"
 #include "spool/Halftone.h"
+#include "ui/DrvAboutDlg.h"
 #include "ui/DrvDialog.h"
 #include "ui/DrvOrientation.h"
 #include "ui/DrvSelectLabelSize.h"
 #include "ui/DrvSimplePanels.h"
 #include "util/LibraryFont.h"
+#include "util/MulString.h"
 #include "util/WindowHelpers.h"
 
 IMPLEMENT_DYNAMIC(CDrvPropertyPage, CCtlPropertyPage)
@@ -257,7 +259,179 @@ BOOL CDrvPropertyPage::AddUnits(UINT nID, int nTextID, int nHelpID, DWORD dwStyl
 
 // ---- CDrvPropertyPageVX ----
 
+namespace {
+
+constexpr DWORD kButtonStyle = 0x50010000u;  // child, visible, tab stop
+constexpr DWORD kPanelStyle = 0x50000400u;   // child, visible, a control of its parent dialog
+
+constexpr SCtlEdge Edge(LONGLONG ref, int edge, int offset) { return SCtlEdge{ref, edge, offset}; }
+constexpr SCtlEdge kParentLeft7 = {CTL_REF_PARENT, CTL_EDGE_LEFT, 7};
+constexpr SCtlEdge kParentTop7 = {CTL_REF_PARENT, CTL_EDGE_TOP, 7};
+constexpr SCtlEdge kParentRight7 = {CTL_REF_PARENT, CTL_EDGE_RIGHT, -7};
+constexpr SCtlEdge kParentBottom7 = {CTL_REF_PARENT, CTL_EDGE_BOTTOM, -7};
+constexpr SCtlEdge kPrevBottom = {CTL_REF_PREV, CTL_EDGE_BOTTOM, 0};
+constexpr SCtlEdge kPreferred = {CTL_REF_PREFSIZE, 50, 999};  // minimum 50, maximum 999
+constexpr SCtlEdge Height(int h) { return SCtlEdge{CTL_REF_SELF, CTL_EDGE_TOP, h}; }
+
+// The media-type choices of the model configuration's label page.
+constexpr int kMediaTypeValues[] = {1, 0};
+constexpr LPCWSTR kMediaTypeNames[] = {u"MediaTypeUICombo", u"MediaTypeUINone"};
+
+template <class T>
+T* AsBinding(auto& packedField) {
+  return static_cast<T*>(static_cast<void*>(&packedField));
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CDrvPropertyPageVX, CDrvPropertyPage)
+  ON_BN_CLICKED(373, OnAbout)
+  ON_BN_CLICKED(870, OnDeleteDownloadedFonts)
+END_MESSAGE_MAP()
+
 CDrvPropertyPageVX::CDrvPropertyPageVX(CDevVX* device, int pageId, int printerPage)
     : CDrvPropertyPage(device, pageId, printerPage), m_pDeviceVX(device) {}
 
 CDrvPropertyPageVX::~CDrvPropertyPageVX() = default;
+
+BOOL CDrvPropertyPageVX::BuildPage() {
+  if (!m_pDeviceVX || !m_pDeviceVX->pModel || !m_pDeviceVX->pDevMode) return FALSE;
+  switch (m_nPageId) {
+    case 100: return BuildPrinterSettingsPage();
+    case 300: return BuildLabelPage();
+    case 400: return BuildGraphicsPage();
+    case 500: return BuildFontsPage();
+    case 700: return BuildAdvancedPage();
+    default: return FALSE;  // 600, the multi-format page, is built by a later part of the driver
+  }
+}
+
+BOOL CDrvPropertyPageVX::BuildPrinterSettingsPage() {
+  CDevVX& dev = *m_pDeviceVX;
+  const SCtlEdge prevLeft = Edge(CTL_REF_PREV, CTL_EDGE_LEFT, 0), below = Edge(CTL_REF_PREV, CTL_EDGE_BOTTOM, 7);
+  const SCtlEdge prevRight = Edge(CTL_REF_PREV, CTL_EDGE_RIGHT, 0);
+  AddLayoutAnchor(kParentLeft7, kParentTop7, kParentRight7, Height(0));
+  if (dev.pConfig->GetInt(u"UI/PrinterProperties/PrinterSettings/FontMapping/bShow", 1))
+    AddButton(211, 10, 152, kButtonStyle, prevLeft, below, Edge(CTL_REF_SELF, CTL_EDGE_LEFT, 150), Height(14));
+  if (dev.pModel->bBarcodeFonts) AddButton(212, 401, 285, kButtonStyle, prevLeft, below, prevRight, Height(14));
+  if (dev.pModel->bDateFonts) AddButton(260, 723, 0, kButtonStyle, prevLeft, below, prevRight, Height(14));
+  AddButton(1210, 706, 0, kButtonStyle, prevLeft, below, prevRight, Height(14));
+  AddButton(373, 29, 100, kButtonStyle, kPreferred, Edge(CTL_REF_SELF, CTL_EDGE_BOTTOM, -14), kParentRight7,
+            kParentBottom7);
+  ForceEnableControls({211, 212, 373});
+  return TRUE;
+}
+
+BOOL CDrvPropertyPageVX::BuildLabelPage() {
+  CDevVX& dev = *m_pDeviceVX;
+  AddLayoutAnchor(kParentLeft7, kParentTop7, kParentRight7, Height(0));
+  if (dev.pConfig->GetEnum(u"UI/DocumentProperties/Label/MediaType", 1, 2, kMediaTypeValues, kMediaTypeNames) == 1)
+    AddPaperSupport(1110, 613, 324, kPanelStyle, kParentLeft7, kPrevBottom, kParentRight7, Height(18));
+  AddSelectLabelSizeNoGap(310, 211, kPanelStyle, kParentLeft7, kPrevBottom, kParentRight7, Height(48));
+  AddOrientation(350, 198, kPanelStyle, kParentLeft7, kPrevBottom, kParentRight7, Height(42));
+  if (dev.pConfig->GetInt(u"UI/DocumentProperties/Label/Copies/bShow", 1)) {
+    const int text = dev.strFamily.CompareNoCase(u"RZV") == 0 ? 621 : 31;
+    DEVMODEW& dm = *DevModePublic(dev.pDevMode);
+    AddEdit(CCtlVal(&dm.dmCopies), 360, text, 129, kPanelStyle, kParentLeft7, kPrevBottom, kParentRight7, Height(18),
+            100, 60, TRUE, 1, dev.pModel->nMaxCopies);
+  }
+  const SCtlEdge aboveBottom = Edge(CTL_REF_SELF, CTL_EDGE_BOTTOM, -14);
+  AddButton(1100, 611, 325, kButtonStyle, kParentLeft7, aboveBottom, kPreferred, kParentBottom7);
+  if (dev.pConfig->GetInt(u"UI/DocumentProperties/Label/TestPrint/bShow", 0))
+    AddButton(1120, 703, 0, kButtonStyle, Edge(CTL_REF_PREV, CTL_EDGE_RIGHT, 7), Edge(CTL_REF_PREV, CTL_EDGE_TOP, 0),
+              kPreferred, Edge(CTL_REF_PREV, CTL_EDGE_BOTTOM, 0));
+  AddButton(373, 29, 100, kButtonStyle, kPreferred, aboveBottom, kParentRight7, kParentBottom7);
+  ForceEnableControls({371, 372, 373});
+  return TRUE;
+}
+
+BOOL CDrvPropertyPageVX::BuildGraphicsPage() {
+  CDevVX& dev = *m_pDeviceVX;
+  AddHalftoneBitmap(CCtlVal(), 410, 140, 160, kHalftonePreviewStyle, kParentLeft7, kParentTop7, kParentRight7,
+                    Height(IsJapaneseDialogFont() ? 110 : 120));
+  AddHalfTone(420, 164, kPanelStyle, kParentLeft7, kPrevBottom, kParentRight7, Height(60));
+  AddSlider(CCtlVal(AsBinding<int>(DevModePrivate(dev.pDevMode)->nBrightness)), 430, 30, 128, kPanelStyle,
+            kParentLeft7, kPrevBottom, kParentRight7, Height(22), 100);
+  return TRUE;
+}
+
+BOOL CDrvPropertyPageVX::BuildFontsPage() {
+  AddTrueType(510, 238, kPanelStyle, kParentLeft7, kParentTop7, kParentRight7, Height(126));
+  return TRUE;
+}
+
+BOOL CDrvPropertyPageVX::BuildAdvancedPage() {
+  CDevVX& dev = *m_pDeviceVX;
+  SDrvPrivateDevMode& priv = *DevModePrivate(dev.pDevMode);
+  AddUnits(710, 47, 240, kPanelStyle, kParentLeft7, kParentTop7, kParentRight7, Height(18), 100);
+  if (dev.pConfig->GetInt(u"Graphics/bCanOptimize", 0))
+    AddCheckBox(CCtlVal(AsBinding<DWORD>(priv.bOptimizeGraphics)), 840, 213, 197, kPanelStyle, kParentLeft7,
+                kPrevBottom, kParentRight7, Height(18), 100);
+  // The box's value has a defined content whether or not the box is made.
+  m_bTrueTypeAsGraphics = DevModePublic(dev.pDevMode)->dmTTOption == 1;
+  m_bTrueTypeShown = m_bTrueTypeAsGraphics;
+  if (dev.pConfig->GetInt(u"UI/DocumentProperties/Advanced/TruTypeAsGraphics/bShow", 0)) {
+    m_bTrueTypeBoxBuilt = AddCheckBox(CCtlVal(&m_bTrueTypeAsGraphics), 850, 719, 326, kPanelStyle, kParentLeft7,
+                                      kPrevBottom, kParentRight7, Height(28), 100);
+  }
+  if (dev.pConfig->GetInt(u"UI/DocumentProperties/Advanced/TrueTypeDownloadManagement/bShow", 0)) {
+    const auto& modes = dev.pModel->TTDownloadModes;
+    AddTextOptions(CCtlVal(AsBinding<DWORD>(priv.nTrueTypeDownload)), 860, 720, 327, kPanelStyle, kParentLeft7,
+                   kPrevBottom, kParentRight7, Height(18), 100, modes.nItemTextId, modes.pList, nullptr,
+                   modes.pList ? modes.nCount : 0);
+    AddButton(870, 722, 328, kButtonStyle, Edge(CTL_REF_PREV, CTL_EDGE_LEFT, 0), Edge(CTL_REF_PREV, CTL_EDGE_BOTTOM, 3),
+              Edge(CTL_REF_PREV, CTL_EDGE_RIGHT, 0), Height(14));
+  }
+  return TRUE;
+}
+
+void CDrvPropertyPageVX::OnBeforeLoad() {
+  CDrvPropertyPage::OnBeforeLoad();
+  if (m_nPageId != 700 || !m_pDeviceVX || !m_pDeviceVX->pDevMode) return;
+  DEVMODEW& dm = *DevModePublic(m_pDeviceVX->pDevMode);
+  const int value = m_bTrueTypeAsGraphics ? 1 : 0;
+  if (m_bTrueTypeBoxBuilt && value != m_bTrueTypeShown)
+    dm.dmTTOption = static_cast<short>(value ? 1 : 3);  // the box was changed: it decides
+  else
+    m_bTrueTypeAsGraphics = dm.dmTTOption == 1;  // the box follows what another page chose
+  m_bTrueTypeShown = m_bTrueTypeAsGraphics;
+}
+
+BOOL CDrvPropertyPageVX::AddPaperSupport(UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                         SCtlEdge right, SCtlEdge bottom) {
+  const auto& supports = m_pDeviceVX->pModel->PaperSupports;
+  if (supports.nCount < 1 || !supports.pList || supports.pList[0] == 0) return FALSE;
+  SDrvPrivateDevMode& priv = *DevModePrivate(m_pDeviceVX->pDevMode);
+  if (!AddTextOptions(CCtlVal(AsBinding<DWORD>(priv.nPaperSupport)), nID, nTextID, nHelpID, dwStyle, left, top, right,
+                      bottom, 100, 0, nullptr, nullptr))
+    return FALSE;
+  auto* panel = dynamic_cast<CDrvTextOptions*>(m_controls.back().get());
+  CCtlComboBox* combo = panel ? panel->GetComboBox() : nullptr;
+  if (!combo || !combo->m_hWnd) return FALSE;
+  CMulString texts(static_cast<UINT>(supports.nItemTextId), nullptr);
+  combo->SendMessage(WM_SETREDRAW, FALSE);
+  combo->ResetContent();
+  for (int i = 0; i < supports.nCount; ++i) {
+    const int v = supports.pList[i];
+    if (v < 0 || v >= texts.GetCount()) continue;  // a value without a text is left out
+    const int at = combo->AddString(texts.GetAt(v));
+    if (at >= 0) combo->SetItemData(at, static_cast<DWORD_PTR>(v));
+  }
+  combo->SendMessage(WM_SETREDRAW, TRUE);
+  combo->Invalidate(TRUE);
+  panel->LoadControls();
+  return TRUE;
+}
+
+void CDrvPropertyPageVX::OnAbout() {
+  CDrvAboutDlgXX dialog(m_pDeviceVX, this);
+  dialog.DoModal();
+}
+
+void CDrvPropertyPageVX::OnDeleteDownloadedFonts() {
+  if (!m_pDeviceVX) return;
+  if (m_pDeviceVX->pPrnProp) m_pDeviceVX->pPrnProp->DownloadedFonts.clear();
+  CStringW path;
+  m_pDeviceVX->GetDownloadedFontsPath(path);
+  if (!path.IsEmpty()) ::DeleteFileW(path);
+}

@@ -124,8 +124,35 @@ class CDrvPropertyPageVX : public CDrvPropertyPage {
   CDrvPropertyPageVX(CDevVX* device, int pageId, int printerPage);
   ~CDrvPropertyPageVX() override;
 
+  // The page's controls by its id: 100 printer settings, 300 label, 400 graphics, 500 fonts,
+  // 700 advanced; FALSE for another id.
+  BOOL BuildPage() override;
+  // Validates; on page 700 the TrueType-as-graphics box and dmTTOption are kept in step.
+  void OnBeforeLoad() override;
+  // The paper-support choice of the model, when it has one whose first value is not 0.
+  virtual BOOL AddPaperSupport(UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                               SCtlEdge right, SCtlEdge bottom);
+
   CDevVX* GetDeviceVX() const { return m_pDeviceVX; }
 
+  // The value behind check box 850 of page 700 (1: TrueType text prints as graphics).
+  int m_bTrueTypeAsGraphics = 0;
+
  protected:
+  BOOL BuildPrinterSettingsPage();
+  BOOL BuildLabelPage();
+  BOOL BuildGraphicsPage();
+  BOOL BuildFontsPage();
+  BOOL BuildAdvancedPage();
+
+  void OnAbout();
+  void OnDeleteDownloadedFonts();
+
   CDevVX* m_pDeviceVX;  // not owned
+  // Box 850 was made, and the value it showed after the last reload: dmTTOption is written
+  // only when the box changed the value, so a choice made on the fonts page stays.
+  int m_bTrueTypeBoxBuilt = 0;
+  int m_bTrueTypeShown = 0;
+
+  DECLARE_MESSAGE_MAP()
 };

@@ -7,6 +7,8 @@
 #include "controls/CtlVal.h"
 #include "driver/DrvPrivateDevMode.h"
 #include "engine/DevVX.h"
+#include "engine/LumoraDriverEngine.h"
+#include "platform/spooler/PrinterDC.h"
 #include "spool/Halftone.h"
 #include "ui/DrvAboutDlg.h"
 #include "ui/DrvDialog.h"
@@ -277,6 +279,11 @@ constexpr SCtlEdge Height(int h) { return SCtlEdge{CTL_REF_SELF, CTL_EDGE_TOP, h
 constexpr int kMediaTypeValues[] = {1, 0};
 constexpr LPCWSTR kMediaTypeNames[] = {u"MediaTypeUICombo", u"MediaTypeUINone"};
 
+// The texts of the test print's outcome and their caption (the button's text).
+constexpr UINT kTestPrintCaption = 703;
+constexpr UINT kTestPrintSentText = 704;
+constexpr UINT kTestPrintFailedText = 705;
+
 template <class T>
 T* AsBinding(auto& packedField) {
   return static_cast<T*>(static_cast<void*>(&packedField));
@@ -285,6 +292,8 @@ T* AsBinding(auto& packedField) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDrvPropertyPageVX, CDrvPropertyPage)
+  ON_BN_CLICKED(1100, OnSetupEngine)
+  ON_BN_CLICKED(1120, OnTestPrint)
   ON_BN_CLICKED(373, OnAbout)
   ON_BN_CLICKED(870, OnDeleteDownloadedFonts)
 END_MESSAGE_MAP()
@@ -421,6 +430,55 @@ BOOL CDrvPropertyPageVX::AddPaperSupport(UINT nID, int nTextID, int nHelpID, DWO
   combo->Invalidate(TRUE);
   panel->LoadControls();
   return TRUE;
+}
+
+void CDrvPropertyPageVX::OnSetupEngine() {
+  CDevVX& dev = *m_pDeviceVX;
+  if (!dev.pEngine || !dev.pDevMode) return;
+  std::vector<BYTE> engineDevMode = dev.MakeEngineDevMode();
+  SEngineDeviceInfo info{};
+  // Opening the context registers it for the device, its event callback and the printer names.
+  const HENGINECTX handle = dev.OpenEngineContext(engineDevMode.data(), info, u"LPT1");
+  if (!handle) return;
+  dev.SetEngineCountry(handle, m_hWnd);
+  const CStringW printer = dev.strPrinterName;
+  dev.pEngine->EscapeW(handle, 8220, printer.GetLength(), printer.GetString(), nullptr);
+  const int result = dev.pEngine->SetupDlgW(handle, m_hWnd, m_hWnd,
+                                            reinterpret_cast<SEngineDevMode*>(engineDevMode.data()), dev.strModel,
+                                            u"LPT1");
+  if (result == 1) dev.EngineDevModeToDevMode(engineDevMode.data(), dev.pDevMode);
+  dev.CloseEngineContext(handle);
+  if (result != 1) return;
+  dev.QueryPaperLimits(0);
+  dev.ValidateDevMode();
+  LoadControls();
+}
+
+void CDrvPropertyPageVX::OnTestPrint() {
+  CDevVX& dev = *m_pDeviceVX;
+  bool printed = false;
+  // The printer's own defaults, not the sheet's working device mode.
+  if (HDC dc = ::CreateDCW(u"WINSPOOL", dev.strPrinterName, nullptr, nullptr)) {
+    DOCINFOW doc{};
+    doc.cbSize = sizeof(doc);
+    doc.lpszDocName = u"Test Print";
+    if (::StartDocW(dc, &doc) > 0) {
+      bool ok = ::StartPage(dc) > 0;
+      HFONT font = ::CreateFontW(60, 0, 0, 0, 0, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                                 CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, u"Arial");
+      HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
+      ok = ::TextOutW(dc, 10, 10, u"Test page", 9) && ok;
+      if (old) ::SelectObject(dc, old);
+      if (font) ::DeleteObject(font);
+      ok = ::EndPage(dc) > 0 && ok;
+      printed = ::EndDoc(dc) > 0 && ok;
+    }
+    ::DeleteDC(dc);
+  }
+  CStringW text, caption;
+  text.LoadString(printed ? kTestPrintSentText : kTestPrintFailedText);
+  caption.LoadString(kTestPrintCaption);
+  ::MessageBoxW(m_hWnd, text, caption, MB_OK | (printed ? MB_ICONINFORMATION : MB_ICONERROR));
 }
 
 void CDrvPropertyPageVX::OnAbout() {

@@ -145,6 +145,11 @@ class CDrvPropertyPageVX : public CDrvPropertyPage {
   BOOL BuildFontsPage();
   BOOL BuildAdvancedPage();
 
+  // The engine's setup dialog on the page's device mode; what the engine's dialog accepts is
+  // taken over, validated and shown.
+  void OnSetupEngine();
+  // A one-line test page on the printer with its own defaults; the outcome is shown to the user.
+  void OnTestPrint();
   void OnAbout();
   void OnDeleteDownloadedFonts();
 

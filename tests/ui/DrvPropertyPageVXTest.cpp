@@ -9,6 +9,8 @@
 
 #include "driver/DrvPrivateDevMode.h"
 #include "engine/DevVX.h"
+#include "engine/LumoraDummytDriverEngine.h"
+#include "platform/spooler/Spooler.h"
 #include "tests/controls/CtlItemTestWindows.h"
 #include "tests/controls/CtlTestWindows.h"
 #include "tests/support/TestSupport.h"
@@ -42,6 +44,11 @@ class CPageDev : public CDevVX {
   explicit CPageDev(const std::string& folder) : CPageDev(GetModelDescriptor("XX"), folder) {}
   void ValidateDevMode() override {}
   void GetDownloadedFontsPath(CStringW& path) override { path = fontsPath; }
+  int EngineDevModeToDevMode(const BYTE* engineDevMode, BYTE* driverDevMode) override {
+    ++takenOver;
+    return CDevVX::EngineDevModeToDevMode(engineDevMode, driverDevMode);
+  }
+  int takenOver = 0;
   CTestConfig& Config() { return *static_cast<CTestConfig*>(pConfig.get()); }
   CStringW fontsPath;
 
@@ -203,6 +210,52 @@ TEST_F(VXPages, DeletingTheDownloadedFontsEmptiesTheListAndRemovesTheFile) {
     EXPECT_TRUE(dev.pPrnProp->DownloadedFonts.empty());
     EXPECT_EQ(::GetFileAttributesW(dev.fontsPath), INVALID_FILE_ATTRIBUTES) << withFonts;
   }
+}
+
+TEST_F(VXPages, TheEnginesSetupDialogRunsThroughTheEngine) {
+  CLumoraDummytDriverEngine engine(QvPathFromLinux(qvtest::DriverDir() + "/qvPDLM11.DLL"));
+  dev.pEngine = &engine;
+  dev.nEngineDevModeSize = 256;
+  auto page = Show(300);
+  ASSERT_TRUE(page->GetDlgItem(1100));
+  QvClearMessageBoxLog();
+  page->SendMessage(WM_COMMAND, MAKEWPARAM(1100, BN_CLICKED), reinterpret_cast<LPARAM>(page->GetDlgItem(1100)->m_hWnd));
+  const auto boxes = QvMessageBoxLog();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"D_SetupDlg");
+  EXPECT_EQ(boxes[0].owner, page->m_hWnd);
+  EXPECT_EQ(dev.takenOver, 1);  // the engine's dialog answered 1: its device mode is taken over
+  page->DestroyWindow();
+  dev.pEngine = nullptr;
+}
+
+TEST_F(VXPages, TheTestPrintTellsTheUserItsOutcome) {
+  dev.Config().ints[u"UI/DocumentProperties/Label/TestPrint/bShow"] = 1;
+  dev.strPrinterName = u"No such printer";
+  auto page = Show(300);
+  CWnd* button = page->GetDlgItem(1120);
+  ASSERT_TRUE(button);
+  QvClearMessageBoxLog();
+  page->SendMessage(WM_COMMAND, MAKEWPARAM(1120, BN_CLICKED), reinterpret_cast<LPARAM>(button->m_hWnd));
+  auto boxes = QvMessageBoxLog();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"The test page could not be printed.");
+  EXPECT_EQ(boxes[0].caption, u"Test Print");
+  EXPECT_EQ(boxes[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
+  // On a printer of the build's driver the page becomes a job of one page for the printer.
+  qvtest::TestPrinter printer(qvtest::TestPrinter::BuiltDriver());
+  ASSERT_TRUE(printer.Ok());
+  dev.strPrinterName = printer.Name();
+  QvClearMessageBoxLog();
+  page->SendMessage(WM_COMMAND, MAKEWPARAM(1120, BN_CLICKED), reinterpret_cast<LPARAM>(button->m_hWnd));
+  boxes = QvMessageBoxLog();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"The test page was sent to the printer.");
+  const auto jobs = QvEnumJobs(printer.Name());
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].document, u"Test Print");
+  EXPECT_EQ(jobs[0].pages, 1u);
+  page->DestroyWindow();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cctype>
 
+#include "controls/CtlBitmap.h"
 #include "controls/CtlButton.h"
 #include "controls/CtlComboBox.h"
 #include "controls/CtlDib.h"
@@ -41,7 +42,7 @@ BOOL CreateGridNotAvailable(CWnd*, SCtlCreateDat&, const RECT&) { return FALSE; 
 // In the order the classes are tested. A row without a function names a class that is
 // recognised but cannot be made here; its creation fails.
 const SCtlFactoryRow kFactoryRows[] = {
-    {"CCtlBitmap", nullptr},
+    {"CCtlBitmap", &CCtlBitmap::CtlCreate},
     {"CCtlButton", &CCtlButton::CtlCreate},
     {"CCtlCheckBox", &CCtlCheckBox::CtlCreate},
     {"CCtlComboBox", &CCtlComboBox::CtlCreate},

@@ -3,6 +3,7 @@
 #include "controls/CtlVal.h"
 
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <type_traits>
@@ -71,9 +72,32 @@ T SaturateInteger(LONGLONG v) {
   return static_cast<T>(v);
 }
 
+// A bound number read and written through memcpy: bindings point into packed records (the
+// private device mode's fields lie at any byte offset), so the variable may be misaligned.
 template <class T>
-T& At(void* p) {
-  return *static_cast<T*>(p);
+class CUnaligned {
+ public:
+  explicit CUnaligned(void* p) : m_p(p) {}
+  operator T() const {
+    T v;
+    std::memcpy(&v, m_p, sizeof v);
+    return v;
+  }
+  CUnaligned& operator=(T v) {
+    std::memcpy(m_p, &v, sizeof v);
+    return *this;
+  }
+
+ private:
+  void* m_p;
+};
+
+template <class T>
+decltype(auto) At(void* p) {
+  if constexpr (std::is_arithmetic_v<T>)
+    return CUnaligned<T>(p);
+  else
+    return *static_cast<T*>(p);
 }
 
 }  // namespace

@@ -1,16 +1,81 @@
 // The property-page objects of the driver's sheets.
 #include "ui/DrvPropertyPage.h"
 
+#include "controls/CtlBitmap.h"
+#include "controls/CtlButton.h"
+#include "controls/CtlMessages.h"
+#include "controls/CtlVal.h"
 #include "driver/DrvPrivateDevMode.h"
 #include "engine/DevVX.h"
+#include "engine/LumoraDriverEngine.h"
+#include "platform/spooler/PrinterDC.h"
+#include "spool/Halftone.h"
+#include "ui/DrvAboutDlg.h"
+#include "ui/DrvDialog.h"
+#include "ui/DrvOrientation.h"
+#include "ui/DrvSelectLabelSize.h"
+#include "ui/DrvSimplePanels.h"
+#include "util/LibraryFont.h"
+#include "util/MulString.h"
+#include "util/WindowHelpers.h"
 
 IMPLEMENT_DYNAMIC(CDrvPropertyPage, CCtlPropertyPage)
 IMPLEMENT_DYNAMIC(CDrvPropertyPageVX, CDrvPropertyPage)
 
+namespace {
+
+// The string list of the length units and the choice each entry stands for.
+constexpr int kUnitListId = 46;
+constexpr int kUnitChoices[] = {1, 2, 3};
+
+// The halftone preview, the controls whose change refreshes it, and the length-unit choice.
+constexpr int kHalftonePreviewId = 410;
+constexpr int kHalftoneMethodId = 420;
+constexpr int kBrightnessId = 430;
+constexpr int kLengthUnitId = 710;
+// The preview's style: child, visible, disabled (it takes no input), group.
+constexpr DWORD kHalftonePreviewStyle = 0x58020000u;
+
+SCtlCreateDat Descriptor(CWnd* control, const CCtlVal& binding, DWORD dwStyle, UINT nID, const SCtlEdge& left,
+                         const SCtlEdge& top, const SCtlEdge& right, const SCtlEdge& bottom, int nTextID, int nHelpID,
+                         INT_PTR p0 = 0, INT_PTR p1 = 0, INT_PTR p2 = 0, INT_PTR p3 = 0, INT_PTR p4 = 0,
+                         INT_PTR p5 = 0) {
+  return SCtlCreateDat(control, binding, dwStyle, nID, left.nRef, left.nEdge, left.nOffset, top.nRef, top.nEdge,
+                       top.nOffset, right.nRef, right.nEdge, right.nOffset, bottom.nRef, bottom.nEdge, bottom.nOffset,
+                       nTextID, nHelpID, p0, p1, p2, p3, p4, p5);
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CDrvPropertyPage, CCtlPropertyPage)
+  ON_MESSAGE(WM_CTL_GETHELPFILE, OnGetHelpFile)
+  ON_MESSAGE(WM_GETFONT, OnGetFontMessage)
+END_MESSAGE_MAP()
+
 CDrvPropertyPage::CDrvPropertyPage(CDev* device, int pageId, int printerPage)
     : m_pDevice(device), m_nPageId(pageId), m_bPrinterPage(printerPage) {}
 
-CDrvPropertyPage::~CDrvPropertyPage() = default;
+// The controls go first (each through its own destructor), then the library page.
+CDrvPropertyPage::~CDrvPropertyPage() { m_controls.clear(); }
+
+HFONT CDrvPropertyPage::OnGetFont() { return GetLibraryFontHandle(); }
+
+LRESULT CDrvPropertyPage::OnGetFontMessage(WPARAM, LPARAM) { return reinterpret_cast<LRESULT>(OnGetFont()); }
+
+LRESULT CDrvPropertyPage::OnGetHelpFile(WPARAM wParam, LPARAM lParam) {
+  DrvCopyHelpFilePath(m_pDevice, wParam, lParam);
+  return 0;
+}
+
+BOOL CDrvPropertyPage::OnInitDialog() {
+  m_slots.AddStandard(FALSE);
+  UseArialFont();
+  BuildPage();
+  CRect client;
+  GetClientRect(&client);
+  SendMessage(WM_SIZE, 0, MAKELPARAM(client.Width(), client.Height()));
+  return CCtlPropertyPage::OnInitDialog();
+}
 
 void CDrvPropertyPage::OnOK() {
   if (!m_pDevice) return;
@@ -25,7 +90,406 @@ void CDrvPropertyPage::OnOK() {
   priv.sPrintOffsetY10 = mirror(priv.nPrintOffsetY);
 }
 
+BOOL CDrvPropertyPage::OnApply() {
+  if (m_pDevice && m_pDevice->pPrnProp) {
+    SPrnProp& prop = *m_pDevice->pPrnProp;
+    if (!prop.SoftFonts.bSaved || !prop.Formats.bSaved || !prop.Pictures.bSaved) {
+      m_pDevice->WinBeginAccessRegistry(TRUE);
+      m_pDevice->SaveSoftFontList();
+      m_pDevice->SaveFormatList();
+      m_pDevice->SavePictureList();
+      m_pDevice->WinEndAccessRegistry();
+    }
+  }
+  return CCtlPropertyPage::OnApply();
+}
+
+BOOL CDrvPropertyPage::OnSetActive() {
+  ApplyUnitSetting(nullptr);
+  LoadControls();
+  if (GetDlgItem(kHalftoneMethodId)) UpdateHalftonePreview(nullptr);
+  return CCtlPropertyPage::OnSetActive();
+}
+
+void CDrvPropertyPage::OnBeforeLoad() {
+  if (m_pDevice) m_pDevice->ValidateDevMode();
+  CCtlPropertyPage::OnBeforeLoad();
+}
+
+void CDrvPropertyPage::OnDataChanged(CWnd* pSender) {
+  const int id = pSender && pSender->m_hWnd ? pSender->GetDlgCtrlID() : 0;
+  if (id == kHalftoneMethodId || id == kBrightnessId) UpdateHalftonePreview(pSender);
+  if (id == kLengthUnitId) ApplyUnitSetting(pSender);
+  CCtlPropertyPage::OnDataChanged(pSender);
+  LoadControls();
+}
+
+int CDrvPropertyPage::ApplyUnitSetting(CWnd*) {
+  if (!m_pDevice || !m_pDevice->pDevMode) return 0;
+  const int choice = DevModePrivate(m_pDevice->pDevMode.get())->nLengthUnit;
+  struct SUnits {
+    int length, speed, lengthDecimals, speedDecimals;
+  };
+  static const SUnits kUnits[] = {{1, 6, 2, -1}, {2, 7, 3, 0}, {3, 8, 3, 0}};
+  if (choice < 1 || choice > 3) return choice;
+  const SUnits& u = kUnits[choice - 1];
+  g_ctlCurUnit[CTL_UNIT_LENGTH] = u.length;
+  g_ctlCurUnit[CTL_UNIT_SPEED] = u.speed;
+  g_ctlUnitDecimals[CTL_UNIT_LENGTH] = u.lengthDecimals;
+  g_ctlUnitDecimals[CTL_UNIT_SPEED] = u.speedDecimals;
+  return choice;
+}
+
+void CDrvPropertyPage::UpdateHalftonePreview(CWnd*) {
+  auto* preview = dynamic_cast<CCtlHalftoneBitmap*>(GetDlgItem(kHalftonePreviewId));
+  if (!preview || !m_pDevice || !m_pDevice->pDevMode) return;
+  auto params = std::make_unique<SHalftoneParams>();
+  m_pDevice->InitHalftone(params.get());
+  m_pDevice->BuildToneCurves(params.get());
+  m_pDevice->HalftoneBitmap(params.get(), preview->source, preview->display);
+  params.reset();
+  preview->Invalidate(TRUE);
+}
+
+BOOL CDrvPropertyPage::BuildPage() { return TRUE; }
+
+void CDrvPropertyPage::EnableControl(BOOL show, BOOL enable, CWnd* control, CWnd* label) {
+  ShowEnableControl(show, m_pDevice && m_pDevice->bReadOnly ? FALSE : enable, control, label);
+}
+
+void CDrvPropertyPage::ForceEnableControls(std::initializer_list<int> ids) { EnableDlgItems(this, ids); }
+
+BOOL CDrvPropertyPage::AddControl(SCtlCreateDat& dat) {
+  if (m_pDevice && m_pDevice->bReadOnly) dat.dwStyle |= WS_DISABLED;
+  return CreateControl(dat);
+}
+
+BOOL CDrvPropertyPage::AddOwned(std::unique_ptr<CWnd> control, SCtlCreateDat& dat) {
+  CWnd* object = control.get();
+  m_controls.push_back(std::move(control));
+  if (CCtlImplementSlots* chain = CtlChainOf(object)) chain->AddStandard(TRUE);
+  dat.pWnd = object;
+  return AddControl(dat);
+}
+
+// ---- The factories ----
+
+BOOL CDrvPropertyPage::AddLayoutAnchor(SCtlEdge left, SCtlEdge top, SCtlEdge right, SCtlEdge bottom) {
+  SCtlCreateDat dat = Descriptor(nullptr, CCtlVal(), 0x48000000u, static_cast<UINT>(-1), left, top, right, bottom, 0, 0);
+  return AddOwned(std::make_unique<CCtlButton>(), dat);
+}
+
+BOOL CDrvPropertyPage::AddButton(UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                 SCtlEdge right, SCtlEdge bottom) {
+  SCtlCreateDat dat = Descriptor(nullptr, CCtlVal(), dwStyle, nID, left, top, right, bottom, nTextID, nHelpID);
+  return AddOwned(std::make_unique<CCtlButton>(), dat);
+}
+
+BOOL CDrvPropertyPage::AddHalftoneBitmap(const CCtlVal& binding, UINT nID, int nDibID, int nHelpID, DWORD,
+                                         SCtlEdge left, SCtlEdge top, SCtlEdge right, SCtlEdge bottom) {
+  auto preview = std::make_unique<CCtlHalftoneBitmap>();
+  preview->LoadDib(static_cast<UINT>(nDibID));
+  SCtlCreateDat dat = Descriptor(nullptr, binding, kHalftonePreviewStyle, nID, left, top, right, bottom, 0, nHelpID);
+  return AddOwned(std::move(preview), dat);
+}
+
+BOOL CDrvPropertyPage::AddCheckBox(const CCtlVal& binding, UINT nID, int nTextID, int nHelpID, DWORD dwStyle,
+                                   SCtlEdge left, SCtlEdge top, SCtlEdge right, SCtlEdge bottom, int nLabelWidth) {
+  SCtlCreateDat dat = Descriptor(nullptr, binding, dwStyle, nID, left, top, right, bottom, 0, nHelpID, nTextID, nLabelWidth);
+  return AddOwned(std::make_unique<CDrvCheckBox>(m_pDevice), dat);
+}
+
+BOOL CDrvPropertyPage::AddTextOptions(const CCtlVal& binding, UINT nID, int nTextID, int nHelpID, DWORD dwStyle,
+                                      SCtlEdge left, SCtlEdge top, SCtlEdge right, SCtlEdge bottom, int nLabelWidth,
+                                      int nListID, const int* pItemData, const CRuntimeClass* pComboClass,
+                                      int nItemDataCount) {
+  SCtlCreateDat dat = Descriptor(nullptr, binding, dwStyle, nID, left, top, right, bottom, 0, nHelpID, nTextID,
+                                 nLabelWidth, nListID, reinterpret_cast<INT_PTR>(pItemData),
+                                 reinterpret_cast<INT_PTR>(pComboClass), pItemData ? nItemDataCount : 0);
+  return AddOwned(std::make_unique<CDrvTextOptions>(m_pDevice), dat);
+}
+
+BOOL CDrvPropertyPage::AddEdit(const CCtlVal& binding, UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left,
+                               SCtlEdge top, SCtlEdge right, SCtlEdge bottom, int nLabelWidth, int nEditWidth,
+                               BOOL bSpin, int nMin, int nMax) {
+  SCtlCreateDat dat = Descriptor(nullptr, binding, dwStyle, nID, left, top, right, bottom, 0, nHelpID, nTextID,
+                                 nLabelWidth, nEditWidth, bSpin, nMin, nMax);
+  return AddOwned(std::make_unique<CDrvEdit>(m_pDevice), dat);
+}
+
+BOOL CDrvPropertyPage::AddSlider(const CCtlVal& binding, UINT nID, int nTextID, int nHelpID, DWORD dwStyle,
+                                 SCtlEdge left, SCtlEdge top, SCtlEdge right, SCtlEdge bottom, int nLabelWidth) {
+  SCtlCreateDat dat = Descriptor(nullptr, binding, dwStyle, nID, left, top, right, bottom, 0, nHelpID, nTextID, nLabelWidth);
+  return AddOwned(std::make_unique<CDrvSlider>(m_pDevice), dat);
+}
+
+BOOL CDrvPropertyPage::AddSelectLabelSizeNoGap(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                               SCtlEdge right, SCtlEdge bottom) {
+  SCtlCreateDat dat = Descriptor(nullptr, CCtlVal(), dwStyle, nID, left, top, right, bottom, 0, nHelpID);
+  return AddOwned(std::make_unique<CDrvSelectLabelSizeNoGap>(m_pDevice), dat);
+}
+
+BOOL CDrvPropertyPage::AddOrientation(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                      SCtlEdge right, SCtlEdge bottom) {
+  SCtlCreateDat dat = Descriptor(nullptr, CCtlVal(), dwStyle, nID, left, top, right, bottom, 0, nHelpID);
+  return AddOwned(std::make_unique<CDrvOrientation>(m_pDevice), dat);
+}
+
+BOOL CDrvPropertyPage::AddHalfTone(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top, SCtlEdge right,
+                                   SCtlEdge bottom) {
+  SCtlCreateDat dat = Descriptor(nullptr, CCtlVal(), dwStyle, nID, left, top, right, bottom, 0, nHelpID);
+  return AddOwned(std::make_unique<CDrvHalfTone>(m_pDevice), dat);
+}
+
+BOOL CDrvPropertyPage::AddTrueType(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top, SCtlEdge right,
+                                   SCtlEdge bottom) {
+  SCtlCreateDat dat = Descriptor(nullptr, CCtlVal(), dwStyle, nID, left, top, right, bottom, 0, nHelpID);
+  return AddOwned(std::make_unique<CDrvTrueType>(m_pDevice), dat);
+}
+
+BOOL CDrvPropertyPage::AddUnits(UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                SCtlEdge right, SCtlEdge bottom, int nLabelWidth) {
+  CCtlVal binding;
+  if (m_pDevice && m_pDevice->pDevMode) {
+    // The field is a packed 32-bit value; the binding reads and writes its bytes.
+    void* field = &DevModePrivate(m_pDevice->pDevMode.get())->nLengthUnit;
+    binding = CCtlVal(static_cast<DWORD*>(field));
+  }
+  return AddTextOptions(binding, nID, nTextID, nHelpID, dwStyle, left, top, right, bottom, nLabelWidth, kUnitListId,
+                        kUnitChoices, nullptr, static_cast<int>(std::size(kUnitChoices)));
+}
+
+// ---- CDrvPropertyPageVX ----
+
+namespace {
+
+constexpr DWORD kButtonStyle = 0x50010000u;  // child, visible, tab stop
+constexpr DWORD kPanelStyle = 0x50000400u;   // child, visible, a control of its parent dialog
+
+constexpr SCtlEdge Edge(LONGLONG ref, int edge, int offset) { return SCtlEdge{ref, edge, offset}; }
+constexpr SCtlEdge kParentLeft7 = {CTL_REF_PARENT, CTL_EDGE_LEFT, 7};
+constexpr SCtlEdge kParentTop7 = {CTL_REF_PARENT, CTL_EDGE_TOP, 7};
+constexpr SCtlEdge kParentRight7 = {CTL_REF_PARENT, CTL_EDGE_RIGHT, -7};
+constexpr SCtlEdge kParentBottom7 = {CTL_REF_PARENT, CTL_EDGE_BOTTOM, -7};
+constexpr SCtlEdge kPrevBottom = {CTL_REF_PREV, CTL_EDGE_BOTTOM, 0};
+constexpr SCtlEdge kPreferred = {CTL_REF_PREFSIZE, 50, 999};  // minimum 50, maximum 999
+constexpr SCtlEdge Height(int h) { return SCtlEdge{CTL_REF_SELF, CTL_EDGE_TOP, h}; }
+
+// The media-type choices of the model configuration's label page.
+constexpr int kMediaTypeValues[] = {1, 0};
+constexpr LPCWSTR kMediaTypeNames[] = {u"MediaTypeUICombo", u"MediaTypeUINone"};
+
+// The texts of the test print's outcome and their caption (the button's text).
+constexpr UINT kTestPrintCaption = 703;
+constexpr UINT kTestPrintSentText = 704;
+constexpr UINT kTestPrintFailedText = 705;
+
+template <class T>
+T* AsBinding(auto& packedField) {
+  return static_cast<T*>(static_cast<void*>(&packedField));
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CDrvPropertyPageVX, CDrvPropertyPage)
+  ON_BN_CLICKED(1100, OnSetupEngine)
+  ON_BN_CLICKED(1120, OnTestPrint)
+  ON_BN_CLICKED(373, OnAbout)
+  ON_BN_CLICKED(870, OnDeleteDownloadedFonts)
+END_MESSAGE_MAP()
+
 CDrvPropertyPageVX::CDrvPropertyPageVX(CDevVX* device, int pageId, int printerPage)
     : CDrvPropertyPage(device, pageId, printerPage), m_pDeviceVX(device) {}
 
 CDrvPropertyPageVX::~CDrvPropertyPageVX() = default;
+
+BOOL CDrvPropertyPageVX::BuildPage() {
+  if (!m_pDeviceVX || !m_pDeviceVX->pModel || !m_pDeviceVX->pDevMode) return FALSE;
+  switch (m_nPageId) {
+    case 100: return BuildPrinterSettingsPage();
+    case 300: return BuildLabelPage();
+    case 400: return BuildGraphicsPage();
+    case 500: return BuildFontsPage();
+    case 700: return BuildAdvancedPage();
+    default: return FALSE;  // 600, the multi-format page, is built by a later part of the driver
+  }
+}
+
+BOOL CDrvPropertyPageVX::BuildPrinterSettingsPage() {
+  CDevVX& dev = *m_pDeviceVX;
+  const SCtlEdge prevLeft = Edge(CTL_REF_PREV, CTL_EDGE_LEFT, 0), below = Edge(CTL_REF_PREV, CTL_EDGE_BOTTOM, 7);
+  const SCtlEdge prevRight = Edge(CTL_REF_PREV, CTL_EDGE_RIGHT, 0);
+  AddLayoutAnchor(kParentLeft7, kParentTop7, kParentRight7, Height(0));
+  if (dev.pConfig->GetInt(u"UI/PrinterProperties/PrinterSettings/FontMapping/bShow", 1))
+    AddButton(211, 10, 152, kButtonStyle, prevLeft, below, Edge(CTL_REF_SELF, CTL_EDGE_LEFT, 150), Height(14));
+  if (dev.pModel->bBarcodeFonts) AddButton(212, 401, 285, kButtonStyle, prevLeft, below, prevRight, Height(14));
+  if (dev.pModel->bDateFonts) AddButton(260, 723, 0, kButtonStyle, prevLeft, below, prevRight, Height(14));
+  AddButton(1210, 706, 0, kButtonStyle, prevLeft, below, prevRight, Height(14));
+  AddButton(373, 29, 100, kButtonStyle, kPreferred, Edge(CTL_REF_SELF, CTL_EDGE_BOTTOM, -14), kParentRight7,
+            kParentBottom7);
+  ForceEnableControls({211, 212, 373});
+  return TRUE;
+}
+
+BOOL CDrvPropertyPageVX::BuildLabelPage() {
+  CDevVX& dev = *m_pDeviceVX;
+  AddLayoutAnchor(kParentLeft7, kParentTop7, kParentRight7, Height(0));
+  if (dev.pConfig->GetEnum(u"UI/DocumentProperties/Label/MediaType", 1, 2, kMediaTypeValues, kMediaTypeNames) == 1)
+    AddPaperSupport(1110, 613, 324, kPanelStyle, kParentLeft7, kPrevBottom, kParentRight7, Height(18));
+  AddSelectLabelSizeNoGap(310, 211, kPanelStyle, kParentLeft7, kPrevBottom, kParentRight7, Height(48));
+  AddOrientation(350, 198, kPanelStyle, kParentLeft7, kPrevBottom, kParentRight7, Height(42));
+  if (dev.pConfig->GetInt(u"UI/DocumentProperties/Label/Copies/bShow", 1)) {
+    const int text = dev.strFamily.CompareNoCase(u"RZV") == 0 ? 621 : 31;
+    DEVMODEW& dm = *DevModePublic(dev.pDevMode);
+    AddEdit(CCtlVal(&dm.dmCopies), 360, text, 129, kPanelStyle, kParentLeft7, kPrevBottom, kParentRight7, Height(18),
+            100, 60, TRUE, 1, dev.pModel->nMaxCopies);
+  }
+  const SCtlEdge aboveBottom = Edge(CTL_REF_SELF, CTL_EDGE_BOTTOM, -14);
+  AddButton(1100, 611, 325, kButtonStyle, kParentLeft7, aboveBottom, kPreferred, kParentBottom7);
+  if (dev.pConfig->GetInt(u"UI/DocumentProperties/Label/TestPrint/bShow", 0))
+    AddButton(1120, 703, 0, kButtonStyle, Edge(CTL_REF_PREV, CTL_EDGE_RIGHT, 7), Edge(CTL_REF_PREV, CTL_EDGE_TOP, 0),
+              kPreferred, Edge(CTL_REF_PREV, CTL_EDGE_BOTTOM, 0));
+  AddButton(373, 29, 100, kButtonStyle, kPreferred, aboveBottom, kParentRight7, kParentBottom7);
+  ForceEnableControls({371, 372, 373});
+  return TRUE;
+}
+
+BOOL CDrvPropertyPageVX::BuildGraphicsPage() {
+  CDevVX& dev = *m_pDeviceVX;
+  AddHalftoneBitmap(CCtlVal(), 410, 140, 160, kHalftonePreviewStyle, kParentLeft7, kParentTop7, kParentRight7,
+                    Height(IsJapaneseDialogFont() ? 110 : 120));
+  AddHalfTone(420, 164, kPanelStyle, kParentLeft7, kPrevBottom, kParentRight7, Height(60));
+  AddSlider(CCtlVal(AsBinding<int>(DevModePrivate(dev.pDevMode)->nBrightness)), 430, 30, 128, kPanelStyle,
+            kParentLeft7, kPrevBottom, kParentRight7, Height(22), 100);
+  return TRUE;
+}
+
+BOOL CDrvPropertyPageVX::BuildFontsPage() {
+  AddTrueType(510, 238, kPanelStyle, kParentLeft7, kParentTop7, kParentRight7, Height(126));
+  return TRUE;
+}
+
+BOOL CDrvPropertyPageVX::BuildAdvancedPage() {
+  CDevVX& dev = *m_pDeviceVX;
+  SDrvPrivateDevMode& priv = *DevModePrivate(dev.pDevMode);
+  AddUnits(710, 47, 240, kPanelStyle, kParentLeft7, kParentTop7, kParentRight7, Height(18), 100);
+  if (dev.pConfig->GetInt(u"Graphics/bCanOptimize", 0))
+    AddCheckBox(CCtlVal(AsBinding<DWORD>(priv.bOptimizeGraphics)), 840, 213, 197, kPanelStyle, kParentLeft7,
+                kPrevBottom, kParentRight7, Height(18), 100);
+  // The box's value has a defined content whether or not the box is made.
+  m_bTrueTypeAsGraphics = DevModePublic(dev.pDevMode)->dmTTOption == 1;
+  m_bTrueTypeShown = m_bTrueTypeAsGraphics;
+  if (dev.pConfig->GetInt(u"UI/DocumentProperties/Advanced/TruTypeAsGraphics/bShow", 0)) {
+    m_bTrueTypeBoxBuilt = AddCheckBox(CCtlVal(&m_bTrueTypeAsGraphics), 850, 719, 326, kPanelStyle, kParentLeft7,
+                                      kPrevBottom, kParentRight7, Height(28), 100);
+  }
+  if (dev.pConfig->GetInt(u"UI/DocumentProperties/Advanced/TrueTypeDownloadManagement/bShow", 0)) {
+    const auto& modes = dev.pModel->TTDownloadModes;
+    AddTextOptions(CCtlVal(AsBinding<DWORD>(priv.nTrueTypeDownload)), 860, 720, 327, kPanelStyle, kParentLeft7,
+                   kPrevBottom, kParentRight7, Height(18), 100, modes.nItemTextId, modes.pList, nullptr,
+                   modes.pList ? modes.nCount : 0);
+    AddButton(870, 722, 328, kButtonStyle, Edge(CTL_REF_PREV, CTL_EDGE_LEFT, 0), Edge(CTL_REF_PREV, CTL_EDGE_BOTTOM, 3),
+              Edge(CTL_REF_PREV, CTL_EDGE_RIGHT, 0), Height(14));
+  }
+  return TRUE;
+}
+
+void CDrvPropertyPageVX::OnBeforeLoad() {
+  CDrvPropertyPage::OnBeforeLoad();
+  if (m_nPageId != 700 || !m_pDeviceVX || !m_pDeviceVX->pDevMode) return;
+  DEVMODEW& dm = *DevModePublic(m_pDeviceVX->pDevMode);
+  const int value = m_bTrueTypeAsGraphics ? 1 : 0;
+  if (m_bTrueTypeBoxBuilt && value != m_bTrueTypeShown)
+    dm.dmTTOption = static_cast<short>(value ? 1 : 3);  // the box was changed: it decides
+  else
+    m_bTrueTypeAsGraphics = dm.dmTTOption == 1;  // the box follows what another page chose
+  m_bTrueTypeShown = m_bTrueTypeAsGraphics;
+}
+
+BOOL CDrvPropertyPageVX::AddPaperSupport(UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                         SCtlEdge right, SCtlEdge bottom) {
+  const auto& supports = m_pDeviceVX->pModel->PaperSupports;
+  if (supports.nCount < 1 || !supports.pList || supports.pList[0] == 0) return FALSE;
+  SDrvPrivateDevMode& priv = *DevModePrivate(m_pDeviceVX->pDevMode);
+  if (!AddTextOptions(CCtlVal(AsBinding<DWORD>(priv.nPaperSupport)), nID, nTextID, nHelpID, dwStyle, left, top, right,
+                      bottom, 100, 0, nullptr, nullptr))
+    return FALSE;
+  auto* panel = dynamic_cast<CDrvTextOptions*>(m_controls.back().get());
+  CCtlComboBox* combo = panel ? panel->GetComboBox() : nullptr;
+  if (!combo || !combo->m_hWnd) return FALSE;
+  CMulString texts(static_cast<UINT>(supports.nItemTextId), nullptr);
+  combo->SendMessage(WM_SETREDRAW, FALSE);
+  combo->ResetContent();
+  for (int i = 0; i < supports.nCount; ++i) {
+    const int v = supports.pList[i];
+    if (v < 0 || v >= texts.GetCount()) continue;  // a value without a text is left out
+    const int at = combo->AddString(texts.GetAt(v));
+    if (at >= 0) combo->SetItemData(at, static_cast<DWORD_PTR>(v));
+  }
+  combo->SendMessage(WM_SETREDRAW, TRUE);
+  combo->Invalidate(TRUE);
+  panel->LoadControls();
+  return TRUE;
+}
+
+void CDrvPropertyPageVX::OnSetupEngine() {
+  CDevVX& dev = *m_pDeviceVX;
+  if (!dev.pEngine || !dev.pDevMode) return;
+  std::vector<BYTE> engineDevMode = dev.MakeEngineDevMode();
+  SEngineDeviceInfo info{};
+  // Opening the context registers it for the device, its event callback and the printer names.
+  const HENGINECTX handle = dev.OpenEngineContext(engineDevMode.data(), info, u"LPT1");
+  if (!handle) return;
+  dev.SetEngineCountry(handle, m_hWnd);
+  const CStringW printer = dev.strPrinterName;
+  dev.pEngine->EscapeW(handle, 8220, printer.GetLength(), printer.GetString(), nullptr);
+  const int result = dev.pEngine->SetupDlgW(handle, m_hWnd, m_hWnd,
+                                            reinterpret_cast<SEngineDevMode*>(engineDevMode.data()), dev.strModel,
+                                            u"LPT1");
+  if (result == 1) dev.EngineDevModeToDevMode(engineDevMode.data(), dev.pDevMode);
+  dev.CloseEngineContext(handle);
+  if (result != 1) return;
+  dev.QueryPaperLimits(0);
+  dev.ValidateDevMode();
+  LoadControls();
+}
+
+void CDrvPropertyPageVX::OnTestPrint() {
+  CDevVX& dev = *m_pDeviceVX;
+  bool printed = false;
+  // The printer's own defaults, not the sheet's working device mode.
+  if (HDC dc = ::CreateDCW(u"WINSPOOL", dev.strPrinterName, nullptr, nullptr)) {
+    DOCINFOW doc{};
+    doc.cbSize = sizeof(doc);
+    doc.lpszDocName = u"Test Print";
+    if (::StartDocW(dc, &doc) > 0) {
+      bool ok = ::StartPage(dc) > 0;
+      HFONT font = ::CreateFontW(60, 0, 0, 0, 0, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                                 CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, u"Arial");
+      HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
+      ok = ::TextOutW(dc, 10, 10, u"Test page", 9) && ok;
+      if (old) ::SelectObject(dc, old);
+      if (font) ::DeleteObject(font);
+      ok = ::EndPage(dc) > 0 && ok;
+      printed = ::EndDoc(dc) > 0 && ok;
+    }
+    ::DeleteDC(dc);
+  }
+  CStringW text, caption;
+  text.LoadString(printed ? kTestPrintSentText : kTestPrintFailedText);
+  caption.LoadString(kTestPrintCaption);
+  ::MessageBoxW(m_hWnd, text, caption, MB_OK | (printed ? MB_ICONINFORMATION : MB_ICONERROR));
+}
+
+void CDrvPropertyPageVX::OnAbout() {
+  CDrvAboutDlgXX dialog(m_pDeviceVX, this);
+  dialog.DoModal();
+}
+
+void CDrvPropertyPageVX::OnDeleteDownloadedFonts() {
+  if (!m_pDeviceVX) return;
+  if (m_pDeviceVX->pPrnProp) m_pDeviceVX->pPrnProp->DownloadedFonts.clear();
+  CStringW path;
+  m_pDeviceVX->GetDownloadedFontsPath(path);
+  if (!path.IsEmpty()) ::DeleteFileW(path);
+}

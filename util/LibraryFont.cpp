@@ -52,6 +52,13 @@ HFONT GetLibraryFontHandle() {
   return static_cast<HFONT>(g_libraryFont.m_hObject);
 }
 
+BOOL IsJapaneseDialogFont() {
+  LOGFONTW lf{};
+  HFONT font = GetLibraryFontHandle();
+  if (!font || !::GetObjectW(font, sizeof(lf), &lf)) return FALSE;
+  return lf.lfCharSet == SHIFTJIS_CHARSET;
+}
+
 const TEXTMETRICW* GetLibraryTextMetrics() {
   CreateLibraryFont();
   return &g_libraryMetrics;

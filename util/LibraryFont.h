@@ -17,6 +17,8 @@ void CreateLibraryFont();
 HFONT GetLibraryFontHandle();
 CFont* GetLibraryFont();
 const TEXTMETRICW* GetLibraryTextMetrics();
+// TRUE when the library's dialog font has the Shift-JIS character set.
+BOOL IsJapaneseDialogFont();
 // Gives the font back to the graphics objects while they still stand: at module detach, and
 // before the framework's object map goes at process end. The next use makes it again.
 void ReleaseLibraryFont();

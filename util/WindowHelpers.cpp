@@ -30,6 +30,16 @@ void ShowEnableControl(BOOL show, BOOL enable, CWnd* control, CWnd* label) {
   }
 }
 
+void EnableDlgItems(CWnd* window, std::initializer_list<int> ids) {
+  if (!window || !window->m_hWnd) return;
+  if (IsKindOfByName(window->GetRuntimeClass(), "CDrvPanel") && !window->IsWindowEnabled()) window->EnableWindow(TRUE);
+  for (int id : ids) {
+    if (id == 0) break;
+    CWnd* child = window->GetDlgItem(id);
+    if (child && child->m_hWnd && !child->IsWindowEnabled()) child->EnableWindow(TRUE);
+  }
+}
+
 void CtlAttachDlgItem(CDataExchange* pDX, int nID, CWnd* pControl) {
   if (!pDX || !pControl || pControl->m_hWnd) return;
   HWND item = pDX->m_pDlgWnd ? ::GetDlgItem(pDX->m_pDlgWnd->m_hWnd, nID) : nullptr;

@@ -2,6 +2,8 @@
 // showing and enabling a control with its label, and attaching a dialog item to its object.
 #pragma once
 
+#include <initializer_list>
+
 #include "platform/Win.h"
 
 class CDataExchange;
@@ -14,6 +16,10 @@ void SendMessageToChildren(CWnd* pParent, UINT msg, WPARAM wParam, LPARAM lParam
 // Shows or hides the control and its label together; shown ones are enabled as asked, hidden
 // ones disabled.
 void ShowEnableControl(BOOL show, BOOL enable, CWnd* control, CWnd* label);
+// Enables each listed child of the window that exists and is disabled; the list ends at its
+// end or at the first 0. A disabled driver panel ("CDrvPanel" or a class derived from it) is
+// enabled first, so that the children it holds can be used. Never disables anything.
+void EnableDlgItems(CWnd* window, std::initializer_list<int> ids);
 // Subclasses dialog item nID of the exchange's dialog to pControl when that has no window yet;
 // a missing item or a failed attachment raises CNotSupportedException.
 void CtlAttachDlgItem(CDataExchange* pDX, int nID, CWnd* pControl);

@@ -1,0 +1,95 @@
+# Draws the pictures of the resource module: the orientation strip, the about picture and the
+# halftone preview's grey sample.
+import math, struct, sys
+out = sys.argv[1]
+
+def info_header(w, h, bits, colors):
+    stride = (w * bits + 31) // 32 * 4
+    return struct.pack('<IiiHHIIiiII', 40, w, h, 1, bits, 0, stride * h, 2835, 2835, colors, 0), stride
+
+def packed(w, h, bits, palette, rows):  # rows: top first, list of lists of palette idx or (r,g,b)
+    hdr, stride = info_header(w, h, bits, len(palette))
+    pal = b''.join(struct.pack('<BBBB', b, g, r, 0) for (r, g, b) in palette)
+    body = bytearray()
+    for y in range(h - 1, -1, -1):
+        row = bytearray()
+        for v in rows[y]:
+            if bits == 8: row.append(v)
+            else: row += bytes((v[2], v[1], v[0]))
+        row += b'\0' * (stride - len(row))
+        body += row
+    return hdr + pal + bytes(body)
+
+def with_file_header(data, colors):
+    off = 14 + 40 + 4 * colors
+    return struct.pack('<2sIHHI', b'BM', 14 + len(data), 0, 0, off) + data
+
+# --- orientation strip: 4 images of 32 x 32 and one column of the transparent colour ---
+MAG, WHITE, BLACK, GREY = 0, 1, 2, 3
+pal = [(255, 0, 255), (255, 255, 255), (0, 0, 0), (128, 128, 128)]
+def portrait():
+    t = [[MAG] * 32 for _ in range(32)]
+    x0, y0, x1, y1 = 6, 2, 25, 29
+    for y in range(y0, y1 + 1):
+        for x in range(x0, x1 + 1):
+            t[y][x] = BLACK if x in (x0, x1) or y in (y0, y1) else WHITE
+    # a shadow on the right and bottom
+    for y in range(y0 + 1, y1 + 2): t[y][x1 + 1] = GREY
+    for x in range(x0 + 1, x1 + 2): t[y1 + 1][x] = GREY
+    # an "F": the stem on the left, the bars at the top: its way up shows the page's way up
+    for y in range(6, 20):
+        for x in range(10, 13): t[y][x] = BLACK
+    for x in range(10, 22):
+        for y in range(6, 9): t[y][x] = BLACK
+    for x in range(10, 19):
+        for y in range(12, 14): t[y][x] = BLACK
+    # text lines under it
+    for y in (22, 25):
+        for x in range(10, 22): t[y][x] = GREY
+    return t
+def rot90(t):  # counter-clockwise
+    n = len(t)
+    return [[t[x][n - 1 - y] for x in range(n)] for y in range(n)]
+def rot180(t): return [row[::-1] for row in t[::-1]]
+p = portrait(); l = rot90(p)
+tiles = [p, l, rot180(p), rot180(l)]
+rows = [sum((tiles[i][y] for i in range(4)), []) + [MAG] for y in range(32)]
+open(out + '/Orientation.dib', 'wb').write(packed(129, 32, 8, pal, rows))
+
+# --- about picture: a label printer with a label coming out, 24 bits ---
+W, H = 240, 72
+img = [[(255, 255, 255)] * W for _ in range(H)]
+def box(x0, y0, x1, y1, c):
+    for y in range(max(0, y0), min(H, y1)):
+        for x in range(max(0, x0), min(W, x1)): img[y][x] = c
+box(20, 14, 120, 66, (70, 80, 95))        # the printer's body
+box(24, 18, 116, 30, (110, 120, 135))     # its lid
+box(30, 52, 110, 56, (20, 20, 20))        # the exit slot
+box(100, 36, 108, 42, (40, 200, 80))      # the ready lamp
+box(60, 54, 220, 66, (250, 250, 240))     # the label coming out
+bars = [2, 1, 1, 3, 1, 2, 2, 1, 3, 1, 1, 2, 1, 3, 2, 1, 1, 2, 3, 1, 2, 1, 1, 3, 1, 2]
+x = 128
+for i, b in enumerate(bars):
+    if i % 2 == 0: box(x, 56, x + b, 64, (0, 0, 0))
+    x += b + 1
+box(60, 54, 220, 55, (180, 180, 170))
+img = [row for row in img]
+open(out + '/About.dib', 'wb').write(packed(W, H, 24, [], img))
+
+# --- the halftone sample: 8-bit greys, 240 x 128 ---
+W, H = 240, 128
+g = [[0] * W for _ in range(H)]
+for y in range(H):
+    for x in range(W):
+        v = x * 255 // (W - 1)                      # a ramp from black to white
+        if y < 16: v = (x // 30) * 255 // 7          # eight steps along the top
+        dx, dy = x - 70, y - 72
+        if dx * dx + dy * dy < 40 * 40:              # a lit ball
+            lx, ly = x - 56, y - 58
+            v = max(0, 255 - int(math.hypot(lx, ly) * 4.2))
+        if 130 <= x < 220 and 40 <= y < 110:         # a box with a vertical ramp and a dark triangle
+            v = 40 + (y - 40) * 200 // 70
+            if (x - 130) > (y - 40) * 90 // 70: v = 255 - v
+        if 150 <= x < 200 and 60 <= y < 90 and (x // 2 + y // 2) % 2 == 0: v = 0  # a fine checker
+        g[y][x] = v
+open(out + '/HalftoneSample.dib', 'wb').write(with_file_header(packed(W, H, 8, [(i, i, i) for i in range(256)], g), 256))

@@ -1,0 +1,159 @@
+// The driver's dialog bases: controls made disabled on a read-only device with the forced ones
+// usable again, every change validating the device mode and reloading every control, the
+// help-file and font answers, the modal run, and the fast dialog laying out only the kinds it
+// knows.
+#include <gtest/gtest.h>
+
+#include "controls/CtlButton.h"
+#include "controls/CtlListBox.h"
+#include "tests/controls/CtlTestWindows.h"
+#include "tests/ui/DrvTestDevice.h"
+#include "ui/DrvDialog.h"
+#include "util/LibraryFont.h"
+
+namespace {
+
+constexpr LONGLONG P = CTL_REF_PARENT, S = CTL_REF_SELF, PREV = CTL_REF_PREV;
+
+// A dialog with a check box, a static that shows the device's count of validations, a value
+// the validation clamps (shown in a second static) and an OK button.
+class CTestDialog : public CDrvDialog {
+ public:
+  CTestDialog(uitest::CRecordingDev* dev, CWnd* parent)
+      : CDrvDialog(dev, kDrvDialogStyle, CSize(200, 100), 0, parent), m_dev(dev) {}
+  BOOL CreateControls() override {
+    SCtlCreateDat box(&m_box, CCtlVal(&flag), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 101, P, 0, 7, P, 1,
+                      7, S, 0, 80, S, 1, 10);
+    SCtlCreateDat count(&m_count, CCtlVal(&m_dev->validations), WS_CHILD | WS_VISIBLE, 102, PREV, 0, 0, PREV, 3, 4, S,
+                        0, 80, S, 1, 10);
+    SCtlCreateDat clamped(&m_clamped, CCtlVal(&m_dev->clamped), WS_CHILD | WS_VISIBLE, 103, PREV, 0, 0, PREV, 3, 4, S,
+                          0, 80, S, 1, 10);
+    SCtlCreateDat ok(&m_ok, CCtlVal(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, P, 2, -57, P, 3,
+                     -21, S, 0, 50, S, 1, 14);
+    for (SCtlCreateDat* d : {&box, &count, &clamped, &ok}) {
+      if (CCtlImplementSlots* chain = CtlChainOf(d->pWnd)) chain->AddStandard(TRUE);
+      AddControl(*d);
+    }
+    if (forceOk) ForceEnableControls({IDOK, 0});
+    return TRUE;
+  }
+  CStringW Text(int id) {
+    CStringW t;
+    GetDlgItem(id)->GetWindowText(t);
+    return t;
+  }
+
+  uitest::CRecordingDev* m_dev;
+  int flag = 0;
+  bool forceOk = false;
+  CCtlCheckBox m_box;
+  CCtlStatic m_count, m_clamped;
+  CCtlButton m_ok;
+};
+
+class DrvDialogs : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(host.Make(300, 200)); }
+  void TearDown() override { host.DestroyWindow(); }
+  ctltest::CHostDialog host;
+  uitest::CRecordingDev dev;
+};
+
+TEST_F(DrvDialogs, AChangeValidatesTheDeviceModeAndReloadsEveryControl) {
+  CTestDialog dlg(&dev, &host);
+  ASSERT_TRUE(dlg.Create(WS_POPUP | WS_VISIBLE, CSize(200, 100), u"Test", &host));
+  EXPECT_EQ(dev.validations, 1);  // the first load
+  EXPECT_EQ(dlg.Text(102), u"1");
+  // The static of the clamped value is not touched by the click; it shows the clamped value
+  // only because the whole dialog is reloaded after the validation.
+  dev.clamped = 25;
+  QvInjectClick(dlg.m_box.m_hWnd);
+  AfxPumpMessages();
+  EXPECT_EQ(dlg.flag, 1);
+  EXPECT_EQ(dev.validations, 2);
+  EXPECT_EQ(dlg.Text(102), u"2");
+  EXPECT_EQ(dlg.Text(103), u"10");
+  dlg.DestroyWindow();
+}
+
+TEST_F(DrvDialogs, OnAReadOnlyDeviceEveryControlIsDisabledButTheForcedOnes) {
+  dev.bReadOnly = 1;
+  for (bool force : {false, true}) {
+    CTestDialog dlg(&dev, &host);
+    dlg.forceOk = force;
+    ASSERT_TRUE(dlg.Create(WS_POPUP | WS_VISIBLE, CSize(200, 100), u"Test", &host));
+    EXPECT_FALSE(dlg.m_box.IsWindowEnabled());
+    EXPECT_EQ(dlg.m_ok.IsWindowEnabled(), force ? TRUE : FALSE);
+    dlg.EnableControl(TRUE, TRUE, &dlg.m_box, &dlg.m_count);
+    EXPECT_FALSE(dlg.m_box.IsWindowEnabled());
+    EXPECT_TRUE(dlg.m_box.IsWindowVisible());
+    dlg.DestroyWindow();
+  }
+  // On a writable device the same call enables; hiding disables.
+  dev.bReadOnly = 0;
+  CTestDialog dlg(&dev, &host);
+  ASSERT_TRUE(dlg.Create(WS_POPUP | WS_VISIBLE, CSize(200, 100), u"Test", &host));
+  dlg.EnableControl(FALSE, TRUE, &dlg.m_box, &dlg.m_count);
+  EXPECT_FALSE(dlg.m_box.IsWindowEnabled());
+  EXPECT_FALSE(dlg.m_count.IsWindowVisible());
+  dlg.EnableControl(TRUE, TRUE, &dlg.m_box, &dlg.m_count);
+  EXPECT_TRUE(dlg.m_box.IsWindowEnabled());
+  dlg.DestroyWindow();
+}
+
+TEST_F(DrvDialogs, HelpFileAndFontAnswers) {
+  CTestDialog dlg(&dev, &host);
+  ASSERT_TRUE(dlg.Create(WS_POPUP | WS_VISIBLE, CSize(200, 100), u"Test", &host));
+  EXPECT_EQ(reinterpret_cast<HFONT>(dlg.SendMessage(WM_GETFONT)), GetLibraryFontHandle());
+  const int length = dev.helpFile.GetLength();
+  struct Case {
+    int capacity;
+    bool whole;
+  } cases[] = {{1024, true}, {length + 1, true}, {length, false}, {1, false}};
+  for (const Case& c : cases) {
+    std::vector<WCHAR> buffer(static_cast<size_t>(c.capacity) + 1, u'#');
+    dlg.SendMessage(WM_CTL_GETHELPFILE, static_cast<WPARAM>(c.capacity), reinterpret_cast<LPARAM>(buffer.data()));
+    EXPECT_EQ(CStringW(buffer.data()), c.whole ? dev.helpFile : CStringW()) << c.capacity;
+    EXPECT_EQ(buffer[static_cast<size_t>(c.capacity)], u'#') << c.capacity;  // nothing past the capacity
+  }
+  dlg.DestroyWindow();
+}
+
+TEST_F(DrvDialogs, DoModalNeedsAParentAndEndsWithTheButtonPressed) {
+  CTestDialog orphan(&dev, nullptr);
+  EXPECT_EQ(orphan.DoModal(), -1);
+  CTestDialog dlg(&dev, &host);
+  QvScriptIdle([&] {
+    EXPECT_TRUE(dlg.IsWindowVisible());
+    QvInjectClick(dlg.GetDlgItem(IDOK)->m_hWnd);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.m_hWnd, nullptr);
+}
+
+// A fast dialog lays out the buttons, edits, radio buttons and statics; a list box keeps the
+// factory's 1 x 1 rectangle.
+class CTestFastDialog : public CDrvFastDialog {
+ public:
+  CTestFastDialog(CDev* dev, CWnd* parent) : CDrvFastDialog(dev, CSize(200, 100), 0, parent) {
+    AddControl(SCtlCreateDat(&button, CCtlVal(), WS_CHILD | WS_VISIBLE, 10, P, 0, 7, P, 1, 7, S, 0, 50, S, 1, 14));
+    AddControl(SCtlCreateDat(&list, CCtlVal(), WS_CHILD | WS_VISIBLE | WS_BORDER, 11, P, 0, 7, P, 1, 30, S, 0, 80, S, 1,
+                             40));
+  }
+  CCtlButton button;
+  CCtlListBox list;
+};
+
+TEST_F(DrvDialogs, AFastDialogLeavesAListBoxWhereTheFactoryMadeIt) {
+  dev.bReadOnly = 1;
+  CTestFastDialog dlg(&dev, &host);
+  ASSERT_TRUE(dlg.Create(WS_POPUP | WS_VISIBLE, CSize(200, 100), u"Fast", &host));
+  ASSERT_TRUE(dlg.list.m_hWnd);
+  EXPECT_EQ(ctltest::DluRect(&dlg.button), (RECT{7, 7, 57, 21}));
+  EXPECT_EQ(ctltest::PixelRect(&dlg.list), (RECT{0, 0, 1, 1}));
+  EXPECT_FALSE(dlg.button.IsWindowEnabled());
+  EXPECT_FALSE(dlg.list.IsWindowEnabled());
+  dlg.DestroyWindow();
+}
+
+}  // namespace

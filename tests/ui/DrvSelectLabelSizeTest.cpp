@@ -1,0 +1,159 @@
+// The label-size and print-offset panels on the device's own device mode: their children and
+// help ids, the sizes shown and typed in each length unit, the packed private fields they bind,
+// the page's validation clamping what was typed, and a read-only device.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "driver/Dev.h"
+#include "driver/DrvPrivateDevMode.h"
+#include "driver/ModelDescriptor.h"
+#include "tests/controls/CtlItemTestWindows.h"
+#include "tests/controls/CtlTestWindows.h"
+#include "tests/support/TestSupport.h"
+#include "ui/DrvSelectLabelSize.h"
+
+namespace {
+
+constexpr LONGLONG P = CTL_REF_PARENT, S = CTL_REF_SELF;
+
+class LabelSize : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(resources.Ok());
+    ASSERT_TRUE(host.Make(300, 200));
+    dev = qvtest::MakeBaseDevice();
+    dev->SetDefaultDevMode();
+    dm = DevModePublic(dev->pDevMode.get());
+    priv = DevModePrivate(dev->pDevMode.get());
+    SetUnit(1, 2);
+  }
+  void TearDown() override {
+    host.DestroyWindow();
+    SetUnit(1, 2);
+  }
+  static void SetUnit(int unit, int decimals) {
+    g_ctlCurUnit[CTL_UNIT_LENGTH] = unit;
+    g_ctlUnitDecimals[CTL_UNIT_LENGTH] = decimals;
+  }
+  BOOL Make(CDrvPanel* panel, UINT id) {
+    panel->m_slots.AddStandard(TRUE);
+    SCtlCreateDat d(panel, CCtlVal(), 0x50000000, id, P, 0, 7, P, 1, 7, P, 2, -7, S, 1, 60, 0, 218);
+    if (!CreateCtlControl(&host, d)) return FALSE;
+    CRect client;
+    host.GetClientRect(&client);
+    host.SendMessage(WM_SIZE, 0, MAKELPARAM(client.Width(), client.Height()));
+    panel->SendMessage(WM_CTL_LOAD);
+    return TRUE;
+  }
+  // Writes a picture of the host when QV_UI_PICTURES names a folder.
+  void Picture(const char* name) {
+    if (const char* dir = std::getenv("QV_UI_PICTURES")) QvRenderWindow(host.m_hWnd, (std::string(dir) + "/" + name).c_str());
+  }
+  static CStringW Text(CWnd* w) {
+    CStringW t;
+    if (w) w->GetWindowText(t);
+    return t;
+  }
+  // Types the text into the edit and lets it store (as leaving the field does).
+  static void Type(CWnd* edit, const char16_t* text) {
+    edit->SetWindowText(text);
+    edit->SendMessage(WM_CTL_STORE);
+  }
+
+  qvtest::ResourceModule resources;
+  ctltest::CHostDialog host;
+  std::unique_ptr<CDev> dev;
+  DEVMODEW* dm = nullptr;
+  SDrvPrivateDevMode* priv = nullptr;
+};
+
+TEST_F(LabelSize, TheLabelPagePanelShowsAndTakesSizesInTheCurrentUnit) {
+  CDrvSelectLabelSizeNoGap panel(dev.get());
+  dm->dmPaperWidth = 1000;  // 0.1 mm
+  dm->dmPaperLength = 508;
+  ASSERT_TRUE(Make(&panel, 310));
+  for (int id : {311, 318, 319, 320, 321}) EXPECT_NE(panel.GetDlgItem(id), nullptr) << id;
+  EXPECT_EQ(panel.GetDlgItem(322), nullptr);  // no gap here
+  EXPECT_EQ(panel.widthEdit.SendMessage(WM_CTL_GETHELPID), 220);
+  EXPECT_EQ(panel.lengthLabel.SendMessage(WM_CTL_GETHELPID), 219);
+  EXPECT_EQ(panel.group.SendMessage(WM_CTL_GETHELPID), 218);
+  // The rows: labels 93 units wide 7 in, edits 60 wide 7 after them, the second row 4 under.
+  EXPECT_EQ(ctltest::DluRect(&panel.widthLabel), (RECT{7, 10, 100, 20}));
+  EXPECT_EQ(ctltest::DluRect(&panel.widthEdit), (RECT{107, 10, 167, 22}));
+  EXPECT_EQ(ctltest::DluRect(&panel.lengthLabel), (RECT{7, 26, 100, 36}));
+
+  struct Case {
+    int unit, decimals;
+    const char16_t *width, *length;  // shown
+    const char16_t* typed;           // into the width
+    short stored;                    // 0.1 mm
+  } cases[] = {
+      {1, 2, u"100 mm", u"50.8 mm", u"62.25", 623},  // a half of 0.1 mm rounds up
+      {2, 3, u"10 cm", u"5.08 cm", u"7.5", 750},
+      {3, 3, u"3.937 \"", u"2 \"", u"2", 508},
+      {3, 3, u"3.937 \"", u"2 \"", u"12.5 mm", 125},  // a unit typed with the number wins
+  };
+  for (const Case& c : cases) {
+    dm->dmPaperWidth = 1000;
+    SetUnit(c.unit, c.decimals);
+    panel.SendMessage(WM_CTL_LOAD);
+    EXPECT_EQ(Text(&panel.widthEdit), c.width) << c.unit;
+    EXPECT_EQ(Text(&panel.lengthEdit), c.length) << c.unit;
+    Type(&panel.widthEdit, c.typed);
+    EXPECT_EQ(dm->dmPaperWidth, c.stored) << c.unit;
+  }
+
+  // A width past the model's limit is taken as typed; the page's validation clamps it and the
+  // reload shows the limit.
+  SetUnit(1, 2);
+  Type(&panel.widthEdit, u"300");
+  EXPECT_EQ(dm->dmPaperWidth, 3000);
+  dev->ValidateDevMode();
+  panel.SendMessage(WM_CTL_LOAD);
+  EXPECT_EQ(dm->dmPaperWidth, dev->pModel->nMaxPaperWidth / 10);
+  CStringW shown;
+  shown.Format(u"%g mm", dev->pModel->nMaxPaperWidth / 100.0);
+  EXPECT_EQ(Text(&panel.widthEdit), shown);
+}
+
+TEST_F(LabelSize, TheGapAndTheOffsetsBindThePackedPrivateFields) {
+  CDrvSelectLabelSize sizes(dev.get());
+  CDrvCorrection offsets(dev.get());
+  priv->nLabelGap = 300;
+  priv->nPrintOffsetX = -125;
+  priv->nPrintOffsetY = 40;
+  ASSERT_TRUE(Make(&sizes, 310));
+  ASSERT_TRUE(Make(&offsets, 330));
+  EXPECT_EQ(Text(&sizes.gapEdit), u"3 mm");
+  EXPECT_EQ(sizes.gapEdit.GetDlgCtrlID(), 323);
+  EXPECT_EQ(sizes.gapLabel.GetDlgCtrlID(), 322);
+  EXPECT_EQ(sizes.gapEdit.SendMessage(WM_CTL_GETHELPID), 215);
+  EXPECT_EQ(Text(&offsets.xEdit), u"-1.25 mm");
+  EXPECT_EQ(Text(&offsets.yEdit), u"0.4 mm");
+  EXPECT_EQ(offsets.xEdit.GetDlgCtrlID(), 332);
+  EXPECT_EQ(offsets.yLabel.GetDlgCtrlID(), 335);
+  EXPECT_EQ(offsets.yEdit.SendMessage(WM_CTL_GETHELPID), 134);
+  // The gap lies 2 bytes past a 4-byte boundary: the binding must not read it as an int.
+  EXPECT_NE(reinterpret_cast<uintptr_t>(&priv->nLabelGap) % alignof(int), 0u);
+  Type(&sizes.gapEdit, u"2.5");
+  EXPECT_EQ(priv->nLabelGap, 250);
+  Picture("labelsize.png");
+  Type(&offsets.yEdit, u"-0.07");
+  EXPECT_EQ(priv->nPrintOffsetY, -7);
+  SetUnit(2, 3);
+  offsets.SendMessage(WM_CTL_LOAD);
+  EXPECT_EQ(Text(&offsets.xEdit), u"-0.125 cm");
+}
+
+TEST_F(LabelSize, OnAReadOnlyDeviceEveryChildIsDisabled) {
+  dev->bReadOnly = TRUE;
+  CDrvCorrection panel(dev.get());
+  ASSERT_TRUE(Make(&panel, 330));
+  for (CWnd* w : std::initializer_list<CWnd*>{&panel.group, &panel.xLabel, &panel.xEdit, &panel.yLabel, &panel.yEdit})
+    EXPECT_FALSE(w->IsWindowEnabled()) << w->GetDlgCtrlID();
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+// The about boxes.
+#include "ui/DrvAboutDlg.h"
+
+#include <ctime>
+#include <initializer_list>
+
+#include "driver/Dev.h"
+#include "driver/ModelDescriptor.h"
+#include "engine/DevVX.h"
+#include "engine/LumoraDriverEngine.h"
+#include "platform/base/Clock.h"
+#include "util/DialogUnits.h"
+#include "util/WindowHelpers.h"
+
+IMPLEMENT_DYNAMIC(CDrvAboutDlg, CDrvDialog)
+IMPLEMENT_DYNAMIC(CDrvSimpleAboutDlg, CDrvDialog)
+IMPLEMENT_DYNAMIC(CDrvAboutDlgXX, CDrvSimpleAboutDlg)
+
+namespace {
+
+constexpr LONGLONG P = CTL_REF_PARENT, S = CTL_REF_SELF, PREV = CTL_REF_PREV, C = CTL_REF_CENTER;
+constexpr int L = CTL_EDGE_LEFT, T = CTL_EDGE_TOP, R = CTL_EDGE_RIGHT, B = CTL_EDGE_BOTTOM;
+constexpr DWORD kCentredText = 0x50020001u;  // child, visible, group, centred
+constexpr DWORD kText = 0x50020000u;         // the same, left-aligned
+constexpr DWORD kPicture = 0x58020000u;      // child, visible, disabled, group
+constexpr DWORD kDefButton = 0x50010001u;    // child, visible, tab stop, default push button
+constexpr int kHelp = 101;
+
+const char16_t kBuildDate[] = u"" __DATE__;
+
+void AttachChildHooks(std::initializer_list<CWnd*> controls) {
+  for (CWnd* w : controls) CtlChainOf(w)->AddStandard(TRUE);
+}
+
+// The string used as a format with the printer's name as its one argument.
+CStringW WithPrinterName(UINT id, const CStringW& printer) {
+  CStringW format, text;
+  format.LoadString(id);
+  text.Format(format, static_cast<LPCWSTR>(printer));
+  return text;
+}
+
+// The title and the caption line take the printer's name.
+void FormatNames(CDrvDialog* dlg, CDev* dev, CWnd* caption) {
+  // The library dialog sets its title from m_strTitle after the controls are made.
+  dlg->m_strTitle = WithPrinterName(97, dev->strPrinterName);
+  dlg->SetWindowText(dlg->m_strTitle);
+  caption->SetWindowText(WithPrinterName(128, dev->strPrinterName));
+}
+
+}  // namespace
+
+LPCWSTR DrvModuleBuildDate() { return kBuildDate; }
+
+CStringW DrvFormatAboutVersion(const CStringW& format, WORD v, LPCWSTR buildDate) {
+  CStringW number, date, line;
+  number.Format(u"%i.%u%u", v >> 8, (v >> 4) & 0xFu, v & 0xFu);
+  LONGLONG when = 0;
+  struct tm local {};
+  if (ParseDateText(&when, buildDate) && QvUnixToLocalTm(when, &local))
+    date.Format(u"%04d.%02d.%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  line.Format(format, static_cast<LPCWSTR>(number), static_cast<LPCWSTR>(date));
+  return line;
+}
+
+// ---- CDrvAboutDlg ----
+
+BEGIN_MESSAGE_MAP(CDrvAboutDlg, CDrvDialog)
+  ON_WM_PAINT()
+  ON_MESSAGE(WM_CLOSE, OnClose)
+  ON_MESSAGE(WM_TIMER, OnTimer)
+END_MESSAGE_MAP()
+
+CDrvAboutDlg::CDrvAboutDlg(CDev* device, CWnd* pParent)
+    : CDrvDialog(device, 0x94c80000u, CSize(300, 236), 97, pParent) {
+  picture.bStretch = 1;
+  picture.bKeepAspect = 1;
+  picture.rcMargins = RECT{5, 5, 5, 5};
+  picture.crBack = 0xFFFFFF;
+}
+
+CDrvAboutDlg::~CDrvAboutDlg() {
+  if (hBoldFont) ::DeleteObject(hBoldFont);
+}
+
+BOOL CDrvAboutDlg::CreateControls() {
+  AttachChildHooks({static_cast<CWnd*>(&caption), &picture, &title, &version, &third, &ok});
+  SCtlCreateDat d1(&caption, CCtlVal(), kCentredText, 102, P, L, 7, P, T, 7, P, R, -7, S, T, 50, 128, kHelp);
+  AddControl(d1);
+  SCtlCreateDat d2(&picture, CCtlVal(), kPicture, 107, P, L, 7, PREV, B, 7, P, R, -7, S, T, 70, 151, kHelp);
+  AddControl(d2);
+  SCtlCreateDat d3(&title, CCtlVal(), kCentredText, 104, P, L, 7, PREV, B, 7, P, R, -7, S, T, 30, 775, kHelp);
+  AddControl(d3);
+  SCtlCreateDat d4(&version, CCtlVal(), kCentredText, 105, P, L, 7, PREV, B, 7, P, R, -7, S, T, 10, 131, kHelp);
+  AddControl(d4);
+  SCtlCreateDat d5(&third, CCtlVal(), kCentredText, 106, P, L, 7, PREV, B, 7, P, R, -7, S, T, 10, 718, kHelp);
+  AddControl(d5);
+  SCtlCreateDat d6(&ok, CCtlVal(), kDefButton, IDOK, C, 0, 0, S, B, -14, S, L, 50, P, B, -7, 63, 245);
+  AddControl(d6);
+
+  FormatNames(this, m_pDevice, &caption);
+  RECT height{0, 0, 0, 26};
+  DialogUnitsToPixels(this, &height);
+  LOGFONTW lf{};
+  lf.lfHeight = height.bottom;
+  lf.lfWeight = FW_BOLD;
+  lf.lfCharSet = ANSI_CHARSET;
+  std::char_traits<char16_t>::copy(lf.lfFaceName, u"Arial", 6);
+  if (hBoldFont) ::DeleteObject(hBoldFont);
+  hBoldFont = ::CreateFontIndirectW(&lf);
+  if (hBoldFont && caption.m_hWnd) caption.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(hBoldFont), TRUE);
+  strVersionFormat.LoadString(131);
+  FormatVersion();
+  ForceEnableControls({102, 104, 105, 106, IDOK});
+  return TRUE;
+}
+
+void CDrvAboutDlg::FormatVersion() {
+  if (version.m_hWnd)
+    version.SetWindowText(DrvFormatAboutVersion(strVersionFormat, m_pDevice->pModel->wDriverVersion, kBuildDate));
+}
+
+void CDrvAboutDlg::OnOK() {
+  if (!pBusy) CDrvDialog::OnOK();
+}
+void CDrvAboutDlg::OnCancel() {
+  if (!pBusy) CDrvDialog::OnCancel();
+}
+
+void CDrvAboutDlg::OnPaint() {
+  CPaintDC dc(m_hWnd);
+  RECT client{};
+  GetClientRect(&client);
+  const COLORREF old = ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
+  ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &client, u"", 0, nullptr);
+  ::SetBkColor(dc, old);
+}
+
+LRESULT CDrvAboutDlg::OnClose(WPARAM, LPARAM) {
+  if (!pBusy) OnCancel();
+  return 0;
+}
+
+LRESULT CDrvAboutDlg::OnTimer(WPARAM, LPARAM) {
+  KillTimer(1);
+  if (ok.m_hWnd) ok.EnableWindow(TRUE);
+  return 0;
+}
+
+// ---- CDrvSimpleAboutDlg ----
+
+BEGIN_MESSAGE_MAP(CDrvSimpleAboutDlg, CDrvDialog)
+  ON_MESSAGE(WM_CLOSE, OnClose)
+  ON_MESSAGE(WM_TIMER, OnTimer)
+END_MESSAGE_MAP()
+
+CDrvSimpleAboutDlg::CDrvSimpleAboutDlg(CDev* device, CWnd* pParent)
+    : CDrvDialog(device, 0x94c80000u, CSize(260, 120), 97, pParent) {}
+
+BOOL CDrvSimpleAboutDlg::CreateControls() {
+  AttachChildHooks({static_cast<CWnd*>(&title), &caption, &version, &third, &ok});
+  SCtlCreateDat d1(&title, CCtlVal(), kText, 104, P, L, 7, P, T, 7, P, R, -7, S, T, 30, 130, kHelp);
+  AddControl(d1);
+  SCtlCreateDat d2(&caption, CCtlVal(), kText, 102, PREV, L, 0, PREV, B, 7, PREV, R, 0, S, T, 10, 128, kHelp);
+  AddControl(d2);
+  SCtlCreateDat d3(&version, CCtlVal(), kText, 105, PREV, L, 0, PREV, B, 7, PREV, R, 0, S, T, 20, 131, kHelp);
+  AddControl(d3);
+  SCtlCreateDat d4(&third, CCtlVal(), kText, 106, PREV, L, 0, PREV, B, 7, PREV, R, 0, S, T, 10, 595, kHelp);
+  AddControl(d4);
+  SCtlCreateDat d5(&ok, CCtlVal(), kDefButton, IDOK, S, R, -50, S, B, -14, P, R, -7, P, B, -7, 63, 245);
+  AddControl(d5);
+  FormatNames(this, m_pDevice, &caption);
+  strVersionFormat.LoadString(131);
+  FormatVersion();
+  ForceEnableControls({104, 102, 105, 106, IDOK});
+  return TRUE;
+}
+
+void CDrvSimpleAboutDlg::FormatVersion() {
+  if (version.m_hWnd)
+    version.SetWindowText(DrvFormatAboutVersion(strVersionFormat, m_pDevice->pModel->wDriverVersion, kBuildDate));
+}
+
+void CDrvSimpleAboutDlg::OnOK() {
+  if (!pBusy) CDrvDialog::OnOK();
+}
+void CDrvSimpleAboutDlg::OnCancel() {
+  if (!pBusy) CDrvDialog::OnCancel();
+}
+
+LRESULT CDrvSimpleAboutDlg::OnClose(WPARAM, LPARAM) {
+  if (!pBusy) OnCancel();
+  return 0;
+}
+
+LRESULT CDrvSimpleAboutDlg::OnTimer(WPARAM, LPARAM) {
+  KillTimer(1);
+  if (ok.m_hWnd) ok.EnableWindow(TRUE);
+  return 0;
+}
+
+// ---- CDrvAboutDlgXX ----
+
+CDrvAboutDlgXX::CDrvAboutDlgXX(CDevVX* device, CWnd* pParent) : CDrvSimpleAboutDlg(device, pParent), pDeviceVX(device) {}
+
+BOOL CDrvAboutDlgXX::CreateControls() {
+  if (!CDrvSimpleAboutDlg::CreateControls()) return FALSE;
+  CStringW captionText;
+  caption.GetWindowText(captionText);
+  m_strTitle = m_strTitle + u" " + captionText;
+  SetWindowText(m_strTitle);
+  CStringW text;
+  text.LoadString(775);
+  title.SetWindowText(text);
+  CStringW line;
+  version.GetWindowText(line);
+  // The fixed-value engine and a module without version information have no product version:
+  // the line then names the family alone.
+  const VS_FIXEDFILEINFO* info = pDeviceVX->pEngine ? pDeviceVX->pEngine->GetVersionInfo() : nullptr;
+  CStringW engine;
+  if (info)
+    engine.Format(u"    (%s: %u.%u.%u)", static_cast<LPCWSTR>(pDeviceVX->strFamily), HIWORD(info->dwProductVersionMS),
+                  LOWORD(info->dwProductVersionMS), LOWORD(info->dwProductVersionLS));
+  else
+    engine.Format(u"    (%s)", static_cast<LPCWSTR>(pDeviceVX->strFamily));
+  version.SetWindowText(line + engine);
+  text.LoadString(718);
+  third.SetWindowText(text);
+  return TRUE;
+}

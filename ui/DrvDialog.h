@@ -1,0 +1,72 @@
+// The bases of every modal dialog of the driver: CDrvDialog keeps the device it works for,
+// creates its controls in one overridable step (disabled on a read-only device), validates the
+// device mode before every reload and reloads every control after any change. CDrvFastDialog
+// collects its control descriptors first and creates them together when the window is made.
+#pragma once
+
+#include <initializer_list>
+#include <vector>
+
+#include "controls/CtlDialog.h"
+#include "platform/Win.h"
+
+class CDev;
+
+// The style of every driver dialog: WS_POPUP, WS_VISIBLE, WS_CLIPSIBLINGS, WS_CAPTION, WS_SYSMENU.
+inline constexpr DWORD kDrvDialogStyle = 0x94c80000u;
+// The same with a sizing border.
+inline constexpr DWORD kDrvSizingDialogStyle = 0x94cc0000u;
+
+// Copies the device's help-file path into the caller's buffer of `capacity` characters. A path
+// that does not fit whole gives an empty text: a cut path would name another file.
+void DrvCopyHelpFilePath(CDev* device, WPARAM capacity, LPARAM buffer);
+
+class CDrvDialog : public CCtlDialog {
+  DECLARE_DYNAMIC(CDrvDialog)
+
+ public:
+  // An in-memory dialog of that style, size (dialog units) and title string for the parent.
+  CDrvDialog(CDev* device, DWORD dwStyle, CSize size, UINT nTitleID, CWnd* pParent);
+
+  // The control, disabled when the device is read-only, created with the dialog as parent.
+  BOOL AddControl(SCtlCreateDat& dat);
+
+  // IDOK, IDCANCEL, or -1 when the dialog cannot be made (a parent window is required).
+  INT_PTR DoModal() override;
+  BOOL OnInitDialog() override;
+  void OnBeforeLoad() override;
+  void OnDataChanged(CWnd* pSender) override;
+
+  // Makes the dialog's controls; the base makes none.
+  virtual BOOL CreateControls();
+  // Shows or hides the control and its label together; never enables on a read-only device.
+  virtual void EnableControl(BOOL show, BOOL enable, CWnd* control, CWnd* label);
+  // Enables each listed child that is disabled (the list may end with 0); the one way to make a
+  // control usable on a read-only device.
+  virtual void ForceEnableControls(std::initializer_list<int> ids);
+
+  CDev* GetDevice() const { return m_pDevice; }
+
+ protected:
+  CDev* m_pDevice;  // not owned: the page or device that opens the dialog outlives it
+
+  LRESULT OnGetHelpFile(WPARAM wParam, LPARAM lParam);
+  LRESULT OnGetFont(WPARAM wParam, LPARAM lParam);
+  DECLARE_MESSAGE_MAP()
+};
+
+class CDrvFastDialog : public CDrvDialog {
+  DECLARE_DYNAMIC(CDrvFastDialog)
+
+ public:
+  CDrvFastDialog(CDev* device, CSize size, UINT nTitleID, CWnd* pParent);
+
+  // Keeps a copy of the descriptor; the control is made with the dialog's window. The caller
+  // keeps the control object alive for the dialog's life.
+  void AddControl(const SCtlCreateDat& dat) { m_controls.push_back(dat); }
+  // Buttons, edits, radio buttons and statics get the child layout hooks; the others keep the
+  // factory's rectangle. Each is created read-only aware.
+  BOOL CreateControls() override;
+
+  std::vector<SCtlCreateDat> m_controls;
+};

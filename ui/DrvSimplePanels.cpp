@@ -1,0 +1,269 @@
+// The simple setting panels and their small controls.
+#include "ui/DrvSimplePanels.h"
+
+#include <cstring>
+
+#include "driver/Dev.h"
+#include "util/WindowHelpers.h"
+
+IMPLEMENT_DYNAMIC(CCtlDrvSlider, CCtlSlider)
+IMPLEMENT_DYNAMIC(CDrvCheckBoxButton, CCtlCheckBox)
+IMPLEMENT_DYNAMIC(CCtlDecorStatic, CCtlStatic)
+IMPLEMENT_DYNAMIC(CDrvTextOptions, CDrvPanel)
+IMPLEMENT_DYNAMIC(CDrvEditTextOptions, CDrvPanel)
+IMPLEMENT_DYNAMIC(CDrvSlider, CDrvPanel)
+IMPLEMENT_DYNAMIC(CDrvEdit, CDrvPanel)
+IMPLEMENT_DYNAMIC(CDrvEditWithOption, CDrvPanel)
+IMPLEMENT_DYNAMIC(CDrvCheckBox, CDrvPanel)
+
+namespace {
+
+constexpr LONGLONG P = CTL_REF_PARENT, S = CTL_REF_SELF, PREV = CTL_REF_PREV, NEXT = CTL_REF_NEXT;
+constexpr int L = CTL_EDGE_LEFT, T = CTL_EDGE_TOP, R = CTL_EDGE_RIGHT, B = CTL_EDGE_BOTTOM;
+
+constexpr DWORD kLabelStyle = 0x50020000u;       // child, visible, group: a left-aligned static
+constexpr DWORD kRightLabelStyle = 0x50020002u;  // the same right-aligned
+constexpr DWORD kListComboStyle = 0x50210213u;   // owner-drawn drop-down list with strings
+constexpr DWORD kEditComboStyle = 0x50210252u;   // owner-drawn editable combo with strings
+constexpr DWORD kSliderStyle = 0x50010001u;      // tab stop, automatic ticks
+constexpr DWORD kEditStyle = 0x50810080u;        // border, tab stop, horizontal scrolling
+// Wraps, sets its buddy's number, sits right of it; and writes the number without thousands
+// separators, which the bound edit would read back cut at the separator (32,000 as 32).
+constexpr DWORD kSpinStyle = 0x50000017u | UDS_NOTHOUSANDS;
+constexpr DWORD kOptionStyle = 0x50010023u;      // automatic check box, text on the left
+constexpr DWORD kBoxStyle = 0x50010003u;         // automatic check box
+
+void AttachChildHooks(std::initializer_list<CWnd*> children) {
+  for (CWnd* child : children)
+    if (CCtlImplementSlots* chain = CtlChainOf(child)) chain->AddStandard(TRUE);
+}
+
+// The object of a combo class given as a creation parameter, when the class makes objects and
+// they are combos; else null.
+std::unique_ptr<CCtlComboBox> MakeComboOfClass(const CRuntimeClass* cls) {
+  if (!cls) return nullptr;
+  std::unique_ptr<CObject> made(cls->CreateObject());
+  if (auto* combo = dynamic_cast<CCtlComboBox*>(made.get())) {
+    made.release();
+    return std::unique_ptr<CCtlComboBox>(combo);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// ---- CCtlDrvSlider ----
+
+UINT CCtlDrvSlider::GetOwnerId() {
+  HWND parent = m_hWnd ? ::GetParent(m_hWnd) : nullptr;
+  return parent ? static_cast<UINT>(::GetDlgCtrlID(parent)) : 0;
+}
+
+void CCtlDrvSlider::LoadValue(CCtlVal binding) {
+  if (!binding.IsBound()) return;
+  int position = 0;
+  binding.GetInt(&position);
+  SendMessage(TBM_SETPOS, TRUE, position);
+  if (!pValueStatic || !pValueStatic->m_hWnd) return;
+  CStringW text;
+  if (m_pDevice)
+    m_pDevice->GetObjectIdText(1, position, text);
+  else
+    text.Format(u"(%i)", position);
+  pValueStatic->SetWindowText(text);
+}
+
+// ---- CDrvCheckBoxButton ----
+
+BEGIN_MESSAGE_MAP(CDrvCheckBoxButton, CCtlCheckBox)
+  ON_MESSAGE(BM_SETCHECK, OnSetCheck)
+  ON_MESSAGE(BM_GETCHECK, OnGetCheck)
+END_MESSAGE_MAP()
+
+BOOL CDrvCheckBoxButton::PreCreateWindow(CREATESTRUCT& cs) {
+  cs.style = (cs.style & ~3L) | static_cast<LONG>(BS_OWNERDRAW);
+  return CCtlCheckBox::PreCreateWindow(cs);
+}
+
+LRESULT CDrvCheckBoxButton::OnSetCheck(WPARAM wParam, LPARAM) {
+  const int state = static_cast<int>(wParam & 1);
+  if (state != nCheckState) {
+    nCheckState = state;
+    Invalidate(TRUE);
+  }
+  return 0;
+}
+
+LRESULT CDrvCheckBoxButton::OnGetCheck(WPARAM, LPARAM) { return nCheckState; }
+
+void CDrvCheckBoxButton::DrawItem(LPDRAWITEMSTRUCT item) {
+  if (!item) return;
+  RECT box{item->rcItem.left, item->rcItem.top, item->rcItem.left + 13, item->rcItem.top + 13};
+  UINT state = DFCS_BUTTONCHECK;
+  if (nCheckState) state |= DFCS_CHECKED;
+  if (item->itemState & ODS_SELECTED) state |= DFCS_PUSHED;
+  HWND parent = ::GetParent(m_hWnd);
+  if (!IsWindowEnabled() || (parent && !::IsWindowEnabled(parent))) state |= DFCS_INACTIVE;
+  ::DrawFrameControl(item->hDC, &box, DFC_BUTTON, state);
+}
+
+// ---- CCtlDecorStatic ----
+
+BEGIN_MESSAGE_MAP(CCtlDecorStatic, CCtlStatic)
+  ON_MESSAGE(WM_PAINT, OnPaintMessage)
+  ON_MESSAGE(WM_ERASEBKGND, OnEraseBkgnd)
+END_MESSAGE_MAP()
+
+LRESULT CCtlDecorStatic::OnPaintMessage(WPARAM, LPARAM) {
+  CPaintDC dc(m_hWnd);
+  UINT format = DT_WORDBREAK | DT_VCENTER;
+  const DWORD style = GetStyle();
+  if (style & SS_CENTER)
+    format |= DT_CENTER;
+  else if (style & SS_RIGHT)
+    format |= DT_RIGHT;
+  CStringW text;
+  GetWindowText(text);
+  HGDIOBJ oldFont = nullptr;
+  if (HFONT font = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT))) oldFont = dc.SelectObject(font);
+  dc.SetBkMode(TRANSPARENT);
+  CRect measure;
+  GetClientRect(&measure);
+  const int height = dc.DrawText(text, &measure, format | DT_CALCRECT);
+  CRect place;
+  GetClientRect(&place);
+  place.top = (place.bottom - height) / 2;
+  dc.DrawText(text, &place, format);
+  if (oldFont) dc.SelectObject(oldFont);
+  return 0;
+}
+
+LRESULT CCtlDecorStatic::OnEraseBkgnd(WPARAM, LPARAM) { return TRUE; }
+
+// ---- CDrvTextOptions ----
+
+BOOL CDrvTextOptions::OnInitDialog() {
+  const auto* cls = reinterpret_cast<const CRuntimeClass*>(aParam[4]);
+  if (cls && IsKindOfByName(cls, "CCtlMediaTypeComboBox")) m_pCombo = MakeComboOfClass(cls);
+  if (!m_pCombo) m_pCombo = std::make_unique<CCtlComboBox>();
+  m_slots.AddStandard(FALSE);
+  AttachChildHooks({&m_label, m_pCombo.get()});
+  const int labelText = static_cast<int>(aParam[0]), labelWidth = static_cast<int>(aParam[1]);
+  const int listId = static_cast<int>(aParam[2]);
+  SCtlCreateDat label(&m_label, CCtlVal(), kLabelStyle, ChildId(2), P, L, 0, P, T, 0, S, L, labelWidth, S, T, 10,
+                      labelText, m_nHelpID);
+  AddControl(label);
+  SCtlCreateDat combo(m_pCombo.get(), val, kListComboStyle | (listId == 0 ? CBS_SORT : 0), ChildId(1), PREV, R, 7, P,
+                      T, 0, P, R, 0, S, T, 12, listId, m_nHelpID, 1, aParam[3], aParam[5] > 0 ? aParam[5] : 0);
+  AddControl(combo);
+  return TRUE;
+}
+
+// ---- CDrvEditTextOptions ----
+
+BOOL CDrvEditTextOptions::OnInitDialog() {
+  m_pCombo = MakeComboOfClass(reinterpret_cast<const CRuntimeClass*>(aParam[4]));
+  if (!m_pCombo) m_pCombo = std::make_unique<CCtlComboBox>();
+  m_slots.AddStandard(FALSE);
+  AttachChildHooks({&m_label, m_pCombo.get()});
+  const int labelText = static_cast<int>(aParam[0]), labelWidth = static_cast<int>(aParam[1]);
+  const int listId = static_cast<int>(aParam[2]);
+  SCtlCreateDat label(&m_label, CCtlVal(), kLabelStyle, ChildId(2), P, L, 0, P, T, 0, S, L, labelWidth, S, T, 10,
+                      labelText, m_nHelpID);
+  AddControl(label);
+  SCtlCreateDat combo(m_pCombo.get(), val, kEditComboStyle | (listId == 0 ? CBS_SORT : 0), ChildId(1), PREV, R, 7, P,
+                      T, 0, P, R, 0, S, T, 12, listId, m_nHelpID);
+  AddControl(combo);
+  return TRUE;
+}
+
+// ---- CDrvSlider ----
+
+BOOL CDrvSlider::OnInitDialog() {
+  m_slots.AddStandard(FALSE);
+  AttachChildHooks({&m_label, &m_slider, &m_value, &m_minus, &m_plus});
+  const int labelText = static_cast<int>(aParam[0]), labelWidth = static_cast<int>(aParam[1]);
+  const LONGLONG labelId = ChildId(2), sliderId = ChildId(1);
+  SCtlCreateDat label(&m_label, CCtlVal(), kLabelStyle, ChildId(2), P, L, 0, P, T, 0, S, L, labelWidth, S, T, 10,
+                      labelText, m_nHelpID);
+  AddControl(label);
+  SCtlCreateDat slider(&m_slider, val, kSliderStyle, ChildId(1), PREV, R, 14, P, T, 0, P, R, -7, P, B, -6, 0, m_nHelpID,
+                       -100, 100, 10, 1, reinterpret_cast<INT_PTR>(&m_value));
+  AddControl(slider);
+  SCtlCreateDat value(&m_value, CCtlVal(), kLabelStyle, ChildId(3), P, L, 0, labelId, B, 0, S, L, labelWidth, S, T, 10,
+                      0, m_nHelpID);
+  AddControl(value);
+  SCtlCreateDat minus(&m_minus, CCtlVal(), kLabelStyle, ChildId(4), S, R, -7, P, T, 0, sliderId, L, 0, S, T, 10, 0,
+                      m_nHelpID);
+  AddControl(minus);
+  SCtlCreateDat plus(&m_plus, CCtlVal(), kRightLabelStyle, ChildId(5), S, R, -7, P, T, 0, P, R, 0, S, T, 10, 0,
+                     m_nHelpID);
+  AddControl(plus);
+  if (m_slider.m_hWnd) m_slider.SendMessage(TBM_SETTICFREQ, 10);
+  if (m_value.m_hWnd) m_value.SetWindowText(u"(0)");
+  if (m_minus.m_hWnd) m_minus.SetWindowText(u"-");
+  if (m_plus.m_hWnd) m_plus.SetWindowText(u"+");
+  return TRUE;
+}
+
+// ---- CDrvEdit ----
+
+BOOL CDrvEdit::OnInitDialog() {
+  m_slots.AddStandard(FALSE);
+  AttachChildHooks({&m_label, &m_edit, &m_spin});
+  const int labelText = static_cast<int>(aParam[0]), labelWidth = static_cast<int>(aParam[1]);
+  const int editWidth = static_cast<int>(aParam[2]);
+  SCtlCreateDat label(&m_label, CCtlVal(), kLabelStyle, ChildId(2), P, L, 0, P, T, 2, S, L, labelWidth, S, T, 10,
+                      labelText, m_nHelpID);
+  AddControl(label);
+  SCtlCreateDat edit(&m_edit, val, kEditStyle, ChildId(1), PREV, R, 7, P, T, 2, editWidth > 0 ? S : P,
+                     editWidth > 0 ? L : R, editWidth > 0 ? editWidth : 0, S, T, 12, 0, m_nHelpID);
+  AddControl(edit);
+  if (aParam[3]) {
+    SCtlCreateDat spin(&m_spin, CCtlVal(), kSpinStyle, ChildId(3), PREV, R, 0, PREV, T, 0, S, L, 5, PREV, B, 0, 0,
+                       m_nHelpID, aParam[4], aParam[5], ChildId(1));
+    AddControl(spin);
+  }
+  return TRUE;
+}
+
+// ---- CDrvEditWithOption ----
+
+BOOL CDrvEditWithOption::OnInitDialog() {
+  auto* variable = reinterpret_cast<void*>(aParam[3]);
+  switch (variable ? aParam[4] : 0) {
+    case 1: m_optionVal = CCtlVal(static_cast<BYTE*>(variable)); break;
+    case 2: m_optionVal = CCtlVal(static_cast<WORD*>(variable)); break;
+    case 4: m_optionVal = CCtlVal(static_cast<DWORD*>(variable)); break;
+    default: m_optionVal = CCtlVal(); break;
+  }
+  m_slots.AddStandard(FALSE);
+  AttachChildHooks({&m_label, &m_edit, &m_option});
+  const int labelText = static_cast<int>(aParam[0]), labelWidth = static_cast<int>(aParam[1]);
+  const int editWidth = static_cast<int>(aParam[2]);
+  SCtlCreateDat label(&m_label, CCtlVal(), kLabelStyle, ChildId(2), P, L, 0, P, T, 2, S, L, labelWidth, S, T, 10,
+                      labelText, m_nHelpID);
+  AddControl(label);
+  SCtlCreateDat edit(&m_edit, val, kEditStyle, ChildId(1), PREV, R, 7, P, T, 2, editWidth > 0 ? S : NEXT, L,
+                     editWidth > 0 ? editWidth : -7, S, T, 12, 0, m_nHelpID);
+  AddControl(edit);
+  SCtlCreateDat option(&m_option, m_optionVal, kOptionStyle, ChildId(3), S, R, -9, PREV, T, 0, P, R, 0, S, T, 10, 0,
+                       m_nHelpID);
+  AddControl(option);
+  return TRUE;
+}
+
+// ---- CDrvCheckBox ----
+
+BOOL CDrvCheckBox::OnInitDialog() {
+  m_slots.AddStandard(FALSE);
+  AttachChildHooks({&m_label, &m_button});
+  const int labelText = static_cast<int>(aParam[0]), labelWidth = static_cast<int>(aParam[1]);
+  SCtlCreateDat label(&m_label, CCtlVal(), kLabelStyle, ChildId(2), P, L, 0, P, T, 2, S, L, labelWidth, P, B, 0,
+                      labelText, m_nHelpID);
+  AddControl(label);
+  SCtlCreateDat button(&m_button, val, kBoxStyle, ChildId(1), PREV, R, 7, P, T, 2, P, R, 0, S, T, 10, 0, m_nHelpID);
+  AddControl(button);
+  if (m_button.m_hWnd) m_button.SetWindowText(u" ");
+  return TRUE;
+}

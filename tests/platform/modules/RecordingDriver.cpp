@@ -78,7 +78,12 @@ BOOL DrvUpgradePrinter(DWORD level, LPBYTE) {
   return TRUE;
 }
 
-LONG DrvDocumentPropertySheets(PROPSHEETUI_INFO*, LPARAM param) {
+LONG DrvDocumentPropertySheets(PROPSHEETUI_INFO* sheet, LPARAM param) {
+  // With a sheet every reason is recorded and answered; the sheet gets no pages.
+  if (sheet) {
+    Record("sheet:" + std::to_string(sheet->Reason));
+    return 1;
+  }
   auto* header = reinterpret_cast<DOCUMENTPROPERTYHEADER*>(param);
   Record("props:" + std::to_string(header->fMode));
   if (header->fMode == 0 || !header->pdmOut) return sizeof(DEVMODEW) + 4;

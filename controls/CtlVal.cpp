@@ -3,8 +3,8 @@
 #include "controls/CtlVal.h"
 
 #include <cmath>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
@@ -72,30 +72,31 @@ T SaturateInteger(LONGLONG v) {
   return static_cast<T>(v);
 }
 
-// A bound number read and written through memcpy: bindings point into packed records (the
-// private device mode's fields lie at any byte offset), so the variable may be misaligned.
+// A bound number is read and written through its bytes: a binding may name a field of a packed
+// record (the device mode's private part has 32-bit fields at offsets that are not multiples
+// of 4), where a T* would be misaligned.
 template <class T>
-class CUnaligned {
+class CUnalignedRef {
  public:
-  explicit CUnaligned(void* p) : m_p(p) {}
+  explicit CUnalignedRef(void* p) : p_(p) {}
   operator T() const {
     T v;
-    std::memcpy(&v, m_p, sizeof v);
+    std::memcpy(&v, p_, sizeof(T));
     return v;
   }
-  CUnaligned& operator=(T v) {
-    std::memcpy(m_p, &v, sizeof v);
+  CUnalignedRef& operator=(T v) {
+    std::memcpy(p_, &v, sizeof(T));
     return *this;
   }
 
  private:
-  void* m_p;
+  void* p_;
 };
 
 template <class T>
 decltype(auto) At(void* p) {
   if constexpr (std::is_arithmetic_v<T>)
-    return CUnaligned<T>(p);
+    return CUnalignedRef<T>(p);
   else
     return *static_cast<T*>(p);
 }

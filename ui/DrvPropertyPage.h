@@ -1,7 +1,15 @@
-// The property-page objects of the driver's sheets: the base keeps the device, the page id and
-// whether it is a printer page; the engine-bound device's pages keep the device again as an
-// engine-bound device. The page builds its window and controls when the sheet creates it.
+// The property-page objects of the driver's sheets. CDrvPropertyPage is the base of every page:
+// it keeps the device, the page id and whether it is a printer page, makes its controls and
+// setting panels through one factory each (made, bound, anchored by edge references and created
+// in one call; owned by the page), validates and reloads everything after any change, applies
+// the length unit process-wide, saves the unsaved collections on Apply and marks the device
+// changed on OK. The engine-bound device's pages keep the device again as an engine-bound
+// device. The page builds its window's controls when the sheet creates the window.
 #pragma once
+
+#include <initializer_list>
+#include <memory>
+#include <vector>
 
 #include "controls/CtlDialog.h"
 #include "platform/Win.h"
@@ -21,19 +29,77 @@ class CDrvPropertyPage : public CCtlPropertyPage {
   // The sheet's page procedure calls it when the page window is created.
   BOOL CallInitDialog() { return OnInitDialog(); }
 
+  // Hooks, the Arial font, the page's controls, their layout, then the first load. The device's
+  // changed mark is left alone: the sheet clears it once when it is made, so that a page first
+  // shown after an Apply does not drop what that Apply accepted.
+  BOOL OnInitDialog() override;
   // The page's settings are accepted: the device is marked changed (the sheet's end saves the
   // printer settings or hands back the device mode), and the 0.1 mm mirrors of the label gap
   // and the print offsets are refreshed from their 0.01 mm values.
   void OnOK() override;
+  // Saves the soft-font, format and picture collections that are not saved yet, then accepts.
+  BOOL OnApply() override;
+  // Applies the length unit and reloads the page, so that it shows what other pages changed.
+  BOOL OnSetActive() override;
+  // Brings the device mode into its allowed values before every reload.
+  void OnBeforeLoad() override;
+  // Refreshes the halftone preview or the units when their controls changed, then reloads.
+  void OnDataChanged(CWnd* pSender) override;
+
+  // The factories. Each edge is an SCtlEdge {reference, edge, offset in dialog units}, in the
+  // order left, top, right, bottom. FALSE when the control's window could not be made.
+  virtual BOOL AddLayoutAnchor(SCtlEdge left, SCtlEdge top, SCtlEdge right, SCtlEdge bottom);
+  virtual BOOL AddButton(UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                         SCtlEdge right, SCtlEdge bottom);
+  virtual BOOL AddCheckBox(const CCtlVal& binding, UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left,
+                           SCtlEdge top, SCtlEdge right, SCtlEdge bottom, int nLabelWidth);
+  // The item-data table, when given, has nItemDataCount entries (0: as many as the list has
+  // items).
+  virtual BOOL AddTextOptions(const CCtlVal& binding, UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left,
+                              SCtlEdge top, SCtlEdge right, SCtlEdge bottom, int nLabelWidth, int nListID,
+                              const int* pItemData, const CRuntimeClass* pComboClass, int nItemDataCount = 0);
+  virtual BOOL AddEdit(const CCtlVal& binding, UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left,
+                       SCtlEdge top, SCtlEdge right, SCtlEdge bottom, int nLabelWidth, int nEditWidth, BOOL bSpin,
+                       int nMin, int nMax);
+  virtual BOOL AddSlider(const CCtlVal& binding, UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left,
+                         SCtlEdge top, SCtlEdge right, SCtlEdge bottom, int nLabelWidth);
+  // The length-unit choice (mm, cm, inch) of the device mode.
+  virtual BOOL AddUnits(UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top, SCtlEdge right,
+                        SCtlEdge bottom, int nLabelWidth);
+
+  // Makes the page's controls; the base makes none.
+  virtual BOOL BuildPage();
+  // Shows or hides the control and its label together; never enables on a read-only device.
+  virtual void EnableControl(BOOL show, BOOL enable, CWnd* control, CWnd* label);
+  // Enables each listed child that is disabled (the list may end with 0).
+  virtual void ForceEnableControls(std::initializer_list<int> ids);
+  // Sets the library's length and speed units from the device mode's choice; returns the choice.
+  virtual int ApplyUnitSetting(CWnd* pSender);
+
+  // The control, disabled when the device is read-only, created with the page as parent.
+  BOOL AddControl(SCtlCreateDat& dat);
+
+  // The library's dialog font: the answer of the pages, the dialogs and the panels.
+  static HFONT OnGetFont();
 
   CDev* GetDevice() const { return m_pDevice; }
   int GetPageId() const { return m_nPageId; }
   int IsPrinterPage() const { return m_bPrinterPage; }
+  size_t GetControlCount() const { return m_controls.size(); }
+  CWnd* GetControl(size_t i) const { return i < m_controls.size() ? m_controls[i].get() : nullptr; }
 
  protected:
+  // Takes the object into the page's list, gives it the child hooks and creates it.
+  BOOL AddOwned(std::unique_ptr<CWnd> control, SCtlCreateDat& dat);
+
   CDev* m_pDevice;  // not owned
   int m_nPageId;
   int m_bPrinterPage;
+  std::vector<std::unique_ptr<CWnd>> m_controls;  // in creation order
+
+  LRESULT OnGetHelpFile(WPARAM wParam, LPARAM lParam);
+  LRESULT OnGetFontMessage(WPARAM wParam, LPARAM lParam);
+  DECLARE_MESSAGE_MAP()
 };
 
 class CDrvPropertyPageVX : public CDrvPropertyPage {

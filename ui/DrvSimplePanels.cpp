@@ -27,7 +27,9 @@ constexpr DWORD kListComboStyle = 0x50210213u;   // owner-drawn drop-down list w
 constexpr DWORD kEditComboStyle = 0x50210252u;   // owner-drawn editable combo with strings
 constexpr DWORD kSliderStyle = 0x50010001u;      // tab stop, automatic ticks
 constexpr DWORD kEditStyle = 0x50810080u;        // border, tab stop, horizontal scrolling
-constexpr DWORD kSpinStyle = 0x50000017u;        // wraps, sets its buddy's number, right of it
+// Wraps, sets its buddy's number, sits right of it; and writes the number without thousands
+// separators, which the bound edit would read back cut at the separator (32,000 as 32).
+constexpr DWORD kSpinStyle = 0x50000017u | UDS_NOTHOUSANDS;
 constexpr DWORD kOptionStyle = 0x50010023u;      // automatic check box, text on the left
 constexpr DWORD kBoxStyle = 0x50010003u;         // automatic check box
 

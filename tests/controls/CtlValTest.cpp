@@ -313,4 +313,32 @@ TEST_F(CtlValTest, UnitLookups) {
   EXPECT_EQ(longVal.nDecimals, 1);
 }
 
+// A binding may name a field of a packed record at any offset (the device mode's private
+// part has 32-bit fields at offsets 2 past a multiple of 4): every width reads and writes its
+// bytes there, and the bytes around it stay as they were.
+TEST_F(CtlValTest, BindingsToMisalignedFieldsKeepTheirNeighbours) {
+  alignas(8) BYTE record[16];
+  for (size_t offset : {1u, 2u, 3u}) {
+    std::memset(record, 0xAB, sizeof(record));
+    void* at = record + offset;
+    const struct {
+      CCtlVal val;
+      size_t width;
+      LONGLONG stored;
+    } cases[] = {{CCtlVal(static_cast<WORD*>(at)), 2, 0x1234},
+                 {CCtlVal(static_cast<DWORD*>(at)), 4, 0x12345678},
+                 {CCtlVal(static_cast<short*>(at)), 2, -2},
+                 {CCtlVal(static_cast<int*>(at)), 4, -70000}};
+    for (auto c : cases) {
+      std::memset(record, 0xAB, sizeof(record));
+      c.val.SetInteger(c.stored);
+      LONGLONG back = 0;
+      c.val.GetInt64(&back);
+      EXPECT_EQ(back, c.stored) << offset << " " << c.width;
+      EXPECT_EQ(record[offset - 1], 0xAB) << offset;
+      EXPECT_EQ(record[offset + c.width], 0xAB) << offset << " " << c.width;
+    }
+  }
+}
+
 }  // namespace

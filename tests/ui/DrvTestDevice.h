@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "driver/Dev.h"
 #include "driver/ModelDescriptor.h"
@@ -21,9 +22,21 @@ class CRecordingDev : public CDev {
     if (clamped > 10) clamped = 10;
   }
   void GetHelpFilePath(CStringW& path) override { path = helpFile; }
+  // The printer data is not reached: the access brackets are counted, the values written named.
+  BOOL WinBeginAccessRegistry(BOOL) override {
+    ++accesses;
+    return TRUE;
+  }
+  BOOL WinEndAccessRegistry() override { return TRUE; }
+  BOOL SetBinaryValue(LPCWSTR name, LPCVOID, DWORD) override {
+    written.push_back(name);
+    return TRUE;
+  }
 
   int validations = 0;
   int clamped = 0;  // kept at 10 or below by the validation
+  int accesses = 0;
+  std::vector<CStringW> written;
   CStringW helpFile = u"C:\\Drivers\\qvPD____.Hlp";
 
  private:

@@ -1,0 +1,241 @@
+// The driver's page base on a small page host (the page window made as a child dialog from a
+// blank template, then CallInitDialog, as the sheet's page procedure does): every change
+// validating and reloading the page, the length unit set process-wide, OK's 0.1 mm mirrors,
+// Apply saving only the unsaved collections, read-only pages, and the copies edit's spin.
+#include <gtest/gtest.h>
+
+#include "controls/CtlVal.h"
+#include "driver/DrvPrivateDevMode.h"
+#include "tests/controls/CtlItemTestWindows.h"
+#include "tests/controls/CtlTestWindows.h"
+#include "tests/ui/DrvTestDevice.h"
+#include "ui/DrvPropertyPage.h"
+#include "ui/DrvSimplePanels.h"
+#include "util/LibraryFont.h"
+
+namespace {
+
+constexpr LONGLONG P = CTL_REF_PARENT, S = CTL_REF_SELF, PREV = CTL_REF_PREV;
+constexpr DWORD kPanelStyle = 0x50000400, kButtonStyle = 0x50010000;
+
+// A page whose builder the test gives.
+class CTestPage : public CDrvPropertyPage {
+ public:
+  explicit CTestPage(CDev* dev) : CDrvPropertyPage(dev, 300, 0) {}
+  BOOL BuildPage() override {
+    if (build) build(*this);
+    return TRUE;
+  }
+  std::function<void(CTestPage&)> build;
+};
+
+// The host stands for the sheet: the page's window is a child dialog of the blank page template
+// (252 x 217 units), given to the page object at its first message and initialised through
+// CallInitDialog.
+class PageHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(resources.Ok());
+    ASSERT_TRUE(host.Make(300, 260, false));
+    InitCtlDlgTemplate(blank, WS_CHILD | WS_VISIBLE | WS_BORDER | DS_3DLOOK, CSize(252, 217));
+    savedUnits = {g_ctlCurUnit[CTL_UNIT_LENGTH], g_ctlCurUnit[CTL_UNIT_SPEED], g_ctlUnitDecimals[CTL_UNIT_LENGTH],
+                  g_ctlUnitDecimals[CTL_UNIT_SPEED]};
+  }
+  void TearDown() override {
+    host.DestroyWindow();
+    g_ctlCurUnit[CTL_UNIT_LENGTH] = savedUnits[0], g_ctlCurUnit[CTL_UNIT_SPEED] = savedUnits[1];
+    g_ctlUnitDecimals[CTL_UNIT_LENGTH] = savedUnits[2], g_ctlUnitDecimals[CTL_UNIT_SPEED] = savedUnits[3];
+  }
+  static INT_PTR CALLBACK PageProc(HWND window, UINT message, WPARAM, LPARAM lParam) {
+    if (message != WM_INITDIALOG) return FALSE;
+    auto* page = reinterpret_cast<CTestPage*>(lParam);
+    if (page->m_hWnd) return FALSE;
+    page->SubclassWindow(window);
+    return page->CallInitDialog();
+  }
+  void Show(CTestPage& page) {
+    ASSERT_TRUE(::CreateDialogIndirectParamW(nullptr, &blank.header, host.m_hWnd, &PageProc,
+                                             reinterpret_cast<LPARAM>(&page)));
+    ASSERT_TRUE(page.m_hWnd);
+  }
+  SDrvPrivateDevMode& Priv() { return *DevModePrivate(dev.pDevMode.get()); }
+  DEVMODEW& Public() { return *reinterpret_cast<DEVMODEW*>(dev.pDevMode.get()); }
+  static CStringW Text(CWnd* w) {
+    CStringW t;
+    w->GetWindowText(t);
+    return t;
+  }
+
+  qvtest::ResourceModule resources;
+  ctltest::CHostDialog host;
+  SCtlDlgTemplate blank{};
+  uitest::CRecordingDev dev;
+  std::array<int, 4> savedUnits{};
+};
+
+TEST_F(PageHost, AnyChangeValidatesTheDeviceModeAndReloadsEveryControl) {
+  int flag = 0;
+  CTestPage page(&dev);
+  page.build = [&](CTestPage& p) {
+    p.AddCheckBox(CCtlVal(&flag), 840, 0, 197, kPanelStyle, {P, 0, 7}, {P, 1, 7}, {P, 2, -7}, {S, 1, 18}, 100);
+    p.AddEdit(CCtlVal(&dev.clamped), 360, 0, 129, kPanelStyle, {P, 0, 7}, {PREV, 3, 0}, {P, 2, -7}, {S, 1, 18}, 100,
+              60, FALSE, 0, 0);
+  };
+  Show(page);
+  ASSERT_EQ(page.GetControlCount(), 2u);
+  auto* box = static_cast<CDrvCheckBox*>(page.GetControl(0));
+  auto* edit = static_cast<CDrvEdit*>(page.GetControl(1));
+  EXPECT_EQ(dev.validations, 1);
+  EXPECT_EQ(reinterpret_cast<HFONT>(page.SendMessage(WM_GETFONT)), GetLibraryFontHandle());
+  // The edit's value is changed behind its back; the validation brings it to 10 and the page's
+  // reload after the check box's change shows it.
+  dev.clamped = 25;
+  QvInjectClick(box->m_button.m_hWnd);
+  AfxPumpMessages();
+  EXPECT_EQ(flag, 1);
+  EXPECT_GE(dev.validations, 2);
+  EXPECT_EQ(Text(&edit->m_edit), u"10");
+  // The help file reaches a panel's children through the panel.
+  WCHAR buffer[1024] = {};
+  edit->SendMessage(WM_CTL_GETHELPFILE, 1024, reinterpret_cast<LPARAM>(buffer));
+  EXPECT_EQ(CStringW(buffer), dev.helpFile);
+}
+
+TEST_F(PageHost, TheUnitChoiceIsAppliedProcessWide) {
+  Priv().nLengthUnit = 1;
+  CTestPage page(&dev);
+  page.build = [](CTestPage& p) {
+    p.AddUnits(710, 47, 240, kPanelStyle, {P, 0, 7}, {P, 1, 7}, {P, 2, -7}, {S, 1, 18}, 100);
+  };
+  Show(page);
+  auto* units = static_cast<CDrvTextOptions*>(page.GetControl(0));
+  CCtlComboBox* combo = units->GetComboBox();
+  ASSERT_EQ(combo->GetCount(), 3);
+  EXPECT_EQ(combo->GetCurSel(), 0);
+  // The user picks the second entry: the device mode takes 2 (cm) and the units follow at once.
+  combo->SetCurSel(1);
+  units->SendMessage(WM_COMMAND, MAKEWPARAM(combo->GetDlgCtrlID(), CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo->m_hWnd));
+  AfxPumpMessages();
+  EXPECT_EQ(static_cast<int>(Priv().nLengthUnit), 2);
+  EXPECT_EQ(g_ctlCurUnit[CTL_UNIT_LENGTH], 2);
+  EXPECT_EQ(g_ctlCurUnit[CTL_UNIT_SPEED], 7);
+  // Each choice, and the choices outside 1..3 that leave the units as they were.
+  const struct {
+    int choice, length, speed, lengthDecimals, speedDecimals;
+  } cases[] = {{1, 1, 6, 2, -1}, {3, 3, 8, 3, 0}, {0, 3, 8, 3, 0}, {4, 3, 8, 3, 0}, {2, 2, 7, 3, 0}, {-1, 2, 7, 3, 0}};
+  for (const auto& c : cases) {
+    Priv().nLengthUnit = c.choice;
+    EXPECT_EQ(page.OnSetActive(), TRUE);
+    EXPECT_EQ(g_ctlCurUnit[CTL_UNIT_LENGTH], c.length) << c.choice;
+    EXPECT_EQ(g_ctlCurUnit[CTL_UNIT_SPEED], c.speed) << c.choice;
+    EXPECT_EQ(g_ctlUnitDecimals[CTL_UNIT_LENGTH], c.lengthDecimals) << c.choice;
+    EXPECT_EQ(g_ctlUnitDecimals[CTL_UNIT_SPEED], c.speedDecimals) << c.choice;
+  }
+}
+
+TEST_F(PageHost, OkMarksTheDeviceChangedAndWritesTheTenthMillimetreMirrors) {
+  CTestPage page(&dev);
+  Show(page);
+  const struct {
+    int hundredths, tenths;
+  } cases[] = {{1234, 123}, {1235, 124}, {-1235, -124}, {-1234, -123}, {0, 0}, {400000, 32767}, {-400000, -32768}};
+  for (const auto& c : cases) {
+    dev.bChanged = 0;
+    Priv().nLabelGap = c.hundredths;
+    Priv().nPrintOffsetX = -c.hundredths;
+    Priv().nPrintOffsetY = c.hundredths;
+    page.OnOK();
+    EXPECT_EQ(dev.bChanged, 1);
+    EXPECT_EQ(static_cast<int>(Priv().sLabelGap10), c.tenths) << c.hundredths;
+    EXPECT_EQ(static_cast<int>(Priv().sPrintOffsetX10), c.tenths == -32768 ? 32767 : c.tenths == 32767 ? -32768 : -c.tenths)
+        << c.hundredths;
+    EXPECT_EQ(static_cast<int>(Priv().sPrintOffsetY10), c.tenths) << c.hundredths;
+  }
+}
+
+TEST_F(PageHost, ApplySavesOnlyTheUnsavedCollectionsOnce) {
+  CTestPage page(&dev);
+  Show(page);
+  SPrnProp& prop = *dev.pPrnProp;
+  prop.SoftFonts.bSaved = 1, prop.Formats.bSaved = 0, prop.Pictures.bSaved = 1;
+  EXPECT_TRUE(page.OnApply());
+  EXPECT_EQ(dev.accesses, 1);
+  EXPECT_EQ(dev.written, std::vector<CStringW>{u"Formats"});
+  EXPECT_EQ(dev.bChanged, 1);  // Apply accepts the page as OK does
+  // Everything saved now: a second Apply opens no access and writes nothing.
+  EXPECT_TRUE(page.OnApply());
+  EXPECT_EQ(dev.accesses, 1);
+  EXPECT_EQ(dev.written.size(), 1u);
+  // A page shown for the first time after an Apply keeps the changed mark.
+  CTestPage later(&dev);
+  Show(later);
+  EXPECT_EQ(dev.bChanged, 1);
+}
+
+TEST_F(PageHost, OnAReadOnlyPageButtonsAreDisabledUnlessForced) {
+  for (int readOnly : {0, 1}) {
+    dev.bReadOnly = readOnly;
+    CTestPage page(&dev);
+    page.build = [](CTestPage& p) {
+      p.AddLayoutAnchor({P, 0, 7}, {P, 1, 7}, {P, 2, -7}, {S, 1, 0});
+      for (UINT id : {211u, 212u, 260u})
+        p.AddButton(id, 10, 152, kButtonStyle, {PREV, 0, 0}, {PREV, 3, 7}, {S, 0, 150}, {S, 1, 14});
+      p.AddButton(373, 29, 100, kButtonStyle, {CTL_REF_PREFSIZE, 50, 999}, {S, 3, -14}, {P, 2, -7}, {P, 3, -7});
+      p.ForceEnableControls({211, 373, 0, 260});
+    };
+    Show(page);
+    const struct {
+      int id;
+      bool enabled;
+    } cases[] = {{211, true}, {212, !readOnly}, {260, !readOnly}, {373, true}};
+    for (const auto& c : cases) {
+      CWnd* button = page.GetDlgItem(c.id);
+      ASSERT_TRUE(button) << c.id;
+      EXPECT_EQ(button->IsWindowEnabled() != FALSE, c.enabled) << c.id << " read-only " << readOnly;
+    }
+    // EnableControl does not enable on a read-only page.
+    page.EnableControl(TRUE, TRUE, page.GetDlgItem(212), nullptr);
+    EXPECT_EQ(page.GetDlgItem(212)->IsWindowEnabled() != FALSE, !readOnly);
+    // The buttons hang under the anchor, which is hidden and disabled.
+    CWnd* anchor = page.GetControl(0);
+    EXPECT_FALSE(anchor->IsWindowVisible());
+    EXPECT_EQ(ctltest::DluRect(page.GetDlgItem(211)).left, 7);
+    EXPECT_EQ(ctltest::DluRect(page.GetDlgItem(211)).top, 14);
+    page.DestroyWindow();
+  }
+}
+
+TEST_F(PageHost, TheCopiesSpinRunsFromOneToTheModelsMaximumAndWraps) {
+  const int most = dev.pModel->nMaxCopies;
+  ASSERT_GT(most, 1);
+  Public().dmCopies = static_cast<short>(most);
+  CTestPage page(&dev);
+  page.build = [&](CTestPage& p) {
+    p.AddEdit(CCtlVal(&Public().dmCopies), 360, 31, 129, kPanelStyle, {P, 0, 7}, {P, 1, 7}, {P, 2, -7}, {S, 1, 18}, 100,
+              60, TRUE, 1, most);
+  };
+  Show(page);
+  auto* copies = static_cast<CDrvEdit*>(page.GetControl(0));
+  ASSERT_TRUE(copies->m_spin.m_hWnd);
+  int lo = 0, hi = 0;
+  copies->m_spin.SendMessage(UDM_GETRANGE32, reinterpret_cast<WPARAM>(&lo), reinterpret_cast<LPARAM>(&hi));
+  EXPECT_EQ(lo, 1);
+  EXPECT_EQ(hi, most);
+  auto step = [&](bool up) {
+    CRect r;
+    copies->m_spin.GetClientRect(&r);
+    const LPARAM at = MAKELPARAM(1, up ? 1 : r.bottom - 2);
+    copies->m_spin.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+    copies->m_spin.SendMessage(WM_LBUTTONUP, 0, at);
+    copies->m_edit.SendMessage(WM_CTL_STORE);
+    AfxPumpMessages();
+  };
+  step(true);
+  EXPECT_EQ(Public().dmCopies, 1);
+  step(false);
+  EXPECT_EQ(Public().dmCopies, most);  // written without a thousands separator, read back whole
+  step(false);
+  EXPECT_EQ(Public().dmCopies, most - 1);
+}
+
+}  // namespace

@@ -200,6 +200,20 @@ TEST_F(ChoicePanels, ThePreviewChangesWithTheMethodAndTheBrightness) {
   preview.Invalidate(TRUE);
   Picture("preview-pattern1.png");
   preview.DestroyWindow();
+
+  // Without its sample (a missing "DIB" resource) the page's rendering does nothing and the
+  // preview stays blank.
+  CCtlHalftoneBitmap blank;
+  EXPECT_FALSE(blank.LoadDib(4321));
+  SCtlCreateDat b(&blank, CCtlVal(), 0x58020000, 411, P, 0, 0, P, 1, 0, P, 2, 0, P, 3, 0);
+  ASSERT_TRUE(CreateCtlControl(&host, b));
+  blank.SetWindowPos(nullptr, 0, 0, 60, 30, SWP_NOZORDER | SWP_NOMOVE);
+  SHalftoneParams p;
+  dev->InitHalftone(&p);
+  dev->BuildToneCurves(&p);
+  EXPECT_EQ(dev->HalftoneBitmap(&p, blank.source, blank.display), 0);
+  EXPECT_EQ(Darkness(blank.display), 0.0);
+  blank.DestroyWindow();
 }
 
 }  // namespace

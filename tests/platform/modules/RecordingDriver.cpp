@@ -33,7 +33,8 @@ DEVMODEW* NewBlock(const DEVMODEW* from) {
 
 extern "C" {
 
-// "event:N", "query", "init", "upgrade", "props:MODE", "spl:start" ... separated by spaces.
+// "event:N", "query", "init", "upgrade", "props:MODE", "sheet:REASON", "spl:start" ... separated
+// by spaces.
 const char* RecordingDriverCalls() { return g_calls.c_str(); }
 void RecordingDriverReset(BOOL refuse) {
   g_calls.clear();
@@ -78,7 +79,12 @@ BOOL DrvUpgradePrinter(DWORD level, LPBYTE) {
   return TRUE;
 }
 
-LONG DrvDocumentPropertySheets(PROPSHEETUI_INFO*, LPARAM param) {
+LONG DrvDocumentPropertySheets(PROPSHEETUI_INFO* sheet, LPARAM param) {
+  // A sheet hears its reasons; this driver gives it no page.
+  if (sheet) {
+    Record("sheet:" + std::to_string(sheet->Reason));
+    return 1;
+  }
   auto* header = reinterpret_cast<DOCUMENTPROPERTYHEADER*>(param);
   Record("props:" + std::to_string(header->fMode));
   if (header->fMode == 0 || !header->pdmOut) return sizeof(DEVMODEW) + 4;

@@ -34,8 +34,12 @@ constexpr int kMargin = 7;
 constexpr int kButtonWidth = 50;
 constexpr int kButtonHeight = 14;
 constexpr int kButtonGap = 4;
-// The page size when no page template can be read.
+// The page size when no page template can be read, and the largest one a template may ask for
+// (a page template is the driver's: a huge one must not make a huge window and its surface).
 constexpr short kDefaultPageCx = 212, kDefaultPageCy = 188;
+constexpr short kMaxPageDu = 1024;
+
+short PageDu(short du) { return std::clamp<short>(du, 0, kMaxPageDu); }
 
 bool ReadPageTemplate(const PROPSHEETPAGEW& record, QvDialogTemplateInfo& info) {
   if (record.dwFlags & PSP_DLGINDIRECT)
@@ -181,8 +185,8 @@ bool QvPropertySheet::MakeWindow() {
   for (const auto& p : m_pages) {
     QvDialogTemplateInfo t;
     if (!ReadPageTemplate(*p->Record(), t)) continue;
-    cx = std::max(cx, t.cx);
-    cy = std::max(cy, t.cy);
+    cx = std::max(cx, PageDu(t.cx));
+    cy = std::max(cy, PageDu(t.cy));
   }
   if (!cx || !cy) {
     cx = kDefaultPageCx;
@@ -273,6 +277,8 @@ bool QvPropertySheet::MakePageWindow(int index) {
   t.style = (t.style & ~(WS_POPUP | WS_DLGFRAME | WS_SYSMENU | WS_THICKFRAME | DS_MODALFRAME | WS_VISIBLE | WS_DISABLED)) |
             WS_CHILD | DS_CONTROL | DS_3DLOOK;
   t.x = t.y = 0;
+  t.cx = PageDu(t.cx);
+  t.cy = PageDu(t.cy);
   const std::vector<BYTE> bytes = QvWriteDialogTemplate(t);
   HWND h = CreateDialogIndirectParamW(record->hInstance, reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), m_window,
                                       record->pfnDlgProc, reinterpret_cast<LPARAM>(record));

@@ -93,7 +93,7 @@ void Paint(HWND w, HDC dc) {
     if (selected) {
       InflateRect(&r, kRaise, 0);
       r.top -= kRaise;
-      r.bottom += 1;  // joins the display area: its top edge is not drawn under the tab
+      r.bottom += 2;  // joins the display area: its top edge is not drawn under the tab
     }
     FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
     DrawEdge(dc, &r, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT);

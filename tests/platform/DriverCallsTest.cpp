@@ -201,10 +201,9 @@ TEST_F(RecordingDriver, DocumentPropertiesAsksTheDriver) {
   in.dmCopies = 7;
   EXPECT_EQ(DocumentPropertiesW(nullptr, h, nullptr, reinterpret_cast<DEVMODEW*>(out.data()), &in, DM_COPY | DM_MODIFY), 1);
   EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(out.data())->dmCopies, 7);
-  // A prompt asks the driver for its sheet, which is made, asked for its header and destroyed;
-  // a sheet that adds no pages is not shown.
-  EXPECT_EQ(DocumentPropertiesW(nullptr, h, nullptr, reinterpret_cast<DEVMODEW*>(out.data()), nullptr, DM_PROMPT | DM_COPY),
-            -1);
+  // DM_PROMPT goes to the driver's document sheet: a driver that gives no page shows none.
+  EXPECT_EQ(DocumentPropertiesW(nullptr, h, nullptr, reinterpret_cast<DEVMODEW*>(out.data()), nullptr, DM_PROMPT | DM_COPY), -1);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANCELLED)) << "a sheet without pages";
   EXPECT_EQ(DocumentPropertiesW(nullptr, h, nullptr, nullptr, nullptr, DM_COPY), -1) << "no output";
   EXPECT_EQ(Calls(), "props:0 props:0 props:10 props:0 sheet:0 sheet:1 sheet:2 props:0");
   ClosePrinter(h);

@@ -21,11 +21,11 @@ std::map<std::string, LRESULT> g_answers;
 int g_pagesToAdd = 3;
 LONG g_initResult = 1;
 
-std::vector<BYTE> PageTemplate(const std::u16string& title) {
+std::vector<BYTE> PageTemplate(const std::u16string& title, short cx = 200, short cy = 120) {
   QvDialogTemplateInfo t;
   t.style = WS_CHILD | WS_CAPTION | DS_SETFONT;
-  t.cx = 200;
-  t.cy = 120;
+  t.cx = cx;
+  t.cy = cy;
   t.title = title;
   t.pointSize = 8;
   t.faceName = u"MS Shell Dlg";
@@ -201,6 +201,22 @@ TEST_F(PropertySheet, PagesThatRefuseKeepTheSheetAsItIs) {
   EXPECT_TRUE(sheet.IsOpen());
   g_answers.clear();
   // A sheet still open when it goes is cancelled.
+}
+
+TEST_F(PropertySheet, AHugeOrNegativePageTemplateGivesABoundedSheet) {
+  // The sheet takes the largest page; a template's size is bounded so that no window (and no
+  // surface behind it) of thousands of dialog units is made.
+  g_templates = {PageTemplate(u"A", 32767, 32767), PageTemplate(u"B", -5, -5), PageTemplate(u"C")};
+  ASSERT_TRUE(sheet.Open());
+  RECT page{};
+  GetClientRect(sheet.PageWindow(0), &page);
+  RECT bound{0, 0, 1024, 1024};
+  MapDialogRect(sheet.Window(), &bound);
+  EXPECT_GT(page.right, 0);
+  EXPECT_LE(page.right, bound.right);
+  EXPECT_LE(page.bottom, bound.bottom);
+  ASSERT_TRUE(sheet.SelectPage(1));
+  ASSERT_TRUE(sheet.PressCancel());
 }
 
 TEST_F(PropertySheet, AFailedInitLeavesNoSheetAndNoDestroy) {

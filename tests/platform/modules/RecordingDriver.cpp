@@ -33,7 +33,8 @@ DEVMODEW* NewBlock(const DEVMODEW* from) {
 
 extern "C" {
 
-// "event:N", "query", "init", "upgrade", "props:MODE", "spl:start" ... separated by spaces.
+// "event:N", "query", "init", "upgrade", "props:MODE", "sheet:REASON", "spl:start" ... separated
+// by spaces.
 const char* RecordingDriverCalls() { return g_calls.c_str(); }
 void RecordingDriverReset(BOOL refuse) {
   g_calls.clear();
@@ -79,7 +80,7 @@ BOOL DrvUpgradePrinter(DWORD level, LPBYTE) {
 }
 
 LONG DrvDocumentPropertySheets(PROPSHEETUI_INFO* sheet, LPARAM param) {
-  // With a sheet every reason is recorded and answered; the sheet gets no pages.
+  // A sheet hears its reasons; this driver gives it no page.
   if (sheet) {
     Record("sheet:" + std::to_string(sheet->Reason));
     return 1;

@@ -1,5 +1,6 @@
-// The sample dialog of the drawing tests and benchmarks: one of each control class the layer
-// has, built from an in-memory template in "MS Shell Dlg" 8 points, 252 x 217 dialog units.
+// The sample dialog of the drawing tests, the benchmarks and the demo: one of each control class
+// the layer has, built from an in-memory template in "MS Shell Dlg" 8 points, 252 x 217 dialog
+// units.
 #pragma once
 
 #include <vector>
@@ -7,7 +8,7 @@
 #include "platform/Win.h"
 #include "platform/ui/DialogTemplate.h"
 
-namespace qvtest {
+namespace qvsample {
 
 inline std::vector<BYTE> SampleDialogTemplate() {
   QvDialogTemplateInfo t;
@@ -97,4 +98,4 @@ inline void FillSampleDialog(HWND dialog) {
 }
 
 
-}  // namespace qvtest
+}  // namespace qvsample

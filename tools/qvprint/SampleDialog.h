@@ -3,6 +3,7 @@
 // units.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/Win.h"
@@ -97,5 +98,9 @@ inline void FillSampleDialog(HWND dialog) {
   FillSampleCommonControls(dialog);
 }
 
+// Makes the sample dialog, fills it, shows it and writes its picture and tree as pngPath and the
+// path with ".json" (QvRenderWindow); the dialog is destroyed again. FALSE when the dialog cannot
+// be made or a file cannot be written (the last error says why).
+BOOL RenderSampleDialog(const std::string& pngPath);
 
 }  // namespace qvsample

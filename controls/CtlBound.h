@@ -9,6 +9,10 @@
 #include "platform/Win.h"
 #include "util/WindowHelpers.h"
 
+// The binding as the layer describes a bound window: the variable's type and its value, with the
+// text the control shows for it. FALSE (and the description left empty) for an unbound binding.
+BOOL CtlDescribeBinding(const CCtlVal& binding, QvBoundValue& out);
+
 template <class Base>
 class CCtlBound : public Base, public CCtlChainHolder {
  public:
@@ -22,6 +26,11 @@ class CCtlBound : public Base, public CCtlChainHolder {
   void StoreOwnValue() { StoreValue(val); }
 
   BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override {
+    // The layer asks what the control is bound to (pictures of windows describe it).
+    if (message == QV_WM_GETBOUNDVALUE) {
+      *pResult = lParam && CtlDescribeBinding(val, *reinterpret_cast<QvBoundValue*>(lParam));
+      return TRUE;
+    }
     return CtlDispatchWndMsg<Base>(this, slots, message, wParam, lParam, pResult);
   }
   // WM_CTL_LOAD and WM_CTL_STORE: wParam null (the own binding) or a CCtlVal* for this call.

@@ -111,3 +111,29 @@ BOOL ParseDateText(LONGLONG* time, LPCWSTR text) {
   *time = QvLocalTmToUnix(local);
   return TRUE;
 }
+
+CStringW GetDefaultPrinterName() {
+  PRINTDLGW pd{};
+  pd.lStructSize = sizeof pd;
+  pd.Flags = PD_RETURNDEFAULT;
+  CStringW name;
+  if (!PrintDlgW(&pd)) return name;
+  if (pd.hDevNames) {
+    const SIZE_T bytes = GlobalSize(pd.hDevNames);
+    if (const auto* names = static_cast<const WCHAR*>(GlobalLock(pd.hDevNames))) {
+      // The device name at its offset, counted in characters, within the block.
+      const size_t chars = bytes / sizeof(WCHAR);
+      WORD offset = 0;
+      if (bytes >= sizeof(DEVNAMES)) std::memcpy(&offset, reinterpret_cast<const BYTE*>(names) + 2, sizeof offset);
+      if (offset >= sizeof(DEVNAMES) / sizeof(WCHAR) && offset < chars) {
+        size_t n = 0;
+        while (offset + n < chars && names[offset + n]) ++n;
+        name = CStringW(names + offset, static_cast<int>(n));
+      }
+      GlobalUnlock(pd.hDevNames);
+    }
+    GlobalFree(pd.hDevNames);
+  }
+  if (pd.hDevMode) GlobalFree(pd.hDevMode);
+  return name;
+}

@@ -34,6 +34,10 @@ void KeepWindowInRect(CWnd* pWnd, const RECT* area);
 // TRUE when the window is the ancestor or one of its parents is.
 BOOL IsWindowOrAncestor(HWND ancestor, HWND window);
 
+// The user's default printer, asked of the printer dialog without showing it (PD_RETURNDEFAULT);
+// empty when there is none.
+CStringW GetDefaultPrinterName();
+
 // A date written as a month abbreviation ("Jan" to "Dec", any case), the day and the year, as
 // the seconds since 1970 of that day's local midnight. Each field is read with a width limit;
 // FALSE for another month word, a day the month does not have or a year outside 1970..3000.

@@ -1,6 +1,7 @@
 // The module's exported application-side entry points; each forwards to its body in the core.
 #include "driver/AppSide.h"
 #include "driver/DevCapabilities.h"
+#include "driver/DiagnosticEntry.h"
 
 extern "C" {
 
@@ -20,6 +21,11 @@ LONG DrvDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) { return A
 LONG DrvDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) { return AppDevicePropertySheets(info, lParam); }
 DWORD DrvDeviceCapabilities(HANDLE printer, LPWSTR deviceName, WORD code, PVOID output, DEVMODEW* devMode) {
   return DeviceCapabilitiesEntry(printer, deviceName, code, output, devMode);
+}
+
+// The diagnostic description of a printer's device (qvprint info), as UTF-8 text.
+BOOL QvDrvDescribePrinter(LPWSTR printerName, LPSTR text, DWORD size, LPDWORD needed) {
+  return DescribePrinterEntry(printerName, text, size, needed);
 }
 
 }  // extern "C"

@@ -6,6 +6,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/framework/Wnd.h"
+
 IMPLEMENT_DYNAMIC(CGdiObject, CObject)
 IMPLEMENT_DYNAMIC(CPen, CGdiObject)
 IMPLEMENT_DYNAMIC(CBrush, CGdiObject)
@@ -253,6 +255,8 @@ CPaintDC::CPaintDC(HWND window) : m_hWnd(window) {
   }
 }
 
+CPaintDC::CPaintDC(CWnd* window) : CPaintDC(window ? window->GetSafeHwnd() : HWND{}) {}
+
 CPaintDC::~CPaintDC() {
   if (m_hDC) {
     Detach();
@@ -267,6 +271,8 @@ CClientDC::CClientDC(HWND window) : m_hWnd(window) {
     owned_ = false;  // ReleaseDC releases it
   }
 }
+
+CClientDC::CClientDC(CWnd* window) : CClientDC(window ? window->GetSafeHwnd() : HWND{}) {}
 
 CClientDC::~CClientDC() {
   if (HDC dc = Detach()) ::ReleaseDC(m_hWnd, dc);

@@ -9,6 +9,8 @@
 #include "platform/framework/Geometry.h"
 #include "platform/framework/Object.h"
 
+class CWnd;
+
 class CGdiObject : public CObject {
  public:
   DECLARE_DYNAMIC(CGdiObject)
@@ -208,6 +210,8 @@ class CPaintDC : public CDC {
  public:
   DECLARE_DYNAMIC(CPaintDC)
   explicit CPaintDC(HWND window);
+  // The framework window's own paint context (a null window gives no context).
+  explicit CPaintDC(CWnd* window);
   ~CPaintDC() override;
   PAINTSTRUCT m_ps{};
 
@@ -220,6 +224,7 @@ class CClientDC : public CDC {
  public:
   DECLARE_DYNAMIC(CClientDC)
   explicit CClientDC(HWND window);
+  explicit CClientDC(CWnd* window);
   ~CClientDC() override;
 
  protected:

@@ -3,12 +3,16 @@
 
 #include <array>
 #include <cstring>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "platform/base/LastError.h"
 #include "platform/gdi/Fonts.h"
 #include "platform/gdi/Paint.h"
 #include "platform/text/String.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/WindowState.h"
 
 namespace {
 
@@ -46,6 +50,12 @@ constexpr std::array<COLORREF, QV_SYSCOLOR_COUNT> kSysColors = {
     RGB(51, 153, 255),   // COLOR_MENUHILIGHT
     RGB(240, 240, 240),  // COLOR_MENUBAR
 };
+
+// The colours in use: the standard scheme until SetSysColors changes an entry.
+std::array<COLORREF, QV_SYSCOLOR_COUNT>& SysColors() {
+  static auto* colors = new std::array<COLORREF, QV_SYSCOLOR_COUNT>(kSysColors);
+  return *colors;
+}
 
 std::shared_ptr<QvPen> MakePen(UINT style, int width, COLORREF color) {
   LOGPEN lp{};
@@ -111,7 +121,7 @@ const StockTable& Stocks() {
     dcPen->dcPen = true;
     t->objects[DC_PEN] = Stock(dcPen);
     for (int i = 0; i < QV_SYSCOLOR_COUNT; ++i)
-      t->sysBrushes[i] = reinterpret_cast<HBRUSH>(Stock(MakeBrush(BS_SOLID, kSysColors[i], 0)));
+      t->sysBrushes[i] = reinterpret_cast<HBRUSH>(Stock(MakeBrush(BS_SOLID, SysColors()[i], 0)));
     auto bitmap = std::make_shared<QvBitmap>(std::make_shared<QvSurface>(1, 1, true, RGB(0, 0, 0)), 1);
     t->defaultBitmap = reinterpret_cast<HBITMAP>(Stock(bitmap));
     return t;
@@ -191,7 +201,36 @@ HGDIOBJ GetStockObject(int index) {
 
 DWORD GetSysColor(int index) {
   if (index < 0 || index >= QV_SYSCOLOR_COUNT) return 0;
-  return kSysColors[static_cast<size_t>(index)];
+  std::lock_guard<std::recursive_mutex> g(QvGdiMutex());
+  return SysColors()[static_cast<size_t>(index)];
+}
+
+BOOL SetSysColors(int count, const INT* elements, const COLORREF* colors) {
+  if (count < 0 || (count > 0 && (!elements || !colors))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  {
+    std::lock_guard<std::recursive_mutex> g(QvGdiMutex());
+    for (int i = 0; i < count; ++i) {
+      const int index = elements[i];
+      if (index < 0 || index >= QV_SYSCOLOR_COUNT) continue;  // an index that names no colour is passed over
+      const COLORREF color = colors[i] & 0x00FFFFFFu;
+      SysColors()[static_cast<size_t>(index)] = color;
+      // The shared brush of the colour paints in the new colour from now on.
+      if (auto brush = QvLookupGdiObjectAs<QvBrush>(Stocks().sysBrushes[static_cast<size_t>(index)]))
+        brush->logBrush.lbColor = color;
+    }
+  }
+  // Every top-level window hears of the change, as after a change of the scheme.
+  std::vector<HWND> windows;
+  {
+    std::lock_guard<std::recursive_mutex> g(qvui::Lock());
+    windows = qvui::TopLevel();
+  }
+  for (HWND w : windows)
+    if (IsWindow(w)) SendMessageW(w, WM_SYSCOLORCHANGE, 0, 0);
+  return TRUE;
 }
 
 HBRUSH GetSysColorBrush(int index) {

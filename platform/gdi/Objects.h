@@ -149,8 +149,12 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap);
 HBRUSH CreateBrushIndirect(const LOGBRUSH* logBrush);
 // A stock object; null for an index that names none. Stock objects are never deleted.
 HGDIOBJ GetStockObject(int index);
-// The colour of the fixed scheme; 0 for an index that names none.
+// The colour of the scheme (the standard one until SetSysColors); 0 for an index that names none.
 DWORD GetSysColor(int index);
+// Sets count colours of the scheme (elements[i] to colors[i]); the system colour brushes follow,
+// and every top-level window gets WM_SYSCOLORCHANGE. An index that names no colour is passed
+// over; FALSE with ERROR_INVALID_PARAMETER for a negative count or missing arrays.
+BOOL SetSysColors(int count, const INT* elements, const COLORREF* colors);
 // One brush per system colour, never deleted; null for an index that names none.
 HBRUSH GetSysColorBrush(int index);
 COLORREF SetDCBrushColor(HDC dc, COLORREF color);

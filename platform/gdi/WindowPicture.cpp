@@ -127,6 +127,22 @@ Json Describe(HWND window, HWND root, const SIZE& units) {
   RECT rootRect{}, own{};
   GetWindowRect(root, &rootRect);
   GetWindowRect(window, &own);
+  QvBoundValue bound;
+  if (SendMessageW(window, QV_WM_GETBOUNDVALUE, 0, reinterpret_cast<LPARAM>(&bound)) == TRUE &&
+      bound.kind != QvBoundValue::kNone) {
+    Json b;
+    b["type"] = bound.type;
+    switch (bound.kind) {
+      case QvBoundValue::kSigned: b["value"] = bound.signedValue; break;
+      case QvBoundValue::kUnsigned: b["value"] = bound.unsignedValue; break;
+      case QvBoundValue::kReal: b["value"] = bound.realValue; break;
+      default: b["value"] = Utf8(bound.text); break;
+    }
+    b["text"] = Utf8(bound.text);
+    if (bound.decimals) b["decimals"] = bound.decimals;
+    if (bound.unitKind) b["unitKind"] = bound.unitKind;
+    j["bound"] = std::move(b);
+  }
   j["pixels"] = {own.left - rootRect.left, own.top - rootRect.top, own.right - rootRect.left, own.bottom - rootRect.top};
   // Dialog units of the parent's client area, by the top-level dialog's base units.
   HWND parent = window == root ? nullptr : GetParent(window);

@@ -38,6 +38,13 @@
 // A null or empty name opens the local server (forms only). Unknown printers:
 // ERROR_INVALID_PRINTER_NAME.
 BOOL OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW pDefault);
+// The user's default printer: the one SetDefaultPrinterW chose while it exists, else the first
+// printer (which then becomes the default). *pcchBuffer receives the characters needed with the
+// terminator; FALSE with ERROR_INSUFFICIENT_BUFFER for a missing or short buffer, with
+// ERROR_FILE_NOT_FOUND when there is no printer.
+BOOL GetDefaultPrinterW(LPWSTR pszBuffer, LPDWORD pcchBuffer);
+// A null or empty name chooses the first printer; an unknown one gives ERROR_INVALID_PRINTER_NAME.
+BOOL SetDefaultPrinterW(LPCWSTR pszPrinter);
 // Ends a job still open on the handle (as EndDocPrinter) and closes it.
 BOOL ClosePrinter(HANDLE hPrinter);
 // Levels 1, 2 and 4.

@@ -3,9 +3,14 @@
 
 #include <algorithm>
 #include <deque>
+#include <cstring>
 #include <mutex>
+#include <vector>
 
+#include "platform/base/GlobalMemory.h"
 #include "platform/base/LastError.h"
+#include "platform/spooler/Spooler.h"
+#include "platform/text/String.h"
 
 namespace {
 
@@ -187,4 +192,112 @@ void QvClearStandardDialogLog() {
   State& s = S();
   std::lock_guard<std::mutex> g(s.lock);
   s.log.clear();
+}
+
+namespace {
+
+// A movable block holding bytes; null when it cannot be had.
+HGLOBAL BlockOf(const void* data, size_t bytes) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+  if (!block) return nullptr;
+  void* p = GlobalLock(block);
+  if (!p) {
+    GlobalFree(block);
+    return nullptr;
+  }
+  std::memcpy(p, data, bytes);
+  GlobalUnlock(block);
+  return block;
+}
+
+// The printer's names as a DEVNAMES block and its device mode (null when it has none).
+bool PrinterBlocks(const std::u16string& printer, bool isDefault, HGLOBAL* devNames, HGLOBAL* devMode) {
+  HANDLE h = nullptr;
+  std::u16string name = printer, port;
+  std::vector<BYTE> mode;
+  if (OpenPrinterW(name.data(), &h, nullptr)) {
+    DWORD needed = 0;
+    GetPrinterW(h, 2, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed);
+    if (needed && GetPrinterW(h, 2, info.data(), needed, &needed)) {
+      const auto* p2 = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
+      if (p2->pPortName) port = p2->pPortName;
+      if (p2->pDevMode && p2->pDevMode->dmSize) {
+        const auto* bytes = reinterpret_cast<const BYTE*>(p2->pDevMode);
+        mode.assign(bytes, bytes + p2->pDevMode->dmSize + p2->pDevMode->dmDriverExtra);
+      }
+    }
+    ClosePrinter(h);
+  } else {
+    return false;
+  }
+  const std::u16string driver = u"winspool";
+  std::vector<char16_t> names(4);  // the DEVNAMES record takes the first four characters
+  auto add = [&](const std::u16string& text) {
+    const WORD offset = static_cast<WORD>(names.size());
+    names.insert(names.end(), text.begin(), text.end());
+    names.push_back(0);
+    return offset;
+  };
+  DEVNAMES dn{};
+  dn.wDriverOffset = add(driver);
+  dn.wDeviceOffset = add(name);
+  dn.wOutputOffset = add(port);
+  dn.wDefault = isDefault ? DN_DEFAULTPRN : 0;
+  std::memcpy(names.data(), &dn, sizeof dn);
+  *devNames = BlockOf(names.data(), names.size() * sizeof(char16_t));
+  *devMode = mode.empty() ? nullptr : BlockOf(mode.data(), mode.size());
+  return *devNames != nullptr;
+}
+
+std::u16string DefaultPrinter() {
+  DWORD chars = 0;
+  GetDefaultPrinterW(nullptr, &chars);
+  if (!chars) return {};
+  std::u16string name(chars, u'\0');
+  if (!GetDefaultPrinterW(name.data(), &chars)) return {};
+  name.resize(chars ? chars - 1 : 0);
+  return name;
+}
+
+}  // namespace
+
+BOOL PrintDlgW(LPPRINTDLGW pd) {
+  t_commDlgError = 0;
+  if (!pd || pd->lStructSize != sizeof(PRINTDLGW)) {
+    t_commDlgError = CDERR_STRUCTSIZE;
+    return FALSE;
+  }
+  std::u16string printer;
+  if (pd->Flags & PD_RETURNDEFAULT) {
+    if (pd->hDevMode || pd->hDevNames) {
+      t_commDlgError = PDERR_RETURNDEFAULTFAILURE;
+      return FALSE;
+    }
+  } else {
+    QvStandardDialogRecord record{"print", pd->hwndOwner, {}, {}, {}, {}, pd->Flags, false};
+    QvDialogAnswer answer;
+    const bool ok = NextAnswer(&answer) && answer.ok;
+    record.answeredOk = ok;
+    Log(record);
+    if (!ok) return FALSE;
+    printer = answer.printer;
+  }
+  const std::u16string fallback = DefaultPrinter();
+  if (printer.empty()) printer = fallback;
+  if (printer.empty()) {
+    t_commDlgError = PDERR_NODEFAULTPRN;
+    return FALSE;
+  }
+  HGLOBAL names = nullptr, mode = nullptr;
+  if (!PrinterBlocks(printer, CStringW(printer.c_str()).CompareNoCase(fallback.c_str()) == 0, &names, &mode)) {
+    t_commDlgError = PDERR_NODEFAULTPRN;
+    return FALSE;
+  }
+  // The dialog's own blocks are replaced by the new ones.
+  if (pd->hDevNames) GlobalFree(pd->hDevNames);
+  if (pd->hDevMode) GlobalFree(pd->hDevMode);
+  pd->hDevNames = names;
+  pd->hDevMode = mode;
+  return TRUE;
 }

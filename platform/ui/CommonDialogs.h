@@ -137,8 +137,58 @@ BOOL ChooseColorW(LPCHOOSECOLORW cc);
 
 // ---- Scripts and logs ----
 // One answer of a scripted standard dialog: OK with its values, or Cancel.
+// ---- The printer dialog ----
+typedef UINT_PTR(CALLBACK* LPPRINTHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef UINT_PTR(CALLBACK* LPSETUPHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
+struct PRINTDLGW {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HGLOBAL hDevMode;
+  HGLOBAL hDevNames;
+  HDC hDC;
+  DWORD Flags;
+  WORD nFromPage;
+  WORD nToPage;
+  WORD nMinPage;
+  WORD nMaxPage;
+  WORD nCopies;
+  HINSTANCE hInstance;
+  LPARAM lCustData;
+  LPPRINTHOOKPROC lpfnPrintHook;
+  LPSETUPHOOKPROC lpfnSetupHook;
+  LPCWSTR lpPrintTemplateName;
+  LPCWSTR lpSetupTemplateName;
+  HGLOBAL hPrintTemplate;
+  HGLOBAL hSetupTemplate;
+};
+typedef PRINTDLGW* LPPRINTDLGW;
+static_assert(sizeof(PRINTDLGW) == 120 && offsetof(PRINTDLGW, hDevMode) == 16 && offsetof(PRINTDLGW, hDevNames) == 24 &&
+              offsetof(PRINTDLGW, Flags) == 40 && offsetof(PRINTDLGW, nCopies) == 52 &&
+              offsetof(PRINTDLGW, hInstance) == 56 && offsetof(PRINTDLGW, hSetupTemplate) == 112);
+// The names of the chosen printer in one block: offsets in characters from the block's start.
+struct DEVNAMES {
+  WORD wDriverOffset;
+  WORD wDeviceOffset;
+  WORD wOutputOffset;
+  WORD wDefault;
+};
+static_assert(sizeof(DEVNAMES) == 8 && offsetof(DEVNAMES, wDeviceOffset) == 2 && offsetof(DEVNAMES, wDefault) == 6);
+constexpr DWORD PD_RETURNDC = 0x00000100;
+constexpr DWORD PD_RETURNDEFAULT = 0x00000400;
+constexpr WORD DN_DEFAULTPRN = 0x0001;
+constexpr DWORD PDERR_RETURNDEFAULTFAILURE = 0x1003;
+constexpr DWORD PDERR_NODEFAULTPRN = 0x1008;
+
+// PD_RETURNDEFAULT: no dialog; the default printer's names (and its device mode, when it has
+// one) in new movable blocks that the caller frees; hDevMode and hDevNames must come in null
+// (PDERR_RETURNDEFAULTFAILURE), and without a printer the answer is FALSE with
+// PDERR_NODEFAULTPRN. Otherwise the dialog is shown as scripted (QvScriptStandardDialogs): an
+// answer with ok chooses its printer (the default when it names none); no answer cancels.
+BOOL PrintDlgW(LPPRINTDLGW pd);
+
 struct QvDialogAnswer {
   bool ok = false;
+  std::u16string printer;   // printer dialog: the chosen printer (empty: the default)
   std::u16string path;      // file dialogs: the chosen file
   DWORD filterIndex = 0;    // file dialogs: the chosen filter (1-based; 0 leaves it)
   LOGFONTW font{};          // font chooser
@@ -150,7 +200,7 @@ struct QvDialogAnswer {
 void QvScriptStandardDialogs(std::vector<QvDialogAnswer> answers);
 
 struct QvStandardDialogRecord {
-  const char* kind;  // "open", "save", "font", "color"
+  const char* kind;  // "open", "save", "font", "color", "print"
   HWND owner;
   std::u16string title;
   std::u16string filter;  // the filter pairs with '|' between the parts

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/text/String.h"
@@ -31,6 +32,7 @@ constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_ERASEBKGND = 0x0014;
+constexpr UINT WM_SYSCOLORCHANGE = 0x0015;
 constexpr UINT WM_SHOWWINDOW = 0x0018;
 constexpr UINT WM_ACTIVATEAPP = 0x001C;
 constexpr UINT WM_CANCELMODE = 0x001F;
@@ -661,9 +663,28 @@ constexpr int QV_ATTACH_SLOTS = 5;
 RECT QvGetUpdateRegion(HWND window);
 // Whether the window's update asks for its background to be erased.
 bool QvUpdateNeedsErase(HWND window);
+// The program variable a control library binds a window to, as the description of a picture
+// gives it. The layer asks each window of the tree with QV_WM_GETBOUNDVALUE (wParam 0, lParam a
+// QvBoundValue*); a window bound by its library fills it in and answers TRUE, every other window
+// answers 0 through its default handling. Asking by message needs no registration: a window
+// answers only while its library object is attached to it.
+struct QvBoundValue {
+  enum Kind { kNone, kSigned, kUnsigned, kReal, kText };
+  Kind kind = kNone;
+  std::string type;       // the variable's type as the library names it ("int", "text", ...)
+  LONGLONG signedValue = 0;
+  ULONGLONG unsignedValue = 0;
+  double realValue = 0;
+  std::u16string text;    // the value as the control shows it (units and decimals applied)
+  int decimals = 0;       // implied decimal exponent of a number
+  int unitKind = 0;       // the library's quantity kind (0: a plain number)
+};
+constexpr UINT QV_WM_GETBOUNDVALUE = 0x03F8;
+
 // Draws a top-level window and its visible children into one PNG picture at a Linux path, and
 // writes beside it (the path with ".json" for its extension) the tree of windows: class, id,
-// text, style, state and rectangles in pixels and dialog units. FALSE with ERROR_INVALID_WINDOW_HANDLE
+// text, style, state, rectangles in pixels and dialog units, and the bound value of a window
+// that answers QV_WM_GETBOUNDVALUE. FALSE with ERROR_INVALID_WINDOW_HANDLE
 // for a handle that names no window, ERROR_WRITE_FAULT when a file cannot be written.
 BOOL QvRenderWindow(HWND window, const char* pngPath);
 

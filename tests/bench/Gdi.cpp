@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/Win.h"
-#include "tests/support/SampleDialog.h"
+#include "tools/qvprint/SampleDialog.h"
 
 namespace {
 
@@ -33,9 +33,9 @@ void BM_DrawText1000ShortTexts(benchmark::State& state) {
 BENCHMARK(BM_DrawText1000ShortTexts)->Unit(benchmark::kMillisecond);
 
 void BM_PaintSampleDialog(benchmark::State& state) {
-  const std::vector<BYTE> bytes = qvtest::SampleDialogTemplate();
+  const std::vector<BYTE> bytes = qvsample::SampleDialogTemplate();
   HWND dialog = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), nullptr, nullptr, 0);
-  qvtest::FillSampleDialog(dialog);
+  qvsample::FillSampleDialog(dialog);
   ShowWindow(dialog, SW_SHOW);
   const std::string path = "/tmp/qv-bench-sample-dialog-" + std::to_string(getpid()) + ".png";
   for (auto _ : state) {

@@ -189,6 +189,57 @@ TEST_F(ComboBox, CellsColoursAndTheFormattedText) {
   DeleteDC(dc);
 }
 
+// The system colours a case sets for the length of a draw, put back afterwards.
+class CSchemeChange {
+ public:
+  CSchemeChange(std::initializer_list<std::pair<int, COLORREF>> colours) {
+    for (const auto& [index, colour] : colours) {
+      indices_.push_back(index);
+      saved_.push_back(GetSysColor(index));
+      wanted_.push_back(colour);
+    }
+    EXPECT_TRUE(SetSysColors(static_cast<int>(indices_.size()), indices_.data(), wanted_.data()));
+  }
+  ~CSchemeChange() { SetSysColors(static_cast<int>(indices_.size()), indices_.data(), saved_.data()); }
+
+ private:
+  std::vector<INT> indices_;
+  std::vector<COLORREF> saved_, wanted_;
+};
+
+// A cell text never vanishes into its background: where the scheme gives the text the colour of
+// the background, the cell is written in light grey.
+TEST_F(ComboBox, TextInTheBackgroundColourBecomesLightGrey) {
+  Make();
+  combo.SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"item"));
+  HDC dc = QvCreateRecordingDC(200, 16);
+  constexpr COLORREF kSame = RGB(10, 20, 30), kGrey = RGB(128, 128, 128), kLight = RGB(192, 192, 192);
+  struct Case {
+    const char* what;
+    std::initializer_list<std::pair<int, COLORREF>> scheme;
+    UINT state;
+    bool disabled;
+    COLORREF text;
+  };
+  const Case cases[] = {
+      {"selected, highlight text as highlight", {{COLOR_HIGHLIGHT, kSame}, {COLOR_HIGHLIGHTTEXT, kSame}}, ODS_SELECTED, false, kLight},
+      {"selected, highlight text of its own", {{COLOR_HIGHLIGHT, kSame}, {COLOR_HIGHLIGHTTEXT, RGB(1, 1, 1)}}, ODS_SELECTED, false, RGB(1, 1, 1)},
+      {"plain, window text as window", {{COLOR_WINDOW, kSame}, {COLOR_WINDOWTEXT, kSame}}, 0, false, kLight},
+      {"disabled on a grey window", {{COLOR_WINDOW, kGrey}}, 0, true, kLight},
+      {"disabled and selected: the highlight text", {{COLOR_WINDOW, kGrey}, {COLOR_HIGHLIGHTTEXT, RGB(2, 2, 2)}}, ODS_SELECTED, true, RGB(2, 2, 2)},
+  };
+  for (const Case& c : cases) {
+    CSchemeChange change(c.scheme);
+    combo.EnableWindow(!c.disabled);
+    DrawItem(combo, dc, 0, c.state, RECT{0, 0, 200, 16});
+    const auto colours = CallsStarting(dc, "SetTextColor");
+    ASSERT_FALSE(colours.empty()) << c.what;
+    EXPECT_EQ(colours[0], "SetTextColor(" + std::to_string(c.text) + ")") << c.what;
+  }
+  combo.EnableWindow(TRUE);
+  DeleteDC(dc);
+}
+
 TEST_F(ComboBox, ItemHeightIsRaisedToTheMeasuredHeight) {
   Make();
   const int measured = combo.MeasureHeight();

@@ -330,4 +330,59 @@ TEST_F(ListBox, TheFactoryMakesADerivedListWithItsSourceAndTheBindingRoundTrips)
   driverList.DestroyWindow();
 }
 
+// A check list box that counts the changes a click reports.
+class CCountingCheckList : public CCtlCheckListBox {
+ public:
+  void OnCheckChanged(int index) override { changed.push_back(index); }
+  std::vector<int> changed;
+};
+
+// The check column is as wide as one image of the strip plus 2 pixels; a click in it cycles the
+// item's state through two or three values and reports it; a click elsewhere changes nothing.
+TEST_F(ListBox, ACheckListBoxClickCyclesTheStateInItsImageColumn) {
+  CCountingCheckList check;
+  Make(check);
+  Add(check, {u"\tFirst", u"\tSecond"});
+  const SIZE image = check.ImageSize(0);
+  ASSERT_GT(image.cx, 0);
+  const int column = image.cx + 2;
+  HDC dc = QvCreateRecordingDC(200, 16);
+  DrawFirstItem(check, dc, 0);
+  const auto texts = CallsStarting(dc, "ExtTextOutW");
+  ASSERT_FALSE(texts.empty());
+  EXPECT_NE(texts.back().find("{" + std::to_string(column) + ",0,200,16}, \"First\""), std::string::npos) << texts.back();
+  DeleteDC(dc);
+
+  const int h = static_cast<int>(check.SendMessage(LB_GETITEMHEIGHT, 0));
+  auto click = [&](int x, int y) {
+    check.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    check.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  };
+  struct Case {
+    BOOL threeState;
+    int x, y;
+    std::vector<int> states;  // after each of three clicks, item 1
+  } cases[] = {
+      {FALSE, 0, h + 1, {1, 0, 1}},
+      {TRUE, column - 1, h + 1, {1, 2, 0}},
+      {TRUE, column + 4, h + 1, {0, 0, 0}},  // the text column
+      {FALSE, 2, 3 * h, {0, 0, 0}},          // below the last item
+  };
+  for (const Case& c : cases) {
+    check.SetThreeState(c.threeState);
+    check.SetCheck(1, 0);
+    check.changed.clear();
+    std::vector<int> states;
+    for (int i = 0; i < 3; ++i) {
+      click(c.x, c.y);
+      states.push_back(check.GetCheck(1));
+    }
+    EXPECT_EQ(states, c.states) << c.x << "," << c.y;
+    const bool changes = c.states != std::vector<int>{0, 0, 0};
+    EXPECT_EQ(check.changed, (changes ? std::vector<int>{1, 1, 1} : std::vector<int>{})) << c.x;
+  }
+  EXPECT_EQ(check.GetCheck(0), 0);
+  check.DestroyWindow();
+}
+
 }  // namespace

@@ -2,7 +2,13 @@
 // back in the platform's fields, and with no script each answers as its Cancel.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "platform/Win.h"
+#include "platform/store/Store.h"
+#include "tests/support/TestSupport.h"
+#include "util/WindowHelpers.h"
 
 namespace {
 
@@ -92,6 +98,139 @@ TEST(StandardDialogs, HelpIsRecordedWithItsIdPairs) {
   EXPECT_EQ(log[1].command, HELP_CONTEXT);
   EXPECT_EQ(log[1].data, 77u);
   EXPECT_TRUE(log[1].pairs.empty());
+}
+
+// A root of its own with a driver and the printers a case adds.
+class PrinterDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QvSetSystemRoot(root_.Path());
+    QvStore::Instance().Close();
+    QvDriverSetup d;
+    d.name = u"Dialog Driver";
+    d.driverPath = u"a.dll";
+    d.dataFile = u"a.pdd";
+    d.configFile = u"a.dll";
+    ASSERT_TRUE(QvAddPrinterDriver(d));
+  }
+  void TearDown() override {
+    QvClearStandardDialogLog();
+    QvStore::Instance().Close();
+  }
+  void Add(const char16_t* name, std::vector<BYTE> devMode = {}) {
+    QvPrinterSetup p;
+    p.name = name;
+    p.port = u"file:" + std::u16string(CStringW(root_.File("out.prn").c_str()).GetString());
+    p.driver = u"Dialog Driver";
+    p.devMode = std::move(devMode);
+    ASSERT_TRUE(QvAddPrinter(p));
+  }
+  // The names of a DEVNAMES block: driver, device, port and the default flag.
+  static std::vector<std::u16string> Names(HGLOBAL block) {
+    const auto* p = static_cast<const char16_t*>(GlobalLock(block));
+    EXPECT_NE(p, nullptr);
+    if (!p) return {};
+    DEVNAMES dn{};
+    std::memcpy(&dn, p, sizeof dn);
+    std::vector<std::u16string> out = {p + dn.wDriverOffset, p + dn.wDeviceOffset, p + dn.wOutputOffset,
+                                       dn.wDefault == DN_DEFAULTPRN ? u"default" : u""};
+    GlobalUnlock(block);
+    return out;
+  }
+  qvtest::TempDir root_;
+};
+
+TEST_F(PrinterDialog, ReturnDefaultGivesTheDefaultPrintersNamesOrNoPrinter) {
+  PRINTDLGW pd{};
+  pd.lStructSize = sizeof pd;
+  pd.Flags = PD_RETURNDEFAULT;
+  // No printer: nothing to return, and the driver's helper answers an empty name.
+  EXPECT_FALSE(PrintDlgW(&pd));
+  EXPECT_EQ(CommDlgExtendedError(), PDERR_NODEFAULTPRN);
+  EXPECT_EQ(pd.hDevNames, nullptr);
+  EXPECT_TRUE(GetDefaultPrinterName().IsEmpty());
+  DWORD chars = 0;
+  EXPECT_FALSE(GetDefaultPrinterW(nullptr, &chars));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+
+  // The first printer is the default until another is chosen.
+  std::vector<BYTE> mode(sizeof(DEVMODEW) + 4, 0);
+  DEVMODEW dm{};
+  dm.dmSize = sizeof(DEVMODEW);
+  dm.dmDriverExtra = 4;
+  std::memcpy(mode.data(), &dm, sizeof dm);
+  mode.back() = 0x5A;
+  Add(u"Shipping");
+  Add(u"Labels", mode);
+  ASSERT_TRUE(PrintDlgW(&pd));
+  const std::string port = "file:" + root_.File("out.prn");
+  const std::u16string port16(CStringW(port.c_str()).GetString());
+  EXPECT_EQ(Names(pd.hDevNames), (std::vector<std::u16string>{u"winspool", u"Shipping", port16, u"default"}));
+  EXPECT_EQ(pd.hDevMode, nullptr);  // that printer keeps no device mode
+  // Blocks already in the structure are refused with PD_RETURNDEFAULT.
+  EXPECT_FALSE(PrintDlgW(&pd));
+  EXPECT_EQ(CommDlgExtendedError(), PDERR_RETURNDEFAULTFAILURE);
+  GlobalFree(pd.hDevNames);
+  pd.hDevNames = nullptr;
+  EXPECT_EQ(GetDefaultPrinterName(), CStringW(u"Shipping"));
+
+  ASSERT_TRUE(SetDefaultPrinterW(u"labels"));  // names compare ignoring case
+  EXPECT_EQ(GetDefaultPrinterName(), CStringW(u"Labels"));
+  ASSERT_TRUE(PrintDlgW(&pd));
+  ASSERT_NE(pd.hDevMode, nullptr);
+  EXPECT_EQ(GlobalSize(pd.hDevMode), mode.size());
+  const auto* copied = static_cast<const BYTE*>(GlobalLock(pd.hDevMode));
+  EXPECT_EQ(copied[mode.size() - 1], 0x5A);  // with the driver's part
+  GlobalUnlock(pd.hDevMode);
+  GlobalFree(pd.hDevMode);
+  GlobalFree(pd.hDevNames);
+  EXPECT_FALSE(SetDefaultPrinterW(u"Nowhere"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
+
+  // The buffer protocol counts characters with the terminator.
+  chars = 3;
+  WCHAR small[3];
+  EXPECT_FALSE(GetDefaultPrinterW(small, &chars));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(chars, 7u);
+  WCHAR name[7];
+  EXPECT_TRUE(GetDefaultPrinterW(name, &chars));
+  EXPECT_EQ(std::u16string(name), u"Labels");
+  // When the default printer goes, the first one left takes its place.
+  ASSERT_TRUE(QvDeletePrinter(u"Labels"));
+  EXPECT_EQ(GetDefaultPrinterName(), CStringW(u"Shipping"));
+
+  PRINTDLGW wrong{};
+  wrong.lStructSize = 116;
+  wrong.Flags = PD_RETURNDEFAULT;
+  EXPECT_FALSE(PrintDlgW(&wrong));
+  EXPECT_EQ(CommDlgExtendedError(), CDERR_STRUCTSIZE);
+}
+
+TEST_F(PrinterDialog, TheShownDialogAnswersFromTheScript) {
+  Add(u"Shipping");
+  Add(u"Labels");
+  QvClearStandardDialogLog();
+  QvDialogAnswer pick;
+  pick.ok = true;
+  pick.printer = u"Labels";
+  QvScriptStandardDialogs({pick, QvDialogAnswer{}});
+  PRINTDLGW pd{};
+  pd.lStructSize = sizeof pd;
+  ASSERT_TRUE(PrintDlgW(&pd));
+  EXPECT_EQ(Names(pd.hDevNames)[1], u"Labels");
+  EXPECT_EQ(Names(pd.hDevNames)[3], u"");  // not the default printer
+  // Cancelled: FALSE with no error, the blocks stay the caller's.
+  HGLOBAL kept = pd.hDevNames;
+  EXPECT_FALSE(PrintDlgW(&pd));
+  EXPECT_EQ(CommDlgExtendedError(), 0u);
+  EXPECT_EQ(pd.hDevNames, kept);
+  GlobalFree(pd.hDevNames);
+  const auto log = QvStandardDialogLog();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_STREQ(log[0].kind, "print");
+  EXPECT_TRUE(log[0].answeredOk);
+  EXPECT_FALSE(log[1].answeredOk);
 }
 
 }  // namespace

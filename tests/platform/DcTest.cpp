@@ -70,6 +70,46 @@ TEST(FrameworkDc, PaintAndClientContextsOfAWindow) {
   DestroyWindow(w);
 }
 
+// A framework window that paints through the contexts made from itself.
+class CPaintedWnd : public CWnd {
+ public:
+  void OnPaint() {
+    CPaintDC dc(this);
+    paintRect = dc.m_ps.rcPaint;
+    dc.FillSolidRect(&dc.m_ps.rcPaint, RGB(0, 128, 0));
+  }
+  RECT paintRect{};
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CPaintedWnd, CWnd)
+  ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+TEST(FrameworkDc, ContextsMadeFromAFrameworkWindow) {
+  CPaintedWnd wnd;
+  ASSERT_TRUE(wnd.CreateEx(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, 12, 8, nullptr, nullptr));
+  RECT part{2, 1, 5, 4};
+  ValidateRect(wnd.m_hWnd, nullptr);
+  InvalidateRect(wnd.m_hWnd, &part, FALSE);
+  UpdateWindow(wnd.m_hWnd);
+  EXPECT_EQ(wnd.paintRect.left, 2);
+  EXPECT_EQ(wnd.paintRect.bottom, 4);
+  std::shared_ptr<QvSurface> surface = QvWindowSurface(wnd.m_hWnd);
+  EXPECT_EQ(surface->Get(2, 1), RGB(0, 128, 0));
+  EXPECT_NE(surface->Get(5, 4), RGB(0, 128, 0));  // outside the update rectangle
+  EXPECT_FALSE(GetUpdateRect(wnd.m_hWnd, nullptr, FALSE));  // EndPaint validated it
+  {
+    CClientDC client(&wnd);
+    ASSERT_NE(client.GetSafeHdc(), nullptr);
+    client.SetPixel(11, 7, RGB(9, 8, 7));
+  }
+  EXPECT_EQ(surface->Get(11, 7), RGB(9, 8, 7));
+  // Without a window there is no paint context.
+  CPaintDC none(static_cast<CWnd*>(nullptr));
+  EXPECT_EQ(none.GetSafeHdc(), nullptr);
+  wnd.DestroyWindow();
+}
+
 TEST(FrameworkGeometry, RectanglesAndPoints) {
   CRect r(10, 20, 30, 60);
   EXPECT_EQ(r.Width(), 20);

@@ -160,6 +160,58 @@ TEST(GdiObjects, PalettesAndHandles) {
   EXPECT_EQ(GetPixel(nullptr, 0, 0), CLR_INVALID);
 }
 
+// A top-level window that counts WM_SYSCOLORCHANGE.
+LRESULT CALLBACK SchemeProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_SYSCOLORCHANGE) ++*reinterpret_cast<int*>(GetWindowLongPtrW(w, GWLP_USERDATA));
+  return DefWindowProcW(w, m, wp, lp);
+}
+
+TEST(GdiObjects, SetSysColorsChangesTheSchemeItsBrushesAndTellsTheWindows) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = SchemeProc;
+  wc.lpszClassName = u"QvSchemeTest";
+  ASSERT_NE(RegisterClassExW(&wc), 0);
+  HWND window = CreateWindowExW(0, u"QvSchemeTest", u"", WS_POPUP, 0, 0, 4, 4, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  int changes = 0;
+  SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&changes));
+
+  const COLORREF face = GetSysColor(COLOR_BTNFACE), text = GetSysColor(COLOR_WINDOWTEXT);
+  HBRUSH faceBrush = GetSysColorBrush(COLOR_BTNFACE);
+  // The high byte of a colour is dropped; an index that names no colour is passed over.
+  const INT indices[] = {COLOR_BTNFACE, 999, -1, COLOR_WINDOWTEXT};
+  const COLORREF colours[] = {0xFF123456u, RGB(9, 9, 9), RGB(9, 9, 9), RGB(1, 2, 3)};
+  ASSERT_TRUE(SetSysColors(4, indices, colours));
+  EXPECT_EQ(GetSysColor(COLOR_BTNFACE), 0x123456u);
+  EXPECT_EQ(GetSysColor(COLOR_WINDOWTEXT), RGB(1, 2, 3));
+  EXPECT_EQ(GetSysColor(999), 0u);
+  EXPECT_EQ(changes, 1);
+  // The same brush handle paints in the new colour.
+  EXPECT_EQ(GetSysColorBrush(COLOR_BTNFACE), faceBrush);
+  LOGBRUSH lb{};
+  ASSERT_EQ(GetObjectW(faceBrush, sizeof lb, &lb), static_cast<int>(sizeof lb));
+  EXPECT_EQ(lb.lbColor, 0x123456u);
+  HDC dc = QvCreateSurfaceDC(2, 2);
+  RECT all{0, 0, 2, 2};
+  FillRect(dc, &all, faceBrush);
+  EXPECT_EQ(GetPixel(dc, 1, 1), 0x123456u);
+  FillRect(dc, &all, reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOWTEXT + 1)));
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(1, 2, 3));
+  DeleteDC(dc);
+
+  EXPECT_TRUE(SetSysColors(0, nullptr, nullptr));
+  EXPECT_FALSE(SetSysColors(1, nullptr, colours));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_FALSE(SetSysColors(-1, indices, colours));
+  const INT back[] = {COLOR_BTNFACE, COLOR_WINDOWTEXT};
+  const COLORREF saved[] = {face, text};
+  ASSERT_TRUE(SetSysColors(2, back, saved));
+  EXPECT_EQ(GetSysColor(COLOR_BTNFACE), face);
+  EXPECT_EQ(changes, 3);  // the empty change was announced too
+  DestroyWindow(window);
+}
+
 TEST(Clipboard, OwnsItsDataAndBelongsToOneThreadAtATime) {
   EXPECT_EQ(SetClipboardData(CF_TEXT, nullptr), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CLIPBOARD_NOT_OPEN));

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/Win.h"
-#include "tests/support/SampleDialog.h"
+#include "tools/qvprint/SampleDialog.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -79,10 +79,10 @@ TEST(WindowContexts, PaintingErasesAndDrawsAtTheClientOrigin) {
 }
 
 TEST(WindowPictures, TheSampleDialogRendersTheSameBytesWithItsTree) {
-  const std::vector<BYTE> bytes = qvtest::SampleDialogTemplate();
+  const std::vector<BYTE> bytes = qvsample::SampleDialogTemplate();
   HWND dialog = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), nullptr, nullptr, 0);
   ASSERT_NE(dialog, nullptr);
-  qvtest::FillSampleDialog(dialog);
+  qvsample::FillSampleDialog(dialog);
   ShowWindow(dialog, SW_SHOW);
   qvtest::TempDir dir;
   ASSERT_TRUE(QvRenderWindow(dialog, dir.File("a.png").c_str()));

@@ -140,6 +140,9 @@ TEST_F(QvprintTest, DemoLoadsTheModuleAndShowsSettings) {
   EXPECT_NE(r.out.find("LM11XX (CDevLM11XX)"), std::string::npos);
   EXPECT_NE(r.out.find("TextEscapeChar             64"), std::string::npos) << r.out;
   EXPECT_TRUE(std::filesystem::is_directory(dir_.File("out")));
+  // The picture of the sample dialog with its tree, for people to look at.
+  EXPECT_EQ(qvtest::ReadFile(dir_.File("out/sample-dialog.png")).substr(1, 3), "PNG");
+  EXPECT_NE(qvtest::ReadFile(dir_.File("out/sample-dialog.json")).find("\"text\": \"Sample dialog\""), std::string::npos);
   // The demo's root is its own: the given one stays empty.
   EXPECT_TRUE(Printers().empty());
 

@@ -1,6 +1,7 @@
 // qvprint demo: loads the driver module from the build's driver folder and shows what it is
 // made of, then installs the driver into a temporary root, adds a printer on a file port,
-// shows the printer's settings as a device loads them and prints the sample label on it.
+// shows the printer's settings as a device loads them and prints the sample label on it. It
+// also leaves a picture of the layer's sample dialog (and its window tree) in the output folder.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "driver/VersionStamp.h"
 #include "engine/DevVX.h"
 #include "tools/qvprint/DriverBinding.h"
+#include "tools/qvprint/SampleDialog.h"
 #include "tools/qvprint/Qvprint.h"
 
 namespace fs = std::filesystem;
@@ -93,6 +95,13 @@ int CmdDemo(const SQvprintArgs& args) {
   std::error_code ec;
   fs::create_directories(outDir, ec);
   if (!fs::is_directory(outDir, ec)) throw CQvprintError(kExitFailed, "cannot make the output folder " + outDir.string());
+
+  // The sample dialog, drawn by the layer, for people to look at.
+  const fs::path dialogPicture = outDir / "sample-dialog.png";
+  if (!qvsample::RenderSampleDialog(dialogPicture.string()))
+    throw CQvprintError(kExitFailed, "cannot render the sample dialog: " + ErrorText(GetLastError()));
+  std::printf("sample dialog:         %s (tree in %s)\n", dialogPicture.string().c_str(),
+              (outDir / "sample-dialog.json").string().c_str());
 
   // Everything below lives in a root of its own, never the user's.
   CTempRoot root;

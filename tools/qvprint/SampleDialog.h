@@ -1,13 +1,15 @@
-// The sample dialog of the drawing tests and benchmarks: one of each control class the layer
-// has, built from an in-memory template in "MS Shell Dlg" 8 points, 252 x 217 dialog units.
+// The sample dialog of the drawing tests, the benchmarks and the demo: one of each control class
+// the layer has, built from an in-memory template in "MS Shell Dlg" 8 points, 252 x 217 dialog
+// units.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/Win.h"
 #include "platform/ui/DialogTemplate.h"
 
-namespace qvtest {
+namespace qvsample {
 
 inline std::vector<BYTE> SampleDialogTemplate() {
   QvDialogTemplateInfo t;
@@ -96,5 +98,9 @@ inline void FillSampleDialog(HWND dialog) {
   FillSampleCommonControls(dialog);
 }
 
+// Makes the sample dialog, fills it, shows it and writes its picture and tree as pngPath and the
+// path with ".json" (QvRenderWindow); the dialog is destroyed again. FALSE when the dialog cannot
+// be made or a file cannot be written (the last error says why).
+BOOL RenderSampleDialog(const std::string& pngPath);
 
-}  // namespace qvtest
+}  // namespace qvsample

@@ -88,6 +88,35 @@ TEST_F(QvprintPages, ApplySavesThePrinterSettingsAndWithoutItNothingIsWritten) {
   EXPECT_EQ(Run("defaults Shipping").exitCode, 0);
 }
 
+TEST_F(QvprintPages, SetChangesRealControlsAndOnlyApplyStoresThemAsTheDefaults) {
+  // Panel ids name the panel's main control (id + 1): the copies edit, the brightness slider and
+  // the drawn check box of page 700, each changed by injected input.
+  struct SCase {
+    const char* sets;
+    std::vector<std::string> lines;  // of `qvprint defaults` after --apply
+  };
+  for (const SCase& c : {SCase{"--set 360=5", {"copies: 5"}},
+                         SCase{"--set 430=20 --set 360=12", {"brightness: 20", "copies: 12"}},
+                         SCase{"--set 850=1", {"truetype option: 1"}}}) {
+    SCOPED_TRACE(c.sets);
+    const SRun fresh = Run("add-printer Fresh --port file:" + root_.File("fresh.zpl") + " --model TL203");
+    ASSERT_EQ(fresh.exitCode, 0) << fresh.output;
+    const std::string before = Run("defaults Fresh").output;
+    const std::string pages = "pages Fresh --out '" + Out() + "' --document " + c.sets;
+    const SRun cancelled = Run(pages);
+    ASSERT_EQ(cancelled.exitCode, 0) << cancelled.output;
+    EXPECT_EQ(Run("defaults Fresh").output, before);
+    const SRun applied = Run(pages + " --apply");
+    ASSERT_EQ(applied.exitCode, 0) << applied.output;
+    const std::string after = Run("defaults Fresh").output;
+    for (const std::string& line : c.lines) {
+      EXPECT_EQ(before.find(line + "\n"), std::string::npos) << before;
+      EXPECT_NE(after.find(line + "\n"), std::string::npos) << after;
+    }
+    ASSERT_EQ(Run("delete-printer Fresh").exitCode, 0);
+  }
+}
+
 TEST_F(QvprintPages, Failures) {
   struct SCase {
     std::string args;

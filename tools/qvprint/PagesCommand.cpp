@@ -31,6 +31,22 @@ std::u16string ClassOf(HWND window) {
   return name;
 }
 
+bool Settable(HWND window) {
+  const std::u16string cls = ClassOf(window);
+  return cls == u"Button" || cls == u"Edit" || cls.find(u"RichEdit") == 0 || cls == u"ComboBox" ||
+         cls == TRACKBAR_CLASSW;
+}
+
+// The window a --set of that id changes. A panel carries the id itself and holds its main control
+// as a child of id + 1 (its label is id + 2): the panel's id names that control.
+HWND FindSettable(HWND page, int id) {
+  HWND found = FindControl(page, id);
+  if (found && !Settable(found)) {
+    if (HWND main = FindControl(found, id + 1); main && Settable(main)) return main;
+  }
+  return found;
+}
+
 // Sets one control as a user does: a click on a check box or radio button whose state differs,
 // the text typed into an edit, a combo's item chosen by its text, a slider moved by its keys.
 void SetControl(HWND control, int id, const std::string& value) {
@@ -49,7 +65,8 @@ void SetControl(HWND control, int id, const std::string& value) {
   if (cls == u"Button") {
     const DWORD type = style & BS_TYPEMASK;
     const bool check = type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE ||
-                       type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+                       type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON ||
+                       type == BS_OWNERDRAW;  // the driver's drawn check boxes answer BM_GETCHECK
     if (!check) {
       QvInjectClick(control);
     } else {
@@ -183,7 +200,7 @@ std::vector<std::string> RenderPrinterPages(const std::string& printerName, cons
     int pageIndex = -1;
     HWND control = nullptr;
     for (int i = 0; i < sheet.PageCount() && !control; ++i) {
-      control = FindControl(sheet.PageWindow(i), s.id);
+      control = FindSettable(sheet.PageWindow(i), s.id);
       pageIndex = i;
     }
     if (!control) throw CQvprintError(kExitNotFound, "no control " + std::to_string(s.id) + " on the sheet's pages");

@@ -117,6 +117,49 @@ TEST_F(QvprintPages, SetChangesRealControlsAndOnlyApplyStoresThemAsTheDefaults) 
   }
 }
 
+TEST_F(QvprintPages, TheLabelPageTreeListsItsControlsInCreationOrderWhereTheirEdgesPlaceThem) {
+  ASSERT_EQ(Run("pages Shipping --out '" + Out() + "' --document").exitCode, 0);
+  std::ifstream json(fs::path(Out()) / "page-300.json");
+  const nlohmann::json tree = nlohmann::json::parse(json, nullptr, false);
+  ASSERT_FALSE(tree.is_discarded());
+  const nlohmann::json* page = nullptr;
+  for (const nlohmann::json& child : tree["children"])
+    if (child["class"] == "#32770" && child["visible"] == true) page = &child;
+  ASSERT_TRUE(page);
+  // The page is 252 x 217 dialog units; a row stacks on the one before it, the buttons sit 7 units
+  // above the page's bottom, 14 high. -1: the control's preferred size decides that edge.
+  struct SRow {
+    int id;
+    int left, top, right, bottom;
+  };
+  const std::vector<SRow> rows = {
+      {-1, 7, 7, 245, 7},        // the anchor
+      {1110, 7, 7, 245, 25},     // paper support
+      {310, 7, 25, 245, 73},     // label size
+      {350, 7, 73, 245, 115},    // orientation
+      {360, 7, 115, 245, 133},   // copies
+      {1100, 7, 196, -1, 210},   // printer setup
+      {1120, -1, 196, -1, 210},  // test print: 7 right of the setup button
+      {373, -1, 196, 245, 210},  // about
+  };
+  const nlohmann::json& children = (*page)["children"];
+  ASSERT_EQ(children.size(), rows.size()) << children.dump();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const SRow& r = rows[i];
+    SCOPED_TRACE(r.id);
+    const nlohmann::json& c = children[i];
+    EXPECT_EQ(c["id"], r.id);
+    const std::vector<int> du = c["dialogUnits"].get<std::vector<int>>();
+    ASSERT_EQ(du.size(), 4u);
+    for (int k = 0; k < 4; ++k) {
+      const int want = k == 0 ? r.left : k == 1 ? r.top : k == 2 ? r.right : r.bottom;
+      if (want >= 0) EXPECT_EQ(du[static_cast<size_t>(k)], want) << "edge " << k;
+    }
+    if (r.id > 1000 || r.id == 373) EXPECT_GE(du[2] - du[0], 50);  // the preferred width's minimum
+  }
+  EXPECT_EQ(children[6]["dialogUnits"][0].get<int>(), children[5]["dialogUnits"][2].get<int>() + 7);
+}
+
 TEST_F(QvprintPages, Failures) {
   struct SCase {
     std::string args;

@@ -73,16 +73,19 @@ void CCtlDib::OnPaint() {
   DrawPicture(dc);
 }
 
+// The class is process-wide, but this code may be loaded again (a driver module unloaded and
+// reloaded): a class a former load registered is the same class, not a failure.
 LPCWSTR CtlPictureWindowClass() {
-  static const ATOM atom = [] {
+  static bool registered = false;
+  if (!registered) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.style = CS_DBLCLKS;
     wc.lpfnWndProc = DefWindowProcW;
     wc.lpszClassName = u"QvCtlPicture";
-    return RegisterClassExW(&wc);
-  }();
-  return atom ? u"QvCtlPicture" : nullptr;
+    registered = RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+  }
+  return registered ? u"QvCtlPicture" : nullptr;
 }
 
 LRESULT CtlEraseWithParentBrush(CWnd* pWnd, HDC dc) {

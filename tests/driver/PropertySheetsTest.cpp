@@ -64,6 +64,28 @@ class PropertySheets : public qvtest::BuiltPrinterFixture {
     return h;
   }
 
+  // The printer's default device mode, as the driver gives it without a sheet.
+  std::vector<BYTE> Defaults() {
+    std::vector<BYTE> dm(static_cast<size_t>(size_));
+    EXPECT_EQ(DocumentPropertiesW(nullptr, handle_, printer_.Name(), reinterpret_cast<DEVMODEW*>(dm.data()), nullptr,
+                                  DM_COPY),
+              IDOK);
+    return dm;
+  }
+  // The ids of a page's own controls (panels included, their children not), in creation order.
+  static std::vector<int> ControlIds(HWND page) {
+    std::vector<int> ids;
+    for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+      if (GetDlgCtrlID(c) > 0) ids.push_back(GetDlgCtrlID(c));
+    return ids;
+  }
+  static HWND Control(HWND page, int panel, int child) { return GetDlgItem(GetDlgItem(page, panel), child); }
+  static std::u16string Text(HWND window) {
+    WCHAR text[64] = {};
+    GetWindowTextW(window, text, 64);
+    return text;
+  }
+
   HANDLE admin_ = nullptr;
   std::unique_ptr<QvDriverModule> module_;
   PFN_DrvDevicePropertySheets device_ = nullptr;
@@ -214,6 +236,88 @@ TEST_F(PropertySheets, DocumentPropertiesWithPromptRunsTheSheetModally) {
   RemoveMarker();
   EXPECT_TRUE(PrinterProperties(nullptr, handle_));
   EXPECT_FALSE(MarkerWritten());  // cancelled
+}
+
+TEST_F(PropertySheets, EachDocumentPageBuildsItsControlsWhenFirstShown) {
+  std::vector<BYTE> out(static_cast<size_t>(size_));
+  auto sheet = QvDriverSheet::Document(handle_, nullptr, reinterpret_cast<DEVMODEW*>(out.data()), nullptr, DM_COPY);
+  ASSERT_TRUE(sheet && sheet->Sheet().Open());
+  QvPropertySheet& s = sheet->Sheet();
+  const std::vector<std::vector<int>> expect = {
+      {1110, 310, 350, 360, 1100, 1120, 373},  // label: the model shows the paper supports and the test print
+      {410, 420, 430},                         // graphics
+      {510},                                   // fonts
+      {710, 840, 850},                         // advanced
+  };
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(s.SelectPage(i));
+    EXPECT_EQ(ControlIds(s.PageWindow(i)), expect[static_cast<size_t>(i)]);
+  }
+  EXPECT_TRUE(s.PressCancel());
+}
+
+TEST_F(PropertySheets, AReadOnlyPrinterSheetLeavesOnlyTheFontButtonsAndAboutUsable) {
+  struct SCase {
+    const char* name;
+    DWORD flags;
+  };
+  for (const SCase& c : {SCase{"read-only", DPS_NOPERMISSION}, SCase{"full access", 0}}) {
+    SCOPED_TRACE(c.name);
+    DEVICEPROPERTYHEADER header{sizeof(DEVICEPROPERTYHEADER), static_cast<WORD>(c.flags), admin_, printer_.Name()};
+    QvPropertySheet sheet(device_, reinterpret_cast<LPARAM>(&header), nullptr, u"Printer");
+    ASSERT_TRUE(sheet.Open());
+    const std::vector<int> ids = ControlIds(sheet.PageWindow(0));
+    EXPECT_GE(ids.size(), 3u);
+    for (int id : ids) {
+      const bool forced = id == 211 || id == 212 || id == 373;
+      EXPECT_EQ(IsWindowEnabled(GetDlgItem(sheet.PageWindow(0), id)) != FALSE, forced || c.flags == 0) << id;
+    }
+    EXPECT_TRUE(sheet.PressCancel());
+  }
+}
+
+TEST_F(PropertySheets, AUnitChosenOnTheAdvancedPageShowsOnTheLabelPageWhenItIsNextShown) {
+  std::vector<BYTE> out(static_cast<size_t>(size_));
+  auto sheet = QvDriverSheet::Document(handle_, nullptr, reinterpret_cast<DEVMODEW*>(out.data()), nullptr, DM_COPY);
+  ASSERT_TRUE(sheet && sheet->Sheet().Open());
+  QvPropertySheet& s = sheet->Sheet();
+  HWND width = Control(s.PageWindow(0), 310, 321);
+  ASSERT_TRUE(width);
+  EXPECT_EQ(Text(width), u"101.6 mm");
+  struct SCase {
+    int item;
+    const char16_t* text;
+  };
+  for (const SCase& c : {SCase{2, u"4 \""}, SCase{1, u"10.16 cm"}, SCase{0, u"101.6 mm"}}) {
+    SCOPED_TRACE(c.item);
+    ASSERT_TRUE(s.SelectPage(3));
+    HWND units = Control(s.PageWindow(3), 710, 711);
+    ASSERT_TRUE(units);
+    SendMessageW(units, CB_SETCURSEL, static_cast<WPARAM>(c.item), 0);
+    SendMessageW(GetParent(units), WM_COMMAND, MAKEWPARAM(711, CBN_SELCHANGE), reinterpret_cast<LPARAM>(units));
+    QvPumpMessages();
+    ASSERT_TRUE(s.SelectPage(0));
+    QvPumpMessages();
+    EXPECT_EQ(Text(width), c.text);
+  }
+  EXPECT_TRUE(s.PressCancel());
+}
+
+TEST_F(PropertySheets, ATrueTypeOptionOfAnotherPageSurvivesAVisitOfTheAdvancedPage) {
+  std::vector<BYTE> in = Defaults();
+  reinterpret_cast<DEVMODEW*>(in.data())->dmTTOption = 1027;
+  std::vector<BYTE> out(static_cast<size_t>(size_));
+  auto sheet = QvDriverSheet::Document(handle_, nullptr, reinterpret_cast<DEVMODEW*>(out.data()),
+                                       reinterpret_cast<DEVMODEW*>(in.data()), DM_COPY | DM_MODIFY);
+  ASSERT_TRUE(sheet && sheet->Sheet().Open());
+  QvPropertySheet& s = sheet->Sheet();
+  ASSERT_TRUE(s.SelectPage(3));
+  ASSERT_TRUE(s.SelectPage(2));
+  ASSERT_TRUE(s.SelectPage(3));
+  ASSERT_TRUE(s.PressOK());
+  EXPECT_EQ(s.FunctionResult(), CPSUI_OK);
+  EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(out.data())->dmTTOption, 1027);
 }
 
 }  // namespace

@@ -80,6 +80,9 @@ BOOL CDrvPropertyPage::OnInitDialog() {
 void CDrvPropertyPage::OnOK() {
   if (!m_pDevice) return;
   m_pDevice->bChanged = 1;
+  // A value typed just before OK or Apply is stored as the edit loses the focus, after the last
+  // validation: what the sheet hands back is validated once more.
+  m_pDevice->ValidateDevMode();
   SDrvPrivateDevMode& priv = *DevModePrivate(m_pDevice->pDevMode.get());
   auto mirror = [](int32_t hundredths) {
     const int tenths = MulDiv(hundredths, 1, 10);

@@ -206,6 +206,26 @@ BOOL CDrvSlider::OnInitDialog() {
   return TRUE;
 }
 
+// ---- CCtlDrvRangeEdit ----
+
+void CCtlDrvRangeEdit::StoreValue(CCtlVal binding) {
+  switch (bRange && nMin <= nMax ? binding.nType : CTL_VT_NONE) {
+    case CTL_VT_UINT8:
+    case CTL_VT_UINT16:
+    case CTL_VT_INT16:
+    case CTL_VT_UINT32:
+    case CTL_VT_INT:
+    case CTL_VT_LONG: {
+      const LONG typed = binding.ParseInt(CtlWindowText(m_hWnd));
+      binding.SetInteger(typed < nMin ? nMin : typed > nMax ? nMax : typed);
+      break;
+    }
+    default:
+      CCtlEdit::StoreValue(binding);
+      break;
+  }
+}
+
 // ---- CDrvEdit ----
 
 BOOL CDrvEdit::OnInitDialog() {
@@ -216,6 +236,9 @@ BOOL CDrvEdit::OnInitDialog() {
   SCtlCreateDat label(&m_label, CCtlVal(), kLabelStyle, ChildId(2), P, L, 0, P, T, 2, S, L, labelWidth, S, T, 10,
                       labelText, m_nHelpID);
   AddControl(label);
+  m_edit.bRange = aParam[3] ? TRUE : FALSE;
+  m_edit.nMin = static_cast<int>(aParam[4]);
+  m_edit.nMax = static_cast<int>(aParam[5]);
   SCtlCreateDat edit(&m_edit, val, kEditStyle, ChildId(1), PREV, R, 7, P, T, 2, editWidth > 0 ? S : P,
                      editWidth > 0 ? L : R, editWidth > 0 ? editWidth : 0, S, T, 12, 0, m_nHelpID);
   AddControl(edit);

@@ -111,6 +111,16 @@ class CDrvSlider : public CDrvPanel {
 
 // p0 label text, p1 label width, p2 edit width (<= 0: to the panel's right edge), p3 spin flag,
 // p4 spin minimum, p5 spin maximum.
+// The edit of a CDrvEdit with a spin: a typed number is kept within the spin's range, as the spin
+// keeps its own steps (the bound variable may be narrower than the text typed).
+class CCtlDrvRangeEdit : public CCtlEdit {
+ public:
+  void StoreValue(CCtlVal binding) override;
+
+  BOOL bRange = FALSE;
+  int nMin = 0, nMax = 0;
+};
+
 class CDrvEdit : public CDrvPanel {
   DECLARE_DYNAMIC(CDrvEdit)
 
@@ -119,7 +129,7 @@ class CDrvEdit : public CDrvPanel {
   BOOL OnInitDialog() override;
 
   CCtlStatic m_label;
-  CCtlEdit m_edit;
+  CCtlDrvRangeEdit m_edit;
   CCtlSpin m_spin;
 };
 

@@ -320,4 +320,34 @@ TEST_F(PropertySheets, ATrueTypeOptionOfAnotherPageSurvivesAVisitOfTheAdvancedPa
   EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(out.data())->dmTTOption, 1027);
 }
 
+TEST_F(PropertySheets, TypedCopiesAreKeptWithinOneAndTheModelsMaximum) {
+  int high = 0;
+  struct SCase {
+    const char16_t* typed;
+    int copies;  // 0: the model's maximum
+  };
+  for (const SCase& c : {SCase{u"5", 5}, SCase{u"0", 1}, SCase{u"99999", 0}}) {
+    SCOPED_TRACE(static_cast<int>(c.copies));
+    std::vector<BYTE> out(static_cast<size_t>(size_));
+    auto sheet = QvDriverSheet::Document(handle_, nullptr, reinterpret_cast<DEVMODEW*>(out.data()), nullptr, DM_COPY);
+    ASSERT_TRUE(sheet && sheet->Sheet().Open());
+    QvPropertySheet& s = sheet->Sheet();
+    HWND edit = Control(s.PageWindow(0), 360, 361);
+    ASSERT_TRUE(edit);
+    int low = 0;
+    SendMessageW(Control(s.PageWindow(0), 360, 363), UDM_GETRANGE32, reinterpret_cast<WPARAM>(&low),
+                 reinterpret_cast<LPARAM>(&high));
+    EXPECT_EQ(low, 1);
+    ASSERT_GT(high, 1);
+    QvInjectClick(edit);
+    QvPumpMessages();
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    QvInjectKeyPress(VK_DELETE);
+    for (const char16_t* t = c.typed; *t; ++t) QvInjectChar(*t);
+    QvPumpMessages();
+    ASSERT_TRUE(s.PressOK());
+    EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(out.data())->dmCopies, c.copies ? c.copies : high);
+  }
+}
+
 }  // namespace

@@ -211,12 +211,8 @@ BOOL AddDateFontEntry(LPWSTR printerName, LPCWSTR name, LPCWSTR format, LONG off
         SetLastError(ERROR_NOT_SUPPORTED);
         return FALSE;
       }
+      // The list is written whole: the settings bring the printer's own date fonts, which stay.
       LoadSettings(vx);
-      {
-        // The list is written whole: the printer's own date fonts are read first so that they stay.
-        CPrinterDataAccess access(vx, FALSE);
-        vx.LoadDateFontList();
-      }
       CPrinterDataAccess access(vx, TRUE);
       if (!vx.pPrnProp->DateFonts.FindByName(font.szName)) vx.pPrnProp->DateFonts.AddRecord(font);
       vx.pPrnProp->DateFonts.bSaved = 0;

@@ -27,5 +27,17 @@ DWORD DrvDeviceCapabilities(HANDLE printer, LPWSTR deviceName, WORD code, PVOID 
 BOOL QvDrvDescribePrinter(LPWSTR printerName, LPSTR text, DWORD size, LPDWORD needed) {
   return DescribePrinterEntry(printerName, text, size, needed);
 }
+// The module's version stamps and the device a data file names (qvprint demo), as UTF-8 text.
+BOOL QvDrvDescribeModule(LPCWSTR dataFile, LPSTR text, DWORD size, LPDWORD needed) {
+  return DescribeModuleEntry(dataFile, text, size, needed);
+}
+// The settings a printer's device loads (qvprint demo), as UTF-8 text.
+BOOL QvDrvDescribeSettings(LPWSTR printerName, LPSTR text, DWORD size, LPDWORD needed) {
+  return DescribeSettingsEntry(printerName, text, size, needed);
+}
+// A date font added to a printer's stored date fonts (qvprint demo).
+BOOL QvDrvAddDateFont(LPWSTR printerName, LPCWSTR name, LPCWSTR format, LONG offset, LONG unit) {
+  return AddDateFontEntry(printerName, name, format, offset, unit);
+}
 
 }  // extern "C"

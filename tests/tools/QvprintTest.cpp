@@ -136,9 +136,14 @@ TEST_F(QvprintTest, DemoLoadsTheModuleAndShowsSettings) {
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("qvPDLM11.DLL"), std::string::npos);
   EXPECT_NE(r.out.find("qvR_LM11.DLL"), std::string::npos);
-  EXPECT_NE(r.out.find("version stamps match:  yes"), std::string::npos);
-  EXPECT_NE(r.out.find("LM11XX (CDevLM11XX)"), std::string::npos);
-  EXPECT_NE(r.out.find("TextEscapeChar             64"), std::string::npos) << r.out;
+  // The stamps, the sample's device, the settings and the date font come from the module's exports.
+  for (const char* line : {"\ncommon version stamp:  6f1c2a9e-3b47-4d8a-9e05-c1d2b3a4f5e6 version 0x100 size 496 ",
+                           "\napp version stamp:     ", "\nversion stamps match:  yes\n",
+                           "\\qvLM11XX.PDD: LM11XX (CDevLM11XX)\n",
+                           "\nsettings of 'Demo Label Printer' (device LM11XX, port file:",
+                           "\n  TextEscapeChar             64\n", "\n  max printable length       ",
+                           "\ndate font 'Best before' (dd.mm.yyyy, 3 days ahead): stored\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   EXPECT_TRUE(std::filesystem::is_directory(dir_.File("out")));
   // The picture of the sample dialog with its tree, for people to look at.
   EXPECT_EQ(qvtest::ReadFile(dir_.File("out/sample-dialog.png")).substr(1, 3), "PNG");

@@ -7,13 +7,9 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
-#include "driver/Dev.h"
-#include "driver/DevType.h"
-#include "driver/PrinterDataAccess.h"
-#include "driver/VersionStamp.h"
-#include "engine/DevVX.h"
-#include "tools/qvprint/DriverBinding.h"
+#include "tools/qvprint/LoadedModule.h"
 #include "tools/qvprint/SampleDialog.h"
 #include "tools/qvprint/Qvprint.h"
 
@@ -47,44 +43,30 @@ std::string ModulePath(HMODULE module) {
   return Utf8(CStringW(path));
 }
 
-std::string FixedText(const WCHAR* text, size_t chars) {
-  std::u16string s;
-  for (size_t i = 0; i < chars && text[i]; ++i) s += text[i];
-  return Utf8(s);
+typedef BOOL (*ModuleTextProc)(LPCWSTR dataFile, LPSTR text, DWORD size, LPDWORD needed);
+typedef BOOL (*PrinterTextProc)(LPWSTR printerName, LPSTR text, DWORD size, LPDWORD needed);
+typedef BOOL (*AddDateFontProc)(LPWSTR printerName, LPCWSTR name, LPCWSTR format, LONG offset, LONG unit);
+
+template <typename Proc>
+Proc ModuleExport(HMODULE module, const char* name) {
+  auto proc = reinterpret_cast<Proc>(GetProcAddress(module, name));
+  if (!proc) throw CQvprintError(kExitModule, std::string("the driver module has no ") + name);
+  return proc;
 }
 
-void PrintStamp(const char* what, const SVersionStamp& stamp) {
-  std::string id(stamp.szId, strnlen(stamp.szId, sizeof(stamp.szId)));
-  std::printf("%-22s %s version 0x%x size %u %s %s %s\n", what, id.c_str(), stamp.dwVersion, stamp.dwSize,
-              FixedText(stamp.szPlatform, 32).c_str(), FixedText(stamp.szMaker, 32).c_str(),
-              FixedText(stamp.szVariant, 32).c_str());
-}
-
-void PrintSettings(const SPrnProp& p, const SModelDescriptor& model) {
-  auto line = [](const char* name, const std::string& value) { std::printf("  %-26s %s\n", name, value.c_str()); };
-  auto num = [&](const char* name, long long value) { line(name, std::to_string(value)); };
-  num("InitializeMode", p.InitializeMode);
-  num("bInitialize", p.bInitialize);
-  num("ResolutionIdx", p.ResolutionIdx);
-  num("bHasCutter", p.bHasCutter);
-  num("MemoryCard", p.MemoryCard);
-  num("bHasRfIdProgrammer", p.bHasRfIdProgrammer);
-  num("bRoundPageSizeUp", p.bRoundPageSizeUp);
-  num("bUseCodeTailoring", p.bUseCodeTailoring);
-  num("bEditCodeTailoring", p.bEditCodeTailoring);
-  num("bSimulatedJobCut", p.bSimulatedJobCut);
-  num("bEventLogPrintSuccess", p.bEventLogPrintSuccess);
-  line("DiagLogFileName", Utf8(p.DiagLogFileName));
-  line("DiagOutputFileName", Utf8(p.DiagOutputFileName));
-  line("SeparatorPage", Utf8(p.SeparatorPage));
-  num("TextEscapeChar", p.TextEscapeChar);
-  num("DocPropImmuneFields", p.DocPropImmuneFields);
-  num("DocPropExtraImmuneFields", p.DocPropExtraImmuneFields);
-  num("ExecuteAfterPrint", p.ExecuteAfterPrint);
-  line("ExeFilePath", Utf8(p.ExeFilePath));
-  line("ExeArgs", Utf8(p.ExeArgs));
-  num("max printable length", model.nMaxPrintableLength);
-  num("max cutter value", model.nMaxCutter);
+// The text an export of the module gives for what, under its needed-size protocol.
+template <typename Proc>
+std::string ModuleText(HMODULE module, const char* name, std::u16string what, const std::string& failure) {
+  auto proc = ModuleExport<Proc>(module, name);
+  std::vector<char> text(4096);
+  DWORD needed = 0;
+  BOOL ok = proc(what.data(), text.data(), static_cast<DWORD>(text.size()), &needed);
+  if (!ok && GetLastError() == ERROR_INSUFFICIENT_BUFFER && needed > text.size()) {
+    text.resize(needed);
+    ok = proc(what.data(), text.data(), static_cast<DWORD>(text.size()), &needed);
+  }
+  if (!ok) throw CQvprintError(kExitNoDriver, failure + ": " + ErrorText(GetLastError()));
+  return std::string(text.data());
 }
 
 }  // namespace
@@ -115,16 +97,10 @@ int CmdDemo(const SQvprintArgs& args) {
   std::printf("module:                %s\n", ModulePath(module.Get()).c_str());
   HMODULE resources = GetModuleHandleW(u"qvR_LM11.DLL");
   std::printf("resource module:       %s\n", resources ? ModulePath(resources).c_str() : "(not loaded)");
-  PrintStamp("common version stamp:", GetCommonVersionStamp());
-  PrintStamp("app version stamp:", GetApplicationVersionStamp());
-  std::printf("version stamps match:  %s\n",
-              VersionStampsMatch(GetCommonVersionStamp(), GetApplicationVersionStamp()) ? "yes" : "no");
+  // Its version stamps and the device a sample data file names, as the module itself gives them.
   const char16_t sample[] = u"C:\\Windows\\System32\\spool\\DRIVERS\\x64\\3\\qvLM11XX.PDD";
-  const SDevType sampleCode = DevTypeFromDataFile(sample);
-  std::unique_ptr<CDev> sampleDevice = sampleCode.CreateDevice();
-  std::printf("device code of %s: %.6s (%s)\n", Utf8(std::u16string(sample)).c_str(), sampleCode.code,
-              sampleDevice ? sampleDevice->GetRuntimeClass()->m_lpszClassName : "no device");
-  sampleDevice.reset();
+  std::fputs(ModuleText<ModuleTextProc>(module.Get(), "QvDrvDescribeModule", sample, "the driver module gives no description").c_str(),
+             stdout);
 
   // Install, add a printer on a file port, and load its settings through a device.
   const std::vector<SInstalledModel> models = InstallDriver(args.driverDir);
@@ -137,35 +113,18 @@ int CmdDemo(const SQvprintArgs& args) {
   AddPrinter(printerName, port, "");
   std::printf("added printer '%s' on %s\n", Utf8(printerName).c_str(), port.c_str());
 
-  // The device runs with the printer's driver module bound, so that it opens the real engine
-  // (the engine cache of the process then holds that engine for the label below, too).
-  std::unique_ptr<CBoundDevice> bound = std::make_unique<CBoundDevice>(Utf8(printerName), PRINTER_ACCESS_USE);
-  CDev* dev = &bound->Device();
-  const SDevType code = GetDevType(bound->Printer(), 1);
-  {
-    CPrinterDataAccess access(*dev, FALSE);
-    dev->SetDefaultPrinterSettings();
-    dev->LoadPrinterSettings();
-    dev->ApplyCutterOption();
-    dev->LoadCustMaxPrintableCy();
-  }
-  std::printf("settings of '%s' (device %.6s, port %s):\n", Utf8(dev->strPrinterName).c_str(), code.code,
-              Utf8(dev->strPortName).c_str());
-  PrintSettings(*dev->pPrnProp, *dev->pModel);
+  // The printer's settings as its device loads them inside the installed module.
+  std::fputs(ModuleText<PrinterTextProc>(module.Get(), "QvDrvDescribeSettings", printerName,
+                        "cannot open a device on '" + Utf8(printerName) + "'")
+                 .c_str(),
+             stdout);
   // The variable label's best-before date: a date font three days ahead.
   {
-    SPrnDateFont bestBefore = {};
-    lstrcpynW(bestBefore.szName, u"Best before", 32);
-    lstrcpynW(bestBefore.szFormat, u"dd.mm.yyyy", 100);
-    bestBefore.nOffset = 3;
-    bestBefore.nOffsetUnit = 3;  // days
-    CPrinterDataAccess access(*dev, TRUE);
-    if (!dev->pPrnProp->DateFonts.FindByName(bestBefore.szName)) dev->pPrnProp->DateFonts.AddRecord(bestBefore);
-    dev->pPrnProp->DateFonts.bSaved = 0;
-    std::printf("date font 'Best before' (dd.mm.yyyy, 3 days ahead): %s\n",
-                dev->SaveDateFontList() ? "stored" : "not stored");
+    auto addDateFont = ModuleExport<AddDateFontProc>(module.Get(), "QvDrvAddDateFont");
+    std::u16string name = printerName;
+    const BOOL stored = addDateFont(name.data(), u"Best before", u"dd.mm.yyyy", 3, 3 /* days */);
+    std::printf("date font 'Best before' (dd.mm.yyyy, 3 days ahead): %s\n", stored ? "stored" : "not stored");
   }
-  bound.reset();
 
   // The pictures of the printer's pages, as its sheets show them.
   for (bool document : {false, true}) {

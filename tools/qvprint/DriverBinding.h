@@ -11,6 +11,7 @@
 #include "driver/App.h"
 #include "driver/Dev.h"
 #include "modules/grx/DeviceFont.h"
+#include "tools/qvprint/LoadedModule.h"
 #include "platform/Win.h"
 
 class CDevVX;
@@ -26,22 +27,6 @@ class CQvprintPrinter {
 
  private:
   HANDLE m_h = nullptr;
-};
-
-// A module loaded for as long as the object lives (null when the path is empty or it does not
-// load; the last error says why).
-class CLoadedModule {
- public:
-  explicit CLoadedModule(const CStringW& path) : m_module(path.IsEmpty() ? nullptr : LoadLibraryW(path)) {}
-  ~CLoadedModule() {
-    if (m_module) FreeLibrary(m_module);
-  }
-  CLoadedModule(const CLoadedModule&) = delete;
-  CLoadedModule& operator=(const CLoadedModule&) = delete;
-  HMODULE Get() const { return m_module; }
-
- private:
-  HMODULE m_module;
 };
 
 // The printer's driver module taken as this program's own module while the binding lives.

@@ -31,6 +31,7 @@ int Edge(const RECT& r, int e) {
 bool ValidEdge(int e) { return e >= 0 && e <= 3; }
 bool SameAxis(int a, int b) { return (a & 1) == (b & 1); }
 int AddSat(int a, int b) { return SaturateInt(static_cast<int64_t>(a) + b); }
+int NegSat(int a) { return SaturateInt(-static_cast<int64_t>(a)); }
 
 // A window's rectangle in its parent's client area, in dialog units of `font`'s window.
 RECT RectInDialogUnits(CWnd* wnd, CWnd* font) {
@@ -175,14 +176,14 @@ BOOL CCtlImpDynLocationPar::Arrange(int cx, int cy) {
         target(&kid, e, o);
       } else if (raw.nRef == CTL_REF_PERMILLE) {
         const int d = MulDivSat(AddSat(e, extent), o, 1000);
-        target(&kid, opposite, p < 2 ? -d : d);
+        target(&kid, opposite, p < 2 ? NegSat(d) : d);
       } else if (raw.nRef == CTL_REF_CENTER) {
         const int mid = (p & 1) ? (C.top + C.bottom) / 2 : (C.left + C.right) / 2;
         absolute(AddSat(mid, -(kid.raw[opposite].nOffset / 2)));
       } else if (raw.nRef == CTL_REF_PREFSIZE) {
         int size = e;
         ::SendMessageW(kid.pWnd->m_hWnd, WM_CTL_GETPREFSIZE, static_cast<WPARAM>(p), reinterpret_cast<LPARAM>(&size));
-        target(&kid, opposite, p < 2 ? -size : size);
+        target(&kid, opposite, p < 2 ? NegSat(size) : size);
       } else if (raw.nRef <= CTL_REF_PREV && raw.nRef >= CTL_REF_PREV - 4) {
         const int j = i - static_cast<int>(CTL_REF_PREV - raw.nRef + 1);
         if (j >= 0)

@@ -76,6 +76,16 @@ TEST_F(Layout, APreferredSizeIsAskedAndBoundsTheEdge) {
   EXPECT_EQ(DluRect(unanswered).right, 45);  // a child that does not answer keeps the minimum
 }
 
+TEST_F(Layout, ExtremeEdgesSaturateInsteadOfOverflowing) {
+  // A per mille of the most negative offset, and an unanswered preferred size at the most
+  // negative minimum, are turned towards the left or top edge without overflowing.
+  CProbe* permille = Add(10, {{M, INT_MIN, 2000}, {P, 1, 0}, {P, 2, -7}, {S, 1, 10}});
+  CProbe* pref = Add(11, {{P, 0, 0}, {Z, INT_MIN, 999}, {S, 0, 10}, {P, 3, -7}});
+  Size(200, 100);
+  EXPECT_EQ(DluRect(permille).right, 193);
+  EXPECT_EQ(DluRect(pref).bottom, 93);
+}
+
 TEST_F(Layout, UnsolvableRulesMoveNothing) {
   CProbe* a = Add(10, {{P, 0, 10}, {P, 1, 10}, {11, 2, 0}, {S, 1, 10}});
   CProbe* b = Add(11, {{P, 0, 30}, {P, 1, 30}, {10, 2, 0}, {S, 1, 10}});

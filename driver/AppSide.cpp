@@ -46,14 +46,20 @@ std::unique_ptr<CDev> OpenDevice(HANDLE printer) {
   return dev;
 }
 
-// The settings steps every request runs: B(r), S, C, D, [M(in)], V, E.
-void LoadDeviceState(CDev& dev, const DEVMODEW* merge, bool withMerge) {
-  dev.WinBeginAccessRegistry(FALSE);
+// Steps S, C and D: the printer's settings, the cutter option and the printable length, and the
+// default device mode; the caller holds the printer-data access.
+void LoadSettingsAndDefaultDevMode(CDev& dev) {
   dev.SetDefaultPrinterSettings();
   dev.LoadPrinterSettings();
   dev.ApplyCutterOption();
   dev.LoadCustMaxPrintableCy();
   dev.SetDefaultDevMode();
+}
+
+// The settings steps every request runs: B(r), S, C, D, [M(in)], V, E.
+void LoadDeviceState(CDev& dev, const DEVMODEW* merge, bool withMerge) {
+  dev.WinBeginAccessRegistry(FALSE);
+  LoadSettingsAndDefaultDevMode(dev);
   dev.WinEndAccessRegistry();
   if (withMerge) dev.MergeDevMode(merge, FALSE);
   dev.ValidateDevMode();
@@ -449,11 +455,7 @@ LONG AppDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM) {
         if (!dev) return -1;
         if (header->Flags & DPS_NOPERMISSION) dev->bReadOnly = 1;
         dev->WinBeginAccessRegistry(FALSE);
-        dev->SetDefaultPrinterSettings();
-        dev->LoadPrinterSettings();
-        dev->ApplyCutterOption();
-        dev->LoadCustMaxPrintableCy();
-        dev->SetDefaultDevMode();
+        LoadSettingsAndDefaultDevMode(*dev);
         dev->AdjustDevInfoToDocProp();
         dev->WinEndAccessRegistry();
         ReadDecimalSeparator();
@@ -494,11 +496,7 @@ LONG AppDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
         if (!dev) return -1;
         if (header->fMode & DM_NOPERMISSION) dev->bReadOnly = 1;
         dev->WinBeginAccessRegistry(FALSE);
-        dev->SetDefaultPrinterSettings();
-        dev->LoadPrinterSettings();
-        dev->ApplyCutterOption();
-        dev->LoadCustMaxPrintableCy();
-        dev->SetDefaultDevMode();
+        LoadSettingsAndDefaultDevMode(*dev);
         if (header->pdmIn && (header->fMode & DM_MODIFY)) dev->MergeDevMode(header->pdmIn, FALSE);
         dev->ValidateDevMode();
         dev->AdjustDevInfoToDocProp();

@@ -48,37 +48,11 @@ constexpr UINT STM_GETICON = 0x0171;
 constexpr UINT STM_SETIMAGE = 0x0172;
 constexpr UINT STM_GETIMAGE = 0x0173;
 
-// Image kinds of STM_SETIMAGE / BM_SETIMAGE; the first three are LoadImage's too, and the
-// common controls' header has them when it is there.
-#if __has_include("platform/ui/CommonControls.h")
+// Image kinds of STM_SETIMAGE / BM_SETIMAGE: the first three, LoadImage's too, come from the
+// common controls' header.
 #include "platform/ui/CommonControls.h"
-#else
-constexpr UINT IMAGE_BITMAP = 0;
-constexpr UINT IMAGE_ICON = 1;
-constexpr UINT IMAGE_CURSOR = 2;
-#endif
 constexpr UINT IMAGE_ENHMETAFILE = 3;
 
-// Owner drawing: the control kinds, actions and item states of DRAWITEMSTRUCT, which the list
-// box's header has when it is there.
-#if __has_include("platform/ui/ListBoxControl.h")
+// Owner drawing: the control kinds, actions and item states of DRAWITEMSTRUCT come from the
+// window header, the list box's header beside them.
 #include "platform/ui/ListBoxControl.h"
-#else
-constexpr UINT ODT_MENU = 1;
-constexpr UINT ODT_LISTBOX = 2;
-constexpr UINT ODT_COMBOBOX = 3;
-constexpr UINT ODT_BUTTON = 4;
-constexpr UINT ODT_STATIC = 5;
-constexpr UINT ODA_DRAWENTIRE = 0x0001;
-constexpr UINT ODA_SELECT = 0x0002;
-constexpr UINT ODA_FOCUS = 0x0004;
-constexpr UINT ODS_SELECTED = 0x0001;
-constexpr UINT ODS_GRAYED = 0x0002;
-constexpr UINT ODS_DISABLED = 0x0004;
-constexpr UINT ODS_CHECKED = 0x0008;
-constexpr UINT ODS_FOCUS = 0x0010;
-constexpr UINT ODS_DEFAULT = 0x0020;
-constexpr UINT ODS_NOACCEL = 0x0100;
-constexpr UINT ODS_NOFOCUSRECT = 0x0200;
-constexpr UINT ODS_COMBOBOXEDIT = 0x1000;
-#endif

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -56,9 +57,11 @@ class CWholeRoot {
   std::string Port(int dpi) const { return m_dir + "/port" + std::to_string(dpi) + ".prn"; }
   std::string Printer(int dpi) const { return "Bench" + std::to_string(dpi); }
 
+  // QV_BENCH_KEEP=1 keeps the folder (its root, labels and rasters) for profiling runs by hand.
   ~CWholeRoot() {
     std::error_code ec;
-    if (!m_dir.empty()) fs::remove_all(m_dir, ec);
+    if (std::getenv("QV_BENCH_KEEP")) std::fprintf(stderr, "kept %s\n", m_dir.c_str());
+    else if (!m_dir.empty()) fs::remove_all(m_dir, ec);
   }
 
  private:

@@ -33,17 +33,23 @@ constexpr size_t kEhSize = 64;
 constexpr size_t kShSize = 64;
 constexpr size_t kShName = 0;
 constexpr size_t kShType = 4;
+constexpr size_t kShFlags = 8;
+constexpr size_t kShAddr = 16;
 constexpr size_t kShOffset = 24;
 constexpr size_t kShSizeField = 32;
 constexpr size_t kShLink = 40;
 constexpr uint32_t kShtNobits = 8;
 constexpr uint16_t kShnXindex = 0xffff;
 constexpr uint16_t kShnLoreserve = 0xff00;
+constexpr uint64_t kShfAlloc = 0x2;
 
 // ELF64 program header fields.
 constexpr size_t kPhSize = 56;
+constexpr size_t kPhType = 0;
 constexpr size_t kPhOffset = 8;
+constexpr size_t kPhVaddr = 16;
 constexpr size_t kPhFilesz = 32;
+constexpr uint32_t kPtLoad = 1;
 constexpr uint16_t kPnXnum = 0xffff;
 
 // More sections than any module has; a header claiming more is refused.
@@ -144,8 +150,8 @@ bool QvElfSegmentsInFile(const QvByteSource& src) {
   return true;
 }
 
-bool QvReadElfSection(const QvByteSource& src, const std::string& name, std::vector<uint8_t>& out, DWORD* err) {
-  out.clear();
+bool QvFindElfSection(const QvByteSource& src, const std::string& name, QvElfSection* found, DWORD* err) {
+  *found = {};
   *err = ERROR_BAD_FORMAT;
   if (QvCheckElfHeader(src) != QvElfCheck::Ok) return false;
   const uint64_t fileSize = src.Size();
@@ -198,14 +204,47 @@ bool QvReadElfSection(const QvByteSource& src, const std::string& name, std::vec
     const uint64_t size = Le64(sh + kShSizeField);
     if (Le32(sh + kShType) == kShtNobits) break;  // no file contents
     if (!InRange(off, size, fileSize) || size > kQvMaxSectionSize) return false;
-    out.resize(static_cast<size_t>(size));
-    if (!src.ReadAt(off, out.data(), out.size())) {
-      out.clear();
-      return false;
-    }
+    found->offset = off;
+    found->size = size;
+    found->address = Le64(sh + kShAddr);
+    found->allocated = (Le64(sh + kShFlags) & kShfAlloc) != 0;
     *err = ERROR_SUCCESS;
     return true;
   }
   *err = ERROR_RESOURCE_DATA_NOT_FOUND;
+  return false;
+}
+
+bool QvReadElfSection(const QvByteSource& src, const std::string& name, std::vector<uint8_t>& out, DWORD* err) {
+  out.clear();
+  QvElfSection section;
+  if (!QvFindElfSection(src, name, &section, err)) return false;
+  out.resize(static_cast<size_t>(section.size));
+  if (!src.ReadAt(section.offset, out.data(), out.size())) {
+    out.clear();
+    *err = ERROR_BAD_FORMAT;
+    return false;
+  }
+  return true;
+}
+
+bool QvElfSectionIsMapped(const QvByteSource& src, const QvElfSection& section) {
+  if (!section.allocated || section.size == 0) return false;
+  uint8_t eh[kEhSize];
+  if (QvCheckElfHeader(src) != QvElfCheck::Ok || !src.ReadAt(0, eh, kEhSize)) return false;
+  const uint64_t phoff = Le64(eh + kEhPhoff);
+  const uint16_t phnum = Le16(eh + kEhPhnum);
+  if (phnum == 0 || phnum == kPnXnum || Le16(eh + kEhPhentsize) != kPhSize) return false;
+  if (!InRange(phoff, uint64_t{phnum} * kPhSize, src.Size())) return false;
+  std::vector<uint8_t> table(size_t{phnum} * kPhSize);
+  if (!src.ReadAt(phoff, table.data(), table.size())) return false;
+  for (size_t i = 0; i < phnum; ++i) {
+    const uint8_t* ph = table.data() + i * kPhSize;
+    if (Le32(ph + kPhType) != kPtLoad) continue;
+    const uint64_t offset = Le64(ph + kPhOffset), vaddr = Le64(ph + kPhVaddr), filesz = Le64(ph + kPhFilesz);
+    // The section's file bytes inside this segment's file bytes, at the address the loader maps them.
+    if (section.offset < offset || !InRange(section.offset - offset, section.size, filesz)) continue;
+    if (section.address - vaddr == section.offset - offset) return true;
+  }
   return false;
 }

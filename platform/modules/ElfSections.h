@@ -67,3 +67,20 @@ bool QvElfSegmentsInFile(const QvByteSource& src);
 // not a well-formed ELF object, ERROR_RESOURCE_DATA_NOT_FOUND when it has no such section (or
 // the section has no file contents).
 bool QvReadElfSection(const QvByteSource& src, const std::string& name, std::vector<uint8_t>& out, DWORD* err);
+
+// Where a section lies: its file bytes, its address in the loaded image and whether the loader
+// maps it (SHF_ALLOC).
+struct QvElfSection {
+  uint64_t offset = 0;
+  uint64_t size = 0;
+  uint64_t address = 0;
+  bool allocated = false;
+};
+
+// Finds the named section; results and errors as QvReadElfSection, without reading its bytes.
+bool QvFindElfSection(const QvByteSource& src, const std::string& name, QvElfSection* found, DWORD* err);
+
+// TRUE when the loader maps the section's file bytes unchanged: they lie inside the file bytes of
+// a loadable segment, at the segment's own offset from its address. The loaded image then holds
+// the section at its base plus the section's address, for as long as the object stays loaded.
+bool QvElfSectionIsMapped(const QvByteSource& src, const QvElfSection& section);

@@ -122,9 +122,18 @@ std::string RealPath(const std::string& path) {
 
 std::string Normalised(const std::string& path) { return std::filesystem::path(path).lexically_normal().string(); }
 
+// A loaded object's resources are used where the loader mapped them (pages are read only when a
+// resource is); a data file's, and any section the loader does not map as it is in the file,
+// are read.
 void ReadResources(const QvByteSource& src, ModuleRecord& rec) {
-  std::vector<uint8_t> bytes;
   DWORD err = 0;
+  QvElfSection section;
+  if (!QvFindElfSection(src, qvres::kSectionName, &section, &err)) return;
+  if (rec.map && QvElfSectionIsMapped(src, section)) {
+    const auto* image = reinterpret_cast<const uint8_t*>(rec.map->l_addr + section.address);
+    if (rec.resources.ParseView(image, static_cast<size_t>(section.size))) return;
+  }
+  std::vector<uint8_t> bytes;
   if (QvReadElfSection(src, qvres::kSectionName, bytes, &err)) rec.resources.Parse(std::move(bytes));
 }
 
@@ -243,8 +252,8 @@ HMODULE LoadFile(const std::string& linuxPath, bool dataFile) {
   rec->fileName = LastComponent(rec->path);
   rec->dataFile = dataFile;
   rec->refs = 1;
-  ReadResources(src, *rec);
   if (dataFile) {
+    ReadResources(src, *rec);
     ModuleRecord* r = rec.get();
     L().records.push_back(std::move(rec));
     return r->Handle();
@@ -257,6 +266,7 @@ HMODULE LoadFile(const std::string& linuxPath, bool dataFile) {
     return nullptr;
   }
   if (dlinfo(rec->dl, RTLD_DI_LINKMAP, &rec->map) != 0) rec->map = nullptr;
+  ReadResources(src, *rec);
   rec->entry = reinterpret_cast<DllMainFn>(OwnSymbol(*rec, QV_DLLMAIN_SYMBOL));
   ModuleRecord* r = rec.get();
   L().records.push_back(std::move(rec));

@@ -16,7 +16,7 @@ uint32_t Le32(const uint8_t* p) {
 }
 
 // Decodes a type or name field: an id, or the offset of a counted name inside the blob.
-bool DecodeId(const std::vector<uint8_t>& b, uint32_t field, QvResId& out) {
+bool DecodeId(std::span<const uint8_t> b, uint32_t field, QvResId& out) {
   if (!(field & qvres::kNameFlag)) {
     if (field > 0xFFFF || field == 0) return false;
     out = QvResId::Id(static_cast<WORD>(field));
@@ -56,9 +56,24 @@ bool QvResId::Matches(const QvResId& other) const {
 }
 
 bool QvResourceBlob::Parse(std::vector<uint8_t> bytes) {
-  bytes_.clear();
+  owned_.clear();
+  if (!ParseBytes(bytes)) return false;
+  owned_ = std::move(bytes);  // a vector's buffer stays where it is when the vector is moved
+  return true;
+}
+
+bool QvResourceBlob::ParseView(const uint8_t* data, size_t size) {
+  owned_.clear();
+  if (!data || reinterpret_cast<uintptr_t>(data) % qvres::kDataAlign != 0) {
+    ParseBytes({});
+    return false;
+  }
+  return ParseBytes({data, size});
+}
+
+bool QvResourceBlob::ParseBytes(std::span<const uint8_t> b) {
+  bytes_ = {};
   entries_.clear();
-  const std::vector<uint8_t>& b = bytes;
   if (b.size() < qvres::kHeaderSize) return false;
   for (size_t i = 0; i < 4; ++i)
     if (b[qvres::kOffMagic + i] != static_cast<uint8_t>(qvres::kMagic[i])) return false;
@@ -83,7 +98,7 @@ bool QvResourceBlob::Parse(std::vector<uint8_t> bytes) {
     if (static_cast<uint64_t>(entry.offset) + entry.size > b.size()) return false;
     entries.push_back(std::move(entry));
   }
-  bytes_ = std::move(bytes);
+  bytes_ = b;
   entries_ = std::move(entries);
   return true;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,17 @@ struct QvResourceEntry {
 
 class QvResourceBlob {
  public:
+  QvResourceBlob() = default;
+  QvResourceBlob(const QvResourceBlob&) = delete;  // a view's bytes belong to one blob
+  QvResourceBlob& operator=(const QvResourceBlob&) = delete;
+  QvResourceBlob(QvResourceBlob&&) = default;
+  QvResourceBlob& operator=(QvResourceBlob&&) = default;
+
   // Takes the section's bytes; FALSE (leaving the blob empty) when anything is malformed.
   bool Parse(std::vector<uint8_t> bytes);
+  // Uses bytes that stay in place while the blob is used (a loaded module's mapped section),
+  // without copying them; the same checks, and the data must be aligned as the format aligns it.
+  bool ParseView(const uint8_t* data, size_t size);
   bool Empty() const { return entries_.empty(); }
   const std::vector<QvResourceEntry>& Entries() const { return entries_; }
   const uint8_t* Data(const QvResourceEntry& e) const { return bytes_.data() + e.offset; }
@@ -45,7 +55,10 @@ class QvResourceBlob {
   const QvResourceEntry* Find(const QvResId& type, const QvResId& name, WORD language, DWORD* err) const;
 
  private:
-  std::vector<uint8_t> bytes_;
+  bool ParseBytes(std::span<const uint8_t> bytes);
+
+  std::vector<uint8_t> owned_;      // empty for a view
+  std::span<const uint8_t> bytes_;  // the checked bytes: owned_ or the view
   std::vector<QvResourceEntry> entries_;
 };
 

@@ -20,5 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     blob.Parse(std::move(section));
   }
   QvReadElfSection(src, ".shstrtab", section, &err);
+  // A section the loader maps lies inside the file: its bytes can be used in place.
+  QvElfSection found;
+  if (QvFindElfSection(src, qvres::kSectionName, &found, &err) && QvElfSectionIsMapped(src, found)) {
+    if (found.offset > size || found.size > size - found.offset) __builtin_trap();
+    QvResourceBlob view;
+    view.ParseView(data + found.offset, static_cast<size_t>(found.size));
+  }
   return 0;
 }

@@ -2,6 +2,8 @@
 // its buffer protocol, the framework's per-module string loading, and blobs that are malformed.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -190,6 +192,29 @@ TEST(FrameworkStrings, LoadFromTheModulesResourceHandle) {
   setResources(mod);
   FreeLibrary(res);
   FreeLibrary(mod);
+  FreeLibrary(mod);
+}
+
+// A module loaded to run has its resources where the loader mapped it (no copy, valid while it
+// stays loaded); the same module as a data file reads the same bytes.
+TEST(ModuleResources, LoadedModulesUseTheirMappedImage) {
+  // The data file first: a module already loaded to run serves data-file requests too.
+  HMODULE data = LoadLibraryExW(Platform(kResourceModule), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  HMODULE mod = LoadLibraryW(Platform(kResourceModule));
+  ASSERT_TRUE(mod && data);
+  ASSERT_NE(mod, data);
+  const HRSRC inImage = FindResourceW(mod, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(6));  // the first string block
+  const HRSRC inFile = FindResourceW(data, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(6));
+  ASSERT_TRUE(inImage && inFile);
+  const void* mapped = LockResource(LoadResource(mod, inImage));
+  const void* read = LockResource(LoadResource(data, inFile));
+  ASSERT_EQ(SizeofResource(mod, inImage), SizeofResource(data, inFile));
+  EXPECT_EQ(std::memcmp(mapped, read, SizeofResource(mod, inImage)), 0);
+  Dl_info info{};
+  ASSERT_NE(dladdr(mapped, &info), 0);
+  EXPECT_NE(std::string(info.dli_fname).find("qvR_LM11.DLL"), std::string::npos);
+  EXPECT_EQ(dladdr(read, &info), 0);  // the data file's copy is the loader's own memory
+  FreeLibrary(data);
   FreeLibrary(mod);
 }
 

@@ -3,7 +3,6 @@
 #include "platform/files/Paths.h"
 
 #include <dirent.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,8 @@
 #include <cstdlib>
 #include <mutex>
 #include <vector>
+
+#include "platform/base/UserDatabase.h"
 
 namespace {
 
@@ -70,13 +71,8 @@ std::string JoinLinux(const std::string& dir, const std::string& name) {
 std::string HomeDir() {
   const char* home = getenv("HOME");
   if (home && home[0] == '/') return home;
-  struct passwd pw;
-  struct passwd* result = nullptr;
-  std::vector<char> buf(16384);
-  if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &result) == 0 && result && result->pw_dir &&
-      result->pw_dir[0] == '/')
-    return result->pw_dir;
-  return std::string();
+  const QvUserEntry user = QvLookUpUser(geteuid());
+  return user.home.size() && user.home[0] == '/' ? user.home : std::string();
 }
 
 std::string DefaultRoot() {
@@ -90,12 +86,9 @@ std::string DefaultRoot() {
 }
 
 std::u16string UserName() {
-  struct passwd pw;
-  struct passwd* result = nullptr;
-  std::vector<char> buf(16384);
+  const QvUserEntry user = QvLookUpUser(geteuid());
   std::u16string name;
-  if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &result) == 0 && result && result->pw_name)
-    name = QvNameFromLinux(result->pw_name);
+  if (!user.name.empty()) name = QvNameFromLinux(user.name);
   if (name.empty() || !QvIsValidPlatformName(name)) {
     const char* env = getenv("USER");
     name = env ? QvNameFromLinux(env) : std::u16string();

@@ -1,14 +1,13 @@
 // Thread identities: the process's user, the served client, the printer itself; their tokens.
 #include "platform/spooler/Identity.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <memory>
 #include <mutex>
-#include <vector>
 
 #include "platform/base/Handle.h"
+#include "platform/base/UserDatabase.h"
 #include "platform/base/LastError.h"
 #include "platform/spooler/FaultInjection.h"
 #include "platform/text/String.h"
@@ -26,10 +25,6 @@ thread_local ThreadIdentity t_identity;
 struct ProcessUser {
   std::mutex lock;
   std::u16string overrideUser;
-  // The name of the effective user last looked up: every spooler call asks, the user database
-  // is read once per user.
-  uid_t nameUid = static_cast<uid_t>(-1);
-  std::u16string name;
 };
 
 ProcessUser& P() {
@@ -38,26 +33,13 @@ ProcessUser& P() {
 }
 
 std::u16string LookUpUser(uid_t uid) {
-  std::vector<char> buf(16384);
-  struct passwd pw;
-  struct passwd* found = nullptr;
-  if (getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_name && *found->pw_name)
-    return CStringW::FromUtf8(found->pw_name).Str();
+  const QvUserEntry user = QvLookUpUser(uid);
+  if (!user.name.empty()) return CStringW::FromUtf8(user.name).Str();
   return u"uid" + CStringW::FromUtf8(std::to_string(uid)).Str();
 }
 
-std::u16string LinuxUser() {
-  uid_t uid = geteuid();
-  {
-    std::lock_guard<std::mutex> g(P().lock);
-    if (P().nameUid == uid) return P().name;
-  }
-  std::u16string name = LookUpUser(uid);
-  std::lock_guard<std::mutex> g(P().lock);
-  P().nameUid = uid;
-  P().name = name;
-  return name;
-}
+// Every spooler call asks; the user database is read once per user (QvLookUpUser).
+std::u16string LinuxUser() { return LookUpUser(geteuid()); }
 
 class IdentityToken : public QvKernelObject {
  public:

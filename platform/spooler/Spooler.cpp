@@ -2,12 +2,12 @@
 // installation functions of tools and tests.
 #include "platform/spooler/Spooler.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
 
+#include "platform/base/UserDatabase.h"
 #include "platform/spooler/InfoPacker.h"
 #include "platform/spooler/PrinterHandle.h"
 #include "platform/text/String.h"
@@ -112,12 +112,8 @@ std::u16string StoreOwner() {
   struct stat st {};
   std::string path = QvStore::Instance().Path();
   if (path.empty() || stat(path.c_str(), &st) != 0) return u"root";
-  std::vector<char> buf(16384);
-  struct passwd pw;
-  struct passwd* found = nullptr;
-  if (getpwuid_r(st.st_uid, &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_name)
-    return CStringW::FromUtf8(found->pw_name).Str();
-  return u"root";
+  const QvUserEntry user = QvLookUpUser(st.st_uid);
+  return user.found ? CStringW::FromUtf8(user.name).Str() : u"root";
 }
 
 // The server's administrators: the printer itself and the users listed in the store (the user

@@ -69,7 +69,15 @@ for name, path in modules.items():
         if len(f) == 3 and f[1] in 'tTwW':
             table[int(f[0], 16)].append(f[2])
     names[name] = table
-order, seen = [], set()
+# The C runtime's start-up code and the static initialisers run in every process but are not
+# instrumented: they go first.
+order = ['_start', 'frame_dummy', 'register_tm_clones', 'deregister_tm_clones', '__do_global_dtors_aux']
+seen = set(order)
+for table in names.values():
+    for symbol in sorted(s for ss in table.values() for s in ss):
+        if symbol.startswith(('_GLOBAL__sub_I_', '__cxx_global_var_init')) and symbol not in seen:
+            seen.add(symbol)
+            order.append(symbol)
 for path in sorted(glob.glob(calls + '/*.txt'), key=os.path.getmtime):
     module = os.path.basename(path).split('-', 1)[1][:-4]
     for line in open(path):

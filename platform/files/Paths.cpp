@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct RootState {
   std::mutex lock;
   std::string root;       // empty until chosen
   std::string readyRoot;  // the root whose standard folders were made
+  // Standard folders found or made, by root, folder and name: each later request checks its
+  // folder with one look instead of walking and making the path again.
+  std::map<std::string, std::string> folders;
 };
 RootState& Root() {
   static RootState* state = new RootState;  // lives to process exit
@@ -138,7 +142,8 @@ int LookupName(const std::string& dir, const std::u16string& name16, const std::
 }
 
 // Makes the folders of `components` under a Linux folder, reusing names that differ in case.
-int MakeFoldersUnder(const std::string& base, const std::vector<std::u16string>& components) {
+int MakeFoldersUnder(const std::string& base, const std::vector<std::u16string>& components,
+                     std::string* made = nullptr) {
   std::string cur = base;
   for (const auto& c : components) {
     std::string c8, found;
@@ -151,6 +156,7 @@ int MakeFoldersUnder(const std::string& base, const std::vector<std::u16string>&
     }
     cur = JoinLinux(cur, found);
   }
+  if (made) *made = cur;
   return 0;
 }
 
@@ -388,12 +394,22 @@ std::string QvPathToLinux(LPCWSTR winPath, bool forCreate, DWORD* err) {
     return std::string();
   }
   struct stat st;
+  const size_t n = parsed.components.size();
+  // Most paths are written as they are on disk: one look at the whole path finds them, where
+  // the walk below looks at every component twice.
+  if (n > 0) {
+    std::string exact = cur;
+    for (const auto& name : names8) exact = JoinLinux(exact, name);
+    if (stat(exact.c_str(), &st) == 0) {
+      if (parsed.trailing) exact += '/';
+      return exact;
+    }
+  }
   bool missing = false;
   if (stat(cur.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     missing = true;
     e = ERROR_PATH_NOT_FOUND;
   }
-  const size_t n = parsed.components.size();
   for (size_t i = 0; i < n; ++i) {
     bool last = i + 1 == n;
     std::string name = names8[i];
@@ -489,20 +505,42 @@ DWORD QvSetCurrentDirectory(LPCWSTR path) {
   return 0;
 }
 
+CStringW QvStandardFolderPath(QvFolder folder) {
+  std::u16string out = u"C:";
+  for (const auto& c : FolderComponents(folder)) out += u"\\" + c;
+  return CStringW(std::u16string_view(out));
+}
+
 CStringW QvStandardFolder(QvFolder folder, DWORD* err) {
   std::string root = QvSystemRootLinux();
   EnsureRootReady(root);
-  std::vector<std::u16string> comps = FolderComponents(folder);
+  const CStringW path = QvStandardFolderPath(folder);
+  const std::string key = root + '\n' + path.ToUtf8();
+  std::string known;
+  {
+    RootState& s = Root();
+    std::lock_guard<std::mutex> g(s.lock);
+    auto it = s.folders.find(key);
+    if (it != s.folders.end()) known = it->second;
+  }
+  struct stat st;
+  if (!known.empty() && stat(known.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (err) *err = 0;
+    return path;
+  }
   int r = MkdirP(root);
-  if (r == 0) r = MakeFoldersUnder(root, comps);
+  if (r == 0) r = MakeFoldersUnder(root, FolderComponents(folder), &known);
   if (r != 0) {
     if (err) *err = QvErrnoToError(r);
     return CStringW();
   }
-  std::u16string out = u"C:";
-  for (const auto& c : comps) out += u"\\" + c;
+  {
+    RootState& s = Root();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.folders[key] = known;
+  }
   if (err) *err = 0;
-  return CStringW(std::u16string_view(out));
+  return path;
 }
 
 DWORD QvErrnoToError(int e) {

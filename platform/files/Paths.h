@@ -72,6 +72,9 @@ enum class QvFolder {
 };
 // The folder's path; empty with *err set when it cannot be created.
 CStringW QvStandardFolder(QvFolder folder, DWORD* err = nullptr);
+// The platform path of a standard folder (C:\Windows\System32 for the system folder), without
+// looking at or making it.
+CStringW QvStandardFolderPath(QvFolder folder);
 
 // The platform error code for a Linux errno value.
 DWORD QvErrnoToError(int errnoValue);

@@ -12,9 +12,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/base/LastError.h"
+#include "platform/files/Paths.h"
 #include "platform/framework/ModuleState.h"
 #include "platform/modules/BuiltinModules.h"
 #include "platform/modules/ElfSections.h"
@@ -112,11 +114,29 @@ bool IsRegularFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// The file's real path, remembered with the file it named: a module is looked up on every load
+// and every load of a module already loaded, and resolving the path walks each of its folders.
 std::string RealPath(const std::string& path) {
+  struct Known {
+    std::string real;
+    dev_t dev;
+    ino_t ino;
+  };
+  static std::mutex lock;
+  static auto* known = new std::unordered_map<std::string, Known>;  // lives to process exit
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return {};
+  {
+    std::lock_guard<std::mutex> g(lock);
+    auto it = known->find(path);
+    if (it != known->end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino) return it->second.real;
+  }
   char* real = ::realpath(path.c_str(), nullptr);
   if (!real) return {};
   std::string out(real);
   std::free(real);
+  std::lock_guard<std::mutex> g(lock);
+  (*known)[path] = Known{out, st.st_dev, st.st_ino};
   return out;
 }
 
@@ -309,8 +329,9 @@ HMODULE LoadBuiltin(const Loader::Builtin& b) {
   rec->builtin = true;
   rec->lookup = b.lookup;
   rec->fileName = b.name;
-  CStringW sys;
-  rec->path = QvModuleSystemDir(sys) ? sys + u"\\" + b.name : b.name;
+  // Named in the system folder without making it: built-ins are registered while the process
+  // starts, before the program has chosen its root.
+  rec->path = QvStandardFolderPath(QvFolder::System) + u"\\" + b.name;
   rec->refs = 1;
   ModuleRecord* r = rec.get();
   L().records.push_back(std::move(rec));

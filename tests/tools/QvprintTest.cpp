@@ -63,6 +63,18 @@ TEST_F(QvprintTest, UsageAndArgumentErrors) {
   EXPECT_TRUE(Printers().empty());
 }
 
+// With --root, nothing is made in the default root (the user's data folder): the start-up of
+// the layer does not look at a root before the program has chosen its own.
+TEST_F(QvprintTest, AGivenRootLeavesTheDefaultRootAlone) {
+  const std::string data = dir_.File("xdg");
+  std::filesystem::create_directories(data);
+  const qvtest::SProgramRun run = qvtest::RunProgram(qvtest::QvprintCommand(Root(), {"printers"}), dir_.File("p.out"),
+                                                     dir_.File("p.err"), {"XDG_DATA_HOME=" + data}, {"QV_SYSTEM_ROOT"});
+  EXPECT_EQ(run.ExitCode(), 0);
+  EXPECT_TRUE(std::filesystem::exists(Root() + "/Windows/System32"));
+  EXPECT_FALSE(std::filesystem::exists(data + "/qvdriver"));
+}
+
 TEST_F(QvprintTest, InstallAddListSetGetDelete) {
   // Before the driver is installed no printer can be added, and none is.
   ExpectError(Run({"add-printer", "Labels", "--port", "file:" + dir_.File("out.prn")}), 6, "not installed");

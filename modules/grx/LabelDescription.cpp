@@ -414,16 +414,26 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path, const char* what) {
   if (std::filesystem::is_directory(path, ec)) throw CGrxError(std::string("the ") + what + " " + path + " is a folder, not a file");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw CGrxError(std::string("cannot open ") + what + " " + path);
-  // Read in large blocks, not a character at a time: a picture may be megabytes.
+  // Read in large blocks, not a character at a time: a picture may be megabytes. The file's
+  // size as it was opened is read straight into the result; a file that grows meanwhile goes on
+  // in blocks.
   std::vector<uint8_t> bytes;
   in.seekg(0, std::ios::end);
   const std::streamoff size = in.tellg();
   in.seekg(0, std::ios::beg);
-  if (size > 0) bytes.reserve(static_cast<size_t>(size));
   in.clear();
-  char block[65536];
-  while (in.read(block, sizeof(block)) || in.gcount() > 0)
-    bytes.insert(bytes.end(), block, block + in.gcount());
+  if (size > 0) {
+    bytes.resize(static_cast<size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), size);
+    bytes.resize(static_cast<size_t>(in.gcount()));
+  }
+  constexpr size_t kBlock = 65536;
+  while (in && in.peek() != std::ifstream::traits_type::eof()) {
+    const size_t at = bytes.size();
+    bytes.resize(at + kBlock);
+    in.read(reinterpret_cast<char*>(bytes.data() + at), kBlock);
+    bytes.resize(at + static_cast<size_t>(in.gcount()));
+  }
   if (in.bad()) throw CGrxError(std::string("cannot read ") + what + " " + path);
   return bytes;
 }

@@ -563,20 +563,24 @@ int CZplEngineContext::PrintDib(const POINT* position, const SIZE* size, const v
   if (image.IsEmpty() || x > kMaxCoordinate || y > kMaxCoordinate) return 0;
   // A graphic field holds at most kMaxFieldBytes bytes: taller pictures become several fields,
   // each trimmed of its own white margins.
+  // The fields are written into the label in place; a field that fails takes the picture's
+  // fields out again.
   const int rowsPerField = std::max(1, CZplGraphicField::kMaxFieldBytes / image.BytesPerRow());
-  std::string fields;
+  const size_t start = label_.size();
   for (int top = 0; top < image.Height(); top += rowsPerField) {
     CZplBitmap part = image.Extract(0, top, image.Width(), std::min(rowsPerField, image.Height() - top));
     int px = x, py = y + top;
     part.CropAndTrim(px, py);
     if (part.IsEmpty() || py > kMaxCoordinate) continue;
-    std::string field =
-        CZplGraphicField::Field(part.Rows(), part.BytesPerRow(), part.Height(), settings_.nGraphicsCompression);
-    if (field.empty()) return -1;
-    fields += "^FO" + CZplText::Pair(px, py) + field + "^FS\n";
+    label_ += "^FO" + CZplText::Pair(px, py);
+    if (!CZplGraphicField::AppendField(label_, part.Rows(), part.BytesPerRow(), part.Height(),
+                                       settings_.nGraphicsCompression, deflater_)) {
+      label_.resize(start);
+      return -1;
+    }
+    label_ += "^FS\n";
   }
-  label_ += fields;
-  return fields.empty() ? 0 : 1;
+  return label_.size() == start ? 0 : 1;
 }
 
 // ---------------------------------------------------------------------------------------------

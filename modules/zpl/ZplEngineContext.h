@@ -8,6 +8,7 @@
 #include <string>
 
 #include "abi/EngineApi.h"
+#include "modules/zpl/ZplDeflater.h"
 #include "modules/zpl/ZplDevMode.h"
 #include "modules/zpl/ZplFonts.h"
 #include "modules/zpl/ZplOutputFile.h"
@@ -104,6 +105,7 @@ class CZplEngineContext {
   bool writeFailed_ = false;
   std::string label_;
   int replicates_ = 1;
+  CZplDeflater deflater_;  // the graphic fields' deflate stream, kept from field to field
 
   SZplFontChoice font_;
   SEngineCodeInfo code_{};

@@ -1,21 +1,15 @@
 // Encoders of the ^GF graphic field.
 #include "modules/zpl/ZplGraphicField.h"
 
-#include <zlib.h>
-
 #include <vector>
 
+#include "modules/zpl/ZplDeflater.h"
 #include "modules/zpl/ZplDevMode.h"
 #include "modules/zpl/ZplText.h"
 
 namespace {
 
 const char kHex[] = "0123456789ABCDEF";
-
-// Level 8 keeps a dithered 4 x 6 inch picture within 1 % of level 9's bytes at well under half
-// its time and with the same memory (bench_GraphicField measures the levels and the other
-// compressors on the photo label).
-constexpr int kZ64Level = 8;
 
 // Appends a run of `count` copies of the hexadecimal digit c.
 void PutRun(std::string& out, int count, char c) {
@@ -50,45 +44,76 @@ uint16_t CZplGraphicField::Crc16(std::string_view data) {
 }
 
 std::string CZplGraphicField::Base64(const uint8_t* data, size_t size) {
-  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
-  out.reserve((size + 2) / 3 * 4);
-  size_t i = 0;
-  for (; i + 3 <= size; i += 3) {
-    uint32_t v = (static_cast<uint32_t>(data[i]) << 16) | (static_cast<uint32_t>(data[i + 1]) << 8) | data[i + 2];
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += kAlphabet[(v >> 6) & 63];
-    out += kAlphabet[v & 63];
-  }
-  if (size - i == 1) {
-    uint32_t v = static_cast<uint32_t>(data[i]) << 16;
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += "==";
-  } else if (size - i == 2) {
-    uint32_t v = (static_cast<uint32_t>(data[i]) << 16) | (static_cast<uint32_t>(data[i + 1]) << 8);
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += kAlphabet[(v >> 6) & 63];
-    out += '=';
-  }
+  AppendBase64(out, data, size);
   return out;
 }
 
-std::string CZplGraphicField::Z64(const uint8_t* data, size_t size) {
-  uLongf packedSize = compressBound(static_cast<uLong>(size));
-  std::vector<Bytef> packed(packedSize);
-  if (compress2(packed.data(), &packedSize, data, static_cast<uLong>(size), kZ64Level) != Z_OK)
-    return std::string();
-  std::string text = Base64(packed.data(), packedSize);
-  const uint16_t crc = Crc16(text);
-  std::string out = ":Z64:" + text + ":";
+void CZplGraphicField::AppendBase64(std::string& out, const uint8_t* data, size_t size) {
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const size_t start = out.size();
+  out.resize(start + (size + 2) / 3 * 4);
+  char* o = out.data() + start;
+  size_t i = 0;
+  for (; i + 3 <= size; i += 3) {
+    const uint32_t v = (static_cast<uint32_t>(data[i]) << 16) | (static_cast<uint32_t>(data[i + 1]) << 8) | data[i + 2];
+    *o++ = kAlphabet[(v >> 18) & 63];
+    *o++ = kAlphabet[(v >> 12) & 63];
+    *o++ = kAlphabet[(v >> 6) & 63];
+    *o++ = kAlphabet[v & 63];
+  }
+  if (size - i == 1) {
+    const uint32_t v = static_cast<uint32_t>(data[i]) << 16;
+    *o++ = kAlphabet[(v >> 18) & 63];
+    *o++ = kAlphabet[(v >> 12) & 63];
+    *o++ = '=';
+    *o++ = '=';
+  } else if (size - i == 2) {
+    const uint32_t v = (static_cast<uint32_t>(data[i]) << 16) | (static_cast<uint32_t>(data[i + 1]) << 8);
+    *o++ = kAlphabet[(v >> 18) & 63];
+    *o++ = kAlphabet[(v >> 12) & 63];
+    *o++ = kAlphabet[(v >> 6) & 63];
+    *o++ = '=';
+  }
+}
+
+std::string CZplGraphicField::Z64(CZplDeflater& deflater, const uint8_t* data, size_t size) {
+  std::string out;
+  return AppendZ64(out, deflater, data, size) ? out : std::string();
+}
+
+bool CZplGraphicField::AppendZ64(std::string& out, CZplDeflater& deflater, const uint8_t* data, size_t size) {
+  const size_t start = out.size();
+  out += ":Z64:";
+  const size_t text = out.size();
+  // Base64 goes by groups of three bytes: a piece's last one or two bytes wait for the next.
+  uint8_t carry[3];
+  size_t carried = 0;
+  const bool ok = deflater.Deflate(data, size, [&](const uint8_t* p, size_t n) {
+    while (carried > 0 && carried < 3 && n > 0) {
+      carry[carried++] = *p++;
+      --n;
+    }
+    if (carried == 3) {
+      AppendBase64(out, carry, 3);
+      carried = 0;
+    }
+    const size_t whole = n / 3 * 3;
+    AppendBase64(out, p, whole);
+    for (size_t i = whole; i < n; ++i) carry[carried++] = p[i];
+  });
+  if (!ok) {
+    out.resize(start);
+    return false;
+  }
+  AppendBase64(out, carry, carried);
+  const uint16_t crc = Crc16(std::string_view(out).substr(text));
+  out += ':';
   out += kHex[(crc >> 12) & 15];
   out += kHex[(crc >> 8) & 15];
   out += kHex[(crc >> 4) & 15];
   out += kHex[crc & 15];
-  return out;
+  return true;
 }
 
 std::string CZplGraphicField::AsciiCompressed(const uint8_t* rows, int bytesPerRow, int rowCount) {
@@ -126,11 +151,27 @@ std::string CZplGraphicField::AsciiCompressed(const uint8_t* rows, int bytesPerR
   return out;
 }
 
-std::string CZplGraphicField::Field(const uint8_t* rows, int bytesPerRow, int rowCount, int compression) {
-  if (!rows || bytesPerRow <= 0 || rowCount <= 0) return std::string();
+std::string CZplGraphicField::Field(const uint8_t* rows, int bytesPerRow, int rowCount, int compression,
+                                    CZplDeflater& deflater) {
+  std::string out;
+  return AppendField(out, rows, bytesPerRow, rowCount, compression, deflater) ? out : std::string();
+}
+
+bool CZplGraphicField::AppendField(std::string& out, const uint8_t* rows, int bytesPerRow, int rowCount,
+                                   int compression, CZplDeflater& deflater) {
+  if (!rows || bytesPerRow <= 0 || rowCount <= 0) return false;
   const size_t total = static_cast<size_t>(bytesPerRow) * static_cast<size_t>(rowCount);
-  std::string data = compression == ZPL_GF_ASCII ? AsciiCompressed(rows, bytesPerRow, rowCount) : Z64(rows, total);
-  if (data.empty()) return std::string();
-  const long long n = static_cast<long long>(total);
-  return "^GFA," + CZplText::Num(n) + "," + CZplText::Num(n) + "," + CZplText::Num(bytesPerRow) + "," + data;
+  const size_t start = out.size();
+  const std::string n = CZplText::Num(static_cast<long long>(total));
+  out += "^GFA," + n + "," + n + "," + CZplText::Num(bytesPerRow) + ",";
+  const size_t data = out.size();
+  if (compression == ZPL_GF_ASCII)
+    out += AsciiCompressed(rows, bytesPerRow, rowCount);
+  else
+    AppendZ64(out, deflater, rows, total);
+  if (out.size() == data) {
+    out.resize(start);
+    return false;
+  }
+  return true;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+class CZplDeflater;
+
 class CZplGraphicField {
  public:
   // The largest byte count of one field (and of one row) the command language takes.
@@ -17,12 +19,20 @@ class CZplGraphicField {
   // most significant first, no final inversion, computed over the base64 text.
   static uint16_t Crc16(std::string_view data);
   static std::string Base64(const uint8_t* data, size_t size);
-  // ":Z64:<base64 of the zlib stream>:<CRC as four upper-case hex digits>"; empty on failure.
-  static std::string Z64(const uint8_t* data, size_t size);
+  static void AppendBase64(std::string& out, const uint8_t* data, size_t size);
+  // ":Z64:<base64 of the zlib stream>:<CRC as four upper-case hex digits>", deflated with the
+  // context's stream; empty on failure.
+  static std::string Z64(CZplDeflater& deflater, const uint8_t* data, size_t size);
+  // The same appended to out; false (out as it was) on failure.
+  static bool AppendZ64(std::string& out, CZplDeflater& deflater, const uint8_t* data, size_t size);
   // Hexadecimal rows with repeat counts (G-Y for 1-19, g-z for 20-400), ',' for a row that ends
   // in zeros, '!' for one that ends in ones and ':' for a row equal to the one before.
   static std::string AsciiCompressed(const uint8_t* rows, int bytesPerRow, int rowCount);
   // "^GFA,<bytes>,<bytes>,<bytes per row>,<data>" with the compression ZPL_GF_Z64 or
   // ZPL_GF_ASCII; empty when the image is empty or cannot be encoded.
-  static std::string Field(const uint8_t* rows, int bytesPerRow, int rowCount, int compression);
+  static std::string Field(const uint8_t* rows, int bytesPerRow, int rowCount, int compression,
+                           CZplDeflater& deflater);
+  // The same appended to out; false (out as it was) when the image is empty or cannot be encoded.
+  static bool AppendField(std::string& out, const uint8_t* rows, int bytesPerRow, int rowCount, int compression,
+                          CZplDeflater& deflater);
 };

@@ -1,7 +1,7 @@
 // Graphic-field encoding of the photo label (the dithered 4 x 6 inch picture at 203 dpi, as the
 // graphics stand-in draws it): the engine's Z64 field as it stands, and the deflate candidates it
-// was chosen from (zlib's levels and run-length strategy, libdeflate's levels where it is
-// installed). Counters: compressed bytes and their ratio to zlib level 9.
+// was chosen from (zlib's levels, strategies and match parameters, libdeflate's levels where it
+// is installed). Counters: compressed bytes and their ratio to zlib level 9.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "modules/grx/LabelDescription.h"
+#include "modules/zpl/ZplDeflater.h"
 #include "modules/zpl/ZplGraphicField.h"
 #include "tests/bench/BenchLabels.h"
 
@@ -45,9 +46,15 @@ const std::vector<uint8_t>& PhotoRows() {
   return rows;
 }
 
-size_t Zlib(const std::vector<uint8_t>& in, int level, int strategy) {
+// Match parameters of deflateTune: good length, lazy, nice length, chain.
+struct STune {
+  int good, lazy, nice, chain;
+};
+
+size_t Zlib(const std::vector<uint8_t>& in, int level, int strategy, int memLevel = 8, const STune* tune = nullptr) {
   z_stream z{};
-  if (deflateInit2(&z, level, Z_DEFLATED, 15, 8, strategy) != Z_OK) return 0;
+  if (deflateInit2(&z, level, Z_DEFLATED, 15, memLevel, strategy) != Z_OK) return 0;
+  if (tune) deflateTune(&z, tune->good, tune->lazy, tune->nice, tune->chain);
   std::vector<Bytef> out(deflateBound(&z, static_cast<uLong>(in.size())));
   z.next_in = const_cast<Bytef*>(in.data());
   z.avail_in = static_cast<uInt>(in.size());
@@ -70,12 +77,14 @@ void Report(benchmark::State& state, size_t bytes) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * PhotoRows().size()));
 }
 
-// The engine's field: deflate, base64 and CRC; bytes are those of the deflate stream inside.
+// The engine's field: deflate, base64 and CRC; bytes are those of the deflate stream inside. The
+// stream is kept from field to field as the engine's context keeps it.
 void BM_Z64Field(benchmark::State& state) {
   const std::vector<uint8_t>& rows = PhotoRows();
+  CZplDeflater deflater;
   size_t text = 0;
   for (auto _ : state) {
-    const std::string field = CZplGraphicField::Z64(rows.data(), rows.size());
+    const std::string field = CZplGraphicField::Z64(deflater, rows.data(), rows.size());
     benchmark::DoNotOptimize(field.data());
     text = field.size();
   }
@@ -89,13 +98,43 @@ void BM_Zlib(benchmark::State& state) {
   size_t bytes = 0;
   for (auto _ : state) bytes = Zlib(PhotoRows(), level, strategy);
   Report(state, bytes);
-  state.SetLabel(strategy == Z_RLE ? "run-length" : "default strategy");
+  state.SetLabel(strategy == Z_RLE ? "run-length" : strategy == Z_FILTERED ? "filtered" : "default strategy");
 }
 BENCHMARK(BM_Zlib)
     ->Args({6, Z_DEFAULT_STRATEGY})
     ->Args({8, Z_DEFAULT_STRATEGY})
     ->Args({9, Z_DEFAULT_STRATEGY})
     ->Args({6, Z_RLE})
+    ->Args({8, Z_FILTERED})
+    ->Args({9, Z_FILTERED})
+    ->Unit(benchmark::kMillisecond);
+
+// Level 9's lazy matching with other match parameters (the grid they were picked from ran good
+// length 4-32, lazy 8-258, nice length 16-258 and chains 4-4096, at memory levels 8 and 9, with
+// the default and filtered strategies): arguments good length, lazy, nice length, chain, memory
+// level, strategy. Level 8 is (32, 128, 258, 1024) and level 9 (32, 258, 258, 4096); shorter
+// chains than 1024 lose more than 1 % of level 9's bytes, and the filtered strategy 4 % at any.
+void BM_ZlibTuned(benchmark::State& state) {
+  const STune tune{static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                   static_cast<int>(state.range(2)), static_cast<int>(state.range(3))};
+  const int memLevel = static_cast<int>(state.range(4));
+  const int strategy = static_cast<int>(state.range(5));
+  size_t bytes = 0;
+  for (auto _ : state) bytes = Zlib(PhotoRows(), 9, strategy, memLevel, &tune);
+  Report(state, bytes);
+  state.SetLabel(strategy == Z_FILTERED ? "filtered" : "default strategy");
+}
+BENCHMARK(BM_ZlibTuned)
+    ->Args({32, 128, 258, 1024, 8, Z_DEFAULT_STRATEGY})   // level 8
+    ->Args({CZplDeflater::kGoodLength, CZplDeflater::kMaxLazy, CZplDeflater::kNiceLength, CZplDeflater::kMaxChain, 8,
+            Z_DEFAULT_STRATEGY})                          // the engine's
+    ->Args({8, 128, 258, 1536, 9, Z_DEFAULT_STRATEGY})
+    ->Args({8, 128, 258, 1280, 8, Z_DEFAULT_STRATEGY})
+    ->Args({12, 64, 258, 1024, 8, Z_DEFAULT_STRATEGY})
+    ->Args({16, 32, 258, 1024, 8, Z_DEFAULT_STRATEGY})
+    ->Args({10, 64, 64, 1536, 8, Z_DEFAULT_STRATEGY})
+    ->Args({8, 16, 64, 384, 8, Z_DEFAULT_STRATEGY})
+    ->Args({8, 128, 258, 1536, 8, Z_FILTERED})
     ->Unit(benchmark::kMillisecond);
 
 #ifdef QV_HAVE_LIBDEFLATE
@@ -108,7 +147,7 @@ void BM_Libdeflate(benchmark::State& state) {
   libdeflate_free_compressor(c);
   Report(state, bytes);
 }
-BENCHMARK(BM_Libdeflate)->Arg(6)->Arg(9)->Arg(10)->Arg(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libdeflate)->Arg(6)->Arg(8)->Arg(9)->Arg(10)->Arg(12)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

@@ -755,15 +755,59 @@ TEST_F(ZplEngine, BitmapsBecomeZ64GraphicFields) {
     EXPECT_EQ(Api().PrintDIB(h, &at, &size, dib.data(), static_cast<int>(SRCCOPY)), 1);
   });
   const std::vector<uint8_t> raw = {0x80, 0x00, 0x00, 0x0F, 0xFF, 0x00, 0x00, 0x00, 0x10};
-  const std::vector<uint8_t> packed = ReferenceDeflate(raw);
-  ASSERT_FALSE(packed.empty());
-  const std::string text = ReferenceBase64(packed);
-  char crc[5];
-  std::snprintf(crc, sizeof(crc), "%04X", ReferenceCrc16(text));
-  EXPECT_EQ(out, OneLabel("^FO40,50^GFA,9,9,3,:Z64:" + text + ":" + crc + "^FS\n"));
-  // The field decodes to the rows.
+  // The field decodes to the rows, in no more bytes than zlib's level 8 writes.
   const std::string b64 = Between(out, ":Z64:", ":");
-  EXPECT_EQ(ReferenceInflate(Base64Decode(b64), raw.size()), raw);
+  const std::vector<uint8_t> packed = Base64Decode(b64);
+  EXPECT_EQ(ReferenceInflate(packed, raw.size()), raw);
+  const std::vector<uint8_t> level8 = ReferenceDeflate(raw);
+  ASSERT_FALSE(level8.empty());
+  EXPECT_LE(packed.size(), level8.size());
+  EXPECT_EQ(ReferenceBase64(packed), b64);
+  char crc[5];
+  std::snprintf(crc, sizeof(crc), "%04X", ReferenceCrc16(b64));
+  EXPECT_EQ(out, OneLabel("^FO40,50^GFA,9,9,3,:Z64:" + b64 + ":" + crc + "^FS\n"));
+}
+
+TEST_F(ZplEngine, Z64FieldsOfOneJobEachDecodeToTheirRows) {
+  // The context's deflate stream serves field after field: a small picture, a tall one that
+  // becomes two fields (499 and 101 rows of 200 bytes), and a small one again. Black edge
+  // columns keep every field from being trimmed.
+  std::mt19937 rng(11);
+  std::vector<uint8_t> noise(1600 * 600);
+  for (uint8_t& n : noise) n = rng() % 3 == 0;
+  auto tall = [&](int x, int y) { return x == 0 || x == 1599 || noise[static_cast<size_t>(y * 1600 + x)] != 0; };
+  auto small = [](int x, int y) { return x == 0 || x == 19 || (y + x) % 4 == 0; };
+  struct SPicture {
+    int w, h;
+    std::function<bool(int, int)> black;
+  };
+  const SPicture pictures[] = {{20, 3, small}, {1600, 600, tall}, {20, 5, small}};
+  const std::string out = Job([&](HENGINECTX h) {
+    for (const SPicture& p : pictures) {
+      const std::vector<uint8_t> dib = MakeDib(p.w, p.h, p.black);
+      POINT at{0, 0};
+      SIZE size{p.w, p.h};
+      EXPECT_EQ(Api().PrintDIB(h, &at, &size, dib.data(), static_cast<int>(SRCCOPY)), 1);
+    }
+  });
+  // The rows each field should hold: {picture, first row, rows}.
+  const int fields[][3] = {{0, 0, 3}, {1, 0, 499}, {1, 499, 101}, {2, 0, 5}};
+  size_t at = 0;
+  for (const auto& f : fields) {
+    const SPicture& p = pictures[f[0]];
+    const int bpr = (p.w + 7) / 8;
+    std::vector<uint8_t> raw(static_cast<size_t>(bpr * f[2]), 0);
+    for (int y = 0; y < f[2]; ++y)
+      for (int x = 0; x < p.w; ++x)
+        if (p.black(x, f[1] + y)) raw[static_cast<size_t>(y * bpr + x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    const std::string head = "^GFA," + std::to_string(raw.size()) + "," + std::to_string(raw.size()) + "," +
+                             std::to_string(bpr) + ",:Z64:";
+    at = out.find(head, at);
+    ASSERT_NE(at, std::string::npos) << head;
+    at += head.size();
+    const std::string b64 = out.substr(at, out.find(':', at) - at);
+    EXPECT_EQ(ReferenceInflate(Base64Decode(b64), raw.size()), raw) << head;
+  }
 }
 
 TEST_F(ZplEngine, BitmapsBecomeAsciiCompressedGraphicFields) {

@@ -1,0 +1,67 @@
+// The deflate stream of the Z64 graphic fields, reused from field to field.
+#include "modules/zpl/ZplDeflater.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// zlib keeps this many bytes of lookahead: a match may reach back at most the window less this.
+constexpr size_t kLookahead = 258 + 3 + 1;
+constexpr int kMinWindowBits = 9;
+constexpr int kMaxWindowBits = 15;
+
+}  // namespace
+
+CZplDeflater::~CZplDeflater() { Release(); }
+
+int CZplDeflater::WindowBitsFor(size_t size) {
+  for (int bits = kMinWindowBits; bits < kMaxWindowBits; ++bits)
+    if (size + kLookahead <= (size_t{1} << bits)) return bits;
+  return kMaxWindowBits;
+}
+
+int CZplDeflater::MemLevelFor(int windowBits) { return std::clamp(windowBits - 6, 1, 8); }
+
+void CZplDeflater::Release() {
+  if (windowBits_ != 0) deflateEnd(&stream_);
+  stream_ = z_stream{};
+  windowBits_ = 0;
+}
+
+bool CZplDeflater::Open(int windowBits) {
+  Release();
+  if (deflateInit2(&stream_, kLevel, Z_DEFLATED, windowBits, MemLevelFor(windowBits), Z_DEFAULT_STRATEGY) != Z_OK) {
+    stream_ = z_stream{};
+    return false;
+  }
+  windowBits_ = windowBits;
+  return true;
+}
+
+bool CZplDeflater::Deflate(const uint8_t* data, size_t size, const Sink& sink) {
+  if (!data || size > std::numeric_limits<uInt>::max()) return false;
+  // A stream with a smaller window than this field needs is replaced; a larger one serves.
+  const int bits = WindowBitsFor(size);
+  if (windowBits_ < bits && !Open(bits)) return false;
+  // The reset also restores the level's match parameters, so the tuning follows it each time.
+  if (deflateReset(&stream_) != Z_OK ||
+      deflateTune(&stream_, kGoodLength, kMaxLazy, kNiceLength, kMaxChain) != Z_OK) {
+    Release();
+    return false;
+  }
+  stream_.next_in = const_cast<Bytef*>(data);
+  stream_.avail_in = static_cast<uInt>(size);
+  for (;;) {
+    stream_.next_out = chunk_.data();
+    stream_.avail_out = static_cast<uInt>(chunk_.size());
+    const int status = deflate(&stream_, Z_FINISH);
+    if (status != Z_OK && status != Z_STREAM_END) {
+      Release();
+      return false;
+    }
+    const size_t count = chunk_.size() - stream_.avail_out;
+    if (count > 0) sink(chunk_.data(), count);
+    if (status == Z_STREAM_END) return true;
+  }
+}

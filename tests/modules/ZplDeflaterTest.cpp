@@ -1,0 +1,142 @@
+// The graphic fields' deflate stream: what it writes decodes to the field, is no larger than what
+// a full-window stream with the same match parameters writes, and stays the same when the stream
+// is reused for fields of other sizes.
+#include "modules/zpl/ZplDeflater.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Inflate(const Bytes& packed, size_t rawSize) {
+  Bytes out(rawSize + 1);
+  uLongf size = static_cast<uLongf>(out.size());
+  if (uncompress(out.data(), &size, packed.data(), static_cast<uLong>(packed.size())) != Z_OK) return {0xEE};
+  out.resize(size);
+  return out;
+}
+
+// A fresh stream with zlib's full window and default memory level, tuned as the engine's.
+Bytes FullWindow(const Bytes& in) {
+  z_stream z{};
+  if (deflateInit2(&z, CZplDeflater::kLevel, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+  deflateTune(&z, CZplDeflater::kGoodLength, CZplDeflater::kMaxLazy, CZplDeflater::kNiceLength, CZplDeflater::kMaxChain);
+  Bytes out(deflateBound(&z, static_cast<uLong>(in.size())));
+  z.next_in = const_cast<Bytef*>(in.data());
+  z.avail_in = static_cast<uInt>(in.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  const bool done = deflate(&z, Z_FINISH) == Z_STREAM_END;
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return done ? out : Bytes();
+}
+
+// The pieces the stream hands on, joined; empty on failure.
+Bytes Deflate(CZplDeflater& deflater, const Bytes& in) {
+  Bytes out;
+  const bool ok = deflater.Deflate(in.data(), in.size(), [&](const uint8_t* p, size_t n) { out.insert(out.end(), p, p + n); });
+  return ok ? out : Bytes();
+}
+
+// Rows of a 1-bit picture: bars, a dither-like noise band and white, `bytesPerRow` wide.
+Bytes Picture(int bytesPerRow, int rows, unsigned seed) {
+  std::mt19937 random(seed);
+  Bytes out;
+  for (int y = 0; y < rows; ++y)
+    for (int x = 0; x < bytesPerRow; ++x) {
+      uint8_t b = 0;
+      if (y % 40 < 8) b = x % 5 == 0 ? 0xFF : 0x00;                      // bars
+      else if (y % 40 < 30) b = static_cast<uint8_t>(random() & random());  // noise
+      out.push_back(b);
+    }
+  return out;
+}
+
+// The zlib stream less its two header bytes, which name the window size.
+Bytes Body(const Bytes& packed) { return packed.size() > 2 ? Bytes(packed.begin() + 2, packed.end()) : Bytes(); }
+
+struct SCase {
+  const char* what;
+  Bytes data;
+};
+
+std::vector<SCase> Cases() {
+  std::vector<SCase> cases = {
+      {"one byte", {0x80}},
+      {"a 20 x 3 dot picture", {0x80, 0x00, 0x00, 0x0F, 0xFF, 0x00, 0x00, 0x00, 0x10}},
+      {"250 bytes, the most the smallest window holds", Picture(25, 10, 1)},
+      {"251 bytes", Picture(25, 10, 2)},
+      {"a sparse label's 800-byte bar", Picture(20, 40, 3)},
+      {"1786 bytes, the most a 2 KB window holds", Picture(38, 47, 4)},
+      {"16 KB less the lookahead", Picture(102, 159, 5)},
+      {"a 99960-byte field of 102-byte rows, deflated in several pieces", Picture(102, 980, 6)},
+      {"all zero", Bytes(24276, 0)},
+  };
+  cases[3].data.push_back(0x5A);
+  cases[6].data.resize(16384 - 262);
+  cases.push_back({"16 KB less the lookahead, and one byte more", cases[6].data});
+  cases.back().data.push_back(0x11);
+  return cases;
+}
+
+TEST(ZplDeflater, WindowFitsTheFieldAndZlibsLookahead) {
+  const struct {
+    size_t size;
+    int bits;
+  } kCases[] = {{0, 9}, {250, 9}, {251, 10}, {762, 10}, {763, 11}, {1786, 11}, {16122, 14}, {16123, 15},
+                {32506, 15}, {99999, 15}, {1u << 30, 15}};
+  for (const auto& c : kCases) EXPECT_EQ(CZplDeflater::WindowBitsFor(c.size), c.bits) << c.size;
+  EXPECT_EQ(CZplDeflater::MemLevelFor(9), 3);
+  EXPECT_EQ(CZplDeflater::MemLevelFor(11), 5);
+  EXPECT_EQ(CZplDeflater::MemLevelFor(15), 8);
+}
+
+TEST(ZplDeflater, SmallWindowsWriteWhatTheFullWindowWrites) {
+  for (const SCase& c : Cases()) {
+    SCOPED_TRACE(c.what);
+    CZplDeflater deflater;
+    const Bytes packed = Deflate(deflater, c.data);
+    ASSERT_FALSE(packed.empty());
+    EXPECT_EQ(Inflate(packed, c.data.size()), c.data);
+    const Bytes full = FullWindow(c.data);
+    ASSERT_FALSE(full.empty());
+    // The same matches and blocks: only the header's window size differs.
+    EXPECT_EQ(Body(packed), Body(full));
+    EXPECT_EQ(packed[0] >> 4, CZplDeflater::WindowBitsFor(c.data.size()) - 8);
+  }
+}
+
+TEST(ZplDeflater, AReusedStreamWritesWhatAFreshOneWrites) {
+  // Small, large, small again and large again: the stream grows once and is reset each time, and
+  // its match parameters survive the resets.
+  const std::vector<SCase> cases = Cases();
+  const size_t order[] = {4, 1, 7, 0, 4, 8, 7, 5, 9, 2};
+  CZplDeflater reused;
+  for (size_t i : order) {
+    SCOPED_TRACE(cases[i].what);
+    CZplDeflater fresh;
+    const Bytes expected = Deflate(fresh, cases[i].data);
+    const Bytes packed = Deflate(reused, cases[i].data);
+    ASSERT_FALSE(packed.empty());
+    EXPECT_EQ(Body(packed), Body(expected));
+    EXPECT_EQ(Inflate(packed, cases[i].data.size()), cases[i].data);
+  }
+}
+
+TEST(ZplDeflater, NoDataIsRefused) {
+  CZplDeflater deflater;
+  EXPECT_FALSE(deflater.Deflate(nullptr, 10, [](const uint8_t*, size_t) { ADD_FAILURE() << "nothing to hand on"; }));
+  // The stream still works after a refusal.
+  const Bytes one = {0x42};
+  EXPECT_EQ(Inflate(Deflate(deflater, one), 1), one);
+}
+
+}  // namespace

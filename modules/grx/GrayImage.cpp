@@ -3,13 +3,12 @@
 // bounds-checked little-endian readers.
 #include "modules/grx/GrayImage.h"
 
-#include <png.h>
-
 #include <cstring>
 #include <limits>
 #include <string>
 
 #include "modules/grx/GrxError.h"
+#include "platform/gdi/PngFunctions.h"
 
 namespace grx {
 
@@ -60,8 +59,9 @@ class CByteReader {
 
 // Releases libpng's reader state however the decoding ends.
 struct SPngImageGuard {
+  const QvPngFunctions* png;
   png_image* p;
-  ~SPngImageGuard() { png_image_free(p); }
+  ~SPngImageGuard() { png->png_image_free(p); }
 };
 
 }  // namespace
@@ -85,16 +85,18 @@ CGrayImage CGrayImage::Decode(std::span<const uint8_t> bytes) {
 }
 
 CGrayImage CGrayImage::DecodePng(std::span<const uint8_t> bytes) {
+  const QvPngFunctions* png = QvPngLibrary();
+  if (!png) throw CGrxError("PNG image refused: the PNG library (libpng16.so.16) cannot be loaded");
   png_image img;
   std::memset(&img, 0, sizeof(img));
   img.version = PNG_IMAGE_VERSION;
-  SPngImageGuard guard{&img};
-  if (bytes.empty() || !png_image_begin_read_from_memory(&img, bytes.data(), bytes.size()))
+  SPngImageGuard guard{png, &img};
+  if (bytes.empty() || !png->png_image_begin_read_from_memory(&img, bytes.data(), bytes.size()))
     throw CGrxError(std::string("PNG image refused: ") + (img.message[0] ? img.message : "not a PNG file"));
   CheckSize(img.width, img.height, "PNG");
   img.format = PNG_FORMAT_GA;
   std::vector<uint8_t> ga(PNG_IMAGE_SIZE(img));
-  if (!png_image_finish_read(&img, nullptr, ga.data(), 0, nullptr))
+  if (!png->png_image_finish_read(&img, nullptr, ga.data(), 0, nullptr))
     throw CGrxError(std::string("PNG image refused: ") + img.message);
   CGrayImage out(static_cast<int>(img.width), static_cast<int>(img.height));
   bool opaque = true;

@@ -32,6 +32,87 @@
 #include "platform/gdi/Region.h"
 #include "platform/gdi/Surface.h"
 #include "platform/gdi/TextRun.h"
+#include "platform/modules/LazyLibrary.h"
+
+// FreeType and fontconfig are opened the first time a font is looked for (most processes that
+// print with printer fonts never are); the process's font engine below is their only user.
+namespace {
+
+#define QV_FREETYPE_FUNCTIONS(X) \
+  X(FT_Done_Face) \
+  X(FT_Done_FreeType) \
+  X(FT_Get_Advance) \
+  X(FT_Get_Char_Index) \
+  X(FT_Get_First_Char) \
+  X(FT_Get_Font_Format) \
+  X(FT_Get_Next_Char) \
+  X(FT_Get_Sfnt_Name) \
+  X(FT_Get_Sfnt_Name_Count) \
+  X(FT_Get_Sfnt_Table) \
+  X(FT_Init_FreeType) \
+  X(FT_Load_Glyph) \
+  X(FT_Load_Sfnt_Table) \
+  X(FT_New_Face) \
+  X(FT_Outline_EmboldenXY) \
+  X(FT_Outline_Transform) \
+  X(FT_Render_Glyph) \
+  X(FT_Select_Charmap) \
+  X(FT_Set_Char_Size)
+
+struct SFreeTypeFunctions {
+  QV_FREETYPE_FUNCTIONS(QV_LAZY_MEMBER)
+};
+
+#define QV_FONTCONFIG_FUNCTIONS(X) \
+  X(FcConfigAppFontAddFile) \
+  X(FcConfigAppFontClear) \
+  X(FcConfigDestroy) \
+  X(FcConfigSetCurrent) \
+  X(FcConfigSubstitute) \
+  X(FcDefaultSubstitute) \
+  X(FcFini) \
+  X(FcFontList) \
+  X(FcFontMatch) \
+  X(FcFontSetDestroy) \
+  X(FcInitLoadConfigAndFonts) \
+  X(FcObjectSetBuild) \
+  X(FcObjectSetDestroy) \
+  X(FcPatternAddBool) \
+  X(FcPatternAddInteger) \
+  X(FcPatternAddString) \
+  X(FcPatternCreate) \
+  X(FcPatternDestroy) \
+  X(FcPatternGetBool) \
+  X(FcPatternGetInteger) \
+  X(FcPatternGetString) \
+  X(FcWeightFromOpenType)
+
+struct SFontconfigFunctions {
+  QV_FONTCONFIG_FUNCTIONS(QV_LAZY_MEMBER)
+};
+
+// Null when the library cannot be loaded or lacks one of the functions.
+const SFreeTypeFunctions* FreeTypeLibrary() {
+  static QvLazyTable<SFreeTypeFunctions> table("libfreetype.so.6", [](QvLazyLibrary& library, SFreeTypeFunctions& t) {
+    return true QV_FREETYPE_FUNCTIONS(QV_LAZY_BIND);
+  });
+  return table.Get();
+}
+
+const SFontconfigFunctions* FontconfigLibrary() {
+  static QvLazyTable<SFontconfigFunctions> table("libfontconfig.so.1",
+                                                 [](QvLazyLibrary& library, SFontconfigFunctions& t) {
+                                                   return true QV_FONTCONFIG_FUNCTIONS(QV_LAZY_BIND);
+                                                 });
+  return table.Get();
+}
+
+// The tables once the font engine has found both libraries: every face and configuration the
+// calls below are given comes from an engine that did.
+const SFreeTypeFunctions& Ft() { return *FreeTypeLibrary(); }
+const SFontconfigFunctions& Fc() { return *FontconfigLibrary(); }
+
+}  // namespace
 
 // What the layer knows of one face of one font file, read once: names, design metrics in font
 // units, style and character range.
@@ -139,12 +220,12 @@ int RoundToInt(double v) {
 // Names of an sfnt name table: the Windows Unicode records (US English first), else the
 // Macintosh Roman ones.
 std::u16string SfntName(FT_Face face, FT_UShort nameId) {
-  const FT_UInt count = FT_Get_Sfnt_Name_Count(face);
+  const FT_UInt count = Ft().FT_Get_Sfnt_Name_Count(face);
   int bestScore = 0;
   std::u16string best;
   for (FT_UInt i = 0; i < count; ++i) {
     FT_SfntName n;
-    if (FT_Get_Sfnt_Name(face, i, &n) != 0 || n.name_id != nameId || !n.string) continue;
+    if (Ft().FT_Get_Sfnt_Name(face, i, &n) != 0 || n.name_id != nameId || !n.string) continue;
     std::u16string text;
     int score = 0;
     if (n.platform_id == TT_PLATFORM_MICROSOFT &&
@@ -209,8 +290,8 @@ BYTE FamilyBits(const TT_OS2* os2, bool fixedPitch) {
 
 // The glyph of a character; a symbol face maps U+0020..U+00FF onto its F020..F0FF range.
 FT_UInt GlyphOf(FT_Face face, const QvFontFace& facts, char32_t ch) {
-  FT_UInt g = FT_Get_Char_Index(face, ch);
-  if (g == 0 && facts.symbol && ch < 0x100) g = FT_Get_Char_Index(face, 0xF000 | ch);
+  FT_UInt g = Ft().FT_Get_Char_Index(face, ch);
+  if (g == 0 && facts.symbol && ch < 0x100) g = Ft().FT_Get_Char_Index(face, 0xF000 | ch);
   return g;
 }
 
@@ -220,7 +301,7 @@ std::shared_ptr<QvFontFace> DescribeFace(FT_Face face, const std::string& path, 
   f->path = path;
   f->index = index;
   f->sfnt = FT_IS_SFNT(face);
-  const char* format = FT_Get_Font_Format(face);
+  const char* format = Ft().FT_Get_Font_Format(face);
   f->cff = format && std::strcmp(format, "CFF") == 0;
   f->unitsPerEm = face->units_per_EM > 0 ? face->units_per_EM : 2048;
 
@@ -234,9 +315,9 @@ std::shared_ptr<QvFontFace> DescribeFace(FT_Face face, const std::string& path, 
   if (f->fullName.empty()) f->fullName = f->family + u" " + f->style;
   if (f->family.size() >= LF_FACESIZE) f->family.resize(LF_FACESIZE - 1);
 
-  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  const auto* os2 = static_cast<const TT_OS2*>(Ft().FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
   if (os2 && os2->version == 0xFFFFu) os2 = nullptr;
-  const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+  const auto* hhea = static_cast<const TT_HoriHeader*>(Ft().FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
 
   f->lineAscent = hhea ? hhea->Ascender : face->ascender;
   f->lineDescent = hhea ? -hhea->Descender : -face->descender;
@@ -278,11 +359,11 @@ std::shared_ptr<QvFontFace> DescribeFace(FT_Face face, const std::string& path, 
   }
 
   // The character range from the character map (the basic plane; symbol codes as 0x00..0xFF).
-  if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
-    if (FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) == 0) f->symbol = true;
+  if (Ft().FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
+    if (Ft().FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) == 0) f->symbol = true;
   }
   FT_UInt glyph = 0;
-  FT_ULong code = FT_Get_First_Char(face, &glyph);
+  FT_ULong code = Ft().FT_Get_First_Char(face, &glyph);
   bool any = false;
   FT_ULong first = 0, last = 0;
   while (glyph != 0 && code <= 0xFFFF) {
@@ -291,7 +372,7 @@ std::shared_ptr<QvFontFace> DescribeFace(FT_Face face, const std::string& path, 
     if (!any || c < first) first = c;
     if (!any || c > last) last = c;
     any = true;
-    code = FT_Get_Next_Char(face, code, &glyph);
+    code = Ft().FT_Get_Next_Char(face, code, &glyph);
   }
   if (any) {
     f->firstChar = static_cast<WCHAR>(first);
@@ -308,7 +389,7 @@ std::shared_ptr<QvFontFace> DescribeFace(FT_Face face, const std::string& path, 
     for (char32_t c = u'a'; c <= u'z'; ++c) {
       FT_Fixed adv = 0;
       const FT_UInt g = GlyphOf(face, *f, c);
-      if (g && FT_Get_Advance(face, g, FT_LOAD_NO_SCALE, &adv) == 0) sum += adv, ++n;
+      if (g && Ft().FT_Get_Advance(face, g, FT_LOAD_NO_SCALE, &adv) == 0) sum += adv, ++n;
     }
     f->avgWidth = n ? static_cast<int>(sum / n) : f->maxAdvance / 2;
   }
@@ -425,10 +506,10 @@ class FontEngine {
   // Every installed outline face, read once.
   std::vector<std::shared_ptr<const QvFontFace>> AllFaces() {
     if (!config_) return {};
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcPattern* pattern = Fc().FcPatternCreate();
+    Fc().FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
     std::vector<std::shared_ptr<const QvFontFace>> out = ListFaces(pattern);
-    FcPatternDestroy(pattern);
+    Fc().FcPatternDestroy(pattern);
     return out;
   }
 
@@ -438,9 +519,9 @@ class FontEngine {
     FT_Face face = Open(facts.path, facts.index);
     if (!face) return false;
     if (facts.symbol) {
-      FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL);
+      Ft().FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL);
     } else {
-      FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+      Ft().FT_Select_Charmap(face, FT_ENCODING_UNICODE);
     }
     fn(face);
     return true;
@@ -448,10 +529,12 @@ class FontEngine {
 
  private:
   FontEngine() {
-    if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
-    config_ = FcInitLoadConfigAndFonts();
+    // Without either library no face is ever found, as on a machine with no fonts installed.
+    if (!FreeTypeLibrary() || !FontconfigLibrary()) return;
+    if (Ft().FT_Init_FreeType(&library_) != 0) library_ = nullptr;
+    config_ = Fc().FcInitLoadConfigAndFonts();
     // The calls that take no configuration use this one too, instead of loading their own.
-    if (config_) FcConfigSetCurrent(config_);
+    if (config_) Fc().FcConfigSetCurrent(config_);
   }
 
  public:
@@ -460,10 +543,10 @@ class FontEngine {
   int AddPrivateFile(const std::string& path) {
     if (!library_ || !config_) return 0;
     FT_Face probe = nullptr;
-    if (FT_New_Face(library_, path.c_str(), -1, &probe) != 0) return 0;
+    if (Ft().FT_New_Face(library_, path.c_str(), -1, &probe) != 0) return 0;
     const int faces = probe->num_faces > 0 ? static_cast<int>(std::min<FT_Long>(probe->num_faces, 0xFFFF)) : 0;
-    FT_Done_Face(probe);
-    if (faces == 0 || !FcConfigAppFontAddFile(config_, reinterpret_cast<const FcChar8*>(path.c_str()))) return 0;
+    Ft().FT_Done_Face(probe);
+    if (faces == 0 || !Fc().FcConfigAppFontAddFile(config_, reinterpret_cast<const FcChar8*>(path.c_str()))) return 0;
     Forget(path);
     privateFiles_.push_back(path);
     return faces;
@@ -473,9 +556,9 @@ class FontEngine {
     auto it = std::find(privateFiles_.begin(), privateFiles_.end(), path);
     if (it == privateFiles_.end() || !config_) return false;
     privateFiles_.erase(it);
-    FcConfigAppFontClear(config_);
+    Fc().FcConfigAppFontClear(config_);
     for (const auto& other : privateFiles_)
-      FcConfigAppFontAddFile(config_, reinterpret_cast<const FcChar8*>(other.c_str()));
+      Fc().FcConfigAppFontAddFile(config_, reinterpret_cast<const FcChar8*>(other.c_str()));
     Forget(path);
     return true;
   }
@@ -484,13 +567,13 @@ class FontEngine {
 
   void Shutdown() {
     std::lock_guard<std::mutex> g(lock_);
-    for (auto& entry : open_) FT_Done_Face(entry.second);
+    for (auto& entry : open_) Ft().FT_Done_Face(entry.second);
     open_.clear();
-    if (library_) FT_Done_FreeType(library_);
+    if (library_) Ft().FT_Done_FreeType(library_);
     library_ = nullptr;
     if (config_) {
-      FcConfigDestroy(config_);
-      FcFini();
+      Fc().FcConfigDestroy(config_);
+      Fc().FcFini();
     }
     config_ = nullptr;
   }
@@ -499,7 +582,7 @@ class FontEngine {
   void Forget(const std::string& path) {
     for (auto it = open_.begin(); it != open_.end();) {
       if (it->first.compare(0, path.size() + 1, path + '\n') == 0) {
-        FT_Done_Face(it->second);
+        Ft().FT_Done_Face(it->second);
         it = open_.erase(it);
       } else {
         ++it;
@@ -523,9 +606,9 @@ class FontEngine {
       }
     }
     FT_Face face = nullptr;
-    if (FT_New_Face(library_, path.c_str(), index, &face) != 0) return nullptr;
+    if (Ft().FT_New_Face(library_, path.c_str(), index, &face) != 0) return nullptr;
     if (open_.size() >= kOpenFaceLimit) {
-      FT_Done_Face(open_.back().second);
+      Ft().FT_Done_Face(open_.back().second);
       open_.pop_back();
     }
     open_.emplace_front(key, face);
@@ -544,21 +627,21 @@ class FontEngine {
 
   std::vector<std::shared_ptr<const QvFontFace>> ListFaces(FcPattern* pattern) {
     std::vector<std::shared_ptr<const QvFontFace>> out;
-    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_VARIABLE, nullptr);
-    FcFontSet* set = FcFontList(config_, pattern, objects);
-    FcObjectSetDestroy(objects);
+    FcObjectSet* objects = Fc().FcObjectSetBuild(FC_FILE, FC_INDEX, FC_VARIABLE, nullptr);
+    FcFontSet* set = Fc().FcFontList(config_, pattern, objects);
+    Fc().FcObjectSetDestroy(objects);
     if (!set) return out;
     for (int i = 0; i < set->nfont; ++i) {
       FcChar8* file = nullptr;
       int index = 0;
       FcBool variable = FcFalse;
-      if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch || !file) continue;
-      FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+      if (Fc().FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch || !file) continue;
+      Fc().FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
       // A variable font is listed once more as a whole; its named instances stand for it.
-      if (FcPatternGetBool(set->fonts[i], FC_VARIABLE, 0, &variable) == FcResultMatch && variable) continue;
+      if (Fc().FcPatternGetBool(set->fonts[i], FC_VARIABLE, 0, &variable) == FcResultMatch && variable) continue;
       if (auto facts = Describe(reinterpret_cast<const char*>(file), index)) out.push_back(std::move(facts));
     }
-    FcFontSetDestroy(set);
+    Fc().FcFontSetDestroy(set);
     return out;
   }
 
@@ -580,11 +663,11 @@ class FontEngine {
   std::shared_ptr<const QvFontFace> MatchFamily(const std::u16string& name, int weight, bool italic) {
     if (!config_) return nullptr;
     const std::string utf8 = ToUtf8(name);
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8.c_str()));
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcPattern* pattern = Fc().FcPatternCreate();
+    Fc().FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8.c_str()));
+    Fc().FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
     std::vector<std::shared_ptr<const QvFontFace>> listed = ListFaces(pattern);
-    FcPatternDestroy(pattern);
+    Fc().FcPatternDestroy(pattern);
     std::vector<std::shared_ptr<const QvFontFace>> exact;
     for (const auto& f : listed)
       if (SameName(f->family, name)) exact.push_back(f);
@@ -602,29 +685,29 @@ class FontEngine {
     } else if ((pitchAndFamily & 0xF0) == FF_ROMAN) {
       generic = "serif";
     }
-    FcPattern* pattern = FcPatternCreate();
+    FcPattern* pattern = Fc().FcPatternCreate();
     if (!name.empty()) {
       const std::string utf8 = ToUtf8(name);
-      FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8.c_str()));
+      Fc().FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8.c_str()));
     }
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(generic));
-    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(std::clamp(weight, 1, 1000)));
-    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(config_, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+    Fc().FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(generic));
+    Fc().FcPatternAddInteger(pattern, FC_WEIGHT, Fc().FcWeightFromOpenType(std::clamp(weight, 1, 1000)));
+    Fc().FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    Fc().FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    Fc().FcConfigSubstitute(config_, pattern, FcMatchPattern);
+    Fc().FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(config_, pattern, &result);
-    FcPatternDestroy(pattern);
+    FcPattern* match = Fc().FcFontMatch(config_, pattern, &result);
+    Fc().FcPatternDestroy(pattern);
     std::shared_ptr<const QvFontFace> chosen;
     if (match) {
       FcChar8* file = nullptr;
       int index = 0;
-      if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
-        FcPatternGetInteger(match, FC_INDEX, 0, &index);
+      if (Fc().FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
+        Fc().FcPatternGetInteger(match, FC_INDEX, 0, &index);
         chosen = Describe(reinterpret_cast<const char*>(file), index);
       }
-      FcPatternDestroy(match);
+      Fc().FcPatternDestroy(match);
     }
     if (!chosen) {
       // Whatever outline face there is.
@@ -809,7 +892,7 @@ bool WithScaledFont(HDC dc, bool needFace, Fn&& fn) {
 int AdvanceOf(const Scaled& s, FT_Face face, char32_t ch) {
   FT_Fixed adv = 0;
   const FT_UInt g = GlyphOf(face, *s.face, ch);
-  if (FT_Get_Advance(face, g, FT_LOAD_NO_SCALE, &adv) != 0) adv = 0;
+  if (Ft().FT_Get_Advance(face, g, FT_LOAD_NO_SCALE, &adv) != 0) adv = 0;
   return RoundToInt(static_cast<double>(adv) * s.sx) + (s.boldSim ? 1 : 0);
 }
 
@@ -955,17 +1038,17 @@ std::shared_ptr<const QvGlyphImage> RenderGlyph(const Scaled& s, FT_Face face, F
   const double emX = s.sx * s.face->unitsPerEm, emY = s.sy * s.face->unitsPerEm;
   // Outlines without hinting: the same pixels wherever the same FreeType reads the same face.
   if (emX > 0 && emY > 0 && emX < 4096 && emY < 4096 &&
-      FT_Set_Char_Size(face, static_cast<FT_F26Dot6>(std::lround(emX * 64)), static_cast<FT_F26Dot6>(std::lround(emY * 64)),
+      Ft().FT_Set_Char_Size(face, static_cast<FT_F26Dot6>(std::lround(emX * 64)), static_cast<FT_F26Dot6>(std::lround(emY * 64)),
                        72, 72) == 0 &&
-      FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
+      Ft().FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
       face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
     FT_Outline* outline = &face->glyph->outline;
     if (italicSim) {
       FT_Matrix shear{0x10000, 0x0366A, 0, 0x10000};  // about 12 degrees
-      FT_Outline_Transform(outline, &shear);
+      Ft().FT_Outline_Transform(outline, &shear);
     }
-    if (s.boldSim) FT_Outline_EmboldenXY(outline, 64, 0);
-    if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0) {
+    if (s.boldSim) Ft().FT_Outline_EmboldenXY(outline, 64, 0);
+    if (Ft().FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0) {
       const FT_Bitmap& b = face->glyph->bitmap;
       image->left = face->glyph->bitmap_left;
       image->top = face->glyph->bitmap_top;
@@ -1001,7 +1084,7 @@ bool QvShapeText(HDC dc, std::u32string_view text, bool wantGlyphs, QvTextRun& r
     run.strikeOut = lf.lfStrikeOut != 0;
     run.underlineThickness = std::max(1, RoundToInt(face->underline_thickness * s.sy));
     run.underlineOffset = std::max(1, RoundToInt(-face->underline_position * s.sy - run.underlineThickness / 2.0));
-    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    const auto* os2 = static_cast<const TT_OS2*>(Ft().FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     run.strikeOffset = os2 && os2->version != 0xFFFFu ? RoundToInt(os2->yStrikeoutPosition * s.sy)
                                                       : RoundToInt(s.tm.tmAscent / 3.0);
   });
@@ -1225,7 +1308,7 @@ BOOL GetCharABCWidthsW(HDC dc, UINT first, UINT last, LPABC widths) {
       const int advance = AdvanceOf(s, face, c);
       int a = 0, b = 1;
       const FT_UInt g = GlyphOf(face, *s.face, c);
-      if (FT_Load_Glyph(face, g, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) == 0 && face->glyph->metrics.width > 0) {
+      if (Ft().FT_Load_Glyph(face, g, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) == 0 && face->glyph->metrics.width > 0) {
         const double left = static_cast<double>(face->glyph->metrics.horiBearingX) * s.sx;
         const double right = static_cast<double>(face->glyph->metrics.horiBearingX + face->glyph->metrics.width) * s.sx;
         a = static_cast<int>(std::floor(left));
@@ -1317,7 +1400,7 @@ DWORD GetFontData(HDC dc, DWORD table, DWORD offset, LPVOID buffer, DWORD size) 
   DWORD error = 0;
   const bool ok = WithScaledFont(dc, true, [&](const Scaled&, FT_Face face) {
     FT_ULong length = 0;
-    if (!FT_IS_SFNT(face) || FT_Load_Sfnt_Table(face, tag, 0, nullptr, &length) != 0) {
+    if (!FT_IS_SFNT(face) || Ft().FT_Load_Sfnt_Table(face, tag, 0, nullptr, &length) != 0) {
       error = ERROR_NOT_SUPPORTED;
       return;
     }
@@ -1334,7 +1417,7 @@ DWORD GetFontData(HDC dc, DWORD table, DWORD offset, LPVOID buffer, DWORD size) 
       result = 0;
       return;
     }
-    if (FT_Load_Sfnt_Table(face, tag, static_cast<FT_Long>(offset), static_cast<FT_Byte*>(buffer), &n) != 0) {
+    if (Ft().FT_Load_Sfnt_Table(face, tag, static_cast<FT_Long>(offset), static_cast<FT_Byte*>(buffer), &n) != 0) {
       error = ERROR_READ_FAULT;
       return;
     }

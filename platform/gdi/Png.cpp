@@ -1,17 +1,28 @@
 // PNG pictures of surfaces through libpng's simplified writer, which writes no time chunk.
 #include "platform/gdi/Png.h"
 
-#include <png.h>
-
 #include <cstring>
 #include <vector>
 
 #include "platform/base/LastError.h"
 #include "platform/gdi/Paint.h"
+#include "platform/gdi/PngFunctions.h"
+
+const QvPngFunctions* QvPngLibrary() {
+  static QvLazyTable<QvPngFunctions> table("libpng16.so.16", [](QvLazyLibrary& library, QvPngFunctions& t) {
+    return true QV_PNG_FUNCTIONS(QV_LAZY_BIND);
+  });
+  return table.Get();
+}
 
 bool QvWriteSurfacePng(const QvSurface& surface, const char* path, std::string* error) {
   if (!path || !*path || surface.Width() <= 0 || surface.Height() <= 0) {
     if (error) *error = "no path or an empty picture";
+    return false;
+  }
+  const QvPngFunctions* png = QvPngLibrary();
+  if (!png) {
+    if (error) *error = std::string("cannot write ") + path + ": the PNG library (libpng16.so.16) cannot be loaded";
     return false;
   }
   const int w = surface.Width(), h = surface.Height();
@@ -31,9 +42,9 @@ bool QvWriteSurfacePng(const QvSurface& surface, const char* path, std::string* 
   image.width = static_cast<png_uint_32>(w);
   image.height = static_cast<png_uint_32>(h);
   image.format = PNG_FORMAT_RGB;
-  const bool ok = png_image_write_to_file(&image, path, 0, rgb.data(), 0, nullptr) != 0;
+  const bool ok = png->png_image_write_to_file(&image, path, 0, rgb.data(), 0, nullptr) != 0;
   if (!ok && error) *error = std::string("cannot write ") + path + ": " + image.message;
-  png_image_free(&image);
+  png->png_image_free(&image);
   return ok;
 }
 

@@ -229,4 +229,38 @@ TEST_F(QvprintTest, InfoListsDeviceFontsAndLabelPrints) {
   ExpectError(Run({"label", "Labels", dir_.File("missing.json")}), 3, "cannot read the label");
 }
 
+// A label in printer fonts maps neither the font libraries nor libpng into the process that
+// prints it; a label with a PNG image maps libpng only. The dynamic loader lists every object it
+// loads (LD_DEBUG=files), whether linked or opened on first use.
+TEST_F(QvprintTest, ALabelLoadsTheFontAndPictureLibrariesOnlyWhenItUsesThem) {
+  ASSERT_EQ(Run({"install"}).code, 0);
+  ASSERT_EQ(Run({"add-printer", "Labels", "--port", "file:" + dir_.File("out.prn")}).code, 0);
+  std::filesystem::copy_file(qvtest::SourceDir() + "/modules/grx/samples/logo.png", dir_.File("logo.png"));
+  const std::string text = R"({"kind": "text", "font": "ZPL 0", "x_mm": 2, "y_mm": 2, "height_mm": 5, "text": "Hi"})";
+  const std::string image = R"({"kind": "image", "file": "logo.png", "x_mm": 2, "y_mm": 10, "width_mm": 8,
+      "height_mm": 8})";
+  struct {
+    const char* name;
+    std::string items;
+    bool png;
+  } cases[] = {{"fonts", text, false}, {"image", text + ", " + image, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string label = dir_.File(std::string(c.name) + ".json");
+    qvtest::WriteFile(label, R"({"width_mm": 50, "height_mm": 30, "items": [)" + c.items + "]}");
+    const std::string trace = dir_.File(std::string("ld-") + c.name);
+    std::filesystem::create_directory(trace);
+    const qvtest::SProgramRun run =
+        qvtest::RunProgram(qvtest::QvprintCommand(Root(), {"label", "Labels", label}), dir_.File("run.out"),
+                           dir_.File("run.err"), {"LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + trace + "/ld"});
+    ASSERT_TRUE(run.Succeeded()) << qvtest::ReadFile(dir_.File("run.err"));
+    std::string loaded;
+    for (const auto& entry : std::filesystem::directory_iterator(trace)) loaded += qvtest::ReadFile(entry.path());
+    ASSERT_NE(loaded.find("/qvPDLM11.DLL"), std::string::npos) << "the trace shows the driver loaded";
+    for (const char* font : {"libfreetype.so.6", "libfontconfig.so.1", "libexpat.so.1"})
+      EXPECT_EQ(loaded.find(std::string("file=") + font), std::string::npos) << font;
+    EXPECT_EQ(loaded.find("file=libpng16.so.16") != std::string::npos, c.png);
+  }
+}
+
 }  // namespace

@@ -32,7 +32,7 @@ std::vector<uint8_t> RectBytes(const std::vector<RECT>& rects) {
     part.PutI32(i * 16 + 8, rects[i].right);
     part.PutI32(i * 16 + 12, rects[i].bottom);
   }
-  return part.Bytes();
+  return std::move(part).Bytes();
 }
 
 }  // namespace
@@ -104,7 +104,7 @@ std::vector<uint8_t> CRecordWriter::BuildRecord(uint32_t command, std::span<cons
   rec.PutU32(offsetof(SDrvOutHdr, nCommand), command);
   rec.PutU32(offsetof(SDrvOutHdr, nLength), static_cast<uint32_t>(length));
   rec.PutBytes(sizeof(SDrvOutHdr), body);
-  return rec.Bytes();
+  return std::move(rec).Bytes();
 }
 
 std::vector<uint8_t> CRecordWriter::BuildStartDoc(std::span<const uint8_t> devMode,
@@ -135,14 +135,20 @@ std::vector<uint8_t> CRecordWriter::BuildPageGraphics(const RECT& rc, std::span<
   if (rows.size() != need)
     throw CGrxError("graphics band carries " + std::to_string(rows.size()) + " bytes of rows, " + std::to_string(need) +
                     " expected");
-  CheckBodySize(Align4(sizeof(SGraphicsRecord) + rows.size()));
-  CRecordBody body(sizeof(SGraphicsRecord) + rows.size());
-  body.PutI32(offsetof(SGraphicsRecord, left), rc.left);
-  body.PutI32(offsetof(SGraphicsRecord, top), rc.top);
-  body.PutI32(offsetof(SGraphicsRecord, right), rc.right);
-  body.PutI32(offsetof(SGraphicsRecord, bottom), rc.bottom);
-  body.PutBytes(sizeof(SGraphicsRecord), rows);
-  return BuildRecord(DRVOUT_PAGEGRAPHICS, body.Bytes());
+  // A band's rows are the largest record of a label: header, body and rows are written into the
+  // record in place, not built as a body and copied.
+  const size_t length = Align4(sizeof(SGraphicsRecord) + rows.size());
+  CheckBodySize(length);
+  CRecordBody rec(sizeof(SDrvOutHdr) + length);
+  rec.PutU32(offsetof(SDrvOutHdr, nCommand), DRVOUT_PAGEGRAPHICS);
+  rec.PutU32(offsetof(SDrvOutHdr, nLength), static_cast<uint32_t>(length));
+  const size_t body = sizeof(SDrvOutHdr);
+  rec.PutI32(body + offsetof(SGraphicsRecord, left), rc.left);
+  rec.PutI32(body + offsetof(SGraphicsRecord, top), rc.top);
+  rec.PutI32(body + offsetof(SGraphicsRecord, right), rc.right);
+  rec.PutI32(body + offsetof(SGraphicsRecord, bottom), rc.bottom);
+  rec.PutBytes(body + sizeof(SGraphicsRecord), rows);
+  return std::move(rec).Bytes();
 }
 
 std::vector<uint8_t> CRecordWriter::BuildTextOut(const STextOutData& t) {

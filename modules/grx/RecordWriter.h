@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/Win.h"
@@ -68,7 +69,8 @@ class CRecordBody {
   uint32_t ReserveAligned(size_t size);
 
   size_t Size() const { return m_bytes.size(); }
-  const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+  const std::vector<uint8_t>& Bytes() const& { return m_bytes; }
+  std::vector<uint8_t> Bytes() && { return std::move(m_bytes); }
 
  private:
   void Check(size_t offset, size_t width) const;

@@ -165,8 +165,24 @@ void CZplBitmap::CropAndTrim(int& originX, int& originY) {
     *this = CZplBitmap();
     return;
   }
-  CZplBitmap part = Extract(left, top, right - left + 1, bottom - top + 1);
   originX += left;
   originY += top;
-  *this = std::move(part);
+  const int w = right - left + 1, h = bottom - top + 1;
+  if (left % 8 != 0) {
+    *this = Extract(left, top, w, h);
+    return;
+  }
+  // Whole bytes: the kept rows move up and left in place (each row lands at or before where it
+  // was), so a picture of a whole page is not copied once more.
+  const int first = left / 8;
+  width_ = w;
+  height_ = h;
+  const int obpr = BytesPerRow();
+  for (int r = 0; r < h; ++r) {
+    uint8_t* dst = bits_.data() + static_cast<size_t>(r) * static_cast<size_t>(obpr);
+    const uint8_t* src = bits_.data() + static_cast<size_t>(top + r) * static_cast<size_t>(bpr) + first;
+    if (dst != src) std::memmove(dst, src, static_cast<size_t>(obpr));
+    if (w % 8) dst[obpr - 1] &= static_cast<uint8_t>(0xFF << (8 - w % 8));
+  }
+  bits_.resize(static_cast<size_t>(obpr) * static_cast<size_t>(h));
 }

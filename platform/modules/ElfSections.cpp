@@ -132,7 +132,10 @@ QvElfCheck QvCheckElfHeader(const QvByteSource& src, uint16_t* objectType) {
   return QvElfCheck::Ok;
 }
 
-bool QvElfSegmentsInFile(const QvByteSource& src) {
+namespace {
+
+// The program header table, checked to lie inside the source; false when it is missing or damaged.
+bool ReadProgramHeaders(const QvByteSource& src, std::vector<uint8_t>& table) {
   if (QvCheckElfHeader(src) != QvElfCheck::Ok) return false;
   uint8_t eh[kEhSize];
   if (!src.ReadAt(0, eh, kEhSize)) return false;
@@ -140,10 +143,17 @@ bool QvElfSegmentsInFile(const QvByteSource& src) {
   const uint16_t phnum = Le16(eh + kEhPhnum);
   if (phnum == 0 || phnum == kPnXnum || Le16(eh + kEhPhentsize) != kPhSize) return false;
   if (!InRange(phoff, uint64_t{phnum} * kPhSize, src.Size())) return false;
-  std::vector<uint8_t> table(size_t{phnum} * kPhSize);
-  if (!src.ReadAt(phoff, table.data(), table.size())) return false;
+  table.resize(size_t{phnum} * kPhSize);
+  return src.ReadAt(phoff, table.data(), table.size());
+}
+
+}  // namespace
+
+bool QvElfSegmentsInFile(const QvByteSource& src) {
+  std::vector<uint8_t> table;
+  if (!ReadProgramHeaders(src, table)) return false;
   // Every segment's file bytes, loadable or not, must be there: the loader maps and reads them.
-  for (size_t i = 0; i < phnum; ++i) {
+  for (size_t i = 0; i < table.size() / kPhSize; ++i) {
     const uint8_t* ph = table.data() + i * kPhSize;
     if (!InRange(Le64(ph + kPhOffset), Le64(ph + kPhFilesz), src.Size())) return false;
   }
@@ -230,15 +240,9 @@ bool QvReadElfSection(const QvByteSource& src, const std::string& name, std::vec
 
 bool QvElfSectionIsMapped(const QvByteSource& src, const QvElfSection& section) {
   if (!section.allocated || section.size == 0) return false;
-  uint8_t eh[kEhSize];
-  if (QvCheckElfHeader(src) != QvElfCheck::Ok || !src.ReadAt(0, eh, kEhSize)) return false;
-  const uint64_t phoff = Le64(eh + kEhPhoff);
-  const uint16_t phnum = Le16(eh + kEhPhnum);
-  if (phnum == 0 || phnum == kPnXnum || Le16(eh + kEhPhentsize) != kPhSize) return false;
-  if (!InRange(phoff, uint64_t{phnum} * kPhSize, src.Size())) return false;
-  std::vector<uint8_t> table(size_t{phnum} * kPhSize);
-  if (!src.ReadAt(phoff, table.data(), table.size())) return false;
-  for (size_t i = 0; i < phnum; ++i) {
+  std::vector<uint8_t> table;
+  if (!ReadProgramHeaders(src, table)) return false;
+  for (size_t i = 0; i < table.size() / kPhSize; ++i) {
     const uint8_t* ph = table.data() + i * kPhSize;
     if (Le32(ph + kPhType) != kPtLoad) continue;
     const uint64_t offset = Le64(ph + kPhOffset), vaddr = Le64(ph + kPhVaddr), filesz = Le64(ph + kPhFilesz);

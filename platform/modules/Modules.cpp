@@ -153,8 +153,8 @@ void ReadResources(const QvByteSource& src, ModuleRecord& rec) {
     const auto* image = reinterpret_cast<const uint8_t*>(rec.map->l_addr + section.address);
     if (rec.resources.ParseView(image, static_cast<size_t>(section.size))) return;
   }
-  std::vector<uint8_t> bytes;
-  if (QvReadElfSection(src, qvres::kSectionName, bytes, &err)) rec.resources.Parse(std::move(bytes));
+  std::vector<uint8_t> bytes(static_cast<size_t>(section.size));
+  if (src.ReadAt(section.offset, bytes.data(), bytes.size())) rec.resources.Parse(std::move(bytes));
 }
 
 // A symbol counts as the module's own only when it is defined in the module's object itself.

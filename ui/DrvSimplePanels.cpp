@@ -38,6 +38,20 @@ void AttachChildHooks(std::initializer_list<CWnd*> children) {
     if (CCtlImplementSlots* chain = CtlChainOf(child)) chain->AddStandard(TRUE);
 }
 
+// The two combo panels: the label (p0 its text, p1 its width) and right of it the combo bound to
+// the panel's value, filled from item list p2 (sorted when there is none); `params` go to the combo.
+void AddLabelledCombo(CDrvPanel& panel, CCtlStatic& label, CCtlComboBox* combo, DWORD comboStyle, INT_PTR param0 = 0,
+                      INT_PTR param1 = 0, INT_PTR param2 = 0) {
+  const int labelText = static_cast<int>(panel.aParam[0]), labelWidth = static_cast<int>(panel.aParam[1]);
+  const int listId = static_cast<int>(panel.aParam[2]);
+  SCtlCreateDat labelDat(&label, CCtlVal(), kLabelStyle, panel.ChildId(2), P, L, 0, P, T, 0, S, L, labelWidth, S, T, 10,
+                         labelText, panel.m_nHelpID);
+  panel.AddControl(labelDat);
+  SCtlCreateDat comboDat(combo, panel.val, comboStyle | (listId == 0 ? CBS_SORT : 0), panel.ChildId(1), PREV, R, 7, P,
+                         T, 0, P, R, 0, S, T, 12, listId, panel.m_nHelpID, param0, param1, param2);
+  panel.AddControl(comboDat);
+}
+
 // The object of a combo class given as a creation parameter, when the class makes objects and
 // they are combos; else null.
 std::unique_ptr<CCtlComboBox> MakeComboOfClass(const CRuntimeClass* cls) {
@@ -148,14 +162,7 @@ BOOL CDrvTextOptions::OnInitDialog() {
   if (!m_pCombo) m_pCombo = std::make_unique<CCtlComboBox>();
   m_slots.AddStandard(FALSE);
   AttachChildHooks({&m_label, m_pCombo.get()});
-  const int labelText = static_cast<int>(aParam[0]), labelWidth = static_cast<int>(aParam[1]);
-  const int listId = static_cast<int>(aParam[2]);
-  SCtlCreateDat label(&m_label, CCtlVal(), kLabelStyle, ChildId(2), P, L, 0, P, T, 0, S, L, labelWidth, S, T, 10,
-                      labelText, m_nHelpID);
-  AddControl(label);
-  SCtlCreateDat combo(m_pCombo.get(), val, kListComboStyle | (listId == 0 ? CBS_SORT : 0), ChildId(1), PREV, R, 7, P,
-                      T, 0, P, R, 0, S, T, 12, listId, m_nHelpID, 1, aParam[3], aParam[5] > 0 ? aParam[5] : 0);
-  AddControl(combo);
+  AddLabelledCombo(*this, m_label, m_pCombo.get(), kListComboStyle, 1, aParam[3], aParam[5] > 0 ? aParam[5] : 0);
   return TRUE;
 }
 
@@ -166,14 +173,7 @@ BOOL CDrvEditTextOptions::OnInitDialog() {
   if (!m_pCombo) m_pCombo = std::make_unique<CCtlComboBox>();
   m_slots.AddStandard(FALSE);
   AttachChildHooks({&m_label, m_pCombo.get()});
-  const int labelText = static_cast<int>(aParam[0]), labelWidth = static_cast<int>(aParam[1]);
-  const int listId = static_cast<int>(aParam[2]);
-  SCtlCreateDat label(&m_label, CCtlVal(), kLabelStyle, ChildId(2), P, L, 0, P, T, 0, S, L, labelWidth, S, T, 10,
-                      labelText, m_nHelpID);
-  AddControl(label);
-  SCtlCreateDat combo(m_pCombo.get(), val, kEditComboStyle | (listId == 0 ? CBS_SORT : 0), ChildId(1), PREV, R, 7, P,
-                      T, 0, P, R, 0, S, T, 12, listId, m_nHelpID);
-  AddControl(combo);
+  AddLabelledCombo(*this, m_label, m_pCombo.get(), kEditComboStyle);
   return TRUE;
 }
 

@@ -14,50 +14,23 @@
 #include "tests/controls/CtlItemTestWindows.h"
 #include "tests/controls/CtlTestWindows.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/DrvPanelOnDevice.h"
 #include "ui/DrvOrientation.h"
 
 namespace {
 
-constexpr LONGLONG P = CTL_REF_PARENT, S = CTL_REF_SELF;
+constexpr LONGLONG P = CTL_REF_PARENT;
 
-class ChoicePanels : public ::testing::Test {
+class ChoicePanels : public uitest::CPanelOnDeviceTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(resources.Ok());
-    ASSERT_TRUE(host.Make(300, 200));
-    dev = qvtest::MakeBaseDevice();
-    dev->SetDefaultDevMode();
-    dm = DevModePublic(dev->pDevMode.get());
-    priv = DevModePrivate(dev->pDevMode.get());
-  }
-  void TearDown() override { host.DestroyWindow(); }
-  BOOL Make(CDrvPanel* panel, UINT id, int height) {
-    panel->m_slots.AddStandard(TRUE);
-    SCtlCreateDat d(panel, CCtlVal(), 0x50000000, id, P, 0, 7, P, 1, 7, P, 2, -7, S, 1, height, 0, 198);
-    if (!CreateCtlControl(&host, d)) return FALSE;
-    CRect client;
-    host.GetClientRect(&client);
-    host.SendMessage(WM_SIZE, 0, MAKELPARAM(client.Width(), client.Height()));
-    panel->SendMessage(WM_CTL_LOAD);
-    return TRUE;
-  }
+  BOOL Make(CDrvPanel* panel, UINT id, int height) { return MakePanel(panel, id, height, 198); }
   // A click on the child: it stores its value, and its change notice reaches the panel.
   static void Click(CWnd* panel, int id) {
     panel->GetDlgItem(id)->SendMessage(BM_CLICK);
     AfxPumpMessages();
     panel->SendMessage(WM_CTL_LOAD);
   }
-  // Writes a picture of the host when QV_UI_PICTURES names a folder.
-  void Picture(const char* name) {
-    if (const char* dir = std::getenv("QV_UI_PICTURES")) QvRenderWindow(host.m_hWnd, (std::string(dir) + "/" + name).c_str());
-  }
   static bool Checked(CWnd* panel, int id) { return panel->GetDlgItem(id)->SendMessage(BM_GETCHECK) == BST_CHECKED; }
-
-  qvtest::ResourceModule resources;
-  ctltest::CHostDialog host;
-  std::unique_ptr<CDev> dev;
-  DEVMODEW* dm = nullptr;
-  SDrvPrivateDevMode* priv = nullptr;
 };
 
 TEST_F(ChoicePanels, TheOrientationPictureFollowsTheChoices) {

@@ -13,45 +13,26 @@
 #include "tests/controls/CtlItemTestWindows.h"
 #include "tests/controls/CtlTestWindows.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/DrvPanelOnDevice.h"
 #include "ui/DrvSelectLabelSize.h"
 
 namespace {
 
-constexpr LONGLONG P = CTL_REF_PARENT, S = CTL_REF_SELF;
-
-class LabelSize : public ::testing::Test {
+class LabelSize : public uitest::CPanelOnDeviceTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(resources.Ok());
-    ASSERT_TRUE(host.Make(300, 200));
-    dev = qvtest::MakeBaseDevice();
-    dev->SetDefaultDevMode();
-    dm = DevModePublic(dev->pDevMode.get());
-    priv = DevModePrivate(dev->pDevMode.get());
+    CPanelOnDeviceTest::SetUp();
     SetUnit(1, 2);
   }
   void TearDown() override {
-    host.DestroyWindow();
+    CPanelOnDeviceTest::TearDown();
     SetUnit(1, 2);
   }
   static void SetUnit(int unit, int decimals) {
     g_ctlCurUnit[CTL_UNIT_LENGTH] = unit;
     g_ctlUnitDecimals[CTL_UNIT_LENGTH] = decimals;
   }
-  BOOL Make(CDrvPanel* panel, UINT id) {
-    panel->m_slots.AddStandard(TRUE);
-    SCtlCreateDat d(panel, CCtlVal(), 0x50000000, id, P, 0, 7, P, 1, 7, P, 2, -7, S, 1, 60, 0, 218);
-    if (!CreateCtlControl(&host, d)) return FALSE;
-    CRect client;
-    host.GetClientRect(&client);
-    host.SendMessage(WM_SIZE, 0, MAKELPARAM(client.Width(), client.Height()));
-    panel->SendMessage(WM_CTL_LOAD);
-    return TRUE;
-  }
-  // Writes a picture of the host when QV_UI_PICTURES names a folder.
-  void Picture(const char* name) {
-    if (const char* dir = std::getenv("QV_UI_PICTURES")) QvRenderWindow(host.m_hWnd, (std::string(dir) + "/" + name).c_str());
-  }
+  BOOL Make(CDrvPanel* panel, UINT id) { return MakePanel(panel, id, 60, 218); }
   static CStringW Text(CWnd* w) {
     CStringW t;
     if (w) w->GetWindowText(t);
@@ -62,12 +43,6 @@ class LabelSize : public ::testing::Test {
     edit->SetWindowText(text);
     edit->SendMessage(WM_CTL_STORE);
   }
-
-  qvtest::ResourceModule resources;
-  ctltest::CHostDialog host;
-  std::unique_ptr<CDev> dev;
-  DEVMODEW* dm = nullptr;
-  SDrvPrivateDevMode* priv = nullptr;
 };
 
 TEST_F(LabelSize, TheLabelPagePanelShowsAndTakesSizesInTheCurrentUnit) {

@@ -1,0 +1,55 @@
+// A fixture for the panels that bind the base device's own device mode: the resource module, a
+// host dialog, the device with its default device mode and the public and private parts of it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "driver/Dev.h"
+#include "driver/DrvPrivateDevMode.h"
+#include "tests/controls/CtlTestWindows.h"
+#include "tests/support/TestSupport.h"
+#include "ui/DrvPanel.h"
+
+namespace uitest {
+
+class CPanelOnDeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(resources.Ok());
+    ASSERT_TRUE(host.Make(300, 200));
+    dev = qvtest::MakeBaseDevice();
+    dev->SetDefaultDevMode();
+    dm = DevModePublic(dev->pDevMode.get());
+    priv = DevModePrivate(dev->pDevMode.get());
+  }
+  void TearDown() override { host.DestroyWindow(); }
+
+  // The panel as a child of the host across its width, laid out and loaded from its values.
+  BOOL MakePanel(CDrvPanel* panel, UINT id, int height, int helpId) {
+    panel->m_slots.AddStandard(TRUE);
+    SCtlCreateDat d(panel, CCtlVal(), 0x50000000, id, CTL_REF_PARENT, 0, 7, CTL_REF_PARENT, 1, 7, CTL_REF_PARENT, 2,
+                    -7, CTL_REF_SELF, 1, height, 0, helpId);
+    if (!CreateCtlControl(&host, d)) return FALSE;
+    CRect client;
+    host.GetClientRect(&client);
+    host.SendMessage(WM_SIZE, 0, MAKELPARAM(client.Width(), client.Height()));
+    panel->SendMessage(WM_CTL_LOAD);
+    return TRUE;
+  }
+  // Writes a picture of the host when QV_UI_PICTURES names a folder.
+  void Picture(const char* name) {
+    if (const char* dir = std::getenv("QV_UI_PICTURES")) QvRenderWindow(host.m_hWnd, (std::string(dir) + "/" + name).c_str());
+  }
+
+  qvtest::ResourceModule resources;
+  ctltest::CHostDialog host;
+  std::unique_ptr<CDev> dev;
+  DEVMODEW* dm = nullptr;
+  SDrvPrivateDevMode* priv = nullptr;
+};
+
+}  // namespace uitest

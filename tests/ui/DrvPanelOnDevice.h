@@ -16,6 +16,17 @@
 
 namespace uitest {
 
+// Creates the panel the descriptor names as a child of the host, lays the host out and loads the
+// panel from its values.
+inline BOOL PlacePanel(ctltest::CHostDialog& host, CDrvPanel* panel, SCtlCreateDat& d) {
+  if (!CreateCtlControl(&host, d)) return FALSE;
+  CRect client;
+  host.GetClientRect(&client);
+  host.SendMessage(WM_SIZE, 0, MAKELPARAM(client.Width(), client.Height()));
+  panel->SendMessage(WM_CTL_LOAD);
+  return TRUE;
+}
+
 class CPanelOnDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -33,12 +44,7 @@ class CPanelOnDeviceTest : public ::testing::Test {
     panel->m_slots.AddStandard(TRUE);
     SCtlCreateDat d(panel, CCtlVal(), 0x50000000, id, CTL_REF_PARENT, 0, 7, CTL_REF_PARENT, 1, 7, CTL_REF_PARENT, 2,
                     -7, CTL_REF_SELF, 1, height, 0, helpId);
-    if (!CreateCtlControl(&host, d)) return FALSE;
-    CRect client;
-    host.GetClientRect(&client);
-    host.SendMessage(WM_SIZE, 0, MAKELPARAM(client.Width(), client.Height()));
-    panel->SendMessage(WM_CTL_LOAD);
-    return TRUE;
+    return PlacePanel(host, panel, d);
   }
   // Writes a picture of the host when QV_UI_PICTURES names a folder.
   void Picture(const char* name) {

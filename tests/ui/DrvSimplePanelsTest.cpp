@@ -10,6 +10,7 @@
 #include "controls/CtlListBox.h"
 #include "tests/controls/CtlItemTestWindows.h"
 #include "tests/controls/CtlTestWindows.h"
+#include "tests/ui/DrvPanelOnDevice.h"
 #include "tests/ui/DrvTestDevice.h"
 #include "ui/DrvSimplePanels.h"
 #include "util/LibraryFont.h"
@@ -33,12 +34,7 @@ class Panels : public ::testing::Test {
     panel->m_slots.AddStandard(TRUE);
     SCtlCreateDat d(panel, binding, 0x50000400, kPanelId, P, 0, 7, P, 1, 7, P, 2, -7, S, 1, height, 0, 55, p0, p1, p2,
                     p3, p4, p5);
-    if (!CreateCtlControl(&host, d)) return FALSE;
-    CRect client;
-    host.GetClientRect(&client);
-    host.SendMessage(WM_SIZE, 0, MAKELPARAM(client.Width(), client.Height()));
-    panel->SendMessage(WM_CTL_LOAD);
-    return TRUE;
+    return uitest::PlacePanel(host, panel, d);
   }
   static CStringW Text(CWnd* w) {
     CStringW t;

@@ -59,6 +59,11 @@ int ShowMessageId(HWND owner, UINT formatId, ...);
 // A message of a format string resource formatted into at most 1023 characters, shown with an
 // empty title and the given message-box type; the button pressed.
 int DrvMessageBox(HWND owner, UINT type, UINT formatId, ...);
+// An OK box whose caption and format come from string resources (the text at most 1023
+// characters), then the focus on the control that the message is about; the button pressed.
+int ShowMessageAndFocus(HWND dialog, HWND control, UINT captionId, UINT formatId, ...);
+// The size of the window's client area in pixels; 0 x 0 without a window.
+CSize GetClientSize(CWnd* window);
 
 // The process-wide decimal separator, '.' until ReadDecimalSeparator takes the user's setting
 // (only a separator of exactly one character is taken).

@@ -479,8 +479,14 @@ class CDev : public CObject {
   // text ("(%i)", or "(%i ==> %s)" when request 2 names the id; no name here); the name edit
   // limited to 32 characters, and a name that is not empty.
   virtual int GetObjectIdText(int request, int id, CStringW& text);
+  // A hook of the object pages and dialogs for device classes that need one; no device class
+  // here fills it and nothing calls it (0). It keeps its place among the operations.
+  virtual int ObjectUiHook();
   virtual int InitObjectNameEdit(HWND edit);
   virtual BOOL IsObjectNameValid(HWND edit);
+  // The download targets of the soft-font dialog's target combo: no model here offers any, so
+  // the combo is left empty.
+  void FillDownloadTargets(HWND combo);
 
   virtual int AdjustBarcodeFont(SPrnBarcodeFont& entry);
   virtual int ValidateCounterFont(SPrnCounterFont& entry);

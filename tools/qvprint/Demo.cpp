@@ -11,6 +11,7 @@
 
 #include "tools/qvprint/LoadedModule.h"
 #include "tools/qvprint/SampleDialog.h"
+#include "tools/qvprint/SampleGrid.h"
 #include "tools/qvprint/Qvprint.h"
 
 namespace fs = std::filesystem;
@@ -84,6 +85,12 @@ int CmdDemo(const SQvprintArgs& args) {
     throw CQvprintError(kExitFailed, "cannot render the sample dialog: " + ErrorText(GetLastError()));
   std::printf("sample dialog:         %s (tree in %s)\n", dialogPicture.string().c_str(),
               (outDir / "sample-dialog.json").string().c_str());
+  // The sample grid and property grid of the control library.
+  const fs::path gridPicture = outDir / "sample-grid.png";
+  if (!qvsample::RenderSampleGrid(gridPicture.string(), args.driverDir))
+    throw CQvprintError(kExitFailed, "cannot render the sample grid: " + ErrorText(GetLastError()));
+  std::printf("sample grid:           %s (tree in %s)\n", gridPicture.string().c_str(),
+              (outDir / "sample-grid.json").string().c_str());
 
   // Everything below lives in a root of its own, never the user's.
   CTempRoot root;

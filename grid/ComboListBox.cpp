@@ -287,8 +287,7 @@ void CComboListBox::PaintItems(HDC hdc, const RECT*) {
     if (r.top >= client.bottom || IsRectEmpty(&r)) break;
   }
   if (y < client.bottom) {
-    const RECT rest{client.left, y, client.right, client.bottom};
-    ExtTextOutW(hdc, 0, 0, ETO_OPAQUE, &rest, nullptr, 0, nullptr);
+    CtlGridFillOpaque(hdc, RECT{client.left, y, client.right, client.bottom});
   }
 }
 

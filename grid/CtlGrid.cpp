@@ -13,19 +13,9 @@ IMPLEMENT_DYNCREATE(CCtlGrid, CWnd)
 
 namespace {
 
-// The grid window's class, registered once per process (a class an earlier load of this code
-// registered is the same class).
 LPCWSTR GridWindowClass() {
-  static bool registered = false;
-  if (!registered) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = u"QvCtlGrid";
-    registered = RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-  }
-  return registered ? u"QvCtlGrid" : nullptr;
+  static const LPCWSTR name = CtlGridWindowClass(u"QvCtlGrid", CS_DBLCLKS);
+  return name;
 }
 
 // The factory's grid rows: the grid's own creation, then the sunken client edge.
@@ -45,6 +35,29 @@ void CopyColors(COLORREF* to, const COLORREF* from) {
 
 void CtlGridRegisterFactory() { CtlSetGridFactory(&CreateGridControl); }
 
+LPCWSTR CtlGridWindowClass(LPCWSTR name, UINT style) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.style = style;
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = name;
+  return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS ? name : nullptr;
+}
+
+int CtlGridTextHeight(HFONT font) {
+  HDC screen = ::GetDC(nullptr);
+  HGDIOBJ old = SelectObject(screen, font);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(screen, &tm);
+  SelectObject(screen, old);
+  ::ReleaseDC(nullptr, screen);
+  return tm.tmHeight;
+}
+
+void CtlGridFillOpaque(HDC hdc, const RECT& r) {
+  if (r.right > r.left && r.bottom > r.top) ExtTextOutW(hdc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+}
+
 CCtlGrid::CCtlGrid() {
   slots.pOwner = this;
   CtlGridRegisterFactory();
@@ -54,14 +67,8 @@ CCtlGrid::CCtlGrid() {
   const char16_t face[] = u"MS Shell Dlg";
   std::copy(std::begin(face), std::end(face), lfDefault.lfFaceName);
   HFONT font = CreateFontIndirectW(&lfDefault);
-  HDC screen = ::GetDC(nullptr);
-  HGDIOBJ old = SelectObject(screen, font);
-  TEXTMETRICW tm{};
-  GetTextMetricsW(screen, &tm);
-  SelectObject(screen, old);
-  ::ReleaseDC(nullptr, screen);
+  nDefRowHeight = CtlGridTextHeight(font) + 4;
   DeleteObject(font);
-  nDefRowHeight = tm.tmHeight + 4;
   InitDefaultColors(clrDefault);
   InitFixedColors(clrFixed);
   std::copy(clrFixed, clrFixed + 4, clrFixed + 4);
@@ -455,14 +462,12 @@ void CCtlGrid::InitFixedColors(COLORREF* out) const {
 
 // ---- Handlers ----
 
-namespace {
-INT_PTR OutSpec(const SCtlGridSpec& s, INT_PTR* p1, INT_PTR* p2, INT_PTR* p3, INT_PTR* p4, INT_PTR* p5) {
+INT_PTR CCtlGrid::SpecOut(const SCtlGridSpec& s, INT_PTR* p1, INT_PTR* p2, INT_PTR* p3, INT_PTR* p4, INT_PTR* p5) {
   INT_PTR* outs[5] = {p1, p2, p3, p4, p5};
   for (int i = 0; i < 5; ++i)
     if (outs[i]) *outs[i] = s.v[i + 1];
   return s.v[0];
 }
-}  // namespace
 
 void CCtlGrid::SetRowHandler(int row, const SCtlGridSpec& spec) {
   if (SLineDat* r = Row(row)) r->spec = spec;
@@ -471,15 +476,15 @@ void CCtlGrid::SetColHandler(int col, const SCtlGridSpec& spec) {
   if (SLineDat* c = Col(col)) c->spec = spec;
 }
 INT_PTR CCtlGrid::GetDefaultHandler(INT_PTR* p1, INT_PTR* p2, INT_PTR* p3, INT_PTR* p4, INT_PTR* p5) const {
-  return OutSpec(defHandler, p1, p2, p3, p4, p5);
+  return SpecOut(defHandler, p1, p2, p3, p4, p5);
 }
 INT_PTR CCtlGrid::GetRowHandler(int row, INT_PTR* p1, INT_PTR* p2, INT_PTR* p3, INT_PTR* p4, INT_PTR* p5) const {
   const SLineDat* r = Row(row);
-  return r ? OutSpec(r->spec, p1, p2, p3, p4, p5) : 0;
+  return r ? SpecOut(r->spec, p1, p2, p3, p4, p5) : 0;
 }
 INT_PTR CCtlGrid::GetColHandler(int col, INT_PTR* p1, INT_PTR* p2, INT_PTR* p3, INT_PTR* p4, INT_PTR* p5) const {
   const SLineDat* c = Col(col);
-  return c ? OutSpec(c->spec, p1, p2, p3, p4, p5) : 0;
+  return c ? SpecOut(c->spec, p1, p2, p3, p4, p5) : 0;
 }
 INT_PTR CCtlGrid::GetCellHandler(int row, int col, INT_PTR* p1, INT_PTR* p2, INT_PTR* p3, INT_PTR* p4,
                                  INT_PTR* p5) const {

@@ -311,6 +311,8 @@ class CCtlGrid : public CWnd, public CCtlChainHolder {
   void MoveOrigin(int row, int col);
 
  public:
+  // spec0 of a spec, and spec1..spec5 through the out pointers that are not null.
+  static INT_PTR SpecOut(const SCtlGridSpec& s, INT_PTR* p1, INT_PTR* p2, INT_PTR* p3, INT_PTR* p4, INT_PTR* p5);
   // The font cache's hash and key comparison.
   static DWORD HashFontKey(const LOGFONTW& lf);
   static BOOL CompareFontKeys(const LOGFONTW& a, const LOGFONTW& b);
@@ -320,3 +322,10 @@ class CCtlGrid : public CWnd, public CCtlChainHolder {
 
 // Registers the grid classes with the control factory (done by every grid's constructor).
 void CtlGridRegisterFactory();
+
+// Helpers of the grid's windows: a window class registered once per process (a class an earlier
+// load of this code registered is the same class), a font's character height on the screen,
+// and an opaque fill with the context's background colour (an empty rectangle is skipped).
+LPCWSTR CtlGridWindowClass(LPCWSTR name, UINT style);
+int CtlGridTextHeight(HFONT font);
+void CtlGridFillOpaque(HDC hdc, const RECT& r);

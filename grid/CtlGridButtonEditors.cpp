@@ -20,16 +20,6 @@ RECT CtlGridDropRect(const RECT& w, int h) {
 
 namespace {
 
-int TextHeight(HFONT font) {
-  HDC screen = ::GetDC(nullptr);
-  HGDIOBJ old = SelectObject(screen, font);
-  TEXTMETRICW tm{};
-  GetTextMetricsW(screen, &tm);
-  SelectObject(screen, old);
-  ::ReleaseDC(nullptr, screen);
-  return tm.tmHeight;
-}
-
 // The two button faces at the right of an editor of width x height: the dialog button at the
 // far right when the handler has one, the drop-down button left of it when it has a list.
 void PlaceButtons(CCtlGridCtl* editor, CCtlGridButtonHelper& drop, CCtlGridButtonHelper& dialog, RECT& text,
@@ -277,7 +267,7 @@ int CCtlGridEditBase::OnCreate(LPCREATESTRUCT cs) {
     pEdit = dynamic_cast<CCtlGridComboEdit*>(editClass->CreateObject());
     if (pEdit) {
       rcText.left += 6;
-      rcText.top = (rcText.top + rcText.bottom - TextHeight(hFont)) / 2;
+      rcText.top = (rcText.top + rcText.bottom - CtlGridTextHeight(hFont)) / 2;
       pEdit->pOwner = this;
       const DWORD align = nAlign == 2 ? ES_CENTER : nAlign == 3 ? ES_RIGHT : ES_LEFT;
       pEdit->CreateEx(0, u"EDIT", u"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | align, rcText.left, rcText.top,

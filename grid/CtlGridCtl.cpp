@@ -10,15 +10,8 @@ IMPLEMENT_DYNAMIC(CCtlGridCtl, CWnd)
 IMPLEMENT_DYNCREATE(CCtlGridCheckBox, CCtlGridCtl)
 
 LPCWSTR CtlGridEditorWindowClass() {
-  static bool registered = false;
-  if (!registered) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = u"QvCtlGridPopup";
-    registered = RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-  }
-  return registered ? u"QvCtlGridPopup" : nullptr;
+  static const LPCWSTR name = CtlGridWindowClass(u"QvCtlGridPopup", 0);
+  return name;
 }
 
 // ---- Helpers ----

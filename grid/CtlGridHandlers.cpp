@@ -27,10 +27,6 @@ IMPLEMENT_DYNCREATE(CCtlGridButtonHandler, CCtlGridStatBaseHandler)
 
 namespace {
 
-void FillOpaque(HDC hdc, const RECT& r) {
-  if (r.right > r.left && r.bottom > r.top) ExtTextOutW(hdc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
-}
-
 int TextMarginLeft(const CCtlGrid* g) { return g ? g->nTextMarginLeft : 6; }
 int TextMarginRight(const CCtlGrid* g) { return g ? g->nTextMarginRight : 6; }
 
@@ -58,10 +54,10 @@ int CtlGridButtonWidth() { return MulDiv(GetSystemMetrics(SM_CXSIZE), 120, 100);
 // ---- Drawing helpers ----
 
 void CCtlGridDataHandler::FillRectFrame(HDC hdc, RECT outer, RECT inner) {
-  FillOpaque(hdc, RECT{outer.left, outer.top, outer.right, inner.top});
-  FillOpaque(hdc, RECT{outer.left, inner.top, inner.left, inner.bottom});
-  FillOpaque(hdc, RECT{inner.right, inner.top, outer.right, inner.bottom});
-  FillOpaque(hdc, RECT{outer.left, inner.bottom, outer.right, outer.bottom});
+  CtlGridFillOpaque(hdc, RECT{outer.left, outer.top, outer.right, inner.top});
+  CtlGridFillOpaque(hdc, RECT{outer.left, inner.top, inner.left, inner.bottom});
+  CtlGridFillOpaque(hdc, RECT{inner.right, inner.top, outer.right, inner.bottom});
+  CtlGridFillOpaque(hdc, RECT{outer.left, inner.bottom, outer.right, outer.bottom});
 }
 
 void CCtlGridDataHandler::DrawStripImage(HDC hdc, RECT box, HBITMAP strip, int nImages, int iImage, POINT pos) {
@@ -124,13 +120,7 @@ int CCtlGridEditHandler::BeginEdit(CCtlGrid* pGrid, CCtlVal* pVal, const COLORRE
   RECT r = *pRect;
   r.left += 6;
   r.right -= 6;
-  TEXTMETRICW tm{};
-  HDC screen = ::GetDC(nullptr);
-  HGDIOBJ old = SelectObject(screen, edit->hFont);
-  GetTextMetricsW(screen, &tm);
-  SelectObject(screen, old);
-  ::ReleaseDC(nullptr, screen);
-  r.top = (r.top + r.bottom - tm.tmHeight) / 2;
+  r.top = (r.top + r.bottom - CtlGridTextHeight(edit->hFont)) / 2;
   const DWORD align = nAlign == 2 ? ES_CENTER : nAlign == 3 ? ES_RIGHT : ES_LEFT;
   if (!edit->CreateEx(0, u"EDIT", u"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | align, r.left, r.top,
                       r.right - r.left, r.bottom - r.top, pGrid->m_hWnd, reinterpret_cast<HMENU>(1))) {

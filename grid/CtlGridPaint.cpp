@@ -29,10 +29,6 @@ END_MESSAGE_MAP()
 
 namespace {
 
-void FillOpaque(HDC hdc, const RECT& r) {
-  if (r.right > r.left && r.bottom > r.top) ExtTextOutW(hdc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
-}
-
 bool Meets(const RECT& a, const RECT& b) {
   RECT r{};
   return IntersectRect(&r, &a, &b) != FALSE;
@@ -215,12 +211,12 @@ RECT CCtlGrid::DrawCellFrame(int row, int col, HDC hdc, RECT cell, BOOL bFocusCe
   const int o = bFocusCell ? 4 : 0;
   if (kind == 1) {
     SetBkColor(hdc, clr[o + 2]);
-    FillOpaque(hdc, RECT{cell.left, cell.top, cell.right - 1, cell.top + 1});
-    FillOpaque(hdc, RECT{cell.left, cell.top + 1, cell.left + 1, cell.bottom - 1});
+    CtlGridFillOpaque(hdc, RECT{cell.left, cell.top, cell.right - 1, cell.top + 1});
+    CtlGridFillOpaque(hdc, RECT{cell.left, cell.top + 1, cell.left + 1, cell.bottom - 1});
   }
   SetBkColor(hdc, clr[o + 3]);
-  FillOpaque(hdc, RECT{cell.left, cell.bottom - 1, cell.right, cell.bottom});
-  FillOpaque(hdc, RECT{cell.right - 1, cell.top, cell.right, cell.bottom - 1});
+  CtlGridFillOpaque(hdc, RECT{cell.left, cell.bottom - 1, cell.right, cell.bottom});
+  CtlGridFillOpaque(hdc, RECT{cell.right - 1, cell.top, cell.right, cell.bottom - 1});
   return ContentRect(row, col, cell);
 }
 
@@ -284,8 +280,8 @@ void CCtlGrid::OnPaint() {
     if (top >= paint.bottom) break;
   }
   const COLORREF oldBack = SetBkColor(dc, clrDefault[0]);
-  FillOpaque(dc, RECT{lastRight, client.top, client.right, lastBottom});
-  FillOpaque(dc, RECT{client.left, lastBottom, client.right, client.bottom});
+  CtlGridFillOpaque(dc, RECT{lastRight, client.top, client.right, lastBottom});
+  CtlGridFillOpaque(dc, RECT{client.left, lastBottom, client.right, client.bottom});
   SetBkColor(dc, oldBack);
   SelectObject(dc, oldFont);
   DeleteObject(blank);

@@ -50,14 +50,8 @@ int CCtlPropertyGrid::GetRowHeight(int) const {
   // Per grid, from its own font: a process-wide height would clip the rows of a larger font.
   if (nRowHeight == 0) {
     HFONT font = CreateFontIndirectW(&lfDefault);
-    HDC screen = ::GetDC(nullptr);
-    HGDIOBJ old = SelectObject(screen, font);
-    TEXTMETRICW tm{};
-    GetTextMetricsW(screen, &tm);
-    SelectObject(screen, old);
-    ::ReleaseDC(nullptr, screen);
+    nRowHeight = std::max(MulDiv(CtlGridTextHeight(font), 150, 100), 1);
     DeleteObject(font);
-    nRowHeight = std::max(MulDiv(tm.tmHeight, 150, 100), 1);
   }
   return nRowHeight;
 }
@@ -75,9 +69,5 @@ void CCtlPropertyGrid::GetCellColors(int, int, COLORREF* out) const {
 INT_PTR CCtlPropertyGrid::GetCellHandler(int row, int col, INT_PTR* p1, INT_PTR* p2, INT_PTR* p3, INT_PTR* p4,
                                          INT_PTR* p5) const {
   if (col != 1 || row < 0 || row >= GetRowCount()) return 0;
-  const SCtlGridSpec& s = aProps[static_cast<size_t>(row)].spec;
-  INT_PTR* outs[5] = {p1, p2, p3, p4, p5};
-  for (int i = 0; i < 5; ++i)
-    if (outs[i]) *outs[i] = s.v[i + 1];
-  return s.v[0];
+  return SpecOut(aProps[static_cast<size_t>(row)].spec, p1, p2, p3, p4, p5);
 }

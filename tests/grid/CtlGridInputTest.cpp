@@ -60,6 +60,10 @@ TEST_F(GridInput, KeysMoveTheFocusCellWithItsNotices) {
       {VK_LEFT, false, false, {1, 1}, {1, 1}},    // not into the fixed column
       {VK_UP, false, false, {2, 1}, {2, 1}},      // not into the fixed row
       {VK_DOWN, false, false, {2, 19}, {2, 19}},  // not past the last row
+      {VK_DOWN, false, false, {2, 3}, {2, 4}},
+      {VK_UP, false, false, {2, 4}, {2, 3}},
+      {VK_RIGHT, false, false, {2, 3}, {3, 3}},
+      {VK_LEFT, false, false, {3, 3}, {2, 3}},
       {VK_TAB, false, false, {4, 3}, {4, 3}},     // no wrap at the last column
       {VK_TAB, false, false, {2, 3}, {3, 3}},
       {VK_TAB, true, false, {1, 3}, {1, 3}},

@@ -269,6 +269,44 @@ TEST_F(Handlers, TheFileAndColourDialogsStoreWhatIsChosen) {
   EXPECT_STREQ(log[1].kind, "color");
 }
 
+// The lone button of type 6 has no action of its own: pressing it shows the user nothing (no
+// debugging message box) and leaves the value alone.
+TEST_F(Handlers, TheButtonCellShowsNoMessageBox) {
+  CCtlGrid g;
+  ASSERT_TRUE(Place(host, g, 300, 100));
+  Fill(g, 3, 2, 100, 20);
+  int value = 3;
+  const CCtlVal v(&value);
+  g.SetColHandler(1, Spec(6));
+  g.SetCellValue(1, 1, &v);
+  QvClearMessageBoxLog();
+  Click(g, 150, 30);
+  ASSERT_NE(dynamic_cast<CCtlGridButton*>(g.GetEditor()), nullptr);
+  Click(g, 150, 30);  // on the open editor's face
+  EXPECT_TRUE(QvMessageBoxLog().empty());
+  EXPECT_EQ(value, 3);
+}
+
+// An editor on a row that is deleted closes; the focus cell moves to a row that is left.
+TEST_F(Handlers, DeletingTheEditedRowClosesItsEditor) {
+  CCtlGrid g;
+  ASSERT_TRUE(Place(host, g, 300, 100));
+  Fill(g, 4, 2, 100, 20);
+  CStringW text = u"x";
+  const CCtlVal v(&text);
+  g.SetColHandler(1, Spec(1));
+  g.SetCellValue(3, 1, &v);
+  g.SetFocus();
+  g.SetFocusCell(3, 1);
+  Key(VK_F2);
+  ASSERT_TRUE(g.IsEditing());
+  g.DeleteRows(2, 2);
+  EXPECT_FALSE(g.IsEditing());
+  EXPECT_EQ(g.GetFocusCell(), CPoint(1, 1));
+  Key(VK_F2);  // the focus cell has no value: nothing opens, nothing breaks
+  EXPECT_FALSE(g.IsEditing());
+}
+
 // ---- The property grid ----
 
 TEST_F(Handlers, APropertyGridShowsNamesAndValuesInTwoColumns) {

@@ -685,6 +685,11 @@ CLabelDescription CLabelDescription::LoadFile(const std::string& path) {
   return Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), dir);
 }
 
+void CLabelDescription::Turn() {
+  std::swap(m_nPaperWidth, m_nPaperLength);
+  m_orientation = m_orientation == EOrientation::Portrait ? EOrientation::Landscape : EOrientation::Portrait;
+}
+
 CPageGeometry CLabelDescription::GetPageGeometry(const SRenderOptions& o) const {
   CheckOptions(o);
   // As the driver sizes the page: the paper width on the x axis, its length on the y axis, the

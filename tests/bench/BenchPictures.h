@@ -1,6 +1,6 @@
-// The pictures of the side-by-side table, one pixel per dot of their label: a photo (8-bit grey
-// with smooth shading, rings and fine noise, so the dither has work everywhere) and a sparse
-// picture (1-bit, white with two black bars), written as PNG files.
+// The pictures of the side-by-side table, one pixel per dot of their label: the photo (8-bit
+// grey, benchlabels::PhotoGrey) and a sparse picture (1-bit, white with two black bars),
+// written as PNG files.
 #pragma once
 
 #include <zlib.h>
@@ -11,6 +11,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "tests/bench/BenchLabels.h"
 
 namespace benchpictures {
 
@@ -59,14 +61,7 @@ inline std::vector<uint8_t> PhotoRows(int width, int height) {
   std::vector<uint8_t> rows(static_cast<size_t>(width) * height);
   uint32_t seed = 12345;
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const double u = static_cast<double>(x) / width, v = static_cast<double>(y) / height;
-      const double r = std::hypot(u - 0.45, v - 0.4);
-      double g = 128 + 90 * std::cos(r * 25) * (1 - r) + 60 * (u - v);
-      seed = seed * 1664525u + 1013904223u;
-      g += static_cast<int>(seed >> 27) - 16;
-      rows[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(std::clamp(g, 0.0, 255.0));
-    }
+    for (int x = 0; x < width; ++x) rows[static_cast<size_t>(y) * width + x] = benchlabels::PhotoGrey(x, y, width, height, seed);
   return rows;
 }
 

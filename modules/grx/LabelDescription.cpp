@@ -605,6 +605,26 @@ void CImageItem::DrawBand(CBandRaster& band, const CPageGeometry& page) const {
   const int firstByte = x0 / 8;
   const size_t rowBytes = static_cast<size_t>((x1 - 1) / 8 - firstByte + 1);
   std::vector<uint8_t> ink(rowBytes), mask(rowBytes);
+  if (m_image.IsOpaque()) {
+    // Every dot of the rectangle is drawn: one mask for all rows, and the row's thresholds by
+    // the dot's column within the 8-dot pattern.
+    for (int x = x0; x < x1; ++x) mask[static_cast<size_t>(x / 8 - firstByte)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    for (int y = y0; y < y1; ++y) {
+      const int sy = static_cast<int>(((y - rc.top) * 2 + 1) * int64_t{m_image.GetHeight()} / (2 * h));
+      const uint8_t* gray = m_image.GetGrayRow(sy);
+      uint8_t threshold[8];
+      for (int k = 0; k < 8; ++k)
+        threshold[k] = m_render == EImageRender::Threshold ? static_cast<uint8_t>(m_nThreshold)
+                                                           : static_cast<uint8_t>(kBayer8[y & 7][k] * 4 + 2);
+      std::fill(ink.begin(), ink.end(), 0);
+      for (int x = x0; x < x1; ++x) {
+        const unsigned black = gray[column[x - x0]] < threshold[x & 7];
+        ink[static_cast<size_t>((x >> 3) - firstByte)] |= static_cast<uint8_t>(black << (7 - (x & 7)));
+      }
+      band.BlendRow(y, firstByte, ink, mask);
+    }
+    return;
+  }
   for (int y = y0; y < y1; ++y) {
     const int sy = static_cast<int>(((y - rc.top) * 2 + 1) * int64_t{m_image.GetHeight()} / (2 * h));
     const uint8_t* gray = m_image.GetGrayRow(sy);
@@ -683,6 +703,11 @@ CLabelDescription CLabelDescription::LoadFile(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
   return Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), dir);
+}
+
+void CLabelDescription::Turn() {
+  std::swap(m_nPaperWidth, m_nPaperLength);
+  m_orientation = m_orientation == EOrientation::Portrait ? EOrientation::Landscape : EOrientation::Portrait;
 }
 
 CPageGeometry CLabelDescription::GetPageGeometry(const SRenderOptions& o) const {

@@ -370,6 +370,10 @@ class CLabelDescription {
   int GetPaperLength() const { return m_nPaperLength; }  // 0.1 mm
   EOrientation GetOrientation() const { return m_orientation; }
   int GetCopies() const { return m_nCopies; }
+  // The label turned a quarter on its paper: the paper's width and length change places and so
+  // does the orientation, so that the page is drawn as before (for a label wider than the
+  // printer that fits it lengthwise).
+  void Turn();
   // The copies asked for in place of the description's own (1 to kMaxCopies).
   void SetCopies(int copies) { m_nCopies = copies < 1 ? 1 : copies > kMaxCopies ? kMaxCopies : copies; }
   const std::optional<std::u16string>& GetDocumentName() const { return m_name; }

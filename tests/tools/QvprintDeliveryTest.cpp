@@ -284,6 +284,14 @@ TEST_F(QvprintDeliveryTest, JobsShowsAKilledPrintAsFailed) {
             std::string::npos)
       << jobs.out;
   EXPECT_EQ(Run({"jobs"}).out, jobs.out);
+  EXPECT_NE(jobs.out.find("\n'Labels' keeps the records of its last 100 ended jobs\n"), std::string::npos) << jobs.out;
+  // --keep sets the bound; the oldest record goes at once.
+  const SQvprintResult kept = Run({"jobs", "Labels", "--keep", "1"});
+  ASSERT_EQ(kept.code, 0) << kept.err;
+  EXPECT_EQ(kept.out.find("1\tLabels\t"), std::string::npos) << kept.out;
+  EXPECT_NE(kept.out.find("'Labels' keeps the records of its last 1 ended jobs"), std::string::npos) << kept.out;
+  ExpectQvprintError(Run({"jobs", "Labels", "--keep", "0"}), 2, "--keep needs a number of jobs");
+  ExpectQvprintError(Run({"jobs", "--keep", "5"}), 2, "--keep needs the printer NAME");
   ExpectQvprintError(Run({"jobs", "Nobody"}), 3, "no printer 'Nobody'");
   ExpectQvprintError(Run({"cancel", "Labels", "2"}), 3, "no job 2 waiting or printing");
   ExpectQvprintError(Run({"cancel", "Labels", "x2"}), 2, "no job number");

@@ -41,7 +41,10 @@ const char kQvprintUsage[] =
     "                                          diffusion\n"
     "        [--pattern 1..3]                  which threshold pattern\n"
     "  jobs [NAME]                             list the jobs (of the printer NAME): id, printer,\n"
-    "                                          document, status, bytes, time\n"
+    "                                          document, status, bytes, time; then how many\n"
+    "                                          ended jobs each printer keeps the records of\n"
+    "        [--keep N]                        keep the records of the last N (1 to 1000000;\n"
+    "                                          100 for a new printer) ended jobs of NAME\n"
     "  cancel NAME JOB                         end the job JOB of the printer NAME that has not\n"
     "                                          ended yet\n"
     "  caps NAME [CODE]                        the capabilities an application sees of NAME (CODE:\n"
@@ -111,7 +114,7 @@ const SCommand kCommands[] = {
     {"print", &CmdPrint, 2, 2, {}},
     {"info", &CmdInfo, 1, 1, {}},
     {"label", &CmdLabel, 2, 2, {"--brightness", "--dither", "--pattern", "--copies"}},
-    {"jobs", &CmdJobs, 0, 1, {}},
+    {"jobs", &CmdJobs, 0, 1, {"--keep"}},
     {"cancel", &CmdCancel, 2, 2, {}},
     {"caps", &CmdCaps, 1, 2, {}},
     {"defaults", &CmdDefaults, 1, 1, {}},
@@ -162,7 +165,7 @@ int Run(int argc, char** argv) {
   std::vector<std::string> positional;
   static const std::set<std::string> kValued = {"--root",  "--driver-dir", "--port",      "--model",
                                                 "--out",   "--port-wait",  "--port-close", "--brightness",
-                                                "--dither", "--pattern", "--copies", "--set"};
+                                                "--dither", "--pattern", "--copies", "--set", "--keep"};
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {

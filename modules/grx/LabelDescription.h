@@ -40,9 +40,10 @@
 //         "stepped_by": "printer" },             the printer counts (its serial field); or
 //                                                "driver", with "file" and "key": the driver
 //                                                counts and keeps the value in that counters
-//                                                file (a path as the spooler sees it), so that
-//                                                it goes on from job to job; "wrap" and
-//                                                "limit" then apply too
+//                                                file (a plain name: the file lies in the
+//                                                user's counter folder), so that it goes on
+//                                                from job to job; "wrap" and "limit" then
+//                                                apply too
 //       { "kind": "date", "font": "ZPL 0", "x_mm": 5, "y_mm": 35, "height_mm": 4,
 //         "date_font": "Best before" },          today's date in the format of the printer's
 //                                                date font of that name

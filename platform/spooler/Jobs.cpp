@@ -509,7 +509,13 @@ BOOL QvDespoolJob(DWORD jobId) {
 BOOL QvSetJobStatus(DWORD jobId, DWORD status, DWORD error) {
   return QvSpoolerCall("QvSetJobStatus", FALSE, [&]() -> BOOL {
     bool done = QvStore::Instance().Write([&](QvStore& s) {
-      s.Prepare("UPDATE jobs SET status=?2, error=?3 WHERE id=?1").Bind(1, jobId).Bind(2, status).Bind(3, error).Run();
+      // A job cancelled meanwhile stays cancelled, with no error of the run it interrupted.
+      s.Prepare("UPDATE jobs SET error=CASE WHEN status & 256 THEN error ELSE ?3 END, "
+                "status=CASE WHEN status & 256 THEN status ELSE ?2 END WHERE id=?1")
+          .Bind(1, jobId)
+          .Bind(2, status)
+          .Bind(3, error)
+          .Run();
       if (s.Changes() == 0) return false;
       if (status & kJobEnded) DropEndedData(s, jobId);
       return true;

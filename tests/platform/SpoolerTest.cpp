@@ -29,6 +29,7 @@
 #include "platform/spooler/Port.h"
 #include "platform/store/Store.h"
 #include "tests/support/FakePrinter.h"
+#include "tests/support/LoopbackResolver.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -651,6 +652,9 @@ TEST_F(SpoolerTest, RawJobsReachALoopbackTcpPort) {
 
 TEST_F(SpoolerTest, UnreachablePortsFailTheJobWithAnError) {
   QvSpoolerSetPortTimeouts(2000, 2000);
+  // Host names are answered on the machine: the unknown one sends no query anywhere.
+  qvtest::LoopbackResolverScope resolver;
+  qvtest::LoopbackResolverScope::Asked().clear();
   struct Case {
     std::u16string port;
     DWORD error;
@@ -682,6 +686,26 @@ TEST_F(SpoolerTest, UnreachablePortsFailTheJobWithAnError) {
   std::u16string other = U("file:" + root_.File("other.prn"));
   ASSERT_TRUE(PrintRaw(p.h, {"elsewhere"}, other.c_str()));
   EXPECT_EQ(qvtest::ReadFile(root_.File("other.prn")), "elsewhere");
+  EXPECT_EQ(qvtest::LoopbackResolverScope::Asked(), (std::vector<std::string>{"127.0.0.1", "no-such-host.invalid"}));
+}
+
+// A socket port's lock is its printer's address and port, whatever name reached it.
+TEST(PortLocks, EveryNameOfOneAddressTakesTheSameLock) {
+  qvtest::LoopbackResolverScope resolver;
+  const auto lockOf = [](const char16_t* name) {
+    QvPort::Address a;
+    EXPECT_TRUE(QvPort::Parse(name, a));
+    std::vector<QvPort::Endpoint> endpoints;
+    EXPECT_EQ(QvPort::Resolve(a, endpoints), ERROR_SUCCESS);
+    return endpoints.empty() ? std::string() : QvPort::LockFileName(endpoints[0]);
+  };
+  EXPECT_EQ(lockOf(u"socket://127.0.0.1:9100"), "socket-127.0.0.1-9100.lock");
+  EXPECT_EQ(lockOf(u"socket://127.1"), "socket-127.0.0.1-9100.lock");
+  EXPECT_EQ(lockOf(u"socket://localhost:9100"), "socket-127.0.0.1-9100.lock");
+  EXPECT_EQ(lockOf(u"socket://[::ffff:127.0.0.1]:9100"), "socket-127.0.0.1-9100.lock");
+  EXPECT_EQ(lockOf(u"socket://[::1]:9101"), "socket-__1-9101.lock");
+  EXPECT_NE(lockOf(u"socket://127.0.0.2:9100"), lockOf(u"socket://127.0.0.1:9100"));
+  EXPECT_EQ(QvPort::LockFolder().rfind("/", 0), 0u);
 }
 
 TEST_F(SpoolerTest, APortThatGoesAwayFailsWritePrinterAndNothingIsReportedWrittenThatWasNot) {
@@ -1088,7 +1112,13 @@ TEST_F(SpoolerTest, CancelEndsAWaitingJobForItsUserOrAnAdministrator) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   QvSetCurrentUser(u"admin");
   EXPECT_TRUE(QvCancelJob(kPrinter, second));
-  for (const QvJobInfo& j : QvEnumJobs(kPrinter)) EXPECT_TRUE(j.status & JOB_STATUS_DELETED) << j.id;
+  // The run the cancel interrupted ends with a failure of its own: the job stays cancelled.
+  EXPECT_TRUE(QvSetJobStatus(second, JOB_STATUS_ERROR, ERROR_NETNAME_DELETED));
+  for (const QvJobInfo& j : QvEnumJobs(kPrinter)) {
+    EXPECT_TRUE(j.status & JOB_STATUS_DELETED) << j.id;
+    EXPECT_FALSE(j.status & JOB_STATUS_ERROR) << j.id;
+    EXPECT_EQ(j.error, 0u) << j.id;
+  }
 }
 
 // A process killed in the middle of a job leaves it waiting or printing: the next start finds

@@ -277,6 +277,9 @@ class CCtlGrid : public CWnd, public CCtlChainHolder {
   const SLineDat* Col(int col) const {
     return col >= 0 && col < static_cast<int>(aCols.size()) ? &aCols[col] : nullptr;
   }
+  // Whether a line can show at all (a fixed one, or one that starts inside the client area).
+  bool RowShown(int row) const;
+  bool ColShown(int col) const;
   // Keeps the focus and edit cells inside the grid after lines went away.
   void KeepCellsInside();
   void Rescroll() { ScrollTo(-1, -1); }

@@ -1,6 +1,7 @@
 // qvprint: text conversions and error descriptions shared by the commands.
 #include <string>
 
+#include "abi/JobErrors.h"
 #include "tools/qvprint/Qvprint.h"
 
 std::string Utf8(const CStringW& text) { return text.ToUtf8(); }
@@ -46,6 +47,15 @@ std::string ErrorText(DWORD error) {
       {ERROR_HANDLE_EOF, "the record stream is cut short: it ends inside a record or before its end of document"},
       {ERROR_INVALID_DATA, "the record stream gave no printer output: it is empty or damaged"},
       {ERROR_GEN_FAILURE, "the driver could not make the printer output"},
+      // The driver's counters files.
+      {QV_ERROR_COUNTER_NAME,
+       "a counter's file must be a plain name in the user's counter folder (no folder, drive or \"..\") and its key a "
+       "plain name without '='"},
+      {QV_ERROR_COUNTER_FILE,
+       "a counter's file was refused: it is a link, no regular file or not the user's own, or the user's counter "
+       "folder is not the user's own"},
+      {QV_ERROR_COUNTER_READ_ONLY, "a counter's value cannot be stored: its file or the user's counter folder is read-only"},
+      {QV_ERROR_COUNTER_STORE, "a counter's value cannot be stored: the disk is full or the file system failed"},
       {ERROR_BAD_FORMAT, "module will not load: the file is damaged, cut short or no module"},
       {ERROR_MOD_NOT_FOUND, "module will not load: the file is missing"},
       {ERROR_PROC_NOT_FOUND, "module will not load: it lacks an entry point"},
@@ -64,9 +74,14 @@ int JobFailureExit(DWORD error) {
     case ERROR_HANDLE_EOF:
     case ERROR_INVALID_DATA:
     case ERROR_GEN_FAILURE:
+    case QV_ERROR_COUNTER_NAME:
       return kExitDamaged;
     case ERROR_ACCESS_DENIED:
+    case QV_ERROR_COUNTER_FILE:
+    case QV_ERROR_COUNTER_READ_ONLY:
       return kExitDenied;
+    case QV_ERROR_COUNTER_STORE:
+      return kExitFailed;
     case ERROR_BAD_FORMAT:
     case ERROR_MOD_NOT_FOUND:
     case ERROR_PROC_NOT_FOUND:

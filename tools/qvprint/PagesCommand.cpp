@@ -2,7 +2,10 @@
 // opens it (the layer's sheet host and the installed driver module), each page shown in turn and
 // pictured; with --set and --apply controls are changed by injected input and the sheet's Apply
 // and OK save what the pages changed.
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -153,6 +156,42 @@ void StoreDefaultDevMode(const std::string& printerName, std::vector<BYTE>& devM
     throw CQvprintError(kExitDenied, "cannot store the default device mode: " + ErrorText(GetLastError()));
 }
 
+// The pictures are made in a fresh folder of their own inside the output folder and then take
+// their names' places in it: a link planted under one of those names is replaced, never
+// followed.
+class CPictureFolder {
+ public:
+  explicit CPictureFolder(const std::string& outDir) : m_outDir(outDir) {
+    std::string pattern = (fs::path(outDir) / ".qvprint-pages-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw CQvprintError(kExitFailed, "cannot make a folder in " + outDir);
+    m_fresh = pattern;
+  }
+  ~CPictureFolder() {
+    std::error_code ec;
+    fs::remove_all(m_fresh, ec);
+  }
+  CPictureFolder(const CPictureFolder&) = delete;
+  CPictureFolder& operator=(const CPictureFolder&) = delete;
+
+  // Writes the window's picture and tree as <stem>.png and <stem>.json; the picture's path.
+  std::string Render(HWND window, const std::string& stem) const {
+    const std::string png = (fs::path(m_outDir) / (stem + ".png")).string();
+    const std::string made = (fs::path(m_fresh) / (stem + ".png")).string();
+    if (!QvRenderWindow(window, made.c_str()))
+      throw CQvprintError(kExitFailed, "cannot write " + png + ": " + ErrorText(GetLastError()));
+    for (const char* ext : {".png", ".json"}) {
+      const std::string from = (fs::path(m_fresh) / (stem + ext)).string();
+      const std::string to = (fs::path(m_outDir) / (stem + ext)).string();
+      if (std::rename(from.c_str(), to.c_str()) != 0)
+        throw CQvprintError(kExitFailed, "cannot write " + to + ": " + std::strerror(errno));
+    }
+    return png;
+  }
+
+ private:
+  std::string m_outDir, m_fresh;
+};
+
 }  // namespace
 
 std::vector<std::string> RenderPrinterPages(const std::string& printerName, const std::string& outDir, bool document,
@@ -184,16 +223,14 @@ std::vector<std::string> RenderPrinterPages(const std::string& printerName, cons
   // Each page in turn, pictured as the user sees it inside the sheet.
   std::vector<std::string> files;
   std::vector<int> ids;
+  const CPictureFolder pictures(outDir);
   for (int i = 0; i < sheet.PageCount(); ++i) {
     if (!sheet.SelectPage(i)) throw CQvprintError(kExitFailed, "page " + std::to_string(i + 1) + " cannot be shown");
     QvPumpMessages();
     const auto* page = reinterpret_cast<const CDrvPropertyPage*>(sheet.PageRecord(i)->lParam);
     const int id = page ? page->GetPageId() : i + 1;
     ids.push_back(id);
-    const std::string png = (fs::path(outDir) / ("page-" + std::to_string(id) + ".png")).string();
-    if (!QvRenderWindow(sheet.Window(), png.c_str()))
-      throw CQvprintError(kExitFailed, "cannot write " + png + ": " + ErrorText(GetLastError()));
-    files.push_back(png);
+    files.push_back(pictures.Render(sheet.Window(), "page-" + std::to_string(id)));
   }
 
   for (const SSetting& s : settings) {

@@ -54,14 +54,19 @@ BOOL TrimTextField(WCHAR (&field)[N]) {
   return TrimTextField(field, N);
 }
 
+// TRUE when the file reads as a font-cartridge description: an INI text whose first cartridge
+// section ("Font Cartridge0") names its cartridge.
+BOOL IsCartridgeDescriptionFile(LPCWSTR path);
+
 // A message of a format string resource, through the library message box with an OK button.
 int ShowMessageId(HWND owner, UINT formatId, ...);
+// An OK message box over the dialog whose caption and format are string resources, the text
+// formatted with the arguments (at most 1023 characters and the terminator); then the control
+// gets the focus. The button pressed.
+int ShowMessageAndFocus(CWnd* dialog, CWnd* control, UINT captionId, UINT formatId, ...);
 // A message of a format string resource formatted into at most 1023 characters, shown with an
 // empty title and the given message-box type; the button pressed.
 int DrvMessageBox(HWND owner, UINT type, UINT formatId, ...);
-// An OK box whose caption and format come from string resources (the text at most 1023
-// characters), then the focus on the control that the message is about; the button pressed.
-int ShowMessageAndFocus(HWND dialog, HWND control, UINT captionId, UINT formatId, ...);
 // The size of the window's client area in pixels; 0 x 0 without a window.
 CSize GetClientSize(CWnd* window);
 

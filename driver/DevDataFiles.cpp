@@ -235,15 +235,15 @@ int DrvMessageBox(HWND owner, UINT type, UINT formatId, ...) {
   return MessageBoxW(owner, text.GetString(), u"", type);
 }
 
-int ShowMessageAndFocus(HWND dialog, HWND control, UINT captionId, UINT formatId, ...) {
+int ShowMessageAndFocus(CWnd* dialog, CWnd* control, UINT captionId, UINT formatId, ...) {
   va_list args;
   va_start(args, formatId);
   const CStringW text = FormatTextId(formatId, args);
   va_end(args);
   CStringW caption;
   caption.LoadString(captionId);
-  const int answer = MessageBoxW(dialog, text.GetString(), caption.GetString(), MB_OK);
-  if (control) SetFocus(control);
+  const int answer = MessageBoxW(dialog ? dialog->m_hWnd : nullptr, text.GetString(), caption.GetString(), MB_OK);
+  if (control && control->m_hWnd) control->SetFocus();
   return answer;
 }
 

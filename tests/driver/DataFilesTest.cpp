@@ -348,7 +348,7 @@ TEST_F(HelpersOnRoot, AMessageThenTheFocusOnItsControl) {
   HWND second = CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE, 0, 20, 50, 12, dialog.m_hWnd, nullptr, nullptr, nullptr);
   SetFocus(first);
   QvClearMessageBoxLog();
-  EXPECT_EQ(ShowMessageAndFocus(dialog.m_hWnd, second, 128, 520, u"C:\\x.txt"), IDOK);
+  EXPECT_EQ(ShowMessageAndFocus(&dialog, CWnd::FromHandle(second), 128, 520, u"C:\\x.txt"), IDOK);
   const auto log = QvMessageBoxLog();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].text, u"The file C:\\x.txt cannot be opened or written.");

@@ -1,0 +1,52 @@
+// The grid paints only what it shows: one paint and one scroll step of a 20-column grid with
+// 1,000 to 100,000 rows, whose cost must stay flat as the rows grow.
+#include <benchmark/benchmark.h>
+
+#include "controls/CtlDialog.h"
+#include "grid/CtlGrid.h"
+
+namespace {
+
+struct SGridHost {
+  explicit SGridHost(int rows) {
+    host.Create(WS_POPUP | WS_VISIBLE, CSize(100, 100), u"Grid", nullptr);
+    host.MoveWindow(0, 0, 820, 520);
+    grid.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, RECT{0, 0, 800, 500}, &host, 100);
+    grid.SetProportional(FALSE);
+    grid.AppendCols(20);
+    grid.AppendRows(rows);
+    for (int c = 0; c < 20; ++c) grid.SetColWidth(c, 70);
+    // Texts in the first rows and columns only: the store is not what is measured.
+    for (int r = 0; r < 40; ++r)
+      for (int c = 0; c < 20; ++c) grid.SetCellText(r, c, u"cell text");
+    grid.UpdateScrollBars();
+  }
+  ~SGridHost() { host.DestroyWindow(); }
+  CCtlDialog host;
+  CCtlGrid grid;
+};
+
+void BM_GridPaint(benchmark::State& state) {
+  SGridHost h(static_cast<int>(state.range(0)));
+  h.grid.SetTopRow(static_cast<int>(state.range(0)) / 2);
+  for (auto _ : state) {
+    h.grid.InvalidateAll();
+    h.grid.UpdateWindow();
+  }
+}
+BENCHMARK(BM_GridPaint)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// One row down, the strip that comes free painted.
+void BM_GridScrollStep(benchmark::State& state) {
+  SGridHost h(static_cast<int>(state.range(0)));
+  const int rows = static_cast<int>(state.range(0));
+  int top = 1;
+  for (auto _ : state) {
+    top = top + 1 < rows - 30 ? top + 1 : 1;
+    h.grid.SetTopRow(top);
+    h.grid.UpdateWindow();
+  }
+}
+BENCHMARK(BM_GridScrollStep)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -184,7 +184,8 @@ TEST_F(QvprintTest, DemoPrintsTheSampleLabelInThePrintersLanguage) {
 }
 
 // qvprint drives the installed module through its exports: the program holds no class of the
-// driver, its engine layer, its spooler side, its pages or their controls.
+// driver, its engine layer, its spooler side or its pages (the demo's sample grid brings the
+// control library's grid, nothing more).
 TEST_F(QvprintTest, TheProgramLinksNoDriverCode) {
   if (!std::filesystem::exists("/usr/bin/nm")) GTEST_SKIP() << "nm is not installed";
   const std::string symbols = dir_.File("symbols.txt");
@@ -193,7 +194,7 @@ TEST_F(QvprintTest, TheProgramLinksNoDriverCode) {
   const std::string text = qvtest::ReadFile(symbols);
   ASSERT_NE(text.find("CmdPages("), std::string::npos);  // the program's own code is there
   for (const char* name : {" CDev::", " CDevVX::", " CDrvPropertyPage", " CLumoraDriverEngine::", " CPrnObjectArray::",
-                           " CQvPD__App::", " CFontDatabase::", " CCtlVal::", " CDrvConfig::"})
+                           " CQvPD__App::", " CFontDatabase::", " CDrvConfig::", " CDevLM11XX::"})
     EXPECT_EQ(text.find(name), std::string::npos) << name;
 }
 

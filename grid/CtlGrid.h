@@ -63,6 +63,9 @@ class CCtlGrid : public CWnd, public CCtlChainHolder {
   virtual void InsertCols(int col, int count);
   virtual void DeleteRows(int row, int count);
   virtual void DeleteCols(int col, int count);
+  // Kept for derived grids; nothing calls them and they do nothing.
+  virtual void ReservedRowOp(int, int, int) {}
+  virtual void ReservedColOp(int, int, int) {}
   virtual int GetRowCount() const { return static_cast<int>(aRows.size()); }
   virtual int GetColCount() const { return static_cast<int>(aCols.size()); }
   virtual void SetFixedRows(int n);
@@ -277,6 +280,9 @@ class CCtlGrid : public CWnd, public CCtlChainHolder {
   const SLineDat* Col(int col) const {
     return col >= 0 && col < static_cast<int>(aCols.size()) ? &aCols[col] : nullptr;
   }
+  // Whether a line can show at all (a fixed one, or one that starts inside the client area).
+  bool RowShown(int row) const;
+  bool ColShown(int col) const;
   // Keeps the focus and edit cells inside the grid after lines went away.
   void KeepCellsInside();
   void Rescroll() { ScrollTo(-1, -1); }

@@ -157,22 +157,40 @@ int CCtlGrid::GetVisibleColCount() const {
 }
 
 // ---- Invalidation ----
+// A line far below or right of what shows is not measured: setting a cell's text anywhere in a
+// long grid costs the same.
+
+bool CCtlGrid::RowShown(int row) const {
+  if (row < nFixedRows) return true;
+  if (row < nTopRow) return false;
+  const RECT c = ClientRect();
+  const int room = c.bottom - c.top;
+  return SumRowHeightsUpTo(room, std::max(nTopRow, nFixedRows), row) < room;
+}
+
+bool CCtlGrid::ColShown(int col) const {
+  if (col < nFixedCols) return true;
+  if (col < nLeftCol) return false;
+  const RECT c = ClientRect();
+  const int room = c.right - c.left;
+  return SumColWidthsUpTo(room, std::max(nLeftCol, nFixedCols), col) < room;
+}
 
 void CCtlGrid::InvalidateAll() {
   if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 void CCtlGrid::InvalidateRow(int row) {
-  if (!m_hWnd || !IsValidRow(row)) return;
+  if (!m_hWnd || !IsValidRow(row) || !RowShown(row)) return;
   const RECT r = GetRowRect(row);
   ::InvalidateRect(m_hWnd, &r, TRUE);
 }
 void CCtlGrid::InvalidateCol(int col) {
-  if (!m_hWnd || !IsValidCol(col)) return;
+  if (!m_hWnd || !IsValidCol(col) || !ColShown(col)) return;
   const RECT r = GetColRect(col);
   ::InvalidateRect(m_hWnd, &r, TRUE);
 }
 void CCtlGrid::InvalidateCell(int row, int col) {
-  if (!m_hWnd || !IsValidCell(row, col)) return;
+  if (!m_hWnd || !IsValidCell(row, col) || !RowShown(row) || !ColShown(col)) return;
   const RECT r = GetCellRect(row, col);
   if (!IsRectEmpty(&r)) ::InvalidateRect(m_hWnd, &r, TRUE);
 }

@@ -42,9 +42,10 @@
 //         "stepped_by": "printer" },             the printer counts (its serial field); or
 //                                                "driver", with "file" and "key": the driver
 //                                                counts and keeps the value in that counters
-//                                                file (a path as the spooler sees it), so that
-//                                                it goes on from job to job; "wrap" and
-//                                                "limit" then apply too
+//                                                file (a plain name: the file lies in the
+//                                                user's counter folder), so that it goes on
+//                                                from job to job; "wrap" and "limit" then
+//                                                apply too
 //       { "kind": "date", "font": "ZPL 0", "x_mm": 5, "y_mm": 35, "height_mm": 4,
 //         "date_font": "Best before" },          today's date in the format of the printer's
 //                                                date font of that name
@@ -372,6 +373,10 @@ class CLabelDescription {
   int GetPaperLength() const { return m_nPaperLength; }  // 0.1 mm
   EOrientation GetOrientation() const { return m_orientation; }
   int GetCopies() const { return m_nCopies; }
+  // The label turned a quarter on its paper: the paper's width and length change places and so
+  // does the orientation, so that the page is drawn as before (for a label wider than the
+  // printer that fits it lengthwise).
+  void Turn();
   // The copies asked for in place of the description's own (1 to kMaxCopies).
   void SetCopies(int copies) {
     m_nCopies = copies < 1 ? 1 : copies > kMaxCopies ? kMaxCopies : copies;

@@ -1,12 +1,15 @@
 // Scrolling a window's client area: the pixels already drawn move, the strip that comes free is
 // invalidated, a pending update moves along, and the children may move with them.
 #include <algorithm>
+#include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "platform/base/LastError.h"
 #include "platform/gdi/Draw.h"
 #include "platform/gdi/Fonts.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/Paint.h"
 #include "platform/gdi/Region.h"
 #include "platform/gdi/ScrollWindow.h"
 #include "platform/gdi/WindowDC.h"
@@ -25,6 +28,40 @@ RECT Shifted(RECT r, int dx, int dy) {
   return r;
 }
 
+// Moves the pixels of from (client coordinates) onto target, a rectangle of the same size, on the
+// backing surface of the window's top-level window, within what of the window its parents show.
+void MovePixels(HWND window, const RECT& from, const RECT& target) {
+  HDC dc = GetDC(window);
+  if (!dc) return;
+  {
+    std::lock_guard<std::recursive_mutex> g(QvGdiMutex());
+    std::shared_ptr<QvDeviceContext> object = QvLookupDC(dc);
+    if (object && object->surface) {
+      QvSurface& surface = *object->surface;
+      const POINT o = object->origin;
+      RECT onSurface{target.left + o.x, target.top + o.y, target.right + o.x, target.bottom + o.y};
+      RECT shown{0, 0, surface.Width(), surface.Height()};
+      if (object->systemClip) shown = Intersection(shown, object->systemClip->Box());
+      // Only pixels whose source and target both lie in what is shown move.
+      const int dx = target.left - from.left, dy = target.top - from.top;
+      onSurface = Intersection(onSurface, Intersection(shown, Shifted(shown, dx, dy)));
+      const int width = onSurface.right - onSurface.left;
+      if (width > 0) {
+        auto copyRow = [&](int y) {
+          std::memmove(surface.Row(y) + onSurface.left, surface.Row(y - dy) + onSurface.left - dx,
+                       static_cast<size_t>(width) * sizeof(uint32_t));
+        };
+        // Rows in the order that reads each source row before it is overwritten.
+        if (dy > 0)
+          for (int y = onSurface.bottom - 1; y >= onSurface.top; --y) copyRow(y);
+        else
+          for (int y = onSurface.top; y < onSurface.bottom; ++y) copyRow(y);
+      }
+    }
+  }
+  ReleaseDC(window, dc);
+}
+
 }  // namespace
 
 int ScrollWindowEx(HWND window, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN updateRegion, LPRECT update,
@@ -41,18 +78,7 @@ int ScrollWindowEx(HWND window, int dx, int dy, const RECT* scroll, const RECT* 
   const RECT source = Intersection(area, bounds);
   const RECT target = Intersection(Shifted(source, dx, dy), bounds);
   const RECT from = Shifted(target, -dx, -dy);
-  if ((dx || dy) && !IsRectEmpty(&target)) {
-    // Through a copy: source and target overlap.
-    HDC dc = GetDC(window);
-    const int w = target.right - target.left, h = target.bottom - target.top;
-    HDC copy = QvCreateSurfaceDC(w, h);
-    if (dc && copy) {
-      BitBlt(copy, 0, 0, w, h, dc, from.left, from.top, SRCCOPY);
-      BitBlt(dc, target.left, target.top, w, h, copy, 0, 0, SRCCOPY);
-    }
-    if (copy) DeleteDC(copy);
-    if (dc) ReleaseDC(window, dc);
-  }
+  if ((dx || dy) && !IsRectEmpty(&target)) MovePixels(window, from, target);
   // The uncovered part: the bounds within the area minus the moved pixels.
   const QvRegionData uncovered = QvRegionData::Combine(QvRegionData(source), QvRegionData(target), RGN_DIFF);
   RECT freed = uncovered.Box();

@@ -16,9 +16,13 @@ struct SGridHost {
     grid.AppendCols(20);
     grid.AppendRows(rows);
     for (int c = 0; c < 20; ++c) grid.SetColWidth(c, 70);
-    // Texts in the first rows and columns only: the store is not what is measured.
-    for (int r = 0; r < 40; ++r)
-      for (int c = 0; c < 20; ++c) grid.SetCellText(r, c, u"cell text");
+    // A header row and texts in two columns of every row, so that every part shown holds the
+    // same amount of text whatever the row count.
+    for (int c = 0; c < 20; ++c) grid.SetCellText(0, c, u"Header");
+    for (int r = 1; r < rows; ++r) {
+      grid.SetCellText(r, 0, u"12345");
+      grid.SetCellText(r, 1, u"cell text");
+    }
     grid.UpdateScrollBars();
   }
   ~SGridHost() { host.DestroyWindow(); }

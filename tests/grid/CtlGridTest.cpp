@@ -242,6 +242,13 @@ TEST_F(GridWindow, ScrollingMovesByTheRowsAndCapsAtTheClientHeight) {
   EXPECT_EQ(si.nMin, 1);
   EXPECT_EQ(si.nMax, 79);
   EXPECT_EQ(si.nPage, 4u);
+  // One row down: only the strip that comes free at the bottom is painted anew.
+  ::ValidateRect(g.m_hWnd, nullptr);
+  g.SetTopRow(5);
+  const RECT freed = QvGetUpdateRegion(g.m_hWnd);
+  EXPECT_EQ(freed.top, 80);
+  EXPECT_EQ(freed.bottom, 100);
+  g.SetTopRow(4);
   g.SendMessage(WM_VSCROLL, SB_PAGEDOWN);
   EXPECT_EQ(g.GetTopRow(), 8);
   g.SendMessage(WM_VSCROLL, SB_BOTTOM);

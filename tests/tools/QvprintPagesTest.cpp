@@ -3,6 +3,7 @@
 // without it, and the failures' exit codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -72,6 +73,26 @@ TEST_F(QvprintPages, PicturesEveryPageOfEitherSheetAndChangesNothing) {
     }
   }
   EXPECT_EQ(Run("get Shipping").output + Run("defaults Shipping").output, before);
+}
+
+// Links planted in the output folder under the pictures' names are replaced by the pictures;
+// the files they point to stay as they were, and nothing else is left in the folder.
+TEST_F(QvprintPages, PlantedLinksInTheOutputFolderAreNotFollowed) {
+  fs::create_directories(Out());
+  const std::string victim = root_.File("victim.txt");
+  qvtest::WriteFile(victim, "keep");
+  for (const char* name : {"page-100.png", "page-100.json"})
+    fs::create_symlink(victim, fs::path(Out()) / name);
+  const SRun r = Run("pages Shipping --out '" + Out() + "'");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(qvtest::ReadFile(victim), "keep");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(Out())) {
+    names.push_back(e.path().filename());
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(e.path()))) << e.path();
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"page-100.json", "page-100.png"}));
 }
 
 TEST_F(QvprintPages, ApplySavesThePrinterSettingsAndWithoutItNothingIsWritten) {

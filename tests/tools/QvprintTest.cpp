@@ -267,6 +267,31 @@ TEST_F(QvprintTest, InfoListsDeviceFontsAndLabelPrints) {
   ExpectError(Run({"label", "Labels", dir_.File("missing.json")}), 3, "cannot read the label");
 }
 
+// A label wider than the printer prints is never cut to its width: one that fits lengthwise is
+// printed turned, with every item on the paper; any other is refused with the printer's limits
+// before anything is spooled.
+TEST_F(QvprintTest, ALabelWiderThanThePrinterIsTurnedOrRefused) {
+  ASSERT_EQ(Run({"install"}).code, 0);
+  ASSERT_EQ(Run({"add-printer", "Labels", "--port", "file:" + dir_.File("out.prn")}).code, 0);
+  // 8 x 12 inch: wider than the printer either way.
+  qvtest::WriteFile(dir_.File("wide.json"), R"({"width_mm": 203.2, "height_mm": 304.8, "items": [
+      {"kind": "fill", "x_mm": 190, "y_mm": 2, "width_mm": 10, "height_mm": 3}]})");
+  ExpectError(Run({"label", "Labels", dir_.File("wide.json")}), 2,
+              "is 203.2 mm wide and 304.8 mm long; 'Labels' prints labels of at most 104.");
+  EXPECT_EQ(qvtest::ReadFile(dir_.File("out.prn")), "");
+  EXPECT_EQ(Run({"jobs", "Labels"}).out.find("\tLabels\t"), std::string::npos);
+
+  // 150 x 60 mm: the paper runs 60 mm wide and 150 mm long, the page drawn turned on it.
+  qvtest::WriteFile(dir_.File("turned.json"), R"({"width_mm": 150, "height_mm": 60, "items": [
+      {"kind": "text", "font": "ZPL 0", "x_mm": 140, "y_mm": 2, "height_mm": 5, "text": "Edge"}]})");
+  const Result turned = Run({"label", "Labels", dir_.File("turned.json")});
+  ASSERT_EQ(turned.code, 0) << turned.err;
+  EXPECT_NE(turned.out.find("printed turned, 60.0 mm wide and 150.0 mm long"), std::string::npos) << turned.out;
+  const std::string zpl = qvtest::ReadFile(dir_.File("out.prn"));
+  EXPECT_NE(zpl.find("^FDEdge^FS"), std::string::npos) << zpl;
+  EXPECT_NE(zpl.find("^PW480"), std::string::npos) << zpl;  // 60 mm at 203 dpi
+}
+
 // A label in printer fonts maps neither the font libraries nor libpng into the process that
 // prints it; a label with a PNG image maps libpng only. The dynamic loader lists every object it
 // loads (LD_DEBUG=files), whether linked or opened on first use.

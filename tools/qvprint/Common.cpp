@@ -1,6 +1,7 @@
 // qvprint: text conversions and error descriptions shared by the commands.
 #include <string>
 
+#include "abi/JobErrors.h"
 #include "platform/base/ErrorText.h"
 #include "tools/qvprint/Qvprint.h"
 
@@ -8,16 +9,40 @@ std::string Utf8(const CStringW& text) { return text.ToUtf8(); }
 std::string Utf8(const std::u16string& text) { return CStringW(std::u16string_view(text)).ToUtf8(); }
 CStringW Wide(const std::string& utf8) { return CStringW::FromUtf8(utf8); }
 
-std::string ErrorText(DWORD error) { return QvErrorText(error); }
+// The driver's own codes are named here; the platform's through the layer's table.
+std::string ErrorText(DWORD error) {
+  struct Name {
+    DWORD code;
+    const char* text;
+  };
+  static const Name kDriverNames[] = {
+      {QV_ERROR_COUNTER_NAME,
+       "a counter's file must be a plain name in the user's counter folder (no folder, drive or \"..\") and its key a "
+       "plain name without '='"},
+      {QV_ERROR_COUNTER_FILE,
+       "a counter's file was refused: it is a link, no regular file or not the user's own, or the user's counter "
+       "folder is not the user's own"},
+      {QV_ERROR_COUNTER_READ_ONLY, "a counter's value cannot be stored: its file or the user's counter folder is read-only"},
+      {QV_ERROR_COUNTER_STORE, "a counter's value cannot be stored: the disk is full or the file system failed"},
+  };
+  for (const Name& n : kDriverNames)
+    if (n.code == error) return std::string(n.text) + " (error " + std::to_string(error) + ")";
+  return QvErrorText(error);
+}
 
 int JobFailureExit(DWORD error) {
   switch (error) {
     case ERROR_HANDLE_EOF:
     case ERROR_INVALID_DATA:
     case ERROR_GEN_FAILURE:
+    case QV_ERROR_COUNTER_NAME:
       return kExitDamaged;
     case ERROR_ACCESS_DENIED:
+    case QV_ERROR_COUNTER_FILE:
+    case QV_ERROR_COUNTER_READ_ONLY:
       return kExitDenied;
+    case QV_ERROR_COUNTER_STORE:
+      return kExitFailed;
     case ERROR_BAD_FORMAT:
     case ERROR_MOD_NOT_FOUND:
     case ERROR_PROC_NOT_FOUND:

@@ -12,11 +12,13 @@
 #include <span>
 
 #include "abi/ModuleNames.h"
+#include "driver/DevCapabilities.h"
 #include "driver/DrvPrivateDevMode.h"
 #include "modules/grx/BlockOptions.h"
 #include "modules/grx/GrxError.h"
 #include "modules/grx/LabelDescription.h"
 #include "platform/spooler/DriverCalls.h"
+#include "platform/spooler/DriverInterface.h"
 #include "platform/spooler/PrinterDC.h"
 #include "tools/qvprint/LoadedModule.h"
 #include "tools/qvprint/Printer.h"
@@ -91,6 +93,36 @@ int IntOption(const SQvprintArgs& args, const char* option, int low, int high) {
   return n;
 }
 
+std::string Millimetres(int tenths) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%d.%d mm", tenths / 10, tenths % 10);
+  return text;
+}
+
+// The driver cuts a page to the printer's largest paper (DC_MAXEXTENT, 0.1 mm): a label wider
+// than the printhead that fits lengthwise is printed turned, its page drawn as it is; any other
+// label that does not fit is refused before anything is spooled, never printed in part.
+void FitLabelToPrinter(grx::CLabelDescription& label, const std::string& labelPath, HMODULE driver, HANDLE printer,
+                       const CStringW& name) {
+  const auto caps = reinterpret_cast<PFN_DrvDeviceCapabilities>(GetProcAddress(driver, "DrvDeviceCapabilities"));
+  if (!caps) throw CQvprintError(kExitModule, "the driver module of '" + Utf8(name) + "' lacks DrvDeviceCapabilities");
+  const DWORD extent = caps(printer, const_cast<LPWSTR>(name.GetString()), DC_MAXEXTENT, nullptr, nullptr);
+  if (extent == 0xFFFFFFFFu) return;  // the driver names no limit
+  const int maxWidth = LOWORD(extent), maxLength = HIWORD(extent);
+  const int width = label.GetPaperWidth(), length = label.GetPaperLength();
+  if (width <= maxWidth && length <= maxLength) return;
+  if (width > maxWidth && length <= maxWidth && width <= maxLength) {
+    label.Turn();
+    std::printf("the label is %s wide, wider than '%s' prints (%s): printed turned, %s wide and %s long\n",
+                Millimetres(width).c_str(), Utf8(name).c_str(), Millimetres(maxWidth).c_str(), Millimetres(length).c_str(),
+                Millimetres(width).c_str());
+    return;
+  }
+  throw CQvprintError(kExitUsage, "the label " + labelPath + " is " + Millimetres(width) + " wide and " +
+                                      Millimetres(length) + " long; '" + Utf8(name) + "' prints labels of at most " +
+                                      Millimetres(maxWidth) + " wide and " + Millimetres(maxLength) + " long");
+}
+
 }  // namespace
 
 DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPath, const SLabelHalftoning& halftoning,
@@ -125,6 +157,7 @@ DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPat
                         dm->dmOrientation == DMORIENT_LANDSCAPE ? grx::EOrientation::Landscape : grx::EOrientation::Portrait,
                         dm->dmCopies);
   }
+  FitLabelToPrinter(*label, labelPath, driver.Get(), printer.Get(), name);
   const std::vector<BYTE> devMode = HasHalftoning(halftoning) ? WithHalftoning(defaults, halftoning) : std::vector<BYTE>();
   PrepareSpooling();
   CPrinterContext dc(name, devMode);

@@ -4,7 +4,10 @@
 // again, and with --apply the sheet's Apply and OK save what the pages changed. Jobs the pages
 // print (the test print) are despooled as `qvprint label` despools its own, and the message
 // boxes the pages show are told on stdout.
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -174,12 +177,6 @@ std::vector<int> SheetPageIds(const std::string& printerName, bool document) {
   return ids;
 }
 
-bool WritePicture(HWND sheet, const std::string& png) {
-  if (!QvRenderWindow(sheet, png.c_str()))
-    throw CQvprintError(kExitFailed, "cannot write " + png + ": " + ErrorText(GetLastError()));
-  return true;
-}
-
 // Whether this user may change the printer (the sheet is read-only otherwise).
 bool MayChangePrinter(const std::string& printerName) {
   HANDLE h = nullptr;
@@ -189,6 +186,42 @@ bool MayChangePrinter(const std::string& printerName) {
   ClosePrinter(h);
   return true;
 }
+
+// The pictures are made in a fresh folder of their own inside the output folder and then take
+// their names' places in it: a link planted under one of those names is replaced, never
+// followed.
+class CPictureFolder {
+ public:
+  explicit CPictureFolder(const std::string& outDir) : m_outDir(outDir) {
+    std::string pattern = (fs::path(outDir) / ".qvprint-pages-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw CQvprintError(kExitFailed, "cannot make a folder in " + outDir);
+    m_fresh = pattern;
+  }
+  ~CPictureFolder() {
+    std::error_code ec;
+    fs::remove_all(m_fresh, ec);
+  }
+  CPictureFolder(const CPictureFolder&) = delete;
+  CPictureFolder& operator=(const CPictureFolder&) = delete;
+
+  // Writes the window's picture and tree as <stem>.png and <stem>.json; the picture's path.
+  std::string Render(HWND window, const std::string& stem) const {
+    const std::string png = (fs::path(m_outDir) / (stem + ".png")).string();
+    const std::string made = (fs::path(m_fresh) / (stem + ".png")).string();
+    if (!QvRenderWindow(window, made.c_str()))
+      throw CQvprintError(kExitFailed, "cannot write " + png + ": " + ErrorText(GetLastError()));
+    for (const char* ext : {".png", ".json"}) {
+      const std::string from = (fs::path(m_fresh) / (stem + ext)).string();
+      const std::string to = (fs::path(m_outDir) / (stem + ext)).string();
+      if (std::rename(from.c_str(), to.c_str()) != 0)
+        throw CQvprintError(kExitFailed, "cannot write " + to + ": " + std::strerror(errno));
+    }
+    return png;
+  }
+
+ private:
+  std::string m_outDir, m_fresh;
+};
 
 }  // namespace
 
@@ -226,14 +259,13 @@ std::vector<std::string> RenderPrinterPages(const std::string& printerName, cons
   // Each page in turn, pictured as the user sees it inside the sheet.
   std::vector<std::string> files;
   std::vector<int> ids;
+  const CPictureFolder pictures(outDir);
   for (int i = 0; i < sheet.PageCount(); ++i) {
     if (!sheet.SelectPage(i)) throw CQvprintError(kExitFailed, "page " + std::to_string(i + 1) + " cannot be shown");
     QvPumpMessages();
     const int id = i < static_cast<int>(pageIds.size()) ? pageIds[static_cast<size_t>(i)] : i + 1;
     ids.push_back(id);
-    const std::string png = (fs::path(outDir) / ("page-" + std::to_string(id) + ".png")).string();
-    WritePicture(sheet.Window(), png);
-    files.push_back(png);
+    files.push_back(pictures.Render(sheet.Window(), "page-" + std::to_string(id)));
   }
 
   std::set<int> changedPages;
@@ -258,10 +290,7 @@ std::vector<std::string> RenderPrinterPages(const std::string& printerName, cons
   for (int i : changedPages) {
     sheet.SelectPage(i);
     QvPumpMessages();
-    const std::string png =
-        (fs::path(outDir) / ("page-" + std::to_string(ids[static_cast<size_t>(i)]) + "-after.png")).string();
-    WritePicture(sheet.Window(), png);
-    files.push_back(png);
+    files.push_back(pictures.Render(sheet.Window(), "page-" + std::to_string(ids[static_cast<size_t>(i)]) + "-after"));
   }
 
   if (!apply) {

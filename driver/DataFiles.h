@@ -54,8 +54,15 @@ BOOL TrimTextField(WCHAR (&field)[N]) {
   return TrimTextField(field, N);
 }
 
+// TRUE when the file reads as a font-cartridge description: an INI text whose first cartridge
+// section ("Font Cartridge0") names its cartridge.
+BOOL IsCartridgeDescriptionFile(LPCWSTR path);
+
 // A message of a format string resource, through the library message box with an OK button.
 int ShowMessageId(HWND owner, UINT formatId, ...);
+// An OK message box over the dialog whose caption and format are string resources, the text
+// formatted with the arguments into at most 1024 characters; then the control gets the focus.
+int ShowMessageAndFocus(CWnd* dialog, CWnd* control, UINT captionId, UINT formatId, ...);
 // A message of a format string resource formatted into at most 1023 characters, shown with an
 // empty title and the given message-box type; the button pressed.
 int DrvMessageBox(HWND owner, UINT type, UINT formatId, ...);

@@ -210,6 +210,20 @@ int ShowMessageId(HWND, UINT formatId, ...) {
   return answer;
 }
 
+int ShowMessageAndFocus(CWnd* dialog, CWnd* control, UINT captionId, UINT formatId, ...) {
+  CStringW caption, format, text;
+  caption.LoadString(captionId);
+  format.LoadString(formatId);
+  va_list args;
+  va_start(args, formatId);
+  text.FormatV(format.GetString(), args);
+  va_end(args);
+  if (text.GetLength() > 1024) text = text.Left(1024);
+  const int answer = MessageBoxW(dialog ? dialog->m_hWnd : nullptr, text.GetString(), caption.GetString(), MB_OK);
+  if (control && control->m_hWnd) control->SetFocus();
+  return answer;
+}
+
 int DrvMessageBox(HWND owner, UINT type, UINT formatId, ...) {
   CStringW format;
   format.LoadString(formatId);

@@ -517,6 +517,9 @@ LONG AppDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
         std::unique_ptr<CDev> dev(reinterpret_cast<CDev*>(info->UserData));
         info->UserData = 0;
         if (dev && dev->bChanged) {
+          // A focused edit stores its text once more as the sheet's windows go, after OK's
+          // validation: what leaves is validated again.
+          dev->ValidateDevMode();
           // The device mode leaves only through the caller's output, at most its size.
           if (dev->pCallerDevModeOut && header)
             std::memcpy(dev->pCallerDevModeOut, dev->pDevMode.get(), std::min<DWORD>(header->cbOut, ModelDevModeBytes(*dev)));

@@ -17,9 +17,6 @@
 
 namespace {
 
-// The process-wide decimal separator of the value binding.
-std::atomic<char16_t> g_decimalSeparator{u'.'};
-
 bool IsBlank(WCHAR c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f'; }
 
 // Closes a file handle when it goes.
@@ -253,12 +250,6 @@ CSize GetClientSize(CWnd* window) {
   return CSize(rc.right - rc.left, rc.bottom - rc.top);
 }
 
-void ReadDecimalSeparator() {
-  WCHAR separator[8] = {};
-  if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8) == 2) g_decimalSeparator = separator[0];
-}
-
-WCHAR GetDecimalSeparator() { return g_decimalSeparator; }
 
 void CopyTextField(WCHAR* field, size_t capacity, const WCHAR* text) {
   size_t n = 0;

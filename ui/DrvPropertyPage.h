@@ -50,7 +50,9 @@ class CDrvPropertyPage : public CCtlPropertyPage {
   BOOL OnSetActive() override;
   // Brings the device mode into its allowed values before every reload.
   void OnBeforeLoad() override;
-  // Refreshes the halftone preview or the units when their controls changed, then reloads.
+  // Refreshes the halftone preview or the units when their controls changed, reloads, and marks
+  // the page changed when the device mode changed (or a command's notice came), so that the
+  // sheet enables Apply.
   void OnDataChanged(CWnd* pSender) override;
 
   // The factories. Each edge is an SCtlEdge {reference, edge, offset in dialog units}, in the
@@ -121,10 +123,14 @@ class CDrvPropertyPage : public CCtlPropertyPage {
   // Takes the object into the page's list, gives it the child hooks and creates it.
   BOOL AddOwned(std::unique_ptr<CWnd> control, SCtlCreateDat& dat);
 
+  // Keeps the device mode as the page last showed it; TRUE when it differs from the one kept.
+  bool TakeDevModeSnapshot();
+
   CDev* m_pDevice;  // not owned
   int m_nPageId;
   int m_bPrinterPage;
   std::vector<std::unique_ptr<CWnd>> m_controls;  // in creation order
+  std::vector<BYTE> m_shownDevMode;               // the device mode as the page last showed it
 
   LRESULT OnGetHelpFile(WPARAM wParam, LPARAM lParam);
   LRESULT OnGetFontMessage(WPARAM wParam, LPARAM lParam);

@@ -688,11 +688,21 @@ CLabelDescription CLabelDescription::Parse(std::string_view text, const ImageLoa
       r.FailKey("document", "is longer than " + std::to_string(kMaxNameLength) + " characters");
     label.m_name = std::move(wide);
   }
-  label.m_nPaperWidth = *r.Length("width_mm", true, 1, false, 10);
-  label.m_nPaperLength = *r.Length("height_mm", true, 1, false, 10);
+  // What the description leaves out is the printer's (TakeDefaults); the size has both sides or
+  // neither.
+  const std::optional<int32_t> width = r.Length("width_mm", false, 1, false, 10);
+  const std::optional<int32_t> length = r.Length("height_mm", false, 1, false, 10);
+  if (width.has_value() != length.has_value())
+    r.FailKey(width ? "height_mm" : "width_mm", width ? "is needed with width_mm" : "is needed with height_mm");
+  label.m_bSize = width.has_value();
+  label.m_nPaperWidth = width.value_or(0);
+  label.m_nPaperLength = length.value_or(0);
+  label.m_bOrientation = doc.is_object() && doc.contains("orientation");
   label.m_orientation =
       r.Choice("orientation", {"portrait", "landscape"}, 0) == 0 ? EOrientation::Portrait : EOrientation::Landscape;
-  label.m_nCopies = static_cast<int>(r.Integer("copies", 1, kMaxCopies).value_or(1));
+  const std::optional<int64_t> copies = r.Integer("copies", 1, kMaxCopies);
+  label.m_bCopies = copies.has_value();
+  label.m_nCopies = static_cast<int>(copies.value_or(1));
   if (const json* items = r.Find("items")) {
     if (!items->is_array()) r.FailKey("items", "must be an array, not " + std::string(TypeName(*items)));
     if (items->size() > kMaxItems)
@@ -738,6 +748,22 @@ CLabelDescription CLabelDescription::LoadFile(const std::string& path) {
   return Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), dir);
 }
 
+void CLabelDescription::TakeDefaults(int paperWidth, int paperLength, EOrientation orientation, int copies) {
+  if (!m_bSize && paperWidth > 0 && paperLength > 0) {
+    m_nPaperWidth = paperWidth;
+    m_nPaperLength = paperLength;
+    m_bSize = true;
+  }
+  if (!m_bOrientation) {
+    m_orientation = orientation;
+    m_bOrientation = true;
+  }
+  if (!m_bCopies && copies > 0) {
+    m_nCopies = copies > kMaxCopies ? kMaxCopies : copies;
+    m_bCopies = true;
+  }
+}
+
 void CLabelDescription::Turn() {
   std::swap(m_nPaperWidth, m_nPaperLength);
   m_orientation = m_orientation == EOrientation::Portrait ? EOrientation::Landscape : EOrientation::Portrait;
@@ -745,6 +771,7 @@ void CLabelDescription::Turn() {
 
 CPageGeometry CLabelDescription::GetPageGeometry(const SRenderOptions& o) const {
   CheckOptions(o);
+  if (!m_bSize) throw CGrxError("the label has no size: give width_mm and height_mm, or take the printer's");
   // As the driver sizes the page: the paper width on the x axis, its length on the y axis, the
   // two swapped for landscape.
   int width = CPageGeometry::ToDots(int64_t{m_nPaperWidth} * 10, o.nDpiX);

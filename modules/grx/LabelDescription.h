@@ -8,6 +8,8 @@
 //     "copies": 1,                               1 to 9999: one page with that copy count
 //                                                for a driver that makes the copies, else
 //                                                one page per copy
+//                                                (size, orientation and copies left out are
+//                                                the printer's: TakeDefaults)
 //     "items": [                                 drawn in order, later over earlier
 //       { "kind": "image", "file": "logo.png",   PNG or BMP, relative to the description
 //         "x_mm": 5, "y_mm": 5,                  top-left corner on the page
@@ -376,7 +378,18 @@ class CLabelDescription {
   // printer that fits it lengthwise).
   void Turn();
   // The copies asked for in place of the description's own (1 to kMaxCopies).
-  void SetCopies(int copies) { m_nCopies = copies < 1 ? 1 : copies > kMaxCopies ? kMaxCopies : copies; }
+  void SetCopies(int copies) {
+    m_nCopies = copies < 1 ? 1 : copies > kMaxCopies ? kMaxCopies : copies;
+    m_bCopies = true;
+  }
+  // Whether the description gives its size (both sides), orientation and copies; a label without
+  // a size cannot be rendered until it takes one.
+  bool HasSize() const { return m_bSize; }
+  bool HasOrientation() const { return m_bOrientation; }
+  bool HasCopies() const { return m_bCopies; }
+  // What the description leaves out, from a device mode (the printer's defaults): the size in
+  // 0.1 mm (when both sides are positive), the orientation, the copies (capped at kMaxCopies).
+  void TakeDefaults(int paperWidth, int paperLength, EOrientation orientation, int copies);
   const std::optional<std::u16string>& GetDocumentName() const { return m_name; }
   const std::vector<std::unique_ptr<CLabelItem>>& GetItems() const { return m_items; }
   // An item made in code, drawn after the described ones.
@@ -400,6 +413,7 @@ class CLabelDescription {
   int m_nPaperLength = 0;
   EOrientation m_orientation = EOrientation::Portrait;
   int m_nCopies = 1;
+  bool m_bSize = false, m_bOrientation = false, m_bCopies = false;  // given by the description
   std::optional<std::u16string> m_name;
   std::vector<std::unique_ptr<CLabelItem>> m_items;
 };

@@ -88,6 +88,9 @@ BOOL EndPagePrinter(HANDLE hPrinter);
 BOOL EndDocPrinter(HANDLE hPrinter);
 // Cancels the open job: its port is closed, its spool data dropped, its record marked deleted.
 BOOL AbortPrinter(HANDLE hPrinter);
+// Level 1: a job of the handle's printer (ERROR_INVALID_PARAMETER for another printer's or an
+// unknown one). A failed job's pStatus describes its error (QvErrorText), else it is null.
+BOOL GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded);
 
 // ---- Installation and inspection (tools and tests; not part of the platform interface) ------
 

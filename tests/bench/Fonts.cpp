@@ -25,7 +25,7 @@
 #include "abi/RecordStream.h"
 #include "spool/TextData.h"
 #include "tests/bench/BenchPrinter.h"
-#include "tools/qvprint/DriverBinding.h"
+#include "tests/support/DriverBinding.h"
 #include "tools/qvprint/Qvprint.h"
 
 namespace {

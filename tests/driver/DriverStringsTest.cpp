@@ -32,6 +32,12 @@ TEST_F(DriverStrings, EveryIdTheDriverUsesIsThere) {
   // profiles, item lists, the date lists, the language code, the barcode type names and the date
   // introducer.
   std::vector<UINT> ids = {2, 13, 14, 15, 162, 186, 194, 196, 198, 464, 519, 520, 521, 523, 524, 532, 612, 614, 620, 721, 724, 737, 738, 739, 740, 762};
+  // The pages' buttons and settings, the panels' labels and choices, the test print's outcome,
+  // the dialogs' OK and Cancel and the about boxes' lines.
+  for (UINT id : {10, 29, 30, 31, 46, 47, 213, 401, 611, 613, 621, 703, 704, 705, 706, 719, 720, 722, 723, 22, 23, 24,
+                  25, 26, 63, 64, 97, 98, 99, 101, 128, 130, 131, 595, 718, 775})
+    ids.push_back(id);
+  for (UINT id = 32; id <= 45; ++id) ids.push_back(id);
   for (UINT id = 627; id <= 692; ++id) ids.push_back(id);  // barcode types 1-66
   for (UINT id = 763; id <= 769; ++id) ids.push_back(id);  // barcode types 67-73
   // The printer-object dialogs: buttons, soft fonts, cartridges and mapping, the cartridge

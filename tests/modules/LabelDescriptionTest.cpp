@@ -91,7 +91,8 @@ TEST(LabelDescription, RefusedDescriptionsNameTheProblem) {
   } cases[] = {
       {"{\"width_mm\": 50,", "not valid JSON"},
       {"[1, 2]", "must be an object, not an array"},
-      {R"({"height_mm": 30})", "\"width_mm\" is missing"},
+      {R"({"height_mm": 30})", "\"width_mm\" is needed with height_mm"},
+      {R"({"width_mm": 30})", "\"height_mm\" is needed with width_mm"},
       {R"({"width_mm": "50", "height_mm": 30})", "\"width_mm\" must be a number from 1 to 3000 mm, not a string"},
       {R"({"width_mm": 0.5, "height_mm": 30})", "\"width_mm\" must be a number from 1 to 3000 mm"},
       {R"({"width_mm": 3000.5, "height_mm": 30})", "\"width_mm\" must be a number"},
@@ -154,6 +155,34 @@ TEST(LabelDescription, ValuesAndDefaults) {
       SImages().Loader());
   EXPECT_EQ(*named.GetDocumentName(), u"Gr\u00fc\u00dfe \U0001F600");
   EXPECT_EQ(named.GetCopies(), 9999);
+}
+
+TEST(LabelDescription, WhatTheDescriptionLeavesOutIsThePrinters) {
+  struct SCase {
+    const char* json;
+    int width, length;
+    grx::EOrientation orientation;
+    int copies;
+  } cases[] = {
+      // Silent: the printer's size, orientation and copies.
+      {"{}", 1016, 1524, grx::EOrientation::Landscape, 3},
+      // What the description gives wins.
+      {R"({"width_mm": 50, "height_mm": 30, "orientation": "portrait", "copies": 2})", 500, 300,
+       grx::EOrientation::Portrait, 2},
+      {R"({"copies": 7})", 1016, 1524, grx::EOrientation::Landscape, 7},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.json);
+    auto label = CLabelDescription::Parse(c.json, SImages().Loader());
+    label.TakeDefaults(1016, 1524, grx::EOrientation::Landscape, 3);
+    EXPECT_EQ(label.GetPaperWidth(), c.width);
+    EXPECT_EQ(label.GetPaperLength(), c.length);
+    EXPECT_EQ(label.GetOrientation(), c.orientation);
+    EXPECT_EQ(label.GetCopies(), c.copies);
+  }
+  // A label that still has no size is refused when it is rendered.
+  const auto sizeless = CLabelDescription::Parse("{}", SImages().Loader());
+  EXPECT_THROW(sizeless.Render(grx::SRenderOptions{}), grx::CGrxError);
 }
 
 TEST(LabelDescription, ImagePlacementScalingAndThreshold) {

@@ -629,6 +629,22 @@ TEST_F(SpoolerTest, RawJobsAppendToAFilePortAndAreRecorded) {
   EXPECT_EQ(one.status, jobs[1].status);
   EXPECT_FALSE(QvGetJob(jobs[1].id + 100, one));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  // The platform's level 1 record of a job: its size asked first, then the job as printed; a
+  // job that is not there is refused.
+  DWORD needed = 0;
+  EXPECT_FALSE(GetJobW(p.h, jobs[0].id, 1, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  std::vector<BYTE> record(needed);
+  ASSERT_TRUE(GetJobW(p.h, jobs[0].id, 1, record.data(), needed, &needed));
+  const auto* info = reinterpret_cast<const JOB_INFO_1W*>(record.data());
+  EXPECT_EQ(info->JobId, jobs[0].id);
+  EXPECT_EQ(std::u16string(info->pDocument), u"Doc");
+  EXPECT_TRUE(info->Status & JOB_STATUS_PRINTED);
+  EXPECT_EQ(info->pStatus, nullptr);
+  EXPECT_FALSE(GetJobW(p.h, jobs[1].id + 100, 1, record.data(), needed, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_FALSE(GetJobW(p.h, jobs[0].id, 2, record.data(), needed, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_LEVEL));
 
   // Outside a document nothing can be written.
   DWORD written = 99;

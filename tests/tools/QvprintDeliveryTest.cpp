@@ -292,6 +292,19 @@ TEST_F(QvprintDeliveryTest, AnotherUserIsRefusedTheSpoolersOwnOperations) {
   EXPECT_EQ(Run({"delete-printer", "Labels"}).code, 0);  // its administrator may
 }
 
+// A user who may not change the printer gets its sheet read-only: --apply saves nothing and says
+// so (access denied), where it said "applied" before.
+TEST_F(QvprintDeliveryTest, ApplyOnAReadOnlyPrinterSheetSaysNothingWasApplied) {
+  if (geteuid() != 0) GTEST_SKIP() << "running as a second user needs root";
+  const std::vector<std::string> nobody = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+  std::filesystem::create_directories(dir_.File("pictures"));
+  OpenToAll(dir_.Path());
+  const SQvprintResult r = Run({"pages", "Labels", "--out", dir_.File("pictures"), "--apply"}, nobody);
+  ExpectQvprintError(r, 5, "nothing was applied");
+  EXPECT_EQ(r.out.find("applied:"), std::string::npos) << r.out;
+  EXPECT_EQ(Run({"pages", "Labels", "--out", dir_.File("pictures"), "--apply"}).code, 0);  // its administrator may
+}
+
 // jobs lists the jobs with their outcome; a print killed while it waited for its port is found
 // at the next start and ends as failed; cancel refuses what it cannot end.
 TEST_F(QvprintDeliveryTest, JobsShowsAKilledPrintAsFailed) {

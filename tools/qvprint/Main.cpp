@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <set>
 
-#include "dialogs/DrvObjectDialogs.h"
 #include "platform/store/Store.h"
 #include "platform/base/PendingWork.h"
 #include "tools/qvprint/Qvprint.h"
@@ -302,8 +301,6 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
   // A file-size limit makes a write fail (reported as a full disk) rather than end the program.
   signal(SIGXFSZ, SIG_IGN);
-  // The pages of the driver copy this program links open the printer-object dialogs.
-  DrvRegisterObjectDialogs();
   try {
     return Run(argc, argv);
   } catch (const CQvprintError& e) {

@@ -3,9 +3,13 @@
 
 #include "dialogs/DrvBarcodeFontsDlg.h"
 #include "dialogs/DrvCounterFontsDlg.h"
+#include "dialogs/DrvCustomCodeDlg.h"
 #include "dialogs/DrvDateFontsDlg.h"
 #include "dialogs/DrvFontMappingDlg.h"
 #include "dialogs/DrvLabelAdjust.h"
+#include "dialogs/DrvMediaDatabaseDlg.h"
+#include "dialogs/DrvTailorCodesDlg.h"
+#include "dialogs/SelectProfileDlg.h"
 #include "dialogs/SeparatorPageDlg.h"
 #include "util/MsgBox.h"
 
@@ -51,6 +55,36 @@ INT_PTR CDrvObjectDialogs::SeparatorPage(CDev* device, CWnd* parent, CStringW& p
   dlg.strPath = path;
   const INT_PTR result = dlg.DoModal();
   if (result == IDOK) path = dlg.strPath;
+  return result;
+}
+
+INT_PTR CDrvObjectDialogs::TailorCodes(CDev* device, CWnd* parent) {
+  CDrvTailorCodesDlg dlg(device, parent);
+  return dlg.DoModal();
+}
+INT_PTR CDrvObjectDialogs::SelectTailorProfile(CDev* device, CWnd* parent, CStringW& path) {
+  CSelectProfileDlg dlg(device, kTailorCodeFileHeader, kTailorCodeFilePattern, 532, parent);
+  const INT_PTR result = dlg.DoModal();
+  if (result == IDOK) path = dlg.ChosenPath();
+  return result;
+}
+
+INT_PTR CDrvObjectDialogs::MediaDatabase(CDev* device, CWnd* parent, CPrnMedia& workingCopy, SPrnMedium& chosen) {
+  CDrvMediaDatabaseDlg dlg(device, parent);
+  dlg.m_copy = workingCopy;
+  const INT_PTR result = dlg.DoModal();
+  if (result == IDOK) {
+    workingCopy = dlg.m_copy;
+    chosen = dlg.m_chosen;
+  }
+  return result;
+}
+
+INT_PTR CDrvObjectDialogs::CustomCode(CDev* device, CWnd* parent, SCustomCodeBlock& slots) {
+  CDrvCustomCodeDlg dlg(device, parent);
+  dlg.m_slots = slots;
+  const INT_PTR result = dlg.DoModal();
+  if (result == IDOK) slots = dlg.m_slots;
   return result;
 }
 

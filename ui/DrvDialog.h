@@ -4,6 +4,7 @@
 // collects its control descriptors first and creates them together when the window is made.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -20,6 +21,11 @@ inline constexpr DWORD kDrvSizingDialogStyle = 0x94cc0000u;
 // Copies the device's help-file path into the caller's buffer of `capacity` characters. A path
 // that does not fit whole gives an empty text: a cut path would name another file.
 void DrvCopyHelpFilePath(CDev* device, WPARAM capacity, LPARAM buffer);
+
+// The format of the string resource (one integer conversion) with the first n = 1, 2, ... for
+// which `taken` answers false; at most count + 1 numbers are tried, so with `count` names in use
+// one is always free.
+CStringW DrvFirstFreeName(UINT formatId, int count, const std::function<bool(const CStringW&)>& taken);
 
 class CDrvDialog : public CCtlDialog {
   DECLARE_DYNAMIC(CDrvDialog)

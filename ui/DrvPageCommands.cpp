@@ -10,6 +10,7 @@
 #include "driver/DataFiles.h"
 #include "driver/Dev.h"
 #include "driver/DrvPrivateDevMode.h"
+#include "driver/Media.h"
 #include "driver/ModelDescriptor.h"
 #include "driver/PrnProp.h"
 #include "platform/files/Files.h"
@@ -92,14 +93,62 @@ void CDrvPropertyPage::OnSeparatorPage() {
   if (dialogs->SeparatorPage(m_pDevice, this, path) == IDOK) m_pDevice->pPrnProp->SeparatorPage = path;
 }
 
-// The pictures, formats, media database, custom code and tailor-code dialogs are not part of
-// this build: their commands say so rather than doing nothing.
+// The pictures and formats dialogs are not part of this build: their commands say so rather
+// than doing nothing.
 void CDrvPropertyPage::OnPictures() { RefuseCommand(); }
 void CDrvPropertyPage::OnFormats() { RefuseCommand(); }
-void CDrvPropertyPage::OnMediaDatabase() { RefuseCommand(); }
-void CDrvPropertyPage::OnCustomCode() { RefuseCommand(); }
-void CDrvPropertyPage::OnTailorProfile() { RefuseCommand(); }
-void CDrvPropertyPage::OnTailorCodes() { RefuseCommand(); }
+
+// The custom codes go back to the device on OK; it keeps them while it lives.
+void CDrvPropertyPage::OnCustomCode() {
+  IDrvObjectDialogs* dialogs = ObjectDialogs();
+  if (!dialogs) return;
+  SCustomCodeBlock slots = m_pDevice->pPrnProp->CustomCodes;
+  if (dialogs->CustomCode(m_pDevice, this, slots) == IDOK) m_pDevice->pPrnProp->CustomCodes = slots;
+}
+
+void CDrvPropertyPage::OnMediaDatabase() {
+  IDrvObjectDialogs* dialogs = ObjectDialogs();
+  if (!dialogs) return;
+  CPrnMedia copy;
+  copy = m_pDevice->pPrnProp->Media;
+  SPrnMedium chosen{};
+  if (dialogs->MediaDatabase(m_pDevice, this, copy, chosen) != IDOK) return;
+  CPrnMedia& media = m_pDevice->pPrnProp->Media;
+  media = copy;
+  // The chosen medium by its id, before the media are numbered again: it may have been deleted.
+  int index = -1;
+  if (chosen.szDisplayName[0])
+    for (int i = 0; i < media.GetSize() && index < 0; ++i)
+      if (media[i].nId == chosen.nId) index = i;
+  // Numbered as a load numbers them, so that a medium's id and its index (its paper size) agree.
+  NumberMedia(media);
+  if (!media.bSaved) {
+    m_pDevice->WinBeginAccessRegistry(TRUE);
+    m_pDevice->SaveMediaList();
+    m_pDevice->RegisterForms(media, FALSE);
+    m_pDevice->WinEndAccessRegistry();
+    media.bSaved = 1;
+  }
+  if (index >= 0) ApplyMedium(media[index], index);
+  CWnd* child = GetDlgItem(371);
+  SendMessage(WM_CTL_DATACHANGED, CTL_CHANGE_DIRECT, reinterpret_cast<LPARAM>(child ? child->m_hWnd : nullptr));
+}
+
+void CDrvPropertyPage::OnTailorProfile() {
+  IDrvObjectDialogs* dialogs = ObjectDialogs();
+  if (!dialogs) return;
+  CStringW path;
+  if (dialogs->SelectTailorProfile(m_pDevice, this, path) != IDOK) return;
+  CPrnTailorCodes& codes = m_pDevice->pPrnProp->TailorCodes;
+  if (path.IsEmpty())
+    m_pDevice->EnableAllTailorCodes(codes);
+  else
+    m_pDevice->ImportTailorCodes(codes, path.GetString());
+}
+
+void CDrvPropertyPage::OnTailorCodes() {
+  if (IDrvObjectDialogs* dialogs = ObjectDialogs()) dialogs->TailorCodes(m_pDevice, this);
+}
 
 void CDrvPropertyPage::OnPrinterCommand() { m_nLastCommandResult = m_pDevice->SendRawJob(); }
 

@@ -7,20 +7,19 @@
 #include "platform/ui/CommonControls.h"
 #include "platform/ui/CommonDialogs.h"
 #include "ui/DrvFileDialog.h"
+#include "ui/DrvLayout.h"
 
 IMPLEMENT_DYNAMIC(CDrvCustomCodeDlg, CDrvDialog)
 
 namespace {
 
-constexpr LONGLONG P = CTL_REF_PARENT, S = CTL_REF_SELF, PM = CTL_REF_PERMILLE, PREV = CTL_REF_PREV,
-                   NEXT = CTL_REF_NEXT, PREF = CTL_REF_PREFSIZE;
-constexpr int L = CTL_EDGE_LEFT, T = CTL_EDGE_TOP, R = CTL_EDGE_RIGHT, B = CTL_EDGE_BOTTOM;
+using namespace drvlayout;
 constexpr DWORD kTree = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
                         TVS_SHOWSELALWAYS;
 constexpr DWORD kCheck = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | BS_LEFTTEXT;
-constexpr DWORD kRadio = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON;
-constexpr DWORD kEdit = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
-constexpr DWORD kPush = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+constexpr DWORD kRadio = kRadioStyle;
+constexpr DWORD kEdit = kEditStyle;
+constexpr DWORD kPush = kButtonStyle;
 
 constexpr UINT IDS_TITLE = 247;
 constexpr UINT kTreeStrip = 146;  // nine pictures of 16 x 16

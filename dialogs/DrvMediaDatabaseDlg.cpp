@@ -7,6 +7,7 @@
 #include "driver/DataFiles.h"
 #include "driver/Dev.h"
 #include "driver/ModelDescriptor.h"
+#include "ui/DrvLayout.h"
 #include "util/LibraryFont.h"
 #include "util/MsgBox.h"
 #include "util/MulString.h"
@@ -15,15 +16,13 @@ IMPLEMENT_DYNAMIC(CDrvMediaDatabaseDlg, CDrvDialog)
 
 namespace {
 
-constexpr LONGLONG P = CTL_REF_PARENT, S = CTL_REF_SELF, PM = CTL_REF_PERMILLE, PREV = CTL_REF_PREV,
-                   PREV2 = CTL_REF_PREV2, PREV4 = CTL_REF_PREV - 3, NEXT = CTL_REF_NEXT, PREF = CTL_REF_PREFSIZE;
-constexpr int L = CTL_EDGE_LEFT, T = CTL_EDGE_TOP, R = CTL_EDGE_RIGHT, B = CTL_EDGE_BOTTOM;
-constexpr DWORD kLabel = WS_CHILD | WS_VISIBLE | WS_GROUP;
-constexpr DWORD kEdit = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
+using namespace drvlayout;
+constexpr DWORD kLabel = kLabelStyle;
+constexpr DWORD kEdit = kEditStyle;
 constexpr DWORD kTypes = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS;
-constexpr DWORD kRadio = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON;
+constexpr DWORD kRadio = kRadioStyle;
 constexpr DWORD kList = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_SORT | LBS_OWNERDRAWFIXED;
-constexpr DWORD kPush = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+constexpr DWORD kPush = kButtonStyle;
 
 constexpr UINT IDS_TITLE = 133;
 constexpr UINT IDS_TYPE_NAMES = 155;  // all types, then types 1 to 4
@@ -264,16 +263,21 @@ BOOL CDrvMediaDatabaseDlg::ValidateMedium() {
   return TRUE;
 }
 
-void CDrvMediaDatabaseDlg::OnAdd() {
+BOOL CDrvMediaDatabaseDlg::PrepareMedium() {
   StoreControls();
   LoadControls();
-  if (!ValidateMedium()) return;
+  if (!ValidateMedium()) return FALSE;
   m_copy.MakeDisplayName(m_edit);
   const SPrnMedium edit = m_edit;
   if (FindMedium([&edit](const SPrnMedium& m) { return m.IsSameSize(edit) != FALSE; }) >= 0) {
     CtlMsgBoxId(IDS_SAME_MEDIUM, PrnFieldText(m_edit.Quality).GetString());
-    return;
+    return FALSE;
   }
+  return TRUE;
+}
+
+void CDrvMediaDatabaseDlg::OnAdd() {
+  if (!PrepareMedium()) return;
   // A new medium takes an id no medium has: ids name the media and their paper sizes.
   const int id = m_copy.FindFreeId(0, kMaxMediumId);
   if (id < 0) return;
@@ -300,15 +304,7 @@ void CDrvMediaDatabaseDlg::OnNewQuality() {
 }
 
 void CDrvMediaDatabaseDlg::OnModify() {
-  StoreControls();
-  LoadControls();
-  if (!ValidateMedium()) return;
-  m_copy.MakeDisplayName(m_edit);
-  const SPrnMedium edit = m_edit;
-  if (FindMedium([&edit](const SPrnMedium& m) { return m.IsSameSize(edit) != FALSE; }) >= 0) {
-    CtlMsgBoxId(IDS_SAME_MEDIUM, PrnFieldText(m_edit.Quality).GetString());
-    return;
-  }
+  if (!PrepareMedium()) return;
   const SPrnMedium committed = m_committed;
   const int index = FindMedium([&committed](const SPrnMedium& m) { return m.IsSame(committed) != FALSE; });
   if (index < 0 || !m_copy[index].bUserDefined) return;

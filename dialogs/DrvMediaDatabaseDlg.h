@@ -48,6 +48,9 @@ class CDrvMediaDatabaseDlg : public CDrvDialog {
   // TRUE when the edit record has no change against the committed one, or the user discards it.
   virtual BOOL ConfirmDiscardEdit(const SPrnMedium& committed, const SPrnMedium& edit);
 
+  // What add and modify check first: the medium is valid, takes its display name, and no medium
+  // has its quality and size.
+  BOOL PrepareMedium();
   void OnAdd();
   void OnNewQuality();
   void OnModify();

@@ -15,6 +15,15 @@
 
 namespace {
 
+// Runs a dialog on a copy of the caller's object, which takes the dialog's back on IDOK only.
+template <class TDlg, class T>
+INT_PTR RunOnCopy(TDlg& dlg, T& dialogsCopy, T& callersCopy) {
+  dialogsCopy = callersCopy;
+  const INT_PTR result = dlg.DoModal();
+  if (result == IDOK) callersCopy = dialogsCopy;
+  return result;
+}
+
 // A dialog this build does not have yet: the user is told, nothing changes.
 INT_PTR NotAvailable() {
   CtlMsgBoxId(792);
@@ -25,10 +34,7 @@ INT_PTR NotAvailable() {
 
 INT_PTR CDrvObjectDialogs::FontMapping(CDev* device, CWnd* parent, CPrnFontMaps& workingCopy) {
   CDrvFontMappingDlg dlg(device, parent);
-  dlg.m_copy = workingCopy;
-  const INT_PTR result = dlg.DoModal();
-  if (result == IDOK) workingCopy = dlg.m_copy;
-  return result;
+  return RunOnCopy(dlg, dlg.m_copy, workingCopy);
 }
 INT_PTR CDrvObjectDialogs::FontCartridges(CDev*, CWnd*, CPrnFontCartridges&) { return NotAvailable(); }
 INT_PTR CDrvObjectDialogs::SoftFonts(CDev*, CWnd*, BOOL) { return NotAvailable(); }
@@ -52,10 +58,7 @@ INT_PTR CDrvObjectDialogs::LabelAdjust(CDev* device, CWnd* parent) {
 }
 INT_PTR CDrvObjectDialogs::SeparatorPage(CDev* device, CWnd* parent, CStringW& path) {
   CSeparatorPageDlg dlg(device, parent);
-  dlg.strPath = path;
-  const INT_PTR result = dlg.DoModal();
-  if (result == IDOK) path = dlg.strPath;
-  return result;
+  return RunOnCopy(dlg, dlg.strPath, path);
 }
 
 INT_PTR CDrvObjectDialogs::TailorCodes(CDev* device, CWnd* parent) {
@@ -71,21 +74,14 @@ INT_PTR CDrvObjectDialogs::SelectTailorProfile(CDev* device, CWnd* parent, CStri
 
 INT_PTR CDrvObjectDialogs::MediaDatabase(CDev* device, CWnd* parent, CPrnMedia& workingCopy, SPrnMedium& chosen) {
   CDrvMediaDatabaseDlg dlg(device, parent);
-  dlg.m_copy = workingCopy;
-  const INT_PTR result = dlg.DoModal();
-  if (result == IDOK) {
-    workingCopy = dlg.m_copy;
-    chosen = dlg.m_chosen;
-  }
+  const INT_PTR result = RunOnCopy(dlg, dlg.m_copy, workingCopy);
+  if (result == IDOK) chosen = dlg.m_chosen;
   return result;
 }
 
 INT_PTR CDrvObjectDialogs::CustomCode(CDev* device, CWnd* parent, SCustomCodeBlock& slots) {
   CDrvCustomCodeDlg dlg(device, parent);
-  dlg.m_slots = slots;
-  const INT_PTR result = dlg.DoModal();
-  if (result == IDOK) slots = dlg.m_slots;
-  return result;
+  return RunOnCopy(dlg, dlg.m_slots, slots);
 }
 
 void DrvRegisterObjectDialogs() {

@@ -8,19 +8,18 @@
 #include "driver/PrnProp.h"
 #include "platform/ui/CommonDialogs.h"
 #include "ui/DrvFileDialog.h"
+#include "ui/DrvLayout.h"
 
 IMPLEMENT_DYNAMIC(CDrvTailorCodesDlg, CDrvDialog)
 
 namespace {
 
-constexpr LONGLONG P = CTL_REF_PARENT, S = CTL_REF_SELF, PM = CTL_REF_PERMILLE, PREV = CTL_REF_PREV,
-                   NEXT = CTL_REF_NEXT, PREF = CTL_REF_PREFSIZE;
-constexpr int L = CTL_EDGE_LEFT, T = CTL_EDGE_TOP, R = CTL_EDGE_RIGHT, B = CTL_EDGE_BOTTOM;
-constexpr DWORD kHeader = 0x50020000u;
+using namespace drvlayout;
+constexpr DWORD kHeader = kHeaderStyle;
 constexpr DWORD kList = 0x50210111u;
-constexpr DWORD kEdit = 0x50810080u;
-constexpr DWORD kButton = 0x50010000u;
-constexpr DWORD kDefButton = 0x50010001u;
+constexpr DWORD kEdit = kEditStyle;
+constexpr DWORD kButton = kButtonStyle;
+constexpr DWORD kDefButton = kDefButtonStyle;
 
 constexpr UINT IDS_TITLE = 509;
 constexpr UINT IDS_FIRST_PATH = 518;

@@ -4,19 +4,18 @@
 #include "driver/App.h"
 #include "driver/Dev.h"
 #include "driver/ModelDescriptor.h"
+#include "ui/DrvLayout.h"
 #include "util/FileName.h"
 
 IMPLEMENT_DYNAMIC(CSelectProfileDlg, CDrvDialog)
 
 namespace {
 
-constexpr LONGLONG P = CTL_REF_PARENT, S = CTL_REF_SELF, PM = CTL_REF_PERMILLE, PREV = CTL_REF_PREV,
-                   NEXT = CTL_REF_NEXT, PREF = CTL_REF_PREFSIZE;
-constexpr int L = CTL_EDGE_LEFT, T = CTL_EDGE_TOP, R = CTL_EDGE_RIGHT, B = CTL_EDGE_BOTTOM;
-constexpr DWORD kHeader = 0x50020000u;
+using namespace drvlayout;
+constexpr DWORD kHeader = kHeaderStyle;
 constexpr DWORD kList = 0x50210151u;
-constexpr DWORD kButton = 0x50010000u;
-constexpr DWORD kDefButton = 0x50010001u;
+constexpr DWORD kButton = kButtonStyle;
+constexpr DWORD kDefButton = kDefButtonStyle;
 constexpr UINT IDS_DEFAULTS_ENTRY = 537;
 
 // The device code the profiles are matched against ("______" matches only wildcard profiles).

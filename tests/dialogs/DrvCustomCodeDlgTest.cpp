@@ -3,17 +3,21 @@
 // code file, and OK handing the slots back while Cancel hands nothing.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "dialogs/DrvCustomCodeDlg.h"
 #include "dialogs/DrvObjectDialogs.h"
 #include "platform/ui/CommonDialogs.h"
+#include "tests/dialogs/DialogSteps.h"
 #include "tests/controls/CtlItemTestWindows.h"
 #include "tests/controls/CtlTestWindows.h"
 #include "tests/ui/DrvTestDevice.h"
 
 namespace {
+
+using dlgtest::Picture;
+using dlgtest::Shown;
+using dlgtest::Type;
 
 class CustomCodes : public ::testing::Test {
  protected:
@@ -38,27 +42,17 @@ class CustomCodes : public ::testing::Test {
     return item;
   }
   static void Select(CDrvCustomCodeDlg& dlg, HTREEITEM item) { dlg.tree.SendMessage(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item)); }
-  static bool Shown(CWnd* dlg, int id) { return (dlg->GetDlgItem(id)->GetStyle() & WS_VISIBLE) != 0; }
   // The editing controls shown: the option, the radios, the text edit, the file edit and browse.
   static std::string ShownControls(CWnd* dlg) {
     std::string s;
     for (int id : {102, 103, 104, 105, 106, 107}) s += Shown(dlg, id) ? '1' : '0';
     return s;
   }
-  static void Type(CWnd* dlg, int id, const char16_t* text) {
-    CWnd* edit = dlg->GetDlgItem(id);
-    edit->SetWindowText(text);
-    edit->SendMessage(EM_SETMODIFY, TRUE, 0);
-    edit->SendMessage(WM_CTL_STORE, 0, 0);
-  }
   static void SetRadio(CDrvCustomCodeDlg& dlg, CButton& radio) {
     dlg.textRadio.SetCheck(&radio == &dlg.textRadio ? BST_CHECKED : BST_UNCHECKED);
     dlg.fileRadio.SetCheck(&radio == &dlg.fileRadio ? BST_CHECKED : BST_UNCHECKED);
     radio.SendMessage(WM_CTL_STORE, 0, 0);
     dlg.OnDataChanged(&radio);
-  }
-  static void Picture(CWnd* w, const char* name) {
-    if (const char* d = std::getenv("QV_UI_PICTURES")) QvRenderWindow(w->m_hWnd, (std::string(d) + "/" + name).c_str());
   }
 
   qvtest::ResourceModule resources;

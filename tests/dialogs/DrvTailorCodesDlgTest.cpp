@@ -4,7 +4,6 @@
 // defaults row and the model's profiles only.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -13,6 +12,7 @@
 #include "dialogs/DrvTailorCodesDlg.h"
 #include "dialogs/SelectProfileDlg.h"
 #include "platform/ui/CommonDialogs.h"
+#include "tests/dialogs/DialogSteps.h"
 #include "tests/controls/CtlItemTestWindows.h"
 #include "tests/controls/CtlTestWindows.h"
 #include "tests/ui/DrvTestDevice.h"
@@ -20,6 +20,11 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using dlgtest::Click;
+using dlgtest::Picture;
+using dlgtest::Text;
+using dlgtest::Type;
 
 constexpr int kTexts = 724;  // a string list of more than three parts
 
@@ -52,7 +57,6 @@ class TailorCodeDialogs : public ::testing::Test {
     codes.strProfileName = name;
     ASSERT_TRUE(dev.ExportTailorCodes(codes, File(file).GetString()));
   }
-  static void Click(CWnd* dlg, int id) { QvInjectClick(dlg->GetDlgItem(id)->m_hWnd); }
   static void ClickCheck(CListBox& list, int row) {
     RECT r{};
     list.SendMessage(LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
@@ -60,18 +64,6 @@ class TailorCodeDialogs : public ::testing::Test {
     const int x = r.left + MulDiv(r.right - r.left, 90, 100) + 6;
     list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, (r.top + r.bottom) / 2));
     list.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(x, (r.top + r.bottom) / 2));
-  }
-  static void Picture(CWnd* w, const char* name) {
-    if (const char* d = std::getenv("QV_UI_PICTURES")) QvRenderWindow(w->m_hWnd, (std::string(d) + "/" + name).c_str());
-  }
-  static CStringW Text(CWnd* w, int id) {
-    CStringW text;
-    w->GetDlgItem(id)->GetWindowText(text);
-    return text;
-  }
-  static void Type(CWnd* w, int id, const char16_t* text) {
-    w->GetDlgItem(id)->SetWindowText(text);
-    w->GetDlgItem(id)->SendMessage(EM_SETMODIFY, TRUE, 0);
   }
 
   qvtest::ResourceModule resources;

@@ -128,6 +128,81 @@ TEST_F(Handlers, ACheckCellTogglesWithSpaceAndClickAndPaintsItsThirdStateIndeter
   EXPECT_EQ(on, 1);
 }
 
+// The check box strip holds the three images the painting uses: clear, ticked, indeterminate.
+// The grid shows each state with its own image of the strip, drawn in the button-text and
+// window colours.
+TEST_F(Handlers, EachCheckStateShowsItsOwnImageOfTheStrip) {
+  HBITMAP strip = CCtlGridDataHandler::LoadLibraryBitmap(u"IDB_QVLIB1_CHECKBOX");
+  ASSERT_NE(strip, nullptr);
+  BITMAP bm{};
+  ASSERT_TRUE(GetObjectW(strip, sizeof bm, &bm));
+  const int w = bm.bmWidth / 3, h = bm.bmHeight;
+  EXPECT_EQ(w, h);  // three square images side by side
+  // The strip as the painting copies it.
+  HDC screen = ::GetDC(nullptr);
+  HDC source = CreateCompatibleDC(screen), canvas = CreateCompatibleDC(screen);
+  HBITMAP pixels = CreateCompatibleBitmap(screen, bm.bmWidth, h);
+  HGDIOBJ oldSource = SelectObject(source, strip), oldCanvas = SelectObject(canvas, pixels);
+  SetTextColor(canvas, GetSysColor(COLOR_BTNTEXT));
+  SetBkColor(canvas, GetSysColor(COLOR_WINDOW));
+  BitBlt(canvas, 0, 0, bm.bmWidth, h, source, 0, 0, SRCCOPY);
+  std::vector<std::vector<COLORREF>> expected(3);
+  for (int i = 0; i < 3; ++i)
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) expected[i].push_back(GetPixel(canvas, i * w + x, y));
+  SelectObject(source, oldSource);
+  SelectObject(canvas, oldCanvas);
+  DeleteObject(pixels);
+  DeleteDC(source);
+  DeleteDC(canvas);
+  ::ReleaseDC(nullptr, screen);
+  DeleteObject(strip);
+  EXPECT_NE(expected[1], expected[0]);
+  EXPECT_NE(expected[2], expected[1]);
+  CCtlGrid g;
+  ASSERT_TRUE(Place(host, g, 300, 100, 0));
+  Fill(g, 4, 2, 100, 20);
+  g.SetColHandler(1, Spec(2));
+  int clear = 0, ticked = 1;
+  CCtlVariant third;
+  CCtlVal v3;
+  v3.nType = CTL_VT_VARIANT;
+  v3.pData = &third;
+  const CCtlVal v0(&clear), v1(&ticked);
+  g.SetCellValue(1, 1, &v0);
+  g.SetCellValue(2, 1, &v1);
+  g.SetCellValue(3, 1, &v3);
+  g.UpdateWindow();
+  // Each box is centred in its content rectangle (101, top + 1, 199, top + 19).
+  HDC dc = ::GetDC(g.m_hWnd);
+  for (int state = 0; state < 3; ++state) {
+    SCOPED_TRACE(state);
+    const int row = state + 1, left = (101 + 199 - w) / 2, top = (row * 20 + 1 + row * 20 + 19 - h) / 2;
+    std::vector<COLORREF> shown;
+    for (int y = top; y < top + h; ++y)
+      for (int x = left; x < left + w; ++x) shown.push_back(GetPixel(dc, x, y));
+    EXPECT_EQ(shown, expected[static_cast<size_t>(state)]);
+  }
+  ::ReleaseDC(g.m_hWnd, dc);
+}
+
+// A list filled from a string list longer than its item-data table reads no item data past the
+// table: the entries beyond it take their index.
+TEST_F(Handlers, AListLongerThanItsTableTakesIndexesBeyondIt) {
+  static const int shortItems[] = {10};
+  static const SCtlGridItemTable shortTable{shortItems, 1};
+  CCtlGridStatComboListBox list;
+  ASSERT_TRUE(list.Create(WS_POPUP));
+  list.FillList(static_cast<int>(kMedia), &shortTable);
+  ASSERT_EQ(list.GetCount(), 3);
+  EXPECT_EQ(list.GetItemData(0), 10);
+  EXPECT_EQ(list.GetItemData(1), 1);
+  EXPECT_EQ(list.GetItemData(2), 2);
+  list.FillList(static_cast<int>(kMedia), nullptr);
+  EXPECT_EQ(list.GetItemData(0), 0);
+  list.DestroyWindow();
+}
+
 TEST_F(Handlers, TheDropDownEditorOpensItsListAndAClickPicksAnEntry) {
   CCtlGrid g;
   ASSERT_TRUE(Place(host, g, 300, 100));

@@ -156,10 +156,12 @@ DWORD Seconds(const std::string& option, const std::string& value) {
 }
 
 // Opens the store of the root: a damaged or unreadable one is an error, never an empty answer.
+// Each table's first row is read, not its rows counted: the jobs table may hold the records of
+// many thousand ended jobs.
 void OpenStore() {
   try {
     QvStore::Instance().Read([](QvStore& s) {
-      for (const char* sql : {"SELECT COUNT(*) FROM printers", "SELECT COUNT(*) FROM jobs", "SELECT COUNT(*) FROM drivers"})
+      for (const char* sql : {"SELECT 1 FROM printers LIMIT 1", "SELECT 1 FROM jobs LIMIT 1", "SELECT 1 FROM drivers LIMIT 1"})
         s.Prepare(sql).Step();
     });
   } catch (const QvStoreError& e) {

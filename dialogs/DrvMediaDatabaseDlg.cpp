@@ -61,7 +61,7 @@ BEGIN_MESSAGE_MAP(CDrvMediaDatabaseDlg, CDrvDialog)
 END_MESSAGE_MAP()
 
 CDrvMediaDatabaseDlg::CDrvMediaDatabaseDlg(CDev* device, CWnd* parent)
-    : CDrvDialog(device, kDrvDialogStyle, IsJapaneseDialogFont() ? CSize(300, 180) : CSize(250, 230), IDS_TITLE, parent) {
+    : CDrvDialog(device, kDrvDialogStyle, IsJapaneseDialogFont() ? CSize(300, 180) : CSize(280, 230), IDS_TITLE, parent) {
   m_edit.bUserDefined = 1;
   CStringW quality;
   quality.LoadString(IDS_NEW_MEDIUM_QUALITY);
@@ -106,7 +106,7 @@ BOOL CDrvMediaDatabaseDlg::CreateControls() {
       {&lengthEdit, size(e.nLength), kEdit, 108, PM, 0, 200, PREV2, T, 0, P, R, -7, S, T, 12, 0, 181},
       {&gapLabel, CCtlVal(), kLabel, 109, PREV4, L, 0, PREV, B, 7, PREV4, R, 0, S, T, 10, 59, 179},
       {&gapEdit, size(e.nGap), kEdit, 110, PREV4, L, 0, PREV, T, 0, PREV4, R, 0, S, T, 12, 0, 179},
-      {&directRadio, CCtlVal(&e.bDirectThermal), kRadio | WS_GROUP, 111, PREV, R, 7, PREV, T, 0, PM, 0, 200, S, T, 12,
+      {&directRadio, CCtlVal(&e.bDirectThermal), kRadio | WS_GROUP, 111, PREV, R, 7, PREV, T, 0, PM, 0, 240, S, T, 12,
        60, 177, 1},
       {&transferRadio, CCtlVal(&e.bDirectThermal), kRadio, 112, PREV, R, 7, PREV, T, 0, P, R, -7, S, T, 12, 61, 186, 0},
   };
@@ -118,7 +118,8 @@ BOOL CDrvMediaDatabaseDlg::CreateControls() {
       {&filterCombo, CCtlVal(&m_nFilter), kTypes, 114, PREV, R, 7, PREV, T, 0, P, R, -7, S, T, 12,
        static_cast<int>(IDS_TYPE_NAMES), 178, 1, reinterpret_cast<INT_PTR>(kFilterValues), 5},
       {&list, CCtlVal(), kList, 115, PREV2, L, 0, PREV, B, 7, P, R, -7, NEXT, T, -7, 0, 182},
-      {&addButton, CCtlVal(), kPush, 116, P, L, 7, S, B, -14, PREF, 35, 999, P, B, -7, 135, 174},
+      // Wide enough for the text of 117, which takes this place.
+      {&addButton, CCtlVal(), kPush, 116, P, L, 7, S, B, -14, PREF, 55, 999, P, B, -7, 135, 174},
       {&newQualityButton, CCtlVal(), kPush, 117, PREV, L, 0, PREV, T, 0, PREV, R, 0, PREV, B, 0, 136, 184},
       {&modifyButton, CCtlVal(), kPush, 118, PREV, R, 7, PREV, T, 0, PREF, 35, 999, PREV, B, 0, 137, 183},
       {&deleteButton, CCtlVal(), kPush, 119, PREV, R, 7, PREV, T, 0, PREF, 35, 999, PREV, B, 0, 138, 176},
@@ -128,7 +129,8 @@ BOOL CDrvMediaDatabaseDlg::CreateControls() {
   list.pMedia = &m_copy;
   for (SCtlCreateDat& dat : rest)
     if (!AddControl(dat)) return FALSE;
-  // The type combo's entries: the type names by value.
+  // The type combo's entries: the type names by value (after a tab: the first column is the
+  // type's picture).
   CMulString names;
   names.LoadString(IDS_TYPE_NAMES, nullptr);
   for (int type : m_typeValues) {

@@ -8,7 +8,7 @@
 #include <limits>
 #include <type_traits>
 
-#include "driver/DataFiles.h"
+#include "util/DecimalSeparator.h"
 
 const SCtlUnit g_ctlUnitTable[CTL_UNIT_TABLE_SIZE] = {
     {CTL_UNIT_LENGTH, 1, u"mm", 1.0},

@@ -9,6 +9,7 @@
 
 #include "driver/PrnObjects.h"
 #include "platform/Win.h"
+#include "util/DecimalSeparator.h"
 #include "util/FileName.h"
 
 // The data file of a model with the extension (dot included): in the folder of modulePath, the
@@ -59,11 +60,6 @@ int ShowMessageId(HWND owner, UINT formatId, ...);
 // A message of a format string resource formatted into at most 1023 characters, shown with an
 // empty title and the given message-box type; the button pressed.
 int DrvMessageBox(HWND owner, UINT type, UINT formatId, ...);
-
-// The process-wide decimal separator, '.' until ReadDecimalSeparator takes the user's setting
-// (only a separator of exactly one character is taken).
-void ReadDecimalSeparator();
-WCHAR GetDecimalSeparator();
 
 // A wide text into a fixed field of `capacity` characters: at most capacity - 1 of them and a
 // terminator (a null text gives an empty field); the rest of the field is left as it was.

@@ -1,7 +1,6 @@
 // Model data files beside the module, printer forms made from the media, the printer's own
 // default device mode, and the small helpers shared by the driver's parts.
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -11,14 +10,10 @@
 #include "driver/Dev.h"
 #include "driver/DrvPrivateDevMode.h"
 #include "driver/EventLog.h"
-#include "platform/locale/Locale.h"
 #include "util/MsgBox.h"
 #include "util/Orientation.h"
 
 namespace {
-
-// The process-wide decimal separator of the value binding.
-std::atomic<char16_t> g_decimalSeparator{u'.'};
 
 bool IsBlank(WCHAR c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f'; }
 
@@ -224,13 +219,6 @@ int DrvMessageBox(HWND owner, UINT type, UINT formatId, ...) {
   if (text.GetLength() > 1023) text = text.Left(1023);
   return MessageBoxW(owner, text.GetString(), u"", type);
 }
-
-void ReadDecimalSeparator() {
-  WCHAR separator[8] = {};
-  if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8) == 2) g_decimalSeparator = separator[0];
-}
-
-WCHAR GetDecimalSeparator() { return g_decimalSeparator; }
 
 void CopyTextField(WCHAR* field, size_t capacity, const WCHAR* text) {
   size_t n = 0;

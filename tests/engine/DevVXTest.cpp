@@ -849,16 +849,19 @@ TEST(DevVXPages, ListsFromTheConfiguration) {
 TEST(DevVXPages, PageObjectsKeepTheirDevice) {
   CDevLM11XX dev("XX");
   dev.BuildPropPageLists();
-  std::unique_ptr<CDrvPropertyPage> printerPage(dev.CreatePage(4, 1, 1));
+  // The device makes its pages through the pages' registered factory.
+  std::unique_ptr<CCtlPropertyPage> printerMade(dev.CreatePage(4, 1, 1));
+  auto* printerPage = dynamic_cast<CDrvPropertyPage*>(printerMade.get());
   ASSERT_NE(printerPage, nullptr);
   EXPECT_EQ(printerPage->GetPageId(), 100);
   EXPECT_EQ(printerPage->IsPrinterPage(), 1);
   EXPECT_EQ(printerPage->GetDevice(), &dev);
   EXPECT_EQ(printerPage->GetSafeHwnd(), nullptr);
-  auto* vx = dynamic_cast<CDrvPropertyPageVX*>(printerPage.get());
+  auto* vx = dynamic_cast<CDrvPropertyPageVX*>(printerPage);
   ASSERT_NE(vx, nullptr);
   EXPECT_EQ(vx->GetDeviceVX(), &dev);
-  std::unique_ptr<CDrvPropertyPage> label(dev.CreatePage(0, 0, 1));
+  std::unique_ptr<CCtlPropertyPage> labelMade(dev.CreatePage(0, 0, 1));
+  auto* label = dynamic_cast<CDrvPropertyPage*>(labelMade.get());
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(label->GetPageId(), 300);
   EXPECT_EQ(label->IsPrinterPage(), 0);

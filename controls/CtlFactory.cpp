@@ -1,5 +1,6 @@
 // The control factory and its class table.
 #include "controls/CtlFactory.h"
+#include "controls/CtlGridFactory.h"
 
 #include <cctype>
 
@@ -35,9 +36,12 @@ SCtlCreateDat::SCtlCreateDat(CWnd* wnd, const CCtlVal& binding, DWORD style, UIN
 
 namespace {
 
-// The grid is recognised so that no other row takes it, but it is not part of this library yet:
-// creating one fails.
-BOOL CreateGridNotAvailable(CWnd*, SCtlCreateDat&, const RECT&) { return FALSE; }
+// The grid stands above this library: it registers how its windows are made (every grid does,
+// when it is constructed). Until then a grid row fails.
+CtlFactoryCreateFn g_pfnCreateGrid = nullptr;
+BOOL CreateGrid(CWnd* pParent, SCtlCreateDat& dat, const RECT& rc) {
+  return g_pfnCreateGrid ? g_pfnCreateGrid(pParent, dat, rc) : FALSE;
+}
 
 // In the order the classes are tested. A row without a function names a class that is
 // recognised but cannot be made here; its creation fails.
@@ -50,13 +54,13 @@ const SCtlFactoryRow kFactoryRows[] = {
     {"CCtlDlgReBar", &CCtlDlgReBar::CtlCreate},
     {"CCtlEdit", &CCtlEdit::CtlCreate},
     {"CCtlEditHistory", &CCtlEditHistory::CtlCreate},
-    {"CCtlGrid", &CreateGridNotAvailable},
+    {"CCtlGrid", &CreateGrid},
     {"CCtlList", &CCtlList::CtlCreate},
     {"CCtlListBox", &CCtlListBox::CtlCreate},
     {"CCtlPanel", &CCtlPanel::CtlCreate},
     {"CCtlProgress", &CCtlProgress::CtlCreate},
     // Derived from the grid, whose row comes first: never reached.
-    {"CCtlPropertyGrid", &CreateGridNotAvailable},
+    {"CCtlPropertyGrid", &CreateGrid},
     {"CCtlRadioButton", &CCtlRadioButton::CtlCreate},
     {"CCtlRichEdit", &CCtlRichEdit::CtlCreate},
     {"CCtlScrollBar", &CCtlScrollBar::CtlCreate},
@@ -74,6 +78,8 @@ bool SameNameIgnoringCase(LPCSTR a, LPCSTR b) {
 }
 
 }  // namespace
+
+void CtlSetGridFactory(CtlFactoryCreateFn pfnCreate) { g_pfnCreateGrid = pfnCreate; }
 
 const SCtlFactoryRow* CtlFactoryTable(size_t* pCount) {
   if (pCount) *pCount = sizeof(kFactoryRows) / sizeof(kFactoryRows[0]);

@@ -317,8 +317,9 @@ HBITMAP CtlLoadCheckBoxStrip() { return LoadBitmapW(AfxGetResourceHandle(), u"ID
 void CtlDrawCheckBoxCell(HDC dc, const RECT& cell, HBITMAP strip, bool checked, int bandColour) {
   const RECT rect{cell.left, cell.top + 1, cell.right, cell.bottom - 1};
   BITMAP bm{};
-  if (!strip || !GetObjectW(strip, sizeof bm, &bm)) bm = BITMAP{0, 26, 13, 0, 1, 1, nullptr};
-  const int w = bm.bmWidth / 2;
+  if (!strip || !GetObjectW(strip, sizeof bm, &bm)) bm = BITMAP{0, 39, 13, 0, 1, 1, nullptr};
+  // The strip holds three images (clear, ticked, indeterminate); the list uses the first two.
+  const int w = bm.bmWidth / 3;
   const int h = bm.bmHeight;
   RECT box{rect.left + 2, (rect.top + rect.bottom - h) / 2, 0, 0};
   box.right = box.left + w;

@@ -20,6 +20,7 @@
 #include "platform/text/Utf.h"
 #include "platform/ui/CommonControls.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/SystemMetrics.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -142,6 +143,11 @@ Json Describe(HWND window, HWND root, const SIZE& units) {
     if (bound.decimals) b["decimals"] = bound.decimals;
     if (bound.unitKind) b["unitKind"] = bound.unitKind;
     j["bound"] = std::move(b);
+  }
+  std::string content;
+  if (SendMessageW(window, QV_WM_DESCRIBECONTENT, 0, reinterpret_cast<LPARAM>(&content)) == TRUE && !content.empty()) {
+    Json parsed = Json::parse(content, nullptr, false);
+    if (!parsed.is_discarded()) j["content"] = std::move(parsed);
   }
   j["pixels"] = {own.left - rootRect.left, own.top - rootRect.top, own.right - rootRect.left, own.bottom - rootRect.top};
   // Dialog units of the parent's client area, by the top-level dialog's base units.

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/base/LastError.h"
+#include "platform/ui/SystemMetrics.h"
 #include "platform/ui/WindowState.h"
 
 namespace {
@@ -138,6 +139,10 @@ int GetSystemMetrics(int index) {
     case SM_CXSMICON:
     case SM_CYSMICON: return 16;
     case SM_CYMENU: return 19;
+    // The caption buttons and a scroll bar's thumb.
+    case SM_CXSIZE:
+    case SM_CYSIZE: return 18;
+    case SM_CXHTHUMB: return kScrollBar;
     case SM_CXMIN: return 112;
     case SM_CYMIN: return 27;
     case SM_CXMINTRACK: return 112;

@@ -8,6 +8,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/LastError.h"
 #include "platform/modules/Resources.h"
+#include "platform/ui/SystemMetrics.h"
 #include "platform/ui/WindowState.h"
 
 namespace qvui {
@@ -562,12 +563,17 @@ BOOL SetCursorPos(int x, int y) {
   return TRUE;
 }
 
+namespace {
+thread_local HCURSOR t_cursor = nullptr;
+}  // namespace
+
 HCURSOR SetCursor(HCURSOR cursor) {
-  static thread_local HCURSOR current = nullptr;
-  HCURSOR old = current;
-  current = cursor;
+  HCURSOR old = t_cursor;
+  t_cursor = cursor;
   return old;
 }
+
+HCURSOR GetCursor() { return t_cursor; }
 
 DWORD GetMessagePos() {
   const POINT p = Current().lastPos;

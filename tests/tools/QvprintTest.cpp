@@ -160,6 +160,9 @@ TEST_F(QvprintTest, DemoLoadsTheModuleAndShowsSettings) {
   // The picture of the sample dialog with its tree, for people to look at.
   EXPECT_EQ(qvtest::ReadFile(dir_.File("out/sample-dialog.png")).substr(1, 3), "PNG");
   EXPECT_NE(qvtest::ReadFile(dir_.File("out/sample-dialog.json")).find("\"text\": \"Sample dialog\""), std::string::npos);
+  // And of the sample grid, whose tree lists the cells it shows.
+  EXPECT_EQ(qvtest::ReadFile(dir_.File("out/sample-grid.png")).substr(1, 3), "PNG");
+  EXPECT_NE(qvtest::ReadFile(dir_.File("out/sample-grid.json")).find("\"text\": \"Label 6\""), std::string::npos);
   // The demo's root is its own: the given one stays empty.
   EXPECT_TRUE(Printers().empty());
 

@@ -11,6 +11,7 @@
 
 #include "tools/qvprint/LoadedModule.h"
 #include "tools/qvprint/SampleDialog.h"
+#include "tools/qvprint/SampleGrid.h"
 #include "tools/qvprint/Qvprint.h"
 
 namespace fs = std::filesystem;
@@ -97,6 +98,12 @@ int CmdDemo(const SQvprintArgs& args) {
   std::printf("module:                %s\n", ModulePath(module.Get()).c_str());
   HMODULE resources = GetModuleHandleW(u"qvR_LM11.DLL");
   std::printf("resource module:       %s\n", resources ? ModulePath(resources).c_str() : "(not loaded)");
+  // The sample grid and property grid of the control library, with the module's texts and pictures.
+  const fs::path gridPicture = outDir / "sample-grid.png";
+  if (!qvsample::RenderSampleGrid(gridPicture.string(), args.driverDir))
+    throw CQvprintError(kExitFailed, "cannot render the sample grid: " + ErrorText(GetLastError()));
+  std::printf("sample grid:           %s (tree in %s)\n", gridPicture.string().c_str(),
+              (outDir / "sample-grid.json").string().c_str());
   // Its version stamps and the device a sample data file names, as the module itself gives them.
   const char16_t sample[] = u"C:\\Windows\\System32\\spool\\DRIVERS\\x64\\3\\qvLM11XX.PDD";
   std::fputs(ModuleText<ModuleTextProc>(module.Get(), "QvDrvDescribeModule", sample, "the driver module gives no description").c_str(),

@@ -1,0 +1,161 @@
+// The sample grid of the demo.
+#include "tools/qvprint/SampleGrid.h"
+
+#include <array>
+#include <deque>
+
+#include "controls/CtlDialog.h"
+#include "grid/CtlGridHandlers.h"
+#include "grid/CtlPropertyGrid.h"
+
+namespace qvsample {
+
+namespace {
+
+// The resource module as the library's for as long as the picture is made.
+class CLibraryResources {
+ public:
+  explicit CLibraryResources(const std::string& driverDir)
+      : module_(LoadLibraryW(QvPathFromLinux(driverDir + "/qvR_LM11.DLL"))), previous_(AfxGetResourceHandle()) {
+    if (module_) AfxSetResourceHandle(module_);
+  }
+  ~CLibraryResources() {
+    AfxSetResourceHandle(previous_);
+    if (module_) FreeLibrary(module_);
+  }
+  CLibraryResources(const CLibraryResources&) = delete;
+  CLibraryResources& operator=(const CLibraryResources&) = delete;
+  bool Ok() const { return module_ != nullptr; }
+
+ private:
+  HMODULE module_;
+  HINSTANCE previous_;
+};
+
+SCtlGridSpec Spec(INT_PTR s0, INT_PTR s1 = 0, INT_PTR s2 = 0, INT_PTR s3 = 0, INT_PTR s4 = 0, INT_PTR s5 = 0) {
+  SCtlGridSpec s;
+  s.v[0] = s0, s.v[1] = s1, s.v[2] = s2, s.v[3] = s3, s.v[4] = s4, s.v[5] = s5;
+  return s;
+}
+
+constexpr int kRows = 14;
+
+// The program variables the cells are bound to.
+struct SSampleValues {
+  std::array<CStringW, kRows> names, comments, notes, files, media;
+  std::array<int, kRows> checks{}, methods{}, actions{};
+  std::array<DWORD, kRows> colours{};
+  CCtlVariant third;  // the third check state
+  CStringW printer = u"Demo Label Printer", comment = u"Shipping labels", note = u"100 x 50 mm",
+           file = u"C:\\labels\\box.json";
+  int darkness = 15, cutter = 1, method = 1, action = 0, medium = 1;
+  DWORD ribbon = 0x123456;
+};
+
+void FillGrid(CCtlGrid& g, SSampleValues& v) {
+  static const char16_t* heads[] = {u"#", u"Name", u"Check", u"Method", u"Colour", u"Comment",
+                                    u"Action", u"Media", u"Note", u"File"};
+  g.SetProportional(FALSE);
+  g.AppendRows(kRows + 1);
+  g.AppendCols(10);
+  g.SetColWidth(0, 32);
+  for (int c = 1; c < 10; ++c) g.SetColWidth(c, c == 9 ? 130 : 84);
+  for (int c = 0; c < 10; ++c) g.SetCellText(0, c, heads[c]);
+  g.SetColHandler(1, Spec(1));
+  g.SetColHandler(2, Spec(2));
+  g.SetColHandler(3, Spec(3, 1, 900));
+  g.SetColHandler(4, Spec(4));
+  g.SetColHandler(5, Spec(5));
+  g.SetColHandler(6, Spec(6));
+  g.SetColHandler(7, Spec(7, 0, 901));
+  g.SetColHandler(8, Spec(8));
+  g.SetColHandler(9, Spec(9, 0, 0, 0, 902, 903));
+  g.SetColAlign(1, 1);
+  g.SetColAlign(5, 1);
+  g.SetColAlign(9, 1);
+  static const DWORD colours[] = {0x0000FF, 0x123456, 0x00FF00, 0xC0C0C0, 0x808000, 0xFFFFFF, 0x3366CC};
+  static const char16_t* media[] = {u"Continuous", u"Labels with gaps", u"Labels with marks"};
+  for (int r = 0; r < kRows; ++r) {
+    const int row = r + 1;
+    CStringW n;
+    n.Format(u"%i", row);
+    g.SetCellText(row, 0, n.GetString());
+    v.names[r].Format(u"Label %i", row);
+    v.checks[r] = r % 2;
+    v.methods[r] = r % 2;
+    v.colours[r] = colours[r % 7];
+    v.comments[r].Format(u"Batch %i", 100 + row);
+    v.media[r] = media[r % 3];
+    v.notes[r] = r % 3 ? u"fragile" : u"";
+    v.files[r].Format(u"C:\\labels\\l%i.json", row);
+    const CCtlVal cells[] = {CCtlVal(&v.names[r]),    CCtlVal(&v.checks[r]),   CCtlVal(&v.methods[r]),
+                             CCtlVal(&v.colours[r]),  CCtlVal(&v.comments[r]), CCtlVal(&v.actions[r]),
+                             CCtlVal(&v.media[r]),    CCtlVal(&v.notes[r]),    CCtlVal(&v.files[r])};
+    for (int c = 1; c < 10; ++c) g.SetCellValue(row, c, &cells[c - 1]);
+  }
+  // One row in the third check state.
+  CCtlVal third;
+  third.nType = CTL_VT_VARIANT;
+  third.pData = &v.third;
+  g.SetCellValue(5, 2, &third);
+}
+
+void FillProperties(CCtlPropertyGrid& p, SSampleValues& v) {
+  const CCtlVal printer(&v.printer), darkness(&v.darkness), cutter(&v.cutter), method(&v.method),
+      ribbon(&v.ribbon), comment(&v.comment), action(&v.action), medium(&v.medium), note(&v.note), file(&v.file);
+  p.AddProperty(904u, &printer, Spec(1));
+  p.AddProperty(905u, &darkness, Spec(1));
+  p.AddProperty(906u, &cutter, Spec(2));
+  p.AddProperty(911u, &method, Spec(3, 1, 900));
+  p.AddProperty(908u, &ribbon, Spec(4));
+  p.AddProperty(909u, &comment, Spec(5));
+  p.AddProperty(912u, &action, Spec(6));
+  p.AddProperty(907u, &medium, Spec(7, 1, 901));
+  p.AddProperty(u"Note", &note, Spec(8));
+  p.AddProperty(910u, &file, Spec(9, 0, 0, 0, 902, 903));
+  p.UpdateScrollBars();
+  p.InvalidateAll();
+}
+
+}  // namespace
+
+BOOL RenderSampleGrid(const std::string& pngPath, const std::string& driverDir) {
+  CLibraryResources resources(driverDir);
+  if (!resources.Ok()) return FALSE;
+  SSampleValues values;
+  CCtlDialog host;
+  if (!host.Create(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, CSize(100, 100), u"Sample grid", nullptr))
+    return FALSE;
+  RECT frame{0, 0, 820, 560};
+  AdjustWindowRectEx(&frame, host.GetStyle(), FALSE, host.GetExStyle());
+  host.MoveWindow(40, 40, frame.right - frame.left, frame.bottom - frame.top);
+  CCtlGrid grid;
+  CCtlPropertyGrid props;
+  SCtlCreateDat gd(&grid, CCtlVal(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL, 100,
+                   CTL_REF_PARENT, 0, 0, CTL_REF_PARENT, 1, 0, CTL_REF_SELF, 0, 10, CTL_REF_SELF, 1, 10);
+  SCtlCreateDat pd(&props, CCtlVal(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL, 101, CTL_REF_PARENT, 0, 0,
+                   CTL_REF_PARENT, 1, 0, CTL_REF_SELF, 0, 10, CTL_REF_SELF, 1, 10);
+  BOOL ok = CreateCtlControl(&host, gd) && CreateCtlControl(&host, pd);
+  if (ok) {
+    grid.MoveWindow(8, 8, 804, 250);
+    props.MoveWindow(8, 266, 420, 286);
+    FillGrid(grid, values);
+    FillProperties(props, values);
+    // A scrolled position, and an open editor on a name.
+    grid.SetTopRow(4);
+    grid.SetFocus();
+    grid.SetFocusCell(6, 1);
+    grid.BeginEdit(6, 1, 0, CPoint(0, 0));
+    props.SetFocusCell(3, 1);
+    AfxPumpMessages();
+    ok = QvRenderWindow(host.m_hWnd, pngPath.c_str());
+  }
+  const DWORD error = GetLastError();
+  grid.RemoveAll();
+  host.DestroyWindow();
+  AfxPumpMessages();
+  SetLastError(error);
+  return ok;
+}
+
+}  // namespace qvsample

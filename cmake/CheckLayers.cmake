@@ -4,7 +4,8 @@
 # this check also catches one in a header that no source of its own layer includes.
 #
 # Each part has a rank and may include its own part and the parts of lower rank. Parts of one
-# rank stand side by side and include nothing of each other.
+# rank stand side by side and include nothing of each other. The grid stands on the control
+# library.
 
 # The layer's parts, from the ground up (a folder of platform/, or single files split off it).
 set(QV_RANKS
@@ -28,10 +29,10 @@ set(QV_RANKS
   abi 13
   util 14
   controls 15
-  grid 15
-  device 16
-  ui 17
-  tools 18)
+  grid 16
+  device 17
+  ui 18
+  tools 19)
 # modules/ stand on abi/ and the layer alone; only tools/ (and tests) may include them.
 set(QV_MODULES_RANK 14)
 
@@ -41,6 +42,7 @@ set(QV_PART_OF
   platform/spooler/FaultInjection platform/identity
   platform/gdi/ControlPaint platform/ui
   platform/gdi/ImageList platform/ui
+  platform/gdi/ScrollWindow platform/ui
   platform/gdi/WindowDC platform/ui
   platform/gdi/WindowPicture platform/ui)
 

@@ -32,7 +32,8 @@ set(QV_RANKS
   grid 16
   device 17
   ui 18
-  tools 19)
+  tools 19
+  module 19)
 # modules/ stand on abi/ and the layer alone; only tools/ (and tests) may include them.
 set(QV_MODULES_RANK 14)
 
@@ -56,6 +57,8 @@ function(qv_part path out)
     set(part "platform/${CMAKE_MATCH_1}")
   elseif(path MATCHES "^platform/")
     set(part "platform")
+  elseif(path MATCHES "^driver/module/")
+    set(part "module")  # the driver module itself: its application object registers the dialogs
   elseif(path MATCHES "^(driver|engine|spool)/")
     set(part "device")
   elseif(path MATCHES "^(ui|dialogs)/")

@@ -67,11 +67,10 @@ BOOL CCtlImpDynLocationChd::PreHandle(UINT msg, WPARAM wParam, LPARAM lParam, LR
       if (lParam) std::memcpy(reinterpret_cast<SCtlEdge*>(lParam), m_edges, sizeof(m_edges));
       if (pResult) *pResult = lParam ? 1 : 0;
       return TRUE;
-    case WM_CTL_SETLAYOUT: {
-      const BOOL ok = SetLayout(wParam != 0, reinterpret_cast<const SCtlEdge*>(lParam));
-      if (pResult) *pResult = ok;
+    case WM_CTL_SETLAYOUT:
+      SetLayout(wParam != 0, reinterpret_cast<const SCtlEdge*>(lParam));
+      if (pResult) *pResult = 0;  // the message answers 0 whatever SetLayout gives
       return TRUE;
-    }
     default: return CCtlImplement::PreHandle(msg, wParam, lParam, pResult);
   }
 }

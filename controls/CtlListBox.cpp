@@ -337,8 +337,8 @@ void CCtlListBox::HitTest(POINT pt, int* pItem, int* pColumn) {
       info.nColumn = i;
       info.dis.rcItem = row;
       const int end = x + static_cast<int>(QueryItem(2, &info));
-      // Half-open cells: x = 0 lies in the first column, a boundary in the column it starts.
-      if (x <= pt.x && pt.x < end) {
+      // Open cells: a point on a column boundary (the list's left edge included) hits none.
+      if (x < pt.x && pt.x < end) {
         column = i;
         break;
       }

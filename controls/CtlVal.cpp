@@ -60,18 +60,6 @@ T SaturateDouble(double x) {
   return static_cast<T>(x);
 }
 
-template <class T>
-T SaturateInteger(LONGLONG v) {
-  if constexpr (std::is_unsigned_v<T>) {
-    if (v < 0) return 0;
-    if (static_cast<ULONGLONG>(v) > std::numeric_limits<T>::max()) return std::numeric_limits<T>::max();
-  } else {
-    if (v < std::numeric_limits<T>::min()) return std::numeric_limits<T>::min();
-    if (v > std::numeric_limits<T>::max()) return std::numeric_limits<T>::max();
-  }
-  return static_cast<T>(v);
-}
-
 // A bound number read and written through memcpy: bindings point into packed records (the
 // private device mode's fields lie at any byte offset), so the variable may be misaligned.
 template <class T>
@@ -150,23 +138,27 @@ void CCtlVal::StoreText(const WCHAR* text) {
   }
 }
 
+// Integers are cut to the bound width, not kept in its range: -1 (a list without a selection,
+// an indeterminate check box) is 0xFF, 0xFFFF or 0xFFFFFFFF in an unsigned variable, never the
+// real value 0.
 void CCtlVal::SetInteger(LONGLONG v) {
+  const auto low32 = static_cast<DWORD>(static_cast<ULONGLONG>(v));
   switch (nType) {
-    case CTL_VT_UINT8: At<BYTE>(pData) = SaturateInteger<BYTE>(v); break;
-    case CTL_VT_UINT16: At<WORD>(pData) = SaturateInteger<WORD>(v); break;
-    case CTL_VT_INT16: At<short>(pData) = SaturateInteger<short>(v); break;
-    case CTL_VT_UINT32: At<DWORD>(pData) = SaturateInteger<DWORD>(v); break;
+    case CTL_VT_UINT8: At<BYTE>(pData) = static_cast<BYTE>(low32); break;
+    case CTL_VT_UINT16: At<WORD>(pData) = static_cast<WORD>(low32); break;
+    case CTL_VT_INT16: At<short>(pData) = static_cast<short>(static_cast<WORD>(low32)); break;
+    case CTL_VT_UINT32: At<DWORD>(pData) = low32; break;
     case CTL_VT_INT:
-    case CTL_VT_LONG: At<int>(pData) = SaturateInteger<int>(v); break;
+    case CTL_VT_LONG: At<int>(pData) = static_cast<int>(low32); break;
     case CTL_VT_UINT64:
     case CTL_VT_INT64:
     case CTL_VT_RAW64: At<LONGLONG>(pData) = v; break;
-    case CTL_VT_FLOAT: At<float>(pData) = static_cast<float>(v); break;
-    case CTL_VT_DOUBLE: At<double>(pData) = static_cast<double>(v); break;
+    case CTL_VT_FLOAT: At<float>(pData) = static_cast<float>(static_cast<ULONGLONG>(v)); break;
+    case CTL_VT_DOUBLE: At<double>(pData) = static_cast<double>(static_cast<ULONGLONG>(v)); break;
     case CTL_VT_WBUF:
     case CTL_VT_WBUF2:
-    case CTL_VT_STRING: StoreText(FormatNumber(static_cast<double>(v))); break;
-    case CTL_VT_VARIANT: Variant() = static_cast<LONG>(SaturateInteger<int>(v)); break;
+    case CTL_VT_STRING: StoreText(FormatNumber(static_cast<double>(low32))); break;
+    case CTL_VT_VARIANT: Variant() = static_cast<LONG>(low32); break;
     default: break;
   }
 }

@@ -78,7 +78,8 @@ class CCtlVal {
   BOOL IsEmptyVariant() const;
   BOOL IsTextVariant() const;
 
-  // Writing the bound variable. Numbers are kept within the range of the bound type.
+  // Writing the bound variable. An integer is cut to the bound width (its low bits; as an
+  // unsigned number into floating and text bindings); a double is kept within the type's range.
   void SetInteger(LONGLONG v);
   void SetDouble(double x);
   void SetText(const WCHAR* text);

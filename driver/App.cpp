@@ -1,6 +1,7 @@
 // The module's application object.
 #include "driver/App.h"
 
+#include "abi/ModuleNames.h"
 #include "util/LibraryFont.h"
 
 IMPLEMENT_DYNAMIC(CQvPD__App, CWinApp)
@@ -21,15 +22,7 @@ CFileName GetModuleFolder() { return CFileName(g_modulePath.GetDriveDir()); }
 CQvPD__App::CQvPD__App() = default;
 CQvPD__App::~CQvPD__App() = default;
 
-CStringW CQvPD__App::MakeResourceModulePath(const CStringW& modulePath) {
-  const int slash = modulePath.ReverseFind(u'\\');
-  const int nameStart = slash + 1;
-  if (modulePath.GetLength() - nameStart < 4) return CStringW();
-  CStringW path(modulePath);
-  path.SetAt(nameStart + 2, u'R');
-  path.SetAt(nameStart + 3, u'_');
-  return path;
-}
+CStringW CQvPD__App::MakeResourceModulePath(const CStringW& modulePath) { return QvResourceModulePath(modulePath); }
 
 BOOL CQvPD__App::InitInstance() {
   BOOL result = CWinApp::InitInstance();

@@ -2,6 +2,7 @@
 // device operations and deletes the device.
 #include "driver/AppSide.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -75,14 +76,8 @@ std::atomic<LONG> g_devModeSize{0};
 constexpr int kEscapeDriverProfile = 8150;
 
 int ProfileEscape(HANDLE printer, const DOCEVENT_ESCAPE* escape) {
-  if (!escape || escape->cjInput <= 0 || !escape->pvInData) return DOCUMENTEVENT_SUCCESS;
-  const char* bytes = static_cast<const char*>(escape->pvInData);
-  const size_t length = strnlen(bytes, static_cast<size_t>(escape->cjInput));
-  // The path in wide characters; a longer path names another file when cut, so it is refused.
-  const int chars = MultiByteToWideChar(CP_ACP, 0, bytes, static_cast<int>(length), nullptr, 0);
-  if (chars <= 0 || chars > kMaxProfilePath) return DOCUMENTEVENT_SUCCESS;
   WCHAR path[kMaxProfilePath + 1] = {};
-  MultiByteToWideChar(CP_ACP, 0, bytes, static_cast<int>(length), path, kMaxProfilePath);
+  if (!escape || !ProfileEscapePath(*escape, path)) return DOCUMENTEVENT_SUCCESS;
   std::unique_ptr<CDev> dev = OpenDevice(printer);
   if (!dev) return DOCUMENTEVENT_SUCCESS;
   dev->GenerateXmlProfile(path);
@@ -170,6 +165,17 @@ BOOL PrinterInitialize(LPWSTR printerName) {
 
 }  // namespace
 
+BOOL ProfileEscapePath(const DOCEVENT_ESCAPE& escape, WCHAR (&path)[kMaxProfilePath + 1]) {
+  std::fill(std::begin(path), std::end(path), u'\0');
+  if (escape.cjInput <= 0 || !escape.pvInData) return FALSE;
+  const char* bytes = static_cast<const char*>(escape.pvInData);
+  const size_t length = strnlen(bytes, static_cast<size_t>(escape.cjInput));
+  const int chars = MultiByteToWideChar(CP_ACP, 0, bytes, static_cast<int>(length), nullptr, 0);
+  if (chars <= 0 || chars > kMaxProfilePath) return FALSE;
+  MultiByteToWideChar(CP_ACP, 0, bytes, static_cast<int>(length), path, kMaxProfilePath);
+  return TRUE;
+}
+
 CStringW GraphicsModulePath(const CStringW& modulePath) {
   const int n = modulePath.GetLength();
   if (n <= 11) return CStringW();
@@ -250,11 +256,8 @@ BOOL AppConvertDevMode(LPWSTR printerName, DEVMODEW* in, DEVMODEW* out, LONG* ne
       SetLastError(ERROR_INSUFFICIENT_BUFFER);
       return FALSE;
     }
-    if (mode == CDM_CONVERT && CallerDevModeSize(in, SIZE_MAX) == 0) {
-      // A caller's device mode whose own sizes do not describe it is not merged.
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return FALSE;
-    }
+    // A caller's device mode whose own sizes do not describe it is left out by the merge: the
+    // output is then the printer's default device mode.
     LoadDeviceState(*dev, in, mode == CDM_CONVERT);
     DEVMODEW* current = DevModePublic(dev->pDevMode.get());
     if (mode == CDM_DRIVER_DEFAULT) {
@@ -514,6 +517,9 @@ LONG AppDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
         std::unique_ptr<CDev> dev(reinterpret_cast<CDev*>(info->UserData));
         info->UserData = 0;
         if (dev && dev->bChanged) {
+          // A focused edit stores its text once more as the sheet's windows go, after OK's
+          // validation: what leaves is validated again.
+          dev->ValidateDevMode();
           // The device mode leaves only through the caller's output, at most its size.
           if (dev->pCallerDevModeOut && header)
             std::memcpy(dev->pCallerDevModeOut, dev->pDevMode.get(), std::min<DWORD>(header->cbOut, ModelDevModeBytes(*dev)));

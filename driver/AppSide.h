@@ -45,3 +45,7 @@ bool IsUserModeGraphicsModule(const CStringW& modulePath);
 CStringW GraphicsModulePath(const CStringW& modulePath);
 // The longest profile path escape 8150 accepts, in characters.
 inline constexpr int kMaxProfilePath = 259;
+// The profile path of an escape 8150: its ANSI bytes up to the first NUL, read no further than
+// its input size, in wide characters. FALSE (path empty) for no input or a path longer than
+// kMaxProfilePath, which would name another file when cut.
+BOOL ProfileEscapePath(const DOCEVENT_ESCAPE& escape, WCHAR (&path)[kMaxProfilePath + 1]);

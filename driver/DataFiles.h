@@ -55,11 +55,21 @@ BOOL TrimTextField(WCHAR (&field)[N]) {
   return TrimTextField(field, N);
 }
 
+// TRUE when the file reads as a font-cartridge description: an INI text whose first cartridge
+// section ("Font Cartridge0") names its cartridge.
+BOOL IsCartridgeDescriptionFile(LPCWSTR path);
+
 // A message of a format string resource, through the library message box with an OK button.
 int ShowMessageId(HWND owner, UINT formatId, ...);
+// An OK message box over the dialog whose caption and format are string resources, the text
+// formatted with the arguments (at most 1023 characters and the terminator); then the control
+// gets the focus. The button pressed.
+int ShowMessageAndFocus(CWnd* dialog, CWnd* control, UINT captionId, UINT formatId, ...);
 // A message of a format string resource formatted into at most 1023 characters, shown with an
 // empty title and the given message-box type; the button pressed.
 int DrvMessageBox(HWND owner, UINT type, UINT formatId, ...);
+// The size of the window's client area in pixels; 0 x 0 without a window.
+CSize GetClientSize(CWnd* window);
 
 // A wide text into a fixed field of `capacity` characters: at most capacity - 1 of them and a
 // terminator (a null text gives an empty field); the rest of the field is left as it was.

@@ -192,6 +192,12 @@ class CDev : public CObject {
   virtual int EndPage();
   virtual int EndDoc();
   virtual int RestartDoc(const DEVMODEW* devMode, LPCWSTR documentName);
+  // Ends the job as failed for that reason (the first one given is kept): the spooler-side
+  // entry points refuse the rest of its records and end it with the reason.
+  void FailJob(DWORD error);
+  // A record (or an escape's input) that cannot be interpreted: the job fails with
+  // ERROR_INVALID_DATA, as a stream cut short does; 0.
+  int DamagedRecord();
   virtual int OpenOutput(BOOL createBitmap);
   virtual int CloseOutput();
   virtual void UpdatePrinterObjects();
@@ -429,7 +435,8 @@ class CDev : public CObject {
 
   // Counters of the job: defined by escape, printed in a device font at each page end, stepped
   // by the copies (persistent ones kept in their counters file) and freed; the counter field
-  // that the next text or barcode takes over.
+  // that the next text or barcode takes over. A persistent counter whose file cannot be read
+  // or stored fails the job (FailJob) before its page is printed.
   virtual int GetCounterCaps(BYTE* record);
   virtual int PrintCounter(SCounterData* counter);
   virtual int SetPendingCounter(const SCounterField* field);
@@ -479,8 +486,14 @@ class CDev : public CObject {
   // text ("(%i)", or "(%i ==> %s)" when request 2 names the id; no name here); the name edit
   // limited to 32 characters, and a name that is not empty.
   virtual int GetObjectIdText(int request, int id, CStringW& text);
+  // A hook of the object pages and dialogs for device classes that need one; no device class
+  // here fills it and nothing calls it (0). It keeps its place among the operations.
+  virtual int ObjectUiHook();
   virtual int InitObjectNameEdit(HWND edit);
   virtual BOOL IsObjectNameValid(HWND edit);
+  // The download targets of the soft-font dialog's target combo: no model here offers any, so
+  // the combo is left empty.
+  void FillDownloadTargets(HWND combo);
 
   virtual int AdjustBarcodeFont(SPrnBarcodeFont& entry);
   virtual int ValidateCounterFont(SPrnCounterFont& entry);
@@ -654,6 +667,7 @@ class CDev : public CObject {
   int nWriteMs = 0;
   int bWriteFailed = 0;  // a printer write of this job took less than it was given
   int bOutputFailed = 0;  // a document of this job could not make its printer output
+  DWORD dwJobError = 0;   // why the job failed, when the device knows (the first reason)
   int bDocumentOpen = 0;  // the record stream started a document and has not ended it yet
   int bDriverDefault = 0;
   int bReadOnly = 0;

@@ -208,17 +208,46 @@ int ShowMessageId(HWND, UINT formatId, ...) {
   return answer;
 }
 
-int DrvMessageBox(HWND owner, UINT type, UINT formatId, ...) {
+namespace {
+
+// The text of a format string resource with its arguments, at most 1023 characters.
+CStringW FormatTextId(UINT formatId, va_list args) {
   CStringW format;
   format.LoadString(formatId);
   CStringW text;
+  text.FormatV(format.GetString(), args);
+  if (text.GetLength() > 1023) text = text.Left(1023);
+  return text;
+}
+
+}  // namespace
+
+int DrvMessageBox(HWND owner, UINT type, UINT formatId, ...) {
   va_list args;
   va_start(args, formatId);
-  text.FormatV(format.GetString(), args);
+  const CStringW text = FormatTextId(formatId, args);
   va_end(args);
-  if (text.GetLength() > 1023) text = text.Left(1023);
   return MessageBoxW(owner, text.GetString(), u"", type);
 }
+
+int ShowMessageAndFocus(CWnd* dialog, CWnd* control, UINT captionId, UINT formatId, ...) {
+  va_list args;
+  va_start(args, formatId);
+  const CStringW text = FormatTextId(formatId, args);
+  va_end(args);
+  CStringW caption;
+  caption.LoadString(captionId);
+  const int answer = MessageBoxW(dialog ? dialog->m_hWnd : nullptr, text.GetString(), caption.GetString(), MB_OK);
+  if (control && control->m_hWnd) control->SetFocus();
+  return answer;
+}
+
+CSize GetClientSize(CWnd* window) {
+  RECT rc{};
+  if (window && window->m_hWnd) window->GetClientRect(&rc);
+  return CSize(rc.right - rc.left, rc.bottom - rc.top);
+}
+
 
 void CopyTextField(WCHAR* field, size_t capacity, const WCHAR* text) {
   size_t n = 0;

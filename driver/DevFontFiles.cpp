@@ -131,6 +131,14 @@ BOOL ReadIniFile(const CStringW& path, CFastIniFile& ini) {
 
 }  // namespace
 
+BOOL IsCartridgeDescriptionFile(LPCWSTR path) {
+  CFastIniFile ini;
+  if (!path || !ReadIniFile(path, ini)) return FALSE;
+  const CIniSection* first = ini.FindSection(u"Font Cartridge", 0);
+  CStringW name;
+  return first && first->GetString(u"Name", name) && !name.IsEmpty();
+}
+
 // ---- Resident fonts and cartridge fonts -----------------------------------------------------
 
 BOOL CDev::LoadResidentFonts(CFontDatabase* database) {

@@ -8,7 +8,6 @@
 #include <optional>
 
 #include "driver/DataFiles.h"
-#include "platform/base/ByteReader.h"
 
 namespace {
 
@@ -84,47 +83,87 @@ SPrnDownloadedFont MakeDownloadedFont(const char16_t* name, size_t length) {
   return f;
 }
 
-std::vector<BYTE> EncodeDownloadedFonts(const CDownloadedFontList& list) {
-  std::vector<BYTE> out;
-  auto put32 = [&out](uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<BYTE>(v >> (8 * i)));
-  };
-  put32(1);
-  put32(static_cast<uint32_t>(list.size()));
-  for (const SPrnDownloadedFont& f : list) {
-    uint32_t n = 0;
-    while (n < 100 && f.szName[n] != 0) ++n;
-    put32(n);
-    for (uint32_t i = 0; i < n; ++i) {
-      out.push_back(static_cast<BYTE>(f.szName[i] & 0xFF));
-      out.push_back(static_cast<BYTE>(f.szName[i] >> 8));
+BOOL SPrnDownloadedFont::Serialize(CArchive& ar, DWORD /*version*/) {
+  try {
+    if (ar.IsStoring()) {
+      DWORD n = 0;
+      while (n < 100 && szName[n] != 0) ++n;
+      ar << n;
+      for (DWORD i = 0; i < n; ++i) ar << szName[i];
+      return TRUE;
     }
+    std::memset(szName, 0, sizeof(szName));
+    DWORD length = 0;
+    ar >> length;
+    // A name ends at its first NUL: what follows it is read past, so the array stays zero
+    // behind the name.
+    bool ended = false;
+    for (DWORD i = 0; i < length; ++i) {
+      WCHAR unit = 0;
+      ar >> unit;
+      ended = ended || unit == 0;
+      if (i < 99 && !ended) szName[i] = unit;
+    }
+    return TRUE;
+  } catch (CArchiveException&) {
+    return FALSE;
+  } catch (CFileException&) {
+    return FALSE;
   }
+}
+
+BOOL SerializeDownloadedFonts(CDownloadedFontList& list, CArchive& ar) {
+  constexpr DWORD kVersion = 1;
+  try {
+    if (ar.IsStoring()) {
+      ar << kVersion << static_cast<DWORD>(list.size());
+      for (SPrnDownloadedFont& f : list)
+        if (!f.Serialize(ar, kVersion)) return FALSE;
+      return TRUE;
+    }
+    list.clear();
+    DWORD version = 0, count = 0;
+    ar >> version >> count;
+    // The archive gives back what it buffered, so the file's position is the archive's: every
+    // entry takes four bytes at least, and a larger count cannot be whole.
+    ar.Flush();
+    CFile* file = ar.GetFile();
+    const ULONGLONG left = file ? file->GetLength() - std::min(file->GetLength(), file->GetPosition()) : 0;
+    const bool countFits = count <= left / 4;
+    list.resize(countFits ? count : static_cast<size_t>(left / 4), SPrnDownloadedFont{});
+    for (SPrnDownloadedFont& f : list)
+      if (!f.Serialize(ar, version)) return FALSE;
+    return countFits ? TRUE : FALSE;
+  } catch (CArchiveException&) {
+    return FALSE;
+  } catch (CFileException&) {
+    return FALSE;
+  }
+}
+
+std::vector<BYTE> EncodeDownloadedFonts(const CDownloadedFontList& list) {
+  CMemFile file(1024);
+  {
+    CArchive ar(&file, CArchive::store, 4096);
+    CDownloadedFontList copy(list);
+    SerializeDownloadedFonts(copy, ar);
+    ar.Close();
+  }
+  std::vector<BYTE> out(static_cast<size_t>(file.GetLength()));
+  file.SeekToBegin();
+  if (!out.empty()) file.Read(out.data(), static_cast<UINT>(out.size()));
   return out;
 }
 
 BOOL ParseDownloadedFonts(std::span<const BYTE> bytes, CDownloadedFontList& list) {
   list.clear();
-  QvByteReader r(bytes.data(), bytes.size());
-  uint32_t version = 0, count = 0;
-  if (!r.U32(version) || !r.U32(count)) return FALSE;
-  // Every entry takes four bytes at least: a larger count cannot be whole.
-  const bool countFits = count <= r.Remaining() / 4;
-  list.resize(countFits ? count : r.Remaining() / 4, SPrnDownloadedFont{});
-  for (SPrnDownloadedFont& f : list) {
-    uint32_t length = 0;
-    if (!r.U32(length)) return FALSE;
-    // A name ends at its first NUL: what follows it is read past, so the array stays zero
-    // behind the name.
-    bool ended = false;
-    for (uint32_t i = 0; i < length; ++i) {
-      uint16_t unit = 0;
-      if (!r.U16(unit)) return FALSE;
-      ended = ended || unit == 0;
-      if (i < 99 && !ended) f.szName[i] = unit;
-    }
-  }
-  return countFits ? TRUE : FALSE;
+  if (bytes.size() > CMemFile::kMaxSize) return FALSE;
+  CMemFile file;
+  file.QvAttachReadOnly(bytes.data(), static_cast<UINT>(bytes.size()));
+  CArchive ar(&file, CArchive::load, 4096);
+  const BOOL whole = SerializeDownloadedFonts(list, ar);
+  ar.Abort();
+  return whole;
 }
 
 BOOL LoadDownloadedFonts(CDownloadedFontList& list, LPCWSTR path) {

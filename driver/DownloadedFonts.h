@@ -13,18 +13,27 @@
 // One font the printer holds: a name of at most 99 characters, always terminated.
 struct SPrnDownloadedFont {
   WCHAR szName[100];
+
+  // Writes or reads the entry through the archive: a u32 length, then the name's code units (a
+  // read keeps the first 99 of them up to the first NUL and consumes the rest). FALSE when the
+  // archive raised an error; the version is the list's and changes nothing.
+  BOOL Serialize(CArchive& ar, DWORD version);
 };
 static_assert(sizeof(SPrnDownloadedFont) == 200);
 
 using CDownloadedFontList = std::vector<SPrnDownloadedFont>;
 
+// Writes (version 1) or reads the version, count and entries of the list through the archive;
+// FALSE when the archive raised an error. A read keeps the entries read before the error (the
+// entry being read keeps the characters read, the rest of the count stay empty), and takes a
+// count no larger than the archive's file can still hold (four bytes at least an entry).
+BOOL SerializeDownloadedFonts(CDownloadedFontList& list, CArchive& ar);
+
 // The entry of a name (cut to 99 characters).
 SPrnDownloadedFont MakeDownloadedFont(const char16_t* name, size_t length);
 
-// The file's bytes of a list, and the list of a file's bytes. Parsing keeps the entries read
-// before the bytes run out (the entry being read keeps the characters read, the rest of the
-// count stay empty) and then answers FALSE; a count is never taken beyond what the bytes can
-// hold (four bytes at least an entry).
+// The file's bytes of a list, and the list of a file's bytes, through SerializeDownloadedFonts;
+// parsing answers FALSE for bytes that end before the list does.
 std::vector<BYTE> EncodeDownloadedFonts(const CDownloadedFontList& list);
 BOOL ParseDownloadedFonts(std::span<const BYTE> bytes, CDownloadedFontList& list);
 

@@ -11,6 +11,15 @@
 
 class CFastIniFile;
 
+// The text of a fixed text field of a record, read up to its terminator or its capacity,
+// whichever comes first: a stored field need not hold a terminator.
+template <size_t N>
+CStringW PrnFieldText(const WCHAR (&field)[N]) {
+  int n = 0;
+  while (n < static_cast<int>(N) && field[n]) ++n;
+  return CStringW(field, n);
+}
+
 // One medium of the media database.
 struct SPrnMedium {
   int32_t nFlags;              // 0

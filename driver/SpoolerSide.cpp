@@ -81,6 +81,12 @@ BOOL SplWritePrinter(HANDLE job, LPVOID bytes, DWORD count, LPDWORD written) {
       DWORD consumed = 0;
       dev->WriteRecordData(p, left, consumed);
       if (consumed > left) consumed = left;
+      if (dev->dwJobError) {
+        // The job failed for a reason of its own: nothing more of it is printed.
+        if (written) *written = count - left + consumed;
+        SetLastError(dev->dwJobError);
+        return FALSE;
+      }
       if (consumed == 0 && left > 0) {
         // The reader took nothing of what remains: those bytes are not written.
         if (written) *written = count - left;
@@ -112,7 +118,7 @@ BOOL SplEndDoc(HANDLE job) {
       return FALSE;
     }
     if (dev->bOutputFailed) {
-      SetLastError(ERROR_GEN_FAILURE);
+      SetLastError(dev->dwJobError ? dev->dwJobError : ERROR_GEN_FAILURE);
       return FALSE;
     }
     return TRUE;
@@ -140,9 +146,10 @@ BOOL SplClose(HANDLE job) {
     dev->EndRecordStream();
     const bool writeFailed = dev->bWriteFailed && !dev->bAborted;
     const bool outputFailed = dev->bOutputFailed && !dev->bAborted;
+    const DWORD reason = dev->dwJobError ? dev->dwJobError : ERROR_GEN_FAILURE;
     dev.reset();
     if (writeFailed || outputFailed) {
-      SetLastError(writeFailed ? ERROR_WRITE_FAULT : ERROR_GEN_FAILURE);
+      SetLastError(writeFailed ? ERROR_WRITE_FAULT : reason);
       return FALSE;
     }
     return TRUE;

@@ -171,6 +171,14 @@ std::string DescribeDevice(const CStringW& printerName, CDevVX& dev) {
   for (unsigned index = 0; index < 6; ++index) QvAppendFormat(out, " 5/%u=0x%08X", index, static_cast<unsigned>(dev.GetEngineCaps(5, index)));
   QvAppendFormat(out, "\n");
   QvAppendFormat(out, "Engine text: %s\n", Utf8(dev.GetEngineInfoText()).c_str());
+  // The pages of the two sheets, in the order the sheets show them.
+  for (const int printerSheet : {1, 0}) {
+    QvAppendFormat(out, "%s sheet pages:", printerSheet ? "Printer" : "Document");
+    SPropPageInfo* page = nullptr;
+    for (int i = 0; dev.GetPageInfo(i, printerSheet, !printerSheet, &page) && page; ++i)
+      QvAppendFormat(out, " %d", page->nPageId);
+    QvAppendFormat(out, "\n");
+  }
 
   int offered = 0;
   for (int t = 1; t < kBarcodeTypeCount; ++t) offered += m.pBarcodeDefs && m.pBarcodeDefs[t] ? 1 : 0;

@@ -63,6 +63,9 @@ class CCtlGrid : public CWnd, public CCtlChainHolder {
   virtual void InsertCols(int col, int count);
   virtual void DeleteRows(int row, int count);
   virtual void DeleteCols(int col, int count);
+  // Kept for derived grids; nothing calls them and they do nothing.
+  virtual void ReservedRowOp(int, int, int) {}
+  virtual void ReservedColOp(int, int, int) {}
   virtual int GetRowCount() const { return static_cast<int>(aRows.size()); }
   virtual int GetColCount() const { return static_cast<int>(aCols.size()); }
   virtual void SetFixedRows(int n);

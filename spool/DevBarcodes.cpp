@@ -77,7 +77,7 @@ bool ScanCounterPrefix(const std::vector<int>& text, int& increment, int& repeat
 int CDev::EnsurePageStarted() { return bPageOpen || StartPage() ? 1 : 0; }
 
 int CDev::OutputBarcode(const BYTE* record, DWORD size) {
-  if (!record || size < static_cast<DWORD>(kBarcodeRecSize)) return 0;
+  if (!record || size < static_cast<DWORD>(kBarcodeRecSize)) return DamagedRecord();
   if (record[0] != 0) return 1;  // skipped: nothing printed
   if (!EnsurePageStarted()) {
     ClearPendingFieldData();
@@ -90,7 +90,7 @@ int CDev::OutputBarcode(const BYTE* record, DWORD size) {
   SBarcodeJob job;
   if (ParseBarcodeRecord(record, size, job) != EBarcodeRecordError::None) {
     ClearPendingFieldData();
-    return 0;
+    return DamagedRecord();
   }
   SBarcodeRec& rec = job.Rec;
   SBarcodeExtra& extra = job.Extra;

@@ -6,7 +6,7 @@
 #include <cwctype>
 
 #include "driver/Dev.h"
-#include "spool/ClientFile.h"
+#include "spool/CounterStore.h"
 #include "spool/TextData.h"
 #include "util/Orientation.h"
 
@@ -73,13 +73,13 @@ int CDev::SetPendingCounter(const SCounterField* field) {
 
 int CDev::EscCounterField(const BYTE* input, DWORD size) {
   const auto field = DecodeCounterField(input, size);
-  if (!field) return 0;
+  if (!field) return DamagedRecord();
   return SetPendingCounter(&*field);
 }
 
 int CDev::EscDefineCounter(const BYTE* input, DWORD size) {
   const auto definition = DecodeCounterDefRecord(input, size);
-  if (!definition) return 0;
+  if (!definition) return DamagedRecord();
   return DefineCounter(*definition);
 }
 
@@ -91,6 +91,14 @@ int CDev::DefineCounter(const SCounterDefData& definition) {
   c.nType = r.nType;
   c.strFile = AnsiToWide(definition.strFileName.c_str(), static_cast<int>(definition.strFileName.size()));
   c.strKey = AnsiToWide(definition.strKeyName.c_str(), static_cast<int>(definition.strKeyName.size()));
+  // A counter that could not go on from its file, or not be stored there, would print the same
+  // number again: the job fails before its page is printed.
+  if (c.nType == COUNTER_PERSISTENT) {
+    if (const DWORD error = CCounterStore(*this).Check(c.strFile, c.strKey)) {
+      FailJob(error);
+      return 0;
+    }
+  }
   c.nValue10 = r.nValue10;
   const std::string face = AnsiFieldText(r.szFaceName, sizeof(r.szFaceName));
   const CStringW wideFace = AnsiToWide(face.c_str(), static_cast<int>(face.size()));
@@ -156,7 +164,7 @@ int CDev::PrintCounter(SCounterData* counter) {
   if (!ChooseDeviceFont(&item, &lf)) return 0;
 
   CStringW text;
-  FormatCounter(counter, text);
+  if (!FormatCounter(counter, text)) return 0;
   // A fill the font cannot print is refused rather than sent as an unknown character.
   const SFontDat* font = pFontDatabase ? pFontDatabase->FontAt(item.nFontIndex) : nullptr;
   if (font && font->LastChar > font->FirstChar && counter->nDigits > 0 &&
@@ -176,11 +184,15 @@ int CDev::PrintCounter(SCounterData* counter) {
 int CDev::FormatCounter(SCounterData* counter, CStringW& text) {
   if (counter->nType == COUNTER_PERSISTENT) {
     CStringW stored;
-    if (ReadClientProfileString(*this, counter->strFile, kCountersSection, counter->strKey.GetString(),
-                                text.GetString(), stored, kCounterValueChars)) {
-      int value = 0;
-      if (ParseLeadingInt(stored, value)) counter->nValue = value;
+    bool found = false;
+    if (const DWORD error = CCounterStore(*this).Read(counter->strFile, counter->strKey, stored, found)) {
+      FailJob(error);
+      return 0;
     }
+    if (!found) stored = text;
+    stored.Truncate(std::min<int>(stored.GetLength(), kCounterValueChars - 1));
+    int value = 0;
+    if (ParseLeadingInt(stored, value)) counter->nValue = value;
   }
   text.Format(u"%i", counter->nValue);
   const int digits = std::clamp(counter->nDigits, 0, kMaxCounterDigits);
@@ -220,8 +232,11 @@ int CDev::StepCounter(SCounterData* counter, int copies) {
   if (counter->nType == COUNTER_PERSISTENT && counter->nValue != before) {
     CStringW value;
     value.Format(u"%i", counter->nValue);
-    // A file that cannot be written is not reported.
-    WriteClientProfileString(*this, counter->strFile, kCountersSection, counter->strKey.GetString(), value.GetString());
+    // A value that cannot be stored fails the job: the next one would repeat this number.
+    if (const DWORD error = CCounterStore(*this).Write(counter->strFile, counter->strKey, value)) {
+      FailJob(error);
+      return 0;
+    }
   }
   return 1;
 }

@@ -121,14 +121,14 @@ int CDev::EscPassThrough(const BYTE* input, DWORD size) {
   if (!input || size < 2) return 0;
   const uint16_t count = CRecordReader(std::span<const BYTE>(input, size)).U16(0).value_or(0);
   // A count beyond the input is a malformed record: nothing of it is sent.
-  if (count > size - 2) return 0;
+  if (count > size - 2) return DamagedRecord();
   if (pOutBuffer && count > 0) pOutBuffer->WriteData(input + 2, count);
   return 1;
 }
 
 int CDev::EscLine(const BYTE* input, DWORD size) {
   const auto record = DecodeLineRecord(input, size);
-  if (!record) return 0;
+  if (!record) return DamagedRecord();
   return DrawLine(*record);
 }
 
@@ -150,7 +150,7 @@ int CDev::EscSetCutter(const BYTE* input, DWORD size, BYTE* output, DWORD output
 
 int CDev::EscSelectFormat(const BYTE* input, DWORD size) {
   const auto record = DecodeFormatSelectRecord(input, size);
-  if (!record) return 0;
+  if (!record) return DamagedRecord();
   int mode = 0;
   switch (record->nMode) {
     case 1: mode = 2; break;

@@ -175,6 +175,11 @@ int CDev::StartPage() {
   return 1;
 }
 
+void CDev::FailJob(DWORD error) {
+  bOutputFailed = 1;
+  if (!dwJobError) dwJobError = error ? error : ERROR_GEN_FAILURE;
+}
+
 int CDev::EndPage() {
   if (!bPageOpen && !StartPage()) return 0;
   CollectTextItem(nullptr);  // flushes the held text items
@@ -183,6 +188,11 @@ int CDev::EndPage() {
   NumberCounters();
   PrintCounters();  // a counter that cannot print does not stop the page
   bPageOpen = 0;
+  // ...but a failed job prints no further page (a counter whose file failed, above all).
+  if (dwJobError) {
+    FreeCounters();
+    return 0;
+  }
   if (!OutputPageBitmap()) return 0;
   if (!DeviceEndPage()) return 0;
   StepCounters(static_cast<int16_t>(DevModePublic(pDevMode.get())->dmCopies));
@@ -206,7 +216,10 @@ int CDev::EndDoc() {
   if (pOutBuffer) pOutBuffer->Flush();
   if (!LogJobResult()) return 0;
   CloseOutput();
-  if (pPrnProp->ExecuteAfterPrint && pPrnProp->ExeFilePath.GetLength() > 0) {
+  // The program runs after a job that printed: not when its output or a write to its port
+  // failed.
+  const bool printed = !bWriteFailed && !bOutputFailed && !dwJobError;
+  if (printed && pPrnProp->ExecuteAfterPrint && pPrnProp->ExeFilePath.GetLength() > 0) {
     auto data = std::make_unique<SExecAfterPrintData>();
     data->strProgram = pPrnProp->ExeFilePath;
     data->Args = ExpandExecuteArgs(pPrnProp->ExeArgs, strPortName, strDocumentName);

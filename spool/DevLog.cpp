@@ -85,6 +85,12 @@ int CDev::GetObjectIdText(int request, int id, CStringW& text) {
   }
 }
 
+int CDev::ObjectUiHook() { return 0; }
+
+void CDev::FillDownloadTargets(HWND combo) {
+  if (combo) SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+}
+
 int CDev::InitObjectNameEdit(HWND edit) { return static_cast<int>(SendMessageW(edit, kEditLimitText, 32, 0)); }
 
 BOOL CDev::IsObjectNameValid(HWND edit) { return edit && GetWindowTextLengthW(edit) > 0; }

@@ -122,7 +122,7 @@ int CDev::WriteRecordData(const BYTE* bytes, DWORD count, DWORD& consumed) {
     nHeaderBytes = 0;
     nRecordSkipped = 0;
     pRecordWrite = pRecordBody.get();
-    return 0;
+    return DamagedRecord();
   }
 
   const uint32_t held = static_cast<uint32_t>(pRecordWrite - pRecordBody.get());
@@ -217,12 +217,17 @@ void CDev::FreeQueue(BOOL keepLast) {
   }
 }
 
+int CDev::DamagedRecord() {
+  FailJob(ERROR_INVALID_DATA);
+  return 0;
+}
+
 int CDev::ExecuteRecord() {
   const std::span<const BYTE> body(pRecordBody.get(), RecordHeader.nLength);
   switch (RecordHeader.nCommand) {
     case DRVOUT_STARTDOC: {
       auto doc = DecodeDocRecord(body);
-      if (!doc) return 0;
+      if (!doc) return DamagedRecord();
       return doc->nKind == 0 ? CallStartDoc(*this, doc->GetDevMode(), doc->GetName())
                              : CallRestartDoc(*this, doc->GetDevMode(), doc->GetName());
     }
@@ -234,12 +239,12 @@ int CDev::ExecuteRecord() {
       return CallEndDoc(*this);
     case DRVOUT_PAGEGRAPHICS: {
       auto band = DecodeGraphicsRecord(body);
-      if (!band) return 0;
+      if (!band) return DamagedRecord();
       return CallPutPageGraphics(*this, *band);
     }
     case DRVOUT_TEXTOUT: {
       auto text = DecodeTextRecord(body);
-      if (!text) return 0;
+      if (!text) return DamagedRecord();
       STextData item;
       LoadTextData(item, *text);
       if (item.nFontIndex < 0 && item.nKind != 6) return CallOutputGdiText(*this, item);
@@ -247,7 +252,7 @@ int CDev::ExecuteRecord() {
     }
     case DRVOUT_ESCAPE: {
       auto escape = DecodeEscapeRecord(body);
-      if (!escape) return 0;
+      if (!escape) return DamagedRecord();
       EscapeOrigin = escape->Origin;
       const uint32_t outputSize = std::min(escape->nOutputSize, kMaxEscapeOutput);
       std::unique_ptr<BYTE[]> output;
@@ -263,22 +268,22 @@ int CDev::ExecuteRecord() {
     }
     case DRVOUT_POLYLINE: {
       auto line = DecodePolylineRecord(body);
-      if (!line) return 0;
+      if (!line) return DamagedRecord();
       CallDrawPolyline(*this, *line);
       return 1;
     }
     case DRVOUT_SELECTFONT: {
       auto lf = DecodeSelectFontRecord(body);
-      if (!lf) return 0;
+      if (!lf) return DamagedRecord();
       return CallSelectLogFont(*this, *lf);
     }
     case DRVOUT_FONTTEXT: {
       auto text = DecodeFontTextRecord(body);
-      if (!text) return 0;
+      if (!text) return DamagedRecord();
       return CallOutputLogFontText(*this, *text);
     }
     default:
-      return 0;
+      return DamagedRecord();
   }
 }
 

@@ -9,6 +9,7 @@
 #include "engine/DevVX.h"
 #include "engine/LumoraDriverEngine.h"
 #include "platform/spooler/PrinterDC.h"
+#include "platform/spooler/Spooler.h"
 #include "spool/Halftone.h"
 #include "ui/DrvAboutDlg.h"
 #include "ui/DrvDialog.h"
@@ -50,6 +51,23 @@ SCtlCreateDat Descriptor(CWnd* control, const CCtlVal& binding, DWORD dwStyle, U
 BEGIN_MESSAGE_MAP(CDrvPropertyPage, CCtlPropertyPage)
   ON_MESSAGE(WM_CTL_GETHELPFILE, OnGetHelpFile)
   ON_MESSAGE(WM_GETFONT, OnGetFontMessage)
+  ON_BN_CLICKED(211, OnFontMapping)
+  ON_BN_CLICKED(213, OnFontCartridges)
+  ON_BN_CLICKED(240, OnInstallCartridge)
+  ON_BN_CLICKED(214, OnSoftFonts)
+  ON_BN_CLICKED(212, OnBarcodeFonts)
+  ON_BN_CLICKED(250, OnCounterFonts)
+  ON_BN_CLICKED(260, OnDateFonts)
+  ON_BN_CLICKED(220, OnPictures)
+  ON_BN_CLICKED(230, OnFormats)
+  ON_BN_CLICKED(140, OnPrinterCommand)
+  ON_BN_CLICKED(371, OnMediaDatabase)
+  ON_BN_CLICKED(170, OnCustomCode)
+  ON_BN_CLICKED(372, OnLabelAdjust)
+  ON_BN_CLICKED(180, OnTailorProfile)
+  ON_BN_CLICKED(190, OnTailorCodes)
+  ON_BN_CLICKED(1210, OnSeparatorPage)
+  ON_BN_CLICKED(373, OnAbout)
 END_MESSAGE_MAP()
 
 CDrvPropertyPage::CDrvPropertyPage(CDev* device, int pageId, int printerPage)
@@ -74,7 +92,9 @@ BOOL CDrvPropertyPage::OnInitDialog() {
   CRect client;
   GetClientRect(&client);
   SendMessage(WM_SIZE, 0, MAKELPARAM(client.Width(), client.Height()));
-  return CCtlPropertyPage::OnInitDialog();
+  const BOOL result = CCtlPropertyPage::OnInitDialog();
+  TakeDevModeSnapshot();
+  return result;
 }
 
 void CDrvPropertyPage::OnOK() {
@@ -111,6 +131,7 @@ BOOL CDrvPropertyPage::OnSetActive() {
   ApplyUnitSetting(nullptr);
   LoadControls();
   if (GetDlgItem(kHalftoneMethodId)) UpdateHalftonePreview(nullptr);
+  TakeDevModeSnapshot();  // what the other pages changed is theirs
   return CCtlPropertyPage::OnSetActive();
 }
 
@@ -125,6 +146,20 @@ void CDrvPropertyPage::OnDataChanged(CWnd* pSender) {
   if (id == kLengthUnitId) ApplyUnitSetting(pSender);
   CCtlPropertyPage::OnDataChanged(pSender);
   LoadControls();
+  // A change the validation kept (or a notice of a command, which names no control) enables the
+  // sheet's Apply until the next Apply; a control that stored what it showed changes nothing.
+  if (TakeDevModeSnapshot() || !pSender) SetModified(TRUE);
+}
+
+bool CDrvPropertyPage::TakeDevModeSnapshot() {
+  if (!m_pDevice || !m_pDevice->pDevMode) return false;
+  const auto* dm = reinterpret_cast<const BYTE*>(m_pDevice->pDevMode.get());
+  const DEVMODEW* pub = DevModePublic(m_pDevice->pDevMode.get());
+  const std::vector<BYTE> now(dm, dm + pub->dmSize + pub->dmDriverExtra);
+  const bool first = m_shownDevMode.empty();
+  if (now == m_shownDevMode) return false;
+  m_shownDevMode = now;
+  return !first;
 }
 
 int CDrvPropertyPage::ApplyUnitSetting(CWnd*) {
@@ -457,15 +492,46 @@ void CDrvPropertyPageVX::OnSetupEngine() {
   LoadControls();
 }
 
+namespace {
+
+// What became of a job once its document ended: FALSE with the cause when the spooler marked it
+// failed or deleted (the job's status text, else its error code).
+BOOL JobOutcome(const CStringW& printerName, DWORD jobId, CStringW& cause) {
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+  if (!::OpenPrinterW(const_cast<LPWSTR>(printerName.GetString()), &printer, &defaults)) return TRUE;
+  DWORD needed = 0;
+  ::GetJobW(printer, jobId, 1, nullptr, 0, &needed);
+  std::vector<BYTE> buffer(std::max<DWORD>(needed, sizeof(JOB_INFO_1W)));
+  BOOL ok = TRUE;
+  if (::GetJobW(printer, jobId, 1, buffer.data(), static_cast<DWORD>(buffer.size()), &needed)) {
+    const auto* job = reinterpret_cast<const JOB_INFO_1W*>(buffer.data());
+    if (job->Status & (JOB_STATUS_ERROR | JOB_STATUS_DELETED)) {
+      ok = FALSE;
+      if (job->pStatus && *job->pStatus)
+        cause = job->pStatus;
+      else
+        cause.Format(u"the job was %s", (job->Status & JOB_STATUS_ERROR) ? u"not printed" : u"deleted");
+    }
+  }
+  ::ClosePrinter(printer);
+  return ok;
+}
+
+}  // namespace
+
 void CDrvPropertyPageVX::OnTestPrint() {
   CDevVX& dev = *m_pDeviceVX;
   bool printed = false;
+  DWORD error = ERROR_SUCCESS;
+  CStringW cause;
   // The printer's own defaults, not the sheet's working device mode.
   if (HDC dc = ::CreateDCW(u"WINSPOOL", dev.strPrinterName, nullptr, nullptr)) {
     DOCINFOW doc{};
     doc.cbSize = sizeof(doc);
     doc.lpszDocName = u"Test Print";
-    if (::StartDocW(dc, &doc) > 0) {
+    const int job = ::StartDocW(dc, &doc);
+    if (job > 0) {
       bool ok = ::StartPage(dc) > 0;
       HFONT font = ::CreateFontW(60, 0, 0, 0, 0, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
                                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, u"Arial");
@@ -475,11 +541,24 @@ void CDrvPropertyPageVX::OnTestPrint() {
       if (font) ::DeleteObject(font);
       ok = ::EndPage(dc) > 0 && ok;
       printed = ::EndDoc(dc) > 0 && ok;
+      if (!printed) error = ::GetLastError();
+      // The spooler took the document: what the printer got is the job's outcome.
+      if (printed) printed = JobOutcome(dev.strPrinterName, static_cast<DWORD>(job), cause);
+    } else {
+      error = ::GetLastError();
     }
     ::DeleteDC(dc);
+  } else {
+    error = ::GetLastError();
   }
-  CStringW text, caption;
-  text.LoadString(printed ? kTestPrintSentText : kTestPrintFailedText);
+  if (!printed && cause.IsEmpty()) cause.Format(u"error %u", static_cast<unsigned>(error));
+  CStringW text, caption, format;
+  if (printed) {
+    text.LoadString(kTestPrintSentText);
+  } else {
+    format.LoadString(kTestPrintFailedText);
+    text.Format(format, cause.GetString());
+  }
   caption.LoadString(kTestPrintCaption);
   ::MessageBoxW(m_hWnd, text, caption, MB_OK | (printed ? MB_ICONINFORMATION : MB_ICONERROR));
 }

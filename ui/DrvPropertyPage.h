@@ -16,6 +16,13 @@
 
 class CDev;
 class CDevVX;
+class IDrvObjectDialogs;
+struct SPrnMedium;
+
+// TRUE for the upper-case file name of a font-cartridge description of the device code: 12
+// characters, the module prefix (case ignored), the code's first two characters, its 3rd to
+// 6th each or '_', then ".CFD".
+BOOL DrvIsCartridgeFileName(const CStringW& upperName, const CStringW& prefix, const char devType[6]);
 
 class CDrvPropertyPage : public CCtlPropertyPage {
   DECLARE_DYNAMIC(CDrvPropertyPage)
@@ -43,7 +50,9 @@ class CDrvPropertyPage : public CCtlPropertyPage {
   BOOL OnSetActive() override;
   // Brings the device mode into its allowed values before every reload.
   void OnBeforeLoad() override;
-  // Refreshes the halftone preview or the units when their controls changed, then reloads.
+  // Refreshes the halftone preview or the units when their controls changed, reloads, and marks
+  // the page changed when the device mode changed (or a command's notice came), so that the
+  // sheet enables Apply.
   void OnDataChanged(CWnd* pSender) override;
 
   // The factories. Each edge is an SCtlEdge {reference, edge, offset in dialog units}, in the
@@ -94,6 +103,13 @@ class CDrvPropertyPage : public CCtlPropertyPage {
   // The control, disabled when the device is read-only, created with the page as parent.
   BOOL AddControl(SCtlCreateDat& dat);
 
+  // The medium chosen in the media database into the current device mode: form name, paper
+  // size (0.1 mm) and paper-size index (index + 256), print method and media type. A medium the
+  // 16-bit fields cannot hold is refused with a message and nothing is changed.
+  BOOL ApplyMedium(const SPrnMedium& medium, int index);
+  // The answer of the last printer command (140).
+  int m_nLastCommandResult = 0;
+
   // The library's dialog font: the answer of the pages, the dialogs and the panels.
   static HFONT OnGetFont();
 
@@ -107,13 +123,43 @@ class CDrvPropertyPage : public CCtlPropertyPage {
   // Takes the object into the page's list, gives it the child hooks and creates it.
   BOOL AddOwned(std::unique_ptr<CWnd> control, SCtlCreateDat& dat);
 
+  // Keeps the device mode as the page last showed it; TRUE when it differs from the one kept.
+  bool TakeDevModeSnapshot();
+
   CDev* m_pDevice;  // not owned
   int m_nPageId;
   int m_bPrinterPage;
   std::vector<std::unique_ptr<CWnd>> m_controls;  // in creation order
+  std::vector<BYTE> m_shownDevMode;               // the device mode as the page last showed it
 
   LRESULT OnGetHelpFile(WPARAM wParam, LPARAM lParam);
   LRESULT OnGetFontMessage(WPARAM wParam, LPARAM lParam);
+
+  // The page commands: each opens its dialog on the page's device with the page as parent and
+  // carries the result back (working copies, the font database dropped after font changes).
+  void OnFontMapping();
+  void OnFontCartridges();
+  void OnInstallCartridge();
+  void OnSoftFonts();
+  void OnBarcodeFonts();
+  void OnCounterFonts();
+  void OnDateFonts();
+  void OnPictures();
+  void OnFormats();
+  void OnPrinterCommand();
+  void OnMediaDatabase();
+  void OnCustomCode();
+  void OnLabelAdjust();
+  void OnTailorProfile();
+  void OnTailorCodes();
+  void OnSeparatorPage();
+  void OnAbout();
+  // The registered dialogs; without them the command is refused with a message (null).
+  IDrvObjectDialogs* ObjectDialogs();
+  // Tells the user that this build cannot run the command.
+  void RefuseCommand();
+  // Whether the user may change the driver's files: the printer opens with administer access.
+  BOOL IsPrinterAdministrator();
   DECLARE_MESSAGE_MAP()
 };
 

@@ -1,9 +1,11 @@
 // The simple setting panels and their small controls.
 #include "ui/DrvSimplePanels.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "driver/Dev.h"
+#include "util/DialogUnits.h"
 #include "util/WindowHelpers.h"
 
 IMPLEMENT_DYNAMIC(CCtlDrvSlider, CCtlSlider)
@@ -243,8 +245,12 @@ BOOL CDrvEdit::OnInitDialog() {
                      editWidth > 0 ? L : R, editWidth > 0 ? editWidth : 0, S, T, 12, 0, m_nHelpID);
   AddControl(edit);
   if (aParam[3]) {
-    SCtlCreateDat spin(&m_spin, CCtlVal(), kSpinStyle, ChildId(3), PREV, R, 0, PREV, T, 0, S, L, 5, PREV, B, 0, 0,
-                       m_nHelpID, aParam[4], aParam[5], ChildId(1));
+    // 5 dialog units, or as wide as the platform draws an up-down's arrows when that is wider.
+    SIZE base{};
+    GetFontBaseUnits(this, &base);
+    const int arrows = base.cx > 0 ? (::GetSystemMetrics(SM_CXVSCROLL) * 4 + base.cx - 1) / base.cx : 5;
+    SCtlCreateDat spin(&m_spin, CCtlVal(), kSpinStyle, ChildId(3), PREV, R, 0, PREV, T, 0, S, L, std::max(5, arrows),
+                       PREV, B, 0, 0, m_nHelpID, aParam[4], aParam[5], ChildId(1));
     AddControl(spin);
   }
   return TRUE;

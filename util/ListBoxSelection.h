@@ -8,8 +8,10 @@ class CListBoxSelection {
  public:
   explicit CListBoxSelection(CWnd* pListBox) : m_pListBox(pListBox) {}
   void Save();
-  // Selects by the saved text, else by the saved item data, else by the saved index; with
-  // bSelectOne, selects the first entry when still nothing is selected.
+  // Clears the selection, then selects the first item that begins with the saved text (case
+  // ignored), else the first with the saved item data (when there was any), else the saved
+  // index. With bSelectOne, when still nothing is selected: the first item, or the last when
+  // the list is now shorter than the saved index.
   void Restore(BOOL bSelectOne);
 
   int m_nIndex = -1;

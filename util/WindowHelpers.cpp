@@ -4,10 +4,22 @@
 #include <cstring>
 #include <ctime>
 
+namespace {
+
+// Class names are ASCII: equal when they differ at most in letter case.
+bool SameClassName(const char* a, const char* b) {
+  auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+  for (; *a && *b; ++a, ++b)
+    if (lower(static_cast<unsigned char>(*a)) != lower(static_cast<unsigned char>(*b))) return false;
+  return *a == *b;
+}
+
+}  // namespace
+
 BOOL IsKindOfByName(const CRuntimeClass* pClass, LPCSTR name) {
   if (!name) return FALSE;
   for (const CRuntimeClass* c = pClass; c; c = c->m_pBaseClass)
-    if (c->m_lpszClassName && std::strcmp(c->m_lpszClassName, name) == 0) return TRUE;
+    if (c->m_lpszClassName && SameClassName(c->m_lpszClassName, name)) return TRUE;
   return FALSE;
 }
 
@@ -23,7 +35,7 @@ void SendMessageToChildren(CWnd* pParent, UINT msg, WPARAM wParam, LPARAM lParam
 }
 
 void ShowEnableControl(BOOL show, BOOL enable, CWnd* control, CWnd* label) {
-  for (CWnd* w : {control, label}) {
+  for (CWnd* w : {label, control}) {
     if (!w || !w->m_hWnd) continue;
     w->ShowWindow(show ? SW_SHOW : SW_HIDE);
     w->EnableWindow(show && enable ? TRUE : FALSE);
@@ -40,10 +52,11 @@ void EnableDlgItems(CWnd* window, std::initializer_list<int> ids) {
   }
 }
 
-void CtlAttachDlgItem(CDataExchange* pDX, int nID, CWnd* pControl) {
-  if (!pDX || !pControl || pControl->m_hWnd) return;
+BOOL CtlAttachDlgItem(CDataExchange* pDX, int nID, CWnd* pControl) {
+  if (!pDX || !pControl || pControl->m_hWnd) return TRUE;
   HWND item = pDX->m_pDlgWnd ? ::GetDlgItem(pDX->m_pDlgWnd->m_hWnd, nID) : nullptr;
   if (!item || !pControl->SubclassWindow(item)) AfxThrowNotSupportedException();
+  return TRUE;
 }
 
 BOOL ReplaceDlgItem(CDataExchange* pDX, int nID, CWnd* pNewWnd) {

@@ -8,21 +8,20 @@
 
 class CDataExchange;
 
-// TRUE when the class or one of its bases has exactly that name. Names differing only in
-// letter case are other classes.
+// TRUE when the class or one of its bases has that name, letter case ignored.
 BOOL IsKindOfByName(const CRuntimeClass* pClass, LPCSTR name);
 // Sends the message to every direct child in window order.
 void SendMessageToChildren(CWnd* pParent, UINT msg, WPARAM wParam, LPARAM lParam);
-// Shows or hides the control and its label together; shown ones are enabled as asked, hidden
-// ones disabled.
+// Shows or hides the label, then the control; shown ones are enabled as asked, hidden ones
+// disabled.
 void ShowEnableControl(BOOL show, BOOL enable, CWnd* control, CWnd* label);
 // Enables each listed child of the window that exists and is disabled; the list ends at its
 // end or at the first 0. A disabled driver panel ("CDrvPanel" or a class derived from it) is
 // enabled first, so that the children it holds can be used. Never disables anything.
 void EnableDlgItems(CWnd* window, std::initializer_list<int> ids);
 // Subclasses dialog item nID of the exchange's dialog to pControl when that has no window yet;
-// a missing item or a failed attachment raises CNotSupportedException.
-void CtlAttachDlgItem(CDataExchange* pDX, int nID, CWnd* pControl);
+// a missing item or a failed attachment raises CNotSupportedException. TRUE otherwise.
+BOOL CtlAttachDlgItem(CDataExchange* pDX, int nID, CWnd* pControl);
 
 // Replaces dialog item nID of the exchange's dialog by a new window of pNewWnd's class: the item's
 // window styles (its high 16 bits), extended style, rectangle and id are kept, the item is

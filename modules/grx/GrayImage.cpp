@@ -8,6 +8,7 @@
 #include <string>
 
 #include "modules/grx/GrxError.h"
+#include "modules/grx/PngRows.h"
 #include "platform/gdi/PngFunctions.h"
 
 namespace grx {
@@ -71,20 +72,38 @@ CGrayImage::CGrayImage(int width, int height)
       m_nHeight(height),
       m_gray(static_cast<size_t>(width) * height, 255) {}
 
+const uint8_t* CGrayImage::GetGrayRow(int y) const {
+  return m_rows ? m_rows->Row(y) : m_gray.data() + Index(0, y);
+}
+
 void CGrayImage::SetPixel(int x, int y, uint8_t gray, uint8_t alpha) {
+  if (m_rows) {  // a streamed picture is read whole before it is changed
+    std::shared_ptr<CPngRows> rows = std::move(m_rows);
+    m_gray.resize(static_cast<size_t>(m_nWidth) * m_nHeight);
+    for (int row = 0; row < m_nHeight; ++row) std::memcpy(m_gray.data() + Index(0, row), rows->Row(row), m_nWidth);
+  }
   m_gray[Index(x, y)] = gray;
   if (alpha != 255 && m_alpha.empty()) m_alpha.assign(m_gray.size(), 255);
   if (!m_alpha.empty()) m_alpha[Index(x, y)] = alpha;
 }
 
-CGrayImage CGrayImage::Decode(std::span<const uint8_t> bytes) {
+CGrayImage CGrayImage::Decode(std::vector<uint8_t> bytes) {
   if (bytes.size() >= sizeof(kPngSignature) && std::memcmp(bytes.data(), kPngSignature, sizeof(kPngSignature)) == 0)
-    return DecodePng(bytes);
+    return DecodePng(std::move(bytes));
   if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return DecodeBmp(bytes);
   throw CGrxError("image is neither PNG nor BMP");
 }
 
-CGrayImage CGrayImage::DecodePng(std::span<const uint8_t> bytes) {
+CGrayImage CGrayImage::DecodePng(std::vector<uint8_t> file) {
+  auto shared = std::make_shared<const std::vector<uint8_t>>(std::move(file));
+  if (std::unique_ptr<CPngRows> rows = CPngRows::Open(shared, kMaxSide, kMaxPixels)) {
+    CGrayImage out;
+    out.m_nWidth = rows->GetWidth();
+    out.m_nHeight = rows->GetHeight();
+    out.m_rows = std::move(rows);
+    return out;
+  }
+  const std::span<const uint8_t> bytes(*shared);
   const QvPngFunctions* png = QvPngLibrary();
   if (!png) throw CGrxError("PNG image refused: the PNG library (libpng16.so.16) cannot be loaded");
   png_image img;

@@ -1,10 +1,14 @@
 // A picture decoded for 1-bit printing: 8-bit grey (0 black, 255 white) and 8-bit alpha
-// (0 transparent, 255 opaque) per pixel, rows top to bottom. Decodes PNG (through libpng) and
-// BMP (uncompressed 1, 4, 8, 24 and 32 bits, read with bounds checks); anything else, a damaged
-// file or a picture larger than the limits is refused with CGrxError.
+// (0 transparent, 255 opaque) per pixel, rows top to bottom. Grey PNG pictures without
+// transparency are read a row at a time from their file (CPngRows), so that only the file and
+// a row are held; other PNGs are decoded through libpng and BMP files (uncompressed 1, 4, 8, 24
+// and 32 bits) with bounds checks, whole. Anything else, a damaged file or a picture larger than
+// the limits is refused with CGrxError; damaged image data of a streamed picture is refused when
+// its row is read.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,20 +24,23 @@ class CGrayImage {
   CGrayImage() = default;
   CGrayImage(int width, int height);  // white, opaque
 
-  // By signature: PNG or BMP.
-  static CGrayImage Decode(std::span<const uint8_t> bytes);
-  static CGrayImage DecodePng(std::span<const uint8_t> bytes);
+  // By signature: PNG or BMP. The file's bytes are kept when its rows are streamed.
+  static CGrayImage Decode(std::vector<uint8_t> bytes);
+  static CGrayImage Decode(std::span<const uint8_t> bytes) { return Decode(std::vector<uint8_t>(bytes.begin(), bytes.end())); }
+  static CGrayImage DecodePng(std::vector<uint8_t> bytes);
   static CGrayImage DecodeBmp(std::span<const uint8_t> bytes);
 
   int GetWidth() const { return m_nWidth; }
   int GetHeight() const { return m_nHeight; }
   bool IsEmpty() const { return m_nWidth == 0; }
-  uint8_t GetGray(int x, int y) const { return m_gray[Index(x, y)]; }
+  uint8_t GetGray(int x, int y) const { return GetGrayRow(y)[x]; }
   uint8_t GetAlpha(int x, int y) const { return m_alpha.empty() ? 255 : m_alpha[Index(x, y)]; }
   // Whether every pixel is opaque: such a picture keeps no alpha plane.
   bool IsOpaque() const { return m_alpha.empty(); }
-  // Row y's grey values and, unless the picture is opaque, its alpha values (GetWidth() each).
-  const uint8_t* GetGrayRow(int y) const { return m_gray.data() + Index(0, y); }
+  // Row y's grey values and, unless the picture is opaque, its alpha values (GetWidth() each). A
+  // streamed picture's row is valid until the next row is asked for, and rows asked for in
+  // order cost one reading of the file.
+  const uint8_t* GetGrayRow(int y) const;
   const uint8_t* GetAlphaRow(int y) const { return m_alpha.empty() ? nullptr : m_alpha.data() + Index(0, y); }
   void SetPixel(int x, int y, uint8_t gray, uint8_t alpha = 255);
 
@@ -44,6 +51,7 @@ class CGrayImage {
   int m_nHeight = 0;
   std::vector<uint8_t> m_gray;
   std::vector<uint8_t> m_alpha;  // empty while every pixel is opaque
+  std::shared_ptr<class CPngRows> m_rows;  // the rows of a streamed picture (m_gray empty then)
 };
 
 }  // namespace grx

@@ -2,6 +2,12 @@
 // rendering it band by band into the record stream.
 #include "modules/grx/LabelDescription.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -409,32 +415,50 @@ const std::map<std::string, ItemParser>& ItemParsers() {
   return parsers;
 }
 
-std::vector<uint8_t> ReadWholeFile(const std::string& path, const char* what) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) throw CGrxError(std::string("the ") + what + " " + path + " is a folder, not a file");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw CGrxError(std::string("cannot open ") + what + " " + path);
-  // Read in large blocks, not a character at a time: a picture may be megabytes. The file's
-  // size as it was opened is read straight into the result; a file that grows meanwhile goes on
-  // in blocks.
-  std::vector<uint8_t> bytes;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  in.clear();
-  if (size > 0) {
-    bytes.resize(static_cast<size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), size);
-    bytes.resize(static_cast<size_t>(in.gcount()));
+// The largest picture file a label takes: an uncompressed 24-bit picture of a 4 x 6 inch label
+// at 600 dpi is about 26 MB, so 64 MiB holds any picture a label printer can print, while a
+// device or a file that never ends cannot fill the memory.
+constexpr size_t kMaxImageFileBytes = size_t{64} << 20;
+// A description is text of a few kilobytes; 16 MiB is far beyond any label's.
+constexpr size_t kMaxDescriptionBytes = size_t{16} << 20;
+// The most items a label holds, and the most picture bytes all its pictures together read: a
+// label of more could not be held by the process, nor by a printer's memory.
+constexpr size_t kMaxItems = 1000;
+constexpr size_t kMaxLabelImageBytes = size_t{256} << 20;
+
+// A regular file read whole, at most `limit` bytes: devices, FIFOs and folders are refused
+// before anything is read (a FIFO is opened without waiting for a writer).
+std::vector<uint8_t> ReadWholeFile(const std::string& path, const char* what, size_t limit) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) throw CGrxError(std::string("cannot open ") + what + " " + path);
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (fstat(fd, &st) != 0) throw CGrxError(std::string("cannot read ") + what + " " + path);
+  if (S_ISDIR(st.st_mode)) throw CGrxError(std::string("the ") + what + " " + path + " is a folder, not a file");
+  if (!S_ISREG(st.st_mode)) throw CGrxError(std::string("the ") + what + " " + path + " is not a regular file");
+  const auto tooLarge = [&] {
+    return CGrxError(std::string("the ") + what + " " + path + " is larger than " + std::to_string(limit >> 20) + " MiB");
+  };
+  if (static_cast<uint64_t>(st.st_size) > limit) throw tooLarge();
+  std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
+  size_t done = 0;
+  for (;;) {
+    if (done == bytes.size()) {
+      // A file that grows meanwhile goes on in blocks, up to the limit.
+      if (bytes.size() >= limit + 1) throw tooLarge();
+      bytes.resize(std::min(bytes.size() + 65536, limit + 1));
+    }
+    const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw CGrxError(std::string("cannot read ") + what + " " + path);
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
   }
-  constexpr size_t kBlock = 65536;
-  while (in && in.peek() != std::ifstream::traits_type::eof()) {
-    const size_t at = bytes.size();
-    bytes.resize(at + kBlock);
-    in.read(reinterpret_cast<char*>(bytes.data() + at), kBlock);
-    bytes.resize(at + static_cast<size_t>(in.gcount()));
-  }
-  if (in.bad()) throw CGrxError(std::string("cannot read ") + what + " " + path);
+  if (done > limit) throw tooLarge();
+  bytes.resize(done);
   return bytes;
 }
 
@@ -605,6 +629,26 @@ void CImageItem::DrawBand(CBandRaster& band, const CPageGeometry& page) const {
   const int firstByte = x0 / 8;
   const size_t rowBytes = static_cast<size_t>((x1 - 1) / 8 - firstByte + 1);
   std::vector<uint8_t> ink(rowBytes), mask(rowBytes);
+  if (m_image.IsOpaque()) {
+    // Every dot of the rectangle is drawn: one mask for all rows, and the row's thresholds by
+    // the dot's column within the 8-dot pattern.
+    for (int x = x0; x < x1; ++x) mask[static_cast<size_t>(x / 8 - firstByte)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    for (int y = y0; y < y1; ++y) {
+      const int sy = static_cast<int>(((y - rc.top) * 2 + 1) * int64_t{m_image.GetHeight()} / (2 * h));
+      const uint8_t* gray = m_image.GetGrayRow(sy);
+      uint8_t threshold[8];
+      for (int k = 0; k < 8; ++k)
+        threshold[k] = m_render == EImageRender::Threshold ? static_cast<uint8_t>(m_nThreshold)
+                                                           : static_cast<uint8_t>(kBayer8[y & 7][k] * 4 + 2);
+      std::fill(ink.begin(), ink.end(), 0);
+      for (int x = x0; x < x1; ++x) {
+        const unsigned black = gray[column[x - x0]] < threshold[x & 7];
+        ink[static_cast<size_t>((x >> 3) - firstByte)] |= static_cast<uint8_t>(black << (7 - (x & 7)));
+      }
+      band.BlendRow(y, firstByte, ink, mask);
+    }
+    return;
+  }
   for (int y = y0; y < y1; ++y) {
     const int sy = static_cast<int>(((y - rc.top) * 2 + 1) * int64_t{m_image.GetHeight()} / (2 * h));
     const uint8_t* gray = m_image.GetGrayRow(sy);
@@ -644,13 +688,26 @@ CLabelDescription CLabelDescription::Parse(std::string_view text, const ImageLoa
       r.FailKey("document", "is longer than " + std::to_string(kMaxNameLength) + " characters");
     label.m_name = std::move(wide);
   }
-  label.m_nPaperWidth = *r.Length("width_mm", true, 1, false, 10);
-  label.m_nPaperLength = *r.Length("height_mm", true, 1, false, 10);
+  // What the description leaves out is the printer's (TakeDefaults); the size has both sides or
+  // neither.
+  const std::optional<int32_t> width = r.Length("width_mm", false, 1, false, 10);
+  const std::optional<int32_t> length = r.Length("height_mm", false, 1, false, 10);
+  if (width.has_value() != length.has_value())
+    r.FailKey(width ? "height_mm" : "width_mm", width ? "is needed with width_mm" : "is needed with height_mm");
+  label.m_bSize = width.has_value();
+  label.m_nPaperWidth = width.value_or(0);
+  label.m_nPaperLength = length.value_or(0);
+  label.m_bOrientation = doc.is_object() && doc.contains("orientation");
   label.m_orientation =
       r.Choice("orientation", {"portrait", "landscape"}, 0) == 0 ? EOrientation::Portrait : EOrientation::Landscape;
-  label.m_nCopies = static_cast<int>(r.Integer("copies", 1, kMaxCopies).value_or(1));
+  const std::optional<int64_t> copies = r.Integer("copies", 1, kMaxCopies);
+  label.m_bCopies = copies.has_value();
+  label.m_nCopies = static_cast<int>(copies.value_or(1));
   if (const json* items = r.Find("items")) {
     if (!items->is_array()) r.FailKey("items", "must be an array, not " + std::string(TypeName(*items)));
+    if (items->size() > kMaxItems)
+      r.FailKey("items", "holds " + std::to_string(items->size()) + " items; a label takes at most " +
+                             std::to_string(kMaxItems));
     for (size_t i = 0; i < items->size(); ++i) {
       CObjectReader ir((*items)[i], "items[" + std::to_string(i) + "]");
       const json& kind = ir.Need("kind");
@@ -672,21 +729,49 @@ CLabelDescription CLabelDescription::Parse(std::string_view text, const ImageLoa
 }
 
 CLabelDescription CLabelDescription::Parse(std::string_view text, const std::string& baseDir) {
-  return Parse(text, [&baseDir](const std::string& file) {
+  size_t total = 0;
+  return Parse(text, [&baseDir, &total](const std::string& file) {
     const std::string path = !file.empty() && file[0] == '/' ? file : baseDir + "/" + file;
-    return ReadWholeFile(path, "image");
+    std::vector<uint8_t> bytes = ReadWholeFile(path, "image", kMaxImageFileBytes);
+    total += bytes.size();
+    if (total > kMaxLabelImageBytes)
+      throw CGrxError("the label's pictures come to more than " + std::to_string(kMaxLabelImageBytes >> 20) +
+                      " MiB (" + std::to_string(total) + " bytes by " + path + ")");
+    return bytes;
   });
 }
 
 CLabelDescription CLabelDescription::LoadFile(const std::string& path) {
-  const std::vector<uint8_t> bytes = ReadWholeFile(path, "label description");
+  const std::vector<uint8_t> bytes = ReadWholeFile(path, "label description", kMaxDescriptionBytes);
   const size_t slash = path.find_last_of('/');
   const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
   return Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), dir);
 }
 
+void CLabelDescription::TakeDefaults(int paperWidth, int paperLength, EOrientation orientation, int copies) {
+  if (!m_bSize && paperWidth > 0 && paperLength > 0) {
+    m_nPaperWidth = paperWidth;
+    m_nPaperLength = paperLength;
+    m_bSize = true;
+  }
+  if (!m_bOrientation) {
+    m_orientation = orientation;
+    m_bOrientation = true;
+  }
+  if (!m_bCopies && copies > 0) {
+    m_nCopies = copies > kMaxCopies ? kMaxCopies : copies;
+    m_bCopies = true;
+  }
+}
+
+void CLabelDescription::Turn() {
+  std::swap(m_nPaperWidth, m_nPaperLength);
+  m_orientation = m_orientation == EOrientation::Portrait ? EOrientation::Landscape : EOrientation::Portrait;
+}
+
 CPageGeometry CLabelDescription::GetPageGeometry(const SRenderOptions& o) const {
   CheckOptions(o);
+  if (!m_bSize) throw CGrxError("the label has no size: give width_mm and height_mm, or take the printer's");
   // As the driver sizes the page: the paper width on the x axis, its length on the y axis, the
   // two swapped for landscape.
   int width = CPageGeometry::ToDots(int64_t{m_nPaperWidth} * 10, o.nDpiX);

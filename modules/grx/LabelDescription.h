@@ -8,6 +8,8 @@
 //     "copies": 1,                               1 to 9999: one page with that copy count
 //                                                for a driver that makes the copies, else
 //                                                one page per copy
+//                                                (size, orientation and copies left out are
+//                                                the printer's: TakeDefaults)
 //     "items": [                                 drawn in order, later over earlier
 //       { "kind": "image", "file": "logo.png",   PNG or BMP, relative to the description
 //         "x_mm": 5, "y_mm": 5,                  top-left corner on the page
@@ -40,9 +42,10 @@
 //         "stepped_by": "printer" },             the printer counts (its serial field); or
 //                                                "driver", with "file" and "key": the driver
 //                                                counts and keeps the value in that counters
-//                                                file (a path as the spooler sees it), so that
-//                                                it goes on from job to job; "wrap" and
-//                                                "limit" then apply too
+//                                                file (a plain name: the file lies in the
+//                                                user's counter folder), so that it goes on
+//                                                from job to job; "wrap" and "limit" then
+//                                                apply too
 //       { "kind": "date", "font": "ZPL 0", "x_mm": 5, "y_mm": 35, "height_mm": 4,
 //         "date_font": "Best before" },          today's date in the format of the printer's
 //                                                date font of that name
@@ -370,8 +373,23 @@ class CLabelDescription {
   int GetPaperLength() const { return m_nPaperLength; }  // 0.1 mm
   EOrientation GetOrientation() const { return m_orientation; }
   int GetCopies() const { return m_nCopies; }
+  // The label turned a quarter on its paper: the paper's width and length change places and so
+  // does the orientation, so that the page is drawn as before (for a label wider than the
+  // printer that fits it lengthwise).
+  void Turn();
   // The copies asked for in place of the description's own (1 to kMaxCopies).
-  void SetCopies(int copies) { m_nCopies = copies < 1 ? 1 : copies > kMaxCopies ? kMaxCopies : copies; }
+  void SetCopies(int copies) {
+    m_nCopies = copies < 1 ? 1 : copies > kMaxCopies ? kMaxCopies : copies;
+    m_bCopies = true;
+  }
+  // Whether the description gives its size (both sides), orientation and copies; a label without
+  // a size cannot be rendered until it takes one.
+  bool HasSize() const { return m_bSize; }
+  bool HasOrientation() const { return m_bOrientation; }
+  bool HasCopies() const { return m_bCopies; }
+  // What the description leaves out, from a device mode (the printer's defaults): the size in
+  // 0.1 mm (when both sides are positive), the orientation, the copies (capped at kMaxCopies).
+  void TakeDefaults(int paperWidth, int paperLength, EOrientation orientation, int copies);
   const std::optional<std::u16string>& GetDocumentName() const { return m_name; }
   const std::vector<std::unique_ptr<CLabelItem>>& GetItems() const { return m_items; }
   // An item made in code, drawn after the described ones.
@@ -395,6 +413,7 @@ class CLabelDescription {
   int m_nPaperLength = 0;
   EOrientation m_orientation = EOrientation::Portrait;
   int m_nCopies = 1;
+  bool m_bSize = false, m_bOrientation = false, m_bCopies = false;  // given by the description
   std::optional<std::u16string> m_name;
   std::vector<std::unique_ptr<CLabelItem>> m_items;
 };

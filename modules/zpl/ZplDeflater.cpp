@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -13,7 +14,10 @@ constexpr int kMaxWindowBits = 15;
 
 }  // namespace
 
-CZplDeflater::~CZplDeflater() { Release(); }
+CZplDeflater::~CZplDeflater() {
+  Release();
+  if (whole_) libdeflate_free_compressor(whole_);
+}
 
 int CZplDeflater::WindowBitsFor(size_t size) {
   for (int bits = kMinWindowBits; bits < kMaxWindowBits; ++bits)
@@ -39,14 +43,26 @@ bool CZplDeflater::Open(int windowBits) {
   return true;
 }
 
+// The whole field's stream at once, handed on in pieces of whole base64 groups; its buffer is
+// left unfilled beyond what the stream takes, so only that much of it is ever touched.
+bool CZplDeflater::DeflateWhole(const uint8_t* data, size_t size, const Sink& sink) {
+  if (!whole_) whole_ = libdeflate_alloc_compressor(kWholeLevel);
+  if (!whole_) return false;
+  const size_t bound = libdeflate_zlib_compress_bound(whole_, size);
+  const std::unique_ptr<uint8_t[]> out = std::make_unique_for_overwrite<uint8_t[]>(bound);
+  const size_t count = libdeflate_zlib_compress(whole_, data, size, out.get(), bound);
+  if (count == 0) return false;
+  for (size_t at = 0; at < count; at += chunk_.size()) sink(out.get() + at, std::min(chunk_.size(), count - at));
+  return true;
+}
+
 bool CZplDeflater::Deflate(const uint8_t* data, size_t size, const Sink& sink) {
   if (!data || size > std::numeric_limits<uInt>::max()) return false;
+  if (size >= kWholeFieldBytes) return DeflateWhole(data, size, sink);
   // A stream with a smaller window than this field needs is replaced; a larger one serves.
   const int bits = WindowBitsFor(size);
   if (windowBits_ < bits && !Open(bits)) return false;
-  // The reset also restores the level's match parameters, so the tuning follows it each time.
-  if (deflateReset(&stream_) != Z_OK ||
-      deflateTune(&stream_, kGoodLength, kMaxLazy, kNiceLength, kMaxChain) != Z_OK) {
+  if (deflateReset(&stream_) != Z_OK) {
     Release();
     return false;
   }

@@ -1,8 +1,13 @@
-// The deflate stream behind the engine's Z64 graphic fields. A context keeps one stream for all
-// its fields and resets it between them, so zlib's window and hash tables are allocated (and
-// faulted in) once per context instead of once per field.
+// The deflate stream behind the engine's Z64 graphic fields: never more bytes than zlib's level 9.
+// Small fields go through zlib at level 9, with a window sized to the field; a context keeps one
+// stream for all of them and resets it between fields, so zlib's window and hash tables are
+// allocated (and faulted in) once per context instead of once per field. Fields from
+// kWholeFieldBytes on (a picture) are deflated whole by libdeflate's near-optimal level 10: on a
+// dithered 4 x 6 inch photo at 203 dpi it writes 7 % fewer bytes than zlib 9 in half its time
+// (bench_GraphicField compares the encoders), for a 2.5 MB state made once per context.
 #pragma once
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <array>
@@ -12,15 +17,9 @@
 
 class CZplDeflater {
  public:
-  // The encoder's match search: zlib's lazy matching with a longer hash chain than level 8 but a
-  // shorter one once a good match is found. On a dithered 4 x 6 inch picture at 203 dpi it writes
-  // fewer bytes than level 8 (within 1 % of level 9) in about 85 % of level 8's time
-  // (bench_GraphicField compares the settings).
   static constexpr int kLevel = 9;
-  static constexpr int kGoodLength = 8;
-  static constexpr int kMaxLazy = 128;
-  static constexpr int kNiceLength = 258;
-  static constexpr int kMaxChain = 1536;
+  static constexpr size_t kWholeFieldBytes = 65536;
+  static constexpr int kWholeLevel = 10;
 
   CZplDeflater() = default;
   ~CZplDeflater();
@@ -43,9 +42,11 @@ class CZplDeflater {
  private:
   bool Open(int windowBits);
   void Release();
+  bool DeflateWhole(const uint8_t* data, size_t size, const Sink& sink);
 
   z_stream stream_{};
   int windowBits_ = 0;  // 0 while there is no stream
+  libdeflate_compressor* whole_ = nullptr;  // made for the first large field
   // The output is passed on through a small buffer, so a field's stream is never held whole.
   std::array<uint8_t, 16383> chunk_;  // a multiple of 3: whole base64 groups
 };

@@ -27,6 +27,14 @@ class QvByteReader {
   bool U8(uint8_t& v) { return Read(v); }
   bool U16(uint16_t& v) { return Read(v); }
   bool U32(uint32_t& v) { return Read(v); }
+  // A big-endian value, as network-order formats (PNG) store them.
+  bool U32Be(uint32_t& v) {
+    if (4 > Remaining()) return false;
+    v = static_cast<uint32_t>(p_[pos_]) << 24 | static_cast<uint32_t>(p_[pos_ + 1]) << 16 |
+        static_cast<uint32_t>(p_[pos_ + 2]) << 8 | p_[pos_ + 3];
+    pos_ += 4;
+    return true;
+  }
   bool I16(int16_t& v) {
     uint16_t u;
     if (!Read(u)) return false;

@@ -372,10 +372,8 @@ std::u16string_view Unquote(std::u16string_view v) {
   return v;
 }
 
-// The value of a key when the file, section and key are there.
-std::optional<std::u16string> ReadValue(LPCWSTR section, LPCWSTR key, LPCWSTR fileName) {
-  Document doc;
-  if (!LoadForRead(fileName, doc)) return std::nullopt;
+// The value of a key when the section and key are there.
+std::optional<std::u16string> ValueOf(const Document& doc, std::u16string_view section, std::u16string_view key) {
   auto range = doc.FindSection(section);
   if (!range) return std::nullopt;
   size_t line = doc.FindKey(*range, key);
@@ -383,6 +381,34 @@ std::optional<std::u16string> ReadValue(LPCWSTR section, LPCWSTR key, LPCWSTR fi
   LineInfo info = Classify(doc.lines[line]);
   if (!info.hasValue) return std::nullopt;
   return std::u16string(Unquote(info.value));
+}
+
+// The value of a key when the file, section and key are there.
+std::optional<std::u16string> ReadValue(LPCWSTR section, LPCWSTR key, LPCWSTR fileName) {
+  Document doc;
+  if (!LoadForRead(fileName, doc)) return std::nullopt;
+  return ValueOf(doc, section, key);
+}
+
+// Sets a key's value, appending the section when it is missing; false when nothing changed.
+bool SetValue(Document& doc, std::u16string_view name, std::u16string_view keyName, std::u16string_view text) {
+  auto range = doc.FindSection(name);
+  if (!range) {
+    doc.lines.push_back(u"[" + std::u16string(name) + u"]");
+    doc.lines.push_back(std::u16string(keyName) + u"=" + std::u16string(text));
+    return true;
+  }
+  size_t line = doc.FindKey(*range, keyName);
+  if (line != std::u16string::npos) {
+    // Keep the key as the file spells it; the value is replaced.
+    std::u16string newLine = std::u16string(Classify(doc.lines[line]).name) + u"=" + std::u16string(text);
+    if (doc.lines[line] == newLine) return false;
+    doc.lines[line] = std::move(newLine);
+    return true;
+  }
+  doc.lines.insert(doc.lines.begin() + static_cast<ptrdiff_t>(doc.InsertPoint(*range)),
+                   std::u16string(keyName) + u"=" + std::u16string(text));
+  return true;
 }
 
 }  // namespace
@@ -459,25 +485,7 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
     });
   }
   const std::u16string_view text(value);
-  return UpdateFile(fileName, true, [&](Document& doc) {
-    auto range = doc.FindSection(name);
-    if (!range) {
-      doc.lines.push_back(u"[" + std::u16string(name) + u"]");
-      doc.lines.push_back(std::u16string(keyName) + u"=" + std::u16string(text));
-      return true;
-    }
-    size_t line = doc.FindKey(*range, keyName);
-    if (line != std::u16string::npos) {
-      // Keep the key as the file spells it; the value is replaced.
-      std::u16string newLine = std::u16string(Classify(doc.lines[line]).name) + u"=" + std::u16string(text);
-      if (doc.lines[line] == newLine) return false;
-      doc.lines[line] = std::move(newLine);
-      return true;
-    }
-    doc.lines.insert(doc.lines.begin() + static_cast<ptrdiff_t>(doc.InsertPoint(*range)),
-                     std::u16string(keyName) + u"=" + std::u16string(text));
-    return true;
-  });
+  return UpdateFile(fileName, true, [&](Document& doc) { return SetValue(doc, name, keyName, text); });
 }
 
 DWORD GetPrivateProfileSectionW(LPCWSTR section, LPWSTR buffer, DWORD size, LPCWSTR fileName) {
@@ -539,4 +547,19 @@ UINT GetProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue) {
 
 BOOL WriteProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value) {
   return WritePrivateProfileStringW(section, key, value, u"win.ini");
+}
+
+std::optional<std::u16string> QvProfileValue(const std::string& bytes, std::u16string_view section,
+                                             std::u16string_view key) {
+  Document doc;
+  Decode(bytes, doc);
+  return ValueOf(doc, section, key);
+}
+
+std::string QvProfileWithValue(const std::string& bytes, std::u16string_view section, std::u16string_view key,
+                               std::u16string_view value) {
+  Document doc;
+  Decode(bytes, doc);
+  if (!SetValue(doc, section, key, value)) return bytes;
+  return Encode(doc);
 }

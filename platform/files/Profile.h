@@ -19,6 +19,10 @@
 // and ends with one NUL, and the result is size - 1. Results never count the final NUL.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "platform/types/WinTypes.h"
 
 // The value of a key, or the default (null: "") with its trailing blanks removed when the file,
@@ -47,3 +51,11 @@ BOOL WritePrivateProfileSectionW(LPCWSTR section, LPCWSTR lines, LPCWSTR fileNam
 DWORD GetProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR buffer, DWORD size);
 UINT GetProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue);
 BOOL WriteProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value);
+
+// The same lookup and change on the bytes of a profile file that the caller reads and writes
+// itself: the value of a key (nullopt when the section or the key is missing or the key has no
+// value), and the bytes with a key's value set as WritePrivateProfileStringW sets it.
+std::optional<std::u16string> QvProfileValue(const std::string& bytes, std::u16string_view section,
+                                             std::u16string_view key);
+std::string QvProfileWithValue(const std::string& bytes, std::u16string_view section, std::u16string_view key,
+                               std::u16string_view value);

@@ -406,7 +406,7 @@ void CWnd::EndModalLoop(int nResult) {
 
 int CWnd::RunModalLoop(DWORD) {
   m_nFlags |= WF_MODALLOOP | WF_CONTINUEMODAL;
-  int idleSteps = 0;
+  QvModalIdleState idleSteps;
   HWND self = m_hWnd;
   MSG msg;
   INT_PTR ended = 0;

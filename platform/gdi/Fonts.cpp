@@ -458,7 +458,9 @@ Scaled ScaleFont(const std::shared_ptr<const QvFontFace>& face, const LOGFONTW& 
 // The faces that windows and dialogs ask for by name resolve through one table to one
 // metric-compatible free face, so that dialog units and window sizes are the same everywhere.
 std::u16string SubstituteFace(const std::u16string& name) {
-  static const char16_t* const kWindowFaces[] = {u"MS Shell Dlg", u"MS Shell Dlg 2", u"Arial"};
+  static const char16_t* const kWindowFaces[] = {u"MS Shell Dlg",         u"MS Shell Dlg 2", u"Arial",
+                                                 u"Tahoma",               u"MS Sans Serif",  u"Microsoft Sans Serif",
+                                                 u"Segoe UI"};
   for (const char16_t* face : kWindowFaces)
     if (QvCompareNoCase(name.c_str(), face) == 0) return u"Liberation Sans";
   return name;

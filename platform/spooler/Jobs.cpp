@@ -27,19 +27,23 @@ std::atomic<QvDespoolFunction> g_despooler{nullptr};
 constexpr DWORD kJobEnded = JOB_STATUS_PRINTED | JOB_STATUS_ERROR | JOB_STATUS_DELETED;
 
 // The spool data of ended jobs that should not keep it: failed and deleted jobs, and printed
-// ones unless their printer keeps printed jobs.
+// ones unless their printer keeps printed jobs. Both queries start from the job's own key or from
+// the stored data, never from the whole table of job records.
+#define QV_DROPS_ITS_DATA "((j.status & 258) != 0 OR ((j.status & 128) != 0 AND (p.attributes & 256) = 0))"
 #define QV_ENDED_JOB_DATA                                                                         \
-  "job_data WHERE job IN (SELECT j.id FROM jobs j JOIN printers p ON p.id=j.printer "             \
-  "WHERE (j.status & 258) != 0 OR ((j.status & 128) != 0 AND (p.attributes & 256) = 0))"
+  "job_data WHERE job IN (SELECT d.job FROM job_data d JOIN jobs j ON j.id=d.job "                \
+  "JOIN printers p ON p.id=j.printer WHERE " QV_DROPS_ITS_DATA ")"
 const char* const kDropEndedData = "DELETE FROM " QV_ENDED_JOB_DATA;
 const char* const kAnyEndedData = "SELECT EXISTS(SELECT 1 FROM " QV_ENDED_JOB_DATA ")";
+const char* const kDropJobData =
+    "DELETE FROM job_data WHERE job=?1 AND EXISTS(SELECT 1 FROM jobs j JOIN printers p ON p.id=j.printer "
+    "WHERE j.id=?1 AND " QV_DROPS_ITS_DATA ")";
 #undef QV_ENDED_JOB_DATA
+#undef QV_DROPS_ITS_DATA
 static_assert((JOB_STATUS_ERROR | JOB_STATUS_DELETED) == 258 && JOB_STATUS_PRINTED == 128 &&
               PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS == 256);
 
-void DropEndedData(QvStore& s, DWORD jobId) {
-  s.Prepare((std::string(kDropEndedData) + " AND job=?1").c_str()).Bind(1, jobId).Run();
-}
+void DropEndedData(QvStore& s, DWORD jobId) { s.Prepare(kDropJobData).Bind(1, jobId).Run(); }
 
 // When a process started (clock ticks after boot), so that a reused process id is not taken
 // for the owner of a job; 0 when it cannot be read.
@@ -406,11 +410,10 @@ std::vector<QvJobInfo> QvEnumJobs(LPCWSTR printer) {
   QvSpoolerCall("QvEnumJobs", FALSE, [&]() -> BOOL {
     QvRecoverJobs();
     QvStore::Instance().Read([&](QvStore& s) {
-      auto q = s.Prepare((std::string(kJobColumns) + "WHERE ?1 IS NULL OR p.folded=?1 ORDER BY j.id").c_str());
-      if (printer)
-        q.Bind(1, QvStoreFold(printer));
-      else
-        q.BindNull(1);
+      // One printer's jobs are found through its name and the index of jobs by printer.
+      auto q = s.Prepare(printer ? (std::string(kJobColumns) + "WHERE p.folded=?1 ORDER BY j.printer, j.id").c_str()
+                                 : (std::string(kJobColumns) + "ORDER BY j.id").c_str());
+      if (printer) q.Bind(1, QvStoreFold(printer));
       while (q.Step()) jobs.push_back(JobRow(q));
     });
     return TRUE;
@@ -506,7 +509,13 @@ BOOL QvDespoolJob(DWORD jobId) {
 BOOL QvSetJobStatus(DWORD jobId, DWORD status, DWORD error) {
   return QvSpoolerCall("QvSetJobStatus", FALSE, [&]() -> BOOL {
     bool done = QvStore::Instance().Write([&](QvStore& s) {
-      s.Prepare("UPDATE jobs SET status=?2, error=?3 WHERE id=?1").Bind(1, jobId).Bind(2, status).Bind(3, error).Run();
+      // A job cancelled meanwhile stays cancelled, with no error of the run it interrupted.
+      s.Prepare("UPDATE jobs SET error=CASE WHEN status & 256 THEN error ELSE ?3 END, "
+                "status=CASE WHEN status & 256 THEN status ELSE ?2 END WHERE id=?1")
+          .Bind(1, jobId)
+          .Bind(2, status)
+          .Bind(3, error)
+          .Run();
       if (s.Changes() == 0) return false;
       if (status & kJobEnded) DropEndedData(s, jobId);
       return true;

@@ -1,6 +1,7 @@
 // Printer ports: name parsing, TCP connection with a time limit, files and devices.
 #include "platform/spooler/Port.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <linux/sockios.h>
 #include <netdb.h>
@@ -12,11 +13,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <mutex>
 
-#include "platform/store/Store.h"
 #include "platform/text/String.h"
 
 namespace {
@@ -116,13 +118,13 @@ bool WaitWritable(int fd, std::chrono::steady_clock::time_point deadline) {
   }
 }
 
-int ConnectOne(const addrinfo* ai, DWORD connectMs, int* err) {
-  int fd = socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, ai->ai_protocol);
+int ConnectOne(const QvPort::Endpoint& endpoint, DWORD connectMs, int* err) {
+  int fd = socket(endpoint.address.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
   if (fd < 0) {
     *err = errno;
     return -1;
   }
-  if (connect(fd, ai->ai_addr, ai->ai_addrlen) == 0) return fd;
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&endpoint.address), endpoint.length) == 0) return fd;
   if (errno != EINPROGRESS && errno != EINTR) {
     *err = errno;
     close(fd);
@@ -165,39 +167,143 @@ bool LockPort(int fd, DWORD lockMs, const QvPort::WaitNotice& notice, DWORD* err
   }
 }
 
-// The lock file of a socket port in the store's folder, locked; -1 with *error when it cannot
-// be made or stays held.
-int LockSocketPort(const QvPort::Address& address, DWORD lockMs, const QvPort::WaitNotice& notice, DWORD* error) {
-  std::string folder = QvStore::RootFolder();
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  folder += "ports";
-  if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+std::mutex g_resolverLock;
+QvPort::Resolver& CurrentResolver() {
+  static QvPort::Resolver resolver;
+  return resolver;
+}
+
+// The machine's resolver.
+DWORD SystemResolve(const std::string& host, uint16_t port, std::vector<QvPort::Endpoint>& out) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo* list = nullptr;
+  const std::string service = std::to_string(port);
+  const int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
+  if (rc != 0) return rc == EAI_MEMORY ? ERROR_NOT_ENOUGH_MEMORY : ERROR_BAD_NETPATH;
+  for (addrinfo* ai = list; ai; ai = ai->ai_next) {
+    if (ai->ai_addrlen > sizeof(sockaddr_storage)) continue;
+    QvPort::Endpoint e;
+    std::memcpy(&e.address, ai->ai_addr, ai->ai_addrlen);
+    e.length = static_cast<socklen_t>(ai->ai_addrlen);
+    out.push_back(e);
+  }
+  freeaddrinfo(list);
+  return out.empty() ? ERROR_BAD_NETPATH : ERROR_SUCCESS;
+}
+
+// Opens (making when missing) a lock file every user can take: it is opened for reading only,
+// which is all a lock needs, and made readable by all. An existing file is opened without
+// O_CREAT, so that the file system's protection of other users' files in shared folders does
+// not refuse it.
+int OpenLockFile(int folder, const std::string& name, int* err) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    int fd = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) return fd;
+    if (errno == EINTR) continue;
+    if (errno != ENOENT) break;
+    fd = openat(folder, name.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      fchmod(fd, 0644);
+      return fd;
+    }
+    if (errno != EEXIST && errno != EINTR) break;
+  }
+  *err = errno;
+  return -1;
+}
+
+// The lock files of a socket port's endpoints, each locked, in the order of their names (so
+// that two jobs never wait for each other); empty with *error when one cannot be made or stays
+// held.
+std::vector<int> LockSocketPort(const std::vector<QvPort::Endpoint>& endpoints, DWORD lockMs,
+                                const QvPort::WaitNotice& notice, DWORD* error) {
+  std::vector<std::string> names;
+  for (const QvPort::Endpoint& e : endpoints) names.push_back(QvPort::LockFileName(e));
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  const std::string path = QvPort::LockFolder();
+  const bool made = mkdir(path.c_str(), 0700) == 0;
+  int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) {
     *error = QvPortError(errno, QvPort::Kind::File);
-    return -1;
+    return {};
   }
-  std::string path = folder + "/" + QvPort::LockFileName(address);
-  int fd;
-  do {
-    fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    *error = QvPortError(errno, QvPort::Kind::File);
-    return -1;
+  // Every user's jobs make their lock files here, and none may remove another's.
+  if (made) fchmod(folder, 01777);
+  std::vector<int> held;
+  auto release = [&] {
+    for (int fd : held) close(fd);
+    held.clear();
+  };
+  for (const std::string& name : names) {
+    int err = 0;
+    const int fd = OpenLockFile(folder, name, &err);
+    if (fd < 0) {
+      *error = QvPortError(err, QvPort::Kind::File);
+      release();
+      break;
+    }
+    held.push_back(fd);
+    if (!LockPort(fd, lockMs, notice, error)) {
+      release();
+      break;
+    }
   }
-  if (!LockPort(fd, lockMs, notice, error)) {
-    close(fd);
-    return -1;
-  }
-  return fd;
+  close(folder);
+  return held;
 }
 
 }  // namespace
 
-std::string QvPort::LockFileName(const Address& address) {
-  // Host names ignore case; the colons of an IPv6 address cannot stand in every file name.
+void QvPort::SetResolver(Resolver resolver) {
+  std::lock_guard<std::mutex> g(g_resolverLock);
+  CurrentResolver() = std::move(resolver);
+}
+
+DWORD QvPort::Resolve(const Address& address, std::vector<Endpoint>& out) {
+  out.clear();
+  Resolver resolver;
+  {
+    std::lock_guard<std::mutex> g(g_resolverLock);
+    resolver = CurrentResolver();
+  }
+  const DWORD error = resolver ? resolver(address.host, address.port, out) : SystemResolve(address.host, address.port, out);
+  if (error) return error;
+  return out.empty() ? ERROR_BAD_NETPATH : ERROR_SUCCESS;
+}
+
+std::string QvPort::LockFileName(const Endpoint& endpoint) {
+  char text[INET6_ADDRSTRLEN] = {};
+  uint16_t port = 0;
+  if (endpoint.address.ss_family == AF_INET6) {
+    const auto* a6 = reinterpret_cast<const sockaddr_in6*>(&endpoint.address);
+    port = ntohs(a6->sin6_port);
+    if (IN6_IS_ADDR_V4MAPPED(&a6->sin6_addr)) {
+      in_addr v4;
+      std::memcpy(&v4, a6->sin6_addr.s6_addr + 12, 4);
+      inet_ntop(AF_INET, &v4, text, sizeof(text));
+    } else {
+      inet_ntop(AF_INET6, &a6->sin6_addr, text, sizeof(text));
+    }
+  } else if (endpoint.address.ss_family == AF_INET) {
+    const auto* a4 = reinterpret_cast<const sockaddr_in*>(&endpoint.address);
+    port = ntohs(a4->sin_port);
+    inet_ntop(AF_INET, &a4->sin_addr, text, sizeof(text));
+  }
+  // The colons of an IPv6 address cannot stand in every file name.
   std::string name = "socket-";
-  for (char c : address.host) name += c == ':' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return name + "-" + std::to_string(address.port) + ".lock";
+  for (const char* c = text; *c; ++c) name += *c == ':' ? '_' : *c;
+  return name + "-" + std::to_string(port) + ".lock";
+}
+
+std::string QvPort::LockFolder() {
+  // The machine's lock folder where it has one, else its temporary folder.
+  struct stat st;
+  const bool runLock = lstat("/run/lock", &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX);
+  return runLock ? "/run/lock/qvdriver-ports" : "/tmp/qvdriver-ports";
 }
 
 DWORD QvPortError(int e, QvPort::Kind kind) {
@@ -270,30 +376,24 @@ bool QvPort::Parse(std::u16string_view name, Address& out) {
 std::unique_ptr<QvPort> QvPort::Open(const Address& address, const Timeouts& timeouts, const WaitNotice& notice,
                                      DWORD* error) {
   if (address.kind == Kind::Socket) {
-    int lockFd = LockSocketPort(address, timeouts.lockMs, notice, error);
-    if (lockFd < 0) return nullptr;
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* list = nullptr;
-    std::string service = std::to_string(address.port);
-    int rc = getaddrinfo(address.host.c_str(), service.c_str(), &hints, &list);
-    if (rc != 0) {
-      *error = rc == EAI_MEMORY ? ERROR_NOT_ENOUGH_MEMORY : ERROR_BAD_NETPATH;
-      close(lockFd);
+    // The printer is known by its addresses, not by the name it was given: every name of one
+    // printer takes the same locks.
+    std::vector<Endpoint> endpoints;
+    if (const DWORD resolved = Resolve(address, endpoints)) {
+      *error = resolved;
       return nullptr;
     }
+    std::vector<int> locks = LockSocketPort(endpoints, timeouts.lockMs, notice, error);
+    if (locks.empty()) return nullptr;
     int lastErr = ECONNREFUSED;
     int fd = -1;
-    for (addrinfo* ai = list; ai && fd < 0; ai = ai->ai_next) fd = ConnectOne(ai, timeouts.connectMs, &lastErr);
-    freeaddrinfo(list);
+    for (size_t i = 0; i < endpoints.size() && fd < 0; ++i) fd = ConnectOne(endpoints[i], timeouts.connectMs, &lastErr);
     if (fd < 0) {
       *error = QvPortError(lastErr, Kind::Socket);
-      close(lockFd);
+      for (int l : locks) close(l);
       return nullptr;
     }
-    return std::unique_ptr<QvPort>(new QvPort(fd, lockFd, Kind::Socket, timeouts));
+    return std::unique_ptr<QvPort>(new QvPort(fd, std::move(locks), Kind::Socket, timeouts));
   }
   int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   if (address.kind == Kind::File) flags |= O_CREAT;
@@ -309,12 +409,17 @@ std::unique_ptr<QvPort> QvPort::Open(const Address& address, const Timeouts& tim
     close(fd);
     return nullptr;
   }
-  return std::unique_ptr<QvPort>(new QvPort(fd, -1, address.kind, timeouts));
+  return std::unique_ptr<QvPort>(new QvPort(fd, {}, address.kind, timeouts));
 }
 
 QvPort::~QvPort() {
   if (fd_ >= 0) close(fd_);
-  if (lockFd_ >= 0) close(lockFd_);
+  Unlock();
+}
+
+void QvPort::Unlock() {
+  for (int fd : lockFds_) close(fd);
+  lockFds_.clear();
 }
 
 size_t QvPort::Write(const BYTE* data, size_t size, DWORD* error) {
@@ -389,9 +494,6 @@ bool QvPort::Close(DWORD* error) {
     delivered = false;
   }
   // The port is given back only once its bytes are delivered or lost.
-  if (lockFd_ >= 0) {
-    close(lockFd_);
-    lockFd_ = -1;
-  }
+  Unlock();
   return delivered;
 }

@@ -5,15 +5,20 @@
 // Every operation is bounded in time, and failures come back as platform error codes.
 //
 // One job at a time: an open port is held by its job until it closes. Files and devices carry
-// an exclusive lock on the port itself; a socket port is held through a lock file of its own
-// in the store's folder. A second job waits for the lock, bounded by a timeout.
+// an exclusive lock on the port itself; a socket port is held through the lock files of the
+// addresses its host resolves to (address and port, so that every name of one printer takes
+// the same lock), in one folder of the machine that every root and user shares. A second job
+// waits for the lock, bounded by a timeout.
 #pragma once
+
+#include <sys/socket.h>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/types/WinTypes.h"
 
@@ -42,8 +47,23 @@ class QvPort {
   // reached or stays held by another job past the timeout (ERROR_TIMEOUT).
   static std::unique_ptr<QvPort> Open(const Address& address, const Timeouts& timeouts, const WaitNotice& notice,
                                       DWORD* error);
-  // The name of a socket port's lock file (inside lockFolder).
-  static std::string LockFileName(const Address& address);
+  // One address of a socket port's host, with the port.
+  struct Endpoint {
+    sockaddr_storage address{};
+    socklen_t length = 0;
+  };
+  // How a socket port's host is resolved: its endpoints in the order to try, or an error
+  // (ERROR_BAD_NETPATH for a name that does not resolve).
+  using Resolver = std::function<DWORD(const std::string& host, uint16_t port, std::vector<Endpoint>& out)>;
+  // Replaces the machine's resolver (getaddrinfo) for this process; an empty one restores it.
+  static void SetResolver(Resolver resolver);
+  // The endpoints of a socket port, through the resolver.
+  static DWORD Resolve(const Address& address, std::vector<Endpoint>& out);
+  // The name of an endpoint's lock file: its address in numeric form (an IPv4 address mapped
+  // into IPv6 as IPv4) and its port.
+  static std::string LockFileName(const Endpoint& endpoint);
+  // The folder of the socket ports' lock files, shared by every root and user of the machine.
+  static std::string LockFolder();
 
   ~QvPort();
   QvPort(const QvPort&) = delete;
@@ -59,11 +79,12 @@ class QvPort {
   bool Close(DWORD* error);
 
  private:
-  QvPort(int fd, int lockFd, Kind kind, const Timeouts& timeouts)
-      : fd_(fd), lockFd_(lockFd), kind_(kind), timeouts_(timeouts) {}
+  QvPort(int fd, std::vector<int> lockFds, Kind kind, const Timeouts& timeouts)
+      : fd_(fd), lockFds_(std::move(lockFds)), kind_(kind), timeouts_(timeouts) {}
   bool ConfirmDelivery(int fd, DWORD* error);
+  void Unlock();
   int fd_;
-  int lockFd_;  // a socket port's lock file, else -1 (the lock is on fd_)
+  std::vector<int> lockFds_;  // a socket port's lock files, else none (the lock is on fd_)
   Kind kind_;
   Timeouts timeouts_;
 };

@@ -2,17 +2,31 @@
 // spooler job of each document.
 #include "platform/spooler/PrinterDC.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/base/LastError.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Paint.h"
+#include "platform/gdi/Surface.h"
 #include "platform/spooler/DriverCalls.h"
 #include "platform/spooler/Spooler.h"
 
 namespace {
+
+std::mutex g_graphicsLock;
+QvPrinterGraphics g_graphics;
+
+QvPrinterGraphics Graphics() {
+  std::lock_guard<std::mutex> g(g_graphicsLock);
+  return g_graphics;
+}
+
+// The largest side of a drawn page, in pixels (a 1 m label at 600 dpi).
+constexpr int kMaxPageSide = 24000;
 
 std::vector<BYTE> WholeDevMode(const DEVMODEW* dm) {
   if (!dm || dm->dmSize < offsetof(DEVMODEW, dmFields) + sizeof(DWORD)) return {};
@@ -70,6 +84,40 @@ class QvPrinterDC : public QvDeviceContext {
   std::vector<BYTE> blockCopy;
   bool docOpen = false;
   bool pageOpen = false;
+  // What the graphics module gets: the drawn pages, and whether anyone wrote records.
+  std::vector<QvPrinterPage> pages;
+  bool drawnPage = false;
+  uint64_t recordBytes = 0;
+
+  // A white page to draw on, of the size the graphics module gives for the block.
+  void StartDrawnPage(const QvPrinterGraphics& graphics) {
+    page = graphics.page ? graphics.page(blockCopy) : QvPrinterPage{};
+    if (page.width <= 0 || page.height <= 0 || page.width > kMaxPageSide || page.height > kMaxPageSide) return;
+    std::lock_guard<std::recursive_mutex> g(QvGdiMutex());
+    surface = std::make_shared<QvSurface>(page.width, page.height, false, RGB(255, 255, 255));
+    drawnPage = true;
+  }
+  // The drawn page in grey, kept for the graphics module; the context draws on nothing again.
+  void EndDrawnPage() {
+    if (!drawnPage) return;
+    std::lock_guard<std::recursive_mutex> g(QvGdiMutex());
+    page.width = surface->Width();
+    page.height = surface->Height();
+    page.gray.resize(static_cast<size_t>(page.width) * static_cast<size_t>(page.height));
+    for (int y = 0; y < page.height; ++y) {
+      const uint32_t* row = surface->Row(y);
+      uint8_t* out = page.gray.data() + static_cast<size_t>(y) * static_cast<size_t>(page.width);
+      for (int x = 0; x < page.width; ++x) {
+        const uint32_t p = row[x];
+        out[x] = static_cast<uint8_t>((((p >> 16) & 0xFF) * 299 + ((p >> 8) & 0xFF) * 587 + (p & 0xFF) * 114) / 1000);
+      }
+    }
+    pages.push_back(std::move(page));
+    page = QvPrinterPage{};
+    surface = std::make_shared<QvSurface>(1, 1, false, RGB(255, 255, 255));
+    drawnPage = false;
+  }
+  QvPrinterPage page;
 };
 
 std::shared_ptr<QvPrinterDC> Lookup(HDC hdc) {
@@ -154,6 +202,8 @@ int StartDocW(HDC hdc, const DOCINFOW* lpdi) {
   DWORD job = StartDocPrinterW(dc->printer, 1, reinterpret_cast<LPBYTE>(&doc));
   if (!job) return SP_ERROR;
   dc->docOpen = true;
+  dc->pages.clear();
+  dc->recordBytes = 0;
   dc->Event(DOCUMENTEVENT_STARTDOCPOST, sizeof(job), &job);
   return static_cast<int>(job);
 }
@@ -168,6 +218,7 @@ int StartPage(HDC hdc) {
   if (dc->Event(DOCUMENTEVENT_STARTPAGE, 0, nullptr) == DOCUMENTEVENT_FAILURE || !StartPagePrinter(dc->printer))
     return SP_ERROR;
   dc->pageOpen = true;
+  if (const QvPrinterGraphics graphics = Graphics(); graphics.write) dc->StartDrawnPage(graphics);
   return 1;
 }
 
@@ -179,6 +230,7 @@ int EndPage(HDC hdc) {
     return SP_ERROR;
   }
   dc->pageOpen = false;
+  dc->EndDrawnPage();
   if (dc->Event(DOCUMENTEVENT_ENDPAGE, 0, nullptr) == DOCUMENTEVENT_FAILURE || !EndPagePrinter(dc->printer))
     return SP_ERROR;
   return 1;
@@ -192,6 +244,19 @@ int EndDoc(HDC hdc) {
     return SP_ERROR;
   }
   if (dc->pageOpen) EndPage(hdc);
+  // Pages drawn with the drawing calls become the job's records through the graphics module.
+  if (const QvPrinterGraphics graphics = Graphics(); graphics.write && !dc->pages.empty() && dc->recordBytes == 0) {
+    const std::vector<QvPrinterPage> pages = std::move(dc->pages);
+    dc->pages.clear();
+    SetLastError(ERROR_SUCCESS);
+    if (!graphics.write(hdc, dc->blockCopy, pages)) {
+      const DWORD error = GetLastError();
+      AbortDoc(hdc);
+      SetLastError(error ? error : ERROR_GEN_FAILURE);
+      return SP_ERROR;
+    }
+  }
+  dc->pages.clear();
   if (dc->Event(DOCUMENTEVENT_ENDDOC, 0, nullptr) == DOCUMENTEVENT_FAILURE) {
     const DWORD error = GetLastError();
     AbortDoc(hdc);
@@ -249,6 +314,12 @@ BOOL QvWritePrinterDC(HDC hdc, const void* bytes, DWORD size) {
     DWORD written = 0;
     if (!WritePrinter(dc->printer, const_cast<BYTE*>(p + at), size - at, &written) || written == 0) return FALSE;
     at += written;
+    dc->recordBytes += written;
   }
   return TRUE;
+}
+
+void QvSetPrinterGraphics(QvPrinterGraphics graphics) {
+  std::lock_guard<std::mutex> g(g_graphicsLock);
+  g_graphics = std::move(graphics);
 }

@@ -13,6 +13,8 @@
 // (QvWritePrinterDC) between StartDocW and EndDoc.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/spooler/DevMode.h"
@@ -43,3 +45,21 @@ BOOL QvWritePrinterDC(HDC hdc, const void* bytes, DWORD size);
 // The device mode the context was made or last reset with (the application's, whole; empty when
 // it was made without one).
 BOOL QvGetPrinterDCAppDevMode(HDC hdc, std::vector<BYTE>& devMode);
+
+// The graphics module behind printer contexts for the drawing calls, as the platform's graphics
+// driver stands behind them. With one set, every page of a document is a white surface of the
+// size the module gives for the context's block, which the drawing calls draw on; at EndDoc a
+// document of drawn pages whose records nobody wrote (QvWritePrinterDC) is handed to it, and it
+// writes the records before the job ends (FALSE with the last error fails EndDoc). Without one,
+// drawing on a printer context draws on nothing.
+struct QvPrinterPage {
+  int width = 0, height = 0;  // pixels
+  std::vector<uint8_t> gray;  // rows top to bottom, 0 black to 255 white
+};
+struct QvPrinterGraphics {
+  // The page to draw on for a block (no page when a side is not positive).
+  std::function<QvPrinterPage(const std::vector<BYTE>& block)> page;
+  std::function<BOOL(HDC hdc, const std::vector<BYTE>& block, const std::vector<QvPrinterPage>& pages)> write;
+};
+// An empty module (no write) removes the one set.
+void QvSetPrinterGraphics(QvPrinterGraphics graphics);

@@ -440,7 +440,7 @@ BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command) {
         s.Prepare("UPDATE printers SET status=?2 WHERE id=?1").Bind(1, row.id).Bind(2, status).Run();
       } else if (Command == PRINTER_CONTROL_PURGE) {
         // Drops the jobs that wait for their driver; open documents finish on their own.
-        s.Prepare("DELETE FROM jobs WHERE printer=?1 AND status=0").Bind(1, row.id).Run();
+        s.Prepare("DELETE FROM jobs WHERE printer=?1 AND (status & 386)=0 AND status=0").Bind(1, row.id).Run();
       }
       return ERROR_SUCCESS;
     });
@@ -477,8 +477,8 @@ BOOL QvAddPrinter(const QvPrinterSetup& p) {
         if (!DriverExists(s, p.driver)) return ERROR_UNKNOWN_PRINTER_DRIVER;
         auto q = s.Prepare(
             "INSERT INTO printers(name, folded, share, port, driver, comment, location, devmode, sep_file, "
-            "print_processor, datatype, parameters, attributes, priority, default_priority, start_time, until_time) "
-            "VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17)");
+            "print_processor, datatype, parameters, attributes, priority, default_priority, start_time, until_time, "
+            "job_history) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18)");
         q.Bind(1, p.name).Bind(2, QvStoreFold(p.name)).Bind(3, p.shareName).Bind(4, p.port).Bind(5, p.driver);
         q.Bind(6, p.comment).Bind(7, p.location);
         if (p.devMode.empty())
@@ -487,7 +487,7 @@ BOOL QvAddPrinter(const QvPrinterSetup& p) {
           q.BindBlob(8, p.devMode.data(), p.devMode.size());
         q.Bind(9, p.sepFile).Bind(10, p.printProcessor).Bind(11, p.datatype).Bind(12, p.parameters);
         q.Bind(13, p.attributes).Bind(14, p.priority).Bind(15, p.defaultPriority).Bind(16, p.startTime);
-        q.Bind(17, p.untilTime);
+        q.Bind(17, p.untilTime).Bind(18, kQvDefaultJobHistory);
         q.Run();
         int64_t id = s.LastInsertId();
         ReplaceAdmins(s, id, p.administrators.empty() ? std::vector<std::u16string>{QvThreadUser()} : p.administrators);
@@ -555,6 +555,39 @@ std::vector<std::u16string> QvGetPrinterAdministrators(LPCWSTR printer) {
     return TRUE;
   });
   return users;
+}
+
+BOOL QvSetJobHistory(LPCWSTR printer, DWORD count) {
+  return QvSpoolerCall("QvSetJobHistory", FALSE, [&]() -> BOOL {
+    if (count < 1 || count > kQvMaxJobHistory) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    DWORD error = QvStore::Instance().Write([&](QvStore& s) -> DWORD {
+      int64_t id = QvFindPrinter(s, QvText(printer));
+      if (!id) return ERROR_INVALID_PRINTER_NAME;
+      if (!QvIsPrinterAdministrator(s, id)) return ERROR_ACCESS_DENIED;
+      // A lower bound drops the oldest ended records beyond it at once (the store's trigger).
+      s.Prepare("UPDATE printers SET job_history=?2 WHERE id=?1").Bind(1, id).Bind(2, count).Run();
+      return ERROR_SUCCESS;
+    });
+    if (error) SetLastError(error);
+    return error ? FALSE : TRUE;
+  });
+}
+
+DWORD QvGetJobHistory(LPCWSTR printer) {
+  DWORD count = 0;
+  QvSpoolerCall("QvGetJobHistory", FALSE, [&]() -> BOOL {
+    count = QvStore::Instance().Read([&](QvStore& s) -> DWORD {
+      auto q = s.Prepare("SELECT job_history FROM printers WHERE folded=?1");
+      q.Bind(1, QvStoreFold(QvText(printer)));
+      return q.Step() ? static_cast<DWORD>(q.Int(0)) : 0;
+    });
+    if (!count) SetLastError(ERROR_INVALID_PRINTER_NAME);
+    return count ? TRUE : FALSE;
+  });
+  return count;
 }
 
 BOOL QvSetServerAdministrators(const std::vector<std::u16string>& users) {

@@ -88,6 +88,9 @@ BOOL EndPagePrinter(HANDLE hPrinter);
 BOOL EndDocPrinter(HANDLE hPrinter);
 // Cancels the open job: its port is closed, its spool data dropped, its record marked deleted.
 BOOL AbortPrinter(HANDLE hPrinter);
+// Level 1: a job of the handle's printer (ERROR_INVALID_PARAMETER for another printer's or an
+// unknown one). A failed job's pStatus describes its error (QvErrorText), else it is null.
+BOOL GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded);
 
 // ---- Installation and inspection (tools and tests; not part of the platform interface) ------
 
@@ -124,6 +127,15 @@ BOOL QvDeletePrinter(LPCWSTR name);
 std::vector<std::u16string> QvEnumPrinterNames();
 BOOL QvSetPrinterAdministrators(LPCWSTR printer, const std::vector<std::u16string>& users);
 std::vector<std::u16string> QvGetPrinterAdministrators(LPCWSTR printer);
+// How many ended jobs (printed, failed or cancelled) a printer keeps the records of: its newest;
+// an older one goes, with any spool data it kept, when a newer one ends. 100 for a new printer;
+// its administrators may set 1 to kQvMaxJobHistory (else ERROR_INVALID_PARAMETER; others get
+// ERROR_ACCESS_DENIED, an unknown printer ERROR_INVALID_PRINTER_NAME). Get answers 0 for an
+// unknown printer.
+constexpr DWORD kQvDefaultJobHistory = 100;
+constexpr DWORD kQvMaxJobHistory = 1000000;
+BOOL QvSetJobHistory(LPCWSTR printer, DWORD count);
+DWORD QvGetJobHistory(LPCWSTR printer);
 // The users who administer the local server (forms through a server handle); at first the user
 // of the process that made the store.
 BOOL QvSetServerAdministrators(const std::vector<std::u16string>& users);

@@ -23,7 +23,7 @@ constexpr int kBusyTimeoutMs = 15000;
 constexpr int kSchemaVersion = 1;
 // The migrations CreateSchema runs on older stores, counted; a new one raises it, so that stores
 // already marked current run the script again.
-constexpr int kMigrationLevel = 1;
+constexpr int kMigrationLevel = 2;
 
 DWORD ErrorFor(int rc) {
   switch (rc & 0xff) {
@@ -135,7 +135,9 @@ CREATE TABLE IF NOT EXISTS printers(
   default_priority INTEGER NOT NULL,
   start_time INTEGER NOT NULL,
   until_time INTEGER NOT NULL,
-  status INTEGER NOT NULL DEFAULT 0);
+  status INTEGER NOT NULL DEFAULT 0,
+  job_history INTEGER NOT NULL DEFAULT 100,
+  ended_jobs INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS printer_admins(
   printer INTEGER NOT NULL REFERENCES printers(id) ON DELETE CASCADE,
   principal BLOB NOT NULL,
@@ -175,6 +177,8 @@ CREATE TABLE IF NOT EXISTS jobs(
 -- The jobs that have not ended (status & (PRINTED | DELETED | ERROR) = 0), by printer: what the
 -- printer queries and the start-up check read, however many ended jobs the store keeps.
 CREATE INDEX IF NOT EXISTS jobs_open ON jobs(printer) WHERE (status & 386) = 0;
+-- A printer's jobs in the order they came: its listing, its oldest ended jobs, its deletion.
+CREATE INDEX IF NOT EXISTS jobs_printer ON jobs(printer, id);
 CREATE TABLE IF NOT EXISTS job_data(
   job INTEGER NOT NULL REFERENCES jobs(id) ON DELETE CASCADE,
   seq INTEGER NOT NULL,
@@ -195,12 +199,42 @@ CREATE TABLE IF NOT EXISTS events(
   message_file_found INTEGER NOT NULL);
 )SQL";
 
+// The records of ended jobs are kept within a bound: the newest job_history of each printer.
+// ended_jobs counts a printer's ended jobs as jobs end, come back or go, and when it passes the
+// bound the oldest ended jobs go with their data, whichever call ended the job. The triggers are
+// made after the migrations, which add the columns they use to older stores.
+constexpr char kTriggers[] = R"SQL(
+DROP TRIGGER IF EXISTS jobs_ended_insert;
+DROP TRIGGER IF EXISTS jobs_ended_update;
+DROP TRIGGER IF EXISTS jobs_ended_reopen;
+DROP TRIGGER IF EXISTS jobs_ended_delete;
+DROP TRIGGER IF EXISTS printers_job_history;
+CREATE TRIGGER jobs_ended_insert AFTER INSERT ON jobs WHEN (new.status & 386) != 0
+BEGIN UPDATE printers SET ended_jobs = ended_jobs + 1 WHERE id = new.printer; END;
+CREATE TRIGGER jobs_ended_update AFTER UPDATE OF status ON jobs
+  WHEN (old.status & 386) = 0 AND (new.status & 386) != 0
+BEGIN UPDATE printers SET ended_jobs = ended_jobs + 1 WHERE id = new.printer; END;
+CREATE TRIGGER jobs_ended_reopen AFTER UPDATE OF status ON jobs
+  WHEN (old.status & 386) != 0 AND (new.status & 386) = 0
+BEGIN UPDATE printers SET ended_jobs = ended_jobs - 1 WHERE id = new.printer; END;
+CREATE TRIGGER jobs_ended_delete AFTER DELETE ON jobs WHEN (old.status & 386) != 0
+BEGIN UPDATE printers SET ended_jobs = ended_jobs - 1 WHERE id = old.printer; END;
+-- Not recursive: the deletions below lower ended_jobs without running this again.
+CREATE TRIGGER printers_job_history AFTER UPDATE OF ended_jobs, job_history ON printers
+  WHEN new.ended_jobs > new.job_history
+BEGIN
+  DELETE FROM jobs WHERE id IN (SELECT id FROM jobs WHERE printer = new.id AND (status & 386) != 0
+                                ORDER BY id LIMIT new.ended_jobs - new.job_history);
+END;
+)SQL";
+
 // What a current store has in meta under 'schema_script': a hash (FNV-1a, 63 bits) of the script
 // above, the schema version and the migration level. A store that has it needs none of them run.
 constexpr int64_t ScriptId() {
   uint64_t h = 14695981039346656037ull;
   auto mix = [&h](unsigned char c) { h = (h ^ c) * 1099511628211ull; };
   for (char c : std::string_view(kSchema)) mix(static_cast<unsigned char>(c));
+  for (char c : std::string_view(kTriggers)) mix(static_cast<unsigned char>(c));
   for (int v : {kSchemaVersion, kMigrationLevel})
     for (int i = 0; i < 4; ++i) mix(static_cast<unsigned char>(v >> (8 * i)));
   return static_cast<int64_t>(h >> 1);
@@ -422,6 +456,18 @@ void QvStore::CreateSchema() {
         Exec("ALTER TABLE jobs ADD COLUMN owner_start INTEGER NOT NULL DEFAULT 0");
       }
     }
+    // Stores made before ended jobs were kept within a bound gain its columns, with the count
+    // of what they hold; the bound then applies from the next job's end on.
+    {
+      QvStatement q(db_, "SELECT COUNT(*) FROM pragma_table_info('printers') WHERE name='job_history'");
+      if (q.Step() && q.Int(0) == 0) {
+        Exec("ALTER TABLE printers ADD COLUMN job_history INTEGER NOT NULL DEFAULT 100");
+        Exec("ALTER TABLE printers ADD COLUMN ended_jobs INTEGER NOT NULL DEFAULT 0");
+        Exec("UPDATE printers SET ended_jobs = (SELECT COUNT(*) FROM jobs WHERE jobs.printer = printers.id AND "
+             "(jobs.status & 386) != 0)");
+      }
+    }
+    Exec(kTriggers);
     if (fresh) {
       // The server's administrators of a new store: the user who made it, and root.
       std::u16string admins = QvProcessUser();
@@ -456,6 +502,7 @@ sqlite3_stmt* QvStore::TakeCached(const char* sql) {
 void QvStore::GiveBack(sqlite3_stmt* stmt) noexcept {
   constexpr size_t kMaxCached = 128;
   if (!stmt) return;
+  fullScanSteps_ += sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
   if (sqlite3_db_handle(stmt) != db_ || cached_ >= kMaxCached) {
@@ -521,6 +568,11 @@ void QvStore::Exec(const char* sql) {
 int64_t QvStore::LastInsertId() const { return sqlite3_last_insert_rowid(db_); }
 
 int QvStore::Changes() const { return sqlite3_changes(db_); }
+
+int64_t QvStore::FullScanSteps() {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  return fullScanSteps_;
+}
 
 std::u16string QvStoreFold(std::u16string_view text) {
   std::u16string out(text);

@@ -90,6 +90,9 @@ class QvStore {
   void Exec(const char* sql);
   int64_t LastInsertId() const;
   int Changes() const;
+  // The rows and index entries that the store's statements have stepped through in full scans
+  // since the process began: a query that finds its rows through an index adds none.
+  int64_t FullScanSteps();
 
   // The database file in use (opened on first use); empty before.
   std::string Path();
@@ -155,6 +158,7 @@ class QvStore {
   sqlite3* db_ = nullptr;
   std::unordered_map<std::string, std::vector<sqlite3_stmt*>> cache_;
   size_t cached_ = 0;
+  int64_t fullScanSteps_ = 0;
   std::string path_;
   long pid_ = 0;   // the process that opened db_ (a forked child opens its own)
   int depth_ = 0;  // transaction nesting on the thread that holds lock_

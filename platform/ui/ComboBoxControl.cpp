@@ -37,6 +37,7 @@ struct ComboState {
   bool pushed = false;
   bool extendedUI = false;
   bool changedWhileDropped = false;
+  int selectionBeforeDrop = -1;
   int fieldHeight = 13;  // the item height of the selection field
   int droppedHeight = 0;
   int droppedWidth = 0;
@@ -156,6 +157,7 @@ void Drop(HWND w, ComboState& s, bool down) {
     if (!IsWindow(w)) return;
     s.dropped = true;
     s.changedWhileDropped = false;
+    s.selectionBeforeDrop = static_cast<int>(ToList(s, LB_GETCURSEL));
     PlaceChildren(w, s);
     const LRESULT sel = ToList(s, LB_GETCURSEL);
     if (sel >= 0) ToList(s, LB_SETTOPINDEX, static_cast<WPARAM>(sel));
@@ -170,14 +172,28 @@ void Drop(HWND w, ComboState& s, bool down) {
   InvalidateRect(w, nullptr, FALSE);
 }
 
-// The user's choice in the dropped list is taken (Enter or a click) or dropped (Esc, focus lost).
+// The user's choice: CBN_SELENDOK comes immediately before every CBN_SELCHANGE.
+void NotifySelChange(HWND w) {
+  Notify(w, CBN_SELENDOK);
+  if (IsWindow(w)) Notify(w, CBN_SELCHANGE);
+}
+
+// The user's choice in the dropped list is taken (Enter or a click) or dropped (Esc, a click on
+// the button, the focus lost): a dropped choice gives the selection back to what it was.
 void CloseUp(HWND w, ComboState& s, bool ok) {
   if (!s.dropped) return;
-  Notify(w, ok ? CBN_SELENDOK : CBN_SELENDCANCEL);
-  if (!IsWindow(w)) return;
   const bool changed = s.changedWhileDropped;
-  Drop(w, s, false);
-  if (ok && changed && IsWindow(w)) Notify(w, CBN_SELCHANGE);
+  s.changedWhileDropped = false;
+  if (ok && changed) {
+    NotifySelChange(w);
+  } else {
+    Notify(w, ok ? CBN_SELENDOK : CBN_SELENDCANCEL);
+    if (!ok && changed && IsWindow(w)) {
+      ToList(s, LB_SETCURSEL, static_cast<WPARAM>(s.selectionBeforeDrop));
+      SelectionToField(w, s);
+    }
+  }
+  if (IsWindow(w)) Drop(w, s, false);
 }
 
 // Moves the selection as the user does with the keyboard, and tells the parent.
@@ -188,7 +204,7 @@ void UserSelect(HWND w, ComboState& s, int index) {
   if (index == ToList(s, LB_GETCURSEL)) return;
   ToList(s, LB_SETCURSEL, static_cast<WPARAM>(index));
   SelectionToField(w, s);
-  Notify(w, CBN_SELCHANGE);
+  NotifySelChange(w);
 }
 
 // Keys the combo answers itself (from the combo or its edit); false for the edit's own keys.
@@ -477,7 +493,7 @@ LRESULT CALLBACK ComboProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       const RECT button = ButtonRect(w, s);
       if (IsList(w) || PtInRect(&button, p)) {
         if (s.dropped) {
-          CloseUp(w, s, true);
+          CloseUp(w, s, false);
         } else {
           s.pushed = true;
           Drop(w, s, true);
@@ -528,7 +544,7 @@ LRESULT CALLBACK ComboProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
           if (s.dropped) {
             s.changedWhileDropped = true;
           } else {
-            Notify(w, CBN_SELCHANGE);
+            NotifySelChange(w);
           }
         } else if (code == qvui::kComboListPicked) {
           CloseUp(w, s, true);
@@ -547,7 +563,14 @@ LRESULT CALLBACK ComboProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SETTEXT: {
       if (!IsList(w)) {
-        if (s.edit) return SendMessageW(s.edit, WM_SETTEXT, wParam, lParam);
+        if (s.edit) {
+          // A program's text is not the user's typing: no CBN_EDITUPDATE / CBN_EDITCHANGE.
+          const bool before = s.settingText;
+          s.settingText = true;
+          const LRESULT r = SendMessageW(s.edit, WM_SETTEXT, wParam, lParam);
+          if (IsWindow(w)) s.settingText = before;
+          return r;
+        }
         const LRESULT r = DefWindowProcW(w, message, wParam, lParam);
         InvalidateRect(w, nullptr, FALSE);
         return r;

@@ -3,10 +3,12 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/EditControl.h"
 
+#include "platform/gdi/ControlPaint.h"
 #include "platform/gdi/Draw.h"
 
 #include <algorithm>
 
+#include "platform/base/Clock.h"
 #include "platform/base/LastError.h"
 #include "platform/base/Math.h"
 #include "platform/gdi/Fonts.h"
@@ -78,6 +80,85 @@ DWORD StyleOf(HWND c) { return static_cast<DWORD>(GetWindowLongPtrW(c, GWL_STYLE
 
 HWND FirstTabItem(HWND dialog) { return GetNextDlgTabItem(dialog, nullptr, FALSE); }
 
+DWORD ButtonType(HWND c) { return StyleOf(c) & BS_TYPEMASK; }
+
+// A push button that can be the default one (an owner-drawn button answers as a push button but
+// never becomes the default).
+bool IsPushButton(HWND c) {
+  return (DlgCode(c, nullptr) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) && ButtonType(c) != BS_OWNERDRAW;
+}
+
+// Makes `button` the one push button of the dialog drawn as the default (none when null).
+void ShowAsDefault(HWND dialog, HWND button) {
+  std::vector<HWND> all;
+  Flatten(dialog, all);
+  for (HWND c : all)
+    if (c != button && (DlgCode(c, nullptr) & DLGC_DEFPUSHBUTTON) && ButtonType(c) != BS_OWNERDRAW)
+      SendMessageW(c, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+  if (button && (DlgCode(button, nullptr) & DLGC_UNDEFPUSHBUTTON) && ButtonType(button) != BS_OWNERDRAW)
+    SendMessageW(button, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+}
+
+HWND ControlById(HWND dialog, int id) {
+  std::vector<HWND> all;
+  Flatten(dialog, all);
+  for (HWND c : all)
+    if (GetDlgCtrlID(c) == id) return c;
+  return nullptr;
+}
+
+// The mnemonic of a control's text: the character after a single '&' ("&&" is a plain '&').
+WCHAR MnemonicOf(const std::u16string& text) {
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != u'&') continue;
+    if (text[i + 1] == u'&') {
+      ++i;
+      continue;
+    }
+    return QvFoldCase(text[i + 1]);
+  }
+  return 0;
+}
+
+// A mnemonic typed in a dialog: the control after the focus whose text (a button's, or a
+// static's that labels the control after it) holds "&ch". A push button is clicked; a check box
+// or radio button takes the focus and is clicked; a static or group box hands the focus to the
+// next control after it. False when no control has the mnemonic.
+bool RunMnemonic(HWND dialog, WCHAR ch) {
+  const WCHAR key = QvFoldCase(ch);
+  if (!key) return false;
+  std::vector<HWND> all;
+  Flatten(dialog, all);
+  if (all.empty()) return false;
+  const auto at = std::find(all.begin(), all.end(), GetFocus());
+  const size_t start = at == all.end() ? all.size() - 1 : static_cast<size_t>(at - all.begin());
+  for (size_t k = 1; k <= all.size(); ++k) {
+    const size_t i = (start + k) % all.size();
+    HWND c = all[i];
+    if (!Usable(c)) continue;
+    const LRESULT code = DlgCode(c, nullptr);
+    const bool label = (code & DLGC_STATIC) != 0;
+    if (label && !(code & DLGC_BUTTON) && (StyleOf(c) & SS_NOPREFIX)) continue;
+    if (!label && !(code & DLGC_BUTTON)) continue;
+    if (MnemonicOf(QvWindowText(c)) != key) continue;
+    if (label) {
+      for (size_t j = i + 1; j < all.size(); ++j) {
+        if (!Usable(all[j]) || (DlgCode(all[j], nullptr) & DLGC_STATIC)) continue;
+        SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(all[j]), TRUE);
+        break;
+      }
+    } else if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) {
+      if (HWND parent = GetParent(c))
+        SendMessageW(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(c), BN_CLICKED), reinterpret_cast<LPARAM>(c));
+    } else {
+      SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(c), TRUE);
+      if (IsWindow(c)) SendMessageW(c, BM_CLICK, 0, 0);
+    }
+    return true;
+  }
+  return false;
+}
+
 void FocusControl(HWND dialog, HWND control) {
   if (!control) return;
   SetFocus(control);
@@ -87,6 +168,10 @@ void FocusControl(HWND dialog, HWND control) {
 }
 
 void RestoreFocus(HWND dialog, DialogInfo& info) {
+  // SetFocus is activating the dialog to give the focus to one of its controls: no other
+  // control gets (and at once loses) it first.
+  HWND pending = qvui::Current().focusPending;
+  if (pending && IsChild(dialog, pending)) return;
   HWND to = info.savedFocus;
   if (!to || !IsWindow(to) || !IsChild(dialog, to) || !Usable(to)) to = FirstTabItem(dialog);
   if (to) {
@@ -99,6 +184,31 @@ void RestoreFocus(HWND dialog, DialogInfo& info) {
 }  // namespace
 
 namespace qvui {
+
+void DialogFocusChanged(HWND focus) {
+  HWND root = GetAncestor(focus, GA_ROOT);
+  if (!root || root == focus) return;
+  auto info = InfoOf(root);
+  if (!info || info->ended) return;
+  // The default push button follows the focus onto another push button, and goes back to the
+  // dialog's default when the focus moves on to a control that is not one.
+  if (IsPushButton(focus)) {
+    // A dialog whose buttons were made after it remembers its default before lending it.
+    if (!info->defId) {
+      std::vector<HWND> all;
+      Flatten(root, all);
+      for (HWND c : all)
+        if ((DlgCode(c, nullptr) & DLGC_DEFPUSHBUTTON) && ButtonType(c) != BS_OWNERDRAW) {
+          info->defId = static_cast<WORD>(GetDlgCtrlID(c));
+          break;
+        }
+    }
+    ShowAsDefault(root, focus);
+  } else if (info->defId) {
+    HWND def = ControlById(root, info->defId);
+    if (def && IsPushButton(def) && !(DlgCode(def, nullptr) & DLGC_DEFPUSHBUTTON)) ShowAsDefault(root, def);
+  }
+}
 
 void RegisterDialogClass() {
   WNDCLASSEXW wc{};
@@ -223,6 +333,7 @@ HWND CreateFromInfo(HINSTANCE instance, const QvDialogTemplateInfo& t, HWND pare
       continue;
     }
     if (font) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    if (!info->defId && (DlgCode(control, nullptr) & DLGC_DEFPUSHBUTTON)) info->defId = static_cast<WORD>(item.id);
   }
   HWND first = FirstTabItem(dialog);
   if (SendMessageW(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param) && IsWindow(dialog)) {
@@ -285,7 +396,7 @@ INT_PTR Modal(HINSTANCE instance, const QvDialogTemplateInfo& t, HWND parent, DL
 INT_PTR RunModal(HWND dialog, HWND owner) {
   auto info = InfoOf(dialog);
   MSG msg;
-  int idleCancels = 0;
+  QvModalIdleState idle;
   while (IsWindow(dialog) && !info->ended) {
     if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) {
@@ -300,7 +411,7 @@ INT_PTR RunModal(HWND dialog, HWND owner) {
     }
     if (owner && !(GetWindowLongPtrW(dialog, GWL_STYLE) & DS_NOIDLEMSG))
       SendMessageW(owner, WM_ENTERIDLE, 0, reinterpret_cast<LPARAM>(dialog));
-    QvModalLoopIdle(dialog, &idleCancels);
+    QvModalLoopIdle(dialog, &idle);
   }
   const INT_PTR result = info->ended ? info->result : -1;
   if (info->disabledOwner && IsWindow(info->disabledOwner)) EnableWindow(info->disabledOwner, TRUE);
@@ -312,12 +423,28 @@ INT_PTR RunModal(HWND dialog, HWND owner) {
 
 }  // namespace
 
-void QvModalLoopIdle(HWND dialog, int* idleSteps) {
+void QvModalLoopIdle(HWND dialog, QvModalIdleState* state) {
   QvRunMessageLoopIdleHook();
-  if (qvui::RunIdleAction()) return;
+  if (qvui::RunIdleAction()) {
+    state->waiting = false;
+    return;
+  }
+  // A timer still to come may end the dialog itself: the loop sleeps until it is due.
+  ULONGLONG delay = 0;
+  if (qvui::NextTimerDelay(&delay)) {
+    const ULONGLONG now = QvGetClock().TickMs();
+    if (!state->waiting) {
+      state->waiting = true;
+      state->since = now;
+    }
+    if (now - state->since + delay <= QV_MODAL_TIMER_PATIENCE_MS) {
+      if (delay) QvGetClock().SleepMs(static_cast<DWORD>(delay));
+      return;
+    }
+  }
   // Nobody is left to answer the dialog: it is cancelled as with Esc, and ended as Cancel when
   // it does not end itself.
-  if ((*idleSteps)++ == 0) {
+  if (state->cancels++ == 0) {
     HWND cancel = GetDlgItem(dialog, IDCANCEL);
     SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
   } else {
@@ -378,8 +505,15 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
   if (info->modal) {
     if (info->disabledOwner && IsWindow(info->disabledOwner)) EnableWindow(info->disabledOwner, TRUE);
     info->disabledOwner = nullptr;
-    ShowWindow(dialog, SW_HIDE);
   }
+  // The focus leaves the ending dialog (to its owner, or to nobody), so that a focused control
+  // hears that it lost it before the dialog goes.
+  HWND focus = GetFocus();
+  if (!(StyleOf(dialog) & WS_CHILD) && focus && (focus == dialog || IsChild(dialog, focus))) {
+    HWND owner = GetWindow(dialog, GW_OWNER);
+    SetFocus(owner && IsWindow(owner) && IsWindowEnabled(owner) ? owner : nullptr);
+  }
+  if (info->modal && IsWindow(dialog)) ShowWindow(dialog, SW_HIDE);
   return TRUE;
 }
 
@@ -399,6 +533,9 @@ LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_CTLCOLORSCROLLBAR:
         case WM_CTLCOLORSTATIC:
         case WM_COMPAREITEM:
+        case WM_VKEYTOITEM:
+        case WM_CHARTOITEM:
+        case WM_QUERYDRAGICON:
           return r;
         default:
           return IsWindow(dialog) ? GetWindowLongPtrW(dialog, DWLP_MSGRESULT) : 0;
@@ -421,6 +558,7 @@ LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case DM_GETDEFID: {
       auto info = EnsureInfo(dialog);
+      if (info->ended) return 0;
       if (info->defId) return MAKELONG(info->defId, DC_HASDEFID);
       std::vector<HWND> all;
       Flatten(dialog, all);
@@ -430,15 +568,8 @@ LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case DM_SETDEFID: {
       auto info = EnsureInfo(dialog);
-      std::vector<HWND> all;
-      Flatten(dialog, all);
-      for (HWND c : all) {
-        const LRESULT code = DlgCode(c, nullptr);
-        const int id = GetDlgCtrlID(c);
-        if ((code & DLGC_DEFPUSHBUTTON) && id != static_cast<int>(wParam)) SendMessageW(c, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
-        if ((code & DLGC_UNDEFPUSHBUTTON) && id == static_cast<int>(wParam))
-          SendMessageW(c, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
-      }
+      HWND button = ControlById(dialog, static_cast<int>(wParam));
+      ShowAsDefault(dialog, button && IsPushButton(button) ? button : nullptr);
       info->defId = static_cast<WORD>(wParam);
       return TRUE;
     }
@@ -544,7 +675,8 @@ BOOL IsDialogMessageW(HWND dialog, LPMSG msg) {
         if (next && next != msg->hwnd) {
           SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(next), TRUE);
           const LRESULT nextCode = DlgCode(next, nullptr);
-          if ((nextCode & DLGC_RADIOBUTTON) && (StyleOf(next) & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
+          if ((nextCode & DLGC_RADIOBUTTON) && (StyleOf(next) & BS_TYPEMASK) == BS_AUTORADIOBUTTON &&
+              SendMessageW(next, BM_GETCHECK, 0, 0) != BST_CHECKED)
             SendMessageW(next, BM_CLICK, 0, 0);
         }
         return TRUE;
@@ -559,8 +691,10 @@ BOOL IsDialogMessageW(HWND dialog, LPMSG msg) {
           const LRESULT def = SendMessageW(dialog, DM_GETDEFID, 0, 0);
           id = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK;
         }
-        HWND button = GetDlgItem(dialog, id);
-        if (button && !IsWindowEnabled(button)) {
+        HWND button = ControlById(dialog, id);
+        // Esc cancels even when the Cancel button is disabled; Enter on a disabled default
+        // button only beeps.
+        if (vk == VK_RETURN && button && !IsWindowEnabled(button)) {
           MessageBeep(0);
           return TRUE;
         }
@@ -574,8 +708,13 @@ BOOL IsDialogMessageW(HWND dialog, LPMSG msg) {
       if (code & (DLGC_WANTCHARS | DLGC_WANTALLKEYS)) break;
       const WPARAM ch = msg->wParam;
       if ((ch == u'\t' && !(code & DLGC_WANTTAB)) || ch == u'\r' || ch == 0x1B) return TRUE;
+      // Where the focus takes no characters, a plain letter is a mnemonic.
+      if (ch > u' ' && RunMnemonic(dialog, static_cast<WCHAR>(ch))) return TRUE;
       break;
     }
+    case WM_SYSCHAR:
+      if (RunMnemonic(dialog, static_cast<WCHAR>(msg->wParam))) return TRUE;
+      break;
     default: break;
   }
   TranslateMessage(msg);
@@ -608,25 +747,23 @@ BOOL CheckRadioButton(HWND dialog, int first, int last, int check) {
 
 UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned) {
   if (translated) *translated = FALSE;
-  WCHAR text[32];
-  if (!GetDlgItemTextW(dialog, id, text, 32) && !GetDlgItem(dialog, id)) return 0;
-  const WCHAR* p = text;
-  while (*p == u' ') ++p;
+  HWND control = GetDlgItem(dialog, id);
+  if (!control) return 0;
+  // Leading blanks, a sign, then the digits up to the first character that is none.
+  const std::u16string text = QvWindowText(control);
+  size_t i = 0;
+  while (i < text.size() && (text[i] == u' ' || text[i] == u'\t')) ++i;
   bool negative = false;
-  if (isSigned && *p == u'-') {
-    negative = true;
-    ++p;
-  }
-  if (*p < u'0' || *p > u'9') return 0;
+  if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
+  if (i >= text.size() || text[i] < u'0' || text[i] > u'9') return 0;
   uint64_t v = 0;
-  for (; *p >= u'0' && *p <= u'9'; ++p) {
-    v = v * 10 + static_cast<uint64_t>(*p - u'0');
+  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+    v = v * 10 + static_cast<uint64_t>(text[i] - u'0');
     if (v > 0xFFFFFFFFull) return 0;
   }
-  while (*p == u' ') ++p;
-  if (*p) return 0;
   if (isSigned && v > (negative ? 0x80000000ull : 0x7FFFFFFFull)) return 0;
   if (translated) *translated = TRUE;
+  // An unsigned read of a negative number gives its two's complement, as the platform's does.
   return negative ? static_cast<UINT>(0u - static_cast<UINT>(v)) : static_cast<UINT>(v);
 }
 

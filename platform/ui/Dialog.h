@@ -109,9 +109,20 @@ BOOL CheckRadioButton(HWND dialog, int first, int last, int check);
 UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned);
 BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned);
 
+// What a modal loop keeps between its idle steps.
+struct QvModalIdleState {
+  int cancels = 0;          // how often the loop has cancelled the dialog itself
+  bool waiting = false;     // waiting for timers since `since` (the layer's clock)
+  ULONGLONG since = 0;
+};
+// How long a modal loop with nothing scripted waits for the thread's timers (on the layer's
+// clock) before it gives up on them.
+constexpr ULONGLONG QV_MODAL_TIMER_PATIENCE_MS = 30000;
 // One idle step of a modal loop: the thread's idle hook, then the next scripted action; with
-// none left the dialog is cancelled as with Esc, and at the next step ended as Cancel.
-void QvModalLoopIdle(HWND dialog, int* idleSteps);
+// none left, the loop waits for the next timer of the thread (as a user's dialog waits for its
+// timers) within QV_MODAL_TIMER_PATIENCE_MS; after that the dialog is cancelled as with Esc, and
+// at the next step ended as Cancel.
+void QvModalLoopIdle(HWND dialog, QvModalIdleState* state);
 // True (with the result) once EndDialog was called for the dialog.
 bool QvDialogHasEnded(HWND dialog, INT_PTR* result);
 

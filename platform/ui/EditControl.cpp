@@ -273,13 +273,13 @@ void ShowCaretPlace(HWND w, EditState& s) {
   }
 }
 
-void Changed(HWND w, const std::shared_ptr<EditState>& s) {
+void Changed(HWND w, const std::shared_ptr<EditState>& s, bool notifyChange = true) {
   Layout(w, *s);
   ShowCaretPlace(w, *s);
   Notify(w, *s, EN_UPDATE);
   if (!IsWindow(w)) return;
   InvalidateRect(w, nullptr, TRUE);
-  Notify(w, *s, EN_CHANGE);
+  if (notifyChange) Notify(w, *s, EN_CHANGE);
 }
 
 void Redraw(HWND w, EditState& s) {
@@ -595,7 +595,8 @@ LRESULT EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam, bool rich) 
       s.canUndo = false;
       s.run = EditState::kNoRun;
       s.modified = false;
-      Changed(w, sp);
+      // A multi-line edit sends no EN_CHANGE for a text given by WM_SETTEXT.
+      Changed(w, sp, s.rich || !Multi(w));
       return TRUE;
     }
     case WM_GETTEXT: {

@@ -16,6 +16,7 @@
 #include "platform/gdi/Objects.h"
 #include "platform/gdi/Text.h"
 #include "platform/gdi/WindowDC.h"
+#include "platform/locale/Locale.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ListBoxInternal.h"
 #include "platform/ui/WindowState.h"
@@ -235,9 +236,11 @@ void SendDeleteItem(HWND w, const ListState& s, int index) {
   if (id.owner) SendMessageW(id.owner, WM_DELETEITEM, id.id, reinterpret_cast<LPARAM>(&d));
 }
 
-int CompareText(const std::u16string& a, const std::u16string& b) {
-  const std::u16string fa = qvui::FoldCase(a), fb = qvui::FoldCase(b);
-  return fa < fb ? -1 : fa > fb ? 1 : 0;
+// Sorted lists order their texts as the locale's comparison does.
+int CompareText(const std::u16string& a, const std::u16string& b, DWORD flags = 0) {
+  return CompareStringW(LOCALE_USER_DEFAULT, flags, a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                        static_cast<int>(b.size())) -
+         CSTR_EQUAL;
 }
 
 // Where a new item goes in a sorted list: after every item that sorts before it or equal.
@@ -348,7 +351,7 @@ bool SelectRange(ListState& s, int first, int last, bool select, bool keepOthers
 }
 
 // Moves the selection the way the user does (keyboard or mouse) and tells the parent.
-void UserSelect(HWND w, ListState& s, int index, bool shift, bool control, bool toggle) {
+void UserSelect(HWND w, ListState& s, int index, bool shift, bool control, bool toggle, bool mouse = false) {
   if (index < 0 || index >= Count(s)) return;
   const DWORD style = StyleOf(w);
   bool changed = false;
@@ -373,7 +376,8 @@ void UserSelect(HWND w, ListState& s, int index, bool shift, bool control, bool 
       changed = SelectRange(s, index, index, true, false);
       s.anchor = index;
     }
-  } else if (s.selection != index) {
+  } else if (s.selection != index || (mouse && !s.combo)) {
+    // A click on the selected item tells the parent again.
     s.selection = index;
     changed = true;
   }
@@ -396,7 +400,8 @@ int TypeAhead(const ListState& s, WCHAR ch) {
 }
 
 // LB_FINDSTRING and LB_FINDSTRINGEXACT: from the item after start, wrapping; by text prefix or
-// whole text ignoring case, or by item data in a list without strings.
+// whole text equal to the key by the comparison the list sorts with, ignoring case, or by item
+// data in a list without strings.
 LRESULT Find(HWND w, const ListState& s, WPARAM start, LPARAM lParam, bool exact) {
   const int n = Count(s);
   if (n == 0) return LB_ERR;
@@ -404,7 +409,7 @@ LRESULT Find(HWND w, const ListState& s, WPARAM start, LPARAM lParam, bool exact
   std::u16string key;
   if (strings) {
     if (!lParam) return LB_ERR;
-    key = qvui::FoldCase(reinterpret_cast<LPCWSTR>(lParam));
+    key = reinterpret_cast<LPCWSTR>(lParam);
   }
   const int from = static_cast<INT_PTR>(start) < 0 || start >= s.items.size() ? -1 : static_cast<int>(start);
   for (int k = 1; k <= n; ++k) {
@@ -414,8 +419,9 @@ LRESULT Find(HWND w, const ListState& s, WPARAM start, LPARAM lParam, bool exact
       if (item.data == static_cast<ULONG_PTR>(lParam)) return i;
       continue;
     }
-    const std::u16string t = qvui::FoldCase(item.text);
-    if (exact ? t == key : t.compare(0, key.size(), key) == 0) return i;
+    const std::u16string& t = item.text;
+    if (!exact && t.size() < key.size()) continue;
+    if (CompareText(exact ? t : t.substr(0, key.size()), key, NORM_IGNORECASE) == 0) return i;
   }
   return LB_ERR;
 }
@@ -473,9 +479,12 @@ void KeyDown(HWND w, ListState& s, WPARAM key) {
   target = std::clamp(target, 0, n - 1);
   const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0, control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
   if (style & LBS_MULTIPLESEL) {
+    // The caret moves without selecting; the parent hears of it all the same.
+    const bool moved = s.caret != target;
     s.caret = target;
     EnsureVisible(w, s, target);
     Redraw(w, s);
+    if (moved) Notify(w, s, LBN_SELCHANGE);
     return;
   }
   if ((style & LBS_EXTENDEDSEL) && control && !shift) {
@@ -499,12 +508,28 @@ void MouseSelect(HWND w, ListState& s, LPARAM lParam, WPARAM keys, bool down) {
     UserSelect(w, s, index, (style & LBS_EXTENDEDSEL) != 0, (style & LBS_EXTENDEDSEL) && control, false);
     return;
   }
-  UserSelect(w, s, index, shift, control, true);
+  UserSelect(w, s, index, shift, control, true, true);
 }
 
 // Sets one item's selection by message (LB_SETSEL) or every item's with index -1.
 LRESULT SetSel(HWND w, ListState& s, bool select, LPARAM index) {
-  if (!Multi(StyleOf(w))) return LB_ERR;
+  if (!Multi(StyleOf(w))) {
+    // A single-selection list takes it as LB_SETCURSEL for one item, or clears its selection;
+    // it cannot select every item.
+    if (index == -1) {
+      if (select) return LB_ERR;
+      s.selection = -1;
+    } else {
+      if (!Valid(s, static_cast<WPARAM>(index))) return LB_ERR;
+      if (select) {
+        s.selection = s.caret = static_cast<int>(index);
+      } else if (s.selection == static_cast<int>(index)) {
+        s.selection = -1;
+      }
+    }
+    Redraw(w, s);
+    return LB_OKAY;
+  }
   if (index == -1) {
     SelectRange(s, 0, Count(s) - 1, select, false);
   } else {

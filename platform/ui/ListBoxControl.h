@@ -138,8 +138,6 @@ constexpr DWORD STATE_SYSTEM_PRESSED = 0x00000008;
 constexpr DWORD STATE_SYSTEM_INVISIBLE = 0x00008000;
 
 // Keyboard messages an LBS_WANTKEYBOARDINPUT list sends its owner.
-constexpr UINT WM_VKEYTOITEM = 0x002E;
-constexpr UINT WM_CHARTOITEM = 0x002F;
 
 // The list's scroll state (the vertical scroll bar's range, page and position), as the list
 // keeps it; FALSE for a window that is no list box.

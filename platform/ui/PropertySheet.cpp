@@ -135,6 +135,7 @@ LONG_PTR QvPropertySheet::AddPage(const PROPSHEETPAGEW* record) {
     copy->pszTitle = page->title.c_str();
   }
   if ((copy->dwFlags & PSP_USEREFPARENT) && copy->pcRefParent) ++*copy->pcRefParent;
+  if ((copy->dwFlags & PSP_USECALLBACK) && copy->pfnCallback) copy->pfnCallback(nullptr, PSPCB_ADDREF, copy);
   m_pages.push_back(std::move(page));
   return static_cast<LONG_PTR>(m_pages.size());
 }
@@ -175,7 +176,14 @@ BOOL QvPropertySheet::Open(int start) {
     return FALSE;
   }
   ShowWindow(m_window, SW_SHOW);
-  SetFocus(m_tab);
+  // The first focus is the page's own (a page that set it in WM_INITDIALOG keeps it), else the
+  // page's first tab stop, else the tab row.
+  HWND page = PageWindow(m_current);
+  HWND focus = GetFocus();
+  if (!page || !focus || !IsChild(page, focus)) {
+    HWND first = page ? GetNextDlgTabItem(page, nullptr, FALSE) : nullptr;
+    SendMessageW(m_window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(first ? first : m_tab), TRUE);
+  }
   return TRUE;
 }
 
@@ -325,9 +333,8 @@ BOOL QvPropertySheet::SelectPage(int index) {
 }
 
 void QvPropertySheet::OnPageChanged(HWND pageWindow, bool changed) {
-  int index = m_current;
-  for (int i = 0; i < PageCount(); ++i)
-    if (pageWindow && m_pages[static_cast<size_t>(i)]->window == pageWindow) index = i;
+  int index = IndexOf(pageWindow);
+  if (index < 0) index = m_current;
   if (index < 0) return;
   m_pages[static_cast<size_t>(index)]->changed = changed;
   const bool any = std::any_of(m_pages.begin(), m_pages.end(), [](const auto& p) { return p->changed; });
@@ -348,7 +355,45 @@ BOOL QvPropertySheet::ApplyAll(bool ok) {
   }
   for (auto& p : m_pages) p->changed = false;
   EnableWindow(GetDlgItem(m_window, IDC_PSHEET_APPLYNOW), FALSE);
+  // After Apply the current page is active again, as after a change of page.
+  if (!ok && m_current >= 0) Notify(m_current, PSN_SETACTIVE, 0);
   return TRUE;
+}
+
+int QvPropertySheet::IndexOf(HWND pageWindow) const {
+  for (int i = 0; i < PageCount(); ++i)
+    if (pageWindow && m_pages[static_cast<size_t>(i)]->window == pageWindow) return i;
+  return -1;
+}
+
+LRESULT QvPropertySheet::QuerySiblings(WPARAM wParam, LPARAM lParam) {
+  // Every page that has a window, in order, until one answers.
+  for (int i = 0; i < PageCount() && IsOpen(); ++i) {
+    HWND page = m_pages[static_cast<size_t>(i)]->window;
+    if (!page || !IsWindow(page)) continue;
+    if (const LRESULT r = SendMessageW(page, PSM_QUERYSIBLINGS, wParam, lParam)) return r;
+  }
+  return 0;
+}
+
+void QvPropertySheet::SetTitle(WPARAM style, LPARAM text) {
+  std::u16string title;
+  if (IS_INTRESOURCE(reinterpret_cast<LPCWSTR>(text))) {
+    WCHAR buffer[256] = {};
+    HINSTANCE instance = m_pages.empty() ? nullptr : m_pages.front()->Record()->hInstance;
+    if (LoadStringW(instance, static_cast<UINT>(text), buffer, 256) > 0) title = buffer;
+  } else {
+    title = reinterpret_cast<LPCWSTR>(text);
+  }
+  if (style & PSH_PROPTITLE) title += u" Properties";
+  m_caption = title;
+  SetWindowTextW(m_window, title.c_str());
+}
+
+void QvPropertySheet::CancelToClose() {
+  // What was applied cannot be taken back: OK reads "Close" and Cancel is disabled.
+  SetDlgItemTextW(m_window, IDOK, u"Close");
+  EnableWindow(GetDlgItem(m_window, IDCANCEL), FALSE);
 }
 
 BOOL QvPropertySheet::PressOK() {
@@ -401,7 +446,7 @@ INT_PTR QvPropertySheet::DoModal(int start) {
   if (disable) EnableWindow(owner, FALSE);
   INT_PTR result = -1;
   if (Open(start)) {
-    int idle = 0;
+    QvModalIdleState idle;
     MSG msg;
     while (IsOpen()) {
       if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -488,6 +533,13 @@ INT_PTR CALLBACK QvPropertySheet::SheetProc(HWND dialog, UINT message, WPARAM wP
     case PSM_SETCURSEL: return answer(sheet->SelectPage(static_cast<int>(wParam)));
     case PSM_GETCURRENTPAGEHWND:
       return answer(reinterpret_cast<LRESULT>(sheet->PageWindow(sheet->m_current)));
+    case PSM_QUERYSIBLINGS: return answer(sheet->QuerySiblings(wParam, lParam));
+    case PSM_GETTABCONTROL: return answer(reinterpret_cast<LRESULT>(sheet->m_tab));
+    case PSM_HWNDTOINDEX: return answer(sheet->IndexOf(reinterpret_cast<HWND>(wParam)));
+    case PSM_INDEXTOHWND: return answer(reinterpret_cast<LRESULT>(sheet->PageWindow(static_cast<int>(wParam))));
+    case PSM_SETTITLEW: sheet->SetTitle(wParam, lParam); return answer(0);
+    case PSM_APPLY: return answer(sheet->PressApply());
+    case PSM_CANCELTOCLOSE: sheet->CancelToClose(); return answer(0);
     case PSM_PRESSBUTTON:
       if (wParam == PSBTN_OK) sheet->PressOK();
       else if (wParam == PSBTN_APPLYNOW) sheet->PressApply();

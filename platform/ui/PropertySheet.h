@@ -1,9 +1,9 @@
 // The layer's common property sheet, headless (the page record and the notifications are in
 // platform/ui/PropertyPageRecord.h). A sheet calls a driver's sheet function with the reasons in the platform's order (INIT, then
 // GET_INFO_HEADER; at the end DESTROY), adds the pages the function gives it, and shows them in
-// a dialog with a tab row and OK, Cancel and Apply. A page's window is made from its template
-// the first time the page is shown; its callback hears PSPCB_CREATE before and PSPCB_RELEASE
-// when the sheet has closed, before the function's DESTROY.
+// a dialog with a tab row and OK, Cancel and Apply. A page's callback hears PSPCB_ADDREF when
+// the page joins, PSPCB_CREATE before its window is made from its template (the first time the
+// page is shown) and PSPCB_RELEASE when the sheet has closed, before the function's DESTROY.
 #pragma once
 
 #include <cstddef>
@@ -21,8 +21,17 @@ constexpr DWORD ERROR_CANCELLED = 1223;
 
 // Messages of a page to its sheet, and of a program to a sheet.
 constexpr UINT PSM_SETCURSEL = WM_USER + 101;
+constexpr UINT PSM_CANCELTOCLOSE = WM_USER + 107;
+constexpr UINT PSM_QUERYSIBLINGS = WM_USER + 108;
+constexpr UINT PSM_APPLY = WM_USER + 110;
 constexpr UINT PSM_PRESSBUTTON = WM_USER + 113;
+constexpr UINT PSM_GETTABCONTROL = WM_USER + 116;
 constexpr UINT PSM_GETCURRENTPAGEHWND = WM_USER + 118;
+constexpr UINT PSM_SETTITLEW = WM_USER + 120;
+constexpr UINT PSM_HWNDTOINDEX = WM_USER + 129;
+constexpr UINT PSM_INDEXTOHWND = WM_USER + 130;
+// PSM_SETTITLEW's wParam: the title is "<text> Properties".
+constexpr WPARAM PSH_PROPTITLE = 0x00000001;
 constexpr WPARAM PSBTN_OK = 3;
 constexpr WPARAM PSBTN_APPLYNOW = 4;
 constexpr WPARAM PSBTN_CANCEL = 5;
@@ -67,7 +76,7 @@ class QvPropertySheet {
   bool IsApplyEnabled() const;
   // The buttons, as clicked. OK: KILLACTIVE to the current page, APPLY (lParam TRUE) to every
   // page that has a window, then the sheet closes. Apply: the same without closing (lParam
-  // FALSE). Cancel: QUERYCANCEL to the current page, RESET to every page that has a window, close.
+  // FALSE), then SETACTIVE to the current page again. Cancel: QUERYCANCEL to the current page, RESET to every page that has a window, close.
   // FALSE when a page refused and the sheet stays open.
   BOOL PressOK();
   BOOL PressApply();
@@ -92,6 +101,10 @@ class QvPropertySheet {
   void Close(INT_PTR result);
   void ReleasePages();
   void OnPageChanged(HWND page, bool changed);
+  int IndexOf(HWND page) const;
+  LRESULT QuerySiblings(WPARAM wParam, LPARAM lParam);
+  void SetTitle(WPARAM style, LPARAM text);
+  void CancelToClose();
 
   PFNPROPSHEETUI m_function;
   PROPSHEETUI_INFO m_info{};

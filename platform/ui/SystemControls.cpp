@@ -160,6 +160,12 @@ LRESULT CALLBACK ButtonProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
       if (type != BS_3STATE && type != BS_AUTO3STATE && v == BST_INDETERMINATE) v = BST_CHECKED;
       if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_GROUPBOX) return 0;
       StateOf(w)->check = v & 3;
+      // The checked automatic radio button of a group is its tab stop: Tab enters the group there.
+      if (type == BS_AUTORADIOBUTTON) {
+        const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(w, GWL_STYLE));
+        const DWORD want = (v & 3) == BST_CHECKED ? (style | WS_TABSTOP) : (style & ~WS_TABSTOP);
+        if (want != style) SetWindowLongPtrW(w, GWL_STYLE, static_cast<LONG_PTR>(want));
+      }
       InvalidateRect(w, nullptr, FALSE);
       return 0;
     }
@@ -180,7 +186,8 @@ LRESULT CALLBACK ButtonProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
     }
     case BM_SETSTYLE: {
       const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(w, GWL_STYLE));
-      SetWindowLongPtrW(w, GWL_STYLE, static_cast<LONG_PTR>((style & ~0xFFFFu) | (wParam & 0xFFFF)));
+      // Only the button's type changes; its other styles stay.
+      SetWindowLongPtrW(w, GWL_STYLE, static_cast<LONG_PTR>((style & ~BS_TYPEMASK) | (wParam & BS_TYPEMASK)));
       if (lParam) InvalidateRect(w, nullptr, FALSE);
       return 0;
     }

@@ -3,6 +3,7 @@
 #include "platform/ui/TabControl.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/gdi/Draw.h"
@@ -153,8 +154,11 @@ LRESULT CALLBACK TabProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       const int i = static_cast<int>(wParam);
       if (i < 0 || i >= static_cast<int>(t->items.size())) return FALSE;
       t->items.erase(t->items.begin() + i);
-      if (t->selected >= static_cast<int>(t->items.size()) || i < t->selected) --t->selected;
-      if (t->selected < 0 && !t->items.empty()) t->selected = 0;
+      if (i == t->selected) {
+        t->selected = -1;
+      } else if (i < t->selected) {
+        --t->selected;
+      }
       InvalidateRect(w, nullptr, TRUE);
       return TRUE;
     }
@@ -207,8 +211,17 @@ LRESULT CALLBACK TabProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
+    case WM_LBUTTONUP: NotifyParent(w, NM_CLICK, nullptr); return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
     case WM_KEYDOWN: {
+      // The packed record in storage aligned for its header.
+      alignas(NMHDR) BYTE key[sizeof(NMTCKEYDOWN)] = {};
+      const WORD vk = static_cast<WORD>(wParam);
+      const UINT flags = static_cast<UINT>(lParam);
+      std::memcpy(key + offsetof(NMTCKEYDOWN, wVKey), &vk, sizeof vk);
+      std::memcpy(key + offsetof(NMTCKEYDOWN, flags), &flags, sizeof flags);
+      NotifyParent(w, TCN_KEYDOWN, reinterpret_cast<NMHDR*>(key));
+      if (!IsWindow(w)) return 0;
       auto t = ControlState<Tabs>(w);
       if (wParam == static_cast<WPARAM>(VK_LEFT) && t->selected > 0) Select(w, t->selected - 1, true);
       if (wParam == static_cast<WPARAM>(VK_RIGHT) && t->selected + 1 < static_cast<int>(t->items.size()))

@@ -1,7 +1,8 @@
 // The tab control ("SysTabControl32"): a row of tabs with texts, one of them selected, above a
 // display area framed by a raised edge. A click on a tab (or Left / Right with the focus) asks
-// the parent with TCN_SELCHANGING, selects it and tells TCN_SELCHANGE; TCM_SETCURSEL selects
-// without asking. Messages, records and codes are the platform's own values and layouts.
+// the parent with TCN_SELCHANGING, selects it and tells TCN_SELCHANGE, then NM_CLICK when the
+// button is released; a key pressed with the focus is told with TCN_KEYDOWN first.
+// TCM_SETCURSEL selects without asking; deleting the current tab leaves no tab current. Messages, records and codes are the platform's own values and layouts.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +34,17 @@ constexpr UINT TCN_FIRST = 0u - 550u;
 constexpr UINT TCN_KEYDOWN = TCN_FIRST - 0;
 constexpr UINT TCN_SELCHANGE = TCN_FIRST - 1;
 constexpr UINT TCN_SELCHANGING = TCN_FIRST - 2;
+
+// TCN_KEYDOWN: the key pressed while the tab control has the focus (a packed record, as the
+// platform lays it out).
+#pragma pack(push, 1)
+struct NMTCKEYDOWN {
+  NMHDR hdr;
+  WORD wVKey;
+  UINT flags;
+};
+#pragma pack(pop)
+static_assert(sizeof(NMTCKEYDOWN) == 30 && offsetof(NMTCKEYDOWN, wVKey) == 24 && offsetof(NMTCKEYDOWN, flags) == 26);
 
 struct TCITEMW {
   UINT mask;

@@ -2,7 +2,8 @@
 // take and give 16-bit halves), a buddy window that can show the position as its text and sit
 // beside it, wrapping at the ends, and the arrow keys of the buddy. Each step asks the parent
 // first with UDN_DELTAPOS (a non-zero answer refuses it), then moves and tells the parent with
-// WM_VSCROLL (WM_HSCROLL for UDS_HORZ) and SB_THUMBPOSITION; a release ends with SB_ENDSCROLL.
+// WM_VSCROLL (WM_HSCROLL for UDS_HORZ) and SB_THUMBPOSITION, which a refused step or one at a
+// limit sends too, with the position kept; a release ends with SB_ENDSCROLL.
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -126,7 +127,15 @@ void Step(HWND w, int direction) {
   NMUPDOWN nm{};
   nm.iPos = u->pos;
   nm.iDelta = u->upper < u->lower ? -direction : direction;
-  if (NotifyParent(w, UDN_DELTAPOS, &nm.hdr)) return;  // the parent refused the step
+  // A refused step, or one at a limit, still tells the parent the position it stays at.
+  const auto stay = [w] {
+    SendScroll(GetParent(w), !Horizontal(w), SB_THUMBPOSITION, ControlState<UpDown>(w)->pos, w);
+  };
+  if (NotifyParent(w, UDN_DELTAPOS, &nm.hdr)) {
+    if (IsWindow(w)) stay();
+    return;
+  }
+  if (!IsWindow(w)) return;
   u = ControlState<UpDown>(w);
   if (!u) return;
   long long next = static_cast<long long>(u->pos) + nm.iDelta;
@@ -138,7 +147,10 @@ void Step(HWND w, int direction) {
       next = std::clamp<long long>(next, low, high);
     }
   }
-  if (static_cast<int>(next) == u->pos) return;
+  if (static_cast<int>(next) == u->pos) {
+    stay();
+    return;
+  }
   u->pos = static_cast<int>(next);
   ShowInBuddy(w, *u);
   InvalidateRect(w, nullptr, FALSE);

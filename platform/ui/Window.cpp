@@ -761,6 +761,8 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
   auto w = Find(window);
   if (!w) return 0;
   switch (message) {
+    case WM_VKEYTOITEM:
+    case WM_CHARTOITEM: return -1;  // the list box takes its default action
     case WM_NCCREATE: {
       auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
       if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) w->text = cs->lpszName;

@@ -144,7 +144,14 @@ bool ResolveInput(ThreadState& t, MSG& m) {
   const DWORD kind = m.lPrivate;
   m.lPrivate = 0;
   if (kind == kInputKey) {
-    ApplyKeyState(t, static_cast<int>(m.wParam), m.message == WM_KEYDOWN);
+    const bool down = m.message == WM_KEYDOWN;
+    ApplyKeyState(t, static_cast<int>(m.wParam), down);
+    // Keys pressed while Alt is held (without Ctrl), Alt itself and F10 are system keys.
+    const bool alt = (t.keys[VK_MENU] & 0x80) && !(t.keys[VK_CONTROL] & 0x80);
+    if (alt || m.wParam == static_cast<WPARAM>(VK_MENU) || m.wParam == static_cast<WPARAM>(VK_F10)) {
+      m.message = down ? WM_SYSKEYDOWN : WM_SYSKEYUP;
+      if (alt) m.lParam |= 0x20000000;  // the context code: Alt is down
+    }
     m.hwnd = t.focus ? t.focus : t.active;
     return m.hwnd != nullptr;
   }
@@ -474,7 +481,11 @@ HWND SetFocus(HWND window) {
   if (!w || w->destroying) return nullptr;
   HWND root = GetAncestor(window, GA_ROOT);
   if (root != t.active) {
+    // The activation must not hand the focus to some other window of root first.
+    HWND pending = t.focusPending;
+    t.focusPending = window;
     SetActiveWindow(root);
+    t.focusPending = pending;
     if (!IsWindow(window)) return old;
     old = t.focus;
   }
@@ -483,6 +494,7 @@ HWND SetFocus(HWND window) {
   if (!IsWindow(window)) return old;
   t.focus = window;
   SendMessageW(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(old && IsWindow(old) ? old : nullptr), 0);
+  if (t.focus == window) DialogFocusChanged(window);
   return old;
 }
 

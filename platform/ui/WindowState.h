@@ -76,6 +76,7 @@ struct ThreadState {
   std::vector<Timer> timers;
   UINT_PTR nextTimerId = 1;
   HWND focus = nullptr;
+  HWND focusPending = nullptr;  // the window SetFocus is giving the focus to while it activates
   HWND active = nullptr;
   HWND capture = nullptr;
   std::array<BYTE, 256> keys{};  // bit 7 down, bit 0 toggled
@@ -110,6 +111,9 @@ bool TakeDueTimer(HWND filter, MSG* msg);
 // Milliseconds until the next timer of the thread (false when it has none).
 bool NextTimerDelay(ULONGLONG* delay);
 void KillTimersOf(HWND window);
+// Called once the focus has moved to a window: the dialog it sits in moves its default push
+// button (platform/ui/Dialog.cpp).
+void DialogFocusChanged(HWND focus);
 
 // System classes register themselves here (the dialog class and the few controls of the layer);
 // the classes of later controls plug in the same way.

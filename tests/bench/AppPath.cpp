@@ -15,7 +15,7 @@
 #include "platform/Win.h"
 #include "spool/Halftone.h"
 #include "tests/bench/BenchPrinter.h"
-#include "tools/qvprint/DriverBinding.h"
+#include "tests/support/DriverBinding.h"
 #include "tools/qvprint/Qvprint.h"
 #include "util/DibImage.h"
 

@@ -16,7 +16,18 @@ inline void PutLe(std::vector<uint8_t>& out, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-// An 8-bit grey BMP with smooth shading, rings and fine noise, so the dither has work everywhere.
+// The photo's grey at pixel (x, y): smooth shading, rings and fine noise from `seed`, so that the
+// dither has work everywhere.
+inline uint8_t PhotoGrey(int x, int y, int width, int height, uint32_t& seed) {
+  const double u = static_cast<double>(x) / width, v = static_cast<double>(y) / height;
+  const double r = std::hypot(u - 0.45, v - 0.4);
+  double g = 128 + 90 * std::cos(r * 25) * (1 - r) + 60 * (u - v);
+  seed = seed * 1664525u + 1013904223u;
+  g += static_cast<int>(seed >> 27) - 16;
+  return static_cast<uint8_t>(std::clamp(g, 0.0, 255.0));
+}
+
+// An 8-bit grey BMP of the photo.
 inline std::vector<uint8_t> PhotoBmp(int width, int height) {
   const uint32_t rowBytes = (static_cast<uint32_t>(width) + 3) & ~3u;
   const uint32_t offset = 14 + 40 + 256 * 4;
@@ -42,14 +53,7 @@ inline std::vector<uint8_t> PhotoBmp(int width, int height) {
   for (uint32_t i = 0; i < 256; ++i) PutLe(out, i | i << 8 | i << 16, 4);
   uint32_t seed = 12345;
   for (int row = height - 1; row >= 0; --row) {
-    for (int x = 0; x < width; ++x) {
-      const double u = static_cast<double>(x) / width, v = static_cast<double>(row) / height;
-      const double r = std::hypot(u - 0.45, v - 0.4);
-      double g = 128 + 90 * std::cos(r * 25) * (1 - r) + 60 * (u - v);
-      seed = seed * 1664525u + 1013904223u;
-      g += static_cast<int>(seed >> 27) - 16;
-      out.push_back(static_cast<uint8_t>(std::clamp(g, 0.0, 255.0)));
-    }
+    for (int x = 0; x < width; ++x) out.push_back(PhotoGrey(x, row, width, height, seed));
     for (uint32_t pad = static_cast<uint32_t>(width); pad < rowBytes; ++pad) out.push_back(0);
   }
   return out;

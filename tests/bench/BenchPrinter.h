@@ -9,7 +9,7 @@
 
 #include "engine/DevVX.h"
 #include "platform/Win.h"
-#include "tools/qvprint/DriverBinding.h"
+#include "tests/support/DriverBinding.h"
 #include "tools/qvprint/Qvprint.h"
 
 // A printer of the built driver in a temporary root, and its device with the real engine.

@@ -25,7 +25,7 @@
 #include "abi/RecordStream.h"
 #include "spool/TextData.h"
 #include "tests/bench/BenchPrinter.h"
-#include "tools/qvprint/DriverBinding.h"
+#include "tests/support/DriverBinding.h"
 #include "tools/qvprint/Qvprint.h"
 
 namespace {
@@ -215,11 +215,9 @@ void BM_CounterLabelCopies(benchmark::State& state) {
   if (kind == 2) {
     label = (std::filesystem::path(__FILE__).parent_path() / "../../modules/grx/samples/sample-label.json").lexically_normal();
   } else {
-    // The counters file as a Windows path inside a JSON text: each separator an escaped backslash.
-    std::string file = "Z:";
-    for (char c : f.Dir() + "/counters.ini") file += c == '/' ? std::string("\\\\") : std::string(1, c);
+    // The counters file by its name in the user's counter folder.
     const std::string counter = kind == 0 ? R"("start": 1, "digits": 6)"
-                                          : R"("digits": 6, "stepped_by": "driver", "file": ")" + file + R"(", "key": "Serial")";
+                                          : R"("digits": 6, "stepped_by": "driver", "file": "bench-counters.ini", "key": "Serial")";
     const std::string json = R"({"width_mm": 50, "height_mm": 25, "items": [
         {"kind": "text", "font": "ZPL 0", "x_mm": 3, "y_mm": 3, "height_mm": 4, "text": "Serial"},
         {"kind": "counter", "font": "ZPL 0", "x_mm": 20, "y_mm": 3, "height_mm": 4, )" + counter + "}]}";

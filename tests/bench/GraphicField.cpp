@@ -1,13 +1,11 @@
 // Graphic-field encoding of the photo label (the dithered 4 x 6 inch picture at 203 dpi, as the
 // graphics stand-in draws it): the engine's Z64 field as it stands, and the deflate candidates it
-// was chosen from (zlib's levels, strategies and match parameters, libdeflate's levels where it
-// is installed). Counters: compressed bytes and their ratio to zlib level 9.
+// was chosen from (zlib's levels, strategies and match parameters, libdeflate's levels).
+// Counters: compressed bytes and their ratio to zlib level 9.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#ifdef QV_HAVE_LIBDEFLATE
 #include <libdeflate.h>
-#endif
 
 #include <cstdint>
 #include <vector>
@@ -126,8 +124,7 @@ void BM_ZlibTuned(benchmark::State& state) {
 }
 BENCHMARK(BM_ZlibTuned)
     ->Args({32, 128, 258, 1024, 8, Z_DEFAULT_STRATEGY})   // level 8
-    ->Args({CZplDeflater::kGoodLength, CZplDeflater::kMaxLazy, CZplDeflater::kNiceLength, CZplDeflater::kMaxChain, 8,
-            Z_DEFAULT_STRATEGY})                          // the engine's
+    ->Args({8, 128, 258, 1536, 8, Z_DEFAULT_STRATEGY})   // the engine's before libdeflate (1 % over level 9)
     ->Args({8, 128, 258, 1536, 9, Z_DEFAULT_STRATEGY})
     ->Args({8, 128, 258, 1280, 8, Z_DEFAULT_STRATEGY})
     ->Args({12, 64, 258, 1024, 8, Z_DEFAULT_STRATEGY})
@@ -137,7 +134,6 @@ BENCHMARK(BM_ZlibTuned)
     ->Args({8, 128, 258, 1536, 8, Z_FILTERED})
     ->Unit(benchmark::kMillisecond);
 
-#ifdef QV_HAVE_LIBDEFLATE
 void BM_Libdeflate(benchmark::State& state) {
   const std::vector<uint8_t>& rows = PhotoRows();
   libdeflate_compressor* c = libdeflate_alloc_compressor(static_cast<int>(state.range(0)));
@@ -148,6 +144,5 @@ void BM_Libdeflate(benchmark::State& state) {
   Report(state, bytes);
 }
 BENCHMARK(BM_Libdeflate)->Arg(6)->Arg(8)->Arg(9)->Arg(10)->Arg(12)->Unit(benchmark::kMillisecond);
-#endif
 
 }  // namespace

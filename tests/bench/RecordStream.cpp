@@ -27,7 +27,7 @@
 #include "modules/grx/LabelDescription.h"
 #include "platform/Win.h"
 #include "platform/spooler/Spooler.h"
-#include "tools/qvprint/DriverBinding.h"
+#include "tests/support/DriverBinding.h"
 #include "tools/qvprint/Qvprint.h"
 #include "tests/bench/BenchLabels.h"
 

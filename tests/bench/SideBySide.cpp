@@ -2,11 +2,15 @@
 // renders a label description and despools it through the driver onto a file port; the print
 // system's raster label filter (rastertolabel, with the ZPL label model's PPD) is fed the very
 // page bitmap the graphics stand-in draws for that label, as a one-page raster with the label's
-// copy count. Each side runs as a whole process, the two in turn, a few times after one warm-up;
-// the table gives the medians per label: printer-language bytes, wall and processor time, peak
-// memory, and the ratios.
+// copy count. The labels are pictures, one pixel per dot: a dithered 8-bit grey photo and a
+// sparse 1-bit picture, at 2 x 1, 4 x 6 and 4 x 24 inch and 203 and 300 dpi, and at 4 x 6 inch
+// 203 dpi also 100 copies of each. Each side runs as a whole process, the two in turn, a few times
+// after one warm-up; the table gives the medians per label: printer-language bytes, wall and
+// processor time, instructions per dot (one run of each under callgrind, where valgrind is
+// installed; ours without the deflate of its graphic fields, which is shown on its own), peak
+// memory, and the ratios, with the machine's load beside them.
 //
-//   bench_SideBySide [--ppd FILE] [--filter PROGRAM] [--runs N]
+//   bench_SideBySide [--ppd FILE] [--filter PROGRAM] [--runs N] [--instructions 0|1]
 // The PPD comes from $QV_BENCH_PPD when --ppd is not given (./run bench compiles it).
 #include <algorithm>
 #include <chrono>
@@ -19,6 +23,7 @@
 #include <vector>
 
 #include "modules/grx/LabelDescription.h"
+#include "tests/bench/BenchPictures.h"
 #include "tests/bench/CupsRaster.h"
 #include "tests/bench/WholeRoot.h"
 
@@ -35,10 +40,35 @@ struct SSide {
 };
 
 struct SCase {
-  const char* name;
-  int64_t kind;
+  const char* picture;  // "photo" or "sparse"
+  const char* size;     // as the table names it
+  double widthMm, heightMm;
+  int dpi;
   int copies;
 };
+
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string a, b, c;
+  in >> a >> b >> c;
+  return a + " " + b + " " + c;
+}
+
+// The instructions a program runs, counted by callgrind (with `toggles`, only those inside the
+// functions named); -1 when it cannot be counted.
+double CountInstructions(std::vector<std::string> args, const std::vector<std::string>& toggles, const std::string& out,
+                         const std::string& log, const std::vector<std::string>& env = {}) {
+  std::vector<std::string> all = {"/usr/bin/valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"};
+  for (const std::string& t : toggles) all.push_back("--toggle-collect=" + t);
+  all.insert(all.end(), args.begin(), args.end());
+  if (qvtest::RunProgram(all, out, log, env).ExitCode() != 0) return -1;
+  std::ifstream in(log);
+  std::string line;
+  double collected = -1;
+  while (std::getline(in, line))
+    if (const size_t at = line.find("Collected : "); at != std::string::npos) collected = std::atof(line.c_str() + at + 12);
+  return collected;
+}
 
 double Median(std::vector<double> v) {
   if (v.empty()) return 0;
@@ -87,25 +117,42 @@ std::pair<SSide, SSide> MeasurePair(int runs, int copies, const SProgram& a, con
   return {sides[0], sides[1]};
 }
 
-// The page the graphics stand-in draws for the label at 203 dpi, 1 = black, as a raster file.
-bool WriteLabelRaster(const std::string& labelPath, const std::string& rasterPath, int copies) {
+// The page the graphics stand-in draws for the label, 1 = black, as a raster file.
+bool WriteLabelRaster(const std::string& labelPath, const std::string& rasterPath, int dpi, int copies) {
   const grx::CLabelDescription label = grx::CLabelDescription::LoadFile(labelPath);
   grx::SRenderOptions options;
+  options.nDpiX = options.nDpiY = dpi;
   const grx::CPageGeometry page = label.GetPageGeometry(options);
-  const size_t stride = static_cast<size_t>(page.GetWidth() + 7) / 8;
   std::vector<uint8_t> rows;
-  rows.reserve(stride * static_cast<size_t>(page.GetHeight()));
+  rows.reserve(static_cast<size_t>(page.GetWidth() + 7) / 8 * static_cast<size_t>(page.GetHeight()));
   label.DrawBands(options, [&](const grx::CBandRaster& band) {
-    for (int y = band.GetTop(); y < band.GetBottom(); ++y)
-      for (size_t i = 0; i < stride; ++i) {
-        uint8_t b = 0;
-        for (int bit = 0; bit < 8; ++bit)
-          if (band.IsBlack(static_cast<int>(i * 8) + bit, y)) b |= static_cast<uint8_t>(0x80 >> bit);
-        rows.push_back(b);
-      }
+    for (uint8_t b : band.GetRows({0, band.GetTop(), page.GetWidth(), band.GetBottom()}))
+      rows.push_back(static_cast<uint8_t>(~b));
   });
   return benchraster::WriteCupsRaster(rasterPath, static_cast<uint32_t>(page.GetWidth()),
-                                      static_cast<uint32_t>(page.GetHeight()), 203, static_cast<uint32_t>(copies), rows);
+                                      static_cast<uint32_t>(page.GetHeight()), static_cast<uint32_t>(dpi),
+                                      static_cast<uint32_t>(copies), rows);
+}
+
+// The label of a case: its picture, one pixel per dot, over the whole label (written once per
+// picture, size and resolution).
+std::string WritePictureLabel(const std::string& stem, const SCase& c) {
+  const int w = grx::CPageGeometry::ToDots(static_cast<int64_t>(c.widthMm * 100 + 0.5), c.dpi);
+  const int h = grx::CPageGeometry::ToDots(static_cast<int64_t>(c.heightMm * 100 + 0.5), c.dpi);
+  const bool photo = std::string(c.picture) == "photo";
+  const std::string png = stem + ".png";
+  if (access(png.c_str(), R_OK) != 0) {
+    if (photo)
+      benchpictures::WritePng(png, static_cast<uint32_t>(w), static_cast<uint32_t>(h), 8, benchpictures::PhotoRows(w, h));
+    else
+      benchpictures::WritePng(png, static_cast<uint32_t>(w), static_cast<uint32_t>(h), 1, benchpictures::SparseRows(w, h));
+  }
+  char json[512];
+  std::snprintf(json, sizeof(json),
+                R"({ "document": "%s label", "width_mm": %.1f, "height_mm": %.1f, "copies": %d, "items": [ )"
+                R"({ "kind": "image", "file": "%s", "x_mm": 0, "y_mm": 0, "render": "%s" } ] })",
+                c.picture, c.widthMm, c.heightMm, c.copies, png.c_str(), photo ? "dither" : "threshold");
+  return json;
 }
 
 std::string Ratio(double a, double b) {
@@ -120,13 +167,15 @@ int main(int argc, char** argv) {
   std::string ppd = std::getenv("QV_BENCH_PPD") ? std::getenv("QV_BENCH_PPD") : "";
   std::string filter = "/usr/lib/cups/filter/rastertolabel";
   int runs = 5;
+  bool instructions = access("/usr/bin/valgrind", X_OK) == 0;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string key = argv[i];
     if (key == "--ppd") ppd = argv[i + 1];
     else if (key == "--filter") filter = argv[i + 1];
     else if (key == "--runs") runs = std::clamp(std::atoi(argv[i + 1]), 1, 100);
+    else if (key == "--instructions") instructions = instructions && std::atoi(argv[i + 1]) != 0;
     else {
-      std::fprintf(stderr, "usage: bench_SideBySide [--ppd FILE] [--filter PROGRAM] [--runs N]\n");
+      std::fprintf(stderr, "usage: bench_SideBySide [--ppd FILE] [--filter PROGRAM] [--runs N] [--instructions 0|1]\n");
       return 2;
     }
   }
@@ -140,45 +189,78 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "side by side: the built driver cannot be installed with qvprint\n");
     return 1;
   }
-  const SCase cases[] = {{"photo", kPhoto, 1}, {"photo", kPhoto, 100}, {"sparse", kSparse, 1}, {"sparse", kSparse, 100}};
-  std::printf("4 x 6 inch labels at 203 dpi, medians of %d runs each, taken in turn; ratio = qvprint / rastertolabel\n",
-              runs);
-  std::printf("%-6s %6s | %9s %9s %5s | %8s %8s %5s | %8s %8s %5s | %7s %7s %5s\n", "label", "copies", "bytes/lbl",
-              "raster", "ratio", "ms/lbl", "raster", "ratio", "cpu ms", "raster", "ratio", "peakMiB", "raster", "ratio");
+  std::vector<SCase> cases;
+  struct SSize {
+    const char* name;
+    double w, h;
+  } sizes[] = {{"2x1", 50.8, 25.4}, {"4x6", 101.6, 152.4}, {"4x24", 101.6, 609.6}};
+  for (const char* picture : {"photo", "sparse"}) {
+    for (const SSize& size : sizes)
+      for (int dpi : {203, 300}) cases.push_back({picture, size.name, size.w, size.h, dpi, 1});
+    cases.push_back({picture, "4x6", 101.6, 152.4, 203, 100});
+  }
+  std::printf("picture labels, one pixel per dot, medians of %d runs each, taken in turn; ratio = qvprint / rastertolabel;"
+              " load %s\n",
+              runs, LoadAverage().c_str());
+  std::printf("instructions per dot: one run under callgrind; ours without the graphic fields' deflate (its own column)\n");
+  std::printf("%-6s %-4s %3s %6s | %9s %9s %5s | %8s %8s %5s | %8s %8s %5s | %6s %6s %6s %5s | %7s %7s %5s\n", "label",
+              "size", "dpi", "copies", "bytes/lbl", "raster", "ratio", "ms/lbl", "raster", "ratio", "cpu ms", "raster",
+              "ratio", "ins/dt", "raster", "ratio", "defl", "peakMiB", "raster", "ratio");
   int failed = 0;
   for (const SCase& c : cases) {
-    const std::string stem = root.Dir() + "/side-" + c.name + "-" + std::to_string(c.copies);
-    std::ofstream(stem + ".json") << LabelJson(c.kind, c.copies);
-    const std::string port = root.Port(203);
+    const std::string name = std::string(c.picture) + "-" + c.size + "-" + std::to_string(c.dpi);
+    const std::string stem = root.Dir() + "/side-" + name;
+    const std::string labelPath = stem + "-" + std::to_string(c.copies) + ".json";
+    std::ofstream(labelPath) << WritePictureLabel(stem, c);
+    const std::string rasterPath = stem + "-" + std::to_string(c.copies) + ".ras";
+    const std::string port = root.Port(c.dpi);
     const SProgram ourProgram = {
         [&] {
           std::ofstream(port, std::ios::trunc).flush();
-          return RunQvprint({"--root", root.Root(), "--driver-dir", QV_DRIVER_DIR, "label", root.Printer(203),
-                             stem + ".json"});
+          return RunQvprint({"--root", root.Root(), "--driver-dir", QV_DRIVER_DIR, "label", root.Printer(c.dpi), labelPath});
         },
         [&] { return FileSize(port); }};
+    const std::vector<std::string> filterArgs = {filter, "1", "bench", c.picture, "1", "", rasterPath};
     const SProgram rasterProgram = {
-        [&] {
-          return qvtest::RunProgram({filter, "1", "bench", c.name, "1", "", stem + ".ras"}, stem + ".zpl", stem + ".log",
-                                    {"PPD=" + ppd});
-        },
+        [&] { return qvtest::RunProgram(filterArgs, stem + ".zpl", stem + ".log", {"PPD=" + ppd}); },
         [&] { return FileSize(stem + ".zpl"); }};
-    if (!WriteLabelRaster(stem + ".json", stem + ".ras", c.copies)) {
-      std::printf("%-6s %6d | the raster cannot be written\n", c.name, c.copies);
+    if (!WriteLabelRaster(labelPath, rasterPath, c.dpi, c.copies)) {
+      std::printf("%-6s %-4s %3d %6d | the raster cannot be written\n", c.picture, c.size, c.dpi, c.copies);
       ++failed;
       continue;
     }
     const auto [ours, theirs] = MeasurePair(runs, c.copies, ourProgram, rasterProgram);
     if (!ours.ok || !theirs.ok) {
-      std::printf("%-6s %6d | %s\n", c.name, c.copies, !ours.ok ? "qvprint failed" : "the raster filter failed");
+      std::printf("%-6s %-4s %3d %6d | %s\n", c.picture, c.size, c.dpi, c.copies,
+                  !ours.ok ? "qvprint failed" : "the raster filter failed");
       ++failed;
       continue;
     }
-    std::printf("%-6s %6d | %9.0f %9.0f %5s | %8.2f %8.2f %5s | %8.2f %8.2f %5s | %7.1f %7.1f %5s\n", c.name, c.copies,
-                ours.bytesPerLabel, theirs.bytesPerLabel, Ratio(ours.bytesPerLabel, theirs.bytesPerLabel).c_str(),
-                ours.msPerLabel, theirs.msPerLabel, Ratio(ours.msPerLabel, theirs.msPerLabel).c_str(),
-                ours.cpuMsPerLabel, theirs.cpuMsPerLabel, Ratio(ours.cpuMsPerLabel, theirs.cpuMsPerLabel).c_str(),
-                ours.peakMiB, theirs.peakMiB, Ratio(ours.peakMiB, theirs.peakMiB).c_str());
+    // Instructions per dot of one label: the label's dots, from its raster's size.
+    double ourIns = -1, deflateIns = -1, theirIns = -1;
+    const double dots = static_cast<double>(grx::CPageGeometry::ToDots(static_cast<int64_t>(c.widthMm * 100 + 0.5), c.dpi)) *
+                        grx::CPageGeometry::ToDots(static_cast<int64_t>(c.heightMm * 100 + 0.5), c.dpi);
+    if (instructions && c.copies == 1) {
+      std::vector<std::string> qv = {ProgramDir() + "/qvprint", "--root", root.Root(), "--driver-dir", QV_DRIVER_DIR,
+                                     "label", root.Printer(c.dpi), labelPath};
+      std::ofstream(port, std::ios::trunc).flush();
+      ourIns = CountInstructions(qv, {}, "/dev/null", stem + ".cg.log");
+      std::ofstream(port, std::ios::trunc).flush();
+      deflateIns = CountInstructions(qv, {"deflate", "libdeflate_deflate_compress"}, "/dev/null", stem + ".cg.log");
+      theirIns = CountInstructions(filterArgs, {}, stem + ".zpl", stem + ".cg.log", {"PPD=" + ppd});
+    }
+    char ins[64] = "     -      -      -     -";
+    if (ourIns > 0 && deflateIns >= 0 && theirIns > 0)
+      std::snprintf(ins, sizeof(ins), "%6.1f %6.1f %6s %5.1f", (ourIns - deflateIns) / dots, theirIns / dots,
+                    Ratio(ourIns - deflateIns, theirIns).c_str(), deflateIns / dots);
+    std::printf("%-6s %-4s %3d %6d | %9.0f %9.0f %5s | %8.2f %8.2f %5s | %8.2f %8.2f %5s | %s | %7.1f %7.1f %5s\n",
+                c.picture, c.size, c.dpi, c.copies, ours.bytesPerLabel, theirs.bytesPerLabel,
+                Ratio(ours.bytesPerLabel, theirs.bytesPerLabel).c_str(), ours.msPerLabel, theirs.msPerLabel,
+                Ratio(ours.msPerLabel, theirs.msPerLabel).c_str(), ours.cpuMsPerLabel, theirs.cpuMsPerLabel,
+                Ratio(ours.cpuMsPerLabel, theirs.cpuMsPerLabel).c_str(), ins, ours.peakMiB, theirs.peakMiB,
+                Ratio(ours.peakMiB, theirs.peakMiB).c_str());
+    std::fflush(stdout);
   }
+  std::printf("load at the end %s\n", LoadAverage().c_str());
   return failed ? 1 : 0;
 }

@@ -155,7 +155,7 @@ TEST_F(Layout, LayoutRecordsCanBeMadeRelativeToThePresentPlace) {
   RECT px{30, 60, 90, 75};
   c->MoveWindow(&px);
   const SCtlEdge edges[4] = {{P, 0, 0}, {10, 3, 0}, {S, 0, 0}, {S, 1, 0}};
-  c->SendMessage(WM_CTL_SETLAYOUT, 1, reinterpret_cast<LPARAM>(edges));
+  EXPECT_EQ(c->SendMessage(WM_CTL_SETLAYOUT, 1, reinterpret_cast<LPARAM>(edges)), 0);  // the message answers 0
   SCtlEdge got[4];
   ASSERT_EQ(c->SendMessage(WM_CTL_GETLAYOUT, 0, reinterpret_cast<LPARAM>(got)), 1);
   EXPECT_EQ(got[0].nOffset, 20);  // from the parent's left edge

@@ -242,10 +242,13 @@ TEST_F(ListBox, HitTestFindsItemAndColumn) {
     POINT pt;
     int item, column;
   } cases[] = {
-      {{0, 0}, 0, 0},                // the left edge is in the first column
+      {{1, 0}, 0, 0},
+      {{0, 0}, 0, -1},               // the left edge is a boundary too
       {{col - 1, h - 1}, 0, 0},
-      {{col, h}, 1, 1},              // a boundary belongs to the column it starts
-      {{2 * col, h + 1}, 1, -1},     // right of the last column
+      {{col, h}, 1, -1},             // exactly on the boundary between two columns: none
+      {{col + 1, h}, 1, 1},
+      {{2 * col - 1, h}, 1, 1},
+      {{2 * col, h + 1}, 1, -1},     // the end of the last column
       {{5, 2 * h}, -1, -1},          // below the last item
   };
   for (const Case& c : cases) {
@@ -363,7 +366,8 @@ TEST_F(ListBox, ACheckListBoxClickCyclesTheStateInItsImageColumn) {
     int x, y;
     std::vector<int> states;  // after each of three clicks, item 1
   } cases[] = {
-      {FALSE, 0, h + 1, {1, 0, 1}},
+      {FALSE, 1, h + 1, {1, 0, 1}},
+      {FALSE, 0, h + 1, {0, 0, 0}},          // the list's left edge is a column boundary
       {TRUE, column - 1, h + 1, {1, 2, 0}},
       {TRUE, column + 4, h + 1, {0, 0, 0}},  // the text column
       {FALSE, 2, 3 * h, {0, 0, 0}},          // below the last item

@@ -116,22 +116,25 @@ TEST_F(CtlValTest, ParsesTypedTextWithUnits) {
   EXPECT_EQ(small, 44);  // 300 modulo 256, as documented
 }
 
-TEST_F(CtlValTest, NumbersSaturateToTheBoundType) {
+// A double is kept within the bound type's range; an integer is cut to the type's low bits, so
+// that -1 (no selection, an indeterminate box) is never the real value 0 of an unsigned field.
+TEST_F(CtlValTest, DoublesSaturateIntegersKeepTheirLowBits) {
   struct {
     int type;
     double x;
     LONGLONG v;
     ULONGLONG fromDouble, fromInteger;
   } cases[] = {
-      {CTL_VT_UINT8, -1, -1, 0, 0},
-      {CTL_VT_UINT8, 300, 300, 255, 255},
-      {CTL_VT_UINT16, 70000, 70000, 65535, 65535},
-      {CTL_VT_INT16, -1e9, -70000, static_cast<WORD>(-32768), static_cast<WORD>(-32768)},
+      {CTL_VT_UINT8, -1, -1, 0, 0xFF},
+      {CTL_VT_UINT8, 300, 300, 255, 44},
+      {CTL_VT_UINT16, 70000, 70000, 65535, 70000 - 65536},
+      {CTL_VT_UINT16, -1, -1, 0, 0xFFFF},
+      {CTL_VT_INT16, -1e9, -70000, static_cast<WORD>(-32768), static_cast<WORD>(-70000)},
       {CTL_VT_INT, 1e9, 1000000000, 1000000000, 1000000000},
-      {CTL_VT_INT, 1e12, 1ll << 40, INT_MAX, INT_MAX},
-      {CTL_VT_LONG, -1e12, -(1ll << 40), static_cast<DWORD>(INT_MIN), static_cast<DWORD>(INT_MIN)},
-      {CTL_VT_UINT32, 5e9, 5000000000, UINT_MAX, UINT_MAX},
-      {CTL_VT_UINT32, -3, -3, 0, 0},
+      {CTL_VT_INT, 1e12, (1ll << 40) + 5, INT_MAX, 5},
+      {CTL_VT_LONG, -1e12, -(1ll << 40), static_cast<DWORD>(INT_MIN), 0},
+      {CTL_VT_UINT32, 5e9, 5000000000, UINT_MAX, 5000000000 - (1ll << 32)},
+      {CTL_VT_UINT32, -3, -3, 0, 0xFFFFFFFD},
       {CTL_VT_UINT64, -5, -5, 0, static_cast<ULONGLONG>(-5)},
       {CTL_VT_UINT64, 1.5e19, 1, 15000000000000000000ull, 1},
       {CTL_VT_INT64, 1e30, 1, LLONG_MAX, 1},
@@ -148,9 +151,36 @@ TEST_F(CtlValTest, NumbersSaturateToTheBoundType) {
     val.SetInteger(c.v);
     EXPECT_EQ(storage, c.fromInteger) << c.type << " " << c.v;
   }
+  // Into floating and text bindings the integer is an unsigned number: all 64 bits for floats,
+  // the low 32 bits for text.
+  double d = 0;
+  CCtlVal dv;
+  dv.nType = CTL_VT_DOUBLE;
+  dv.pData = &d;
+  dv.SetInteger(-1);
+  EXPECT_EQ(d, 18446744073709551615.0);
+  float f = 0;
+  CCtlVal fv;
+  fv.nType = CTL_VT_FLOAT;
+  fv.pData = &f;
+  fv.SetInteger(-2);
+  EXPECT_EQ(f, 18446744073709551614.0f);
   CStringW text;
-  CCtlVal(&text).SetInteger(-5);  // the value itself, not its low 32 bits unsigned
-  EXPECT_EQ(text.Str(), u"-5");
+  CCtlVal(&text).SetInteger(-1);
+  EXPECT_EQ(text.Str(), u"4294967295");
+  CCtlVal(&text).SetInteger((1ll << 32) + 7);
+  EXPECT_EQ(text.Str(), u"7");
+  WCHAR buffer[4] = {};
+  CCtlVal(buffer, 4).SetInteger(-5);  // 4294967291, cut to the buffer
+  EXPECT_EQ(std::u16string(buffer), u"429");
+  // A variant takes the low 32 bits as a signed integer.
+  CCtlVariant var;
+  CCtlVal vv;
+  vv.nType = CTL_VT_VARIANT;
+  vv.pData = &var;
+  vv.SetInteger(0x180000000ll);
+  EXPECT_EQ(var.vt, VT_I4);
+  EXPECT_EQ(var.lVal, INT_MIN);
 }
 
 TEST_F(CtlValTest, ReadsWidenByTheTypesSign) {

@@ -2,6 +2,7 @@
 // printer of the built driver: their arguments and results, and what they leave in the store.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -113,6 +114,21 @@ TEST_F(AppSide, ConversionByModeAndSize) {
   EXPECT_EQ(outDm->dmOrientation, DMORIENT_LANDSCAPE);
   EXPECT_EQ(out[static_cast<size_t>(size)], 0xCC) << "nothing written past the model's size";
 
+  // An input whose own sizes do not describe it is not merged, but converted all the same:
+  // the output is the default device mode.
+  for (WORD badSize : {WORD{0}, WORD{sizeof(DEVMODEW) + 1000}}) {
+    DEVMODEW bad = in;
+    bad.dmSize = badSize;
+    std::fill(out.begin(), out.end(), 0xCC);
+    needed = size;
+    SetLastError(ERROR_INVALID_PARAMETER);
+    EXPECT_TRUE(convert_(printer_.Name(), &bad, outDm, &needed, CDM_CONVERT)) << badSize;
+    EXPECT_EQ(GetLastError(), 0u);
+    EXPECT_EQ(outDm->dmOrientation, DMORIENT_PORTRAIT) << "not merged";
+    EXPECT_EQ(outDm->dmDriverExtra + outDm->dmSize, size);
+    EXPECT_EQ(out[static_cast<size_t>(size)], 0xCC);
+  }
+
   needed = size;
   EXPECT_TRUE(convert_(printer_.Name(), nullptr, outDm, &needed, CDM_DRIVER_DEFAULT));
   EXPECT_EQ(outDm->dmOrientation, DMORIENT_PORTRAIT) << "no merge";
@@ -190,6 +206,33 @@ TEST_F(AppSide, ProfileEscapeRefusesLongPaths) {
   EXPECT_EQ(event_(handle_, nullptr, DOCUMENTEVENT_ESCAPE, sizeof(ok), &ok, 0, nullptr), 1);
   DOCEVENT_ESCAPE other = {4000, 0, nullptr};
   EXPECT_EQ(event_(handle_, nullptr, DOCUMENTEVENT_ESCAPE, sizeof(other), &other, 0, nullptr), 1);
+}
+
+// The path the escape hands to the profile: up to its first NUL and its input size, and never
+// a longer path cut to fit (it would name another file).
+TEST(ProfileEscape, PathOfTheInput) {
+  const std::string fits = "C:\\" + std::string(kMaxProfilePath - 3, 'a');
+  const std::string over = fits + "b";
+  const std::string withNul = std::string("C:\\p.xml\0rest", 13);
+  const struct {
+    const std::string& bytes;
+    int size;
+    BOOL ok;
+    std::u16string path;
+  } cases[] = {
+      {fits, static_cast<int>(fits.size()), TRUE, std::u16string(fits.begin(), fits.end())},
+      {over, static_cast<int>(over.size()), FALSE, u""},
+      {over, static_cast<int>(fits.size()), TRUE, std::u16string(fits.begin(), fits.end())},  // the input size ends it
+      {withNul, static_cast<int>(withNul.size()), TRUE, u"C:\\p.xml"},
+      {fits, 0, FALSE, u""},
+  };
+  for (const auto& c : cases) {
+    DOCEVENT_ESCAPE escape = {8150, c.size, c.bytes.c_str()};
+    WCHAR path[kMaxProfilePath + 1];
+    std::fill(std::begin(path), std::end(path), u'x');
+    EXPECT_EQ(ProfileEscapePath(escape, path), c.ok) << c.bytes.size() << " " << c.size;
+    EXPECT_EQ(std::u16string(path), c.path) << c.bytes.size() << " " << c.size;
+  }
 }
 
 // This driver's models list no engine model names, so the request leaves a profile as it is.

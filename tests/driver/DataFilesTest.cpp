@@ -336,6 +336,39 @@ TEST_F(HelpersOnRoot, MessageBoxes) {
   EXPECT_EQ(log[1].type & 0xF, static_cast<UINT>(MB_OK));
 }
 
+// The box of a dialog's refused value: caption and text from the resource module, then the
+// focus on the control the message is about.
+TEST_F(HelpersOnRoot, AMessageThenTheFocusOnItsControl) {
+  HMODULE resources = LoadLibraryW(QvPathFromLinux(qvtest::DriverDir() + "/qvR_LM11.DLL"));
+  ASSERT_NE(resources, nullptr);
+  AfxSetResourceHandle(resources);
+  CWnd dialog;
+  ASSERT_TRUE(dialog.CreateEx(0, u"Static", u"", WS_POPUP | WS_VISIBLE | WS_CAPTION, 0, 0, 200, 120, nullptr, nullptr));
+  HWND first = CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 12, dialog.m_hWnd, nullptr, nullptr, nullptr);
+  HWND second = CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE, 0, 20, 50, 12, dialog.m_hWnd, nullptr, nullptr, nullptr);
+  SetFocus(first);
+  QvClearMessageBoxLog();
+  EXPECT_EQ(ShowMessageAndFocus(&dialog, CWnd::FromHandle(second), 128, 520, u"C:\\x.txt"), IDOK);
+  const auto log = QvMessageBoxLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].text, u"The file C:\\x.txt cannot be opened or written.");
+  EXPECT_EQ(log[0].caption, u"Printer: %s");
+  EXPECT_EQ(log[0].type & 0xF, static_cast<UINT>(MB_OK));
+  EXPECT_EQ(log[0].owner, dialog.m_hWnd);
+  EXPECT_EQ(GetFocus(), second);
+  // The client area, not the window with its caption.
+  RECT client;
+  dialog.GetClientRect(&client);
+  const CSize size = GetClientSize(&dialog);
+  EXPECT_EQ(size.cx, client.right);
+  EXPECT_EQ(size.cy, client.bottom);
+  EXPECT_LT(size.cy, 120);
+  EXPECT_EQ(GetClientSize(nullptr).cx, 0);
+  dialog.DestroyWindow();
+  AfxSetResourceHandle(nullptr);
+  FreeLibrary(resources);
+}
+
 }  // namespace
 
 namespace {

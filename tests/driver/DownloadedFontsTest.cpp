@@ -77,6 +77,44 @@ TEST(DownloadedFonts, DamagedBytes) {
   EXPECT_EQ(Name(again[1]), u"Cour0");
 }
 
+// The list and its entries through the framework's archive, as part of a longer stream: the
+// bytes are the file's, and a read stops right after the list.
+TEST(DownloadedFonts, ThroughAnArchive) {
+  CDownloadedFontList list = {Font(u"Arial"), Font(u"Courier New")};
+  CMemFile file(64);
+  {
+    CArchive ar(&file, CArchive::store);
+    ar << DWORD{0xA1A1A1A1};
+    EXPECT_TRUE(SerializeDownloadedFonts(list, ar));
+    SPrnDownloadedFont one = Font(u"OCR");
+    EXPECT_TRUE(one.Serialize(ar, 1));
+    ar.Close();
+  }
+  std::vector<BYTE> bytes(static_cast<size_t>(file.GetLength()));
+  file.SeekToBegin();
+  file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+  const std::vector<BYTE> alone = EncodeDownloadedFonts(list);
+  ASSERT_EQ(bytes.size(), 4 + alone.size() + 4 + 6);
+  EXPECT_EQ(std::vector<BYTE>(bytes.begin() + 4, bytes.begin() + 4 + alone.size()), alone);
+  EXPECT_EQ(std::vector<BYTE>(bytes.end() - 10, bytes.end()), (std::vector<BYTE>{3, 0, 0, 0, 'O', 0, 'C', 0, 'R', 0}));
+
+  file.SeekToBegin();
+  CArchive in(&file, CArchive::load);
+  DWORD head = 0;
+  in >> head;
+  CDownloadedFontList back;
+  EXPECT_TRUE(SerializeDownloadedFonts(back, in));
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(Name(back[1]), u"Courier New");
+  SPrnDownloadedFont next = Font(u"left over");
+  EXPECT_TRUE(next.Serialize(in, 1));
+  EXPECT_EQ(Name(next), u"OCR");
+  // At the end of the stream the archive's error is the answer.
+  EXPECT_FALSE(next.Serialize(in, 1));
+  EXPECT_EQ(Name(next), u"");
+  in.Close();
+}
+
 TEST(DownloadedFonts, FileReadAndWrittenWithItsSharingRules) {
   qvtest::TempDir dir;
   const CStringW path = QvPathFromLinux(dir.File("DownloadedFonts.dat"));

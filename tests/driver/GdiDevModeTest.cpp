@@ -2,6 +2,7 @@
 // the sections a printer's device fills, copies of a block, the refusals, and the reader's checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "driver/DrvPrivateDevMode.h"
 #include "spool/Halftone.h"
 #include "tests/support/BuiltPrinterFixture.h"
+#include "tests/support/FontFixture.h"
 
 using namespace gdidm;
 
@@ -129,6 +131,73 @@ TEST_F(GdiBlock, LandscapeSwapsTheAxesAndRoundingAddsAMillimetre) {
   EXPECT_EQ(ReadLe(l + kGiHorzRes, 4), ReadLe(p + kGiVertRes, 4));
   EXPECT_EQ(ReadLe(l + kGiPhysSizeX, 4), ReadLe(p + kGiPhysSizeY, 4));
   EXPECT_GT(dm->dmPaperWidth, 0);
+}
+
+// What the printer's settings and collections put into the block, each at its place: the
+// maximum cutter value, a stored picture's tag, a font substitution's device font and a counter
+// font's step.
+TEST_F(GdiBlock, ThePrintersObjectsAtTheirPlaces) {
+  dev_->pModel->nMaxCutter = 0x1234;
+  dev_->pPrnProp->bHasCutter = 1;  // else the model's cutter values are 0
+  ASSERT_TRUE(dev_->BuildFontDatabase());
+  qvtest::AddTestFont(*dev_->pFontDatabase, u"Second", 20, 10, 16, kFontKindResident);
+  qvtest::AddTestFont(*dev_->pFontDatabase, u"Third", 30, 12, 24, kFontKindResident);
+  const int last = dev_->pFontDatabase->GetSize() - 1;
+  ASSERT_GE(last, 2);
+  const std::u16string face((*dev_->pFontDatabase)[last]->lf.lfFaceName);
+  // The collections as the printer stores them (the block is built from what is stored).
+  SPrnFontMap map = {};
+  std::copy_n(u"Arial", 6, map.szWinFace);
+  std::copy(face.begin(), face.end(), map.szPrinterFont);
+  dev_->pPrnProp->FontMaps.AddRecord(map);
+  SPrnCounterFont counter = {};
+  std::copy_n(u"Serial", 7, counter.szName);
+  std::copy(face.begin(), face.end(), counter.szDeviceFont);
+  counter.nIncrement = -3;
+  counter.nRepeat = 5;
+  dev_->pPrnProp->CounterFonts.AddRecord(counter);
+  SPrnPicture picture = {};
+  std::copy_n(u"LOGO", 5, picture.szName);
+  picture.nId = 7;
+  dev_->pPrnProp->Pictures.AddRecord(picture);
+  for (CPrnObjectArray* a : {static_cast<CPrnObjectArray*>(&dev_->pPrnProp->FontMaps),
+                             static_cast<CPrnObjectArray*>(&dev_->pPrnProp->CounterFonts),
+                             static_cast<CPrnObjectArray*>(&dev_->pPrnProp->Pictures)})
+    a->bSaved = 0;
+  DEVMODEW app = {};
+  app.dmSize = sizeof(DEVMODEW);
+  app.dmFields = DM_TTOPTION;
+  app.dmTTOption = DMTT_SUBDEV;  // font maps take part
+
+  {
+    dev_->WinBeginAccessRegistry(TRUE);
+    ASSERT_TRUE(dev_->SavePrinterSettings());
+    dev_->WinEndAccessRegistry();
+    size_t size = 0;
+    auto block = Build(&app, size);
+    ASSERT_TRUE(block);
+    CGdiDevModeReader reader({block.get(), size});
+    const BYTE* h = block.get() + kPublicSize;
+    EXPECT_EQ(ReadLe(h + kHdrMaxCutter, 4), 0x1234);
+
+    auto pictures = reader.Section(kHdrPicturesOffset, kHdrPictureCount, kPictureSize);
+    ASSERT_TRUE(pictures && pictures->size() == kPictureSize);
+    EXPECT_EQ(ReadLe(pictures->data() + kPicTag, 4), 256);
+    EXPECT_EQ(ReadLe(pictures->data() + kPicId, 4), 7);
+
+    auto substs = reader.Section(kHdrSubstOffset, kHdrSubstCount, kFontSubstSize);
+    ASSERT_TRUE(substs && !substs->empty());
+    const std::span<const BYTE> lastSubst = substs->subspan(substs->size() - kFontSubstSize);
+    EXPECT_EQ(GdiFieldText(lastSubst.subspan(kSubstName, 64)), u"Arial");
+    EXPECT_EQ(ReadLe(lastSubst.data() + kSubstFont, 4), last);
+
+    auto counters = reader.Section(kHdrCounterFontsOffset, kHdrCounterFontCount, kCounterFontSize);
+    ASSERT_TRUE(counters && counters->size() == kCounterFontSize);
+    EXPECT_EQ(GdiFieldText(counters->subspan(kCfName, 64)), u"Serial");
+    EXPECT_EQ(GdiFieldText(counters->subspan(kCfDeviceFont, 64)), face);
+    EXPECT_EQ(ReadLe(counters->data() + kCfIncrement, 4), -3);
+    EXPECT_EQ(ReadLe(counters->data() + kCfRepeat, 4), 5);
+  }
 }
 
 TEST_F(GdiBlock, ABlockComesBackAsItsCopy) {

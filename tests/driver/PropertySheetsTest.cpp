@@ -10,6 +10,7 @@
 #include "platform/Win.h"
 #include "platform/spooler/DriverCalls.h"
 #include "tests/support/BuiltPrinterFixture.h"
+#include "driver/DevCapabilities.h"
 #include "ui/DrvPropertyPage.h"
 
 namespace {
@@ -80,6 +81,14 @@ class PropertySheets : public qvtest::BuiltPrinterFixture {
     return ids;
   }
   static HWND Control(HWND page, int panel, int child) { return GetDlgItem(GetDlgItem(page, panel), child); }
+  // Replaces the focused edit's text by typing; the focus stays in it.
+  static void TypeInto(HWND edit, const char16_t* text) {
+    QvPumpMessages();
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    QvInjectKeyPress(VK_DELETE);
+    for (const char16_t* t = text; *t; ++t) QvInjectChar(*t);
+    QvPumpMessages();
+  }
   static std::u16string Text(HWND window) {
     WCHAR text[64] = {};
     GetWindowTextW(window, text, 64);
@@ -340,14 +349,69 @@ TEST_F(PropertySheets, TypedCopiesAreKeptWithinOneAndTheModelsMaximum) {
     EXPECT_EQ(low, 1);
     ASSERT_GT(high, 1);
     QvInjectClick(edit);
-    QvPumpMessages();
-    SendMessageW(edit, EM_SETSEL, 0, -1);
-    QvInjectKeyPress(VK_DELETE);
-    for (const char16_t* t = c.typed; *t; ++t) QvInjectChar(*t);
-    QvPumpMessages();
+    TypeInto(edit, c.typed);
     ASSERT_TRUE(s.PressOK());
     EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(out.data())->dmCopies, c.copies ? c.copies : high);
   }
+}
+
+TEST_F(PropertySheets, ALabelSizeTypedJustBeforeOkIsHandedBackWithinTheModelsLimits) {
+  // The edit keeps the focus until the sheet goes: what it stores then is validated too.
+  const DWORD maxExtent = static_cast<DWORD>(DeviceCapabilitiesW(printer_.Name(), nullptr, DC_MAXEXTENT, nullptr, nullptr));
+  const DWORD minExtent = static_cast<DWORD>(DeviceCapabilitiesW(printer_.Name(), nullptr, DC_MINEXTENT, nullptr, nullptr));
+  ASSERT_GT(LOWORD(maxExtent), 0);
+  const std::vector<BYTE> defaults = Defaults();
+  const int defaultWidth = reinterpret_cast<const DEVMODEW*>(defaults.data())->dmPaperWidth;
+  struct SCase {
+    int edit;  // 321 width, 319 length
+    const char16_t* typed;
+    int want;  // 0.1 mm (no width at all is the default one); 0: any length within the limits (a
+               // typed length beyond the field's 16 bits)
+  };
+  for (const SCase& c : {SCase{321, u"500", LOWORD(maxExtent)}, SCase{321, u"0", defaultWidth}, SCase{319, u"9999", 0},
+                         SCase{321, u"50", 500}}) {
+    SCOPED_TRACE(std::to_string(c.edit) + " " + CStringW(c.typed).ToUtf8());
+    std::vector<BYTE> out(static_cast<size_t>(size_));
+    auto sheet = QvDriverSheet::Document(handle_, nullptr, reinterpret_cast<DEVMODEW*>(out.data()), nullptr, DM_COPY);
+    ASSERT_TRUE(sheet && sheet->Sheet().Open());
+    QvPropertySheet& s = sheet->Sheet();
+    HWND edit = Control(s.PageWindow(0), 310, c.edit);
+    ASSERT_TRUE(edit);
+    SetFocus(edit);
+    TypeInto(edit, c.typed);
+    ASSERT_TRUE(s.PressOK());
+    const DEVMODEW* dm = reinterpret_cast<const DEVMODEW*>(out.data());
+    const int got = c.edit == 321 ? dm->dmPaperWidth : dm->dmPaperLength;
+    if (c.want) {
+      EXPECT_EQ(got, c.want);
+    } else {
+      EXPECT_GE(got, HIWORD(minExtent));
+      EXPECT_LE(got, HIWORD(maxExtent));
+    }
+  }
+}
+
+TEST_F(PropertySheets, ApplyEnablesWithAChangeAndGreysAgainAfterApply) {
+  std::vector<BYTE> out(static_cast<size_t>(size_));
+  auto sheet = QvDriverSheet::Document(handle_, nullptr, reinterpret_cast<DEVMODEW*>(out.data()), nullptr, DM_COPY);
+  ASSERT_TRUE(sheet && sheet->Sheet().Open());
+  QvPropertySheet& s = sheet->Sheet();
+  QvPumpMessages();
+  EXPECT_FALSE(s.IsApplyEnabled());  // showing the pages changes nothing
+  ASSERT_TRUE(s.SelectPage(1));
+  QvPumpMessages();
+  EXPECT_FALSE(s.IsApplyEnabled());
+  // A click on the other dithering method of the graphics page.
+  HWND panel = GetDlgItem(s.PageWindow(1), 420);
+  ASSERT_TRUE(panel);
+  HWND method = SendMessageW(GetDlgItem(panel, 422), BM_GETCHECK, 0, 0) ? GetDlgItem(panel, 424) : GetDlgItem(panel, 422);
+  QvInjectClick(method);
+  QvPumpMessages();
+  EXPECT_TRUE(s.IsApplyEnabled());
+  ASSERT_TRUE(s.PressApply());
+  QvPumpMessages();
+  EXPECT_FALSE(s.IsApplyEnabled());
+  ASSERT_TRUE(s.PressCancel());
 }
 
 }  // namespace

@@ -3,9 +3,16 @@
 // jobs through the printer-data handle.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "abi/JobErrors.h"
 #include "driver/Dev.h"
 #include "driver/SpoolerSide.h"
+#include "modules/grx/RecordWriter.h"
 #include "platform/spooler/FaultInjection.h"
+#include "spool/CounterData.h"
+#include "spool/EscapeRecords.h"
 #include "tests/support/BuiltPrinterFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -92,6 +99,63 @@ TEST_F(SpoolerSideFixture, PrinterWritesCountAndFailuresAreReported) {
   EXPECT_FALSE(SplClose(job));
   ASSERT_TRUE(EndDocPrinter(handle_));
   EXPECT_EQ(qvtest::ReadFile(printer_.PortFile()), "^XA^XZ");
+}
+
+// A record that cannot be interpreted inside a well-formed document fails the job with
+// ERROR_INVALID_DATA, as a stream cut short does, instead of printing without its item; so does
+// a counter whose file is refused, with its own reason.
+TEST_F(SpoolerSideFixture, ADamagedRecordInsideAWholeDocumentFailsTheJob) {
+  const std::vector<uint8_t> counter = [] {
+    std::vector<uint8_t> d(sizeof(SCounterDefRecord), 0);
+    d[offsetof(SCounterDefRecord, nType)] = COUNTER_PERSISTENT;
+    d[offsetof(SCounterDefRecord, nFileOffset)] = static_cast<uint8_t>(d.size());
+    const std::string names = std::string("..\\x.ini") + '\0' + "Serial" + '\0';
+    d[offsetof(SCounterDefRecord, nKeyOffset)] = static_cast<uint8_t>(d.size() + 9);
+    d.insert(d.end(), names.begin(), names.end());
+    return d;
+  }();
+  struct Case {
+    const char* what;
+    uint32_t escape;
+    std::vector<uint8_t> input;
+    DWORD error;
+  } cases[] = {
+      {"nothing damaged", 0, {}, ERROR_SUCCESS},
+      {"a barcode shorter than its record", ESCAPE_DRAWBARCODE, std::vector<uint8_t>(10, 0), ERROR_INVALID_DATA},
+      {"a line shorter than its record", ESCAPE_DRAWLINE, {1, 2, 3}, ERROR_INVALID_DATA},
+      {"pass-through bytes beyond the input", ESCAPE_PASSTHROUGH, {200, 0, 'x'}, ERROR_INVALID_DATA},
+      {"a counter file outside the counter folder", ESCAPE_DEFINECOUNTER, counter, QV_ERROR_COUNTER_NAME},
+  };
+  DWORD id = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> stream;
+    grx::CRecordWriter w(stream);
+    w.StartDoc({}, std::u16string_view(u"doc"));
+    w.StartPage();
+    if (c.escape) w.Escape(c.escape, c.input, POINT{0, 0});
+    w.PageGraphics(RECT{0, 0, 32, 1}, std::vector<uint8_t>(grx::CRecordWriter::GraphicsRowBytes(0, 32), 0));
+    w.EndPage();
+    w.EndDoc();
+    StartPortDocument();
+    HANDLE job = StartJob(++id);
+    ASSERT_TRUE(job) << GetLastError();
+    DWORD written = 0;
+    SetLastError(0);
+    const BOOL ok = SplWritePrinter(job, stream.data(), static_cast<DWORD>(stream.size()), &written);
+    EXPECT_EQ(ok, c.error == ERROR_SUCCESS);
+    if (!ok) EXPECT_EQ(GetLastError(), c.error);
+    // The undamaged stream's records are all taken; a damaged one ends the job with its reason.
+    if (c.error) {
+      EXPECT_FALSE(SplEndDoc(job));
+      EXPECT_FALSE(SplClose(job));
+      EXPECT_EQ(GetLastError(), c.error);
+    } else {
+      SplEndDoc(job);
+      SplClose(job);
+    }
+    EndDocPrinter(handle_);
+  }
 }
 
 TEST_F(SpoolerSideFixture, RawJobGoesToThePortThroughTheDataHandle) {

@@ -15,7 +15,7 @@
 #include "platform/spooler/DriverInterface.h"
 #include "platform/spooler/Spooler.h"
 #include "tests/fuzz/BuiltPrinter.h"
-#include "tools/qvprint/DriverBinding.h"
+#include "tests/support/DriverBinding.h"
 #include "tools/qvprint/Qvprint.h"
 
 namespace {

@@ -1,6 +1,6 @@
-// Fuzzes counters files: the input becomes a scratch counters file that a persistent counter
-// reads its value from and writes its stepped value back to. Any crash, overflow or read past
-// the value is the finding.
+// Fuzzes counters files: the input becomes a counters file in the user's counter folder of a
+// scratch root, which a persistent counter reads its value from and writes its stepped value
+// back to. Any crash, overflow or read past the value is the finding.
 #include <unistd.h>
 
 #include <cstdint>
@@ -11,18 +11,25 @@
 #include "driver/Dev.h"
 #include "driver/ModelDescriptor.h"
 #include "driver/PrnProp.h"
+#include "spool/CounterStore.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string scratch = "/tmp/qv-fuzz-counters-file-" + std::to_string(getpid()) + ".ini";
-  if (FILE* f = std::fopen(scratch.c_str(), "wb")) {
+  CDev dev(GetModelDescriptor("XX"), std::make_unique<SPrnProp>(),
+           std::make_unique<BYTE[]>(static_cast<size_t>(GetModelDescriptor("XX")->nDevModeSize)));
+  static const std::string file = [&dev] {
+    QvSetSystemRoot("/tmp/qv-fuzz-counters-file-" + std::to_string(getpid()));
+    CCounterStore(dev).Check(u"fuzz.ini", u"Serial");  // makes the user's folder
+    std::string user;
+    QvNameToLinux(QvThreadUser(), user);
+    return QvSystemRootLinux() + "/ProgramData/qvdriver/Counters/" + user + "/fuzz.ini";
+  }();
+  if (FILE* f = std::fopen(file.c_str(), "wb")) {
     if (size) std::fwrite(data, 1, size, f);
     std::fclose(f);
   }
-  CDev dev(GetModelDescriptor("XX"), std::make_unique<SPrnProp>(),
-           std::make_unique<BYTE[]>(static_cast<size_t>(GetModelDescriptor("XX")->nDevModeSize)));
   SCounterData counter;
   counter.nType = COUNTER_PERSISTENT;
-  counter.strFile = QvPathFromLinux(scratch);
+  counter.strFile = u"fuzz.ini";
   counter.strKey = u"Serial";
   counter.nDigits = 6;
   counter.nStep = 7;

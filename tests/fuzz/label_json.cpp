@@ -4,6 +4,7 @@
 //   2: a label description, a NUL, then the bytes every image item of it reads.
 // A refusal must come as CGrxError; an accepted label on a small page is rendered, and its stream
 // must split into whole records that end with ENDDOC.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -52,6 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (mode == 1) {
       const grx::CGrayImage image = grx::CGrayImage::Decode(std::span<const uint8_t>(data + 1, size - 1));
       Check(image.GetWidth() > 0 && image.GetHeight() > 0);
+      // A streamed picture's data is read with its rows: the first ones, and the first again.
+      for (int y = 0; y < std::min(image.GetHeight(), 64); ++y) image.GetGrayRow(y);
+      image.GetGrayRow(0);
       return 0;
     }
     std::string_view json = rest;

@@ -12,7 +12,7 @@
 #include "tests/fuzz/BuiltPrinter.h"
 #include "platform/Win.h"
 #include "platform/spooler/Spooler.h"
-#include "tools/qvprint/DriverBinding.h"
+#include "tests/support/DriverBinding.h"
 #include "tools/qvprint/Qvprint.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "platform/spooler/PrinterDC.h"
 #include "tests/modules/GrxTestStream.h"
 #include "tests/support/BuiltPrinterFixture.h"
-#include "tools/qvprint/DriverBinding.h"
+#include "tests/support/DriverBinding.h"
 #include "tools/qvprint/Qvprint.h"
 
 namespace {

@@ -3,6 +3,11 @@
 // through the spooler, the driver and the printer-language engine; a second job goes on.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -29,13 +34,13 @@ TEST(LabelCounterItems, ParseAndRefuse) {
   EXPECT_FALSE(counter.VariesPerCopy()) << "the printer counts: one page serves every copy";
 
   const auto driver = Parse(Label("{\"kind\": \"counter\", " + kPlace +
-                                  R"("stepped_by": "driver", "file": "C:\\c.ini", "key": "Serial", "fill": "*"})"));
+                                  R"("stepped_by": "driver", "file": "c.ini", "key": "Serial", "fill": "*"})"));
   const auto& stepped = dynamic_cast<const grx::CCounterItem&>(*driver.GetItems().at(0));
   EXPECT_TRUE(stepped.VariesPerCopy());
   grx::SRenderOptions o;
   const std::vector<uint8_t> def = stepped.BuildDefinition(o);
-  ASSERT_EQ(def.size(), 97u + 9 + 7);
-  EXPECT_EQ(std::string(def.begin() + 97, def.end()), std::string("C:\\c.ini\0Serial\0", 16));
+  ASSERT_EQ(def.size(), 97u + 6 + 7);
+  EXPECT_EQ(std::string(def.begin() + 97, def.end()), std::string("c.ini\0Serial\0", 13));
   EXPECT_EQ(def[78], '*');
 
   const auto date = Parse(Label("{\"kind\": \"date\", " + kPlace + R"("date_font": "Best before"})"));
@@ -61,6 +66,22 @@ class LabelCounterJob : public ::testing::Test {
     return qvtest::RunProgramLogged(args, dir_.File("qvprint.log")).ExitCode();
   }
   std::string Log() { return qvtest::ReadFile(dir_.File("qvprint.log")); }
+  // A label of a counter the driver steps in that counters file.
+  static std::string CounterLabel(const std::string& file, int copies) {
+    return Label("{\"kind\": \"counter\", " + kPlace + R"("digits": 4, "stepped_by": "driver", "file": ")" + file +
+                     R"(", "key": "Serial"})",
+                 copies);
+  }
+  // The counter folder of the user running the test, made as the driver makes it.
+  std::string UserFolder() const {
+    const std::string shared = dir_.File("root/ProgramData/qvdriver/Counters");
+    std::filesystem::create_directories(shared);
+    chmod(shared.c_str(), 01777);
+    const passwd* user = getpwuid(geteuid());
+    const std::string folder = shared + "/" + (user ? user->pw_name : "user");
+    mkdir(folder.c_str(), 0700);
+    return folder;
+  }
   // The numbers of the text fields that reached the port, in order.
   static std::vector<std::string> Numbers(const std::string& zpl) {
     std::vector<std::string> out;
@@ -76,15 +97,12 @@ TEST_F(LabelCounterJob, DriverCounterNumbersEveryCopyAndGoesOnInTheNextJob) {
   const std::string port = dir_.File("labels.prn");
   ASSERT_EQ(Qvprint({"install"}), 0) << Log();
   ASSERT_EQ(Qvprint({"add-printer", "Labels", "--port", "file:" + port}), 0) << Log();
-  const std::string counters = "Z:" + std::regex_replace(dir_.File("counters.ini"), std::regex("/"), "\\\\");
-  qvtest::WriteFile(dir_.File("counters.ini"), "[wamu OLE Counters]\r\nSerial=41\r\n");
-  qvtest::WriteFile(dir_.File("label.json"),
-                    Label("{\"kind\": \"counter\", " + kPlace + R"("digits": 4, "stepped_by": "driver", "file": ")" +
-                              std::regex_replace(counters, std::regex(R"(\\)"), "\\\\") + R"(", "key": "Serial"})",
-                          5));
+  const std::string counters = UserFolder() + "/counters.ini";
+  qvtest::WriteFile(counters, "[wamu OLE Counters]\r\nSerial=41\r\n");
+  qvtest::WriteFile(dir_.File("label.json"), CounterLabel("counters.ini", 5));
   ASSERT_EQ(Qvprint({"label", "Labels", dir_.File("label.json")}), 0) << Log();
   EXPECT_EQ(Numbers(qvtest::ReadFile(port)), (std::vector<std::string>{"0041", "0042", "0043", "0044", "0045"}));
-  EXPECT_NE(qvtest::ReadFile(dir_.File("counters.ini")).find("Serial=46"), std::string::npos);
+  EXPECT_NE(qvtest::ReadFile(counters).find("Serial=46"), std::string::npos);
 
   // The next job, of three copies in place of the description's five, goes on.
   ASSERT_EQ(Qvprint({"label", "Labels", dir_.File("label.json"), "--copies", "3"}), 0) << Log();
@@ -94,6 +112,25 @@ TEST_F(LabelCounterJob, DriverCounterNumbersEveryCopyAndGoesOnInTheNextJob) {
   EXPECT_EQ(all[7], "0048");
   EXPECT_NE(Qvprint({"label", "Labels", dir_.File("label.json"), "--copies", "0"}), 0);
   EXPECT_NE(Qvprint({"label", "Labels", dir_.File("label.json"), "--copies", "10000"}), 0);
+}
+
+// A counters file that is a link to another file fails the job with its reason: the printer
+// gets no label and the other file stays as it was; so does a path in place of a name.
+TEST_F(LabelCounterJob, ACounterFileThatIsALinkFailsTheJob) {
+  const std::string port = dir_.File("labels.prn");
+  ASSERT_EQ(Qvprint({"install"}), 0) << Log();
+  ASSERT_EQ(Qvprint({"add-printer", "Labels", "--port", "file:" + port}), 0) << Log();
+  const std::string target = dir_.File("system.conf");
+  qvtest::WriteFile(target, "keep=1\n");
+  ASSERT_EQ(symlink(target.c_str(), (UserFolder() + "/linked.ini").c_str()), 0);
+  qvtest::WriteFile(dir_.File("linked.json"), CounterLabel("linked.ini", 2));
+  EXPECT_EQ(Qvprint({"label", "Labels", dir_.File("linked.json")}), 5) << Log();
+  EXPECT_NE(Log().find("counter"), std::string::npos) << Log();
+  qvtest::WriteFile(dir_.File("path.json"), CounterLabel(target, 2));
+  EXPECT_EQ(Qvprint({"label", "Labels", dir_.File("path.json")}), 10) << Log();
+  EXPECT_NE(Log().find("plain name"), std::string::npos) << Log();
+  EXPECT_EQ(qvtest::ReadFile(target), "keep=1\n");
+  EXPECT_TRUE(Numbers(qvtest::ReadFile(port)).empty());
 }
 
 TEST_F(LabelCounterJob, FieldPrintsItsTextPlacedInItsRectangle) {

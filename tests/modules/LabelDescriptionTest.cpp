@@ -3,6 +3,7 @@
 // device mode per orientation, banding, and the bundled sample.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -90,7 +91,8 @@ TEST(LabelDescription, RefusedDescriptionsNameTheProblem) {
   } cases[] = {
       {"{\"width_mm\": 50,", "not valid JSON"},
       {"[1, 2]", "must be an object, not an array"},
-      {R"({"height_mm": 30})", "\"width_mm\" is missing"},
+      {R"({"height_mm": 30})", "\"width_mm\" is needed with height_mm"},
+      {R"({"width_mm": 30})", "\"height_mm\" is needed with width_mm"},
       {R"({"width_mm": "50", "height_mm": 30})", "\"width_mm\" must be a number from 1 to 3000 mm, not a string"},
       {R"({"width_mm": 0.5, "height_mm": 30})", "\"width_mm\" must be a number from 1 to 3000 mm"},
       {R"({"width_mm": 3000.5, "height_mm": 30})", "\"width_mm\" must be a number"},
@@ -153,6 +155,34 @@ TEST(LabelDescription, ValuesAndDefaults) {
       SImages().Loader());
   EXPECT_EQ(*named.GetDocumentName(), u"Gr\u00fc\u00dfe \U0001F600");
   EXPECT_EQ(named.GetCopies(), 9999);
+}
+
+TEST(LabelDescription, WhatTheDescriptionLeavesOutIsThePrinters) {
+  struct SCase {
+    const char* json;
+    int width, length;
+    grx::EOrientation orientation;
+    int copies;
+  } cases[] = {
+      // Silent: the printer's size, orientation and copies.
+      {"{}", 1016, 1524, grx::EOrientation::Landscape, 3},
+      // What the description gives wins.
+      {R"({"width_mm": 50, "height_mm": 30, "orientation": "portrait", "copies": 2})", 500, 300,
+       grx::EOrientation::Portrait, 2},
+      {R"({"copies": 7})", 1016, 1524, grx::EOrientation::Landscape, 7},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.json);
+    auto label = CLabelDescription::Parse(c.json, SImages().Loader());
+    label.TakeDefaults(1016, 1524, grx::EOrientation::Landscape, 3);
+    EXPECT_EQ(label.GetPaperWidth(), c.width);
+    EXPECT_EQ(label.GetPaperLength(), c.length);
+    EXPECT_EQ(label.GetOrientation(), c.orientation);
+    EXPECT_EQ(label.GetCopies(), c.copies);
+  }
+  // A label that still has no size is refused when it is rendered.
+  const auto sizeless = CLabelDescription::Parse("{}", SImages().Loader());
+  EXPECT_THROW(sizeless.Render(grx::SRenderOptions{}), grx::CGrxError);
 }
 
 TEST(LabelDescription, ImagePlacementScalingAndThreshold) {
@@ -452,6 +482,126 @@ TEST(GrayImage, DamagedImagesAreRefused) {
     }
   }
   EXPECT_EQ(CGrayImage::Decode(palette16).GetGray(1, 1), 4);
+}
+
+// A grey PNG written by hand: `bits` per pixel, row y filtered with filter y % 5, the image data
+// split over two IDAT chunks, and `extra` chunks (type and data) before the data.
+Bytes HandPng(int w, int h, int bits, const std::vector<int>& values,
+              const std::vector<std::pair<std::string, Bytes>>& extra = {}) {
+  auto be = [](Bytes& out, uint32_t v) {
+    for (int i = 3; i >= 0; --i) out.push_back(uint8_t(v >> (8 * i)));
+  };
+  auto chunk = [&](Bytes& out, const std::string& type, const Bytes& data) {
+    be(out, uint32_t(data.size()));
+    Bytes body(type.begin(), type.end());
+    body.insert(body.end(), data.begin(), data.end());
+    out.insert(out.end(), body.begin(), body.end());
+    be(out, uint32_t(crc32(0, body.data(), uInt(body.size()))));
+  };
+  const size_t stride = (size_t(w) * bits + 7) / 8;
+  Bytes raw, prior(stride, 0);
+  for (int y = 0; y < h; ++y) {
+    Bytes row(stride, 0);
+    for (int x = 0; x < w; ++x)
+      row[size_t(x) * bits / 8] |= uint8_t(values[size_t(y) * w + x] << (8 - bits - (x * bits) % 8));
+    const int filter = y % 5;
+    raw.push_back(uint8_t(filter));
+    for (size_t i = 0; i < stride; ++i) {
+      const int a = i ? row[i - 1] : 0, b = prior[i], c = i ? prior[i - 1] : 0;
+      const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+      const int predict[5] = {0, a, b, (a + b) / 2, pa <= pb && pa <= pc ? a : pb <= pc ? b : c};
+      raw.push_back(uint8_t(row[i] - predict[filter]));
+    }
+    prior = row;
+  }
+  uLongf size = compressBound(uLong(raw.size()));
+  Bytes packed(size);
+  compress2(packed.data(), &size, raw.data(), uLong(raw.size()), 9);
+  packed.resize(size);
+  Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Bytes header;
+  be(header, uint32_t(w));
+  be(header, uint32_t(h));
+  header.insert(header.end(), {uint8_t(bits), 0, 0, 0, 0});
+  chunk(out, "IHDR", header);
+  for (const auto& [type, data] : extra) chunk(out, type, data);
+  const size_t half = packed.size() / 2;
+  chunk(out, "IDAT", Bytes(packed.begin(), packed.begin() + half));
+  chunk(out, "IDAT", Bytes(packed.begin() + half, packed.end()));
+  chunk(out, "IEND", {});
+  return out;
+}
+
+// Grey PNGs of every depth and filter read a row at a time give the grey libpng gives for the
+// same file (a transparency chunk that no pixel matches sends it to libpng), in order and out of
+// order; damaged files are refused when opened or when the damaged row is read.
+TEST(GrayImage, GreyPngRowsAreStreamedAsLibpngDecodesThem) {
+  const int w = 13, h = 7;
+  for (int bits : {1, 2, 4, 8}) {
+    SCOPED_TRACE(bits);
+    std::vector<int> values(size_t(w) * h);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = int((i * 37 + i / 5) % (1u << bits));
+    const Bytes file = HandPng(w, h, bits, values);
+    int unused = 0;  // a grey no pixel has (every one has at 1 bit: those pixels are skipped)
+    while (unused + 1 < (1 << bits) && std::count(values.begin(), values.end(), unused)) ++unused;
+    const Bytes viaLibpng = HandPng(w, h, bits, values, {{"tRNS", {0, uint8_t(unused)}}});
+    const CGrayImage streamed = CGrayImage::Decode(file);
+    CGrayImage whole = CGrayImage::Decode(viaLibpng);
+    ASSERT_EQ(streamed.GetHeight(), h);
+    for (int y : {0, 1, 2, 3, 4, 5, 6, 2, 0, 6})
+      for (int x = 0; x < w; ++x) {
+        if (whole.GetAlpha(x, y) != 255) continue;
+        ASSERT_EQ(streamed.GetGrayRow(y)[x], whole.GetGray(x, y)) << x << "," << y;
+      }
+  }
+  std::vector<int> values(size_t(w) * h, 100);
+  Bytes good = HandPng(w, h, 8, values);
+  Bytes badCrc = good;
+  badCrc[30] ^= 1;  // inside IHDR's checksum
+  EXPECT_THROW(CGrayImage::Decode(badCrc), CGrxError);
+  // The data of a row that is not there, a row of an unknown filter and damaged data fail when
+  // their row is read.
+  auto zlibOf = [&](const Bytes& raw) {
+    uLongf size = compressBound(uLong(raw.size()));
+    Bytes packed(size);
+    compress2(packed.data(), &size, raw.data(), uLong(raw.size()), 9);
+    packed.resize(size);
+    return packed;
+  };
+  Bytes rows;
+  for (int y = 0; y < h; ++y) {
+    rows.push_back(y == 4 ? 7 : 0);
+    rows.insert(rows.end(), w, 100);
+  }
+  struct SCase {
+    const char* name;
+    Bytes data;
+    int row;
+    const char* message;
+  } cases[] = {{"short data", zlibOf(Bytes(rows.begin(), rows.begin() + 3 * (w + 1))), 3, "ends too soon"},
+               {"unknown filter", zlibOf(rows), 4, "unknown filter"},
+               {"damaged data", Bytes(40, 0x55), 0, "damaged"}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes png(good.begin(), good.begin() + 33);  // signature and IHDR
+    auto be = [&](uint32_t v) {
+      for (int i = 3; i >= 0; --i) png.push_back(uint8_t(v >> (8 * i)));
+    };
+    be(uint32_t(c.data.size()));
+    Bytes body = {'I', 'D', 'A', 'T'};
+    body.insert(body.end(), c.data.begin(), c.data.end());
+    png.insert(png.end(), body.begin(), body.end());
+    be(uint32_t(crc32(0, body.data(), uInt(body.size()))));
+    png.insert(png.end(), {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82});
+    const CGrayImage image = CGrayImage::Decode(png);
+    for (int y = 0; y < c.row; ++y) EXPECT_EQ(image.GetGray(0, y), 100);
+    try {
+      image.GetGrayRow(c.row);
+      ADD_FAILURE() << "read";
+    } catch (const CGrxError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
 }
 
 TEST(LabelDescription, BundledSampleRenders) {

@@ -1,6 +1,6 @@
 // The graphic fields' deflate stream: what it writes decodes to the field, is no larger than what
-// a full-window stream with the same match parameters writes, and stays the same when the stream
-// is reused for fields of other sizes.
+// zlib's level 9 with its full window writes (a small field: the same stream, only the header's
+// window size differs), and stays the same when the stream is reused for fields of other sizes.
 #include "modules/zpl/ZplDeflater.h"
 
 #include <gtest/gtest.h>
@@ -23,11 +23,10 @@ Bytes Inflate(const Bytes& packed, size_t rawSize) {
   return out;
 }
 
-// A fresh stream with zlib's full window and default memory level, tuned as the engine's.
+// A fresh level-9 stream with zlib's full window and default memory level.
 Bytes FullWindow(const Bytes& in) {
   z_stream z{};
   if (deflateInit2(&z, CZplDeflater::kLevel, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
-  deflateTune(&z, CZplDeflater::kGoodLength, CZplDeflater::kMaxLazy, CZplDeflater::kNiceLength, CZplDeflater::kMaxChain);
   Bytes out(deflateBound(&z, static_cast<uLong>(in.size())));
   z.next_in = const_cast<Bytef*>(in.data());
   z.avail_in = static_cast<uInt>(in.size());
@@ -99,7 +98,7 @@ TEST(ZplDeflater, WindowFitsTheFieldAndZlibsLookahead) {
   EXPECT_EQ(CZplDeflater::MemLevelFor(15), 8);
 }
 
-TEST(ZplDeflater, SmallWindowsWriteWhatTheFullWindowWrites) {
+TEST(ZplDeflater, FieldsAreNoLargerThanZlibsLevel9) {
   for (const SCase& c : Cases()) {
     SCOPED_TRACE(c.what);
     CZplDeflater deflater;
@@ -108,6 +107,10 @@ TEST(ZplDeflater, SmallWindowsWriteWhatTheFullWindowWrites) {
     EXPECT_EQ(Inflate(packed, c.data.size()), c.data);
     const Bytes full = FullWindow(c.data);
     ASSERT_FALSE(full.empty());
+    if (c.data.size() >= CZplDeflater::kWholeFieldBytes) {
+      EXPECT_LE(packed.size(), full.size());  // a large field's own encoder writes no more
+      continue;
+    }
     // The same matches and blocks: only the header's window size differs.
     EXPECT_EQ(Body(packed), Body(full));
     EXPECT_EQ(packed[0] >> 4, CZplDeflater::WindowBitsFor(c.data.size()) - 8);

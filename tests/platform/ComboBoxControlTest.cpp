@@ -109,15 +109,16 @@ TEST(ComboBox, NotificationsOfDroppingChoosingAndCancelling) {
     bool dropped;
   };
   const Step steps[] = {
-      {VK_DOWN, false, {CBN_SELCHANGE}, 0, false},  // closed: the arrows choose at once
-      {VK_DOWN, false, {CBN_SELCHANGE}, 1, false},
-      {VK_DOWN, false, {CBN_SELCHANGE}, 2, false},
+      // CBN_SELENDOK comes immediately before every CBN_SELCHANGE.
+      {VK_DOWN, false, {CBN_SELENDOK, CBN_SELCHANGE}, 0, false},  // closed: the arrows choose at once
+      {VK_DOWN, false, {CBN_SELENDOK, CBN_SELCHANGE}, 1, false},
+      {VK_DOWN, false, {CBN_SELENDOK, CBN_SELCHANGE}, 2, false},
       {0x73 /* F4 */, false, {CBN_DROPDOWN}, 2, true},
-      {VK_UP, false, {CBN_SELCHANGE}, 1, true},
+      {VK_UP, false, {CBN_SELENDOK, CBN_SELCHANGE}, 1, true},
       {VK_RETURN, false, {CBN_SELENDOK, CBN_CLOSEUP}, 1, false},
       {VK_DOWN, true, {CBN_DROPDOWN}, 1, true},  // Alt+Down drops it too
       {VK_ESCAPE, false, {CBN_SELENDCANCEL, CBN_CLOSEUP}, 1, false},
-      {VK_END, false, {CBN_SELCHANGE}, 3, false},
+      {VK_END, false, {CBN_SELENDOK, CBN_SELCHANGE}, 3, false},
       {VK_END, false, {}, 3, false},  // no change, no notice
   };
   for (const Step& s : steps) {
@@ -139,10 +140,26 @@ TEST(ComboBox, NotificationsOfDroppingChoosingAndCancelling) {
   const int h = static_cast<int>(Send(combo, CB_GETITEMHEIGHT, 0));
   Send(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 1 * h + 1));
   Send(list, WM_LBUTTONUP, 0, MAKELPARAM(10, 1 * h + 1));
-  EXPECT_EQ(ListOwner::events, (std::vector<std::string>{Cmd(CBN_DROPDOWN), Cmd(CBN_SELENDOK), Cmd(CBN_CLOSEUP),
-                                                         Cmd(CBN_SELCHANGE)}));
+  EXPECT_EQ(ListOwner::events, (std::vector<std::string>{Cmd(CBN_DROPDOWN), Cmd(CBN_SELENDOK), Cmd(CBN_SELCHANGE),
+                                                         Cmd(CBN_CLOSEUP)}));
   EXPECT_EQ(Send(combo, CB_GETCURSEL), 1);
   EXPECT_FALSE(IsWindowVisible(list));
+  // A press on an item, then Esc: the list closes without a choice and the item chosen before
+  // is chosen again.
+  Send(combo, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 5));
+  Send(combo, WM_LBUTTONUP, 0, MAKELPARAM(10, 5));
+  Send(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 2 * h + 1));
+  ListOwner::Clear();
+  Send(combo, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(ListOwner::events, (std::vector<std::string>{Cmd(CBN_SELENDCANCEL), Cmd(CBN_CLOSEUP)}));
+  EXPECT_EQ(Send(combo, CB_GETCURSEL), 1);
+  // A click on the field of a dropped list closes it without a choice.
+  Send(combo, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 5));
+  Send(combo, WM_LBUTTONUP, 0, MAKELPARAM(10, 5));
+  ListOwner::Clear();
+  Send(combo, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 5));
+  Send(combo, WM_LBUTTONUP, 0, MAKELPARAM(10, 5));
+  EXPECT_EQ(ListOwner::events, (std::vector<std::string>{Cmd(CBN_SELENDCANCEL), Cmd(CBN_CLOSEUP)}));
   // Dropped again, a press outside the list closes it and keeps the choice.
   Send(combo, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 5));
   Send(combo, WM_LBUTTONUP, 0, MAKELPARAM(10, 5));
@@ -247,6 +264,11 @@ TEST(ComboBox, AnEditChildCarriesTheTextOfAnEditableCombo) {
   EXPECT_FALSE(Send(combo, CB_GETDROPPEDSTATE));
   Send(combo, CB_SETCURSEL, 0);
   EXPECT_EQ(TextOf(edit), u"item");
+  // A program's text is no typing: no CBN_EDITUPDATE / CBN_EDITCHANGE.
+  SetWindowTextW(combo, u"by the program");
+  EXPECT_EQ(TextOf(edit), u"by the program");
+  SetDlgItemTextW(owner.window, kId, u"again");
+  EXPECT_EQ(TextOf(edit), u"again");
   SetFocus(owner.window);
   const std::vector<std::string> want{Cmd(CBN_SETFOCUS),  Cmd(CBN_EDITUPDATE),   Cmd(CBN_EDITCHANGE),
                                       Cmd(CBN_EDITUPDATE), Cmd(CBN_EDITCHANGE),   Cmd(CBN_DROPDOWN),

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Win.h"
+#include "platform/ui/TabControl.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ struct Parent {
           if (h->code == TVN_ITEMEXPANDINGW) return refuseExpanding;
           return 0;
         }
+        if (h->code == TCN_KEYDOWN) e.pos = reinterpret_cast<const NMTCKEYDOWN*>(lp)->wVKey;
         if (h->code == TVN_GETDISPINFOW) {
           auto* di = reinterpret_cast<NMTVDISPINFOW*>(lp);
           if ((di->item.mask & TVIF_TEXT) && di->item.pszText)
@@ -360,18 +362,22 @@ TEST_F(CommonControls, UpDownStepsAskTheParentAndWrap) {
   EXPECT_EQ(Parent::log[1].pos, 6);
   EXPECT_EQ(Parent::log[2].code, SB_ENDSCROLL);
   EXPECT_EQ(TextOf(edit), u"6");
-  // At the top without wrapping nothing moves and no position is sent.
+  // At the top without wrapping nothing moves; the position kept is sent all the same.
   Parent::log.clear();
   Click(ud, POINT{8, 3});
-  EXPECT_EQ(Codes(WM_VSCROLL), (std::vector<UINT>{SB_ENDSCROLL}));
+  EXPECT_EQ(Codes(WM_VSCROLL), (std::vector<UINT>{SB_THUMBPOSITION, SB_ENDSCROLL}));
+  EXPECT_EQ(Parent::log[1].pos, 6);
   // With UDS_WRAP it goes round to the bottom.
   SetWindowLongW(ud, GWL_STYLE, GetWindowLongW(ud, GWL_STYLE) | UDS_WRAP);
   Click(ud, POINT{8, 3});
   EXPECT_EQ(SendMessageW(ud, UDM_GETPOS32, 0, 0), 0);
-  // A refused step changes nothing; a changed delta is used.
+  // A refused step changes nothing and tells the position kept; a changed delta is used.
   Parent::refuseDelta = 1;
+  Parent::log.clear();
   Click(ud, POINT{8, 17});
   EXPECT_EQ(SendMessageW(ud, UDM_GETPOS32, 0, 0), 0);
+  EXPECT_EQ(Codes(WM_VSCROLL), (std::vector<UINT>{SB_THUMBPOSITION, SB_ENDSCROLL}));
+  EXPECT_EQ(Parent::log[1].pos, 0);
   Parent::refuseDelta = 0;
   Parent::deltaOverride = 3;
   Click(ud, POINT{8, 3});
@@ -384,6 +390,32 @@ TEST_F(CommonControls, UpDownStepsAskTheParentAndWrap) {
   SendMessageW(ud, UDM_SETRANGE32, 10, 0);
   Click(ud, POINT{8, 3});
   EXPECT_EQ(SendMessageW(ud, UDM_GETPOS32, 0, 0), 1);
+}
+
+TEST_F(CommonControls, TabControlTellsClicksAndKeysAndLosesTheDeletedCurrentTab) {
+  HWND tab = Child(WC_TABCONTROLW, WS_TABSTOP, 10, 10, 300, 200, 30);
+  for (const char16_t* text : {u"One", u"Two", u"Three"}) {
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = const_cast<LPWSTR>(text);
+    SendMessageW(tab, TCM_INSERTITEMW, SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0), reinterpret_cast<LPARAM>(&item));
+  }
+  RECT r{};
+  ASSERT_TRUE(SendMessageW(tab, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r)));
+  Click(tab, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  EXPECT_EQ(Codes(WM_NOTIFY), (std::vector<UINT>{TCN_SELCHANGING, TCN_SELCHANGE, NM_CLICK}));
+  Parent::log.clear();
+  Key(tab, VK_RIGHT);  // told first, then taken
+  ASSERT_EQ(Codes(WM_NOTIFY), (std::vector<UINT>{TCN_KEYDOWN, TCN_SELCHANGING, TCN_SELCHANGE}));
+  EXPECT_EQ(Parent::log[0].pos, VK_RIGHT);
+  EXPECT_EQ(SendMessageW(tab, TCM_GETCURSEL, 0, 0), 2);
+  // Deleting a tab before the current one keeps the current tab; deleting the current one
+  // leaves none current.
+  EXPECT_TRUE(SendMessageW(tab, TCM_DELETEITEM, 0, 0));
+  EXPECT_EQ(SendMessageW(tab, TCM_GETCURSEL, 0, 0), 1);
+  EXPECT_TRUE(SendMessageW(tab, TCM_DELETEITEM, 1, 0));
+  EXPECT_EQ(SendMessageW(tab, TCM_GETCURSEL, 0, 0), -1);
+  EXPECT_FALSE(SendMessageW(tab, TCM_DELETEITEM, 1, 0));
 }
 
 // ---- Progress ----

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Win.h"
+#include "platform/base/Clock.h"
 
 namespace {
 
@@ -166,17 +167,22 @@ TEST(Dialog, ModalDialogEndsByScriptedClickEnterAndEsc) {
     EXPECT_EQ(run.commands, (std::vector<int>{IDCANCEL}));
   }
   {
-    // A disabled Cancel button is not pressed by Esc.
+    // Esc sends IDCANCEL even when the Cancel button is disabled; Enter on a disabled default
+    // button does nothing.
     DialogRun run;
     QvScriptIdle([&] {
-      EnableWindow(GetDlgItem(run.dialog, IDCANCEL), FALSE);
-      QvInjectKeyPress(VK_ESCAPE);
+      EnableWindow(GetDlgItem(run.dialog, IDOK), FALSE);
+      QvInjectKeyPress(VK_RETURN);
     });
     QvScriptIdle([&] {
       EXPECT_TRUE(run.commands.empty());
-      EndDialog(run.dialog, 9);
+      EnableWindow(GetDlgItem(run.dialog, IDCANCEL), FALSE);
+      QvInjectKeyPress(VK_ESCAPE);
     });
-    EXPECT_EQ(RunModal(Page(OkCancel()), run), 9);
+    QvScriptIdle([&] { EndDialog(run.dialog, 9); });  // reached only when Esc did nothing
+    EXPECT_EQ(RunModal(Page(OkCancel()), run), IDCANCEL);
+    EXPECT_EQ(run.commands, (std::vector<int>{IDCANCEL}));
+    QvClearIdleScript();
   }
   DestroyWindow(owner);
 }
@@ -238,6 +244,263 @@ TEST(Dialog, BadTemplatesAndModelessDialogs) {
   QvInjectKeyPress(VK_SPACE);
   QvPumpMessages();
   EXPECT_EQ(run.commands, (std::vector<int>{IDCANCEL}));
+  DestroyWindow(dlg);
+}
+
+INT_PTR CALLBACK TimerProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    SetTimer(dlg, 1, static_cast<UINT>(lParam), nullptr);
+    return TRUE;
+  }
+  if (message == WM_TIMER && wParam == 1 && lParam == 0) {
+    KillTimer(dlg, 1);
+    EndDialog(dlg, 77);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+INT_PTR CALLBACK TickingProc(HWND dlg, UINT message, WPARAM, LPARAM) {
+  if (message == WM_INITDIALOG) SetTimer(dlg, 2, 1000, nullptr);  // never ends the dialog
+  return FALSE;
+}
+
+TEST(Dialog, ModalLoopWaitsForItsTimersBeforeGivingUp) {
+  QvScopedClock clock;
+  std::vector<BYTE> bytes = QvWriteDialogTemplate(Page(OkCancel()));
+  const auto* t = reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data());
+  // Nothing scripted: the dialog ends with what its timer passes to EndDialog.
+  EXPECT_EQ(DialogBoxIndirectParamW(nullptr, t, nullptr, TimerProc, 5000), 77);
+  EXPECT_EQ(clock->TotalSleptMs(), 5000u);
+  // A timer that never ends the dialog is waited for only so long, then the dialog is cancelled.
+  const ULONGLONG before = clock->TotalSleptMs();
+  EXPECT_EQ(DialogBoxIndirectParamW(nullptr, t, nullptr, TickingProc, 0), IDCANCEL);
+  EXPECT_GE(clock->TotalSleptMs() - before, QV_MODAL_TIMER_PATIENCE_MS - 1000);
+  EXPECT_LE(clock->TotalSleptMs() - before, QV_MODAL_TIMER_PATIENCE_MS);
+}
+
+// What the controls of a dialog tell their parent, in order.
+std::vector<std::string> g_heard;
+
+INT_PTR CALLBACK HearingProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    if (lParam) {
+      // The procedure gives the focus itself and answers FALSE.
+      SetFocus(GetDlgItem(dlg, static_cast<int>(lParam)));
+      return FALSE;
+    }
+    return TRUE;
+  }
+  if (message == WM_COMMAND) {
+    const WORD code = HIWORD(wParam);
+    const std::string id = std::to_string(LOWORD(wParam));
+    if (code == EN_SETFOCUS) g_heard.push_back("setfocus:" + id);
+    if (code == EN_KILLFOCUS) g_heard.push_back("killfocus:" + id);
+    if (code == BN_CLICKED) g_heard.push_back("click:" + id);
+    return TRUE;
+  }
+  if (message == WM_VKEYTOITEM) return 5;  // answers the dialog procedure gives without DWLP_MSGRESULT
+  if (message == WM_CHARTOITEM) return 6;
+  if (message == WM_QUERYDRAGICON) return 7;
+  return FALSE;
+}
+
+std::vector<QvDialogItem> Form() {
+  return {Item(SS_LEFT, 5, 5, 40, 10, 20, 0x82, u"&Name:"),
+          Item(ES_AUTOHSCROLL | WS_TABSTOP | WS_BORDER, 50, 5, 80, 12, 21, 0x81),
+          Item(SS_LEFT, 5, 20, 40, 10, 22, 0x82, u"&Width:"),
+          Item(ES_AUTOHSCROLL | WS_TABSTOP | WS_BORDER, 50, 20, 80, 12, 23, 0x81),
+          Item(BS_AUTOCHECKBOX | WS_TABSTOP, 5, 40, 60, 10, 24, 0x80, u"&Rotate"),
+          Item(BS_PUSHBUTTON | WS_TABSTOP, 5, 60, 50, 14, 25, 0x80, u"&Browse..."),
+          Item(BS_OWNERDRAW | WS_TABSTOP, 60, 60, 50, 14, 26, 0x80, u"Drawn"),
+          Item(BS_DEFPUSHBUTTON | WS_TABSTOP, 140, 196, 50, 14, IDOK, 0x80, u"OK"),
+          Item(BS_PUSHBUTTON | WS_TABSTOP, 195, 196, 50, 14, IDCANCEL, 0x80, u"Cancel")};
+}
+
+HWND MakeForm(LPARAM focusId) {
+  QvDialogTemplateInfo t = Page(Form());
+  t.style |= WS_VISIBLE;
+  std::vector<BYTE> bytes = QvWriteDialogTemplate(t);
+  return CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), nullptr, HearingProc,
+                                    focusId);
+}
+
+DWORD TypeOf(HWND dlg, int id) { return static_cast<DWORD>(GetWindowLongPtrW(GetDlgItem(dlg, id), GWL_STYLE)) & BS_TYPEMASK; }
+
+TEST(Dialog, FocusGivenInInitDialogIsTheOnlyFocusChange) {
+  g_heard.clear();
+  HWND dlg = MakeForm(23);
+  ASSERT_TRUE(dlg);
+  EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 23));
+  EXPECT_EQ(g_heard, (std::vector<std::string>{"setfocus:23"}));  // no pair for the first edit
+  DestroyWindow(dlg);
+}
+
+TEST(Dialog, KeyboardInterfaceMnemonicsEscAndTheDefaultButton) {
+  HWND dlg = MakeForm(0);
+  ASSERT_TRUE(dlg);
+  EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 21));
+  struct Case {
+    const char* what;
+    int focus;             // the control focused first
+    bool alt;              // Alt held
+    int key;               // the letter pressed
+    int focusAfter;
+    std::vector<std::string> heard;
+  };
+  const Case cases[] = {
+      {"Alt+letter of a static labels the control after it", 21, true, 'W', 23, {"killfocus:21", "setfocus:23"}},
+      {"Alt+letter of a push button clicks it", 21, true, 'B', 21, {"click:25"}},
+      {"Alt+letter of a check box focuses and clicks it", 21, true, 'R', 24, {"killfocus:21", "click:24"}},
+      {"a plain letter goes to an edit that takes characters", 21, false, 'B', 21, {}},
+      {"a plain letter is a mnemonic where the focus takes none", 24, false, 'N', 21, {"setfocus:21"}},
+      {"a letter no control has does nothing", 24, true, 'Q', 24, {}},
+  };
+  for (const Case& c : cases) {
+    SendMessageW(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dlg, c.focus)), TRUE);
+    g_heard.clear();
+    if (c.alt) QvInjectKey(VK_MENU, true);
+    QvInjectKeyPress(c.key);
+    if (c.alt) QvInjectKey(VK_MENU, false);
+    QvPumpMessages();
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), c.focusAfter) << c.what;
+    EXPECT_EQ(g_heard, c.heard) << c.what;
+  }
+  EXPECT_EQ(IsDlgButtonChecked(dlg, 24), BST_CHECKED);
+
+  // The default push button follows the focus onto another push button, and back.
+  EXPECT_EQ(TypeOf(dlg, IDOK), BS_DEFPUSHBUTTON);
+  SetFocus(GetDlgItem(dlg, 25));
+  EXPECT_EQ(TypeOf(dlg, 25), BS_DEFPUSHBUTTON);
+  EXPECT_EQ(TypeOf(dlg, IDOK), BS_PUSHBUTTON);
+  SetFocus(GetDlgItem(dlg, IDCANCEL));
+  EXPECT_EQ(TypeOf(dlg, IDCANCEL), BS_DEFPUSHBUTTON);
+  EXPECT_EQ(TypeOf(dlg, 25), BS_PUSHBUTTON);
+  SetFocus(GetDlgItem(dlg, 26));  // an owner-drawn button is never the default
+  EXPECT_EQ(TypeOf(dlg, 26), BS_OWNERDRAW);
+  EXPECT_EQ(TypeOf(dlg, IDOK), BS_DEFPUSHBUTTON);
+  SetFocus(GetDlgItem(dlg, 21));
+  EXPECT_EQ(TypeOf(dlg, IDOK), BS_DEFPUSHBUTTON);
+  EXPECT_EQ(TypeOf(dlg, IDCANCEL), BS_PUSHBUTTON);
+  EXPECT_EQ(SendMessageW(dlg, DM_GETDEFID, 0, 0), MAKELONG(IDOK, DC_HASDEFID));
+  // DM_SETDEFID makes no owner-drawn button a default push button.
+  SendMessageW(dlg, DM_SETDEFID, 26, 0);
+  EXPECT_EQ(TypeOf(dlg, 26), BS_OWNERDRAW);
+  EXPECT_EQ(TypeOf(dlg, IDOK), BS_PUSHBUTTON);
+  SendMessageW(dlg, DM_SETDEFID, IDOK, 0);
+
+  // DefDlgProc answers WM_VKEYTOITEM, WM_CHARTOITEM and WM_QUERYDRAGICON with the procedure's
+  // own answer.
+  EXPECT_EQ(SendMessageW(dlg, WM_VKEYTOITEM, 0, 0), 5);
+  EXPECT_EQ(SendMessageW(dlg, WM_CHARTOITEM, 0, 0), 6);
+  EXPECT_EQ(SendMessageW(dlg, WM_QUERYDRAGICON, 0, 0), 7);
+
+  // EndDialog takes the focus from the dialog (the edit hears it) and leaves no default button.
+  g_heard.clear();
+  EndDialog(dlg, IDOK);
+  EXPECT_EQ(g_heard, (std::vector<std::string>{"killfocus:21"}));
+  EXPECT_EQ(SendMessageW(dlg, DM_GETDEFID, 0, 0), 0);
+  DestroyWindow(dlg);
+}
+
+TEST(Dialog, ButtonsMadeAfterTheDialogGetTheirDefaultBack) {
+  QvDialogTemplateInfo t = Page({Item(ES_AUTOHSCROLL | WS_TABSTOP | WS_BORDER, 5, 5, 80, 12, 21, 0x81)});
+  std::vector<BYTE> bytes = QvWriteDialogTemplate(t);
+  HWND dlg = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), nullptr, HearingProc, 0);
+  ASSERT_TRUE(dlg);
+  for (int id : {40, 41})
+    CreateWindowExW(0, u"Button", id == 40 ? u"Save" : u"Close",
+                    WS_CHILD | WS_VISIBLE | WS_TABSTOP | (id == 40 ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), 5, 20 * (id - 38),
+                    50, 14, dlg, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+  SetFocus(GetDlgItem(dlg, 41));
+  EXPECT_EQ(TypeOf(dlg, 41), BS_DEFPUSHBUTTON);
+  EXPECT_EQ(TypeOf(dlg, 40), BS_PUSHBUTTON);
+  SetFocus(GetDlgItem(dlg, 21));
+  EXPECT_EQ(TypeOf(dlg, 40), BS_DEFPUSHBUTTON);
+  EXPECT_EQ(TypeOf(dlg, 41), BS_PUSHBUTTON);
+  EXPECT_EQ(SendMessageW(dlg, DM_GETDEFID, 0, 0), MAKELONG(40, DC_HASDEFID));
+  DestroyWindow(dlg);
+}
+
+TEST(Dialog, CheckedAutomaticRadioButtonIsTheGroupsTabStop) {
+  std::vector<QvDialogItem> items = {
+      Item(BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, 0, 0, 20, 10, 10, 0x80),
+      Item(BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, 0, 30, 20, 10, 13, 0x80),
+      Item(BS_AUTORADIOBUTTON, 0, 40, 20, 10, 14, 0x80),
+      Item(BS_AUTORADIOBUTTON, 0, 50, 20, 10, 15, 0x80),
+      Item(BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, 0, 60, 20, 10, 16, 0x80),
+  };
+  QvDialogTemplateInfo t = Page(items);
+  t.style |= WS_VISIBLE;
+  std::vector<BYTE> bytes = QvWriteDialogTemplate(t);
+  HWND dlg = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), nullptr, HearingProc, 0);
+  ASSERT_TRUE(dlg);
+  auto tabStop = [dlg](int id) { return (GetWindowLongPtrW(GetDlgItem(dlg, id), GWL_STYLE) & WS_TABSTOP) != 0; };
+  SendDlgItemMessageW(dlg, 15, BM_CLICK, 0, 0);
+  EXPECT_EQ(IsDlgButtonChecked(dlg, 15), BST_CHECKED);
+  EXPECT_FALSE(tabStop(13));
+  EXPECT_TRUE(tabStop(15));
+  auto press = [](int vk, bool shift) {
+    if (shift) QvInjectKey(VK_SHIFT, true);
+    QvInjectKeyPress(vk);
+    if (shift) QvInjectKey(VK_SHIFT, false);
+    QvPumpMessages();
+  };
+  // Tab and Shift+Tab enter the group at its checked button.
+  SetFocus(GetDlgItem(dlg, 10));
+  press(VK_TAB, false);
+  EXPECT_EQ(GetDlgCtrlID(GetFocus()), 15);
+  SetFocus(GetDlgItem(dlg, 16));
+  press(VK_TAB, true);
+  EXPECT_EQ(GetDlgCtrlID(GetFocus()), 15);
+  // An arrow onto the checked button sends no second click.
+  SetFocus(GetDlgItem(dlg, 14));
+  g_heard.clear();
+  press(VK_DOWN, false);
+  EXPECT_EQ(GetDlgCtrlID(GetFocus()), 15);
+  EXPECT_TRUE(g_heard.empty());
+  press(VK_DOWN, false);  // onto an unchecked one: it is clicked
+  EXPECT_EQ(g_heard, (std::vector<std::string>{"click:13"}));
+  EXPECT_TRUE(tabStop(13));
+  EXPECT_FALSE(tabStop(15));
+  DestroyWindow(dlg);
+}
+
+TEST(Dialog, ButtonStylesChangeOnlyTheTypeGiven) {
+  HWND parent = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND b = CreateWindowExW(0, u"Button", u"B", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY | BS_MULTILINE, 0, 0, 50,
+                           14, parent, nullptr, nullptr, nullptr);
+  SendMessageW(b, BM_SETSTYLE, BS_DEFPUSHBUTTON, FALSE);
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtrW(b, GWL_STYLE)),
+            WS_CHILD | WS_TABSTOP | BS_DEFPUSHBUTTON | BS_NOTIFY | BS_MULTILINE);
+  DestroyWindow(parent);
+}
+
+TEST(Dialog, GetDlgItemIntReadsAsThePlatformDoes) {
+  HWND dlg = MakeForm(0);
+  ASSERT_TRUE(dlg);
+  struct Case {
+    const char16_t* text;
+    BOOL isSigned;
+    UINT value;
+    BOOL translated;
+  };
+  const Case cases[] = {
+      {u"42", FALSE, 42, TRUE},          {u"  12abc", TRUE, 12, TRUE},   {u"+7", TRUE, 7, TRUE},
+      {u"-7", TRUE, static_cast<UINT>(-7), TRUE},                       {u"-7", FALSE, 4294967289u, TRUE},
+      {u"4294967295", FALSE, 4294967295u, TRUE},                         {u"4294967296", FALSE, 0, FALSE},
+      {u"2147483648", TRUE, 0, FALSE},   {u"-2147483648", TRUE, 0x80000000u, TRUE},
+      {u"abc", TRUE, 0, FALSE},          {u"", FALSE, 0, FALSE},          {u"- 3", TRUE, 0, FALSE},
+  };
+  for (const Case& c : cases) {
+    SetDlgItemTextW(dlg, 21, c.text);
+    BOOL translated = 2;
+    EXPECT_EQ(GetDlgItemInt(dlg, 21, &translated, c.isSigned), c.value) << static_cast<int>(c.text[0]);
+    EXPECT_EQ(translated, c.translated);
+  }
+  BOOL translated = 2;
+  EXPECT_EQ(GetDlgItemInt(dlg, 999, &translated, TRUE), 0u);
+  EXPECT_FALSE(translated);
   DestroyWindow(dlg);
 }
 

@@ -220,6 +220,15 @@ TEST(EditControl, NotificationsComeInThePlatformsOrder) {
   EXPECT_EQ(Text(e), u"x1zq");
   SetWindowTextW(e, u"longer than four");
   EXPECT_EQ(Text(e), u"longer than four");
+  // A multi-line edit sends no EN_CHANGE for WM_SETTEXT; typing still does.
+  HWND m = p.Edit(ES_MULTILINE);
+  Parent::codes.clear();
+  SetWindowTextW(m, u"two\r\nlines");
+  EXPECT_EQ(Parent::codes, (std::vector<WORD>{EN_UPDATE}));
+  Parent::codes.clear();
+  SetFocus(m);
+  Type(m, u"x");
+  EXPECT_EQ(Parent::codes, (std::vector<WORD>{EN_SETFOCUS, EN_UPDATE, EN_CHANGE}));
 }
 
 TEST(EditControl, StylesRefuseWhatTheyDoNotTake) {

@@ -266,6 +266,49 @@ TEST(GdiDrawText, DrawnTextIsExactlyAsWideAsItsExtent) {
   }
 }
 
+TEST(GdiDrawText, WordBreakTakesTheLastBlankThatFitsInTheDialogFaces) {
+  // The lines a user would see: as many whole words as fit the width, measured in the pinned
+  // face; the faces dialogs ask for by name wrap the same.
+  Canvas canvas(400, 200);
+  const std::u16string text = u"Send the test label to the printer's port twice";
+  std::vector<std::u16string> words;
+  for (size_t at = 0; at <= text.size();) {
+    const size_t blank = std::min(text.find(u' ', at), text.size());
+    words.push_back(text.substr(at, blank - at));
+    at = blank + 1;
+  }
+  for (const char16_t* face : {u"MS Shell Dlg", u"Tahoma", u"MS Sans Serif", u"Microsoft Sans Serif", u"Segoe UI"}) {
+    for (int width = 40; width <= 260; width += 7) {
+      int expectedLines = 0;
+      {
+        Font pinned(canvas.dc, -11, u"Liberation Sans");
+        auto extent = [&](const std::u16string& t) {
+          SIZE sz{};
+          GetTextExtentPoint32W(canvas.dc, t.c_str(), static_cast<int>(t.size()), &sz);
+          return static_cast<int>(sz.cx);
+        };
+        std::u16string line;
+        for (const std::u16string& word : words) {
+          const std::u16string longer = line.empty() ? word : line + u" " + word;
+          if (!line.empty() && extent(longer) > width) {
+            ++expectedLines;
+            line = word;
+          } else {
+            line = longer;
+          }
+        }
+        ++expectedLines;
+      }
+      Font asked(canvas.dc, -11, face);
+      TEXTMETRICW tm{};
+      GetTextMetricsW(canvas.dc, &tm);
+      RECT r{0, 0, width, 200};
+      const int height = DrawTextW(canvas.dc, text.c_str(), -1, &r, DT_WORDBREAK | DT_CALCRECT);
+      EXPECT_EQ(height / tm.tmHeight, expectedLines) << width << " " << std::string(face, face + lstrlenW(face));
+    }
+  }
+}
+
 TEST(GdiDrawText, DrawTextWrapsAlignsAndCuts) {
   Canvas canvas(120, 80);
   Font font(canvas.dc, -12);

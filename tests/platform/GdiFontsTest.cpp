@@ -151,6 +151,13 @@ TEST(GdiFontsFaces, ChoosesTheNamedFaceAndFallsBackToSans) {
       {u"DejaVu Sans", FW_BOLD, 0, u"DejaVu Sans"},
       {u"DejaVu Sans", FW_NORMAL, 1, u"DejaVu Sans"},
       {u"DejaVu Serif", FW_BOLD, 0, u"DejaVu Serif"},
+      // The faces that dialogs and pages ask for by name are the one pinned metric-compatible face.
+      {u"MS Shell Dlg", FW_NORMAL, 0, u"Liberation Sans"},
+      {u"Arial", FW_BOLD, 0, u"Liberation Sans"},
+      {u"Tahoma", FW_NORMAL, 0, u"Liberation Sans"},
+      {u"MS Sans Serif", FW_NORMAL, 0, u"Liberation Sans"},
+      {u"microsoft sans serif", FW_NORMAL, 0, u"Liberation Sans"},
+      {u"Segoe UI", FW_NORMAL, 1, u"Liberation Sans"},
   };
   for (const Case& c : cases) {
     Selected f(s.dc, c.request, -24, c.weight, c.italic);

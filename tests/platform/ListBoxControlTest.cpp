@@ -28,10 +28,12 @@ TEST(ListBox, SortsTextsAndAnswersErrorsAsThePlatform) {
   EXPECT_EQ(SendText(list, LB_ADDSTRING, 0, u"pear"), 0);
   EXPECT_EQ(SendText(list, LB_ADDSTRING, 0, u"Apple"), 0);
   EXPECT_EQ(SendText(list, LB_ADDSTRING, 0, u"fig"), 1);
-  EXPECT_EQ(SendText(list, LB_ADDSTRING, 0, u"apple"), 1);  // after the equal text
+  EXPECT_EQ(SendText(list, LB_ADDSTRING, 0, u"apple"), 0);  // small letters before capitals
+  EXPECT_EQ(SendText(list, LB_ADDSTRING, 0, u"pear"), 4);   // after the equal text
+  EXPECT_EQ(Send(list, LB_DELETESTRING, 4), 4);
   EXPECT_EQ(SendText(list, LB_INSERTSTRING, 0, u"zz first"), 0);  // inserting never sorts
   EXPECT_EQ(SendText(list, LB_INSERTSTRING, static_cast<WPARAM>(-1), u"end"), 5);
-  const std::vector<std::u16string> order{u"zz first", u"Apple", u"apple", u"fig", u"pear", u"end"};
+  const std::vector<std::u16string> order{u"zz first", u"apple", u"Apple", u"fig", u"pear", u"end"};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(ItemText(list, i), order[static_cast<size_t>(i)]) << i;
   EXPECT_EQ(Send(list, LB_GETTEXTLEN, 3), 3);
 
@@ -67,8 +69,10 @@ TEST(ListBox, SortsTextsAndAnswersErrorsAsThePlatform) {
       {LB_SETITEMHEIGHT, 0, MAKELPARAM(256, 0), LB_ERR},
       {LB_SETCURSEL, 6, 0, LB_ERR},
       {LB_GETSEL, 6, 0, LB_ERR},
-      // Messages of lists with many selected items fail on a list with one.
-      {LB_SETSEL, TRUE, 0, LB_ERR},
+      // Messages of lists with many selected items fail on a list with one (LB_SETSEL of one
+      // item is taken, below).
+      {LB_SETSEL, TRUE, -1, LB_ERR},
+      {LB_SETSEL, TRUE, 6, LB_ERR},
       {LB_GETSELCOUNT, 0, 0, LB_ERR},
       {LB_GETSELITEMS, 4, reinterpret_cast<LPARAM>(buffer), LB_ERR},
       {LB_SELITEMRANGE, TRUE, MAKELPARAM(0, 1), LB_ERR},
@@ -91,6 +95,60 @@ TEST(ListBox, SortsTextsAndAnswersErrorsAsThePlatform) {
   EXPECT_EQ(Send(list, LB_GETCOUNT), 0);
   EXPECT_EQ(Send(list, LB_GETCURSEL), LB_ERR);
   // Nothing of this was the user's doing: no LBN_SELCHANGE.
+  DestroyWindow(list);
+}
+
+TEST(ListBox, SortedListsOrderAsTheLocaleAndFindAlike) {
+  ListOwner owner;
+  HWND list = owner.Child(u"ListBox", LBS_SORT, kId);
+  for (const char16_t* t : {u"beta", u"cop", u"\u00C9clair", u"Alpha", u"co-op", u"_under", u"eclair", u"alpha", u"10",
+                            u"coop", u"#2"})
+    SendText(list, LB_ADDSTRING, 0, t);
+  // Punctuation and symbols first, then digits, then the letters with case and accents counting
+  // only between equal words, and the hyphen only between words otherwise equal.
+  const std::vector<std::u16string> order{u"#2",   u"_under", u"10",     u"alpha",         u"Alpha", u"beta",
+                                          u"coop", u"co-op",  u"cop",    u"eclair", u"\u00C9clair"};
+  ASSERT_EQ(Send(list, LB_GETCOUNT), static_cast<LRESULT>(order.size()));
+  for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(ItemText(list, static_cast<int>(i)), order[i]) << i;
+  // Finding compares as the sorting does, ignoring case.
+  EXPECT_EQ(SendText(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), u"COOP"), 6);
+  EXPECT_EQ(SendText(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), u"CO-OP"), 7);
+  EXPECT_EQ(SendText(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), u"\u00C9CLAIR"), 10);
+  EXPECT_EQ(SendText(list, LB_FINDSTRING, static_cast<WPARAM>(-1), u"ALPHA"), 3);
+  EXPECT_EQ(SendText(list, LB_FINDSTRING, 3, u"alp"), 4);
+  EXPECT_EQ(SendText(list, LB_FINDSTRING, static_cast<WPARAM>(-1), u"co-"), 7);
+  DestroyWindow(list);
+}
+
+TEST(ListBox, ClicksOnTheSelectedItemAndCaretMovesTellTheParent) {
+  ListOwner owner;
+  HWND list = owner.Child(u"ListBox", LBS_NOTIFY, kId, 100, 200);
+  HWND multi = owner.Child(u"ListBox", LBS_NOTIFY | LBS_MULTIPLESEL, kId, 100, 200);
+  for (HWND l : {list, multi})
+    for (const char16_t* t : {u"a", u"b", u"c"}) SendText(l, LB_ADDSTRING, 0, t);
+  const int h = static_cast<int>(Send(list, LB_GETITEMHEIGHT, 0));
+  SetFocus(list);
+  ListOwner::Clear();
+  for (int k = 0; k < 2; ++k) {  // the second click hits the selected item
+    Send(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, h + 1));
+    Send(list, WM_LBUTTONUP, 0, MAKELPARAM(5, h + 1));
+  }
+  EXPECT_EQ(std::count(ListOwner::events.begin(), ListOwner::events.end(), Cmd(LBN_SELCHANGE)), 2);
+  // In a multiple-selection list the caret's move is told, though nothing is selected.
+  SetFocus(multi);
+  ListOwner::Clear();
+  Send(multi, WM_KEYDOWN, VK_DOWN, 0);
+  Send(multi, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(Send(multi, LB_GETSELCOUNT), 0);
+  EXPECT_EQ(std::count(ListOwner::events.begin(), ListOwner::events.end(), Cmd(LBN_SELCHANGE)), 2);
+  // LB_SETSEL on a single-selection list selects or clears one item.
+  EXPECT_EQ(Send(list, LB_SETSEL, TRUE, 2), LB_OKAY);
+  EXPECT_EQ(Send(list, LB_GETCURSEL), 2);
+  EXPECT_EQ(Send(list, LB_SETSEL, FALSE, 0), LB_OKAY);  // not the selected one: kept
+  EXPECT_EQ(Send(list, LB_GETCURSEL), 2);
+  EXPECT_EQ(Send(list, LB_SETSEL, FALSE, 2), LB_OKAY);
+  EXPECT_EQ(Send(list, LB_GETCURSEL), LB_ERR);
+  DestroyWindow(multi);
   DestroyWindow(list);
 }
 

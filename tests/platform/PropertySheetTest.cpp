@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Win.h"
+#include "platform/base/Clock.h"
 #include "platform/ui/PropertySheet.h"
 #include "platform/ui/TabControl.h"
 
@@ -55,7 +56,14 @@ const char* CodeName(UINT code) {
   }
 }
 
-INT_PTR CALLBACK PageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
+INT_PTR CALLBACK PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == PSM_QUERYSIBLINGS) {
+    const std::string name = "siblings:" + std::to_string(GetWindowLongPtrW(page, DWLP_USER));
+    g_events.push_back(name + "(" + std::to_string(wParam) + "," + std::to_string(lParam) + ")");
+    auto it = g_answers.find(name);
+    SetWindowLongPtrW(page, DWLP_MSGRESULT, it == g_answers.end() ? 0 : it->second);
+    return TRUE;
+  }
   if (message == WM_INITDIALOG) {
     const auto* record = reinterpret_cast<const PROPSHEETPAGEW*>(lParam);
     SetWindowLongPtrW(page, DWLP_USER, record->lParam);
@@ -74,7 +82,10 @@ INT_PTR CALLBACK PageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
 }
 
 UINT CALLBACK PageCallback(HWND, UINT message, PROPSHEETPAGEW* record) {
-  g_events.push_back(std::string(message == PSPCB_CREATE ? "create:" : message == PSPCB_RELEASE ? "release:" : "cb:") +
+  g_events.push_back(std::string(message == PSPCB_CREATE    ? "create:"
+                                 : message == PSPCB_RELEASE ? "release:"
+                                 : message == PSPCB_ADDREF  ? "addref:"
+                                                            : "cb:") +
                      std::to_string(record->lParam));
   return 1;
 }
@@ -113,6 +124,12 @@ LONG SheetFunction(PROPSHEETUI_INFO* info, LPARAM lParam) {
   }
 }
 
+std::u16string TextOf(HWND window) {
+  WCHAR text[128] = {};
+  GetWindowTextW(window, text, 128);
+  return text;
+}
+
 std::string Events() {
   std::string s;
   for (const std::string& e : g_events) s += (s.empty() ? "" : " ") + e;
@@ -137,7 +154,7 @@ class PropertySheet : public ::testing::Test {
 
 TEST_F(PropertySheet, ReasonsPagesAndNotificationsComeInThePlatformsOrder) {
   ASSERT_TRUE(sheet.Open());
-  EXPECT_EQ(Events(), "INIT HEADER create:0 init:0 set:0");
+  EXPECT_EQ(Events(), "INIT addref:0 addref:1 addref:2 HEADER create:0 init:0 set:0");
   EXPECT_EQ(g_refCount, 3u);
   EXPECT_EQ(sheet.PageCount(), 3);
   EXPECT_EQ(sheet.PageTitle(1), u"Page B");
@@ -172,7 +189,7 @@ TEST_F(PropertySheet, ApplyKeepsTheSheetAndCancelResetsTheShownPages) {
   EXPECT_FALSE(sheet.IsApplyEnabled());
   SendMessageW(sheet.Window(), PSM_CHANGED, reinterpret_cast<WPARAM>(sheet.PageWindow(1)), 0);
   ASSERT_TRUE(sheet.PressApply());
-  EXPECT_EQ(Events(), "kill:1 apply:1");
+  EXPECT_EQ(Events(), "kill:1 apply:1 set:1");  // the current page is active again after Apply
   EXPECT_TRUE(sheet.IsOpen());
   EXPECT_FALSE(sheet.IsApplyEnabled());
   ASSERT_TRUE(sheet.PressCancel());
@@ -224,7 +241,7 @@ TEST_F(PropertySheet, AFailedInitLeavesNoSheetAndNoDestroy) {
   SetLastError(0);
   EXPECT_FALSE(sheet.Open());
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANCELLED));
-  EXPECT_EQ(Events(), "INIT release:0 release:1 release:2");
+  EXPECT_EQ(Events(), "INIT addref:0 addref:1 addref:2 release:0 release:1 release:2");
   EXPECT_EQ(g_refCount, 0u);
   EXPECT_EQ(sheet.Window(), nullptr);
 }
@@ -319,7 +336,7 @@ TEST_F(PropertySheet, ClicksOnTabsAndButtonsDriveIt) {
   HWND apply = GetDlgItem(sheet.Window(), IDC_PSHEET_APPLYNOW);
   QvInjectClick(apply);
   QvPumpMessages();
-  EXPECT_EQ(Events(), "kill:2 apply:0 apply:2");
+  EXPECT_EQ(Events(), "kill:2 apply:0 apply:2 set:2");
   QvInjectClick(GetDlgItem(sheet.Window(), IDOK));
   QvPumpMessages();
   EXPECT_FALSE(sheet.IsOpen());
@@ -329,13 +346,75 @@ TEST_F(PropertySheet, ClicksOnTabsAndButtonsDriveIt) {
 TEST_F(PropertySheet, ModalSheetRunsTheUsersScriptAndEndsCancelledWhenNobodyIsLeft) {
   QvScriptIdle([this] { sheet.SelectPage(1); });
   EXPECT_EQ(sheet.DoModal(), IDCANCEL);
-  EXPECT_EQ(Events(), "INIT HEADER create:0 init:0 set:0 kill:0 create:1 init:1 set:1 query:1 reset:0 reset:1 release:0 "
+  EXPECT_EQ(Events(), "INIT addref:0 addref:1 addref:2 HEADER create:0 init:0 set:0 kill:0 create:1 init:1 set:1 query:1 reset:0 reset:1 release:0 "
                       "release:1 release:2 DESTROY:42:0");
 
   QvPropertySheet second(&SheetFunction, 0, nullptr, u"Sheet");
   QvScriptIdle([&second] { QvInjectClick(GetDlgItem(second.Window(), IDOK)); });
   EXPECT_EQ(second.DoModal(2), IDOK);
-  EXPECT_EQ(Events(), "INIT HEADER create:2 init:2 set:2 kill:2 apply:2(ok) release:0 release:1 release:2 DESTROY:42:1");
+  EXPECT_EQ(Events(), "INIT addref:0 addref:1 addref:2 HEADER create:2 init:2 set:2 kill:2 apply:2(ok) release:0 release:1 release:2 DESTROY:42:1");
+}
+
+TEST_F(PropertySheet, AnswersThePagesAndProgramsSheetMessages) {
+  ASSERT_TRUE(sheet.Open());
+  ASSERT_TRUE(sheet.SelectPage(2));
+  HWND w = sheet.Window();
+  // The sheet's first focus was the page's first tab stop, not the tab row.
+  Events();
+  // PSM_QUERYSIBLINGS: every page that has a window, in order, until one answers non-zero.
+  EXPECT_EQ(SendMessageW(w, PSM_QUERYSIBLINGS, 5, 6), 0);
+  EXPECT_EQ(Events(), "siblings:0(5,6) siblings:2(5,6)");
+  g_answers["siblings:0"] = 9;
+  EXPECT_EQ(SendMessageW(w, PSM_QUERYSIBLINGS, 1, 2), 9);
+  EXPECT_EQ(Events(), "siblings:0(1,2)");
+  g_answers.clear();
+
+  EXPECT_EQ(reinterpret_cast<HWND>(SendMessageW(w, PSM_GETTABCONTROL, 0, 0)), GetDlgItem(w, IDC_PSHEET_TABCONTROL));
+  EXPECT_EQ(SendMessageW(w, PSM_HWNDTOINDEX, reinterpret_cast<WPARAM>(sheet.PageWindow(2)), 0), 2);
+  EXPECT_EQ(SendMessageW(w, PSM_HWNDTOINDEX, reinterpret_cast<WPARAM>(w), 0), -1);
+  EXPECT_EQ(reinterpret_cast<HWND>(SendMessageW(w, PSM_INDEXTOHWND, 0, 0)), sheet.PageWindow(0));
+  EXPECT_EQ(SendMessageW(w, PSM_INDEXTOHWND, 1, 0), 0);  // never shown
+  EXPECT_EQ(SendMessageW(w, PSM_INDEXTOHWND, 7, 0), 0);
+
+  SendMessageW(w, PSM_SETTITLEW, 0, reinterpret_cast<LPARAM>(u"Label printer"));
+  EXPECT_EQ(TextOf(w), u"Label printer");
+  SendMessageW(w, PSM_SETTITLEW, PSH_PROPTITLE, reinterpret_cast<LPARAM>(u"Label printer"));
+  EXPECT_EQ(TextOf(w), u"Label printer Properties");
+
+  // PSM_APPLY applies as Apply does, and answers whether every page took it.
+  EXPECT_EQ(SendMessageW(w, PSM_APPLY, 0, 0), TRUE);
+  EXPECT_EQ(Events(), "kill:2 apply:0 apply:2 set:2");
+  g_answers["apply:0"] = PSNRET_INVALID_NOCHANGEPAGE;
+  EXPECT_EQ(SendMessageW(w, PSM_APPLY, 0, 0), FALSE);
+  g_answers.clear();
+  Events();
+
+  SendMessageW(w, PSM_CANCELTOCLOSE, 0, 0);
+  EXPECT_EQ(TextOf(GetDlgItem(w, IDOK)), u"Close");
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(w, IDCANCEL)));
+  ASSERT_TRUE(sheet.PressOK());
+}
+
+TEST_F(PropertySheet, FirstFocusIsThePagesFirstTabStop) {
+  ASSERT_TRUE(sheet.Open());
+  EXPECT_EQ(GetFocus(), GetDlgItem(sheet.PageWindow(0), 100));
+  ASSERT_TRUE(sheet.PressCancel());
+}
+
+TEST_F(PropertySheet, ModalSheetWaitsForATimerThatEndsIt) {
+  // Nothing scripted but a timer set on the sheet: the loop waits for it on the layer's clock
+  // instead of cancelling.
+  QvScopedClock clock;
+  static QvPropertySheet* s_sheet = nullptr;
+  s_sheet = &sheet;
+  QvScriptIdle([] {
+    SetTimer(s_sheet->Window(), 5, 2000, [](HWND window, UINT, UINT_PTR id, DWORD) {
+      KillTimer(window, id);
+      s_sheet->PressOK();
+    });
+  });
+  EXPECT_EQ(sheet.DoModal(), IDOK);
+  EXPECT_GE(clock->TotalSleptMs(), 2000u);
 }
 
 }  // namespace

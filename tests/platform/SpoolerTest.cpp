@@ -29,6 +29,7 @@
 #include "platform/spooler/Port.h"
 #include "platform/store/Store.h"
 #include "tests/support/FakePrinter.h"
+#include "tests/support/LoopbackResolver.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -628,6 +629,22 @@ TEST_F(SpoolerTest, RawJobsAppendToAFilePortAndAreRecorded) {
   EXPECT_EQ(one.status, jobs[1].status);
   EXPECT_FALSE(QvGetJob(jobs[1].id + 100, one));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  // The platform's level 1 record of a job: its size asked first, then the job as printed; a
+  // job that is not there is refused.
+  DWORD needed = 0;
+  EXPECT_FALSE(GetJobW(p.h, jobs[0].id, 1, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  std::vector<BYTE> record(needed);
+  ASSERT_TRUE(GetJobW(p.h, jobs[0].id, 1, record.data(), needed, &needed));
+  const auto* info = reinterpret_cast<const JOB_INFO_1W*>(record.data());
+  EXPECT_EQ(info->JobId, jobs[0].id);
+  EXPECT_EQ(std::u16string(info->pDocument), u"Doc");
+  EXPECT_TRUE(info->Status & JOB_STATUS_PRINTED);
+  EXPECT_EQ(info->pStatus, nullptr);
+  EXPECT_FALSE(GetJobW(p.h, jobs[1].id + 100, 1, record.data(), needed, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_FALSE(GetJobW(p.h, jobs[0].id, 2, record.data(), needed, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_LEVEL));
 
   // Outside a document nothing can be written.
   DWORD written = 99;
@@ -651,6 +668,9 @@ TEST_F(SpoolerTest, RawJobsReachALoopbackTcpPort) {
 
 TEST_F(SpoolerTest, UnreachablePortsFailTheJobWithAnError) {
   QvSpoolerSetPortTimeouts(2000, 2000);
+  // Host names are answered on the machine: the unknown one sends no query anywhere.
+  qvtest::LoopbackResolverScope resolver;
+  qvtest::LoopbackResolverScope::Asked().clear();
   struct Case {
     std::u16string port;
     DWORD error;
@@ -682,6 +702,26 @@ TEST_F(SpoolerTest, UnreachablePortsFailTheJobWithAnError) {
   std::u16string other = U("file:" + root_.File("other.prn"));
   ASSERT_TRUE(PrintRaw(p.h, {"elsewhere"}, other.c_str()));
   EXPECT_EQ(qvtest::ReadFile(root_.File("other.prn")), "elsewhere");
+  EXPECT_EQ(qvtest::LoopbackResolverScope::Asked(), (std::vector<std::string>{"127.0.0.1", "no-such-host.invalid"}));
+}
+
+// A socket port's lock is its printer's address and port, whatever name reached it.
+TEST(PortLocks, EveryNameOfOneAddressTakesTheSameLock) {
+  qvtest::LoopbackResolverScope resolver;
+  const auto lockOf = [](const char16_t* name) {
+    QvPort::Address a;
+    EXPECT_TRUE(QvPort::Parse(name, a));
+    std::vector<QvPort::Endpoint> endpoints;
+    EXPECT_EQ(QvPort::Resolve(a, endpoints), ERROR_SUCCESS);
+    return endpoints.empty() ? std::string() : QvPort::LockFileName(endpoints[0]);
+  };
+  EXPECT_EQ(lockOf(u"socket://127.0.0.1:9100"), "socket-127.0.0.1-9100.lock");
+  EXPECT_EQ(lockOf(u"socket://127.1"), "socket-127.0.0.1-9100.lock");
+  EXPECT_EQ(lockOf(u"socket://localhost:9100"), "socket-127.0.0.1-9100.lock");
+  EXPECT_EQ(lockOf(u"socket://[::ffff:127.0.0.1]:9100"), "socket-127.0.0.1-9100.lock");
+  EXPECT_EQ(lockOf(u"socket://[::1]:9101"), "socket-__1-9101.lock");
+  EXPECT_NE(lockOf(u"socket://127.0.0.2:9100"), lockOf(u"socket://127.0.0.1:9100"));
+  EXPECT_EQ(QvPort::LockFolder().rfind("/", 0), 0u);
 }
 
 TEST_F(SpoolerTest, APortThatGoesAwayFailsWritePrinterAndNothingIsReportedWrittenThatWasNot) {
@@ -964,6 +1004,103 @@ TEST_F(SpoolerTest, PrintedJobsLoseTheirDataUnlessThePrinterKeepsThem) {
   EXPECT_FALSE(QvReadJobDataPiece(kept, 0, data));
 }
 
+// A printer keeps the records of its last N ended jobs (100 unless its administrator sets
+// another number); a job that has not ended always stays, and a record that goes takes the spool
+// data it kept with it. Each printer counts its own.
+TEST_F(SpoolerTest, APrinterKeepsTheRecordsOfItsLastEndedJobs) {
+  EXPECT_EQ(QvGetJobHistory(kPrinter), kQvDefaultJobHistory);
+  EXPECT_EQ(QvGetJobHistory(u"Nobody"), 0u);
+  struct SRefusal {
+    const char16_t* user;
+    const char16_t* printer;
+    DWORD count, error;
+  } refusals[] = {{u"clerk", kPrinter, 3, ERROR_ACCESS_DENIED},
+                  {u"admin", kPrinter, 0, ERROR_INVALID_PARAMETER},
+                  {u"admin", kPrinter, kQvMaxJobHistory + 1, ERROR_INVALID_PARAMETER},
+                  {u"admin", u"Nobody", 3, ERROR_INVALID_PRINTER_NAME}};
+  for (const SRefusal& r : refusals) {
+    QvSetCurrentUser(r.user);
+    EXPECT_FALSE(QvSetJobHistory(r.printer, r.count));
+    EXPECT_EQ(GetLastError(), r.error);
+  }
+  QvSetCurrentUser(u"admin");
+  EXPECT_EQ(QvGetJobHistory(kPrinter), kQvDefaultJobHistory);
+  ASSERT_TRUE(QvSetJobHistory(kPrinter, 3));
+  QvPrinterSetup keeping;
+  keeping.name = u"Keeping";
+  keeping.port = FilePort();
+  keeping.driver = kDriver;
+  keeping.attributes = PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS;
+  keeping.administrators = {u"admin"};
+  ASSERT_TRUE(QvAddPrinter(keeping));
+
+  Printer waiting, p, k;
+  ASSERT_TRUE(Open(waiting, PRINTER_READ));
+  ASSERT_TRUE(Open(p, PRINTER_READ));
+  ASSERT_TRUE(Open(k, PRINTER_READ, u"Keeping"));
+  const DWORD open = StartSpooled(waiting, u"Waits");  // no despooler: it waits, never ends
+  ASSERT_TRUE(EndDocPrinter(waiting.h));
+  std::vector<DWORD> ended;
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(PrintRaw(p.h, {"job"}));
+    ended.push_back(QvEnumJobs(kPrinter).back().id);
+  }
+  ASSERT_TRUE(PrintRaw(k.h, {"kept"}));
+  const auto ids = [](const char16_t* printer) {
+    std::vector<DWORD> out;
+    for (const QvJobInfo& j : QvEnumJobs(printer)) out.push_back(j.id);
+    return out;
+  };
+  EXPECT_EQ(ids(kPrinter), (std::vector<DWORD>{open, ended[2], ended[3], ended[4]}));
+  EXPECT_EQ(ids(u"Keeping").size(), 1u);
+
+  // A lower bound applies at once; a kept printed job's data goes with its record.
+  QvSetDespooler(&RecordDespool);
+  const DWORD first = StartSpooled(k, u"Kept");
+  DWORD written = 0;
+  ASSERT_TRUE(WritePrinter(k.h, const_cast<char*>("records"), 7, &written));
+  ASSERT_TRUE(EndDocPrinter(k.h));
+  std::vector<BYTE> data;
+  ASSERT_TRUE(QvReadJobDataPiece(first, 0, data));
+  ASSERT_TRUE(QvSetJobHistory(u"Keeping", 1));
+  const DWORD second = StartSpooled(k, u"Kept");
+  ASSERT_TRUE(EndDocPrinter(k.h));
+  EXPECT_EQ(ids(u"Keeping"), std::vector<DWORD>{second});
+  EXPECT_FALSE(QvReadJobDataPiece(first, 0, data));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  ASSERT_TRUE(QvSetJobHistory(kPrinter, 1));
+  EXPECT_EQ(ids(kPrinter), (std::vector<DWORD>{open, ended[4]}));
+}
+
+// The queries of a print find their rows through indexes: with thousands of ended job records
+// in the store (old ones of a printer that keeps them all), a raw and a spooled job from the
+// start of a process to their end step through no table.
+TEST_F(SpoolerTest, APrintStepsThroughNoTableOfJobRecords) {
+  ASSERT_TRUE(QvSetJobHistory(kPrinter, kQvMaxJobHistory));
+  QvStore::Instance().Write([](QvStore& s) {
+    s.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+           "INSERT INTO jobs(printer, document, user, datatype, output, status, submitted) "
+           "SELECT (SELECT id FROM printers LIMIT 1), x'', x'', x'', x'', 128, 0 FROM n");
+  });
+  QvStore::Instance().Close();
+  QvSetSystemRoot(root_.File("elsewhere"));  // a new start, which looks for jobs left behind
+  QvEnumJobs(nullptr);
+  QvSetSystemRoot(root_.Path());
+  QvSetDespooler(&RecordDespool);
+  const int64_t before = QvStore::Instance().FullScanSteps();
+  Printer p;
+  ASSERT_TRUE(Open(p, PRINTER_READ));
+  ASSERT_TRUE(PrintRaw(p.h, {"raw"}));
+  const DWORD spooled = StartSpooled(p, u"Spooled");
+  DWORD written = 0;
+  ASSERT_TRUE(WritePrinter(p.h, const_cast<char*>("records"), 7, &written));
+  ASSERT_TRUE(EndDocPrinter(p.h));
+  QvJobInfo job;
+  ASSERT_TRUE(QvGetJob(spooled, job));
+  EXPECT_EQ(job.status, static_cast<DWORD>(JOB_STATUS_PRINTED));
+  EXPECT_LT(QvStore::Instance().FullScanSteps() - before, 100);
+}
+
 // A job that has not ended can be cancelled by its user or the printer's administrators, never
 // by another user; an ended or unknown job cannot.
 TEST_F(SpoolerTest, CancelEndsAWaitingJobForItsUserOrAnAdministrator) {
@@ -991,7 +1128,13 @@ TEST_F(SpoolerTest, CancelEndsAWaitingJobForItsUserOrAnAdministrator) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   QvSetCurrentUser(u"admin");
   EXPECT_TRUE(QvCancelJob(kPrinter, second));
-  for (const QvJobInfo& j : QvEnumJobs(kPrinter)) EXPECT_TRUE(j.status & JOB_STATUS_DELETED) << j.id;
+  // The run the cancel interrupted ends with a failure of its own: the job stays cancelled.
+  EXPECT_TRUE(QvSetJobStatus(second, JOB_STATUS_ERROR, ERROR_NETNAME_DELETED));
+  for (const QvJobInfo& j : QvEnumJobs(kPrinter)) {
+    EXPECT_TRUE(j.status & JOB_STATUS_DELETED) << j.id;
+    EXPECT_FALSE(j.status & JOB_STATUS_ERROR) << j.id;
+    EXPECT_EQ(j.error, 0u) << j.id;
+  }
 }
 
 // A process killed in the middle of a job leaves it waiting or printing: the next start finds

@@ -1,16 +1,22 @@
 // Counters: definitions from the escape, their text (places, fill, sign), stepping by copies
-// with labels per step, wraps and limits, persistent counters continuing through their file
-// (read and written as the job's owner, plain files only), the counter field that the next text
-// or barcode takes over, the per-page repeat rule, and the counter-font entry check.
+// with labels per step, wraps and limits, persistent counters continuing through their file in
+// the owner's counter folder (refused names, links and other users' files fail the job), the
+// plain-file test of application files, the counter field that the next text or barcode takes
+// over, the per-page repeat rule, and the counter-font entry check.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "abi/JobErrors.h"
 #include "driver/Dev.h"
 #include "spool/ClientFile.h"
 #include "spool/EscapeRecords.h"
@@ -238,67 +244,200 @@ TEST(Counters, RefusedDefinitionsAndFills) {
   EXPECT_EQ(dev.Counters.size(), 3u);
 }
 
+// Persistent counters of the job owner "alice", on a system root of the test's own.
 class PersistentCounters : public ::testing::Test {
  protected:
-  CStringW Path(const std::string& name) const { return QvPathFromLinux(dir_.File(name)); }
-  SDef Persistent(const CStringW& file) const {
+  void SetUp() override {
+    QvSetSystemRoot(root_.Path());
+    ASSERT_EQ(mkdir(Folder().c_str(), 0700) == 0 || errno == EEXIST, true);
+  }
+  // The user's counter folder, made as the store makes it.
+  std::string Folder() const {
+    const std::string shared = root_.File("ProgramData/qvdriver/Counters");
+    std::filesystem::create_directories(shared);
+    chmod(shared.c_str(), 01777);
+    return shared + "/alice";
+  }
+  std::string File(const std::string& name) const { return Folder() + "/" + name; }
+  static SDef Persistent(const std::string& file, const std::string& key = "Serial") {
     SDef d;
     d.type = COUNTER_PERSISTENT;
-    d.file = file.ToAnsi();
-    d.key = "Serial";
+    d.file = file;
+    d.key = key;
     d.digits = 3;
     d.start = 1;
     return d;
   }
-  qvtest::TempDir dir_;
+  // The names in the user's folder.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(Folder())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // Every path of the root outside the user's folder, with the contents of its files.
+  std::vector<std::string> Outside() const {
+    std::vector<std::string> all;
+    for (auto it = std::filesystem::recursive_directory_iterator(root_.Path()); it != std::filesystem::end(it); ++it) {
+      if (it->path() == Folder()) {
+        it.disable_recursion_pending();
+        continue;
+      }
+      const bool file = std::filesystem::is_regular_file(it->symlink_status());
+      all.push_back(it->path().string() + (file ? "=" + qvtest::ReadFile(it->path()) : ""));
+    }
+    std::sort(all.begin(), all.end());
+    return all;
+  }
+  QvSpoolerClientScope client_{u"alice"};
+  qvtest::TempDir root_;
 };
 
 TEST_F(PersistentCounters, ContinueFromTheFileInTheNextJob) {
-  const CStringW file = Path("counters.ini");
-  qvtest::WriteFile(dir_.File("counters.ini"), "[wamu OLE Counters]\r\nSerial=41\r\n");
+  qvtest::WriteFile(File("counters.ini"), "[wamu OLE Counters]\r\nSerial=41\r\n");
   {
     CCounterDev job;
-    ASSERT_EQ(Define(job, Persistent(file)), 1);
+    ASSERT_EQ(Define(job, Persistent("counters.ini")), 1);
     EndCounterPage(job, 1);
     EXPECT_EQ(job.Texts(), std::vector<std::u16string>{u"041"});
   }
-  EXPECT_NE(qvtest::ReadFile(dir_.File("counters.ini")).find("Serial=42"), std::string::npos);
+  EXPECT_EQ(qvtest::ReadFile(File("counters.ini")), "[wamu OLE Counters]\r\nSerial=42\r\n");
   {
     CCounterDev job;
-    ASSERT_EQ(Define(job, Persistent(file)), 1);
+    ASSERT_EQ(Define(job, Persistent("counters.ini")), 1);
     EndCounterPage(job, 3);
     EXPECT_EQ(job.Texts(), std::vector<std::u16string>{u"042"});
+    EXPECT_EQ(job.dwJobError, 0u);
   }
-  EXPECT_NE(qvtest::ReadFile(dir_.File("counters.ini")).find("Serial=45"), std::string::npos);
+  EXPECT_NE(qvtest::ReadFile(File("counters.ini")).find("Serial=45"), std::string::npos);
 
   // A missing file leaves the defined start and is made at the step; text after the number is
   // ignored, and a value that is no number is not taken.
   CCounterDev fresh;
-  ASSERT_EQ(Define(fresh, Persistent(Path("new.ini"))), 1);
-  qvtest::WriteFile(dir_.File("junk.ini"), "[wamu OLE Counters]\r\nSerial=x12\r\n");
-  ASSERT_EQ(Define(fresh, Persistent(Path("junk.ini"))), 1);
-  qvtest::WriteFile(dir_.File("tail.ini"), "[wamu OLE Counters]\r\nSerial=  -7 pcs\r\n");
-  ASSERT_EQ(Define(fresh, Persistent(Path("tail.ini"))), 1);
-  qvtest::WriteFile(dir_.File("huge.ini"), "[wamu OLE Counters]\r\nSerial=99999999999\r\n");
-  ASSERT_EQ(Define(fresh, Persistent(Path("huge.ini"))), 1);
+  ASSERT_EQ(Define(fresh, Persistent("new.ini")), 1);
+  qvtest::WriteFile(File("junk.ini"), "[wamu OLE Counters]\r\nSerial=x12\r\n");
+  ASSERT_EQ(Define(fresh, Persistent("junk.ini")), 1);
+  qvtest::WriteFile(File("tail.ini"), "[wamu OLE Counters]\r\nSerial=  -7 pcs\r\n");
+  ASSERT_EQ(Define(fresh, Persistent("tail.ini")), 1);
+  qvtest::WriteFile(File("huge.ini"), "[wamu OLE Counters]\r\nSerial=99999999999\r\n");
+  ASSERT_EQ(Define(fresh, Persistent("huge.ini")), 1);
   EndCounterPage(fresh, 1);
   EXPECT_EQ(fresh.Texts(), (std::vector<std::u16string>{u"001", u"001", u"-07", u"001"}));
-  EXPECT_NE(qvtest::ReadFile(dir_.File("new.ini")).find("Serial=2"), std::string::npos);
+  EXPECT_NE(qvtest::ReadFile(File("new.ini")).find("Serial=2"), std::string::npos);
+  // Each value took its file's place whole: no new file is left beside them.
+  EXPECT_EQ(Names(), (std::vector<std::string>{"counters.ini", "huge.ini", "junk.ini", "new.ini", "tail.ini"}));
 }
 
-TEST_F(PersistentCounters, OnlyPlainFilesAreTouched) {
-  mkdir(dir_.File("folder.ini").c_str(), 0755);
-  const CStringW refused[] = {Path("folder.ini"), CStringW(u"Z:\\dev\\null"), Path("NUL"), Path("com1.ini"),
-                              CStringW(u"\\\\.\\C:\\x.ini"), Path("missing\\counters.ini"), CStringW()};
-  for (const CStringW& path : refused) {
+// A counter names its file only by a plain name in the owner's folder; names that reach out of
+// it, links, things that are no regular file and files of another user are refused, the job
+// fails with the reason before its page prints, and nothing outside the folder changes.
+TEST_F(PersistentCounters, RefusedFilesFailTheJobAndNothingOutsideChanges) {
+  const bool root = geteuid() == 0;
+  const std::string outside = root_.File("outside.ini");
+  const std::string kept = "[wamu OLE Counters]\nSerial=7\n";
+  qvtest::WriteFile(outside, kept);
+  ASSERT_EQ(symlink(outside.c_str(), File("link.ini").c_str()), 0);
+  ASSERT_EQ(link(outside.c_str(), File("hard.ini").c_str()), 0);
+  ASSERT_EQ(mkdir(File("folder.ini").c_str(), 0700), 0);
+  ASSERT_EQ(mkfifo(File("fifo.ini").c_str(), 0600), 0);
+  qvtest::WriteFile(File("other.ini"), kept);
+  if (root) ASSERT_EQ(chown(File("other.ini").c_str(), 65534, 65534), 0);
+  qvtest::WriteFile(File("readonly.ini"), kept);
+  chmod(File("readonly.ini").c_str(), 0444);
+  qvtest::WriteFile(File("big.ini"), std::string(70 * 1024, ';'));
+  const std::string outsideName = "..\\..\\..\\..\\outside.ini";
+  const std::vector<std::string> outsideBefore = Outside();
+  struct Case {
+    std::string file, key;
+    DWORD error;
+    bool needsRoot = false;
+  } cases[] = {
+      {outsideName, "Serial", QV_ERROR_COUNTER_NAME},
+      {"../outside.ini", "Serial", QV_ERROR_COUNTER_NAME},
+      {"Z:\\" + outside.substr(1), "Serial", QV_ERROR_COUNTER_NAME},
+      {"C:outside.ini", "Serial", QV_ERROR_COUNTER_NAME},
+      {"..", "Serial", QV_ERROR_COUNTER_NAME},
+      {".hidden", "Serial", QV_ERROR_COUNTER_NAME},
+      {"", "Serial", QV_ERROR_COUNTER_NAME},
+      {"counters.ini", "a=b", QV_ERROR_COUNTER_NAME},
+      {"counters.ini", "", QV_ERROR_COUNTER_NAME},
+      {"counters.ini", "[Serial]", QV_ERROR_COUNTER_NAME},
+      {"counters.ini", " Serial", QV_ERROR_COUNTER_NAME},
+      {"link.ini", "Serial", QV_ERROR_COUNTER_FILE},
+      {"hard.ini", "Serial", QV_ERROR_COUNTER_FILE},
+      {"folder.ini", "Serial", QV_ERROR_COUNTER_FILE},
+      {"fifo.ini", "Serial", QV_ERROR_COUNTER_FILE},
+      {"big.ini", "Serial", QV_ERROR_COUNTER_FILE},
+      {"other.ini", "Serial", QV_ERROR_COUNTER_FILE, true},
+      {"readonly.ini", "Serial", QV_ERROR_COUNTER_READ_ONLY},  // the owner's right holds for root too
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + " / " + c.key);
+    if (c.needsRoot && !root) continue;
     CCounterDev job;
-    ASSERT_EQ(Define(job, Persistent(path)), 1);
-    EndCounterPage(job, 1);
-    EXPECT_EQ(job.Texts(), std::vector<std::u16string>{u"001"}) << path.ToAnsi();
-    EXPECT_FALSE(IsPlainClientFile(path.GetString(), TRUE)) << path.ToAnsi();
+    EXPECT_EQ(Define(job, Persistent(c.file, c.key)), 0);
+    EXPECT_EQ(job.dwJobError, c.error);
+    EXPECT_EQ(job.bOutputFailed, 1);
+    EXPECT_TRUE(job.Counters.empty());
+    // The page of a failed job is not printed.
+    job.dwJobError = c.error;
+    EXPECT_EQ(job.EndPage(), 0);
+    EXPECT_TRUE(job.printed.empty());
   }
-  EXPECT_TRUE(IsPlainClientFile(Path("new.ini").GetString(), TRUE));
-  EXPECT_FALSE(IsPlainClientFile(Path("new.ini").GetString(), FALSE));
+  EXPECT_EQ(qvtest::ReadFile(outside), kept);
+  EXPECT_EQ(qvtest::ReadFile(File("other.ini")), kept);
+  EXPECT_EQ(qvtest::ReadFile(File("readonly.ini")), kept);
+  EXPECT_EQ(Outside(), outsideBefore);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"big.ini", "fifo.ini", "folder.ini", "hard.ini", "link.ini", "other.ini",
+                                               "readonly.ini"}));
+  if (!root) GTEST_SKIP() << "another user's file needs root to make";
+}
+
+// The folder itself must be the user's own: a link in its place or one another user made is
+// refused, and so is a shared folder where anyone could take it away.
+TEST_F(PersistentCounters, AFolderThatIsNotTheUsersOwnIsRefused) {
+  const std::string elsewhere = root_.File("elsewhere");
+  ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+  const std::string shared = root_.File("ProgramData/qvdriver/Counters");
+  ASSERT_EQ(symlink(elsewhere.c_str(), (shared + "/bob").c_str()), 0);
+  ASSERT_EQ(mkdir((shared + "/carol").c_str(), 0777), 0);
+  chmod((shared + "/carol").c_str(), 0777);
+  for (const char16_t* user : {u"bob", u"carol"}) {
+    QvSpoolerClientScope client(user);
+    CCounterDev job;
+    EXPECT_EQ(Define(job, Persistent("counters.ini")), 0);
+    EXPECT_EQ(job.dwJobError, QV_ERROR_COUNTER_FILE);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+  chmod(shared.c_str(), 0777);  // without the sticky bit
+  CCounterDev job;
+  EXPECT_EQ(Define(job, Persistent("counters.ini")), 0);
+  EXPECT_EQ(job.dwJobError, QV_ERROR_COUNTER_FILE);
+}
+
+// A value that cannot be stored fails the job at its step, so that no number prints twice (the
+// folder's owner right counts for root too).
+TEST_F(PersistentCounters, AValueThatCannotBeStoredFailsTheJob) {
+  CCounterDev job;
+  ASSERT_EQ(Define(job, Persistent("counters.ini")), 1);
+  chmod(Folder().c_str(), 0500);
+  job.NumberCounters();
+  job.PrintCounters();
+  EXPECT_EQ(job.StepCounters(1), 0);
+  chmod(Folder().c_str(), 0700);
+  EXPECT_EQ(job.dwJobError, QV_ERROR_COUNTER_READ_ONLY);
+}
+
+// Application files (the text-escape fields file) are plain files only.
+TEST(ClientFiles, OnlyPlainFilesAreTouched) {
+  qvtest::TempDir dir;
+  const auto path = [&](const std::string& name) { return QvPathFromLinux(dir.File(name)); };
+  mkdir(dir.File("folder.ini").c_str(), 0755);
+  const CStringW refused[] = {path("folder.ini"), CStringW(u"Z:\\dev\\null"), path("NUL"), path("com1.ini"),
+                              CStringW(u"\\\\.\\C:\\x.ini"), path("missing\\counters.ini"), CStringW()};
+  for (const CStringW& p : refused) EXPECT_FALSE(IsPlainClientFile(p.GetString(), TRUE)) << p.ToAnsi();
+  EXPECT_TRUE(IsPlainClientFile(path("new.ini").GetString(), TRUE));
+  EXPECT_FALSE(IsPlainClientFile(path("new.ini").GetString(), FALSE));
 }
 
 TEST(ClientIdentity, FilesAreOpenedAsTheJobsOwnerInsideAPrinterBracket) {

@@ -1,10 +1,14 @@
 // The diagnostic log (appending, cut at 1023 bytes, silent without a setting, failing on a file
-// error) and the small helpers: printer font names, object-id texts.
+// error) and the small helpers: printer font names, object-id texts, download targets, and the
+// places of the object helpers among the device's operations.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "driver/Dev.h"
+#include "engine/DevVX.h"
 #include "platform/files/Paths.h"
 #include "tests/support/FontFixture.h"
 #include "tests/support/TestSupport.h"
@@ -66,6 +70,42 @@ TEST(DiagLog, PrinterFontNamesAndObjectIds) {
   EXPECT_EQ(text, CStringW(u"(42)"));
   EXPECT_EQ(dev.GetObjectIdText(2, 42, text), 0);
   EXPECT_EQ(dev.GetObjectIdText(3, 42, text), 1);
+}
+
+// The place of a virtual operation in its class's table (the Itanium C++ ABI: a pointer to a
+// virtual member holds 1 + the entry's byte offset).
+template <class F>
+ptrdiff_t Slot(F f) {
+  struct {
+    uintptr_t ptr;
+    ptrdiff_t adj;
+  } raw;
+  static_assert(sizeof(f) == sizeof(raw));
+  std::memcpy(&raw, &f, sizeof(raw));
+  return static_cast<ptrdiff_t>((raw.ptr - 1) / sizeof(void*));
+}
+
+TEST(ObjectHelpers, TheHookKeepsItsPlaceAmongTheDevicesOperations) {
+  EXPECT_EQ(Slot(&CDev::ObjectUiHook), Slot(&CDev::GetObjectIdText) + 1);
+  EXPECT_EQ(Slot(&CDev::InitObjectNameEdit), Slot(&CDev::ObjectUiHook) + 1);
+  // 375 operations (the destructor takes two entries of the table), then the engine-bound
+  // device's own.
+  EXPECT_EQ(Slot(&CDev::DeviceTextField), 375);
+  EXPECT_EQ(Slot(&CDevVX::GetDateTokenCaps), 376);
+  CLogDev dev;
+  EXPECT_EQ(dev.ObjectUiHook(), 0);
+}
+
+TEST(ObjectHelpers, NoModelOffersDownloadTargets) {
+  HWND combo = CreateWindowExW(0, u"ComboBox", u"", WS_POPUP | CBS_DROPDOWNLIST, 0, 0, 100, 100, nullptr, nullptr,
+                               nullptr, nullptr);
+  ASSERT_TRUE(combo);
+  SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"left over"));
+  CLogDev dev;
+  dev.FillDownloadTargets(combo);
+  EXPECT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 0);
+  dev.FillDownloadTargets(nullptr);
+  DestroyWindow(combo);
 }
 
 }  // namespace

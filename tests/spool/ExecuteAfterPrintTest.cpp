@@ -167,6 +167,20 @@ TEST(ExecuteAfterPrintTest, EndOfDocumentStartsTheProgram) {
   for (int i = 0; i < 500 && stat(done.c_str(), &st) != 0; ++i) usleep(20000);
   EXPECT_EQ(stat(done.c_str(), &st), 0);
 
+  // After a job whose port write or output failed, nothing starts; the next job that prints
+  // starts its program (waited for, so that a start of the failed one would have come first).
+  dev->strDocumentName = u"Failed";
+  dev->bWriteFailed = 1;
+  ASSERT_TRUE(dev->OpenOutput(TRUE));
+  EXPECT_EQ(dev->EndDoc(), 1);
+  dev->bWriteFailed = 0;
+  dev->strDocumentName = u"Printed";
+  ASSERT_TRUE(dev->OpenOutput(TRUE));
+  EXPECT_EQ(dev->EndDoc(), 1);
+  for (int i = 0; i < 500 && stat(dir.File("Printed.done").c_str(), &st) != 0; ++i) usleep(20000);
+  EXPECT_EQ(stat(dir.File("Printed.done").c_str(), &st), 0);
+  EXPECT_NE(stat(dir.File("Failed.done").c_str(), &st), 0);
+
   // Switched off, nothing starts.
   dev->pPrnProp->ExecuteAfterPrint = 0;
   dev->strDocumentName = u"Off";

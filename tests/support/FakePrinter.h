@@ -1,6 +1,8 @@
 // A printer on the loopback address for tests of socket ports: it takes connections on
 // 127.0.0.1 and reads each one to its end, or closes it after a number of bytes, as a printer
-// that fails in the middle of a label does. Every wait is bounded, so a broken spooler fails a
+// that fails in the middle of a label does. A concurrent printer reads every connection it
+// takes at once, as a network printer with a spooler of its own does, so that jobs sent side by
+// side mix in what it received. Every wait is bounded, so a broken spooler fails a
 // test instead of hanging it.
 #pragma once
 
@@ -15,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace qvtest {
 
@@ -38,13 +41,15 @@ class FakePrinter {
  public:
   // closeAfter: the bytes read of each connection before the printer closes it (0: all).
   // holdOpen: after the end of a job the printer keeps the connection open (until it goes).
-  explicit FakePrinter(size_t closeAfter = 0, bool holdOpen = false) : closeAfter_(closeAfter), holdOpen_(holdOpen) {
+  explicit FakePrinter(size_t closeAfter = 0, bool holdOpen = false, bool concurrent = false)
+      : closeAfter_(closeAfter), holdOpen_(holdOpen), concurrent_(concurrent) {
     fd_ = ListenOnLoopback(&port_, 16);
     thread_ = std::thread([this] { Serve(); });
   }
   ~FakePrinter() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
+    for (std::thread& t : readers_) t.join();
     close(fd_);
   }
   FakePrinter(const FakePrinter&) = delete;
@@ -57,6 +62,9 @@ class FakePrinter {
     return received_;
   }
   int Connections() const { return connections_; }
+  uint16_t Port() const { return port_; }
+  // The most connections that were open at one time.
+  int MostAtOnce() const { return mostAtOnce_; }
 
  private:
   void Serve() {
@@ -66,8 +74,19 @@ class FakePrinter {
       int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
       if (c < 0) continue;
       ++connections_;
-      ReadConnection(c);
-      close(c);
+      if (!concurrent_) {
+        ReadConnection(c);
+        close(c);
+        continue;
+      }
+      const int open = ++open_;
+      for (int most = mostAtOnce_; open > most && !mostAtOnce_.compare_exchange_weak(most, open);) {
+      }
+      readers_.emplace_back([this, c] {
+        ReadConnection(c);
+        --open_;
+        close(c);
+      });
     }
   }
   void ReadConnection(int c) {
@@ -94,6 +113,9 @@ class FakePrinter {
 
   size_t closeAfter_;
   bool holdOpen_;
+  bool concurrent_;
+  std::atomic<int> open_{0}, mostAtOnce_{0};
+  std::vector<std::thread> readers_;
   int fd_ = -1;
   uint16_t port_ = 0;
   std::atomic<bool> stop_{false};

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -190,6 +191,43 @@ TEST_F(QvprintDeliveryTest, ParallelJobsOnOnePortComeOutWhole) {
   for (size_t at = 0; at < all.size(); at += one.size()) EXPECT_EQ(all.compare(at, one.size(), one), 0) << "job at " << at;
 }
 
+// Eight jobs of 100 labels each on one network printer, reached by three names (its address,
+// a short form of it and localhost) from two roots, come out as eight whole jobs: every name of
+// the printer, in every root, takes the same lock.
+TEST_F(QvprintDeliveryTest, ParallelJobsOnOnePrinterByAnyOfItsNamesComeOutWhole) {
+  const SStream stream = LabelStream(100);
+  const std::string one = WholeOutput(stream.bytes);
+  ASSERT_FALSE(one.empty());
+  const std::string file = dir_.File("hundred.spl");
+  qvtest::WriteFile(file, stream.bytes);
+  qvtest::FakePrinter printer(0, false, /*concurrent=*/true);
+  const std::string port = std::to_string(printer.Port());
+  const std::string names[] = {"socket://127.0.0.1:" + port, "socket://127.1:" + port, "socket://localhost:" + port};
+  const std::string roots[] = {Root(), dir_.File("root2")};
+  ASSERT_EQ(qvtest::RunQvprint(roots[1], {"install"}, dir_.File("install2")).code, 0);
+  for (const std::string& root : roots)
+    for (int n = 0; n < 3; ++n)
+      ASSERT_EQ(qvtest::RunQvprint(root, {"add-printer", "Net" + std::to_string(n), "--port", names[n]},
+                                   dir_.File("add" + std::to_string(n))).code, 0);
+  std::vector<pid_t> pids;
+  for (int i = 0; i < 8; ++i) {
+    int error = 0;
+    const std::string log = dir_.File("named" + std::to_string(i));
+    const std::vector<std::string> args = {"print", "Net" + std::to_string(i % 3), file};
+    pid_t pid = qvtest::StartProgram(qvtest::QvprintCommand(roots[i % 2], args), log + ".out", log + ".err", &error);
+    ASSERT_NE(pid, 0) << error;
+    pids.push_back(pid);
+  }
+  for (size_t i = 0; i < pids.size(); ++i) {
+    const qvtest::SProgramRun run = qvtest::WaitProgram(pids[i]);
+    EXPECT_EQ(run.ExitCode(), 0) << qvtest::ReadFile(dir_.File("named" + std::to_string(i) + ".err"));
+  }
+  EXPECT_EQ(printer.MostAtOnce(), 1);
+  const std::string all = printer.Received();
+  ASSERT_EQ(all.size(), one.size() * 8);
+  for (size_t at = 0; at < all.size(); at += one.size()) EXPECT_EQ(all.compare(at, one.size(), one), 0) << "job at " << at;
+}
+
 // A job waits while another holds its port, says so, and gives up after the wait the command
 // line allows.
 TEST_F(QvprintDeliveryTest, AJobWaitsForItsPortAndSaysSo) {
@@ -254,6 +292,19 @@ TEST_F(QvprintDeliveryTest, AnotherUserIsRefusedTheSpoolersOwnOperations) {
   EXPECT_EQ(Run({"delete-printer", "Labels"}).code, 0);  // its administrator may
 }
 
+// A user who may not change the printer gets its sheet read-only: --apply saves nothing and says
+// so (access denied), where it said "applied" before.
+TEST_F(QvprintDeliveryTest, ApplyOnAReadOnlyPrinterSheetSaysNothingWasApplied) {
+  if (geteuid() != 0) GTEST_SKIP() << "running as a second user needs root";
+  const std::vector<std::string> nobody = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+  std::filesystem::create_directories(dir_.File("pictures"));
+  OpenToAll(dir_.Path());
+  const SQvprintResult r = Run({"pages", "Labels", "--out", dir_.File("pictures"), "--apply"}, nobody);
+  ExpectQvprintError(r, 5, "nothing was applied");
+  EXPECT_EQ(r.out.find("applied:"), std::string::npos) << r.out;
+  EXPECT_EQ(Run({"pages", "Labels", "--out", dir_.File("pictures"), "--apply"}).code, 0);  // its administrator may
+}
+
 // jobs lists the jobs with their outcome; a print killed while it waited for its port is found
 // at the next start and ends as failed; cancel refuses what it cannot end.
 TEST_F(QvprintDeliveryTest, JobsShowsAKilledPrintAsFailed) {
@@ -284,6 +335,14 @@ TEST_F(QvprintDeliveryTest, JobsShowsAKilledPrintAsFailed) {
             std::string::npos)
       << jobs.out;
   EXPECT_EQ(Run({"jobs"}).out, jobs.out);
+  EXPECT_NE(jobs.out.find("\n'Labels' keeps the records of its last 100 ended jobs\n"), std::string::npos) << jobs.out;
+  // --keep sets the bound; the oldest record goes at once.
+  const SQvprintResult kept = Run({"jobs", "Labels", "--keep", "1"});
+  ASSERT_EQ(kept.code, 0) << kept.err;
+  EXPECT_EQ(kept.out.find("1\tLabels\t"), std::string::npos) << kept.out;
+  EXPECT_NE(kept.out.find("'Labels' keeps the records of its last 1 ended jobs"), std::string::npos) << kept.out;
+  ExpectQvprintError(Run({"jobs", "Labels", "--keep", "0"}), 2, "--keep needs a number of jobs");
+  ExpectQvprintError(Run({"jobs", "--keep", "5"}), 2, "--keep needs the printer NAME");
   ExpectQvprintError(Run({"jobs", "Nobody"}), 3, "no printer 'Nobody'");
   ExpectQvprintError(Run({"cancel", "Labels", "2"}), 3, "no job 2 waiting or printing");
   ExpectQvprintError(Run({"cancel", "Labels", "x2"}), 2, "no job number");
@@ -364,17 +423,36 @@ TEST_F(QvprintDeliveryTest, ExecuteAfterPrintRunsFromQvprint) {
 }
 
 // Faults at the edges get a clear message and their own exit code: a cut-off driver module,
-// an empty printer name, a picture path that is a folder, a character outside the basic plane.
+// an empty printer name or one that is no UTF-8, a picture path that is a folder, a character
+// outside the basic plane.
 TEST_F(QvprintDeliveryTest, FaultsAtTheEdgesGetClearMessages) {
   const std::string file = dir_.File("one.spl");
   qvtest::WriteFile(file, LabelStream(1).bytes);
   ExpectQvprintError(Run({"print", "", file}), 2, "the printer name is empty");
   ExpectQvprintError(Run({"delete-printer", ""}), 2, "the printer name is empty");
+  // Names that are no UTF-8 are refused, never turned into another name: the printer added under
+  // one of them is not deleted by the other.
+  ExpectQvprintError(Run({"add-printer", "\xff\xfe", "--port", "file:" + PortFile()}), 2, "not valid UTF-8");
+  for (const char* bad : {"\xc0\x80", "\xed\xa0\x80", "a\xe2\x82", "\xf4\x90\x80\x80"})
+    ExpectQvprintError(Run({"delete-printer", bad}), 2, "not valid UTF-8");
+  EXPECT_EQ(Run({"get", "Labels", "\xe9"}).code, 2);
+  EXPECT_EQ(Run({"add-printer", "Gr\xc3\xbc\xc3\x9f" "e", "--port", "file:" + PortFile()}).code, 0);
 
   std::filesystem::create_directories(dir_.File("pictures"));
   qvtest::WriteFile(dir_.File("folder.json"), R"({"width_mm": 50, "height_mm": 30, "items": [
       {"kind": "image", "file": "pictures", "x_mm": 2, "y_mm": 2}]})");
   ExpectQvprintError(Run({"label", "Labels", dir_.File("folder.json")}), 2, "is a folder, not a file");
+  // Pictures that never end or never come are refused at once; so is a label of too many items.
+  ASSERT_EQ(mkfifo(dir_.File("fifo.png").c_str(), 0600), 0);
+  for (const char* picture : {"/dev/zero", "fifo.png"}) {
+    qvtest::WriteFile(dir_.File("endless.json"), std::string(R"({"width_mm": 50, "height_mm": 30, "items": [
+        {"kind": "image", "file": ")") + picture + R"(", "x_mm": 2, "y_mm": 2}]})");
+    ExpectQvprintError(Run({"label", "Labels", dir_.File("endless.json")}), 2, "is not a regular file");
+  }
+  std::string many = R"({"width_mm": 50, "height_mm": 30, "items": [)";
+  for (int i = 0; i < 1001; ++i) many += std::string(i ? "," : "") + R"({"kind": "line", "x1_mm": 1, "y1_mm": 1, "x2_mm": 2, "y2_mm": 1, "width_mm": 0.3})";
+  qvtest::WriteFile(dir_.File("many.json"), many + "]}");
+  ExpectQvprintError(Run({"label", "Labels", dir_.File("many.json")}), 2, "at most 1000");
   qvtest::WriteFile(dir_.File("emoji.json"), "{\"width_mm\": 50, \"height_mm\": 30, \"items\": [{\"kind\": \"text\", "
                                              "\"font\": \"ZPL 0\", \"x_mm\": 2, \"y_mm\": 2, \"height_mm\": 5, "
                                              "\"text\": \"a\xF0\x9F\x98\x80\"}]}");

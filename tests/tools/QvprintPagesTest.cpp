@@ -3,9 +3,11 @@
 // without it, and the failures' exit codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <sys/wait.h>
 
@@ -71,6 +73,26 @@ TEST_F(QvprintPages, PicturesEveryPageOfEitherSheetAndChangesNothing) {
     }
   }
   EXPECT_EQ(Run("get Shipping").output + Run("defaults Shipping").output, before);
+}
+
+// Links planted in the output folder under the pictures' names are replaced by the pictures;
+// the files they point to stay as they were, and nothing else is left in the folder.
+TEST_F(QvprintPages, PlantedLinksInTheOutputFolderAreNotFollowed) {
+  fs::create_directories(Out());
+  const std::string victim = root_.File("victim.txt");
+  qvtest::WriteFile(victim, "keep");
+  for (const char* name : {"page-100.png", "page-100.json"})
+    fs::create_symlink(victim, fs::path(Out()) / name);
+  const SRun r = Run("pages Shipping --out '" + Out() + "'");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(qvtest::ReadFile(victim), "keep");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(Out())) {
+    names.push_back(e.path().filename());
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(e.path()))) << e.path();
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"page-100.json", "page-100.png"}));
 }
 
 TEST_F(QvprintPages, ApplySavesThePrinterSettingsAndWithoutItNothingIsWritten) {
@@ -177,6 +199,58 @@ TEST_F(QvprintPages, Failures) {
     EXPECT_EQ(r.exitCode, c.code) << r.output;
     EXPECT_NE(r.output.find(c.part), std::string::npos) << r.output;
   }
+}
+
+// The pages changed by --set are pictured again as they are after the change, Apply enabled; a
+// width typed beyond the model's, with no focus change before OK, is stored as its maximum.
+TEST_F(QvprintPages, ChangedPagesArePicturedAgainWithApplyEnabled) {
+  const SRun r = Run("pages Shipping --out '" + Out() + "' --document --set 360=3 --set 321=500 --apply");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const fs::path after = fs::path(Out()) / "page-300-after.png";
+  EXPECT_NE(r.output.find(after.string()), std::string::npos) << r.output;
+  ASSERT_TRUE(fs::is_regular_file(after));
+  // Whether the picture's tree shows Apply enabled, and the text of control 361 (the copies).
+  auto read = [](const fs::path& json, bool& apply, std::string& copies) {
+    std::ifstream in(json);
+    const nlohmann::json tree = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_FALSE(tree.is_discarded());
+    std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& w) {
+      if (w.value("id", 0) == 0x3021) apply = w.value("enabled", false);
+      if (w.value("id", 0) == 361) copies = w.value("text", "");
+      for (const nlohmann::json& c : w.value("children", nlohmann::json::array())) walk(c);
+    };
+    walk(tree);
+  };
+  bool applyBefore = true, applyAfter = false;
+  std::string copiesBefore, copiesAfter;
+  read(fs::path(Out()) / "page-300.json", applyBefore, copiesBefore);
+  read(fs::path(after).replace_extension(".json"), applyAfter, copiesAfter);
+  EXPECT_FALSE(applyBefore);
+  EXPECT_TRUE(applyAfter);
+  EXPECT_EQ(copiesAfter, "3");
+  const std::string defaults = Run("defaults Shipping").output;
+  EXPECT_NE(defaults.find("copies: 3\n"), std::string::npos) << defaults;
+  EXPECT_NE(defaults.find("paper width: 104.1 mm\n"), std::string::npos) << defaults;  // the TL203's widest
+}
+
+// The test print of the label page prints: the page the driver draws reaches the port as a
+// label, and the box says so; a printer whose port fails gets a box that names the cause.
+TEST_F(QvprintPages, TheTestPrintPutsALabelOnThePortAndTellsTheOutcome) {
+  const SRun r = Run("pages Shipping --out '" + Out() + "' --document --set 1120=1");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("message: Test Print: The test page was sent to the printer."), std::string::npos) << r.output;
+  std::ifstream port(root_.File("out.zpl"), std::ios::binary);
+  const std::string zpl((std::istreambuf_iterator<char>(port)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(zpl.rfind("^XA", 0), 0u) << zpl.substr(0, 200);
+  EXPECT_NE(zpl.find("^GF"), std::string::npos);  // the page's text as graphics
+  EXPECT_NE(zpl.find("^XZ"), std::string::npos);
+
+  ASSERT_EQ(Run("add-printer Gone --port socket://127.0.0.1:1 --model TL203").exitCode, 0);
+  const SRun failed = Run("pages Gone --out '" + Out() + "' --document --set 1120=1");
+  ASSERT_EQ(failed.exitCode, 0) << failed.output;
+  EXPECT_NE(failed.output.find("message: Test Print: The test page could not be printed: connection refused"),
+            std::string::npos)
+      << failed.output;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/spooler/Spooler.h"
 #include "platform/store/Store.h"
 #include "tests/support/QvprintRun.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -182,6 +183,21 @@ TEST_F(QvprintTest, DemoPrintsTheSampleLabelInThePrintersLanguage) {
     EXPECT_NE(zpl.find(part), std::string::npos) << part;
 }
 
+// qvprint drives the installed module through its exports: the program holds no class of the
+// driver, its engine layer, its spooler side or its pages (the demo's sample grid brings the
+// control library's grid, nothing more).
+TEST_F(QvprintTest, TheProgramLinksNoDriverCode) {
+  if (!std::filesystem::exists("/usr/bin/nm")) GTEST_SKIP() << "nm is not installed";
+  const std::string symbols = dir_.File("symbols.txt");
+  ASSERT_TRUE(qvtest::RunProgram({"/usr/bin/nm", "-C", "--defined-only", QV_BINARY_DIR "/bin/qvprint"}, symbols, "")
+                  .Succeeded());
+  const std::string text = qvtest::ReadFile(symbols);
+  ASSERT_NE(text.find("CmdPages("), std::string::npos);  // the program's own code is there
+  for (const char* name : {" CDev::", " CDevVX::", " CDrvPropertyPage", " CLumoraDriverEngine::", " CPrnObjectArray::",
+                           " CQvPD__App::", " CFontDatabase::", " CDrvConfig::", " CDevLM11XX::"})
+    EXPECT_EQ(text.find(name), std::string::npos) << name;
+}
+
 // info lists the device fonts that text items name; label prints a description on a printer.
 TEST_F(QvprintTest, InfoListsDeviceFontsAndLabelPrints) {
   ASSERT_EQ(Run({"install"}).code, 0);
@@ -225,11 +241,55 @@ TEST_F(QvprintTest, InfoListsDeviceFontsAndLabelPrints) {
   EXPECT_EQ(count("^FDCopy^FS"), 1u) << once;
   EXPECT_EQ(count("^PQ250,"), 1u) << once;
 
+  // What a description leaves out is the printer's default: its copies (set on the document
+  // sheet), and its label size; what the description gives wins.
+  ASSERT_EQ(Run({"pages", "Labels", "--out", dir_.File("pictures"), "--document", "--set", "360=3", "--apply"}).code, 0);
+  struct SDefaultsCase {
+    const char* json;
+    const char* copies;
+  };
+  for (const SDefaultsCase& c :
+       {SDefaultsCase{R"({"items": [{"kind": "text", "font": "ZPL 0", "x_mm": 2, "y_mm": 2, "height_mm": 5, "text": "D"}]})",
+                      "^PQ3,"},
+        SDefaultsCase{R"({"width_mm": 50, "height_mm": 30, "copies": 2, "items": []})", "^PQ2,"}}) {
+    SCOPED_TRACE(c.json);
+    qvtest::WriteFile(dir_.File("defaults.json"), c.json);
+    qvtest::WriteFile(dir_.File("out.prn"), "");
+    Result printed = Run({"label", "Labels", dir_.File("defaults.json")});
+    ASSERT_EQ(printed.code, 0) << printed.err;
+    EXPECT_NE(qvtest::ReadFile(dir_.File("out.prn")).find(c.copies), std::string::npos);
+  }
+
   // A description the printer cannot print is refused before anything is spooled.
   qvtest::WriteFile(dir_.File("bad.json"), R"({"width_mm": 50, "height_mm": 30, "items": [
       {"kind": "text", "font": "Nope", "x_mm": 2, "y_mm": 2, "height_mm": 5, "text": "x"}]})");
   ExpectError(Run({"label", "Labels", dir_.File("bad.json")}), 2, "no device font \"Nope\"");
   ExpectError(Run({"label", "Labels", dir_.File("missing.json")}), 3, "cannot read the label");
+}
+
+// A label wider than the printer prints is never cut to its width: one that fits lengthwise is
+// printed turned, with every item on the paper; any other is refused with the printer's limits
+// before anything is spooled.
+TEST_F(QvprintTest, ALabelWiderThanThePrinterIsTurnedOrRefused) {
+  ASSERT_EQ(Run({"install"}).code, 0);
+  ASSERT_EQ(Run({"add-printer", "Labels", "--port", "file:" + dir_.File("out.prn")}).code, 0);
+  // 8 x 12 inch: wider than the printer either way.
+  qvtest::WriteFile(dir_.File("wide.json"), R"({"width_mm": 203.2, "height_mm": 304.8, "items": [
+      {"kind": "fill", "x_mm": 190, "y_mm": 2, "width_mm": 10, "height_mm": 3}]})");
+  ExpectError(Run({"label", "Labels", dir_.File("wide.json")}), 2,
+              "is 203.2 mm wide and 304.8 mm long; 'Labels' prints labels of at most 104.");
+  EXPECT_EQ(qvtest::ReadFile(dir_.File("out.prn")), "");
+  EXPECT_EQ(Run({"jobs", "Labels"}).out.find("\tLabels\t"), std::string::npos);
+
+  // 150 x 60 mm: the paper runs 60 mm wide and 150 mm long, the page drawn turned on it.
+  qvtest::WriteFile(dir_.File("turned.json"), R"({"width_mm": 150, "height_mm": 60, "items": [
+      {"kind": "text", "font": "ZPL 0", "x_mm": 140, "y_mm": 2, "height_mm": 5, "text": "Edge"}]})");
+  const Result turned = Run({"label", "Labels", dir_.File("turned.json")});
+  ASSERT_EQ(turned.code, 0) << turned.err;
+  EXPECT_NE(turned.out.find("printed turned, 60.0 mm wide and 150.0 mm long"), std::string::npos) << turned.out;
+  const std::string zpl = qvtest::ReadFile(dir_.File("out.prn"));
+  EXPECT_NE(zpl.find("^FDEdge^FS"), std::string::npos) << zpl;
+  EXPECT_NE(zpl.find("^PW480"), std::string::npos) << zpl;  // 60 mm at 203 dpi
 }
 
 // A label in printer fonts maps neither the font libraries nor libpng into the process that

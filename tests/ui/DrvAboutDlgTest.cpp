@@ -78,7 +78,7 @@ TEST_F(AboutBoxes, TheEngineBoxNamesThePrinterTheDriverAndTheEngine) {
   dev->pEngine = &engine;
   dev->bReadOnly = TRUE;  // the box stays usable
   CDrvAboutDlgXX dlg(dev.get(), &host);
-  CStringW title, titleLine, version, third, caption;
+  CStringW title, titleLine, version, third, caption, ok;
   bool okEnabled = false, textsEnabled = false;
   QvScriptIdle([&] {
     dlg.GetWindowText(title);
@@ -86,6 +86,7 @@ TEST_F(AboutBoxes, TheEngineBoxNamesThePrinterTheDriverAndTheEngine) {
     titleLine = Text(dlg.GetDlgItem(104));
     version = Text(dlg.GetDlgItem(105));
     third = Text(dlg.GetDlgItem(106));
+    ok = Text(dlg.GetDlgItem(IDOK));
     okEnabled = dlg.GetDlgItem(IDOK)->IsWindowEnabled();
     textsEnabled = dlg.GetDlgItem(104)->IsWindowEnabled() && dlg.GetDlgItem(105)->IsWindowEnabled();
     Picture(&dlg, "about-engine.png");
@@ -102,6 +103,7 @@ TEST_F(AboutBoxes, TheEngineBoxNamesThePrinterTheDriverAndTheEngine) {
   const std::string line = version.ToUtf8();
   EXPECT_TRUE(std::regex_match(line, std::regex(R"(Version 2\.10, built \d{4}\.\d{2}\.\d{2}    \(ZPL: 1\.0\.1\))")))
       << line;
+  EXPECT_EQ(ok, u"OK");
   EXPECT_TRUE(okEnabled);
   EXPECT_TRUE(textsEnabled);
 
@@ -132,6 +134,7 @@ TEST_F(AboutBoxes, TheLargeBoxShowsItsPictureAndClosesAsCancel) {
   EXPECT_EQ(lf.lfWeight, FW_BOLD);
   EXPECT_EQ(CStringW(lf.lfFaceName), u"Arial");
   EXPECT_TRUE(Text(&dlg.version).Find(u"Version 2.10, built ") == 0) << Text(&dlg.version).ToUtf8();
+  EXPECT_EQ(Text(dlg.GetDlgItem(IDOK)), u"OK");
   Picture(&dlg, "about-large.png");
   dlg.DestroyWindow();
 

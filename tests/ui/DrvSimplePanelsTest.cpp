@@ -58,8 +58,9 @@ TEST_F(Panels, ChildrenTakeTheirIdsAndHelpIdFromThePanel) {
     EXPECT_EQ(w->SendMessage(WM_CTL_GETHELPID), 55);
   EXPECT_EQ(reinterpret_cast<HFONT>(panel.SendMessage(WM_GETFONT)), GetLibraryFontHandle());
   EXPECT_EQ(Text(&panel.m_edit), u"4");
-  // The label 60 wide and the edit 7 after it; the spin, 5 units wide, takes the right end of
-  // the edit's 40 units, overlapping its border by two pixels (the arrows aligned to the right).
+  // The label 60 wide and the edit 7 after it; the spin, 5 units wide or as wide as the
+  // platform's arrows when they are wider, takes the right end of the edit's 40 units,
+  // overlapping its border by two pixels (the arrows aligned to the right).
   EXPECT_EQ(ctltest::DluRect(&panel.m_label), (RECT{0, 2, 60, 12}));
   RECT units{67, 0, 107, 0}, five{102, 0, 107, 0};
   DialogUnitsToPixels(&panel, &units);
@@ -67,7 +68,13 @@ TEST_F(Panels, ChildrenTakeTheirIdsAndHelpIdFromThePanel) {
   const RECT edit = ctltest::PixelRect(&panel.m_edit), spin = ctltest::PixelRect(&panel.m_spin);
   EXPECT_EQ(edit.left, units.left);
   EXPECT_EQ(spin.right, units.right);
-  EXPECT_LE(std::abs(spin.left - five.left), 1);  // 5 units, to the rounding of a pixel
+  const int arrows = GetSystemMetrics(SM_CXVSCROLL);
+  if (five.right - five.left >= arrows) {
+    EXPECT_LE(std::abs(spin.left - five.left), 1);  // 5 units, to the rounding of a pixel
+  } else {
+    EXPECT_GE(spin.right - spin.left, arrows);
+    EXPECT_LE(spin.right - spin.left, arrows + 3);  // the arrows' width in whole units
+  }
   EXPECT_EQ(spin.left, edit.right - 2);
   EXPECT_EQ(spin.top, edit.top);
   EXPECT_EQ(spin.bottom, edit.bottom);

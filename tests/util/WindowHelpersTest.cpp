@@ -60,19 +60,23 @@ class CCtlThing : public CWnd {
 };
 IMPLEMENT_DYNAMIC(CCtlThing, CWnd)
 
-TEST(WindowHelpers, KindTestsCompareNamesExactly) {
+TEST(WindowHelpers, KindTestsCompareNamesIgnoringCase) {
   CCtlThing thing;
   EXPECT_TRUE(IsKindOfByName(thing.GetRuntimeClass(), "CCtlThing"));
-  EXPECT_TRUE(IsKindOfByName(thing.GetRuntimeClass(), "CWnd"));
+  EXPECT_TRUE(IsKindOfByName(thing.GetRuntimeClass(), "cctlthing"));
+  EXPECT_TRUE(IsKindOfByName(thing.GetRuntimeClass(), "cwND"));
   EXPECT_TRUE(IsKindOfByName(thing.GetRuntimeClass(), "CObject"));
-  EXPECT_FALSE(IsKindOfByName(thing.GetRuntimeClass(), "cctlthing"));  // another class
+  EXPECT_FALSE(IsKindOfByName(thing.GetRuntimeClass(), "CCtlThin"));
+  EXPECT_FALSE(IsKindOfByName(thing.GetRuntimeClass(), "CCtlThings"));
   EXPECT_FALSE(IsKindOfByName(thing.GetRuntimeClass(), "CDialog"));
   EXPECT_FALSE(IsKindOfByName(nullptr, "CWnd"));
 }
 
 std::vector<int> g_order;
+std::vector<int> g_shown;  // the ids of the windows that were shown or hidden, in order
 
 LRESULT CALLBACK CountingProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_SHOWWINDOW) g_shown.push_back(GetDlgCtrlID(h));
   if (m == WM_USER) {
     g_order.push_back(GetDlgCtrlID(h));
     if (GetDlgCtrlID(h) == 2) DestroyWindow(h);  // a child that goes away on the message
@@ -96,7 +100,9 @@ TEST(WindowHelpers, MessagesReachEveryChildInOrderAndLabelsFollowTheirControls) 
   EXPECT_EQ(g_order, (std::vector<int>{1, 2, 3}));
   control.Attach(GetDlgItem(parent.m_hWnd, 1));
   label.Attach(GetDlgItem(parent.m_hWnd, 3));
+  g_shown.clear();
   ShowEnableControl(FALSE, TRUE, &control, &label);  // hidden ones are disabled
+  EXPECT_EQ(g_shown, (std::vector<int>{3, 1}));     // the label first
   for (CWnd* w : {&control, &label}) {
     EXPECT_FALSE(w->IsWindowVisible());
     EXPECT_FALSE(w->IsWindowEnabled());
@@ -111,9 +117,9 @@ TEST(WindowHelpers, MessagesReachEveryChildInOrderAndLabelsFollowTheirControls) 
   // Attaching dialog items.
   CDataExchange dx(&parent, FALSE);
   CWnd item;
-  CtlAttachDlgItem(&dx, 3, &item);
+  EXPECT_TRUE(CtlAttachDlgItem(&dx, 3, &item));
   EXPECT_EQ(item.m_hWnd, GetDlgItem(parent.m_hWnd, 3));
-  CtlAttachDlgItem(&dx, 1, &item);  // has a window already: left alone
+  EXPECT_TRUE(CtlAttachDlgItem(&dx, 1, &item));  // has a window already: left alone
   EXPECT_EQ(item.m_hWnd, GetDlgItem(parent.m_hWnd, 3));
   CWnd missing;
   EXPECT_THROW(CtlAttachDlgItem(&dx, 99, &missing), CNotSupportedException);
@@ -122,9 +128,10 @@ TEST(WindowHelpers, MessagesReachEveryChildInOrderAndLabelsFollowTheirControls) 
 }
 
 TEST(ListBoxSelection, RestoresByTextThenItemDataThenIndex) {
-  auto store = std::make_shared<QvListBoxWindow>(false);
   CWnd list;
-  list.Attach(QvCreateWindowObject(store));
+  list.Attach(CreateWindowExW(0, u"ListBox", u"", WS_POPUP | LBS_NOTIFY, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                              nullptr));
+  ASSERT_TRUE(list.m_hWnd);
   auto fill = [&](std::vector<std::pair<const char16_t*, LPARAM>> items) {
     list.SendMessage(LB_RESETCONTENT);
     for (auto& [text, data] : items) {
@@ -132,27 +139,46 @@ TEST(ListBoxSelection, RestoresByTextThenItemDataThenIndex) {
       list.SendMessage(LB_SETITEMDATA, static_cast<WPARAM>(i), data);
     }
   };
-  fill({{u"a", 1}, {u"b", 2}, {u"c", 3}});
+  fill({{u"a", 1}, {u"Soft 2", 2}, {u"c", 3}});
   list.SendMessage(LB_SETCURSEL, 1);
   CListBoxSelection sel(&list);
   sel.Save();
-  EXPECT_EQ(sel.m_strText, CStringW(u"b"));
+  EXPECT_EQ(sel.m_strText, CStringW(u"Soft 2"));
   EXPECT_EQ(sel.m_nItemData, 2);
-  fill({{u"x", 9}, {u"b", 8}});  // by text
-  sel.Restore(FALSE);
-  EXPECT_EQ(list.SendMessage(LB_GETCURSEL), 1);
-  fill({{u"renamed", 2}, {u"y", 5}});  // by item data
-  sel.Restore(FALSE);
-  EXPECT_EQ(list.SendMessage(LB_GETCURSEL), 0);
-  fill({{u"p", 7}, {u"q", 6}});  // by index
-  sel.Restore(FALSE);
-  EXPECT_EQ(list.SendMessage(LB_GETCURSEL), 1);
-  fill({{u"only", 4}});  // nothing fits: the first entry with the flag
+  const struct {
+    std::vector<std::pair<const char16_t*, LPARAM>> items;
+    BOOL selectOne;
+    LRESULT selected;
+  } cases[] = {
+      {{{u"x", 9}, {u"soft 2 (copy)", 8}}, FALSE, 1},  // a text that begins with it, any case
+      {{{u"renamed", 2}, {u"y", 5}}, FALSE, 0},       // by item data
+      {{{u"p", 7}, {u"q", 6}, {u"r", 4}}, FALSE, 1},  // by index
+      {{{u"only", 4}}, FALSE, -1},                    // nothing fits, no fallback
+  };
+  for (const auto& c : cases) {
+    fill(c.items);
+    list.SendMessage(LB_SETCURSEL, 0);  // a selection the refill left is cleared first
+    sel.Restore(c.selectOne);
+    EXPECT_EQ(list.SendMessage(LB_GETCURSEL), c.selected) << c.items.size() << " " << c.selectOne;
+  }
+  // The fallback takes the last item when the list is now shorter than the saved index, the
+  // first one when nothing was selected before.
+  fill({{u"a", 1}, {u"b", 2}, {u"c", 3}, {u"Soft 2", 0}});
+  list.SendMessage(LB_SETCURSEL, 3);
+  sel.Save();
+  EXPECT_EQ(sel.m_nIndex, 3);
+  EXPECT_EQ(sel.m_nItemData, 0);
+  fill({{u"x", 0}, {u"y", 0}, {u"z", 0}});  // no item data was saved: data 0 does not match
   sel.Restore(FALSE);
   EXPECT_EQ(list.SendMessage(LB_GETCURSEL), -1);
   sel.Restore(TRUE);
+  EXPECT_EQ(list.SendMessage(LB_GETCURSEL), 2);
+  list.SendMessage(LB_SETCURSEL, static_cast<WPARAM>(-1));
+  sel.Save();
+  EXPECT_EQ(sel.m_nIndex, -1);
+  sel.Restore(TRUE);
   EXPECT_EQ(list.SendMessage(LB_GETCURSEL), 0);
-  QvDestroyWindowObject(list.Detach());
+  DestroyWindow(list.Detach());
 }
 
 TEST(ParseDateText, MonthDayYearAtLocalMidnight) {

@@ -7,7 +7,7 @@
 
 #include "driver/DrvPrivateDevMode.h"
 #include "platform/spooler/DriverInterface.h"
-#include "tools/qvprint/DriverBinding.h"
+#include "tools/qvprint/Printer.h"
 #include "tools/qvprint/Qvprint.h"
 
 namespace {

@@ -1,62 +1,33 @@
 // qvprint: text conversions and error descriptions shared by the commands.
 #include <string>
 
+#include "abi/JobErrors.h"
+#include "platform/base/ErrorText.h"
 #include "tools/qvprint/Qvprint.h"
 
 std::string Utf8(const CStringW& text) { return text.ToUtf8(); }
 std::string Utf8(const std::u16string& text) { return CStringW(std::u16string_view(text)).ToUtf8(); }
 CStringW Wide(const std::string& utf8) { return CStringW::FromUtf8(utf8); }
 
+// The driver's own codes are named here; the platform's through the layer's table.
 std::string ErrorText(DWORD error) {
   struct Name {
     DWORD code;
     const char* text;
   };
-  static const Name kNames[] = {
-      {ERROR_FILE_NOT_FOUND, "not found"},
-      {ERROR_PATH_NOT_FOUND, "path not found"},
-      {ERROR_ACCESS_DENIED, "access denied"},
-      {ERROR_INVALID_HANDLE, "invalid handle"},
-      {ERROR_NOT_ENOUGH_MEMORY, "not enough memory"},
-      {ERROR_INVALID_PARAMETER, "invalid parameter"},
-      {ERROR_INVALID_NAME, "invalid name"},
-      {ERROR_DISK_FULL, "disk full"},
-      {ERROR_BUSY, "busy"},
-      {ERROR_INVALID_PRINTER_NAME, "invalid printer name"},
-      {ERROR_PRINTER_ALREADY_EXISTS, "printer already exists"},
-      {ERROR_UNKNOWN_PRINTER_DRIVER, "unknown printer driver"},
-      {ERROR_UNKNOWN_PORT, "unknown port"},
-      {ERROR_INVALID_DATATYPE, "invalid data type"},
-      {ERROR_PRINTER_DELETED, "printer deleted"},
-      {ERROR_PRINTER_DRIVER_IN_USE, "printer driver in use"},
-      // Port failures, by name and cause.
-      {ERROR_CONNECTION_REFUSED, "connection refused: nothing listens at the printer's address"},
-      {ERROR_NETNAME_DELETED, "connection reset: the printer closed the connection before it took every byte"},
-      {ERROR_TIMEOUT, "timed out: the printer or the port did not answer in time"},
-      {ERROR_HOST_UNREACHABLE, "host unreachable"},
-      {ERROR_NETWORK_UNREACHABLE, "network unreachable"},
-      {ERROR_BAD_NETPATH, "unknown host: the printer's name does not resolve"},
-      {ERROR_DEVICE_NOT_CONNECTED, "no such device: the printer is not connected"},
-      {ERROR_BROKEN_PIPE, "broken pipe: the device went away during the job"},
-      {ERROR_WRITE_FAULT, "write fault: the port did not take the bytes"},
-      {ERROR_TOO_MANY_OPEN_FILES, "too many open files"},
-      {ERROR_PRINT_CANCELLED, "the job was cancelled"},
-      {ERROR_PROCESS_ABORTED, "the process printing it ended before the job did"},
-      // Failures of the job's records and the driver.
-      {ERROR_HANDLE_EOF, "the record stream is cut short: it ends inside a record or before its end of document"},
-      {ERROR_INVALID_DATA, "the record stream gave no printer output: it is empty or damaged"},
-      {ERROR_GEN_FAILURE, "the driver could not make the printer output"},
-      {ERROR_BAD_FORMAT, "module will not load: the file is damaged, cut short or no module"},
-      {ERROR_MOD_NOT_FOUND, "module will not load: the file is missing"},
-      {ERROR_PROC_NOT_FOUND, "module will not load: it lacks an entry point"},
-      // The store.
-      {ERROR_REGISTRY_CORRUPT, "the store is damaged"},
-      {ERROR_CANTOPEN, "the store cannot be opened"},
-      {ERROR_CANTWRITE, "the store cannot be written"},
+  static const Name kDriverNames[] = {
+      {QV_ERROR_COUNTER_NAME,
+       "a counter's file must be a plain name in the user's counter folder (no folder, drive or \"..\") and its key a "
+       "plain name without '='"},
+      {QV_ERROR_COUNTER_FILE,
+       "a counter's file was refused: it is a link, no regular file or not the user's own, or the user's counter "
+       "folder is not the user's own"},
+      {QV_ERROR_COUNTER_READ_ONLY, "a counter's value cannot be stored: its file or the user's counter folder is read-only"},
+      {QV_ERROR_COUNTER_STORE, "a counter's value cannot be stored: the disk is full or the file system failed"},
   };
-  for (const Name& n : kNames)
+  for (const Name& n : kDriverNames)
     if (n.code == error) return std::string(n.text) + " (error " + std::to_string(error) + ")";
-  return "unexpected failure (error " + std::to_string(error) + ")";
+  return QvErrorText(error);
 }
 
 int JobFailureExit(DWORD error) {
@@ -64,9 +35,14 @@ int JobFailureExit(DWORD error) {
     case ERROR_HANDLE_EOF:
     case ERROR_INVALID_DATA:
     case ERROR_GEN_FAILURE:
+    case QV_ERROR_COUNTER_NAME:
       return kExitDamaged;
     case ERROR_ACCESS_DENIED:
+    case QV_ERROR_COUNTER_FILE:
+    case QV_ERROR_COUNTER_READ_ONLY:
       return kExitDenied;
+    case QV_ERROR_COUNTER_STORE:
+      return kExitFailed;
     case ERROR_BAD_FORMAT:
     case ERROR_MOD_NOT_FOUND:
     case ERROR_PROC_NOT_FOUND:

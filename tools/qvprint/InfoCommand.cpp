@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/qvprint/DriverBinding.h"
+#include "tools/qvprint/LoadedModule.h"
+#include "tools/qvprint/Printer.h"
 #include "tools/qvprint/Qvprint.h"
 
 namespace {
@@ -15,8 +16,7 @@ typedef BOOL (*DescribePrinterProc)(LPWSTR printerName, LPSTR text, DWORD size, 
 
 }  // namespace
 
-int CmdInfo(const SQvprintArgs& args) {
-  const std::string& name = args.words[0];
+std::string DescribePrinter(const std::string& name) {
   CStringW modulePath;
   {
     CQvprintPrinter printer(Wide(name), PRINTER_READ);  // a missing printer throws here
@@ -38,6 +38,10 @@ int CmdInfo(const SQvprintArgs& args) {
   if (!ok)
     throw CQvprintError(kExitNoDriver, "cannot open a device on '" + name +
                                            "': its driver has no usable model file (..LM11XX_FAMILY_MODEL.LMD)");
-  std::fputs(text.data(), stdout);
+  return std::string(text.data());
+}
+
+int CmdInfo(const SQvprintArgs& args) {
+  std::fputs(DescribePrinter(args.words[0]).c_str(), stdout);
   return kExitOk;
 }

@@ -25,6 +25,18 @@ void RequirePrinter(const std::string& name) {
   throw CQvprintError(kExitNotFound, "no printer '" + name + "'");
 }
 
+// The number of ended jobs whose records a printer keeps, from --keep.
+DWORD KeepOption(const std::string& v) {
+  DWORD n = 0;
+  for (char c : v) {
+    if (c < '0' || c > '9' || n > kQvMaxJobHistory) break;
+    n = n * 10 + static_cast<DWORD>(c - '0');
+  }
+  if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos || n < 1 || n > kQvMaxJobHistory)
+    throw CQvprintError(kExitUsage, "jobs: --keep needs a number of jobs (1 to " + std::to_string(kQvMaxJobHistory) + ")");
+  return n;
+}
+
 }  // namespace
 
 int CmdJobs(const SQvprintArgs& args) {
@@ -32,6 +44,15 @@ int CmdJobs(const SQvprintArgs& args) {
   if (!args.words.empty()) {
     RequirePrinter(args.words[0]);
     printer = Wide(args.words[0]);
+  }
+  if (auto keep = args.options.find("--keep"); keep != args.options.end()) {
+    if (args.words.empty()) throw CQvprintError(kExitUsage, "jobs: --keep needs the printer NAME");
+    if (!QvSetJobHistory(printer.GetString(), KeepOption(keep->second))) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_ACCESS_DENIED)
+        throw CQvprintError(kExitDenied, "access denied: only an administrator of '" + args.words[0] + "' sets what it keeps");
+      throw CQvprintError(kExitFailed, "cannot set what '" + args.words[0] + "' keeps: " + ErrorText(error));
+    }
   }
   SetLastError(ERROR_SUCCESS);
   const std::vector<QvJobInfo> jobs = QvEnumJobs(args.words.empty() ? nullptr : printer.GetString());
@@ -43,6 +64,12 @@ int CmdJobs(const SQvprintArgs& args) {
     std::printf("%u\t%s\t%s\t%s\t%llu\t%s\n", static_cast<unsigned>(job.id), Utf8(job.printer).c_str(),
                 Utf8(job.document).c_str(), StatusText(job).c_str(), static_cast<unsigned long long>(job.bytes), when);
   }
+  // What each printer listed keeps, after its jobs.
+  const std::vector<std::u16string> printers =
+      args.words.empty() ? QvEnumPrinterNames() : std::vector<std::u16string>{std::u16string(printer.GetString())};
+  for (const std::u16string& p : printers)
+    std::printf("'%s' keeps the records of its last %u ended jobs\n", Utf8(p).c_str(),
+                static_cast<unsigned>(QvGetJobHistory(p.c_str())));
   return kExitOk;
 }
 

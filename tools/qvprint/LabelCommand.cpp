@@ -1,6 +1,7 @@
 // qvprint label NAME LABEL.json [--brightness B] [--dither D] [--pattern P]: prints a label
-// description as a printing application does. With halftoning options the printer's device mode
-// comes from its driver (DocumentPropertiesW) with them set in it; a device context of the
+// description as a printing application does. What the description leaves out (size,
+// orientation, copies) comes from the printer's default device mode. With halftoning options the
+// printer's device mode comes from its driver (DocumentPropertiesW) with them set in it; a device context of the
 // printer has the driver build the block that the graphics stand-in renders from (resolution,
 // device fonts, barcode types, halftoning: nothing of the driver's device model is read); the
 // records go into the context's document, which the spooler hands to the driver at its end.
@@ -10,14 +11,17 @@
 #include <optional>
 #include <span>
 
-#include "driver/App.h"
+#include "abi/ModuleNames.h"
+#include "driver/DevCapabilities.h"
 #include "driver/DrvPrivateDevMode.h"
 #include "modules/grx/BlockOptions.h"
 #include "modules/grx/GrxError.h"
 #include "modules/grx/LabelDescription.h"
 #include "platform/spooler/DriverCalls.h"
+#include "platform/spooler/DriverInterface.h"
 #include "platform/spooler/PrinterDC.h"
-#include "tools/qvprint/DriverBinding.h"
+#include "tools/qvprint/LoadedModule.h"
+#include "tools/qvprint/Printer.h"
 #include "tools/qvprint/Qvprint.h"
 
 namespace {
@@ -44,11 +48,8 @@ void PutPrivateInt(std::vector<BYTE>& devMode, size_t offset, int32_t value) {
   if (offset + 4 <= devMode.size()) std::memcpy(devMode.data() + offset, &value, 4);
 }
 
-// The printer's device mode as its driver gives it, with the document's halftoning written in;
-// the driver merges and validates it when it builds the context's block. Empty when nothing is
-// to be changed: the context then takes the printer's own.
-std::vector<BYTE> DocumentDevMode(HANDLE printer, const CStringW& name, const SLabelHalftoning& halftoning) {
-  if (!halftoning.brightness && !halftoning.dither && !halftoning.pattern) return {};
+// The printer's default device mode as its driver gives it.
+std::vector<BYTE> PrinterDevMode(HANDLE printer, const CStringW& name) {
   LPWSTR device = const_cast<LPWSTR>(name.GetString());
   const LONG size = DocumentPropertiesW(nullptr, printer, device, nullptr, nullptr, 0);
   if (size < static_cast<LONG>(sizeof(DEVMODEW)))
@@ -57,6 +58,17 @@ std::vector<BYTE> DocumentDevMode(HANDLE printer, const CStringW& name, const SL
   auto* dm = reinterpret_cast<DEVMODEW*>(devMode.data());
   if (DocumentPropertiesW(nullptr, printer, device, dm, nullptr, DM_COPY) != 1)
     throw CQvprintError(kExitNoDriver, "the driver of '" + Utf8(name) + "' gives no device mode: " + ErrorText(GetLastError()));
+  return devMode;
+}
+
+bool HasHalftoning(const SLabelHalftoning& halftoning) {
+  return halftoning.brightness || halftoning.dither || halftoning.pattern;
+}
+
+// The printer's device mode with the document's halftoning written in; the driver merges and
+// validates it when it builds the context's block.
+std::vector<BYTE> WithHalftoning(std::vector<BYTE> devMode, const SLabelHalftoning& halftoning) {
+  auto* dm = reinterpret_cast<DEVMODEW*>(devMode.data());
   if (halftoning.dither) {
     dm->dmDitherType = *halftoning.dither;
     dm->dmFields |= DM_DITHERTYPE;
@@ -81,6 +93,36 @@ int IntOption(const SQvprintArgs& args, const char* option, int low, int high) {
   return n;
 }
 
+std::string Millimetres(int tenths) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%d.%d mm", tenths / 10, tenths % 10);
+  return text;
+}
+
+// The driver cuts a page to the printer's largest paper (DC_MAXEXTENT, 0.1 mm): a label wider
+// than the printhead that fits lengthwise is printed turned, its page drawn as it is; any other
+// label that does not fit is refused before anything is spooled, never printed in part.
+void FitLabelToPrinter(grx::CLabelDescription& label, const std::string& labelPath, HMODULE driver, HANDLE printer,
+                       const CStringW& name) {
+  const auto caps = reinterpret_cast<PFN_DrvDeviceCapabilities>(GetProcAddress(driver, "DrvDeviceCapabilities"));
+  if (!caps) throw CQvprintError(kExitModule, "the driver module of '" + Utf8(name) + "' lacks DrvDeviceCapabilities");
+  const DWORD extent = caps(printer, const_cast<LPWSTR>(name.GetString()), DC_MAXEXTENT, nullptr, nullptr);
+  if (extent == 0xFFFFFFFFu) return;  // the driver names no limit
+  const int maxWidth = LOWORD(extent), maxLength = HIWORD(extent);
+  const int width = label.GetPaperWidth(), length = label.GetPaperLength();
+  if (width <= maxWidth && length <= maxLength) return;
+  if (width > maxWidth && length <= maxWidth && width <= maxLength) {
+    label.Turn();
+    std::printf("the label is %s wide, wider than '%s' prints (%s): printed turned, %s wide and %s long\n",
+                Millimetres(width).c_str(), Utf8(name).c_str(), Millimetres(maxWidth).c_str(), Millimetres(length).c_str(),
+                Millimetres(width).c_str());
+    return;
+  }
+  throw CQvprintError(kExitUsage, "the label " + labelPath + " is " + Millimetres(width) + " wide and " +
+                                      Millimetres(length) + " long; '" + Utf8(name) + "' prints labels of at most " +
+                                      Millimetres(maxWidth) + " wide and " + Millimetres(maxLength) + " long");
+}
+
 }  // namespace
 
 DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPath, const SLabelHalftoning& halftoning,
@@ -102,9 +144,21 @@ DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPat
   CLoadedModule driver(modulePath);
   if (!driver.Get())
     throw CQvprintError(kExitModule, "cannot load the driver module " + Utf8(modulePath) + ": " + ErrorText(GetLastError()));
-  CLoadedModule resources(CQvPD__App::MakeResourceModulePath(modulePath));
-
-  const std::vector<BYTE> devMode = DocumentDevMode(printer.Get(), name, halftoning);
+  CLoadedModule resources(QvResourceModulePath(modulePath));
+  // What the description leaves out (its size, orientation, copies) is the printer's, as for an
+  // application that prints with the printer's defaults; what it gives wins. The printer's
+  // device mode is asked for only when it is needed: otherwise the context takes the printer's own.
+  const bool silent = !label->HasSize() || !label->HasOrientation() || !label->HasCopies();
+  const std::vector<BYTE> defaults =
+      silent || HasHalftoning(halftoning) ? PrinterDevMode(printer.Get(), name) : std::vector<BYTE>();
+  if (silent) {
+    const auto* dm = reinterpret_cast<const DEVMODEW*>(defaults.data());
+    label->TakeDefaults(dm->dmPaperWidth, dm->dmPaperLength,
+                        dm->dmOrientation == DMORIENT_LANDSCAPE ? grx::EOrientation::Landscape : grx::EOrientation::Portrait,
+                        dm->dmCopies);
+  }
+  FitLabelToPrinter(*label, labelPath, driver.Get(), printer.Get(), name);
+  const std::vector<BYTE> devMode = HasHalftoning(halftoning) ? WithHalftoning(defaults, halftoning) : std::vector<BYTE>();
   PrepareSpooling();
   CPrinterContext dc(name, devMode);
   std::vector<BYTE> block;

@@ -41,7 +41,10 @@ const char kQvprintUsage[] =
     "                                          diffusion\n"
     "        [--pattern 1..3]                  which threshold pattern\n"
     "  jobs [NAME]                             list the jobs (of the printer NAME): id, printer,\n"
-    "                                          document, status, bytes, time\n"
+    "                                          document, status, bytes, time; then how many\n"
+    "                                          ended jobs each printer keeps the records of\n"
+    "        [--keep N]                        keep the records of the last N (1 to 1000000;\n"
+    "                                          100 for a new printer) ended jobs of NAME\n"
     "  cancel NAME JOB                         end the job JOB of the printer NAME that has not\n"
     "                                          ended yet\n"
     "  caps NAME [CODE]                        the capabilities an application sees of NAME (CODE:\n"
@@ -111,7 +114,7 @@ const SCommand kCommands[] = {
     {"print", &CmdPrint, 2, 2, {}},
     {"info", &CmdInfo, 1, 1, {}},
     {"label", &CmdLabel, 2, 2, {"--brightness", "--dither", "--pattern", "--copies"}},
-    {"jobs", &CmdJobs, 0, 1, {}},
+    {"jobs", &CmdJobs, 0, 1, {"--keep"}},
     {"cancel", &CmdCancel, 2, 2, {}},
     {"caps", &CmdCaps, 1, 2, {}},
     {"defaults", &CmdDefaults, 1, 1, {}},
@@ -154,6 +157,38 @@ std::string DefaultDriverDir() {
   return (std::filesystem::path(self).parent_path().parent_path() / "driver-files").string();
 }
 
+// Strict UTF-8: no overlong form, surrogate or code point above U+10FFFF, so that no two
+// different byte strings name one printer.
+bool IsValidUtf8(const std::string& text) {
+  const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned c = b[i];
+    size_t extra = 0;
+    uint32_t cp = 0, least = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      extra = 1, cp = c & 0x1F, least = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+      extra = 2, cp = c & 0x0F, least = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+      extra = 3, cp = c & 0x07, least = 0x10000;
+    } else {
+      return false;
+    }
+    if (i + extra >= n) return false;
+    for (size_t k = 1; k <= extra; ++k) {
+      if ((b[i + k] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (b[i + k] & 0x3F);
+    }
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
 int Run(int argc, char** argv) {
   SQvprintArgs args;
   std::string root;
@@ -162,7 +197,7 @@ int Run(int argc, char** argv) {
   std::vector<std::string> positional;
   static const std::set<std::string> kValued = {"--root",  "--driver-dir", "--port",      "--model",
                                                 "--out",   "--port-wait",  "--port-close", "--brightness",
-                                                "--dither", "--pattern", "--copies", "--set"};
+                                                "--dither", "--pattern", "--copies", "--set", "--keep"};
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {
@@ -226,6 +261,11 @@ int Run(int argc, char** argv) {
                                                       "print",       "label",          "jobs", "cancel", "pages"};
   if (kPrinterFirst.count(args.command) && !args.words.empty() && args.words[0].empty())
     throw CQvprintError(kExitUsage, args.command + ": the printer name is empty");
+  // Names are stored as text: bytes that are no UTF-8 would be changed on the way and could
+  // name another printer or value.
+  const size_t names = kPrinterFirst.count(args.command) ? (args.command == "get" || args.command == "set" ? 3 : 1) : 0;
+  for (size_t i = 0; i < names && i < args.words.size(); ++i)
+    if (!IsValidUtf8(args.words[i])) throw CQvprintError(kExitUsage, args.command + ": a name is not valid UTF-8");
   for (const auto& [name, value] : options) {
     if (!command->options.count(name)) throw CQvprintError(kExitUsage, args.command + ": option " + name + " does not apply");
     if (name == "--set") {

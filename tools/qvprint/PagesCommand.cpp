@@ -1,16 +1,23 @@
 // qvprint pages: the printer sheet or the document sheet of a printer, opened as the platform
 // opens it (the layer's sheet host and the installed driver module), each page shown in turn and
-// pictured; with --set and --apply controls are changed by injected input and the sheet's Apply
-// and OK save what the pages changed.
+// pictured; with --set controls are changed by injected input and the changed pages pictured
+// again, and with --apply the sheet's Apply and OK save what the pages changed. Jobs the pages
+// print (the test print) are despooled as `qvprint label` despools its own, and the message
+// boxes the pages show are told on stdout.
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/spooler/DriverCalls.h"
-#include "tools/qvprint/DriverBinding.h"
+#include "platform/ui/MessageBox.h"
+#include "tools/qvprint/Printer.h"
 #include "tools/qvprint/Qvprint.h"
-#include "ui/DrvPropertyPage.h"
 
 namespace fs = std::filesystem;
 
@@ -81,6 +88,10 @@ void SetControl(HWND control, int id, const std::string& value) {
     SendMessageW(control, EM_SETSEL, 0, -1);
     QvInjectKeyPress(VK_DELETE);
     for (char16_t c : std::u16string(Wide(value).GetString())) QvInjectChar(c);
+    // The user goes on to the next field, and the edit stores what was typed.
+    QvPumpMessages();
+    if (HWND next = GetNextDlgTabItem(GetAncestor(control, GA_ROOT), control, FALSE); next && next != control)
+      SetFocus(next);
   } else if (cls == u"ComboBox") {
     const std::u16string text = Wide(value).GetString();
     const LRESULT item = SendMessageW(control, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
@@ -153,6 +164,65 @@ void StoreDefaultDevMode(const std::string& printerName, std::vector<BYTE>& devM
     throw CQvprintError(kExitDenied, "cannot store the default device mode: " + ErrorText(GetLastError()));
 }
 
+// The page ids of the sheet, in its order, as the driver module describes the printer.
+std::vector<int> SheetPageIds(const std::string& printerName, bool document) {
+  std::istringstream lines(DescribePrinter(printerName));
+  const std::string heading = document ? "Document sheet pages:" : "Printer sheet pages:";
+  std::vector<int> ids;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(heading, 0) != 0) continue;
+    std::istringstream words(line.substr(heading.size()));
+    for (int id = 0; words >> id;) ids.push_back(id);
+  }
+  return ids;
+}
+
+// Whether this user may change the printer (the sheet is read-only otherwise).
+bool MayChangePrinter(const std::string& printerName) {
+  HANDLE h = nullptr;
+  CStringW name = Wide(printerName);
+  PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+  if (!OpenPrinterW(const_cast<LPWSTR>(name.GetString()), &h, &defaults)) return false;
+  ClosePrinter(h);
+  return true;
+}
+
+// The pictures are made in a fresh folder of their own inside the output folder and then take
+// their names' places in it: a link planted under one of those names is replaced, never
+// followed.
+class CPictureFolder {
+ public:
+  explicit CPictureFolder(const std::string& outDir) : m_outDir(outDir) {
+    std::string pattern = (fs::path(outDir) / ".qvprint-pages-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw CQvprintError(kExitFailed, "cannot make a folder in " + outDir);
+    m_fresh = pattern;
+  }
+  ~CPictureFolder() {
+    std::error_code ec;
+    fs::remove_all(m_fresh, ec);
+  }
+  CPictureFolder(const CPictureFolder&) = delete;
+  CPictureFolder& operator=(const CPictureFolder&) = delete;
+
+  // Writes the window's picture and tree as <stem>.png and <stem>.json; the picture's path.
+  std::string Render(HWND window, const std::string& stem) const {
+    const std::string png = (fs::path(m_outDir) / (stem + ".png")).string();
+    const std::string made = (fs::path(m_fresh) / (stem + ".png")).string();
+    if (!QvRenderWindow(window, made.c_str()))
+      throw CQvprintError(kExitFailed, "cannot write " + png + ": " + ErrorText(GetLastError()));
+    for (const char* ext : {".png", ".json"}) {
+      const std::string from = (fs::path(m_fresh) / (stem + ext)).string();
+      const std::string to = (fs::path(m_outDir) / (stem + ext)).string();
+      if (std::rename(from.c_str(), to.c_str()) != 0)
+        throw CQvprintError(kExitFailed, "cannot write " + to + ": " + std::strerror(errno));
+    }
+    return png;
+  }
+
+ private:
+  std::string m_outDir, m_fresh;
+};
+
 }  // namespace
 
 std::vector<std::string> RenderPrinterPages(const std::string& printerName, const std::string& outDir, bool document,
@@ -163,6 +233,11 @@ std::vector<std::string> RenderPrinterPages(const std::string& printerName, cons
   if (!fs::is_directory(outDir, ec)) throw CQvprintError(kExitFailed, "cannot make the output folder " + outDir);
   CQvprintPrinter printer(Wide(printerName), PRINTER_ACCESS_USE);
   DriverModulePath(printer.Get());  // a printer without a driver module is refused here
+  const std::vector<int> pageIds = SheetPageIds(printerName, document);
+  // What the pages print reaches the printer, as a label printed by qvprint does.
+  PrepareSpooling();
+  InstallDrawnPages();
+  QvClearMessageBoxLog();
   std::vector<BYTE> input = DefaultDevMode(printer.Get());
   std::vector<BYTE> output;
   std::unique_ptr<QvDriverSheet> driverSheet;
@@ -184,18 +259,16 @@ std::vector<std::string> RenderPrinterPages(const std::string& printerName, cons
   // Each page in turn, pictured as the user sees it inside the sheet.
   std::vector<std::string> files;
   std::vector<int> ids;
+  const CPictureFolder pictures(outDir);
   for (int i = 0; i < sheet.PageCount(); ++i) {
     if (!sheet.SelectPage(i)) throw CQvprintError(kExitFailed, "page " + std::to_string(i + 1) + " cannot be shown");
     QvPumpMessages();
-    const auto* page = reinterpret_cast<const CDrvPropertyPage*>(sheet.PageRecord(i)->lParam);
-    const int id = page ? page->GetPageId() : i + 1;
+    const int id = i < static_cast<int>(pageIds.size()) ? pageIds[static_cast<size_t>(i)] : i + 1;
     ids.push_back(id);
-    const std::string png = (fs::path(outDir) / ("page-" + std::to_string(id) + ".png")).string();
-    if (!QvRenderWindow(sheet.Window(), png.c_str()))
-      throw CQvprintError(kExitFailed, "cannot write " + png + ": " + ErrorText(GetLastError()));
-    files.push_back(png);
+    files.push_back(pictures.Render(sheet.Window(), "page-" + std::to_string(id)));
   }
 
+  std::set<int> changedPages;
   for (const SSetting& s : settings) {
     int pageIndex = -1;
     HWND control = nullptr;
@@ -208,6 +281,16 @@ std::vector<std::string> RenderPrinterPages(const std::string& printerName, cons
     QvPumpMessages();
     if (!IsWindowEnabled(control)) throw CQvprintError(kExitDenied, "control " + std::to_string(s.id) + " is disabled");
     SetControl(control, s.id, s.value);
+    changedPages.insert(pageIndex);
+  }
+  // The boxes the changes brought up (a test print's outcome), as the user read them.
+  for (const QvMessageBoxRecord& box : QvMessageBoxLog())
+    std::printf("message: %s: %s\n", Utf8(box.caption).c_str(), Utf8(box.text).c_str());
+  // The pages the changes were made on, pictured again as they now are (Apply among them).
+  for (int i : changedPages) {
+    sheet.SelectPage(i);
+    QvPumpMessages();
+    files.push_back(pictures.Render(sheet.Window(), "page-" + std::to_string(ids[static_cast<size_t>(i)]) + "-after"));
   }
 
   if (!apply) {
@@ -218,6 +301,10 @@ std::vector<std::string> RenderPrinterPages(const std::string& printerName, cons
     throw CQvprintError(kExitUsage, "a page refused the settings (see the page's message)");
   const bool changed = sheet.FunctionResult() == CPSUI_OK;
   driverSheet.reset();
+  // A user who may not change the printer had a read-only printer sheet: its OK saves nothing.
+  if (!document && !MayChangePrinter(printerName))
+    throw CQvprintError(kExitDenied, "nothing was applied: you may not change the printer '" + printerName +
+                                         "', so its sheet was read-only");
   if (document && changed) StoreDefaultDevMode(printerName, output);
   return files;
 }

@@ -86,6 +86,9 @@ int CmdCaps(const SQvprintArgs& args);
 int CmdDefaults(const SQvprintArgs& args);
 int CmdPages(const SQvprintArgs& args);
 
+// The description of a printer's device that its installed driver module gives (qvprint info).
+std::string DescribePrinter(const std::string& printerName);
+
 // Opens the printer sheet (or the document sheet) of a printer through the layer's sheet host
 // and the printer's driver module, shows each page in turn and writes page-ID.png and
 // page-ID.json for it into outDir; then sets each "ID=VALUE" control by injected input. With
@@ -131,6 +134,9 @@ DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPat
 void CheckJobPrinted(const CStringW& printerName, DWORD jobId);
 // Installs the layer's despooler and the notice of a port that is busy (once is enough).
 void PrepareSpooling();
+// Makes pages that a program draws on a printer context with the drawing calls (the driver's
+// test print) print: each becomes a label of its size with the page as its picture.
+void InstallDrawnPages();
 
 // Adds a printer of an installed model (the first one when model is empty); a relative file:
 // port is made absolute.

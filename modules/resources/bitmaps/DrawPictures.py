@@ -1,5 +1,5 @@
-# Draws the pictures of the resource module: the orientation strip, the about picture and the
-# halftone preview's grey sample.
+# Draws the pictures of the resource module: the orientation strip, the about picture, the
+# halftone preview's grey sample and the printer-object lists' strips.
 import math, struct, sys
 out = sys.argv[1]
 
@@ -93,3 +93,71 @@ for y in range(H):
         if 150 <= x < 200 and 60 <= y < 90 and (x // 2 + y // 2) % 2 == 0: v = 0  # a fine checker
         g[y][x] = v
 open(out + '/HalftoneSample.dib', 'wb').write(with_file_header(packed(W, H, 8, [(i, i, i) for i in range(256)], g), 256))
+
+# --- the printer-object lists' strips: images of 12 x 12 and one column of the transparent
+# colour (magenta) at the right end ---
+MAG, WHITE, BLACK, GREY, DGREY, BLUE, RED, GREEN, YELLOW = range(9)
+spal = [(255, 0, 255), (255, 255, 255), (0, 0, 0), (192, 192, 192), (96, 96, 96), (0, 64, 224), (224, 0, 0),
+        (0, 160, 64), (255, 220, 0)]
+def blank(): return [[MAG] * 12 for _ in range(12)]
+def rect(t, x0, y0, x1, y1, c):  # inclusive corners
+    for y in range(y0, y1 + 1):
+        for x in range(x0, x1 + 1): t[y][x] = c
+def frame(t, x0, y0, x1, y1, c):
+    for x in range(x0, x1 + 1): t[y0][x] = t[y1][x] = c
+    for y in range(y0, y1 + 1): t[y][x0] = t[y][x1] = c
+def strip(tiles):
+    return [sum((tile[y] for tile in tiles), []) + [MAG] for y in range(12)]
+def printer():
+    t = blank()
+    rect(t, 1, 4, 10, 9, GREY); frame(t, 1, 4, 10, 9, BLACK)   # body
+    rect(t, 3, 1, 8, 3, WHITE); frame(t, 3, 1, 8, 4, BLACK)    # paper in
+    rect(t, 3, 8, 8, 11, WHITE); frame(t, 3, 9, 8, 11, BLACK)  # label out
+    t[6][8] = GREEN
+    return t
+def plus():
+    t = blank(); rect(t, 5, 1, 6, 10, BLUE); rect(t, 1, 5, 10, 6, BLUE); return t
+def cross():
+    t = blank()
+    for i in range(1, 11):
+        t[i][i] = t[i][11 - i] = RED
+        t[i][min(11, i + 1)] = t[i][max(0, 10 - i)] = RED
+    return t
+def slot_empty():  # an empty slot: a grey outline
+    t = blank(); frame(t, 2, 1, 9, 10, DGREY); return t
+def check():
+    t = blank()
+    for x, y in ((1, 6), (2, 7), (3, 8), (4, 9), (5, 8), (6, 7), (7, 6), (8, 5), (9, 4), (10, 3)):
+        t[y][x] = t[y - 1][x] = GREEN
+    return t
+DIGITS = {0: ["0110", "1001", "1001", "1001", "1001", "1001", "0110"],
+          1: ["0010", "0110", "0010", "0010", "0010", "0010", "0111"],
+          2: ["0110", "1001", "0001", "0010", "0100", "1000", "1111"]}
+def digit(d):
+    t = blank(); rect(t, 2, 1, 9, 10, WHITE); frame(t, 2, 1, 9, 10, BLACK)
+    for y, row in enumerate(DIGITS[d]):
+        for x, c in enumerate(row):
+            if c == "1": t[2 + y][4 + x] = BLACK
+    return t
+def exclamation():
+    t = blank(); rect(t, 5, 1, 6, 7, RED); rect(t, 5, 9, 6, 10, RED); return t
+def medium(kind, marked):
+    t = blank()
+    rect(t, 2, 0, 9, 11, WHITE); frame(t, 2, 0, 9, 11, DGREY)
+    if kind == 2:  # labels: white labels with gaps on a grey liner
+        rect(t, 2, 0, 9, 11, GREY)
+        for y0 in (1, 6): rect(t, 3, y0, 8, y0 + 3, WHITE)
+    elif kind == 3:  # tickets with gaps: notches on both sides
+        for y in (3, 8): t[y][2] = t[y][9] = MAG; t[y][3] = t[y][8] = DGREY
+    elif kind == 4:  # tickets with marks: black marks on the left
+        for y in (2, 7): rect(t, 3, y, 4, y + 1, BLACK)
+    else:  # continuous: lines of print
+        for y in (3, 6, 9): rect(t, 4, y, 7, y, DGREY)
+    if marked: rect(t, 8, 8, 11, 11, RED)
+    return t
+open(out + '/ObjectStates.dib', 'wb').write(packed(37, 12, 8, spal, strip([printer(), plus(), cross()])))
+open(out + '/CartridgeSlots.dib', 'wb').write(packed(97, 12, 8, spal, strip(
+    [slot_empty(), check(), slot_empty(), digit(0), digit(1), slot_empty(), digit(1), digit(2)])))
+open(out + '/FontMapStates.dib', 'wb').write(packed(25, 12, 8, spal, strip([blank(), exclamation()])))
+open(out + '/MediaTypes.dib', 'wb').write(packed(97, 12, 8, spal, strip(
+    [medium(k, False) for k in (1, 2, 3, 4)] + [medium(k, True) for k in (1, 2, 3, 4)])))

@@ -1,6 +1,6 @@
 // Opening a printer's device with its driver module bound, and reading the device's fonts and
-// barcode types for the graphics stand-in.
-#include "tools/qvprint/DriverBinding.h"
+// barcode types for the graphics stand-in (tests and benchmarks).
+#include "tests/support/DriverBinding.h"
 
 #include "driver/DevType.h"
 #include "driver/FontDatabase.h"
@@ -9,8 +9,6 @@
 
 namespace {
 
-LPWSTR W(const CStringW& s) { return const_cast<LPWSTR>(s.GetString()); }
-
 std::u16string FixedText(const WCHAR* text, size_t chars) {
   std::u16string s;
   for (size_t i = 0; i < chars && text[i]; ++i) s += text[i];
@@ -18,19 +16,6 @@ std::u16string FixedText(const WCHAR* text, size_t chars) {
 }
 
 }  // namespace
-
-CQvprintPrinter::CQvprintPrinter(const CStringW& name, DWORD access) {
-  PRINTER_DEFAULTSW defaults = {nullptr, nullptr, access};
-  if (OpenPrinterW(W(name), &m_h, &defaults)) return;
-  const DWORD error = GetLastError();
-  m_h = nullptr;
-  if (error == ERROR_INVALID_PRINTER_NAME) throw CQvprintError(kExitNotFound, "no printer '" + Utf8(name) + "'");
-  throw CQvprintError(kExitFailed, "cannot open the printer '" + Utf8(name) + "': " + ErrorText(error));
-}
-
-CQvprintPrinter::~CQvprintPrinter() {
-  if (m_h) ClosePrinter(m_h);
-}
 
 CDriverModuleBinding::CDriverModuleBinding(const CStringW& modulePath) {
   m_module = LoadLibraryW(modulePath);
@@ -50,19 +35,6 @@ CDriverModuleBinding::~CDriverModuleBinding() {
   m_app->ExitInstance();
   m_app.reset();
   FreeLibrary(m_module);
-}
-
-CStringW DriverModulePath(HANDLE printer) {
-  DWORD needed = 0;
-  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
-  if (needed < sizeof(DRIVER_INFO_2W))
-    throw CQvprintError(kExitNoDriver, "cannot read the printer's driver: " + ErrorText(GetLastError()));
-  std::vector<BYTE> buffer(needed);
-  if (!GetPrinterDriverW(printer, nullptr, 2, buffer.data(), needed, &needed))
-    throw CQvprintError(kExitNoDriver, "cannot read the printer's driver: " + ErrorText(GetLastError()));
-  const DRIVER_INFO_2W* info = reinterpret_cast<const DRIVER_INFO_2W*>(buffer.data());
-  if (!info->pConfigFile || !*info->pConfigFile) throw CQvprintError(kExitNoDriver, "the printer's driver names no module");
-  return CStringW(info->pConfigFile);
 }
 
 CBoundDevice::CBoundDevice(const std::string& printerName, DWORD access) : m_printer(Wide(printerName), access) {

@@ -1,7 +1,8 @@
-// qvprint's way to a printer's own device: the printer opened for reading, its driver module
-// bound as the program's own module (so that the device finds its model files, engines and
-// texts beside it, as it does inside the module), and the device opened on the printer. Also
-// the device's fonts and barcode types as the graphics stand-in's plain render data.
+// A test's or a benchmark's way to a printer's own device (qvprint links no driver code): the
+// printer opened for reading, its driver module bound as the program's own module (so that the
+// device finds its model files, engines and texts beside it, as it does inside the module), and
+// the device opened on the printer. Also the device's fonts and barcode types as the graphics
+// stand-in's plain render data.
 #pragma once
 
 #include <memory>
@@ -12,22 +13,10 @@
 #include "driver/Dev.h"
 #include "modules/grx/DeviceFont.h"
 #include "tools/qvprint/LoadedModule.h"
+#include "tools/qvprint/Printer.h"
 #include "platform/Win.h"
 
 class CDevVX;
-
-// A printer opened for reading; missing printers and failed opens throw CQvprintError.
-class CQvprintPrinter {
- public:
-  CQvprintPrinter(const CStringW& name, DWORD access);
-  ~CQvprintPrinter();
-  CQvprintPrinter(const CQvprintPrinter&) = delete;
-  CQvprintPrinter& operator=(const CQvprintPrinter&) = delete;
-  HANDLE Get() const { return m_h; }
-
- private:
-  HANDLE m_h = nullptr;
-};
 
 // The printer's driver module taken as this program's own module while the binding lives.
 class CDriverModuleBinding {
@@ -41,9 +30,6 @@ class CDriverModuleBinding {
   HMODULE m_module = nullptr;
   std::unique_ptr<CQvPD__App> m_app;
 };
-
-// The configuration module of the printer's driver: the driver module itself.
-CStringW DriverModulePath(HANDLE printer);
 
 // A device of the printer's driver, opened with its real engine; the printer, the binding and
 // the device live together (the device is deleted first).

@@ -1,0 +1,56 @@
+// The barcode-font dialogs: the list of the printer's barcode fonts, and the record dialog of one
+// font (name, symbology, module sizes, height, human-readable text and the parameters of the
+// two two-dimensional symbologies), whose controls follow the chosen symbology.
+#pragma once
+
+#include "controls/CtlComboBox.h"
+#include "controls/CtlEdit.h"
+#include "dialogs/DrvObjectListDlg.h"
+
+class CDrvAddEditBarcodeFontDlg : public CDrvDialog {
+  DECLARE_DYNAMIC(CDrvAddEditBarcodeFontDlg)
+
+ public:
+  CDrvAddEditBarcodeFontDlg(CDev* device, CPrnBarcodeFonts* fonts, BOOL add, CWnd* parent);
+
+  // Stores the controls and checks the record: a name of its own, and every shown number within
+  // its range; a refusal keeps the dialog open.
+  void OnOK() override;
+  // The engine adapts the record to what the printer can do before every load.
+  void OnBeforeLoad() override;
+  // Shows the controls of the record's symbology.
+  void OnAfterLoad() override;
+  BOOL CreateControls() override;
+
+  CPrnBarcodeFonts* pFonts;  // the collection the record belongs to
+  SPrnBarcodeFont record{};
+  BOOL bAdd;
+  int nSelf = -1;  // the record's index in pFonts; -1 when adding
+
+  CCtlStatic nameLabel, typeLabel, narrowLabel, ratioLabel, heightLabel;
+  CCtlEdit nameEdit, narrowEdit, ratioEdit, heightEdit;
+  CCtlComboBox typeCombo;
+  CCtlStatic qrLabels[3];
+  CCtlEdit qrModel, qrMagnification;
+  CCtlComboBox qrCorrection;
+  CCtlStatic pdfLabels[6];
+  CCtlComboBox pdfCompaction, pdfSecurity, pdfTruncated;
+  CCtlEdit pdfColumns, pdfRows, pdfRowHeight;
+  CCtlCheckBox humanReadable;
+  CCtlButton cancelButton, okButton;
+};
+
+class CDrvBarcodeFontsDlg
+    : public CDrvTypedObjectListDlg<CPrnBarcodeFonts, SPrnBarcodeFont, CCtlBarcodeFontsList, CDrvAddEditBarcodeFontDlg> {
+  DECLARE_DYNAMIC(CDrvBarcodeFontsDlg)
+
+ public:
+  CDrvBarcodeFontsDlg(CDev* device, CWnd* parent);
+  BOOL CreateControls() override;
+
+ protected:
+  CPrnBarcodeFonts& DeviceCollection() override;
+  // A new font: type 23, 0.200 mm narrow module, ratio 2.000, height 2.00,
+  // engine option 2, human-readable text, and the next free "Barcode n" name.
+  SPrnBarcodeFont NewRecord() override;
+};

@@ -1,0 +1,247 @@
+// The date-font dialogs.
+#include "dialogs/DrvDateFontsDlg.h"
+
+#include "driver/Dev.h"
+#include "driver/PrnProp.h"
+#include "spool/PrinterDate.h"
+#include "util/MulString.h"
+
+IMPLEMENT_DYNAMIC(CDrvAddEditDateFontDlg, CDrvDialog)
+IMPLEMENT_DYNAMIC(CDrvDateFontsDlg, CDrvObjectListDlg)
+
+namespace {
+
+constexpr LONGLONG P = CTL_REF_PARENT, S = CTL_REF_SELF, PREV = CTL_REF_PREV, NEXT = CTL_REF_NEXT,
+                   NEXT2 = CTL_REF_NEXT2, PREF = CTL_REF_PREFSIZE, PM = CTL_REF_PERMILLE;
+constexpr int L = CTL_EDGE_LEFT, T = CTL_EDGE_TOP, R = CTL_EDGE_RIGHT, B = CTL_EDGE_BOTTOM;
+constexpr DWORD kLabel = 0x50020000u;
+constexpr DWORD kCentred = 0x50020001u;
+constexpr DWORD kEdit = 0x50810080u;
+constexpr DWORD kFormatListStyle = 0x50210151u;
+constexpr DWORD kTokenComboStyle = 0x50210213u;
+constexpr DWORD kCombo = 0x50210003u;
+constexpr DWORD kGroup = 0x50020007u;
+constexpr DWORD kButton = 0x50010000u;
+constexpr DWORD kDefButton = 0x50010001u;
+constexpr UINT kMessageCaption = 785;
+constexpr UINT kFirstFormat = 741, kLastFormat = 760, kCustomRow = 761;
+
+const SDrvObjectListIds kIds{725, 100, 726, 329, 101, 329, 102, 330, 103, 331, 104, 332, 727};
+
+struct SToken {
+  int kind;
+  const char16_t* text;
+};
+const SToken kTokens[] = {{1, u"y"},     {2, u"yy"},   {3, u"yyyy"},  {4, u"m"},     {5, u"mm"},
+                          {6, u"mmm"},   {7, u"mmmm"}, {8, u"w"},     {9, u"ww"},    {10, u"d"},
+                          {11, u"dd"},   {12, u"ddd"}, {13, u"dddd"}, {14, u"ddddd"}, {15, u"j"},
+                          {16, u"jj"},   {17, u"h"},   {18, u"hh"},   {19, u"hhh"},  {20, u"hhhh"},
+                          {21, u"am|pm"}, {22, u"n"},  {23, u"nn"},   {24, u"s"},    {25, u"ss"}};
+
+CStringW Formatted(CDev* device, LPCWSTR format, int amount, int unit) {
+  CPrinterDate date(device);
+  CStringW out;
+  date.Format(out, CTime::GetCurrentTime(), format, amount, unit);
+  return out;
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CDrvAddEditDateFontDlg, CDrvDialog)
+  ON_CONTROL(LBN_SELCHANGE, 103, OnFormatSelected)
+  ON_CONTROL(CBN_SELCHANGE, 107, OnTokenSelected)
+  ON_MESSAGE(WM_DRV_TOKENINSERTED, OnTokenInserted)
+END_MESSAGE_MAP()
+
+CDrvAddEditDateFontDlg::CDrvAddEditDateFontDlg(CDev* device, CPrnDateFonts* fonts, BOOL add, CWnd* parent)
+    : CDrvDialog(device, kDrvDialogStyle, CSize(270, 250), add ? 728 : 729, parent), pFonts(fonts), bAdd(add) {}
+
+BOOL CDrvAddEditDateFontDlg::CreateControls() {
+  SPrnDateFont& r = record;
+  for (CWnd* w : {static_cast<CWnd*>(&nameLabel), static_cast<CWnd*>(&nameEdit), static_cast<CWnd*>(&formatLabel),
+                  static_cast<CWnd*>(&formatList), static_cast<CWnd*>(&customLabel), static_cast<CWnd*>(&tokenLabel),
+                  static_cast<CWnd*>(&customEdit), static_cast<CWnd*>(&tokenCombo), static_cast<CWnd*>(&offsetLabel),
+                  static_cast<CWnd*>(&unitLabel), static_cast<CWnd*>(&offsetEdit), static_cast<CWnd*>(&unitCombo),
+                  static_cast<CWnd*>(&previewGroup), static_cast<CWnd*>(&preview), static_cast<CWnd*>(&cancelButton),
+                  static_cast<CWnd*>(&okButton)})
+    CtlChainOf(w)->AddStandard(TRUE);
+  SCtlCreateDat dats[] = {
+      {&nameLabel, CCtlVal(), kLabel, 100, P, L, 7, P, T, 7, PM, 0, 400, S, T, 10, 730, 286},
+      {&nameEdit, CCtlVal(r.szName, 32), kEdit, 101, PREV, R, 7, PREV, T, 0, P, R, -7, S, T, 12, 0, 286},
+      {&formatLabel, CCtlVal(), kLabel, 102, P, L, 7, PREV, B, 7, P, R, -7, S, T, 10, 731, 329},
+      {&formatList, CCtlVal(), kFormatListStyle, 103, P, L, 7, PREV, B, 2, P, R, -7, NEXT, T, -7},
+      {&customLabel, CCtlVal(), kLabel, 104, NEXT2, L, 0, S, B, -10, NEXT2, R, 0, NEXT2, T, -2, 732},
+      {&tokenLabel, CCtlVal(), kLabel, 106, NEXT2, L, 0, S, B, -10, NEXT2, R, 0, NEXT2, T, -2, 733},
+      {&customEdit, CCtlVal(&strCustomFormat), kEdit, 105, P, L, 7, NEXT, T, 0, S, L, 120, S, T, 12},
+      {&tokenCombo, CCtlVal(), kTokenComboStyle, 107, PREV, R, 7, S, B, -12, P, R, -7, NEXT, T, -7},
+      {&offsetLabel, CCtlVal(), kLabel, 108, NEXT2, L, 0, S, B, -10, NEXT2, R, 0, NEXT2, T, -2, 734},
+      {&unitLabel, CCtlVal(), kLabel, 110, NEXT2, L, 0, S, B, -10, NEXT2, R, 0, NEXT2, T, -2, 735},
+      {&offsetEdit, CCtlVal::Long(&r.nOffset), kEdit, 109, P, L, 7, NEXT, T, 0, S, L, 120, S, T, 12},
+      {&unitCombo, CCtlVal(reinterpret_cast<DWORD*>(&r.nOffsetUnit)), kCombo, 111, PREV, R, 7, S, B, -12, P, R, -7,
+       NEXT, T, -7, 0, 0, 1},
+      {&previewGroup, CCtlVal(), kGroup, 112, P, L, 7, S, B, -30, P, R, -7, NEXT2, T, -7, 736},
+      {&preview, CCtlVal(&strPreview), kCentred, 113, PREV, L, 4, PREV, T, 13, PREV, R, -4, PREV, B, -4},
+      {&cancelButton, CCtlVal(), kButton, IDCANCEL, PREF, 50, 999, NEXT, T, 0, NEXT, L, -3, NEXT, B, 0, 64, 244},
+      {&okButton, CCtlVal(), kDefButton, IDOK, PREF, 50, 999, S, B, -14, P, R, -7, P, B, -7, 63, 245},
+  };
+  for (SCtlCreateDat& dat : dats)
+    if (!AddControl(dat)) return FALSE;
+  // A typed format is held to what the record's field keeps.
+  customEdit.SendMessage(EM_LIMITTEXT, kDateFontFormatMax, 0);
+  ForceEnableControls({IDCANCEL});
+  return TRUE;
+}
+
+BOOL CDrvAddEditDateFontDlg::OnInitDialog() {
+  const BOOL result = CDrvDialog::OnInitDialog();
+  static const int kColumns[] = {60, 40};
+  formatList.SetColumnWidths(2, kColumns);
+  tokenCombo.SetColumnWidths(2, kColumns);
+  FillFormats();
+  FillTokens();
+  FillOffsetUnits();
+  if (bAdd) {
+    formatList.SetCurSel(0);
+    OnFormatSelected();
+  }
+  SelectFormatRow();
+  LoadControls();
+  return result;
+}
+
+void CDrvAddEditDateFontDlg::FillFormats() {
+  formatList.SendMessage(WM_SETREDRAW, FALSE, 0);
+  formatList.ResetContent();
+  for (UINT id = kFirstFormat; id <= kLastFormat; ++id) {
+    CStringW format;
+    if (!format.LoadString(id) || !m_pDevice->IsDateFormatValid(format)) continue;
+    formatList.AddString(Formatted(m_pDevice, format, 0, 0) + u"\t" + format);
+  }
+  CStringW custom;
+  custom.LoadString(kCustomRow);
+  formatList.AddString(custom + u"\t");
+  formatList.SendMessage(WM_SETREDRAW, TRUE, 0);
+  formatList.Invalidate();
+}
+
+void CDrvAddEditDateFontDlg::FillTokens() {
+  tokenCombo.SendMessage(WM_SETREDRAW, FALSE, 0);
+  tokenCombo.ResetContent();
+  tokenCombo.AddString(u"");
+  for (const SToken& t : kTokens) {
+    if (!m_pDevice->IsDateTokenSupported(t.kind)) continue;
+    const int at = tokenCombo.AddString(CStringW(t.text) + u"\t( " + Formatted(m_pDevice, t.text, 0, 0) + u" )");
+    if (at >= 0) tokenCombo.SetItemData(at, static_cast<DWORD_PTR>(t.kind));
+  }
+  tokenCombo.SendMessage(WM_SETREDRAW, TRUE, 0);
+  tokenCombo.Invalidate();
+}
+
+void CDrvAddEditDateFontDlg::FillOffsetUnits() {
+  unitCombo.SendMessage(WM_SETREDRAW, FALSE, 0);
+  unitCombo.ResetContent();
+  CMulString names(724, nullptr);
+  for (int unit = 0; unit <= 6; ++unit) {
+    if (!m_pDevice->IsDateOffsetUnitSupported(unit)) continue;
+    const int at = unitCombo.AddString(unit < names.GetCount() ? names.GetAt(unit) : u"");
+    if (at >= 0) unitCombo.SetItemData(at, static_cast<DWORD_PTR>(unit));
+  }
+  unitCombo.SendMessage(WM_SETREDRAW, TRUE, 0);
+  unitCombo.Invalidate();
+}
+
+void CDrvAddEditDateFontDlg::SelectFormatRow() {
+  const int rows = formatList.GetCount();
+  const CStringW format = PrnFieldText(record.szFormat);
+  for (int i = 0; i + 1 < rows; ++i) {
+    if (formatList.GetColumnText(i, 1) == format) {
+      formatList.SetCurSel(i);
+      strCustomFormat.Empty();
+      bCustomFormat = 0;
+      return;
+    }
+  }
+  formatList.SetCurSel(rows - 1);
+  strCustomFormat = format;
+  bCustomFormat = 1;
+}
+
+void CDrvAddEditDateFontDlg::OnFormatSelected() {
+  const int row = formatList.GetCurSel();
+  if (row < 0) return;
+  // The custom text stays as typed, so that a look at a predefined format does not lose it.
+  if (row == formatList.GetCount() - 1) {
+    bCustomFormat = 1;
+  } else {
+    CopyTextField(record.szFormat, kDateFontFormatMax + 1, formatList.GetColumnText(row, 1).GetString());
+    bCustomFormat = 0;
+  }
+  LoadControls();
+}
+
+void CDrvAddEditDateFontDlg::OnTokenSelected() {
+  const int item = tokenCombo.GetCurSel();
+  if (item <= 0) return;
+  InsertToken(tokenCombo.GetColumnText(item, 0));
+  PostMessage(WM_DRV_TOKENINSERTED, 0, 0);
+}
+
+void CDrvAddEditDateFontDlg::InsertToken(const CStringW& token) {
+  DWORD start = 0, end = 0;
+  customEdit.SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  CStringW text;
+  customEdit.GetWindowText(text);
+  int at = static_cast<int>(end) >= 0 ? static_cast<int>(end) : static_cast<int>(start) >= 0 ? static_cast<int>(start)
+                                                                                             : text.GetLength();
+  at = std::clamp(at, 0, text.GetLength());
+  if (text.GetLength() + token.GetLength() <= kDateFontFormatMax) strCustomFormat = text.Left(at) + token + text.Mid(at);
+  else strCustomFormat = text;
+  customEdit.SendMessage(WM_CTL_LOAD, 0, 0);
+  const int length = strCustomFormat.GetLength();
+  customEdit.SendMessage(EM_SETSEL, static_cast<WPARAM>(length), length);
+  customEdit.SendMessage(EM_SCROLLCARET, 0, 0);
+  customEdit.SetFocus();
+}
+
+LRESULT CDrvAddEditDateFontDlg::OnTokenInserted(WPARAM, LPARAM) {
+  tokenCombo.SetCurSel(0);
+  return 0;
+}
+
+void CDrvAddEditDateFontDlg::OnBeforeLoad() {
+  const CStringW format = bCustomFormat ? strCustomFormat : PrnFieldText(record.szFormat);
+  strPreview = Formatted(m_pDevice, format, record.nOffset, record.nOffsetUnit);
+}
+
+void CDrvAddEditDateFontDlg::OnAfterLoad() {
+  EnableControl(TRUE, bCustomFormat, &customEdit, &customLabel);
+  EnableControl(TRUE, bCustomFormat, &tokenCombo, &tokenLabel);
+  EnableControl(TRUE, record.nOffsetUnit != 0, &offsetEdit, &offsetLabel);
+  EnableControl(TRUE, unitCombo.GetCount() > 1, &unitCombo, &unitLabel);
+}
+
+void CDrvAddEditDateFontDlg::OnOK() {
+  StoreControls();
+  if (!DrvCheckObjectName(this, &nameEdit, kMessageCaption, record.szName, *pFonts, nSelf)) return;
+  if (bCustomFormat) {
+    const CStringW format = strCustomFormat.Left(kDateFontFormatMax);
+    if (format.IsEmpty() || !m_pDevice->IsDateFormatValid(format)) {
+      ShowMessageAndFocus(this, &customEdit, kMessageCaption, 786, format.GetString());
+      return;
+    }
+    CopyTextField(record.szFormat, kDateFontFormatMax + 1, format.GetString());
+  }
+  CDrvDialog::OnOK();
+}
+
+CDrvDateFontsDlg::CDrvDateFontsDlg(CDev* device, CWnd* parent) : CDrvTypedObjectListDlg(device, parent, kIds) {
+  m_list.pDev = device;
+}
+
+CPrnDateFonts& CDrvDateFontsDlg::DeviceCollection() { return m_pDevice->pPrnProp->DateFonts; }
+
+SPrnDateFont CDrvDateFontsDlg::NewRecord() {
+  SPrnDateFont r{};
+  CopyTextField(r.szName, 32, MakeNewName().GetString());
+  return r;
+}

@@ -1,0 +1,167 @@
+// The font-mapping dialog.
+#include "dialogs/DrvFontMappingDlg.h"
+
+#include "driver/DataFiles.h"
+#include "driver/Dev.h"
+#include "driver/PrnProp.h"
+
+IMPLEMENT_DYNAMIC(CDrvFontMappingDlg, CDrvDialog)
+
+namespace {
+
+constexpr LONGLONG P = CTL_REF_PARENT, S = CTL_REF_SELF, PREV = CTL_REF_PREV, NEXT = CTL_REF_NEXT,
+                   PM = CTL_REF_PERMILLE;
+constexpr int L = CTL_EDGE_LEFT, T = CTL_EDGE_TOP, R = CTL_EDGE_RIGHT, B = CTL_EDGE_BOTTOM;
+constexpr DWORD kLabel = 0x50020000u;
+constexpr DWORD kListStyle = 0x50210113u;
+constexpr DWORD kSortedCombo = 0x50210103u;
+constexpr DWORD kButton = 0x50010000u;
+constexpr DWORD kDefButton = 0x50010001u;
+
+int CALLBACK FamilyProc(const LOGFONTW* lf, const TEXTMETRICW* tm, DWORD type, LPARAM data) {
+  return reinterpret_cast<CDrvFontMappingDlg*>(data)->AddFamilyRow(lf, tm, type);
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CDrvFontMappingDlg, CDrvDialog)
+  ON_WM_DESTROY()
+  ON_CONTROL(LBN_SELCHANGE, 103, OnFontSelChange)
+  ON_CONTROL(CBN_SELCHANGE, 105, OnPrinterFontSelChange)
+END_MESSAGE_MAP()
+
+CDrvFontMappingDlg::CDrvFontMappingDlg(CDev* device, CWnd* parent)
+    : CDrvDialog(device, kDrvDialogStyle, CSize(230, 160), 73, parent) {}
+
+CDrvFontMappingDlg::~CDrvFontMappingDlg() = default;
+
+BOOL CDrvFontMappingDlg::CreateControls() {
+  for (CWnd* w : {static_cast<CWnd*>(&faceLabel), static_cast<CWnd*>(&fontLabel), static_cast<CWnd*>(&list),
+                  static_cast<CWnd*>(&chooseLabel), static_cast<CWnd*>(&fontCombo), static_cast<CWnd*>(&cancelButton),
+                  static_cast<CWnd*>(&okButton)})
+    CtlChainOf(w)->AddStandard(TRUE);
+  SCtlCreateDat dats[] = {
+      {&faceLabel, CCtlVal(), kLabel, 101, P, L, 7, P, T, 7, PM, -14, 500, S, T, 10, 74, 145},
+      {&fontLabel, CCtlVal(), kLabel, 102, PREV, R, 0, PREV, T, 0, P, R, -7, PREV, B, 0, 75, 145},
+      {&list, CCtlVal(), kListStyle, 103, P, L, 7, PREV, B, 2, P, R, -7, NEXT, T, -7, 0, 145},
+      {&chooseLabel, CCtlVal(), kLabel, 104, PREV, L, 0, S, B, -10, PREV, R, 0, NEXT, T, -2, 76, 146},
+      {&fontCombo, CCtlVal(), kSortedCombo, 105, PREV, L, 0, S, B, -12, PREV, R, 0, NEXT, T, -7, 0, 146},
+      {&cancelButton, CCtlVal(), kButton, IDCANCEL, S, R, -50, NEXT, T, 0, NEXT, L, -3, NEXT, B, 0, 64, 244},
+      {&okButton, CCtlVal(), kDefButton, IDOK, S, R, -50, S, B, -14, P, R, -7, P, B, -7, 63, 245},
+  };
+  for (SCtlCreateDat& dat : dats)
+    if (!AddControl(dat)) return FALSE;
+  ForceEnableControls({103, IDCANCEL});
+  return TRUE;
+}
+
+BOOL CDrvFontMappingDlg::OnInitDialog() {
+  const BOOL result = CDrvDialog::OnInitDialog();
+  list.SendMessage(WM_SETREDRAW, FALSE, 0);
+  list.ResetContent();
+  HDC screen = GetDC(nullptr);
+  EnumFontFamiliesW(screen, nullptr, FamilyProc, reinterpret_cast<LPARAM>(this));
+  ReleaseDC(nullptr, screen);
+  list.SendMessage(WM_SETREDRAW, TRUE, 0);
+  list.Invalidate();
+  FillPrinterFonts();
+  list.SetCurSel(0);
+  OnFontSelChange();
+  return result;
+}
+
+BOOL CDrvFontMappingDlg::AddFamilyRow(const LOGFONTW* lf, const TEXTMETRICW* tm, DWORD type) {
+  if (!lf || !tm) return TRUE;
+  const CStringW face = PrnFieldText(lf->lfFaceName);
+  const CPrnSoftFonts& soft = m_pDevice->pPrnProp->SoftFonts;
+  for (int i = 0; i < soft.GetSize(); ++i)
+    if ((soft[i].nFlags & (SOFTFONT_ON_PRINTER | SOFTFONT_PENDING)) && PrnFieldText(soft[i].lf.lfFaceName).CompareNoCase(face) == 0)
+      return TRUE;
+  if (!m_pDevice->IsFontMappable(*lf, *tm, static_cast<int>(type))) return TRUE;
+  auto row = std::make_unique<SCtlFontMapRow>();
+  *row = SCtlFontMapRow{};
+  CopyTextField(row->map.szWinFace, 32, face.GetString());
+  for (int i = 0; i < m_copy.GetSize(); ++i) {
+    if (PrnFieldText(m_copy[i].szWinFace).CompareNoCase(face) == 0) {
+      CopyTextField(row->map.szPrinterFont, 32, PrnFieldText(m_copy[i].szPrinterFont).GetString());
+      break;
+    }
+  }
+  const CStringW mapped = PrnFieldText(row->map.szPrinterFont);
+  if (!mapped.IsEmpty()) {
+    CStringW name;
+    for (int n = 0; m_pDevice->GetDeviceFontName(n, name); ++n)
+      if (name == mapped) row->bFontFound = 1;
+  }
+  if (list.SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.get())) >= 0) m_rows.push_back(std::move(row));
+  return TRUE;
+}
+
+void CDrvFontMappingDlg::FillPrinterFonts() {
+  fontCombo.SendMessage(WM_SETREDRAW, FALSE, 0);
+  fontCombo.ResetContent();
+  fontCombo.InsertString(0, u"");
+  CStringW name;
+  // A name is left out only when the combo holds that very name: one that merely begins it is
+  // another font.
+  for (int n = 0; m_pDevice->GetDeviceFontName(n, name); ++n)
+    if (fontCombo.SendMessage(CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name.GetString())) ==
+        CB_ERR)
+      fontCombo.AddString(name);
+  fontCombo.SendMessage(WM_SETREDRAW, TRUE, 0);
+  fontCombo.Invalidate();
+}
+
+void CDrvFontMappingDlg::OnFontSelChange() {
+  SCtlFontMapRow* row = list.GetRow(list.GetCurSel());
+  if (!row) return;
+  const CStringW mapped = PrnFieldText(row->map.szPrinterFont);
+  // The whole name first: "Arial" is not "Arial Black".
+  LRESULT at = mapped.IsEmpty() ? 0
+                                : fontCombo.SendMessage(CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                        reinterpret_cast<LPARAM>(mapped.GetString()));
+  if (at == CB_ERR)
+    at = fontCombo.SendMessage(CB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(mapped.GetString()));
+  fontCombo.SetCurSel(at == CB_ERR ? 0 : static_cast<int>(at));
+}
+
+void CDrvFontMappingDlg::OnPrinterFontSelChange() {
+  SCtlFontMapRow* row = list.GetRow(list.GetCurSel());
+  const int entry = fontCombo.GetCurSel();
+  if (!row || entry < 0) return;
+  CStringW text;
+  fontCombo.GetLBText(entry, text);
+  CopyTextField(row->map.szPrinterFont, 32, text.GetString());
+  row->bFontFound = 1;
+  list.Invalidate();
+}
+
+void CDrvFontMappingDlg::OnOK() {
+  CPrnFontMaps result;
+  // Stored mappings of faces no row shows: the face is not installed now, or not offered.
+  for (int i = 0; i < m_copy.GetSize(); ++i) {
+    const CStringW face = PrnFieldText(m_copy[i].szWinFace);
+    bool shown = false;
+    for (const auto& row : m_rows) shown = shown || PrnFieldText(row->map.szWinFace).CompareNoCase(face) == 0;
+    if (!shown) result.AddRecord(m_copy[i]);
+  }
+  for (int i = 0; i < list.GetCount(); ++i) {
+    const SCtlFontMapRow* row = list.GetRow(i);
+    if (!row || !row->map.szPrinterFont[0]) continue;
+    SPrnFontMap map{};
+    CopyTextField(map.szWinFace, 32, PrnFieldText(row->map.szWinFace).GetString());
+    CopyTextField(map.szPrinterFont, 32, PrnFieldText(row->map.szPrinterFont).GetString());
+    result.AddRecord(map);
+  }
+  m_copy.RemoveAll();
+  for (int i = 0; i < result.GetSize(); ++i) m_copy.AddRecord(result[i]);
+  m_copy.bSaved = 0;
+  CDrvDialog::OnOK();
+}
+
+void CDrvFontMappingDlg::OnDestroy() {
+  if (list.m_hWnd)
+    for (int i = list.GetCount() - 1; i >= 0; --i) list.DeleteString(static_cast<UINT>(i));
+  m_rows.clear();
+  Default();
+}

@@ -1,0 +1,167 @@
+// Streaming the rows of grey PNG pictures: the chunks are walked once with checked lengths and
+// checksums, the image data is inflated a row at a time and each row unfiltered against the one
+// before.
+#include "modules/grx/PngRows.h"
+
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "modules/grx/GrxError.h"
+#include "platform/base/ByteReader.h"
+
+namespace grx {
+
+namespace {
+
+const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr uint32_t kDisplayGamma = 45455;  // 1 / 2.2 in the file's units: no correction
+
+[[noreturn]] void Refuse(const std::string& what) { throw CGrxError("PNG image refused: " + what); }
+
+bool Is(const uint8_t* type, const char* name) { return std::memcmp(type, name, 4) == 0; }
+
+uint8_t Paeth(int a, int b, int c) {
+  const int p = a + b - c;
+  const int pa = p > a ? p - a : a - p, pb = p > b ? p - b : b - p, pc = p > c ? p - c : c - p;
+  return static_cast<uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+}  // namespace
+
+std::unique_ptr<CPngRows> CPngRows::Open(std::shared_ptr<const std::vector<uint8_t>> file, int maxSide, int64_t maxPixels) {
+  if (!file || file->size() < sizeof(kSignature) || std::memcmp(file->data(), kSignature, sizeof(kSignature)) != 0)
+    Refuse("not a PNG file");
+  std::unique_ptr<CPngRows> png(new CPngRows(file));
+  QvByteReader r(file->data(), file->size());
+  r.Skip(sizeof(kSignature));
+  bool header = false, end = false;
+  uint8_t colorType = 0, interlace = 0;
+  while (!end) {
+    uint32_t length = 0;
+    if (!r.U32Be(length) || r.Remaining() < 4) Refuse("the file is truncated");
+    const size_t at = r.Position();
+    const uint8_t* type = r.Here();
+    if (length > std::numeric_limits<int32_t>::max() || r.Remaining() - 4 < size_t{length} + 4) Refuse("the file is truncated");
+    const uint8_t* data = type + 4;
+    uint32_t crc = 0;
+    r.Skip(4 + size_t{length});
+    r.U32Be(crc);
+    if (crc32(0, type, 4 + length) != crc) Refuse("a chunk's checksum is wrong");
+    if (!header && !Is(type, "IHDR")) Refuse("the file does not start with its header");
+    if (Is(type, "IHDR")) {
+      if (header || length != 13) Refuse("the header is damaged");
+      header = true;
+      QvByteReader h(data, length);
+      uint32_t w = 0, hgt = 0;
+      uint8_t bits = 0, compression = 0, filter = 0;
+      h.U32Be(w), h.U32Be(hgt), h.U8(bits), h.U8(colorType), h.U8(compression), h.U8(filter), h.U8(interlace);
+      if (w == 0 || hgt == 0) Refuse("the image has no pixels");
+      if (w > static_cast<uint32_t>(maxSide) || hgt > static_cast<uint32_t>(maxSide) || int64_t{w} * hgt > maxPixels)
+        throw CGrxError("PNG image of " + std::to_string(w) + " x " + std::to_string(hgt) + " pixels is too large");
+      if (compression != 0 || filter != 0 || interlace > 1) Refuse("the header is damaged");
+      png->m_nWidth = static_cast<int>(w);
+      png->m_nHeight = static_cast<int>(hgt);
+      png->m_nBits = bits;
+      if (colorType != 0 || (bits != 1 && bits != 2 && bits != 4 && bits != 8) || interlace != 0) return nullptr;
+    } else if (Is(type, "IDAT")) {
+      if (length) png->m_chunks.emplace_back(at + 4, length);
+    } else if (Is(type, "IEND")) {
+      end = true;
+    } else if (Is(type, "tRNS")) {
+      return nullptr;  // transparency: libpng makes the alpha
+    } else if (Is(type, "gAMA")) {
+      QvByteReader g(data, length);
+      uint32_t gamma = 0;
+      if (length != 4 || !g.U32Be(gamma) || gamma != kDisplayGamma) return nullptr;  // libpng corrects it
+    } else if (!(type[0] & 0x20)) {
+      return nullptr;  // another critical chunk (a palette): left to libpng
+    }
+  }
+  if (png->m_chunks.empty()) Refuse("the file holds no image data");
+  png->m_nStride = (static_cast<size_t>(png->m_nWidth) * png->m_nBits + 7) / 8;
+  png->m_raw.assign(png->m_nStride + 1, 0);
+  png->m_prior.assign(png->m_nStride + 1, 0);
+  png->m_gray.assign(static_cast<size_t>(png->m_nWidth), 0);
+  return png;
+}
+
+CPngRows::~CPngRows() {
+  if (m_bStream) inflateEnd(&m_stream);
+}
+
+void CPngRows::Restart() {
+  if (m_bStream) inflateEnd(&m_stream);
+  m_stream = z_stream{};
+  m_bStream = false;
+  if (inflateInit(&m_stream) != Z_OK) throw CGrxError("PNG image refused: out of memory");
+  m_bStream = true;
+  m_nChunk = 0;
+  m_nNext = 0;
+  std::fill(m_prior.begin(), m_prior.end(), 0);
+}
+
+void CPngRows::Inflate(uint8_t* out, size_t count) {
+  m_stream.next_out = out;
+  m_stream.avail_out = static_cast<uInt>(count);
+  while (m_stream.avail_out > 0) {
+    if (m_stream.avail_in == 0) {
+      if (m_nChunk == m_chunks.size()) Refuse("the image data ends too soon");
+      m_stream.next_in = const_cast<Bytef*>(m_file->data() + m_chunks[m_nChunk].first);
+      m_stream.avail_in = static_cast<uInt>(m_chunks[m_nChunk].second);
+      ++m_nChunk;
+    }
+    const int status = inflate(&m_stream, Z_NO_FLUSH);
+    if (status == Z_STREAM_END && m_stream.avail_out > 0) Refuse("the image data ends too soon");
+    if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) Refuse("the image data is damaged");
+  }
+}
+
+void CPngRows::ReadRow() {
+  Inflate(m_raw.data(), m_raw.size());
+  uint8_t* row = m_raw.data() + 1;
+  const uint8_t* up = m_prior.data() + 1;
+  const size_t n = m_nStride;
+  switch (m_raw[0]) {
+    case 0:
+      break;
+    case 1:
+      for (size_t i = 1; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - 1]);
+      break;
+    case 2:
+      for (size_t i = 0; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + up[i]);
+      break;
+    case 3:
+      row[0] = static_cast<uint8_t>(row[0] + up[0] / 2);
+      for (size_t i = 1; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + (row[i - 1] + up[i]) / 2);
+      break;
+    case 4:
+      row[0] = static_cast<uint8_t>(row[0] + up[0]);
+      for (size_t i = 1; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + Paeth(row[i - 1], up[i], up[i - 1]));
+      break;
+    default:
+      Refuse("a row has an unknown filter");
+  }
+  if (m_nBits == 8) {
+    std::memcpy(m_gray.data(), row, n);
+  } else {
+    const int perByte = 8 / m_nBits, mask = (1 << m_nBits) - 1, scale = 255 / mask;
+    for (int x = 0; x < m_nWidth; ++x) {
+      const int shift = 8 - m_nBits * (x % perByte + 1);
+      m_gray[static_cast<size_t>(x)] = static_cast<uint8_t>(((row[x / perByte] >> shift) & mask) * scale);
+    }
+  }
+  m_raw.swap(m_prior);
+  ++m_nNext;
+}
+
+const uint8_t* CPngRows::Row(int y) {
+  if (y < 0 || y >= m_nHeight) throw CGrxError("PNG image row " + std::to_string(y) + " is outside the image");
+  if (!m_bStream || y < m_nNext - 1) Restart();
+  // The row last read is still in m_gray; a later one is read on to.
+  if (y == m_nNext - 1) return m_gray.data();
+  while (m_nNext <= y) ReadRow();
+  return m_gray.data();
+}
+
+}  // namespace grx

@@ -1,0 +1,51 @@
+// The rows of a grey PNG picture, read from its file as they are needed: a picture the size of a
+// label is never held whole at 8 bits, only its file and a few rows are. Streams grey pictures
+// of 1, 2, 4 or 8 bits that are not interlaced and have neither transparency nor a gamma other
+// than the display's; any other PNG is left to libpng (Open answers null).
+#pragma once
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace grx {
+
+class CPngRows {
+ public:
+  // The reader of a PNG file whose pixels it streams; null for a PNG it does not stream. A
+  // damaged header, a bad checksum or a picture over the limits is refused with CGrxError.
+  static std::unique_ptr<CPngRows> Open(std::shared_ptr<const std::vector<uint8_t>> file, int maxSide, int64_t maxPixels);
+  ~CPngRows();
+  CPngRows(const CPngRows&) = delete;
+  CPngRows& operator=(const CPngRows&) = delete;
+
+  int GetWidth() const { return m_nWidth; }
+  int GetHeight() const { return m_nHeight; }
+  // Row y (0 to height - 1) as 8-bit grey, valid until the next call. Rows are read on from the
+  // last one; an earlier row starts the reading over. Damaged image data is refused with
+  // CGrxError.
+  const uint8_t* Row(int y);
+
+ private:
+  explicit CPngRows(std::shared_ptr<const std::vector<uint8_t>> file) : m_file(std::move(file)) {}
+  void Restart();
+  void ReadRow();
+  // Fills `count` bytes from the image data stream.
+  void Inflate(uint8_t* out, size_t count);
+
+  std::shared_ptr<const std::vector<uint8_t>> m_file;
+  int m_nWidth = 0, m_nHeight = 0, m_nBits = 8;
+  size_t m_nStride = 0;                             // bytes of one row's pixels
+  std::vector<std::pair<size_t, size_t>> m_chunks;  // the image data: offset and size of each IDAT
+  size_t m_nChunk = 0;                              // the next chunk to feed
+  z_stream m_stream{};
+  bool m_bStream = false;
+  int m_nNext = 0;                     // the row ReadRow reads next
+  std::vector<uint8_t> m_raw, m_prior;  // this row and the one before, unfiltered, its filter byte first
+  std::vector<uint8_t> m_gray;
+};
+
+}  // namespace grx

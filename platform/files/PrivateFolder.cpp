@@ -1,0 +1,201 @@
+// A user's own folder inside a shared folder, and its files, opened relative to open handles
+// without following links.
+#include "platform/files/PrivateFolder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <ctime>
+
+#include "platform/files/Paths.h"
+
+namespace {
+
+constexpr size_t kMaxNameChars = 100;
+
+// A descriptor closed when the holder goes.
+class CFd {
+ public:
+  explicit CFd(int fd = -1) : fd_(fd) {}
+  ~CFd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  CFd(const CFd&) = delete;
+  CFd& operator=(const CFd&) = delete;
+  int Get() const { return fd_; }
+  void Reset(int fd) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+// Makes the folders of an absolute Linux path that are missing, each open to its owner's group
+// and others for reading only.
+int MakeParents(const std::string& path) {
+  for (size_t i = 1; i < path.size(); ++i) {
+    if (path[i] != '/') continue;
+    if (mkdir(path.substr(0, i).c_str(), 0755) != 0 && errno != EEXIST) return errno;
+  }
+  return 0;
+}
+
+// The folder error of a failed open: a link or something other than a folder is refused.
+DWORD OpenError(int e) {
+  return e == ELOOP || e == ENOTDIR || e == EMLINK ? ERROR_CANT_ACCESS_FILE : QvErrnoToError(e);
+}
+
+DWORD WriteAll(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? QvErrnoToError(errno) : ERROR_WRITE_FAULT;
+    done += static_cast<size_t>(n);
+  }
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+QvPrivateFolder::~QvPrivateFolder() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool QvPrivateFolder::IsPlainName(std::u16string_view name) {
+  if (name.empty() || name.size() > kMaxNameChars || !QvIsValidPlatformName(name)) return false;
+  if (name.front() == u'.' || name.back() == u'.' || name.back() == u' ') return false;
+  return true;
+}
+
+bool QvPrivateFolder::LinuxName(std::u16string_view name, std::string& out) {
+  return IsPlainName(name) && QvNameToLinux(name, out);
+}
+
+DWORD QvPrivateFolder::Open(LPCWSTR shared, std::u16string_view user) {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  std::string userName;
+  if (!LinuxName(user, userName)) return ERROR_INVALID_NAME;
+  DWORD err = 0;
+  std::string sharedPath = QvPathToLinux(shared, false, &err);
+  if (sharedPath.empty()) return err ? err : ERROR_PATH_NOT_FOUND;
+  while (sharedPath.size() > 1 && sharedPath.back() == '/') sharedPath.pop_back();
+  if (const int e = MakeParents(sharedPath)) return QvErrnoToError(e);
+
+  const bool made = mkdir(sharedPath.c_str(), 0700) == 0;
+  if (!made && errno != EEXIST) return QvErrnoToError(errno);
+  CFd folder(open(sharedPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (folder.Get() < 0) return OpenError(errno);
+  if (made && fchmod(folder.Get(), 01777) != 0) return QvErrnoToError(errno);
+  struct stat st;
+  if (fstat(folder.Get(), &st) != 0) return QvErrnoToError(errno);
+  const uid_t self = geteuid();
+  // Only the administrator's or the user's own shared folder, and one where others may make
+  // entries only when nobody can take away another's.
+  if (!S_ISDIR(st.st_mode) || (st.st_uid != 0 && st.st_uid != self) ||
+      ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX)))
+    return ERROR_CANT_ACCESS_FILE;
+
+  if (mkdirat(folder.Get(), userName.c_str(), 0700) != 0 && errno != EEXIST) return QvErrnoToError(errno);
+  CFd own(openat(folder.Get(), userName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (own.Get() < 0) return OpenError(errno);
+  if (fstat(own.Get(), &st) != 0) return QvErrnoToError(errno);
+  if (!S_ISDIR(st.st_mode) || st.st_uid != self || (st.st_mode & (S_IWGRP | S_IWOTH))) return ERROR_CANT_ACCESS_FILE;
+  fd_ = own.Release();
+  return ERROR_SUCCESS;
+}
+
+int QvPrivateFolder::OpenChecked(const std::string& name, DWORD* error) const {
+  // Not blocking, so that a FIFO opens at once and is then refused as no regular file.
+  CFd fd(openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.Get() < 0) {
+    *error = errno == ENOENT ? ERROR_FILE_NOT_FOUND : OpenError(errno);
+    return -1;
+  }
+  struct stat st;
+  if (fstat(fd.Get(), &st) != 0) {
+    *error = QvErrnoToError(errno);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_nlink != 1) {
+    *error = ERROR_CANT_ACCESS_FILE;
+    return -1;
+  }
+  *error = ERROR_SUCCESS;
+  return fd.Release();
+}
+
+DWORD QvPrivateFolder::Read(std::u16string_view name, size_t limit, std::string& bytes) const {
+  bytes.clear();
+  std::string file;
+  if (!LinuxName(name, file)) return ERROR_INVALID_NAME;
+  if (fd_ < 0) return ERROR_INVALID_HANDLE;
+  DWORD error = 0;
+  CFd fd(OpenChecked(file, &error));
+  if (fd.Get() < 0) return error;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(fd.Get(), buffer, sizeof(buffer));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return QvErrnoToError(errno);
+    if (n == 0) break;
+    if (bytes.size() + static_cast<size_t>(n) > limit) {
+      bytes.clear();
+      return ERROR_FILE_TOO_LARGE;
+    }
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  return ERROR_SUCCESS;
+}
+
+DWORD QvPrivateFolder::CheckWritable(std::u16string_view name) const {
+  std::string file;
+  if (!LinuxName(name, file)) return ERROR_INVALID_NAME;
+  if (fd_ < 0) return ERROR_INVALID_HANDLE;
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return QvErrnoToError(errno);
+  // The owner's right counts even for the administrator, whom the file system would let write.
+  if (!(st.st_mode & S_IWUSR)) return ERROR_ACCESS_DENIED;
+  if (faccessat(fd_, ".", W_OK, AT_EACCESS) != 0) return QvErrnoToError(errno);
+  if (fstatat(fd_, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? ERROR_SUCCESS : QvErrnoToError(errno);
+  if (!S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_nlink != 1) return ERROR_CANT_ACCESS_FILE;
+  if (!(st.st_mode & S_IWUSR)) return ERROR_ACCESS_DENIED;
+  return ERROR_SUCCESS;
+}
+
+DWORD QvPrivateFolder::Replace(std::u16string_view name, std::string_view bytes) const {
+  if (const DWORD checked = CheckWritable(name)) return checked;
+  std::string file;
+  LinuxName(name, file);
+  static std::atomic<uint32_t> serial{static_cast<uint32_t>(time(nullptr))};
+  std::string temp;
+  CFd out;
+  for (int attempt = 0; attempt < 100 && out.Get() < 0; ++attempt) {
+    temp = "." + file + "." + std::to_string(getpid()) + "." + std::to_string(serial.fetch_add(1));
+    out.Reset(openat(fd_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (out.Get() < 0 && errno != EEXIST) return QvErrnoToError(errno);
+  }
+  if (out.Get() < 0) return ERROR_FILE_EXISTS;
+  DWORD error = WriteAll(out.Get(), bytes);
+  if (!error && fsync(out.Get()) != 0) error = QvErrnoToError(errno);
+  if (!error && close(out.Release()) != 0) error = QvErrnoToError(errno);
+  if (!error && renameat(fd_, temp.c_str(), fd_, file.c_str()) != 0) error = QvErrnoToError(errno);
+  if (error) {
+    unlinkat(fd_, temp.c_str(), 0);
+    return error;
+  }
+  fsync(fd_);
+  return ERROR_SUCCESS;
+}

@@ -1,0 +1,56 @@
+// A folder of the calling Linux user's own inside a shared folder of the system root, with its
+// files read and replaced without following links: for data that a program keeps per user and
+// that outside input names only by a plain name (a driver's counter files). Everything is
+// opened relative to the folder's open handle, so a link or a swapped folder planted by another
+// user is refused instead of followed.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/types/WinTypes.h"
+
+class QvPrivateFolder {
+ public:
+  QvPrivateFolder() = default;
+  ~QvPrivateFolder();
+  QvPrivateFolder(const QvPrivateFolder&) = delete;
+  QvPrivateFolder& operator=(const QvPrivateFolder&) = delete;
+
+  // Opens <shared>\<user>, where shared is a platform path, making what is missing: the shared
+  // folder open to every user with the sticky bit (as a temporary folder is, so that no user
+  // can rename another's folder), the user's folder readable by its owner alone. Results:
+  // ERROR_SUCCESS; ERROR_INVALID_NAME for a user that is not a plain name;
+  // ERROR_CANT_ACCESS_FILE when the shared folder is a link, no folder, or belongs to neither
+  // the user nor the administrator, or when the user's folder is a link, no folder, another
+  // user's or writable by others; else the file system's error.
+  DWORD Open(LPCWSTR shared, std::u16string_view user);
+  bool IsOpen() const { return fd_ >= 0; }
+
+  // Reads a file of the folder whole, at most `limit` bytes. ERROR_FILE_NOT_FOUND when there is
+  // none; ERROR_CANT_ACCESS_FILE when it is a link (symbolic or hard), no regular file or not
+  // the user's own; ERROR_FILE_TOO_LARGE above the limit.
+  DWORD Read(std::u16string_view name, size_t limit, std::string& bytes) const;
+  // Whether the file can be replaced: the folder is writable, and a file that is there is the
+  // user's own regular file with its owner's write right. ERROR_SUCCESS, ERROR_CANT_ACCESS_FILE
+  // as for Read, ERROR_ACCESS_DENIED or ERROR_WRITE_PROTECT when it may not be written.
+  DWORD CheckWritable(std::u16string_view name) const;
+  // Replaces the file (or makes it) with the bytes: they are written to a new file of the folder
+  // which then takes the old one's place, so a crash leaves the old file or the new one, never
+  // part of either. The checks of CheckWritable come first.
+  DWORD Replace(std::u16string_view name, std::string_view bytes) const;
+
+  // TRUE when the name can name a file of such a folder: not empty, at most 100 characters, a
+  // valid platform name without a folder separator, not beginning with '.' (the folder's new
+  // files do) and not ending in '.' or a blank (the platform drops those).
+  static bool IsPlainName(std::u16string_view name);
+
+ private:
+  // The file's name in the folder; false when it is no plain name.
+  static bool LinuxName(std::u16string_view name, std::string& out);
+  // Opens an existing file of the folder for reading with the checks of Read: the descriptor,
+  // or -1 with *error set.
+  int OpenChecked(const std::string& name, DWORD* error) const;
+
+  int fd_ = -1;
+};

@@ -1,0 +1,84 @@
+// The pictures of the side-by-side table, one pixel per dot of their label: the photo (8-bit
+// grey, benchlabels::PhotoGrey) and a sparse picture (1-bit, white with two black bars),
+// written as PNG files.
+#pragma once
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/bench/BenchLabels.h"
+
+namespace benchpictures {
+
+inline void PutBe(std::string& out, uint32_t v) {
+  for (int i = 3; i >= 0; --i) out.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+inline void PutChunk(std::string& out, const char* type, const std::string& data) {
+  PutBe(out, static_cast<uint32_t>(data.size()));
+  const std::string body = std::string(type, 4) + data;
+  out += body;
+  PutBe(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+}
+
+// A grey PNG of `bits` (1 or 8) per pixel from rows of packed pixels (filter 0 on every row).
+inline bool WritePng(const std::string& path, uint32_t width, uint32_t height, int bits, const std::vector<uint8_t>& rows) {
+  const size_t stride = (size_t{width} * bits + 7) / 8;
+  std::string raw;
+  raw.reserve((stride + 1) * height);
+  for (uint32_t y = 0; y < height; ++y) {
+    raw.push_back(0);
+    raw.append(reinterpret_cast<const char*>(rows.data()) + y * stride, stride);
+  }
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  std::string packed(size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+                static_cast<uLong>(raw.size()), 6) != Z_OK)
+    return false;
+  packed.resize(size);
+  std::string png = "\x89PNG\r\n\x1a\n";
+  std::string header;
+  PutBe(header, width);
+  PutBe(header, height);
+  header += static_cast<char>(bits);
+  header += std::string("\0\0\0\0", 4);  // grey, deflate, filter 0, not interlaced
+  header.resize(13);
+  PutChunk(png, "IHDR", header);
+  PutChunk(png, "IDAT", packed);
+  PutChunk(png, "IEND", "");
+  std::ofstream out(path, std::ios::binary);
+  out.write(png.data(), static_cast<std::streamsize>(png.size()));
+  return static_cast<bool>(out);
+}
+
+inline std::vector<uint8_t> PhotoRows(int width, int height) {
+  std::vector<uint8_t> rows(static_cast<size_t>(width) * height);
+  uint32_t seed = 12345;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) rows[static_cast<size_t>(y) * width + x] = benchlabels::PhotoGrey(x, y, width, height, seed);
+  return rows;
+}
+
+// Two black bars where the sparse label has its fills: one from 10 % to 30 % of the width at
+// 6.5 % of the height, one from 60 % to 90 % at 85 %, each 2 % of the height tall.
+inline std::vector<uint8_t> SparseRows(int width, int height) {
+  const size_t stride = (static_cast<size_t>(width) + 7) / 8;
+  std::vector<uint8_t> rows(stride * height, 0xFF);
+  auto bar = [&](double x0, double x1, double y0) {
+    const int top = static_cast<int>(y0 * height), bottom = std::max(top + 1, static_cast<int>((y0 + 0.02) * height));
+    for (int y = top; y < bottom && y < height; ++y)
+      for (int x = static_cast<int>(x0 * width); x < static_cast<int>(x1 * width); ++x)
+        rows[y * stride + x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
+  };
+  bar(0.10, 0.30, 0.065);
+  bar(0.60, 0.90, 0.85);
+  return rows;
+}
+
+}  // namespace benchpictures

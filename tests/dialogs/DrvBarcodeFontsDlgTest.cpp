@@ -1,0 +1,246 @@
+// The barcode-font dialogs, the first of the object-list family: new names, Add, Edit and Delete
+// on the working copy with OK and Cancel, the controls that follow the symbology, and the record
+// dialog's refusals (empty and duplicate names, numbers out of range), run modally as a user
+// runs them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "dialogs/DrvBarcodeFontsDlg.h"
+#include "tests/controls/CtlItemTestWindows.h"
+#include "tests/controls/CtlTestWindows.h"
+#include "tests/ui/DrvTestDevice.h"
+
+namespace {
+
+// A device whose model defines four symbologies.
+class CBarcodeDev : public uitest::CRecordingDev {
+ public:
+  int EnumBarcodeTypes(int n, int* type) override {
+    static const int kTypes[] = {4, 23, 54, 62};
+    if (n < 0 || n >= 4) return 0;
+    *type = kTypes[n];
+    return 1;
+  }
+  int AdjustBarcodeFont(SPrnBarcodeFont&) override {
+    ++adjusted;
+    return 0;
+  }
+  void FreeFontDatabase() override { ++freed; }
+  int adjusted = 0;
+  int freed = 0;
+};
+
+SPrnBarcodeFont Font(const char16_t* name, int type = 4) {
+  SPrnBarcodeFont r{};
+  for (size_t i = 0; name[i] && i < 31; ++i) r.szName[i] = name[i];
+  r.nType = type;
+  r.nNarrow = 250;
+  r.nRatio = 2500;
+  r.nHeight = 100;
+  return r;
+}
+
+class BarcodeFontDialogs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(resources.Ok());
+    ASSERT_TRUE(host.Make(400, 300));
+    QvClearMessageBoxLog();
+  }
+  void TearDown() override {
+    QvClearIdleScript();
+    host.DestroyWindow();
+  }
+  static void Click(CWnd* dlg, int id) { QvInjectClick(dlg->GetDlgItem(id)->m_hWnd); }
+  static void Picture(CWnd* w, const char* name) {
+    if (const char* dir = std::getenv("QV_UI_PICTURES")) QvRenderWindow(w->m_hWnd, (std::string(dir) + "/" + name).c_str());
+  }
+  static void Type(CWnd* edit, const char16_t* text) {
+    edit->SetFocus();
+    edit->SendMessage(EM_SETSEL, 0, -1);
+    QvInjectKeyPress(VK_DELETE);
+    for (size_t i = 0; text[i]; ++i) QvInjectChar(text[i]);
+  }
+  std::vector<std::u16string> Messages() {
+    std::vector<std::u16string> out;
+    for (const auto& m : QvMessageBoxLog()) out.push_back(m.text);
+    return out;
+  }
+
+  qvtest::ResourceModule resources;
+  ctltest::CHostDialog host;
+  CBarcodeDev dev;
+};
+
+TEST_F(BarcodeFontDialogs, NewFontsTakeTheFirstFreeNumber) {
+  CDrvBarcodeFontsDlg dlg(&dev, &host);
+  EXPECT_EQ(dlg.MakeNewName(), CStringW(u"Barcode 1"));
+  dlg.m_copy.AddRecord(Font(u"barcode 1"));
+  dlg.m_copy.AddRecord(Font(u"BARCODE 3"));
+  EXPECT_EQ(dlg.MakeNewName(), CStringW(u"Barcode 2"));
+}
+
+TEST_F(BarcodeFontDialogs, AddEditAndDeleteWorkOnACopyThatOnlyOkGivesBack) {
+  dev.pPrnProp->BarcodeFonts.AddRecord(Font(u"Kept"));
+  dev.pPrnProp->BarcodeFonts.bSaved = 1;
+  // Cancel after an add and a delete leaves the device's fonts as they were.
+  {
+    CDrvBarcodeFontsDlg dlg(&dev, &host);
+    QvScriptIdle([&] { Click(&dlg, 103); });            // Add ...
+    QvScriptIdle([] {});                               // ... the record dialog goes idle
+    QvScriptIdle([&] {
+      CWnd* record = CWnd::FromHandle(GetActiveWindow());
+      Picture(record, "barcode-font-add.png");
+      Click(record, IDOK);
+    });
+    QvScriptIdle([&] {
+      EXPECT_EQ(dlg.m_list.SendMessage(LB_GETCOUNT), 2);
+      dlg.m_list.SendMessage(LB_SETCURSEL, 1);  // "Kept" sorts after "Barcode 1"
+      Picture(&dlg, "barcode-fonts.png");
+      Click(&dlg, 104);
+    });
+    QvScriptIdle([&] {
+      EXPECT_EQ(dlg.m_copy.GetSize(), 1);
+      EXPECT_EQ(PrnFieldText(dlg.m_copy[0].szName), CStringW(u"Barcode 1"));
+      Click(&dlg, IDCANCEL);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    ASSERT_EQ(dev.pPrnProp->BarcodeFonts.GetSize(), 1);
+    EXPECT_EQ(PrnFieldText(dev.pPrnProp->BarcodeFonts[0].szName), CStringW(u"Kept"));
+    EXPECT_EQ(dev.pPrnProp->BarcodeFonts.bSaved, 1);
+  }
+  // OK gives the added font back with the defaults of a new font, marked unsaved.
+  {
+    CDrvBarcodeFontsDlg dlg(&dev, &host);
+    QvScriptIdle([&] { Click(&dlg, 103); });
+    QvScriptIdle([] {});
+    QvScriptIdle([&] { Click(CWnd::FromHandle(GetActiveWindow()), IDOK); });
+    QvScriptIdle([&] { Click(&dlg, IDOK); });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    ASSERT_EQ(dev.pPrnProp->BarcodeFonts.GetSize(), 2);
+    const SPrnBarcodeFont& added = dev.pPrnProp->BarcodeFonts[1];
+    EXPECT_EQ(PrnFieldText(added.szName), CStringW(u"Barcode 1"));
+    EXPECT_EQ(added.nType, 23);
+    EXPECT_EQ(added.nNarrow, 200);
+    EXPECT_EQ(added.nRatio, 2000);
+    EXPECT_EQ(added.nHeight, 200);
+    EXPECT_EQ(added.nEngineOption, 2);
+    EXPECT_EQ(added.bHumanReadable, 1);
+    EXPECT_EQ(dev.pPrnProp->BarcodeFonts.bSaved, 0);
+  }
+  // Edit and Delete without a selected row do nothing; Edit changes the selected row's record.
+  {
+    CDrvBarcodeFontsDlg dlg(&dev, &host);
+    QvScriptIdle([&] {
+      dlg.m_list.SendMessage(LB_SETCURSEL, static_cast<WPARAM>(-1));
+      Click(&dlg, 104);
+      Click(&dlg, 105);
+    });
+    QvScriptIdle([&] {
+      EXPECT_EQ(dlg.m_copy.GetSize(), 2);
+      EXPECT_EQ(dlg.m_copy.bSaved, 0);  // the copy took the device's flag, unchanged
+      dlg.m_list.SendMessage(LB_SETCURSEL, 1);  // "Kept"
+      Click(&dlg, 105);
+    });
+    QvScriptIdle([] {});
+    QvScriptIdle([&] {
+      auto* record = static_cast<CDrvAddEditBarcodeFontDlg*>(CWnd::FromHandle(GetActiveWindow()));
+      EXPECT_EQ(record->nSelf, 0);
+      Type(record->GetDlgItem(102), u"Renamed");
+      Click(record, IDOK);
+    });
+    QvScriptIdle([&] { Click(&dlg, IDOK); });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(PrnFieldText(dev.pPrnProp->BarcodeFonts[0].szName), CStringW(u"Renamed"));
+  }
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(BarcodeFontDialogs, TheControlsFollowTheSymbology) {
+  CPrnBarcodeFonts fonts;
+  CDrvAddEditBarcodeFontDlg dlg(&dev, &fonts, TRUE, &host);
+  dlg.record = Font(u"A", 4);
+  struct Case {
+    int type;
+    std::vector<int> shown, hidden;
+  } cases[] = {
+      {4, {106, 108, 110, 114}, {116, 118, 120, 122, 132}},
+      {54, {106, 110, 116, 118, 120}, {108, 114, 122, 124, 126, 128, 130, 132}},
+      {62, {106, 122, 124, 126, 128, 130, 132}, {108, 110, 114, 116, 118, 120}},
+      {23, {106, 110, 114}, {108, 116}},  // a fixed ratio
+  };
+  QvScriptIdle([&] {
+    CComboBox* combo = static_cast<CComboBox*>(dlg.GetDlgItem(104));
+    EXPECT_EQ(combo->GetCount(), 4);
+    for (const Case& c : cases) {
+      dlg.record.nType = c.type;
+      dlg.LoadControls();
+      for (int id : c.shown) EXPECT_TRUE(dlg.GetDlgItem(id)->IsWindowVisible()) << c.type << " " << id;
+      for (int id : c.hidden) EXPECT_FALSE(dlg.GetDlgItem(id)->IsWindowVisible()) << c.type << " " << id;
+      if (c.type == 62) Picture(&dlg, "barcode-font-pdf417.png");
+      if (c.type == 54) Picture(&dlg, "barcode-font-qr.png");
+    }
+    EXPECT_GT(dev.adjusted, 0);  // the engine adapts the record before every load
+    Click(&dlg, IDCANCEL);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
+TEST_F(BarcodeFontDialogs, TheRecordDialogRefusesBadNamesAndNumbersAndStaysOpen) {
+  CPrnBarcodeFonts fonts;
+  fonts.AddRecord(Font(u"Other"));
+  fonts.AddRecord(Font(u"Self"));
+  struct Case {
+    const char16_t* name;
+    int editId;  // a number typed into it, or 0
+    const char16_t* number;
+    const char16_t* message;
+    int focus;
+  } cases[] = {
+      {u"   ", 0, nullptr, u"Enter a name for the font.", 102},
+      {u"other", 0, nullptr, u"A font named other exists already. Enter another name.", 102},
+      {u"New", 108, u"-2", u"Enter a value from 1 to 10.", 108},
+      {u"New", 110, u"0", u"", 110},
+      {u"New", 106, u"50", u"", 106},
+  };
+  for (const Case& c : cases) {
+    QvClearMessageBoxLog();
+    CDrvAddEditBarcodeFontDlg dlg(&dev, &fonts, FALSE, &host);
+    dlg.record = Font(u"Self");
+    dlg.nSelf = 1;
+    HWND focus = nullptr;
+    bool open = false;
+    QvScriptIdle([&] {
+      Type(dlg.GetDlgItem(102), c.name);
+      if (c.editId) Type(dlg.GetDlgItem(c.editId), c.number);
+      Click(&dlg, IDOK);
+    });
+    QvScriptIdle([&] {
+      open = dlg.IsWindowVisible() != FALSE;
+      focus = GetFocus();
+      Click(&dlg, IDCANCEL);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL) << CStringW(c.name).ToUtf8();
+    EXPECT_TRUE(open);
+    ASSERT_EQ(Messages().size(), 1u) << CStringW(c.name).ToUtf8();
+    if (c.message[0]) EXPECT_EQ(Messages()[0], c.message);
+    EXPECT_EQ(focus, dlg.GetDlgItem(c.focus) ? dlg.GetDlgItem(c.focus)->m_hWnd : focus) << c.focus;
+  }
+  // Its own name, in another case, is the record's: accepted.
+  CDrvAddEditBarcodeFontDlg dlg(&dev, &fonts, FALSE, &host);
+  dlg.record = Font(u"Self");
+  dlg.nSelf = 1;
+  QvScriptIdle([&] {
+    Type(dlg.GetDlgItem(102), u" SELF ");
+    Click(&dlg, IDOK);
+  });
+  QvClearMessageBoxLog();
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(PrnFieldText(dlg.record.szName), CStringW(u"SELF"));
+}
+
+}  // namespace

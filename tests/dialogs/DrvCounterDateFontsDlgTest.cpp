@@ -1,0 +1,290 @@
+// The counter-font and date-font dialogs: new records, the model's limits on a counter's step
+// and repeat count, and the date record dialog's formats (predefined or custom), tokens, offset
+// and refusals, run modally as a user runs them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "dialogs/DrvCounterFontsDlg.h"
+#include "dialogs/DrvDateFontsDlg.h"
+#include "tests/controls/CtlItemTestWindows.h"
+#include "tests/controls/CtlTestWindows.h"
+#include "tests/ui/DrvTestDevice.h"
+
+namespace {
+
+// A device with two printer fonts, counter limits, and a date engine that knows the tokens of
+// kinds 1 to 14, the day offset, and formats without a week number.
+class CFontsDev : public uitest::CRecordingDev {
+ public:
+  CFontsDev() {
+    pModel->nMaxCounterDecrement = 10;
+    pModel->nMaxCounterIncrement = 100;
+    pModel->nMaxCounterRepeat = 50;
+  }
+  int GetPrinterFontName(int n, CStringW& face) override {
+    if (n < 0 || n >= static_cast<int>(faces.size())) return 0;
+    face = faces[static_cast<size_t>(n)];
+    return 1;
+  }
+  BOOL IsDateTokenSupported(int kind) override { return kind >= 1 && kind <= 14; }
+  BOOL IsDateOffsetUnitSupported(int unit) override { return unit == 0 || unit == 3; }
+  BOOL IsDateFormatValid(LPCWSTR format) override { return format && !CStringW(format).IsEmpty() && CStringW(format).Find(u'w') < 0; }
+  std::vector<CStringW> faces = {u"Font B", u"Font A"};
+};
+
+template <size_t N>
+void SetField(WCHAR (&field)[N], const char16_t* text) {
+  for (size_t i = 0; i < N; ++i) field[i] = 0;
+  for (size_t i = 0; text[i] && i + 1 < N; ++i) field[i] = text[i];
+}
+
+class FontDialogs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(resources.Ok());
+    ASSERT_TRUE(host.Make(400, 300));
+    QvClearMessageBoxLog();
+  }
+  void TearDown() override {
+    QvClearIdleScript();
+    host.DestroyWindow();
+  }
+  static void Click(CWnd* dlg, int id) { QvInjectClick(dlg->GetDlgItem(id)->m_hWnd); }
+  // The edit's text as a user leaves it, with the focus in it, stored (injected typing would
+  // arrive only after the scripted step, and a reload meanwhile would put the old text back).
+  static void Type(CWnd* edit, const std::u16string& text) {
+    edit->SetFocus();
+    edit->SetWindowText(CStringW(text.c_str()));
+    edit->SendMessage(WM_CTL_STORE, 0, 0);
+  }
+  static void Picture(CWnd* w, const char* name) {
+    if (const char* dir = std::getenv("QV_UI_PICTURES")) QvRenderWindow(w->m_hWnd, (std::string(dir) + "/" + name).c_str());
+  }
+  static CStringW Text(CWnd* w) {
+    CStringW t;
+    w->GetWindowText(t);
+    return t;
+  }
+
+  qvtest::ResourceModule resources;
+  ctltest::CHostDialog host;
+  CFontsDev dev;
+};
+
+TEST_F(FontDialogs, ANewCounterTakesTheFirstFreeNameAndTheFirstPrinterFont) {
+  CDrvCounterFontsDlg dlg(&dev, &host);
+  SPrnCounterFont one{}, two{};
+  SetField(one.szName, u"counter 1");
+  SetField(two.szName, u"COUNTER 2");
+  dev.pPrnProp->CounterFonts.AddRecord(one);
+  dev.pPrnProp->CounterFonts.AddRecord(two);
+  QvScriptIdle([&] { Click(&dlg, 103); });
+  QvScriptIdle([] {});
+  QvScriptIdle([&] {
+    auto* record = static_cast<CDrvAddEditCounterFontDlg*>(CWnd::FromHandle(GetActiveWindow()));
+    EXPECT_EQ(PrnFieldText(record->record.szName), CStringW(u"Counter 3"));
+    EXPECT_EQ(PrnFieldText(record->record.szDeviceFont), CStringW(u"Font B"));  // the first the device names
+    EXPECT_EQ(static_cast<CComboBox*>(record->GetDlgItem(104))->GetCount(), 2);
+    Picture(record, "counter-font-add.png");
+    Click(record, IDOK);
+  });
+  QvScriptIdle([&] {
+    Picture(&dlg, "counter-fonts.png");
+    Click(&dlg, IDOK);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  ASSERT_EQ(dev.pPrnProp->CounterFonts.GetSize(), 3);
+  EXPECT_EQ(dev.pPrnProp->CounterFonts[2].nIncrement, 1);
+  EXPECT_EQ(dev.pPrnProp->CounterFonts[2].nRepeat, 1);
+
+  // Without printer fonts the new counter has none, and the combo is empty.
+  dev.faces.clear();
+  CDrvCounterFontsDlg bare(&dev, &host);
+  QvScriptIdle([&] { Click(&bare, 103); });
+  QvScriptIdle([] {});
+  QvScriptIdle([&] {
+    auto* record = static_cast<CDrvAddEditCounterFontDlg*>(CWnd::FromHandle(GetActiveWindow()));
+    EXPECT_EQ(PrnFieldText(record->record.szDeviceFont), CStringW(u""));
+    EXPECT_EQ(static_cast<CComboBox*>(record->GetDlgItem(104))->GetCount(), 0);
+    Click(record, IDCANCEL);
+  });
+  QvScriptIdle([&] { Click(&bare, IDCANCEL); });
+  EXPECT_EQ(bare.DoModal(), IDCANCEL);
+}
+
+TEST_F(FontDialogs, ACountersStepAndRepeatKeepTheModelsLimits) {
+  CPrnCounterFonts fonts;
+  struct Case {
+    const char16_t* step;
+    const char16_t* repeat;
+    int wantStep, wantRepeat;
+  } cases[] = {{u"-50", u"0", -10, 1}, {u"500", u"70", 100, 50}, {u"-3", u"4", -3, 4}, {u"x", u"-2", 0, 1}};
+  for (const Case& c : cases) {
+    CDrvAddEditCounterFontDlg dlg(&dev, &fonts, TRUE, &host);
+    SetField(dlg.record.szName, u"C");
+    dlg.record.nRepeat = 1;
+    CStringW shownStep;
+    // The edits store and every control reloads, as after a change notice.
+    QvScriptIdle([&] {
+      Type(dlg.GetDlgItem(106), c.step);
+      Type(dlg.GetDlgItem(108), c.repeat);
+      dlg.StoreControls();
+      dlg.LoadControls();
+      shownStep = Text(dlg.GetDlgItem(106));
+      Click(&dlg, IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.record.nIncrement, c.wantStep) << CStringW(c.step).ToUtf8();
+    EXPECT_EQ(dlg.record.nRepeat, c.wantRepeat) << CStringW(c.repeat).ToUtf8();
+    EXPECT_EQ(shownStep.ToUtf8(), std::to_string(c.wantStep));
+  }
+}
+
+TEST_F(FontDialogs, TheCounterRecordDialogRefusesATakenName) {
+  CPrnCounterFonts fonts;
+  SPrnCounterFont taken{};
+  SetField(taken.szName, u"Serial");
+  fonts.AddRecord(taken);
+  CDrvAddEditCounterFontDlg dlg(&dev, &fonts, TRUE, &host);
+  dlg.record.nRepeat = 1;
+  QvScriptIdle([&] {
+    Type(dlg.GetDlgItem(102), u"serial");
+    Click(&dlg, IDOK);
+  });
+  QvScriptIdle([&] { Click(&dlg, IDCANCEL); });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  ASSERT_EQ(QvMessageBoxLog().size(), 1u);
+  EXPECT_EQ(QvMessageBoxLog()[0].text, u"A font named serial exists already. Enter another name.");
+}
+
+// The date record dialog on a record with that format; the action runs once it is shown.
+INT_PTR RunDateDialog(CFontsDev& dev, CWnd& host, CPrnDateFonts& fonts, BOOL add, const char16_t* format,
+                      const std::function<void(CDrvAddEditDateFontDlg&)>& action, SPrnDateFont* out = nullptr) {
+  CDrvAddEditDateFontDlg dlg(&dev, &fonts, add, &host);
+  SetField(dlg.record.szName, u"Date");
+  SetField(dlg.record.szFormat, format);
+  QvScriptIdle([&] { action(dlg); });
+  const INT_PTR r = dlg.DoModal();
+  if (out) *out = dlg.record;
+  return r;
+}
+
+TEST_F(FontDialogs, TheDateRecordDialogChoosesItsFormatRow) {
+  CPrnDateFonts fonts;
+  struct Case {
+    const char16_t* format;
+    bool custom;
+  } cases[] = {{u"dd.mm.yyyy", false}, {u"yyyy", true}, {u"DD.MM.YYYY", true}};
+  for (const Case& c : cases) {
+    RunDateDialog(dev, host, fonts, FALSE, c.format, [&](CDrvAddEditDateFontDlg& dlg) {
+      EXPECT_EQ(dlg.bCustomFormat, c.custom ? 1 : 0) << CStringW(c.format).ToUtf8();
+      const int row = dlg.formatList.GetCurSel();
+      EXPECT_EQ(row == dlg.formatList.GetCount() - 1, c.custom);
+      EXPECT_EQ(Text(dlg.GetDlgItem(105)), c.custom ? CStringW(c.format) : CStringW());
+      EXPECT_EQ(dlg.GetDlgItem(105)->IsWindowEnabled() != FALSE, c.custom);
+      Click(&dlg, IDCANCEL);
+    });
+  }
+  // The predefined list leaves out what the printer cannot print (a week number), and the tokens
+  // and units are the device's.
+  RunDateDialog(dev, host, fonts, TRUE, u"", [&](CDrvAddEditDateFontDlg& dlg) {
+    for (int i = 0; i < dlg.formatList.GetCount(); ++i) EXPECT_LT(dlg.formatList.GetColumnText(i, 1).Find(u'w'), 0);
+    EXPECT_EQ(dlg.formatList.GetCurSel(), 0);  // a new font takes the first format
+    EXPECT_EQ(PrnFieldText(dlg.record.szFormat), dlg.formatList.GetColumnText(0, 1));
+    EXPECT_EQ(dlg.tokenCombo.GetCount(), 15);  // the empty entry and kinds 1 to 14
+    EXPECT_EQ(dlg.unitCombo.GetCount(), 2);
+    EXPECT_FALSE(dlg.GetDlgItem(109)->IsWindowEnabled());  // no unit: no amount
+    Picture(&dlg, "date-font-add.png");
+    Click(&dlg, IDCANCEL);
+  });
+}
+
+TEST_F(FontDialogs, ACustomFormatIsKeptCheckedAndHeldToItsField) {
+  CPrnDateFonts fonts;
+  // A typed custom text survives a look at a predefined row.
+  SPrnDateFont out{};
+  EXPECT_EQ(RunDateDialog(dev, host, fonts, FALSE, u"yyyy", [&](CDrvAddEditDateFontDlg& dlg) {
+              Type(dlg.GetDlgItem(105), u"dd/yy");
+              dlg.formatList.SetFocus();
+              dlg.formatList.SetCurSel(0);
+              dlg.SendMessage(WM_COMMAND, MAKEWPARAM(103, LBN_SELCHANGE), reinterpret_cast<LPARAM>(dlg.formatList.m_hWnd));
+              EXPECT_EQ(dlg.bCustomFormat, 0);
+              dlg.formatList.SetCurSel(dlg.formatList.GetCount() - 1);
+              dlg.SendMessage(WM_COMMAND, MAKEWPARAM(103, LBN_SELCHANGE), reinterpret_cast<LPARAM>(dlg.formatList.m_hWnd));
+              EXPECT_EQ(Text(dlg.GetDlgItem(105)), CStringW(u"dd/yy"));
+              Click(&dlg, IDOK);
+            }, &out),
+            IDOK);
+  EXPECT_EQ(PrnFieldText(out.szFormat), CStringW(u"dd/yy"));
+
+  // A format the printer cannot print is refused, and the dialog stays open.
+  QvClearMessageBoxLog();
+  bool open = false;
+  EXPECT_EQ(RunDateDialog(dev, host, fonts, FALSE, u"yyyy", [&](CDrvAddEditDateFontDlg& dlg) {
+              Type(dlg.GetDlgItem(105), u"ww");
+              Click(&dlg, IDOK);
+              QvScriptIdle([&] {
+                open = dlg.IsWindowVisible() != FALSE;
+                Click(&dlg, IDCANCEL);
+              });
+            }),
+            IDCANCEL);
+  EXPECT_TRUE(open);
+  ASSERT_EQ(QvMessageBoxLog().size(), 1u);
+  EXPECT_EQ(QvMessageBoxLog()[0].text, u"The printer cannot print the date format ww. Choose another format.");
+
+  // 99 characters are stored whole; typing goes no further.
+  const std::u16string longest(99, u'd');
+  EXPECT_EQ(RunDateDialog(dev, host, fonts, FALSE, u"yyyy", [&](CDrvAddEditDateFontDlg& dlg) {
+              Type(dlg.GetDlgItem(105), longest + u"yyyy");
+              Click(&dlg, IDOK);
+            }, &out),
+            IDOK);
+  EXPECT_EQ(PrnFieldText(out.szFormat), CStringW(longest.c_str()));
+}
+
+TEST_F(FontDialogs, ATokenGoesAtTheEndOfTheSelectionAndTheComboEmptiesAgain) {
+  CPrnDateFonts fonts;
+  SPrnDateFont out{};
+  int comboAfter = -1;
+  RunDateDialog(dev, host, fonts, FALSE, u"dd-yy", [&](CDrvAddEditDateFontDlg& dlg) {
+    dlg.customEdit.SetFocus();
+    dlg.customEdit.SendMessage(EM_SETSEL, 0, 2);  // "dd" selected
+    const int mm = static_cast<int>(dlg.tokenCombo.SendMessage(CB_FINDSTRING, static_cast<WPARAM>(-1),
+                                                                reinterpret_cast<LPARAM>(u"mm\t")));
+    ASSERT_GT(mm, 0);
+    dlg.tokenCombo.SetCurSel(mm);
+    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(107, CBN_SELCHANGE), reinterpret_cast<LPARAM>(dlg.tokenCombo.m_hWnd));
+    EXPECT_EQ(Text(&dlg.customEdit), CStringW(u"ddmm-yy"));
+    QvScriptIdle([&] {
+      comboAfter = dlg.tokenCombo.GetCurSel();
+      Click(&dlg, IDOK);
+    });
+  }, &out);
+  EXPECT_EQ(comboAfter, 0);
+  EXPECT_EQ(PrnFieldText(out.szFormat), CStringW(u"ddmm-yy"));
+}
+
+TEST_F(FontDialogs, TheDateListShowsItsFontsAndOkGivesThemBack) {
+  SPrnDateFont f{};
+  SetField(f.szName, u"Best before");
+  SetField(f.szFormat, u"dd.mm.yyyy");
+  f.nOffset = 3;
+  f.nOffsetUnit = 3;
+  dev.pPrnProp->DateFonts.AddRecord(f);
+  CDrvDateFontsDlg dlg(&dev, &host);
+  QvScriptIdle([&] {
+    EXPECT_EQ(dlg.m_list.GetColumnText(0, 2), CStringW(u"+3"));
+    EXPECT_EQ(dlg.m_list.GetColumnText(0, 3), CStringW(u"Days"));
+    dlg.m_list.SetCurSel(0);
+    Picture(&dlg, "date-fonts.png");
+    Click(&dlg, 103);  // Delete
+  });
+  QvScriptIdle([&] { Click(&dlg, IDCANCEL); });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(dev.pPrnProp->DateFonts.GetSize(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+// The separator-page and label-adjustment dialogs: the paths the separator page accepts (empty,
+// blanks, a readable file) and refuses (a directory, a missing file) with its message, the browse
+// step, and the offsets that Cancel of the label adjustment puts back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "dialogs/DrvLabelAdjust.h"
+#include "dialogs/SeparatorPageDlg.h"
+#include "tests/controls/CtlItemTestWindows.h"
+#include "tests/controls/CtlTestWindows.h"
+#include "tests/ui/DrvTestDevice.h"
+#include "ui/DevModeBinding.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SmallDialogs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(resources.Ok());
+    ASSERT_TRUE(host.Make(400, 300));
+    QvClearMessageBoxLog();
+    dir = fs::temp_directory_path() / ("qv-separator-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "sep.prn") << "^XA^FDSEP^FS^XZ";
+  }
+  void TearDown() override {
+    QvClearIdleScript();
+    host.DestroyWindow();
+    fs::remove_all(dir);
+  }
+  static std::u16string Platform(const fs::path& p) { return QvPathFromLinux(p.string()).GetString(); }
+  // The edit's text as a user leaves it (input typed by injection arrives only after the step).
+  static void Enter(CWnd* edit, const std::u16string& text) {
+    edit->SetWindowText(CStringW(text.c_str()));
+    edit->SendMessage(EM_SETMODIFY, TRUE, 0);
+  }
+  static void Click(CWnd* dlg, int id) { QvInjectClick(dlg->GetDlgItem(id)->m_hWnd); }
+  static void Picture(CWnd* w, const char* name) {
+    if (const char* d = std::getenv("QV_UI_PICTURES")) QvRenderWindow(w->m_hWnd, (std::string(d) + "/" + name).c_str());
+  }
+
+  qvtest::ResourceModule resources;
+  ctltest::CHostDialog host;
+  uitest::CRecordingDev dev;
+  fs::path dir;
+};
+
+TEST_F(SmallDialogs, TheSeparatorPageTakesAnEmptyPathOrAReadableFileOnly) {
+  struct Case {
+    std::u16string typed;
+    bool accepted;
+    std::u16string stored;
+  } cases[] = {
+      {u"", true, u""},
+      {u"   ", true, u""},
+      {u"  " + Platform(dir / "sep.prn") + u" ", true, Platform(dir / "sep.prn")},
+      {Platform(dir), false, u""},                  // a directory is no separator page
+      {Platform(dir / "missing.prn"), false, u""},  // nor is a file that is not there
+  };
+  for (const Case& c : cases) {
+    QvClearMessageBoxLog();
+    CSeparatorPageDlg dlg(&dev, &host);
+    dlg.strPath = u"C:\\old.prn";
+    bool open = false;
+    QvScriptIdle([&] {
+      Enter(dlg.GetDlgItem(102), c.typed);
+      Picture(&dlg, "separator-page.png");
+      Click(&dlg, IDOK);
+    });
+    QvScriptIdle([&] {
+      open = true;
+      Click(&dlg, IDCANCEL);
+    });
+    const INT_PTR r = dlg.DoModal();
+    QvClearIdleScript();  // the second step is left over when OK closed the dialog
+    EXPECT_EQ(r == IDOK, c.accepted) << CStringW(c.typed.c_str()).ToUtf8();
+    if (c.accepted) {
+      EXPECT_EQ(std::u16string(dlg.strPath.GetString()), c.stored);
+      EXPECT_TRUE(QvMessageBoxLog().empty());
+    } else {
+      EXPECT_TRUE(open);
+      ASSERT_EQ(QvMessageBoxLog().size(), 1u);
+      EXPECT_NE(QvMessageBoxLog()[0].text.find(u"cannot be read"), std::u16string::npos);
+      EXPECT_NE(QvMessageBoxLog()[0].text.find(c.typed), std::u16string::npos);
+    }
+  }
+  QvClearIdleScript();
+}
+
+TEST_F(SmallDialogs, BrowsingTakesTheChosenFileAndACancelKeepsWhatWasTyped) {
+  CSeparatorPageDlg dlg(&dev, &host);
+  QvScriptStandardDialogs({QvDialogAnswer{}});  // the first file dialog is cancelled
+  CStringW afterCancel;
+  QvScriptIdle([&] {
+    Enter(dlg.GetDlgItem(102), u"typed.prn");
+    dlg.OnBrowse();
+    dlg.GetDlgItem(102)->GetWindowText(afterCancel);
+    QvDialogAnswer chosen;
+    chosen.ok = true;
+    chosen.path = Platform(dir / "sep.prn");
+    QvScriptStandardDialogs({chosen});
+    dlg.OnBrowse();
+    Click(&dlg, IDOK);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(afterCancel, CStringW(u"typed.prn"));
+  EXPECT_EQ(std::u16string(dlg.strPath.GetString()), Platform(dir / "sep.prn"));
+  const auto log = QvStandardDialogLog();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().initialFile, u"typed.prn");
+}
+
+TEST_F(SmallDialogs, LabelAdjustmentCancelPutsTheOffsetsBack) {
+  SDrvPrivateDevMode* priv = DevModePrivate(dev.pDevMode.get());
+  struct Case {
+    int button;
+    int wantX;
+  } cases[] = {{IDCANCEL, 150}, {IDOK, 250}};
+  for (const Case& c : cases) {
+    priv->nPrintOffsetX = 150;
+    priv->nPrintOffsetY = -20;
+    CDrvLabelAdjust dlg(&dev, &host);
+    int during = 0;
+    QvScriptIdle([&] {
+      dlg.GetDlgItem(102)->SetFocus();
+      Enter(dlg.GetDlgItem(102), u"2.5");
+    });
+    QvScriptIdle([&] { dlg.GetDlgItem(104)->SetFocus(); });  // stored when the edit loses the focus
+    QvScriptIdle([&] {
+      during = priv->nPrintOffsetX;
+      Picture(&dlg, "label-adjust.png");
+      Click(&dlg, c.button);
+    });
+    EXPECT_EQ(dlg.DoModal(), c.button);
+    EXPECT_EQ(during, 250);  // written into the device mode at once
+    EXPECT_EQ(static_cast<int>(priv->nPrintOffsetX), c.wantX);
+    EXPECT_EQ(static_cast<int>(priv->nPrintOffsetY), -20);
+  }
+}
+
+}  // namespace

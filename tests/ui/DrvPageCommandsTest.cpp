@@ -1,0 +1,161 @@
+// The page commands: each runs its dialog through the registered dialogs and carries the result
+// back (working copies on OK only, the font database dropped after font changes, the separator
+// page's path), commands without a dialog are refused with a message, the cartridge file-name
+// rule and who may install one, and the chosen medium's device-mode fields.
+#include <gtest/gtest.h>
+
+#include "tests/controls/CtlItemTestWindows.h"
+#include "tests/controls/CtlTestWindows.h"
+#include "tests/ui/DrvTestDevice.h"
+#include "ui/DevModeBinding.h"
+#include "ui/DrvObjectDialogs.h"
+#include "ui/DrvPropertyPage.h"
+
+namespace {
+
+class CCountingDev : public uitest::CRecordingDev {
+ public:
+  void FreeFontDatabase() override { ++freed; }
+  int freed = 0;
+};
+
+// Dialogs that answer as told and change what they are given.
+class CFakeDialogs : public IDrvObjectDialogs {
+ public:
+  INT_PTR FontMapping(CDev*, CWnd*, CPrnFontMaps& copy) override { return Answer("211", [&] { copy.AddRecord(SPrnFontMap{}); }); }
+  INT_PTR FontCartridges(CDev*, CWnd*, CPrnFontCartridges& copy) override {
+    return Answer("213", [&] { copy.AddRecord(SPrnFontCartridge{}); });
+  }
+  INT_PTR SoftFonts(CDev*, CWnd*, BOOL) override { return Answer("214", [] {}); }
+  INT_PTR BarcodeFonts(CDev*, CWnd*) override { return Answer("212", [] {}); }
+  INT_PTR CounterFonts(CDev*, CWnd*) override { return Answer("250", [] {}); }
+  INT_PTR DateFonts(CDev*, CWnd*) override { return Answer("260", [] {}); }
+  INT_PTR LabelAdjust(CDev*, CWnd*) override { return Answer("372", [] {}); }
+  INT_PTR SeparatorPage(CDev*, CWnd*, CStringW& path) override { return Answer("1210", [&] { path = u"C:\\sep.prn"; }); }
+
+  INT_PTR Answer(const std::string& id, const std::function<void()>& change) {
+    calls.push_back(id);
+    change();
+    return answer;
+  }
+  INT_PTR answer = IDOK;
+  std::vector<std::string> calls;
+};
+
+class PageCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(resources.Ok());
+    ASSERT_TRUE(host.Make(400, 300));
+    QvClearMessageBoxLog();
+    DrvSetObjectDialogs(&dialogs);
+  }
+  void TearDown() override {
+    DrvSetObjectDialogs(nullptr);
+    host.DestroyWindow();
+  }
+  void Command(CDrvPropertyPage& page, int id) { page.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+
+  qvtest::ResourceModule resources;
+  ctltest::CHostDialog host;
+  CCountingDev dev;
+  CFakeDialogs dialogs;
+};
+
+// A page window for the commands: the page object on a child window of the host.
+class CTestPage : public CDrvPropertyPage {
+ public:
+  explicit CTestPage(CDev* dev) : CDrvPropertyPage(dev, 100, 1) {}
+  BOOL Make(CWnd* parent) { return CreateEx(0, u"Static", u"", WS_CHILD, 0, 0, 100, 100, parent->m_hWnd, nullptr); }
+};
+
+TEST_F(PageCommands, OkCarriesTheResultBackAndCancelLeavesTheDeviceAlone) {
+  CTestPage page(&dev);
+  ASSERT_TRUE(page.Make(&host));
+  struct Case {
+    int id;
+    bool dropsFonts;
+  } cases[] = {{211, false}, {213, true}, {214, true}, {212, true}, {250, true}, {260, true}, {372, false}, {1210, false}};
+  for (INT_PTR answer : {IDCANCEL, IDOK}) {
+    dialogs.answer = answer;
+    for (const Case& c : cases) {
+      dev.freed = 0;
+      Command(page, c.id);
+      ASSERT_FALSE(dialogs.calls.empty());
+      EXPECT_EQ(dialogs.calls.back(), std::to_string(c.id));
+      EXPECT_EQ(dev.freed, answer == IDOK && c.dropsFonts ? 1 : 0) << c.id;
+    }
+    const int copies = answer == IDOK ? 1 : 0;
+    EXPECT_EQ(dev.pPrnProp->FontMaps.GetSize(), copies);
+    EXPECT_EQ(dev.pPrnProp->FontCarts.GetSize(), copies);
+    EXPECT_EQ(dev.pPrnProp->SeparatorPage, CStringW(answer == IDOK ? u"C:\\sep.prn" : u""));
+  }
+  EXPECT_TRUE(QvMessageBoxLog().empty());
+  page.DestroyWindow();
+}
+
+TEST_F(PageCommands, CommandsWithoutTheirDialogSaySo) {
+  CTestPage page(&dev);
+  ASSERT_TRUE(page.Make(&host));
+  for (int id : {220, 230, 371, 170, 180, 190}) Command(page, id);
+  DrvSetObjectDialogs(nullptr);
+  Command(page, 212);  // nothing registered
+  ASSERT_EQ(QvMessageBoxLog().size(), 7u);
+  for (const auto& m : QvMessageBoxLog()) EXPECT_EQ(m.text, u"This function is not available in this version of the driver.");
+  page.DestroyWindow();
+}
+
+TEST(CartridgeFileNames, ThePrefixTheDeviceCodeAndWildcards) {
+  const char code[6] = {'L', 'M', '2', '3', '0', '4'};
+  struct Case {
+    const char16_t* name;
+    bool ok;
+  } cases[] = {
+      {u"QVLM2304.CFD", true}, {u"QVLM____.CFD", true}, {u"QVLM23_4.CFD", true}, {u"QVLM2305.CFD", false},
+      {u"QXLM2304.CFD", false}, {u"QVLN2304.CFD", false}, {u"QVLM2304.CFG", false}, {u"QVLM230.CFD", false},
+      {u"QVLM23044.CFD", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DrvIsCartridgeFileName(c.name, u"qv", code) != FALSE, c.ok) << CStringW(c.name).ToUtf8();
+}
+
+TEST_F(PageCommands, OnlyAnAdministratorInstallsACartridgeDescription) {
+  CTestPage page(&dev);
+  ASSERT_TRUE(page.Make(&host));
+  dev.bReadOnly = TRUE;
+  Command(page, 240);
+  ASSERT_EQ(QvMessageBoxLog().size(), 1u);
+  EXPECT_EQ(QvMessageBoxLog()[0].text, u"Only an administrator of the printer can install a font cartridge description.");
+  EXPECT_TRUE(QvStandardDialogLog().empty() || QvStandardDialogLog().back().kind != std::string("open"));
+  page.DestroyWindow();
+}
+
+TEST_F(PageCommands, AChosenMediumGoesIntoTheDeviceModeWhenItsFieldsHoldIt) {
+  CTestPage page(&dev);
+  DEVMODEW* dm = DevModePublic(dev.pDevMode.get());
+  SDrvPrivateDevMode* priv = DevModePrivate(dev.pDevMode.get());
+  SPrnMedium m{};
+  const char16_t name[] = u"Labels 100 * 400";
+  for (size_t i = 0; name[i]; ++i) m.szDisplayName[i] = name[i];
+  m.nWidth = 10000;
+  m.nLength = 40000;
+  m.bDirectThermal = 1;
+  m.Type = 2;
+  EXPECT_TRUE(page.ApplyMedium(m, 3));
+  EXPECT_EQ(dm->dmPaperLength, 4000);
+  EXPECT_EQ(dm->dmPaperWidth, 1000);
+  EXPECT_EQ(dm->dmPaperSize, 259);
+  EXPECT_EQ(CStringW(dm->dmFormName), CStringW(name));
+  EXPECT_EQ(static_cast<int>(priv->nPrintMethod), 1);
+  EXPECT_EQ(static_cast<int>(priv->nMediaType), 2);
+  // 3276.7 mm is the longest the 16-bit field holds; a longer medium changes nothing.
+  m.nLength = 327670;
+  EXPECT_TRUE(page.ApplyMedium(m, 3));
+  EXPECT_EQ(dm->dmPaperLength, 32767);
+  m.nLength = 327700;
+  EXPECT_FALSE(page.ApplyMedium(m, 4));
+  EXPECT_EQ(dm->dmPaperLength, 32767);
+  EXPECT_EQ(dm->dmPaperSize, 259);
+  EXPECT_EQ(QvMessageBoxLog().size(), 1u);
+}
+
+}  // namespace

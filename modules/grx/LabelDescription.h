@@ -54,7 +54,9 @@
 //         "height_mm": 8, "text_height_mm": 4,   bottom (default left, top); the driver picks
 //         "align": "center", "text": "Lot 7" },  the device font of that face and height
 //       { "kind": "line", "x1_mm": 5, "y1_mm": 40, "x2_mm": 95, "y2_mm": 40,
-//         "width_mm": 0.5 },                     centred on the line between the end points
+//         "width_mm": 0.5 },                     centred on the line between the end points; a
+//                                                slanted line is drawn as graphics (the
+//                                                printer draws level and upright ones only)
 //       { "kind": "box", "x_mm": 2, "y_mm": 2, "width_mm": 97, "height_mm": 46,
 //         "line_width_mm": 0.5 }                 outer edges; the frame lies inside them
 //     ]
@@ -306,15 +308,19 @@ class CBarcodeItem : public CLabelItem {
   SParams m_p;
 };
 
-// A line or a box the printer draws, as one DRAWLINE escape (17-byte record in dots).
+// A line or a box the printer draws, as one DRAWLINE escape (17-byte record in dots); a diagonal
+// line as graphics.
 class CLineItem : public CLabelItem {
  public:
   // A line between two points (box false), or a box whose outer edges are the rectangle.
   CLineItem(std::string where, bool box, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t width)
       : m_where(std::move(where)), m_bBox(box), m_x1(x1), m_y1(y1), m_x2(x2), m_y2(y2), m_width(width) {}
   const char* GetKind() const override { return m_bBox ? "box" : "line"; }
-  void DrawBand(CBandRaster&, const CPageGeometry&) const override {}
+  // A diagonal line is drawn into the bands (the printer draws no diagonals); the others are
+  // the printer's.
+  void DrawBand(CBandRaster& band, const CPageGeometry& page) const override;
   void WritePageRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& options) const override;
+  bool IsDiagonal(const CPageGeometry& page) const;
   std::vector<uint8_t> BuildRecord(const CPageGeometry& page) const;
   // The dots the printer inks, as the device works the area out (right and bottom exclusive).
   RECT GetDotRect(const CPageGeometry& page) const;

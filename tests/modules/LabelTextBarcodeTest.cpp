@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -362,6 +363,36 @@ TEST(LabelTextBarcode, DeviceDrawsBarcodesLinesAndBoxesWhereTheDescriptionPutsTh
   EXPECT_EQ(Str(dev.Lines[2].rect), Str(RECT{8, 8, 799, 392}));  // 1 mm to 100 mm and 49 mm
 }
 
+// A slanted line is drawn as graphics, as wide as asked along its whole length, since the printer
+// draws level and upright lines only: no line escape is written for it.
+TEST(LabelTextBarcode, ASlantedLinePrintsAsGraphics) {
+  const auto label = Parse(Label(R"({"kind": "line", "x1_mm": 10, "y1_mm": 5, "x2_mm": 60, "y2_mm": 40, "width_mm": 1})"));
+  const grx::SRenderOptions o = TestOptions();
+  const grx::CPageGeometry page = label.GetPageGeometry(o);
+  CCaptureDev dev;
+  dev.Execute(label.Render(o));
+  EXPECT_TRUE(dev.Lines.empty());
+  std::vector<std::vector<bool>> dots(static_cast<size_t>(page.GetHeight()), std::vector<bool>(static_cast<size_t>(page.GetWidth())));
+  size_t black = 0;
+  label.DrawBands(o, [&](const grx::CBandRaster& band) {
+    for (int y = band.GetTop(); y < band.GetBottom(); ++y)
+      for (int x = 0; x < page.GetWidth(); ++x)
+        if (band.IsBlack(x, y)) dots[static_cast<size_t>(y)][static_cast<size_t>(x)] = true, ++black;
+  });
+  // From (80, 40) to (480, 320) in dots, 8 dots wide: every dot within 3.5 dots of the segment is
+  // black, none farther than 4.5 dots, and the area is the length times the width.
+  const double ax = 80.5, ay = 40.5, bx = 480.5, by = 320.5, length = std::hypot(bx - ax, by - ay);
+  for (int y = 0; y < page.GetHeight(); ++y)
+    for (int x = 0; x < page.GetWidth(); ++x) {
+      const double px = x + 0.5 - ax, py = y + 0.5 - ay;
+      const double along = (px * (bx - ax) + py * (by - ay)) / length, across = std::abs(px * (by - ay) - py * (bx - ax)) / length;
+      if (along < 1 || along > length - 1) continue;
+      if (across < 3.5) EXPECT_TRUE(dots[static_cast<size_t>(y)][static_cast<size_t>(x)]) << x << "," << y;
+      if (across > 4.5) EXPECT_FALSE(dots[static_cast<size_t>(y)][static_cast<size_t>(x)]) << x << "," << y;
+    }
+  EXPECT_NEAR(static_cast<double>(black), length * 8, length * 0.2);
+}
+
 TEST(LabelTextBarcode, RefusesWhatThePrinterCannotPrint) {
   const std::string text = R"("kind": "text", "x_mm": 1, "y_mm": 1, "height_mm": 3, )";
   const std::string bar = R"("kind": "barcode", "x_mm": 1, "y_mm": 1, "height_mm": 5, "narrow_mm": 0.25, )";
@@ -403,6 +434,14 @@ TEST(LabelTextBarcode, RefusesWhatThePrinterCannotPrint) {
       {"{" + bar + R"("type": "code 128", "data": "x", "ratio": 2.5})", "has a fixed ratio"},
       {"{" + bar + R"("type": 4, "data": "ab"})", "takes no small letters"},
       {"{" + bar + R"("type": 54, "data": "x"})", "needs parameters"},
+      // What the printer would leave out without a word: a barcode wider than the label, a text
+      // taller than it, a text that runs past its edge.
+      {"{" + bar + R"("type": "code 128", "data": ")" + std::string(80, '7') + R"("})",
+       "the barcode (231.7 x 5.0 mm at 1.0, 1.0 mm) does not lie on the 101.6 x 50.8 mm label"},
+      {R"({"kind": "text", "x_mm": 1, "y_mm": 1, "height_mm": 200, "font": 1, "text": "Hi"})",
+       "the text (146.0 x 199.9 mm at 1.0, 1.0 mm) does not lie on the 101.6 x 50.8 mm label"},
+      {R"({"kind": "text", "x_mm": 90, "y_mm": 1, "height_mm": 3, "font": 1, "text": "Running off"})",
+       "does not lie on the 101.6 x 50.8 mm label, and the printer would leave it out"},
   };
   for (const Case& c : renderCases) {
     const auto label = Parse(Label(c.item));

@@ -133,6 +133,35 @@ TEST_F(GdiBlock, LandscapeSwapsTheAxesAndRoundingAddsAMillimetre) {
   EXPECT_GT(dm->dmPaperWidth, 0);
 }
 
+TEST_F(GdiBlock, RoundingThePageSizeUpAddsAMillimetreToAPartOne) {
+  // A label of 101.5 x 50.3 mm less its margins: whole millimetres cut off, or rounded up.
+  DEVMODEW app = {};
+  app.dmSize = sizeof(DEVMODEW);
+  app.dmFields = DM_PAPERWIDTH | DM_PAPERLENGTH | DM_ORIENTATION;
+  app.dmPaperWidth = 1015;
+  app.dmPaperLength = 503;
+  app.dmOrientation = DMORIENT_PORTRAIT;
+  int sizes[2][2] = {};
+  for (int round : {0, 1}) {
+    dev_->pPrnProp->bRoundPageSizeUp = round;
+    size_t size = 0;
+    auto block = Build(&app, size);
+    ASSERT_TRUE(block);
+    const BYTE* gi = block.get() + kPublicSize + kGdiInfoOffset;
+    sizes[round][0] = static_cast<int>(ReadLe(gi + kGiHorzSize, 4));
+    sizes[round][1] = static_cast<int>(ReadLe(gi + kGiVertSize, 4));
+  }
+  const DEVMODEW* dm = DevModePublic(dev_->pDevMode.get());
+  const RECT& m = dev_->PaperMargins;
+  const int tenths[2] = {dm->dmPaperWidth - (m.left + m.right) / 10, dm->dmPaperLength - (m.top + m.bottom) / 10};
+  for (int axis = 0; axis < 2; ++axis) {
+    SCOPED_TRACE(axis);
+    EXPECT_EQ(sizes[0][axis], tenths[axis] / 10);
+    EXPECT_EQ(sizes[1][axis], (tenths[axis] + 9) / 10);
+  }
+  EXPECT_TRUE(tenths[0] % 10 != 0 || tenths[1] % 10 != 0);  // at least one axis shows the rounding
+}
+
 // What the printer's settings and collections put into the block, each at its place: the
 // maximum cutter value, a stored picture's tag, a font substitution's device font and a counter
 // font's step.

@@ -134,17 +134,23 @@ TEST_F(GdiBlock, LandscapeSwapsTheAxesAndRoundingAddsAMillimetre) {
 }
 
 TEST_F(GdiBlock, RoundingThePageSizeUpAddsAMillimetreToAPartOne) {
-  // A label of 101.5 x 50.3 mm less its margins: whole millimetres cut off, or rounded up.
+  // A label whose size less its cut-off margins is 30.5 x 25.3 mm (within every model's limits):
+  // whole millimetres cut off, or rounded up.
   DEVMODEW app = {};
   app.dmSize = sizeof(DEVMODEW);
   app.dmFields = DM_PAPERWIDTH | DM_PAPERLENGTH | DM_ORIENTATION;
-  app.dmPaperWidth = 1015;
-  app.dmPaperLength = 503;
+  app.dmPaperWidth = 305;
+  app.dmPaperLength = 253;
   app.dmOrientation = DMORIENT_PORTRAIT;
+  size_t size = 0;
+  ASSERT_TRUE(Build(&app, size));  // the margins of this paper
+  const RECT m = dev_->PaperMargins;
+  app.dmPaperWidth = static_cast<short>(305 + (m.left + m.right) / 10);
+  app.dmPaperLength = static_cast<short>(253 + (m.top + m.bottom) / 10);
   int sizes[2][2] = {};
   for (int round : {0, 1}) {
     dev_->pPrnProp->bRoundPageSizeUp = round;
-    size_t size = 0;
+    ASSERT_TRUE(printer_.StoreText(u"bRoundPageSizeUp", round ? u"1" : u"0"));  // also when the build reads it
     auto block = Build(&app, size);
     ASSERT_TRUE(block);
     const BYTE* gi = block.get() + kPublicSize + kGdiInfoOffset;
@@ -152,14 +158,16 @@ TEST_F(GdiBlock, RoundingThePageSizeUpAddsAMillimetreToAPartOne) {
     sizes[round][1] = static_cast<int>(ReadLe(gi + kGiVertSize, 4));
   }
   const DEVMODEW* dm = DevModePublic(dev_->pDevMode.get());
-  const RECT& m = dev_->PaperMargins;
-  const int tenths[2] = {dm->dmPaperWidth - (m.left + m.right) / 10, dm->dmPaperLength - (m.top + m.bottom) / 10};
+  ASSERT_EQ(dm->dmPaperWidth, app.dmPaperWidth);
+  ASSERT_EQ(dm->dmPaperLength, app.dmPaperLength);
+  const RECT& used = dev_->PaperMargins;
+  const int tenths[2] = {dm->dmPaperWidth - (used.left + used.right) / 10, dm->dmPaperLength - (used.top + used.bottom) / 10};
   for (int axis = 0; axis < 2; ++axis) {
     SCOPED_TRACE(axis);
+    EXPECT_NE(tenths[axis] % 10, 0);
     EXPECT_EQ(sizes[0][axis], tenths[axis] / 10);
     EXPECT_EQ(sizes[1][axis], (tenths[axis] + 9) / 10);
   }
-  EXPECT_TRUE(tenths[0] % 10 != 0 || tenths[1] % 10 != 0);  // at least one axis shows the rounding
 }
 
 // What the printer's settings and collections put into the block, each at its place: the

@@ -4,20 +4,11 @@
 #include "dialogs/DrvBarcodeFontsDlg.h"
 #include "dialogs/DrvCounterFontsDlg.h"
 #include "dialogs/DrvDateFontsDlg.h"
+#include "dialogs/DrvFontCartridgesDlg.h"
 #include "dialogs/DrvFontMappingDlg.h"
 #include "dialogs/DrvLabelAdjust.h"
+#include "dialogs/DrvSoftFontsDlg.h"
 #include "dialogs/SeparatorPageDlg.h"
-#include "util/MsgBox.h"
-
-namespace {
-
-// A dialog this build does not have yet: the user is told, nothing changes.
-INT_PTR NotAvailable() {
-  CtlMsgBoxId(792);
-  return -1;
-}
-
-}  // namespace
 
 INT_PTR CDrvObjectDialogs::FontMapping(CDev* device, CWnd* parent, CPrnFontMaps& workingCopy) {
   CDrvFontMappingDlg dlg(device, parent);
@@ -26,8 +17,19 @@ INT_PTR CDrvObjectDialogs::FontMapping(CDev* device, CWnd* parent, CPrnFontMaps&
   if (result == IDOK) workingCopy = dlg.m_copy;
   return result;
 }
-INT_PTR CDrvObjectDialogs::FontCartridges(CDev*, CWnd*, CPrnFontCartridges&) { return NotAvailable(); }
-INT_PTR CDrvObjectDialogs::SoftFonts(CDev*, CWnd*, BOOL) { return NotAvailable(); }
+
+INT_PTR CDrvObjectDialogs::FontCartridges(CDev* device, CWnd* parent, CPrnFontCartridges& workingCopy) {
+  CDrvFontCartridgesDlg dlg(device, parent);
+  dlg.m_copy = workingCopy;
+  const INT_PTR result = dlg.DoModal();
+  if (result == IDOK) workingCopy = dlg.m_copy;
+  return result;
+}
+
+INT_PTR CDrvObjectDialogs::SoftFonts(CDev* device, CWnd* parent, BOOL trueTypeOnly) {
+  CDrvSoftFontsDlg dlg(device, trueTypeOnly, parent);
+  return dlg.DoModal();
+}
 
 INT_PTR CDrvObjectDialogs::BarcodeFonts(CDev* device, CWnd* parent) {
   CDrvBarcodeFontsDlg dlg(device, parent);

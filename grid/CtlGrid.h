@@ -283,8 +283,12 @@ class CCtlGrid : public CWnd, public CCtlChainHolder {
   // Whether a line can show at all (a fixed one, or one that starts inside the client area).
   bool RowShown(int row) const;
   bool ColShown(int col) const;
-  // Keeps the focus and edit cells inside the grid after lines went away.
+  // Keeps the focus cell inside the grid after lines went away.
   void KeepCellsInside();
+  // Rows (or columns) inserted or deleted from row (col) on move the edited cell or take it away:
+  // its editor closes first, while the cell and the variable it edits are still there. -1 leaves
+  // a direction alone.
+  void CloseEditorFrom(int row, int col);
   void Rescroll() { ScrollTo(-1, -1); }
   RECT ClientRect() const;
   // The tracking loop of a border drag; FALSE when cancelled. pt receives the last point.
@@ -322,6 +326,8 @@ class CCtlGrid : public CWnd, public CCtlChainHolder {
   // The font cache's hash and key comparison.
   static DWORD HashFontKey(const LOGFONTW& lf);
   static BOOL CompareFontKeys(const LOGFONTW& a, const LOGFONTW& b);
+  // What a cell shows as text: its handler's text for a bound value, else its own text.
+  CStringW GetShownText(int row, int col) const;
   // Visible cells as the picture of a window describes them (row, column, text, rectangle).
   std::string DescribeVisibleCells() const;
 };

@@ -187,9 +187,8 @@ void CDrvPropertyPage::OnInstallCartridge() {
   ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
   if (!GetOpenFileNameW(&ofn)) return;
   const CStringW chosen(file);
-  CFileName parts;
-  parts = chosen;
-  CStringW name = parts.GetName() + parts.GetExt();
+  // The file name as the dialog gives it: after the last separator, '\\' or '/'.
+  CStringW name = ofn.nFileOffset < chosen.GetLength() ? chosen.Mid(ofn.nFileOffset) : chosen;
   name.MakeUpper();
   if (!DrvIsCartridgeFileName(name, prefix, devType)) {
     CtlMsgBoxId(535, name.GetString());

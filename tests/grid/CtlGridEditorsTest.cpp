@@ -3,6 +3,7 @@
 // text dialog, the colour and file dialogs, and the property grid.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <thread>
 
@@ -22,6 +23,35 @@ CStringW FormatWith(INT_PTR type, CCtlVal v, const SCtlGridSpec& s) {
   CStringW text;
   CtlGridBuiltinHandler(type)->Format(v, &text, s);
   return text;
+}
+
+// Presses and releases an editor's drop-down button, so that its list opens and tracks on its
+// own, then clicks the list's entry item.
+void PickFromList(CWnd* editor, const CCtlGridButtonHelper& drop, CCtlGridComboListBox* list, int item) {
+  const RECT b = drop.rcButton;
+  const POINT press = Screen(*editor, (b.left + b.right) / 2, (b.top + b.bottom) / 2);
+  QvInjectMouse(WM_LBUTTONDOWN, press);
+  QvInjectMouse(WM_LBUTTONUP, press);
+  QvScriptIdle([list, item] {
+    ASSERT_TRUE(list->IsWindowVisible());
+    RECT r{};
+    list->GetItemRect(item, &r);
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    list->ClientToScreen(&p);
+    QvInjectMouse(WM_LBUTTONDOWN, p);
+    QvInjectMouse(WM_LBUTTONUP, p);
+  });
+  Pump();
+  QvClearIdleScript();
+}
+
+// Opens the editor of a cell with F2 (the grid taking the focus first); null unless it is a T.
+template <class T>
+T* OpenEditor(CCtlGrid& g, int row, int col) {
+  g.SetFocus();
+  g.SetFocusCell(row, col);
+  Key(VK_F2);
+  return dynamic_cast<T*>(g.GetEditor());
 }
 
 using Handlers = GridFixture;
@@ -102,10 +132,7 @@ TEST_F(Handlers, ACheckCellTogglesWithSpaceAndClickAndPaintsItsThirdStateIndeter
   const CCtlVal v1(&on);
   g.SetCellValue(1, 1, &v1);
   g.SetCellValue(2, 1, &v3);
-  g.SetFocus();
-  g.SetFocusCell(1, 1);
-  Key(VK_F2);
-  auto* box = dynamic_cast<CCtlGridCheckBox*>(g.GetEditor());
+  auto* box = OpenEditor<CCtlGridCheckBox>(g, 1, 1);
   ASSERT_NE(box, nullptr);
   Key(VK_SPACE);
   EXPECT_EQ(on, 1);
@@ -211,31 +238,13 @@ TEST_F(Handlers, TheDropDownEditorOpensItsListAndAClickPicksAnEntry) {
   const CCtlVal v(&method);
   g.SetColHandler(1, Spec(3, 1, kMethods));
   g.SetCellValue(1, 1, &v);
-  g.SetFocus();
-  g.SetFocusCell(1, 1);
-  Key(VK_F2);
-  auto* editor = dynamic_cast<CCtlGridStatBase*>(g.GetEditor());
+  auto* editor = OpenEditor<CCtlGridStatBase>(g, 1, 1);
   ASSERT_NE(editor, nullptr);
   ASSERT_NE(editor->pList, nullptr);
   EXPECT_EQ(editor->pList->GetCount(), 2);
   EXPECT_EQ(editor->pList->GetCurSel(), 0);
   // Press and release on the drop-down button; the list stays open; a click on the second entry.
-  const RECT b = editor->btnDrop.rcButton;
-  POINT press{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
-  editor->ClientToScreen(&press);
-  QvInjectMouse(WM_LBUTTONDOWN, press);
-  QvInjectMouse(WM_LBUTTONUP, press);
-  QvScriptIdle([editor] {
-    ASSERT_TRUE(editor->pList->IsWindowVisible());
-    RECT item{};
-    editor->pList->GetItemRect(1, &item);
-    POINT p{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
-    editor->pList->ClientToScreen(&p);
-    QvInjectMouse(WM_LBUTTONDOWN, p);
-    QvInjectMouse(WM_LBUTTONUP, p);
-  });
-  Pump();
-  QvClearIdleScript();
+  PickFromList(editor, editor->btnDrop, editor->pList, 1);
   EXPECT_EQ(method, 1);
   EXPECT_FALSE(editor->pList->IsWindowVisible());
   // Accepting the list with nothing chosen leaves the value as it was.
@@ -243,6 +252,8 @@ TEST_F(Handlers, TheDropDownEditorOpensItsListAndAClickPicksAnEntry) {
   editor->pList->CloseUp(TRUE);
   EXPECT_EQ(method, 1);
   // A click outside the open list closes it without a choice.
+  const RECT b = editor->btnDrop.rcButton;
+  const POINT press = Screen(*editor, (b.left + b.right) / 2, (b.top + b.bottom) / 2);
   QvInjectMouse(WM_LBUTTONDOWN, press);
   QvInjectMouse(WM_LBUTTONUP, press);
   QvScriptIdle([&] {
@@ -270,10 +281,7 @@ TEST_F(Handlers, TheEditDropDownEditorPicksAndTakesTypedEntries) {
   g.SetColHandler(2, Spec(7, 1, kMedia, reinterpret_cast<INT_PTR>(&table)));
   g.SetCellValue(1, 1, &vm);
   g.SetCellValue(1, 2, &vc);
-  g.SetFocus();
-  g.SetFocusCell(1, 1);
-  Key(VK_F2);
-  auto* editor = dynamic_cast<CCtlGridEditBase*>(g.GetEditor());
+  auto* editor = OpenEditor<CCtlGridEditBase>(g, 1, 1);
   ASSERT_NE(editor, nullptr);
   ASSERT_NE(editor->pEdit, nullptr);
   ASSERT_NE(editor->pList, nullptr);
@@ -281,22 +289,7 @@ TEST_F(Handlers, TheEditDropDownEditorPicksAndTakesTypedEntries) {
   EXPECT_FALSE(IsRectEmpty(&editor->btnDrop.rcButton));
   EXPECT_EQ(editor->pList->GetCount(), 3);
   EXPECT_EQ(editor->pList->GetCurSel(), 0);  // the entry whose text the value holds
-  const RECT b = editor->btnDrop.rcButton;
-  POINT press{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
-  editor->ClientToScreen(&press);
-  QvInjectMouse(WM_LBUTTONDOWN, press);
-  QvInjectMouse(WM_LBUTTONUP, press);
-  QvScriptIdle([editor] {
-    ASSERT_TRUE(editor->pList->IsWindowVisible());
-    RECT item{};
-    editor->pList->GetItemRect(2, &item);
-    POINT p{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
-    editor->pList->ClientToScreen(&p);
-    QvInjectMouse(WM_LBUTTONDOWN, p);
-    QvInjectMouse(WM_LBUTTONUP, p);
-  });
-  Pump();
-  QvClearIdleScript();
+  PickFromList(editor, editor->btnDrop, editor->pList, 2);
   EXPECT_EQ(medium, u"Labels with marks");
   EXPECT_EQ(CtlWindowText(editor->pEdit->m_hWnd), u"Labels with marks");
   EXPECT_FALSE(editor->pList->IsWindowVisible());
@@ -324,10 +317,7 @@ TEST_F(Handlers, TheDialogEditorsTextDialogChangesTheTextAndEscPutsItBack) {
   const CCtlVal v(&note);
   g.SetColHandler(1, Spec(8));
   g.SetCellValue(1, 1, &v);
-  g.SetFocus();
-  g.SetFocusCell(1, 1);
-  Key(VK_F2);
-  auto* editor = dynamic_cast<CCtlGridEditBase*>(g.GetEditor());
+  auto* editor = OpenEditor<CCtlGridEditBase>(g, 1, 1);
   ASSERT_NE(editor, nullptr);
   ASSERT_NE(editor->pEdit, nullptr);
   EXPECT_TRUE(IsRectEmpty(&editor->btnDrop.rcButton));
@@ -498,22 +488,50 @@ TEST_F(Handlers, TheButtonCellShowsNoMessageBox) {
   EXPECT_EQ(value, 3);
 }
 
-// An editor on a row that is deleted closes; the focus cell moves to a row that is left.
-TEST_F(Handlers, DeletingTheEditedRowClosesItsEditor) {
+// Lines inserted or deleted at or before the edited cell close its editor first (it would
+// otherwise stay on a cell that went away, or over another cell); lines after it leave it open.
+// A focus cell left outside the grid moves to a cell that is left.
+TEST_F(Handlers, LinesGoingAtOrBeforeTheEditedCellCloseItsEditor) {
+  enum Op { kDeleteRow, kInsertRow, kDeleteCol, kInsertCol };
+  struct Case {
+    Op op;
+    int at;
+    bool open;
+  };
+  const Case cases[] = {{kDeleteRow, 3, false}, {kDeleteRow, 1, false}, {kDeleteRow, 4, true}, {kInsertRow, 3, false},
+                        {kInsertRow, 4, true},  {kDeleteCol, 1, false}, {kDeleteCol, 2, true}, {kInsertCol, 0, false},
+                        {kInsertCol, 2, true}};
+  std::array<CStringW, 6> texts;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.op << " at " << c.at);
+    CCtlGrid g;
+    ASSERT_TRUE(Place(host, g, 300, 100));
+    Fill(g, 6, 3, 80, 20);
+    g.SetColHandler(1, Spec(1));
+    for (int r = 1; r < 6; ++r) {
+      const CCtlVal v(&texts[static_cast<size_t>(r)]);
+      g.SetCellValue(r, 1, &v);
+    }
+    g.SetFocus();
+    g.SetFocusCell(3, 1);
+    Key(VK_F2);
+    ASSERT_TRUE(g.IsEditing());
+    switch (c.op) {
+      case kDeleteRow: g.DeleteRows(c.at, 1); break;
+      case kInsertRow: g.InsertRows(c.at, 1); break;
+      case kDeleteCol: g.DeleteCols(c.at, 1); break;
+      case kInsertCol: g.InsertCols(c.at, 1); break;
+    }
+    EXPECT_EQ(g.IsEditing() != FALSE, c.open);
+    g.DestroyWindow();
+  }
   CCtlGrid g;
   ASSERT_TRUE(Place(host, g, 300, 100));
   Fill(g, 4, 2, 100, 20);
-  CStringW text = u"x";
-  const CCtlVal v(&text);
-  g.SetColHandler(1, Spec(1));
-  g.SetCellValue(3, 1, &v);
-  g.SetFocus();
   g.SetFocusCell(3, 1);
-  Key(VK_F2);
-  ASSERT_TRUE(g.IsEditing());
   g.DeleteRows(2, 2);
-  EXPECT_FALSE(g.IsEditing());
   EXPECT_EQ(g.GetFocusCell(), CPoint(1, 1));
+  g.SetFocus();
   Key(VK_F2);  // the focus cell has no value: nothing opens, nothing breaks
   EXPECT_FALSE(g.IsEditing());
 }

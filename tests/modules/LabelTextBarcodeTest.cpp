@@ -689,7 +689,9 @@ TEST_F(LabelEndToEnd, PrinterObjectsMadeInTheSheetsDialogsReachTheLabels) {
     EXPECT_EQ(Qvprint({"get", "Shop"}, &out), 0) << out;
     return out;
   };
-  // Cancel in each dialog, after a change: nothing of it reaches the printer data.
+  // Cancel in each dialog, after a change: nothing of it reaches the printer data (the sheet's
+  // own OK writes the printer's settings: they are written once first).
+  pages({"--apply"});
   const std::string untouched = data();
   pages({"--press", "212", "--press", "103", "--set", "102=Ship128", "--ok", "--cancel", "--apply"});
   pages({"--press", "260", "--press", "102", "--set", "101=Stamp", "--ok", "--cancel", "--apply"});

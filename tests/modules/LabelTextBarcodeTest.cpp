@@ -274,6 +274,36 @@ TEST(LabelTextBarcode, TextRecordsCarryTheFontScaleAndGlyphs) {
   EXPECT_EQ(h.CellBox[3], 40 + 36);
 }
 
+// A face the printer has no device font of prints in the device font the printer substitutes
+// for it, or, when it names a counter font, as that counter (kind 5) in the counter's device
+// font; a face known nowhere is refused.
+TEST(LabelTextBarcode, SubstitutedFacesAndCounterFontsPrintInTheirDeviceFonts) {
+  grx::SRenderOptions o = TestOptions();
+  o.FontSubstitutions = {{u"Times", 0}, {u"Arial", 2}, {u"Broken", 7}};
+  o.CounterFonts = {{u"Tally", u"ZPL D", 1, 1}, {u"Serial", u"zpl 0", -3, 5}};
+  const struct {
+    const char* font;
+    int index, kind, counter;
+  } cases[] = {{"arial", 2, 0, 0}, {"Times", 0, 0, 0}, {"Serial", 1, 5, 1}, {"ZPL 0", 1, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.font);
+    const auto label = Parse(Label(std::string(R"({"kind": "text", "font": ")") + c.font +
+                                   R"(", "x_mm": 10, "y_mm": 5, "height_mm": 4, "text": "0001"})"));
+    std::vector<STextRecordBody> texts;
+    for (const auto& r : grxtest::SplitStream(label.Render(o)))
+      if (r.nCommand == DRVOUT_TEXTOUT) texts.push_back(*DecodeTextRecord(r.Body));
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].Header.nFontIndex, c.index);
+    EXPECT_EQ(texts[0].Header.nKind, c.kind);
+    EXPECT_EQ(texts[0].Header.nCounterFont, c.counter);
+  }
+  for (const char* font : {"Broken", "Courier"}) {
+    const auto label = Parse(Label(std::string(R"({"kind": "text", "font": ")") + font +
+                                   R"(", "x_mm": 10, "y_mm": 5, "height_mm": 4, "text": "x"})"));
+    EXPECT_THROW(label.Render(o), grx::CGrxError) << font;
+  }
+}
+
 // For every turn and both kinds of font, the run the device prints has its box exactly where
 // the description puts the text's top-left corner, and the text as written.
 TEST(LabelTextBarcode, DeviceLaysTextOutWhereTheDescriptionPutsIt) {

@@ -5,13 +5,14 @@
 #include "dialogs/DrvCounterFontsDlg.h"
 #include "dialogs/DrvCustomCodeDlg.h"
 #include "dialogs/DrvDateFontsDlg.h"
+#include "dialogs/DrvFontCartridgesDlg.h"
 #include "dialogs/DrvFontMappingDlg.h"
 #include "dialogs/DrvLabelAdjust.h"
 #include "dialogs/DrvMediaDatabaseDlg.h"
+#include "dialogs/DrvSoftFontsDlg.h"
 #include "dialogs/DrvTailorCodesDlg.h"
 #include "dialogs/SelectProfileDlg.h"
 #include "dialogs/SeparatorPageDlg.h"
-#include "util/MsgBox.h"
 
 namespace {
 
@@ -24,20 +25,22 @@ INT_PTR RunOnCopy(TDlg& dlg, T& dialogsCopy, T& callersCopy) {
   return result;
 }
 
-// A dialog this build does not have yet: the user is told, nothing changes.
-INT_PTR NotAvailable() {
-  CtlMsgBoxId(792);
-  return -1;
-}
-
 }  // namespace
 
 INT_PTR CDrvObjectDialogs::FontMapping(CDev* device, CWnd* parent, CPrnFontMaps& workingCopy) {
   CDrvFontMappingDlg dlg(device, parent);
   return RunOnCopy(dlg, dlg.m_copy, workingCopy);
 }
-INT_PTR CDrvObjectDialogs::FontCartridges(CDev*, CWnd*, CPrnFontCartridges&) { return NotAvailable(); }
-INT_PTR CDrvObjectDialogs::SoftFonts(CDev*, CWnd*, BOOL) { return NotAvailable(); }
+
+INT_PTR CDrvObjectDialogs::FontCartridges(CDev* device, CWnd* parent, CPrnFontCartridges& workingCopy) {
+  CDrvFontCartridgesDlg dlg(device, parent);
+  return RunOnCopy(dlg, dlg.m_copy, workingCopy);
+}
+
+INT_PTR CDrvObjectDialogs::SoftFonts(CDev* device, CWnd* parent, BOOL trueTypeOnly) {
+  CDrvSoftFontsDlg dlg(device, trueTypeOnly, parent);
+  return dlg.DoModal();
+}
 
 INT_PTR CDrvObjectDialogs::BarcodeFonts(CDev* device, CWnd* parent) {
   CDrvBarcodeFontsDlg dlg(device, parent);

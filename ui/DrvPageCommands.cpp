@@ -43,12 +43,24 @@ IDrvObjectDialogs* CDrvPropertyPage::ObjectDialogs() {
 
 void CDrvPropertyPage::RefuseCommand() { CtlMsgBoxId(kNotAvailableMessage); }
 
+// A notice that names no control: the page validates and reloads, and the sheet's Apply enables.
+void CDrvPropertyPage::NoticeCommandChange() {
+  if (m_hWnd) SendMessage(WM_CTL_DATACHANGED, 0, 0);
+}
+
+void CDrvPropertyPage::FontsChanged() {
+  m_pDevice->FreeFontDatabase();
+  NoticeCommandChange();
+}
+
 void CDrvPropertyPage::OnFontMapping() {
   IDrvObjectDialogs* dialogs = ObjectDialogs();
   if (!dialogs) return;
   CPrnFontMaps copy;
   copy = m_pDevice->pPrnProp->FontMaps;
-  if (dialogs->FontMapping(m_pDevice, this, copy) == IDOK) m_pDevice->pPrnProp->FontMaps = copy;
+  if (dialogs->FontMapping(m_pDevice, this, copy) != IDOK) return;
+  m_pDevice->pPrnProp->FontMaps = copy;
+  NoticeCommandChange();
 }
 
 void CDrvPropertyPage::OnFontCartridges() {
@@ -58,39 +70,42 @@ void CDrvPropertyPage::OnFontCartridges() {
   copy = m_pDevice->pPrnProp->FontCarts;
   if (dialogs->FontCartridges(m_pDevice, this, copy) != IDOK) return;
   m_pDevice->pPrnProp->FontCarts = copy;
-  m_pDevice->FreeFontDatabase();
+  FontsChanged();
 }
 
 void CDrvPropertyPage::OnSoftFonts() {
   IDrvObjectDialogs* dialogs = ObjectDialogs();
   if (dialogs && dialogs->SoftFonts(m_pDevice, this, m_pDevice->pModel->bTrueTypeSoftFontsOnly) == IDOK)
-    m_pDevice->FreeFontDatabase();
+    FontsChanged();
 }
 
 void CDrvPropertyPage::OnBarcodeFonts() {
   IDrvObjectDialogs* dialogs = ObjectDialogs();
-  if (dialogs && dialogs->BarcodeFonts(m_pDevice, this) == IDOK) m_pDevice->FreeFontDatabase();
+  if (dialogs && dialogs->BarcodeFonts(m_pDevice, this) == IDOK) FontsChanged();
 }
 
 void CDrvPropertyPage::OnCounterFonts() {
   IDrvObjectDialogs* dialogs = ObjectDialogs();
-  if (dialogs && dialogs->CounterFonts(m_pDevice, this) == IDOK) m_pDevice->FreeFontDatabase();
+  if (dialogs && dialogs->CounterFonts(m_pDevice, this) == IDOK) FontsChanged();
 }
 
 void CDrvPropertyPage::OnDateFonts() {
   IDrvObjectDialogs* dialogs = ObjectDialogs();
-  if (dialogs && dialogs->DateFonts(m_pDevice, this) == IDOK) m_pDevice->FreeFontDatabase();
+  if (dialogs && dialogs->DateFonts(m_pDevice, this) == IDOK) FontsChanged();
 }
 
 void CDrvPropertyPage::OnLabelAdjust() {
-  if (IDrvObjectDialogs* dialogs = ObjectDialogs()) dialogs->LabelAdjust(m_pDevice, this);
+  IDrvObjectDialogs* dialogs = ObjectDialogs();
+  if (dialogs && dialogs->LabelAdjust(m_pDevice, this) == IDOK) NoticeCommandChange();
 }
 
 void CDrvPropertyPage::OnSeparatorPage() {
   IDrvObjectDialogs* dialogs = ObjectDialogs();
   if (!dialogs) return;
   CStringW path = m_pDevice->pPrnProp->SeparatorPage;
-  if (dialogs->SeparatorPage(m_pDevice, this, path) == IDOK) m_pDevice->pPrnProp->SeparatorPage = path;
+  if (dialogs->SeparatorPage(m_pDevice, this, path) != IDOK) return;
+  m_pDevice->pPrnProp->SeparatorPage = path;
+  NoticeCommandChange();
 }
 
 // The pictures and formats dialogs are not part of this build: their commands say so rather
@@ -221,9 +236,8 @@ void CDrvPropertyPage::OnInstallCartridge() {
   ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
   if (!GetOpenFileNameW(&ofn)) return;
   const CStringW chosen(file);
-  CFileName parts;
-  parts = chosen;
-  CStringW name = parts.GetName() + parts.GetExt();
+  // The file name as the dialog gives it: after the last separator, '\\' or '/'.
+  CStringW name = ofn.nFileOffset < chosen.GetLength() ? chosen.Mid(ofn.nFileOffset) : chosen;
   name.MakeUpper();
   if (!DrvIsCartridgeFileName(name, prefix, devType)) {
     CtlMsgBoxId(535, name.GetString());

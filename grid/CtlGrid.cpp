@@ -116,7 +116,7 @@ CCtlGrid::SLineDat CCtlGrid::MakeDefaultRow() const {
   d.nAlign = nDefAlign;
   d.lf = lfDefault;
   CopyColors(d.clr, clrDefault);
-  d.spec = defHandler;
+  d.args = defHandler;
   return d;
 }
 
@@ -468,29 +468,29 @@ void CCtlGrid::InitFixedColors(COLORREF* out) const {
 
 // ---- Handlers ----
 
-INT_PTR CCtlGrid::SpecOut(const SCtlGridSpec& s, INT_PTR* p1, INT_PTR* p2, INT_PTR* p3, INT_PTR* p4, INT_PTR* p5) {
+INT_PTR CCtlGrid::ArgsOut(const SCtlGridHandlerArgs& s, INT_PTR* p1, INT_PTR* p2, INT_PTR* p3, INT_PTR* p4, INT_PTR* p5) {
   INT_PTR* outs[5] = {p1, p2, p3, p4, p5};
   for (int i = 0; i < 5; ++i)
     if (outs[i]) *outs[i] = s.v[i + 1];
   return s.v[0];
 }
 
-void CCtlGrid::SetRowHandler(int row, const SCtlGridSpec& spec) {
-  if (SLineDat* r = Row(row)) r->spec = spec;
+void CCtlGrid::SetRowHandler(int row, const SCtlGridHandlerArgs& args) {
+  if (SLineDat* r = Row(row)) r->args = args;
 }
-void CCtlGrid::SetColHandler(int col, const SCtlGridSpec& spec) {
-  if (SLineDat* c = Col(col)) c->spec = spec;
+void CCtlGrid::SetColHandler(int col, const SCtlGridHandlerArgs& args) {
+  if (SLineDat* c = Col(col)) c->args = args;
 }
 INT_PTR CCtlGrid::GetDefaultHandler(INT_PTR* p1, INT_PTR* p2, INT_PTR* p3, INT_PTR* p4, INT_PTR* p5) const {
-  return SpecOut(defHandler, p1, p2, p3, p4, p5);
+  return ArgsOut(defHandler, p1, p2, p3, p4, p5);
 }
 INT_PTR CCtlGrid::GetRowHandler(int row, INT_PTR* p1, INT_PTR* p2, INT_PTR* p3, INT_PTR* p4, INT_PTR* p5) const {
   const SLineDat* r = Row(row);
-  return r ? SpecOut(r->spec, p1, p2, p3, p4, p5) : 0;
+  return r ? ArgsOut(r->args, p1, p2, p3, p4, p5) : 0;
 }
 INT_PTR CCtlGrid::GetColHandler(int col, INT_PTR* p1, INT_PTR* p2, INT_PTR* p3, INT_PTR* p4, INT_PTR* p5) const {
   const SLineDat* c = Col(col);
-  return c ? SpecOut(c->spec, p1, p2, p3, p4, p5) : 0;
+  return c ? ArgsOut(c->args, p1, p2, p3, p4, p5) : 0;
 }
 INT_PTR CCtlGrid::GetCellHandler(int row, int col, INT_PTR* p1, INT_PTR* p2, INT_PTR* p3, INT_PTR* p4,
                                  INT_PTR* p5) const {

@@ -239,19 +239,19 @@ RECT CCtlGrid::DrawCellFrame(int row, int col, HDC hdc, RECT cell, BOOL bFocusCe
 }
 
 void CCtlGrid::DrawCellContent(int row, int col, HDC hdc, const RECT* content, BOOL bFocusCell, BOOL bHasFocus) {
-  SCtlGridSpec spec;
-  spec.v[0] = GetCellHandler(row, col, &spec.v[1], &spec.v[2], &spec.v[3], &spec.v[4], &spec.v[5]);
+  SCtlGridHandlerArgs args;
+  args.v[0] = GetCellHandler(row, col, &args.v[1], &args.v[2], &args.v[3], &args.v[4], &args.v[5]);
   const int align = GetCellAlign(row, col);
   COLORREF clr[8];
   GetDrawColors(row, col, clr);
   LOGFONTW lf{};
   GetCellFont(row, col, &lf);
   SelectCachedFont(hdc, &lf);
-  if (spec.v[0] != 0) {
+  if (args.v[0] != 0) {
     const CCtlVal val = GetCellValue(row, col, FALSE);
     if (val.IsBound()) {
       RECT r = *content;
-      GetHandler(spec.v[0])->Draw(this, val, hdc, &r, clr, align, bFocusCell, bHasFocus, spec);
+      GetHandler(args.v[0])->Draw(this, val, hdc, &r, clr, align, bFocusCell, bHasFocus, args);
       return;
     }
   }
@@ -432,10 +432,10 @@ LRESULT CCtlGrid::OnSizeMsg(WPARAM, LPARAM) {
 // ---- Description for pictures ----
 
 CStringW CCtlGrid::GetShownText(int row, int col) const {
-  SCtlGridSpec spec;
-  spec.v[0] = GetCellHandler(row, col, &spec.v[1], &spec.v[2], &spec.v[3], &spec.v[4], &spec.v[5]);
+  SCtlGridHandlerArgs args;
+  args.v[0] = GetCellHandler(row, col, &args.v[1], &args.v[2], &args.v[3], &args.v[4], &args.v[5]);
   const CCtlVal val = GetCellValue(row, col, FALSE);
-  if (spec.v[0] != 0 && val.IsBound()) return const_cast<CCtlGrid*>(this)->GetHandler(spec.v[0])->ShownText(val, spec);
+  if (args.v[0] != 0 && val.IsBound()) return const_cast<CCtlGrid*>(this)->GetHandler(args.v[0])->ShownText(val, args);
   return GetCellText(row, col);
 }
 

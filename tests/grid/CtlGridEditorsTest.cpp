@@ -19,7 +19,7 @@ namespace {
 constexpr INT_PTR kMethods = 900;  // "|Direct thermal|Thermal transfer"
 constexpr INT_PTR kMedia = 901;    // "|Continuous|Labels with gaps|Labels with marks"
 
-CStringW FormatWith(INT_PTR type, CCtlVal v, const SCtlGridSpec& s) {
+CStringW FormatWith(INT_PTR type, CCtlVal v, const SCtlGridHandlerArgs& s) {
   CStringW text;
   CtlGridBuiltinHandler(type)->Format(v, &text, s);
   return text;
@@ -75,12 +75,12 @@ TEST_F(Handlers, ListsFormatTheirEntryReadOnlyOnesClampingEditOnesShowingTheNumb
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.value << " type " << c.type);
     int n = c.value;
-    EXPECT_EQ(FormatWith(c.type, CCtlVal(&n), Spec(c.type, 1, kMedia, reinterpret_cast<INT_PTR>(c.table))), c.text);
+    EXPECT_EQ(FormatWith(c.type, CCtlVal(&n), HandlerArgs(c.type, 1, kMedia, reinterpret_cast<INT_PTR>(c.table))), c.text);
   }
   // Text mode, or no entries: the value itself.
   int n = 1;
-  EXPECT_EQ(FormatWith(3, CCtlVal(&n), Spec(3, 0, kMedia)), u"1");
-  EXPECT_EQ(FormatWith(3, CCtlVal(&n), Spec(3, 1, 0)), u"1");
+  EXPECT_EQ(FormatWith(3, CCtlVal(&n), HandlerArgs(3, 0, kMedia)), u"1");
+  EXPECT_EQ(FormatWith(3, CCtlVal(&n), HandlerArgs(3, 1, 0)), u"1");
 }
 
 // The colour of a cell: a table colour shows its swatch alone, any other its components in the
@@ -89,7 +89,7 @@ TEST_F(Handlers, ColoursShowTheirSwatchAndTheirComponents) {
   CCtlGrid g;
   ASSERT_TRUE(Place(host, g, 300, 100, 0));
   Fill(g, 5, 2, 120, 20);
-  g.SetColHandler(1, Spec(4));
+  g.SetColHandler(1, HandlerArgs(4));
   DWORD colours[] = {0x000080, 0x123456, 0x818080, 0x807F7F};
   for (int r = 1; r <= 4; ++r) {
     const CCtlVal v(&colours[r - 1]);
@@ -111,7 +111,7 @@ TEST_F(Handlers, ColoursShowTheirSwatchAndTheirComponents) {
 class CRecordingCheckBox : public CCtlGridCheckBoxHandler {
  public:
   void Draw(CCtlGrid* g, CCtlVal v, HDC hdc, RECT* r, const COLORREF* c, int a, BOOL f, BOOL h,
-            const SCtlGridSpec& s) override {
+            const SCtlGridHandlerArgs& s) override {
     indeterminate.push_back(v.IsEmptyVariant() != FALSE);
     CCtlGridCheckBoxHandler::Draw(g, v, hdc, r, c, a, f, h, s);
   }
@@ -123,7 +123,7 @@ TEST_F(Handlers, ACheckCellTogglesWithSpaceAndClickAndPaintsItsThirdStateIndeter
   ASSERT_TRUE(Place(host, g, 300, 100));
   Fill(g, 3, 2, 100, 20);
   CRecordingCheckBox handler;
-  g.SetColHandler(1, Spec(reinterpret_cast<INT_PTR>(&handler)));
+  g.SetColHandler(1, HandlerArgs(reinterpret_cast<INT_PTR>(&handler)));
   CCtlVariant third;  // empty: the third state
   CCtlVal v3;
   v3.nType = CTL_VT_VARIANT;
@@ -189,7 +189,7 @@ TEST_F(Handlers, EachCheckStateShowsItsOwnImageOfTheStrip) {
   CCtlGrid g;
   ASSERT_TRUE(Place(host, g, 300, 100, 0));
   Fill(g, 4, 2, 100, 20);
-  g.SetColHandler(1, Spec(2));
+  g.SetColHandler(1, HandlerArgs(2));
   int clear = 0, ticked = 1;
   CCtlVariant third;
   CCtlVal v3;
@@ -236,7 +236,7 @@ TEST_F(Handlers, TheDropDownEditorOpensItsListAndAClickPicksAnEntry) {
   Fill(g, 3, 2, 150, 20);
   int method = 0;
   const CCtlVal v(&method);
-  g.SetColHandler(1, Spec(3, 1, kMethods));
+  g.SetColHandler(1, HandlerArgs(3, 1, kMethods));
   g.SetCellValue(1, 1, &v);
   auto* editor = OpenEditor<CCtlGridStatBase>(g, 1, 1);
   ASSERT_NE(editor, nullptr);
@@ -277,8 +277,8 @@ TEST_F(Handlers, TheEditDropDownEditorPicksAndTakesTypedEntries) {
   CStringW medium = u"Continuous";
   int code = 10;
   const CCtlVal vm(&medium), vc(&code);
-  g.SetColHandler(1, Spec(7, 0, kMedia));
-  g.SetColHandler(2, Spec(7, 1, kMedia, reinterpret_cast<INT_PTR>(&table)));
+  g.SetColHandler(1, HandlerArgs(7, 0, kMedia));
+  g.SetColHandler(2, HandlerArgs(7, 1, kMedia, reinterpret_cast<INT_PTR>(&table)));
   g.SetCellValue(1, 1, &vm);
   g.SetCellValue(1, 2, &vc);
   auto* editor = OpenEditor<CCtlGridEditBase>(g, 1, 1);
@@ -315,7 +315,7 @@ TEST_F(Handlers, TheDialogEditorsTextDialogChangesTheTextAndEscPutsItBack) {
   Fill(g, 3, 2, 150, 20);
   CStringW note = u"first";
   const CCtlVal v(&note);
-  g.SetColHandler(1, Spec(8));
+  g.SetColHandler(1, HandlerArgs(8));
   g.SetCellValue(1, 1, &v);
   auto* editor = OpenEditor<CCtlGridEditBase>(g, 1, 1);
   ASSERT_NE(editor, nullptr);
@@ -361,10 +361,10 @@ TEST_F(Handlers, TheFileAndColourDialogsStoreWhatIsChosenAndCancelKeepsTheValue)
   const CCtlVal vp(&path), vc(&colour);
   CStringW saved = u"old.json";
   const CCtlVal vs(&saved);
-  g.SetColHandler(1, Spec(9, 0, 0, 0, 902, 903));
-  g.SetColHandler(2, Spec(4));
+  g.SetColHandler(1, HandlerArgs(9, 0, 0, 0, 902, 903));
+  g.SetColHandler(2, HandlerArgs(4));
   // A save dialog (spec1 non-zero) with its flags, no filter and its own title.
-  g.SetColHandler(3, Spec(9, 1, reinterpret_cast<INT_PTR>(u"json"), OFN_OVERWRITEPROMPT));
+  g.SetColHandler(3, HandlerArgs(9, 1, reinterpret_cast<INT_PTR>(u"json"), OFN_OVERWRITEPROMPT));
   g.SetCellValue(1, 1, &vp);
   g.SetCellValue(1, 2, &vc);
   g.SetCellValue(1, 3, &vs);
@@ -478,7 +478,7 @@ TEST_F(Handlers, TheButtonCellShowsNoMessageBox) {
   Fill(g, 3, 2, 100, 20);
   int value = 3;
   const CCtlVal v(&value);
-  g.SetColHandler(1, Spec(6));
+  g.SetColHandler(1, HandlerArgs(6));
   g.SetCellValue(1, 1, &v);
   QvClearMessageBoxLog();
   Click(g, 150, 30);
@@ -507,7 +507,7 @@ TEST_F(Handlers, LinesGoingAtOrBeforeTheEditedCellCloseItsEditor) {
     CCtlGrid g;
     ASSERT_TRUE(Place(host, g, 300, 100));
     Fill(g, 6, 3, 80, 20);
-    g.SetColHandler(1, Spec(1));
+    g.SetColHandler(1, HandlerArgs(1));
     for (int r = 1; r < 6; ++r) {
       const CCtlVal v(&texts[static_cast<size_t>(r)]);
       g.SetCellValue(r, 1, &v);
@@ -549,11 +549,11 @@ TEST_F(Handlers, APropertyGridShowsNamesAndValuesInTwoColumns) {
   int darkness = 12;
   CStringW name = u"Printer";
   const CCtlVal vd(&darkness), vn(&name), unbound;
-  p.AddProperty(904u, &vn, Spec(1));
-  p.AddProperty(u"Darkness", &vd, Spec(1));
-  p.AddProperty(u"No handler", &vd, Spec(0));
-  p.AddProperty(u"Unbound", &unbound, Spec(1));
-  p.AddProperty(65000u, &vn, Spec(1));  // no such string: an empty name
+  p.AddProperty(904u, &vn, HandlerArgs(1));
+  p.AddProperty(u"Darkness", &vd, HandlerArgs(1));
+  p.AddProperty(u"No handler", &vd, HandlerArgs(0));
+  p.AddProperty(u"Unbound", &unbound, HandlerArgs(1));
+  p.AddProperty(65000u, &vn, HandlerArgs(1));  // no such string: an empty name
   p.UpdateScrollBars();
   p.InvalidateAll();
   EXPECT_EQ(p.GetCellText(0, 0), u"Printer name");

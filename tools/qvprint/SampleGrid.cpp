@@ -33,8 +33,8 @@ class CLibraryResources {
   HINSTANCE previous_;
 };
 
-SCtlGridSpec Spec(INT_PTR s0, INT_PTR s1 = 0, INT_PTR s2 = 0, INT_PTR s3 = 0, INT_PTR s4 = 0, INT_PTR s5 = 0) {
-  SCtlGridSpec s;
+SCtlGridHandlerArgs HandlerArgs(INT_PTR s0, INT_PTR s1 = 0, INT_PTR s2 = 0, INT_PTR s3 = 0, INT_PTR s4 = 0, INT_PTR s5 = 0) {
+  SCtlGridHandlerArgs s;
   s.v[0] = s0, s.v[1] = s1, s.v[2] = s2, s.v[3] = s3, s.v[4] = s4, s.v[5] = s5;
   return s;
 }
@@ -114,15 +114,15 @@ void FillGrid(CCtlGrid& g, SSampleValues& v) {
   g.AppendRows(kRows + 1);
   g.AppendCols(10);
   for (int c = 0; c < 10; ++c) g.SetCellText(0, c, heads[c]);
-  g.SetColHandler(1, Spec(1));
-  g.SetColHandler(2, Spec(2));
-  g.SetColHandler(3, Spec(3, 1, 900));
-  g.SetColHandler(4, Spec(4));
-  g.SetColHandler(5, Spec(5));
-  g.SetColHandler(6, Spec(6));
-  g.SetColHandler(7, Spec(7, 0, 901));
-  g.SetColHandler(8, Spec(8));
-  g.SetColHandler(9, Spec(9, 0, 0, 0, 902, 903));
+  g.SetColHandler(1, HandlerArgs(1));
+  g.SetColHandler(2, HandlerArgs(2));
+  g.SetColHandler(3, HandlerArgs(3, 1, 900));
+  g.SetColHandler(4, HandlerArgs(4));
+  g.SetColHandler(5, HandlerArgs(5));
+  g.SetColHandler(6, HandlerArgs(6));
+  g.SetColHandler(7, HandlerArgs(7, 0, 901));
+  g.SetColHandler(8, HandlerArgs(8));
+  g.SetColHandler(9, HandlerArgs(9, 0, 0, 0, 902, 903));
   g.SetColAlign(1, 1);
   g.SetColAlign(5, 1);
   g.SetColAlign(9, 1);
@@ -158,16 +158,16 @@ void FillProperties(CCtlPropertyGrid& p, SSampleValues& v) {
   UseFocusColours(p);
   const CCtlVal printer(&v.printer), darkness(&v.darkness), cutter(&v.cutter), method(&v.method),
       ribbon(&v.ribbon), comment(&v.comment), action(&v.action), medium(&v.medium), note(&v.note), file(&v.file);
-  p.AddProperty(904u, &printer, Spec(1));
-  p.AddProperty(905u, &darkness, Spec(1));
-  p.AddProperty(906u, &cutter, Spec(2));
-  p.AddProperty(911u, &method, Spec(3, 1, 900));
-  p.AddProperty(908u, &ribbon, Spec(4));
-  p.AddProperty(909u, &comment, Spec(5));
-  p.AddProperty(912u, &action, Spec(6));
-  p.AddProperty(907u, &medium, Spec(7, 1, 901));
-  p.AddProperty(u"Note", &note, Spec(8));
-  p.AddProperty(910u, &file, Spec(9, 0, 0, 0, 902, 903));
+  p.AddProperty(904u, &printer, HandlerArgs(1));
+  p.AddProperty(905u, &darkness, HandlerArgs(1));
+  p.AddProperty(906u, &cutter, HandlerArgs(2));
+  p.AddProperty(911u, &method, HandlerArgs(3, 1, 900));
+  p.AddProperty(908u, &ribbon, HandlerArgs(4));
+  p.AddProperty(909u, &comment, HandlerArgs(5));
+  p.AddProperty(912u, &action, HandlerArgs(6));
+  p.AddProperty(907u, &medium, HandlerArgs(7, 1, 901));
+  p.AddProperty(u"Note", &note, HandlerArgs(8));
+  p.AddProperty(910u, &file, HandlerArgs(9, 0, 0, 0, 902, 903));
 }
 
 // The size of a grid's window (its edge and vertical scroll bar) for a client area of w x h.

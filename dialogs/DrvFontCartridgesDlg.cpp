@@ -46,8 +46,7 @@ BOOL CDrvFontCartridgesDlg::CreateControls() {
       {&okButton, CCtlVal(), kDefButton, IDOK, PREF, 50, 999, P, T, 7, P, R, -7, S, T, 14, 63, 245},
       {&cancelButton, CCtlVal(), kButton, IDCANCEL, PREV, L, 0, PREV, B, 3, PREV, R, 0, S, T, 14, 64, 244},
   };
-  for (SCtlCreateDat& dat : dats)
-    if (!AddControl(dat)) return FALSE;
+  if (!AddControls(dats)) return FALSE;
   // The font list only shows; it and the description get the static edge.
   fontList.ModifyStyleEx(WS_EX_CLIENTEDGE, WS_EX_STATICEDGE);
   description.ModifyStyleEx(0, WS_EX_STATICEDGE);

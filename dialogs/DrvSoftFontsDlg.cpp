@@ -62,8 +62,7 @@ BOOL CDrvSoftFontsDlg::CreateControls() {
       {&cancelButton, CCtlVal(), kButton, IDCANCEL, PREF, 50, 999, NEXT, T, 0, NEXT, L, -7, NEXT, B, 0, 64, 244},
       {&okButton, CCtlVal(), kDefButton, IDOK, S, R, -50, S, B, -14, P, R, -7, P, B, -7, 63, 245},
   };
-  for (SCtlCreateDat& dat : dats)
-    if (!AddControl(dat)) return FALSE;
+  if (!AddControls(dats)) return FALSE;
   ForceEnableControls({102, IDCANCEL});
   return TRUE;
 }
@@ -232,8 +231,7 @@ BOOL CDrvSelectFontToDownloadDlg::CreateControls() {
       {&okButton, CCtlVal(), kDefButton, IDOK, PREF, 50, 999, P, T, 7, P, R, -7, S, T, 14, 63, 245},
       {&cancelButton, CCtlVal(), kButton, IDCANCEL, PREV, L, 0, PREV, B, 3, PREV, R, 0, S, T, 14, 64, 244},
   };
-  for (SCtlCreateDat& dat : dats)
-    if (!AddControl(dat)) return FALSE;
+  if (!AddControls(dats)) return FALSE;
   const int flags = m_pDevice->pModel ? m_pDevice->pModel->dwFontFlags : 0;
   if (flags & kDrvFontFlagTargets) {
     m_pDevice->FillDownloadTargets(targetCombo.m_hWnd);

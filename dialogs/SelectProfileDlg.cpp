@@ -40,8 +40,7 @@ BOOL CSelectProfileDlg::CreateControls() {
       {&cancelButton, CCtlVal(), kButton, IDCANCEL, PREF, 50, 999, NEXT, T, 0, NEXT, L, -7, NEXT, B, 0, 64, 244},
       {&okButton, CCtlVal(), kDefButton, IDOK, PREF, 50, 999, S, B, -14, P, R, -7, P, B, -7, 63, 245},
   };
-  for (SCtlCreateDat& dat : dats)
-    if (!AddControl(dat)) return FALSE;
+  if (!AddControls(dats)) return FALSE;
   LoadControls();
   ForceEnableControls({IDCANCEL});
   return TRUE;

@@ -36,6 +36,13 @@ class CDrvDialog : public CCtlDialog {
 
   // The control, disabled when the device is read-only, created with the dialog as parent.
   BOOL AddControl(SCtlCreateDat& dat);
+  // Each control of the table in order; FALSE at the first that cannot be made.
+  template <size_t N>
+  BOOL AddControls(SCtlCreateDat (&dats)[N]) {
+    for (SCtlCreateDat& dat : dats)
+      if (!AddControl(dat)) return FALSE;
+    return TRUE;
+  }
 
   // IDOK, IDCANCEL, or -1 when the dialog cannot be made (a parent window is required).
   INT_PTR DoModal() override;

@@ -71,7 +71,7 @@ class CCtlListBox : public CCtlBound<CListBox>, public CCtlItemColumns {
 
   // Always a window of the system class "LISTBOX".
   using CListBox::Create;
-  BOOL Create(LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+  [[nodiscard]] BOOL Create(LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
               UINT nID, LPVOID lpParam = nullptr) override;
   BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 

@@ -3,6 +3,7 @@
 
 #include "platform/files/Files.h"
 #include "platform/ui/CommonDialogs.h"
+#include "util/FileDialog.h"
 #include "util/MsgBox.h"
 
 IMPLEMENT_DYNAMIC(CSeparatorPageDlg, CDrvDialog)
@@ -75,23 +76,6 @@ void CSeparatorPageDlg::OnOK() {
 
 void CSeparatorPageDlg::OnBrowse() {
   pathEdit.SendMessage(WM_CTL_STORE, 0, 0);
-  WCHAR file[MAX_PATH] = {};
-  for (int i = 0; i < strPath.GetLength() && i + 1 < MAX_PATH; ++i) file[i] = strPath[i];
-  CStringW filter, title;
-  filter.LoadString(708);
-  title.LoadString(709);
-  for (int i = 0; i < filter.GetLength(); ++i)
-    if (filter[i] == u'|') filter.SetAt(i, 0);
-  OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = m_hWnd;
-  ofn.lpstrFilter = filter.GetString();
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = MAX_PATH;
-  ofn.lpstrTitle = title.GetString();
-  ofn.lpstrDefExt = u"prn";
-  ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
-  if (!GetOpenFileNameW(&ofn)) return;
-  strPath = file;
+  if (!BrowseOpenFile(m_hWnd, 708, 709, u"prn", OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, strPath)) return;
   pathEdit.SendMessage(WM_CTL_LOAD, 0, 0);
 }

@@ -18,6 +18,8 @@
 #include "ui/DevModeBinding.h"
 #include "ui/DrvAboutDlg.h"
 #include "ui/DrvObjectDialogs.h"
+#include "ui/DrvSelectLabel.h"
+#include "util/FileDialog.h"
 #include "util/MsgBox.h"
 
 namespace {
@@ -108,24 +110,7 @@ void CDrvPropertyPage::OnAbout() {
   dlg.DoModal();
 }
 
-BOOL CDrvPropertyPage::ApplyMedium(const SPrnMedium& medium, int index) {
-  // The device mode's paper fields are 16-bit: 0.1 mm up to 3276.7 mm, paper sizes up to 32767.
-  const long long width = (static_cast<long long>(medium.nWidth) + 5) / 10;
-  const long long length = (static_cast<long long>(medium.nLength) + 5) / 10;
-  if (index < 0 || index > 32767 - 256 || width < 0 || width > 32767 || length < 0 || length > 32767) {
-    CtlMsgBoxId(793);
-    return FALSE;
-  }
-  DEVMODEW* dm = DevModePublic(m_pDevice->pDevMode.get());
-  SDrvPrivateDevMode* priv = DevModePrivate(m_pDevice->pDevMode.get());
-  CopyTextField(dm->dmFormName, 32, PrnFieldText(medium.szDisplayName).GetString());
-  dm->dmPaperWidth = static_cast<short>(width);
-  dm->dmPaperLength = static_cast<short>(length);
-  dm->dmPaperSize = static_cast<short>(index + 256);
-  priv->nPrintMethod = medium.bDirectThermal ? 1 : 2;
-  priv->nMediaType = medium.Type;
-  return TRUE;
-}
+BOOL CDrvPropertyPage::ApplyMedium(const SPrnMedium& medium) { return DrvApplyMedium(m_pDevice, medium); }
 
 BOOL DrvIsCartridgeFileName(const CStringW& upperName, const CStringW& prefix, const char devType[6]) {
   if (upperName.GetLength() != 12 || upperName.Right(4) != u".CFD") return FALSE;
@@ -155,23 +140,8 @@ void CDrvPropertyPage::OnInstallCartridge() {
   }
   const CStringW prefix = ModulePrefix();
   const char* devType = m_pDevice->pModel->DevType;
-  WCHAR file[MAX_PATH] = {};
-  CStringW proposed = prefix + CStringW(devType, 2) + u"????.cfd";
-  CopyTextField(file, MAX_PATH, proposed.GetString());
-  CStringW filter;
-  filter.LoadString(534);
-  for (int i = 0; i < filter.GetLength(); ++i)
-    if (filter[i] == u'|') filter.SetAt(i, 0);
-  OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = m_hWnd;
-  ofn.lpstrFilter = filter.GetString();
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = MAX_PATH;
-  ofn.lpstrDefExt = u"cfd";
-  ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
-  if (!GetOpenFileNameW(&ofn)) return;
-  const CStringW chosen(file);
+  CStringW chosen = prefix + CStringW(devType, 2) + u"????.cfd";
+  if (!BrowseOpenFile(m_hWnd, 534, 0, u"cfd", OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, chosen)) return;
   CFileName parts;
   parts = chosen;
   CStringW name = parts.GetName() + parts.GetExt();

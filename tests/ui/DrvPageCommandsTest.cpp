@@ -140,7 +140,8 @@ TEST_F(PageCommands, AChosenMediumGoesIntoTheDeviceModeWhenItsFieldsHoldIt) {
   m.nLength = 40000;
   m.bDirectThermal = 1;
   m.Type = 2;
-  EXPECT_TRUE(page.ApplyMedium(m, 3));
+  m.nId = 3;
+  EXPECT_TRUE(page.ApplyMedium(m));
   EXPECT_EQ(dm->dmPaperLength, 4000);
   EXPECT_EQ(dm->dmPaperWidth, 1000);
   EXPECT_EQ(dm->dmPaperSize, 259);
@@ -149,10 +150,11 @@ TEST_F(PageCommands, AChosenMediumGoesIntoTheDeviceModeWhenItsFieldsHoldIt) {
   EXPECT_EQ(static_cast<int>(priv->nMediaType), 2);
   // 3276.7 mm is the longest the 16-bit field holds; a longer medium changes nothing.
   m.nLength = 327670;
-  EXPECT_TRUE(page.ApplyMedium(m, 3));
+  EXPECT_TRUE(page.ApplyMedium(m));
   EXPECT_EQ(dm->dmPaperLength, 32767);
   m.nLength = 327700;
-  EXPECT_FALSE(page.ApplyMedium(m, 4));
+  m.nId = 4;
+  EXPECT_FALSE(page.ApplyMedium(m));
   EXPECT_EQ(dm->dmPaperLength, 32767);
   EXPECT_EQ(dm->dmPaperSize, 259);
   EXPECT_EQ(QvMessageBoxLog().size(), 1u);

@@ -6,6 +6,7 @@
 #include "dialogs/DrvDateFontsDlg.h"
 #include "dialogs/DrvFontMappingDlg.h"
 #include "dialogs/DrvLabelAdjust.h"
+#include "dialogs/DrvPicturesDlg.h"
 #include "dialogs/SeparatorPageDlg.h"
 #include "util/MsgBox.h"
 
@@ -52,6 +53,15 @@ INT_PTR CDrvObjectDialogs::SeparatorPage(CDev* device, CWnd* parent, CStringW& p
   const INT_PTR result = dlg.DoModal();
   if (result == IDOK) path = dlg.strPath;
   return result;
+}
+
+INT_PTR CDrvObjectDialogs::Pictures(CDev* device, CWnd* parent) {
+  CDrvPicturesDlg dlg(device, parent);
+  return dlg.DoModal();
+}
+INT_PTR CDrvObjectDialogs::Formats(CDev* device, CWnd* parent) {
+  CDrvFormatsDlg dlg(device, parent);
+  return dlg.DoModal();
 }
 
 void DrvRegisterObjectDialogs() {

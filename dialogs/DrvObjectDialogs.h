@@ -14,6 +14,8 @@ class CDrvObjectDialogs : public IDrvObjectDialogs {
   INT_PTR DateFonts(CDev* device, CWnd* parent) override;
   INT_PTR LabelAdjust(CDev* device, CWnd* parent) override;
   INT_PTR SeparatorPage(CDev* device, CWnd* parent, CStringW& path) override;
+  INT_PTR Pictures(CDev* device, CWnd* parent) override;
+  INT_PTR Formats(CDev* device, CWnd* parent) override;
 };
 
 // Registers the one object of the process with the pages (idempotent).

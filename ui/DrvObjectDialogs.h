@@ -25,6 +25,8 @@ class IDrvObjectDialogs {
   virtual INT_PTR DateFonts(CDev* device, CWnd* parent) = 0;
   virtual INT_PTR LabelAdjust(CDev* device, CWnd* parent) = 0;
   virtual INT_PTR SeparatorPage(CDev* device, CWnd* parent, CStringW& path) = 0;
+  virtual INT_PTR Pictures(CDev* device, CWnd* parent) = 0;
+  virtual INT_PTR Formats(CDev* device, CWnd* parent) = 0;
 };
 
 // The registered dialogs (null before a registration); the caller keeps the object alive.

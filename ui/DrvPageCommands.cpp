@@ -94,10 +94,21 @@ void CDrvPropertyPage::OnSeparatorPage() {
   if (dialogs->SeparatorPage(m_pDevice, this, path) == IDOK) m_pDevice->pPrnProp->SeparatorPage = path;
 }
 
-// The pictures, formats, media database, custom code and tailor-code dialogs are not part of
-// this build: their commands say so rather than doing nothing.
-void CDrvPropertyPage::OnPictures() { RefuseCommand(); }
-void CDrvPropertyPage::OnFormats() { RefuseCommand(); }
+void CDrvPropertyPage::OnPictures() {
+  if (IDrvObjectDialogs* dialogs = ObjectDialogs()) dialogs->Pictures(m_pDevice, this);
+}
+
+void CDrvPropertyPage::OnFormats() {
+  IDrvObjectDialogs* dialogs = ObjectDialogs();
+  if (!dialogs) return;
+  dialogs->Formats(m_pDevice, this);
+  // The stored formats may have changed whatever the answer: the page and its panels hear of it.
+  CWnd* command = GetDlgItem(230);
+  SendMessage(WM_CTL_DATACHANGED, 0, reinterpret_cast<LPARAM>(command ? command->m_hWnd : nullptr));
+}
+
+// The media database, custom code and tailor-code dialogs are not part of this build: their
+// commands say so rather than doing nothing.
 void CDrvPropertyPage::OnMediaDatabase() { RefuseCommand(); }
 void CDrvPropertyPage::OnCustomCode() { RefuseCommand(); }
 void CDrvPropertyPage::OnTailorProfile() { RefuseCommand(); }

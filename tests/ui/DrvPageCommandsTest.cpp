@@ -32,6 +32,8 @@ class CFakeDialogs : public IDrvObjectDialogs {
   INT_PTR DateFonts(CDev*, CWnd*) override { return Answer("260", [] {}); }
   INT_PTR LabelAdjust(CDev*, CWnd*) override { return Answer("372", [] {}); }
   INT_PTR SeparatorPage(CDev*, CWnd*, CStringW& path) override { return Answer("1210", [&] { path = u"C:\\sep.prn"; }); }
+  INT_PTR Pictures(CDev*, CWnd*) override { return Answer("220", [] {}); }
+  INT_PTR Formats(CDev*, CWnd*) override { return Answer("230", [] {}); }
 
   INT_PTR Answer(const std::string& id, const std::function<void()>& change) {
     calls.push_back(id);
@@ -75,7 +77,8 @@ TEST_F(PageCommands, OkCarriesTheResultBackAndCancelLeavesTheDeviceAlone) {
   struct Case {
     int id;
     bool dropsFonts;
-  } cases[] = {{211, false}, {213, true}, {214, true}, {212, true}, {250, true}, {260, true}, {372, false}, {1210, false}};
+  } cases[] = {{211, false}, {213, true}, {214, true}, {212, true},  {250, true},
+               {260, true},  {372, false}, {1210, false}, {220, false}, {230, false}};
   for (INT_PTR answer : {IDCANCEL, IDOK}) {
     dialogs.answer = answer;
     for (const Case& c : cases) {
@@ -97,10 +100,10 @@ TEST_F(PageCommands, OkCarriesTheResultBackAndCancelLeavesTheDeviceAlone) {
 TEST_F(PageCommands, CommandsWithoutTheirDialogSaySo) {
   CTestPage page(&dev);
   ASSERT_TRUE(page.Make(&host));
-  for (int id : {220, 230, 371, 170, 180, 190}) Command(page, id);
+  for (int id : {371, 170, 180, 190}) Command(page, id);
   DrvSetObjectDialogs(nullptr);
   Command(page, 212);  // nothing registered
-  ASSERT_EQ(QvMessageBoxLog().size(), 7u);
+  ASSERT_EQ(QvMessageBoxLog().size(), 5u);
   for (const auto& m : QvMessageBoxLog()) EXPECT_EQ(m.text, u"This function is not available in this version of the driver.");
   page.DestroyWindow();
 }

@@ -2,14 +2,13 @@
 // current unit, and the unit table and state.
 #include "controls/CtlVal.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <cstdint>
 #include <limits>
 #include <type_traits>
 
-#include "driver/DataFiles.h"
+#include "util/DecimalSeparator.h"
 
 const SCtlUnit g_ctlUnitTable[CTL_UNIT_TABLE_SIZE] = {
     {CTL_UNIT_LENGTH, 1, u"mm", 1.0},
@@ -36,19 +35,6 @@ const SCtlUnit g_ctlUnitTable[CTL_UNIT_TABLE_SIZE] = {
 
 int g_ctlCurUnit[CTL_UNIT_KINDS] = {0, 1, 4, 6, 9, 13, 14, 16};
 int g_ctlUnitDecimals[CTL_UNIT_KINDS] = {2, 3, 0, 0, 1, 1, 1, 0};
-
-// The process-wide decimal separator lives with the conversions that use it, so that the
-// control library needs nothing of the device to convert numbers.
-namespace {
-std::atomic<char16_t> g_decimalSeparator{u'.'};
-}  // namespace
-
-void ReadDecimalSeparator() {
-  WCHAR separator[8] = {};
-  if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8) == 2) g_decimalSeparator = separator[0];
-}
-
-WCHAR GetDecimalSeparator() { return g_decimalSeparator; }
 
 WCHAR CtlGetDecimalSeparator() { return GetDecimalSeparator(); }
 

@@ -30,7 +30,7 @@ struct SMeasureFont;
 struct SLineRecord;
 class CFastIniFile;
 class CIniSection;
-class CDrvPropertyPage;
+class CCtlPropertyPage;
 namespace pugi {
 class xml_document;
 class xml_node;
@@ -64,7 +64,7 @@ class CDev : public CObject {
   void Serialize(CArchive& ar) override;
   // The property pages of the device; the base device has none.
   virtual int GetPageInfo(int index, int printerSheet, int documentSheet, SPropPageInfo** info);
-  virtual CDrvPropertyPage* CreatePage(int index, int printerSheet, int documentSheet);
+  virtual CCtlPropertyPage* CreatePage(int index, int printerSheet, int documentSheet);
   // The driver's help file: the module's folder, the first two characters of the module's file
   // name, then "PD____.Hlp".
   virtual void GetHelpFilePath(CStringW& path);

@@ -171,6 +171,7 @@ BEGIN_MESSAGE_MAP(CCtlGridComboEdit, CCtlEdit)
   ON_WM_KILLFOCUS()
   ON_CONTROL_REFLECT_EX(EN_CHANGE, OnChange)
   ON_WM_KEYDOWN()
+  ON_MESSAGE(WM_GETDLGCODE, OnGetDlgCodeMsg)
 END_MESSAGE_MAP()
 
 void CCtlGridComboEdit::StoreValue(CCtlVal v) {
@@ -233,13 +234,10 @@ void CCtlGridComboEdit::OnKeyDown(UINT key, UINT repeat, UINT flags) {
     return;
   }
   if (key == VK_ESCAPE) {
-    // Esc puts back the value the cell had when the editor opened.
+    // Esc puts back the value the cell had when the editor opened, into this edit too, so that
+    // the editor's last store keeps it.
     ++nClosing;
-    pOwner->saved.Restore(pOwner->val);
-    int reload = 0;
-    if (grid) grid->OnEditorChanged(pOwner, &reload);
-    pOwner->EndEdit();
-    CtlGridPostKey(grid, key, repeat, flags, FALSE);
+    pOwner->CancelEdit(repeat, flags);
     return;
   }
   Default();

@@ -69,6 +69,8 @@ class CCtlGridCtl : public CWnd {
   virtual void EndEdit();
   virtual void OnValueChanged();
   virtual void Paint(HDC hdc) {}
+  // Esc: the value the cell had is put back, then the editor closes.
+  void CancelEdit(UINT repeat, UINT flags);
 
   CCtlVal val;
   COLORREF colors[8] = {};
@@ -87,8 +89,6 @@ class CCtlGridCtl : public CWnd {
   void OnKeyDown(UINT key, UINT repeat, UINT flags);
   LRESULT OnEraseBkgndMsg(WPARAM, LPARAM) { return TRUE; }
   LRESULT OnGetDlgCodeMsg(WPARAM, LPARAM) { return DLGC_WANTALLKEYS; }
-  // Esc: the value the cell had is put back, then the editor closes.
-  void CancelEdit(UINT repeat, UINT flags);
   DECLARE_MESSAGE_MAP()
 };
 

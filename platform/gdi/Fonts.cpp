@@ -27,7 +27,6 @@
 #include "platform/base/Math.h"
 #include "platform/text/String.h"
 #include "platform/text/Utf.h"
-#include "platform/ui/Window.h"
 #include "platform/gdi/Paint.h"
 #include "platform/gdi/Region.h"
 #include "platform/gdi/Surface.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "controls/CtlVal.h"
-#include "driver/DataFiles.h"
+#include "util/DecimalSeparator.h"
 
 namespace {
 

@@ -110,9 +110,9 @@ BOOL CDrvAskSingleFormatModeDlg::CreateControls() {
   bool made = false;
   for (int mode = 0; mode < 4; ++mode) {
     if (!IsValueInList(mode, modes.pList, modes.nCount)) continue;
-    const bool group = mode == 0 || ((mode == 1 || mode == 2) && !made);
+    const bool startsGroup = mode == 0 || ((mode == 1 || mode == 2) && !made);
     CtlChainOf(&radios[mode])->AddStandard(TRUE);
-    SCtlCreateDat radio(&radios[mode], CCtlVal(&nMode), kRadio | (group ? WS_GROUP : 0), static_cast<UINT>(101 + mode),
+    SCtlCreateDat radio(&radios[mode], CCtlVal(&nMode), kRadio | (startsGroup ? WS_GROUP : 0), static_cast<UINT>(101 + mode),
                         PREV, L, 0, PREV, B, 7, PREV, R, 0, S, T, 12, kModeTexts[mode], kHelp[mode], mode);
     AddControl(radio);
     made = true;

@@ -16,4 +16,6 @@ enum : DWORD {
   QV_ERROR_COUNTER_READ_ONLY = 0x20000003u,
   // A counter's value could not be stored (the disk is full or the file system failed).
   QV_ERROR_COUNTER_STORE = 0x20000004u,
+  // A date item names a date font the printer does not have: the label would print without it.
+  QV_ERROR_UNKNOWN_DATE_FONT = 0x20000005u,
 };

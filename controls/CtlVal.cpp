@@ -186,9 +186,12 @@ void CCtlVal::SetDouble(double x) {
 
 void CCtlVal::SetText(const WCHAR* text) {
   switch (nType) {
-    case CTL_VT_UINT8: At<BYTE>(pData) = static_cast<BYTE>(ParseInt(text)); break;
-    case CTL_VT_UINT16: At<WORD>(pData) = static_cast<WORD>(ParseInt(text)); break;
-    case CTL_VT_INT16: At<short>(pData) = static_cast<short>(ParseInt(text)); break;
+    // A typed number beyond an 8- or 16-bit variable is kept at the variable's nearest end, never
+    // cut to its low bits: 9999 mm in a 0.1 mm field is 32767, which validation can clamp, where
+    // its low 16 bits (-31082) would read as a small length.
+    case CTL_VT_UINT8: At<BYTE>(pData) = SaturateDouble<BYTE>(ParseInt(text)); break;
+    case CTL_VT_UINT16: At<WORD>(pData) = SaturateDouble<WORD>(ParseInt(text)); break;
+    case CTL_VT_INT16: At<short>(pData) = SaturateDouble<short>(ParseInt(text)); break;
     case CTL_VT_UINT32: At<DWORD>(pData) = static_cast<DWORD>(ParseInt(text)); break;
     case CTL_VT_INT:
     case CTL_VT_LONG: At<int>(pData) = ParseInt(text); break;

@@ -49,8 +49,7 @@ BOOL CSeparatorPageDlg::CreateControls() {
       {&cancelButton, CCtlVal(), kButton, IDCANCEL, PREF, 50, 999, NEXT, T, 0, NEXT, L, -7, NEXT, B, 0, 64, 244},
       {&okButton, CCtlVal(), kButton | BS_DEFPUSHBUTTON, IDOK, PREF, 50, 999, S, B, -14, P, R, -7, P, B, -7, 63, 245},
   };
-  for (SCtlCreateDat& dat : dats)
-    if (!AddControl(dat)) return FALSE;
+  if (!AddControls(dats)) return FALSE;
   OnDataChanged(nullptr);
   ForceEnableControls({IDCANCEL});
   return TRUE;
@@ -76,6 +75,8 @@ void CSeparatorPageDlg::OnOK() {
 
 void CSeparatorPageDlg::OnBrowse() {
   pathEdit.SendMessage(WM_CTL_STORE, 0, 0);
-  if (!BrowseOpenFile(m_hWnd, 708, 709, u"prn", OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, strPath)) return;
+  CStringW chosen = strPath;
+  if (!DrvChooseFile(this, FALSE, 708, u"prn", OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, chosen, 709)) return;
+  strPath = chosen;
   pathEdit.SendMessage(WM_CTL_LOAD, 0, 0);
 }

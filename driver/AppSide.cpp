@@ -474,6 +474,8 @@ LONG AppDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM) {
         info->UserData = 0;
         // A sheet without the right to change the printer never saves.
         if (dev && dev->bChanged && !dev->bReadOnly) {
+          // What a control stored as the sheet's windows went came after the pages' checks.
+          dev->ValidatePrinterSettings();
           dev->WinBeginAccessRegistry(TRUE);
           dev->SavePrinterSettings();
           dev->WinEndAccessRegistry();

@@ -93,6 +93,10 @@ class CDev : public CObject {
   virtual BOOL LoadPictureList();
   virtual BOOL LoadTailorCodeList();
   virtual BOOL SavePrinterSettings();
+  // Brings the printer settings that have allowed values into them before they are saved: the
+  // flags to 0 or 1 (an indeterminate check box stores all bits set), the resolution index into
+  // the model's resolution table (outside it the first entry is the one used).
+  void ValidatePrinterSettings();
   virtual BOOL SaveMediaList();
   // Each collection that is not saved into its printer-data value (the tailor codes always);
   // FALSE when the write failed.

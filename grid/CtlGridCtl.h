@@ -40,7 +40,7 @@ class CCtlGridEdit : public CCtlEdit {
 
   CCtlGrid* pGrid = nullptr;
   CCtlGridEditHandler* pHandler = nullptr;
-  SCtlGridSpec spec;
+  SCtlGridHandlerArgs args;
   HFONT hFont = nullptr;
   int nLoading = 0;
   int nClosing = 0;
@@ -77,7 +77,7 @@ class CCtlGridCtl : public CWnd {
   int nAlign = 1;
   CCtlGrid* pGrid = nullptr;
   CCtlGridCtlHandler* pHandler = nullptr;
-  SCtlGridSpec spec;
+  SCtlGridHandlerArgs args;
   HFONT hFont = nullptr;
   int nBusy = 0;
   CCtlGridSnapshot saved;

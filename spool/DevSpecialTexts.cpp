@@ -8,6 +8,7 @@
 #include <cstring>
 #include <cwctype>
 
+#include "abi/JobErrors.h"
 #include "driver/Dev.h"
 #include "spool/ClientFile.h"
 #include "spool/PrinterDate.h"
@@ -185,7 +186,11 @@ int CDev::OutputDateEscape(STextData* item, const CStringW& text) {
   CStringW name = text.Mid(6);
   name.Trim();
   const SPrnDateFont* entry = pPrnProp->DateFonts.FindByName(name.GetString());
-  if (!entry) return 1;
+  if (!entry) {
+    // Printed without its date, the label would not be the one asked for.
+    FailJob(QV_ERROR_UNKNOWN_DATE_FONT);
+    return 0;
+  }
   WCHAR format[kDateFormatMax + 1] = {};
   lstrcpynW(format, entry->szFormat, kDateFormatMax + 1);
   SelectDateFont(SPendingDateFont{CStringW(format), entry->nOffset, entry->nOffsetUnit});

@@ -1,10 +1,9 @@
-// Fills in the device's user-interface entries with the driver's pages and format prompts. This
-// file is compiled into every module and program that links the user-interface library (not
-// into the library itself, where nothing would pull it in), so the entries are set before the
-// first device asks for a page or a prompt.
+// Fills in the device's page entry with the driver's pages; the format prompts are registered the
+// same way by dialogs/FormatPromptRegistration.cpp. This file is compiled into every module and
+// program that links the user-interface library (not into the library itself, where nothing would
+// pull it in), so the entry is set before the first device asks for a page.
 #include <memory>
 
-#include "dialogs/AskFormatModeDlg.h"
 #include "driver/DevUiFactory.h"
 #include "ui/DrvPropertyPage.h"
 
@@ -15,28 +14,9 @@ CCtlPropertyPage* CreateDevicePage(CDevVX& device, int pageId, int printerPage) 
   return std::make_unique<CDrvPropertyPageVX>(&device, pageId, printerPage).release();
 }
 
-INT_PTR AskSingleFormatMode(CDev& device, HWND parent, int& mode) {
-  CDrvAskSingleFormatModeDlg dialog(&device, parent);
-  const INT_PTR result = dialog.DoModal();
-  if (result == IDOK) mode = dialog.nMode;
-  return result;
-}
-
-INT_PTR AskMultiFormatMode(CDev& device, HWND parent, int& mode, CStringW& name) {
-  CDrvAskMultiFormatModeDlg dialog(&device, parent);
-  const INT_PTR result = dialog.DoModal();
-  if (result == IDOK) {
-    mode = dialog.nMode;
-    name = dialog.strName;
-  }
-  return result;
-}
-
 const bool g_registered = [] {
   SDevUiFactory& factory = DevUiFactory();
   factory.pCreatePage = CreateDevicePage;
-  factory.pAskSingleFormatMode = AskSingleFormatMode;
-  factory.pAskMultiFormatMode = AskMultiFormatMode;
   return true;
 }();
 

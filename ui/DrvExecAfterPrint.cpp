@@ -76,7 +76,7 @@ void CDrvExecAfterPrint::OnAfterLoad() {
 
 void CDrvExecAfterPrint::OnBrowse() {
   CStringW path = m_pDevice->pPrnProp->ExeFilePath;
-  if (!BrowseOpenFile(m_hWnd, kProgramFilter, 0, u"exe", OFN_FILEMUSTEXIST, path)) return;
+  if (!DrvChooseFile(this, FALSE, kProgramFilter, u"exe", OFN_FILEMUSTEXIST, path)) return;
   if (!IsRunnableProgramFile(path.GetString())) {
     CtlMsgBoxId(kNotAProgram, path.GetString());
     return;

@@ -1,31 +1,35 @@
-// The driver's open-file dialog and the program-file test.
+// The driver's file dialogs and the program-file test.
 #include "util/FileDialog.h"
 
 #include <sys/stat.h>
 
+#include <vector>
+
 #include "platform/files/Files.h"
 #include "platform/ui/CommonDialogs.h"
 
-BOOL BrowseOpenFile(HWND owner, UINT filterId, UINT titleId, LPCWSTR defaultExt, DWORD flags, CStringW& path) {
-  WCHAR file[MAX_PATH] = {};
+BOOL DrvChooseFile(CWnd* owner, BOOL save, UINT filterId, LPCWSTR defExt, DWORD flags, CStringW& path, UINT title) {
+  std::vector<WCHAR> file(MAX_PATH, 0);
   if (path.GetLength() < MAX_PATH)
-    for (int i = 0; i < path.GetLength(); ++i) file[i] = path[i];
-  CStringW filter, title;
-  filter.LoadString(filterId);
-  for (int i = 0; i < filter.GetLength(); ++i)
-    if (filter[i] == u'|') filter.SetAt(i, 0);
-  if (titleId) title.LoadString(titleId);
+    for (int i = 0; i < path.GetLength(); ++i) file[static_cast<size_t>(i)] = path[i];
+  CStringW filter, caption;
+  if (filterId) {
+    filter.LoadString(filterId);
+    for (int i = 0; i < filter.GetLength(); ++i)
+      if (filter[i] == u'|') filter.SetAt(i, 0);
+  }
+  if (title) caption.LoadString(title);
   OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = owner;
-  ofn.lpstrFilter = filter.GetString();
-  ofn.lpstrFile = file;
+  ofn.hwndOwner = owner ? owner->m_hWnd : nullptr;
+  ofn.lpstrFilter = filter.IsEmpty() ? nullptr : filter.GetString();
+  ofn.lpstrFile = file.data();
   ofn.nMaxFile = MAX_PATH;
-  ofn.lpstrTitle = titleId ? title.GetString() : nullptr;
-  ofn.lpstrDefExt = defaultExt;
+  ofn.lpstrTitle = caption.IsEmpty() ? nullptr : caption.GetString();
+  ofn.lpstrDefExt = defExt;
   ofn.Flags = flags | OFN_EXPLORER;
-  if (!GetOpenFileNameW(&ofn)) return FALSE;
-  path = file;
+  if (!(save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn))) return FALSE;
+  path = file.data();
   return TRUE;
 }
 

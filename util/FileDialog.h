@@ -1,14 +1,15 @@
-// The common open-file dialog as the driver's pages and dialogs show it: the filter from a string
-// resource ('|' between its parts), the current path as the initial file name, and the chosen
-// full path handed back only when the user accepts.
+// The file dialogs of the driver's pages and dialogs: the system's open or save dialog, explorer
+// style, with a filter from a string resource ('|' between its parts), a default extension and
+// the path both as the initial file and as the answer; and the test a program file must pass.
 #pragma once
 
 #include "platform/Win.h"
 
-// Shows the open-file dialog (explorer style, with `flags` added) for the owner. `path` is the
-// initial file name; one too long for the dialog's buffer is not offered (a cut path would name
-// another file). TRUE with the chosen path in `path`; FALSE (path unchanged) when cancelled.
-BOOL BrowseOpenFile(HWND owner, UINT filterId, UINT titleId, LPCWSTR defaultExt, DWORD flags, CStringW& path);
+// FALSE, the path unchanged, when the user cancels. filterId 0 shows no filter; defExt is the
+// extension without its dot (null for none); title 0 keeps the system's title. A path longer
+// than the dialog's buffer starts the dialog empty rather than cut (a cut path would name
+// another file).
+BOOL DrvChooseFile(CWnd* owner, BOOL save, UINT filterId, LPCWSTR defExt, DWORD flags, CStringW& path, UINT title = 0);
 
 // TRUE when the path names a regular file that may be run as a program (a directory, a device or
 // a file without execute permission is none).

@@ -22,7 +22,11 @@
 //       { "kind": "fill", "x_mm": 0, "y_mm": 45, "width_mm": 101.6, "height_mm": 3,
 //         "color": "black" },                    or "white"
 //       { "kind": "text", "font": 0,             a device font by its index (as "qvprint info"
-//                                                lists them) or by its face name, e.g. "Font B"
+//                                                lists them) or by its face name, e.g. "Font B";
+//                                                a TrueType face the printer substitutes (its
+//                                                font mapping) prints in the device font it
+//                                                names, and a counter font's name prints the
+//                                                text as that counter's start value
 //         "x_mm": 5, "y_mm": 5,                  top-left corner of the text's box on the page
 //         "height_mm": 4,                        cell height; the font is magnified or scaled
 //                                                as it allows, to the nearest height it reaches
@@ -54,7 +58,9 @@
 //         "height_mm": 8, "text_height_mm": 4,   bottom (default left, top); the driver picks
 //         "align": "center", "text": "Lot 7" },  the device font of that face and height
 //       { "kind": "line", "x1_mm": 5, "y1_mm": 40, "x2_mm": 95, "y2_mm": 40,
-//         "width_mm": 0.5 },                     centred on the line between the end points
+//         "width_mm": 0.5 },                     centred on the line between the end points; a
+//                                                slanted line is drawn as graphics (the
+//                                                printer draws level and upright ones only)
 //       { "kind": "box", "x_mm": 2, "y_mm": 2, "width_mm": 97, "height_mm": 46,
 //         "line_width_mm": 0.5 }                 outer edges; the frame lies inside them
 //     ]
@@ -115,6 +121,11 @@ struct SRenderOptions {
   // items need the fonts, barcode types given by name need the names.
   std::vector<SDeviceFont> DeviceFonts;
   std::vector<SBarcodeTypeName> BarcodeTypeNames;
+  // The printer's font substitutions and counter fonts: a text whose face no device font has is
+  // printed in the device font a substitution names, or as the counter of a counter font of that
+  // name.
+  std::vector<SFontSubstitution> FontSubstitutions;
+  std::vector<SCounterFont> CounterFonts;
   // How the printer's driver turns grey into dots (the document's halftoning), for images with
   // "render": "halftone"; without it those images are dithered as "dither" is.
   std::optional<SHalftone> Halftone;
@@ -187,6 +198,7 @@ class CTextItem : public CLabelItem {
   // The font, its scale and the glyphs on the page; a font the options do not have is refused.
   struct SPlaced {
     int nFontIndex = 0;
+    int nCounterFont = -1;  // the counter font the text is in, or -1
     STextScale Scale;
     STextLayout Layout;
   };
@@ -306,15 +318,19 @@ class CBarcodeItem : public CLabelItem {
   SParams m_p;
 };
 
-// A line or a box the printer draws, as one DRAWLINE escape (17-byte record in dots).
+// A line or a box the printer draws, as one DRAWLINE escape (17-byte record in dots); a diagonal
+// line as graphics.
 class CLineItem : public CLabelItem {
  public:
   // A line between two points (box false), or a box whose outer edges are the rectangle.
   CLineItem(std::string where, bool box, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t width)
       : m_where(std::move(where)), m_bBox(box), m_x1(x1), m_y1(y1), m_x2(x2), m_y2(y2), m_width(width) {}
   const char* GetKind() const override { return m_bBox ? "box" : "line"; }
-  void DrawBand(CBandRaster&, const CPageGeometry&) const override {}
+  // A diagonal line is drawn into the bands (the printer draws no diagonals); the others are
+  // the printer's.
+  void DrawBand(CBandRaster& band, const CPageGeometry& page) const override;
   void WritePageRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& options) const override;
+  bool IsDiagonal(const CPageGeometry& page) const;
   std::vector<uint8_t> BuildRecord(const CPageGeometry& page) const;
   // The dots the printer inks, as the device works the area out (right and bottom exclusive).
   RECT GetDotRect(const CPageGeometry& page) const;

@@ -37,6 +37,23 @@ int16_t Coordinate16(const std::string& where, LONG v, const char* what) {
   return static_cast<int16_t>(v);
 }
 
+std::string Millimetres(LONG dots, int dpi) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%.1f", dots * 25.4 / dpi);
+  return text;
+}
+
+// The printer leaves out what does not lie on the label whole: such an item is refused, naming
+// its box and the label in millimetres.
+void RequireOnPage(const std::string& where, const char* what, const RECT& box, const CPageGeometry& page) {
+  if (box.left >= 0 && box.top >= 0 && box.right <= page.GetWidth() && box.bottom <= page.GetHeight()) return;
+  const int dx = page.GetDpiX(), dy = page.GetDpiY();
+  Fail(where, std::string(what) + " (" + Millimetres(box.right - box.left, dx) + " x " +
+                  Millimetres(box.bottom - box.top, dy) + " mm at " + Millimetres(box.left, dx) + ", " +
+                  Millimetres(box.top, dy) + " mm) does not lie on the " + Millimetres(page.GetWidth(), dx) + " x " +
+                  Millimetres(page.GetHeight(), dy) + " mm label, and the printer would leave it out");
+}
+
 void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
   b.at(at) = static_cast<uint8_t>(v);
   b.at(at + 1) = static_cast<uint8_t>(v >> 8);
@@ -70,23 +87,48 @@ CTextItem::SPlaced CTextItem::Place(const CPageGeometry& page, const SRenderOpti
     placed.nFontIndex = *index;
     placed.Scale = ScaleFontToHeight(fonts[*index], height, m_nQuadrant);
   } else {
-    // Of the fonts of that face, the one that comes nearest the height; ties keep the first.
-    const std::u16string& face = std::get<std::u16string>(m_font);
-    int best = -1;
-    bool faceFound = false;
-    for (size_t i = 0; i < fonts.size(); ++i) {
-      if (!SameName(fonts[i].strFace, face)) continue;
-      faceFound = true;
-      if (m_nQuadrant != 0 && !CanTurn(fonts[i])) continue;
-      const STextScale s = ScaleFontToHeight(fonts[i], height, m_nQuadrant);
-      if (best < 0 || s.nCost < placed.Scale.nCost) {
-        best = static_cast<int>(i);
-        placed.Scale = s;
-      }
+    const std::u16string& named = std::get<std::u16string>(m_font);
+    auto hasFace = [&](const std::u16string& face) {
+      return std::any_of(fonts.begin(), fonts.end(), [&](const SDeviceFont& f) { return SameName(f.strFace, face); });
+    };
+    // A face the printer has no device font of: its counter font of that name, then its
+    // substitution of that TrueType face.
+    std::u16string face = named;
+    int substituted = -1;
+    if (!hasFace(named)) {
+      for (size_t i = 0; i < o.CounterFonts.size() && placed.nCounterFont < 0; ++i)
+        if (SameName(o.CounterFonts[i].strName, named)) {
+          placed.nCounterFont = static_cast<int>(i);
+          face = o.CounterFonts[i].strDeviceFont;
+        }
+      for (size_t i = 0; i < o.FontSubstitutions.size() && placed.nCounterFont < 0 && substituted < 0; ++i)
+        if (SameName(o.FontSubstitutions[i].strFace, named) && o.FontSubstitutions[i].nFont >= 0 &&
+            o.FontSubstitutions[i].nFont < static_cast<int>(fonts.size()))
+          substituted = o.FontSubstitutions[i].nFont;
     }
-    if (!faceFound) Fail(m_where, "the printer has no device font \"" + Narrow(face) + "\"");
-    if (best < 0) Fail(m_where, "no device font \"" + Narrow(face) + "\" can be turned");
-    placed.nFontIndex = best;
+    if (substituted >= 0) {
+      if (m_nQuadrant != 0 && !CanTurn(fonts[static_cast<size_t>(substituted)]))
+        Fail(m_where, "the device font for \"" + Narrow(named) + "\" cannot be turned");
+      placed.nFontIndex = substituted;
+      placed.Scale = ScaleFontToHeight(fonts[static_cast<size_t>(substituted)], height, m_nQuadrant);
+    } else {
+      // Of the fonts of that face, the one that comes nearest the height; ties keep the first.
+      int best = -1;
+      bool faceFound = false;
+      for (size_t i = 0; i < fonts.size(); ++i) {
+        if (!SameName(fonts[i].strFace, face)) continue;
+        faceFound = true;
+        if (m_nQuadrant != 0 && !CanTurn(fonts[i])) continue;
+        const STextScale s = ScaleFontToHeight(fonts[i], height, m_nQuadrant);
+        if (best < 0 || s.nCost < placed.Scale.nCost) {
+          best = static_cast<int>(i);
+          placed.Scale = s;
+        }
+      }
+      if (!faceFound) Fail(m_where, "the printer has no device font \"" + Narrow(face) + "\"");
+      if (best < 0) Fail(m_where, "no device font \"" + Narrow(face) + "\" can be turned");
+      placed.nFontIndex = best;
+    }
   }
   placed.Layout =
       LayoutText(fonts[placed.nFontIndex], placed.Scale, m_text, {page.XToDots(m_x), page.YToDots(m_y)});
@@ -95,10 +137,13 @@ CTextItem::SPlaced CTextItem::Place(const CPageGeometry& page, const SRenderOpti
 
 STextOutData CTextItem::BuildRecord(const CPageGeometry& page, const SRenderOptions& o) const {
   const SPlaced placed = Place(page, o);
+  RequireOnPage(m_where, "the text", placed.Layout.Box, page);
   const SDeviceFont& font = o.DeviceFonts[placed.nFontIndex];
   STextOutData t;
   t.nFontIndex = placed.nFontIndex;
-  t.nKind = 0;
+  // Text in a counter font: the driver puts the counter's field before it.
+  t.nKind = placed.nCounterFont >= 0 ? 5 : 0;
+  t.nCounterFont = std::max(placed.nCounterFont, 0);
   t.Magnification = placed.Scale.Magnification;
   t.Scale = placed.Scale.Scale;
   t.ScaleBase = {4096, 4096};
@@ -201,6 +246,7 @@ CBarcodeItem::SPlaced CBarcodeItem::Place(const CPageGeometry& page, const SRend
 
 std::vector<uint8_t> CBarcodeItem::BuildRecord(const CPageGeometry& page, const SRenderOptions& o) const {
   const SPlaced placed = Place(page, o);
+  RequireOnPage(m_where, "the barcode", placed.Box, page);
   std::vector<uint8_t> rec(kBcRecordSize + placed.strData.size(), 0);
   rec[kBcType] = static_cast<uint8_t>(placed.nType);
   Put16(rec, kBcX, static_cast<uint16_t>(Coordinate16(m_where, placed.Origin.x, "the barcode")));
@@ -279,7 +325,44 @@ RECT CLineItem::GetDotRect(const CPageGeometry& page) const {
   }
 }
 
+bool CLineItem::IsDiagonal(const CPageGeometry& page) const {
+  return LineDots(page, m_bBox, m_x1, m_y1, m_x2, m_y2, m_width).kind == 3;
+}
+
+void CLineItem::DrawBand(CBandRaster& band, const CPageGeometry& page) const {
+  if (!IsDiagonal(page)) return;
+  // The printer draws no diagonal lines: the line is the band of its width centred on the
+  // segment between the end points' dot centres, with square ends. Each row takes the dots whose
+  // centres lie between the row centre's crossings of that outline; a row of a line at least a
+  // dot wide always crosses it for at least a dot.
+  const SLineDots d = LineDots(page, m_bBox, m_x1, m_y1, m_x2, m_y2, m_width);
+  const double ax = d.x1 + 0.5, ay = d.y1 + 0.5, bx = d.x2 + 0.5, by = d.y2 + 0.5;
+  const double length = std::hypot(bx - ax, by - ay);
+  const double nx = -(by - ay) / length * d.width / 2.0, ny = (bx - ax) / length * d.width / 2.0;
+  const double corners[4][2] = {{ax + nx, ay + ny}, {bx + nx, by + ny}, {bx - nx, by - ny}, {ax - nx, ay - ny}};
+  const RECT bounds = GetDotRect(page);
+  const int top = std::max<int>(band.GetTop(), bounds.top), bottom = std::min<int>(band.GetBottom(), bounds.bottom);
+  for (int y = top; y < bottom; ++y) {
+    const double yc = y + 0.5;
+    double lo = 1e18, hi = -1e18;
+    for (int i = 0; i < 4; ++i) {
+      const double* p = corners[i];
+      const double* q = corners[(i + 1) % 4];
+      // No edge of a diagonal's outline is level.
+      if ((p[1] <= yc && yc <= q[1]) || (q[1] <= yc && yc <= p[1])) {
+        const double x = p[0] + (yc - p[1]) * (q[0] - p[0]) / (q[1] - p[1]);
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+      }
+    }
+    if (lo > hi) continue;
+    const LONG first = static_cast<LONG>(std::ceil(lo - 0.5)), last = static_cast<LONG>(std::floor(hi - 0.5));
+    if (first <= last) band.FillRect(RECT{first, y, last + 1, y + 1}, true);
+  }
+}
+
 void CLineItem::WritePageRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions&) const {
+  if (IsDiagonal(page)) return;  // drawn into the bands
   writer.Escape(kEscapeDrawLine, BuildRecord(page), POINT{0, 0});
 }
 

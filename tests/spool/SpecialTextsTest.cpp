@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "abi/JobErrors.h"
 #include "driver/Dev.h"
 #include "spool/MeasureFont.h"
 #include "spool/TextData.h"
@@ -143,7 +144,10 @@ TEST(SpecialTexts, DateEscapePrintsTheDateFontsFormat) {
   dev.pPrnProp->DateFonts.AddRecord(entry);
 
   EXPECT_EQ(dev.Print(u"@DATE@  best BEFORE "), 1);
+  // A date font the printer lacks fails the job, rather than the label printing without it.
   EXPECT_EQ(dev.Print(u"@DATE@Unknown"), 1);
+  EXPECT_EQ(dev.dwJobError, QV_ERROR_UNKNOWN_DATE_FONT);
+  dev.dwJobError = 0;
   EXPECT_EQ(dev.Print(u"@DATEBest before"), 1);  // no closing esc: a field escape without a file
   ASSERT_EQ(dev.Texts(), (std::vector<std::u16string>{u"08.03.2024", u"@DATEBest before"}));
   EXPECT_EQ(dev.printed[0].dateFormat, u"dd.mm.yyyy") << "the printer gets the selection with the text";

@@ -259,6 +259,56 @@ TEST_F(QvprintPages, CommandsMessagesAndAnswers) {
   EXPECT_NE(Run("get Shipping SeparatorPage").output.find("separator.zpl"), std::string::npos);
 }
 
+// The cartridge install (command 240, no button) as an administrator: a damaged description is
+// refused, a good one lands in the driver's folder under the upper-case name, by a rename, and a
+// copy that cannot take its place is reported; each message in messages.txt.
+TEST_F(QvprintPages, TheCartridgeInstallParsesCopiesAndRenames) {
+  fs::path driverFolder;
+  for (const auto& e : fs::recursive_directory_iterator(root_.Path()))
+    if (e.path().filename() == "qvPDLM11.DLL") driverFolder = e.path().parent_path();
+  ASSERT_FALSE(driverFolder.empty());
+  const fs::path installed = driverFolder / "QVLM____.CFD";
+  const std::string source = root_.File("qvlm____.cfd");
+  auto install = [&]() {
+    const SRun r = Run("pages Shipping --out '" + Out() + "' --file '" + source + "' --command 240");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    return qvtest::ReadFile(fs::path(Out()) / "messages.txt");
+  };
+  qvtest::WriteFile(source, "not a description\n");
+  std::string messages = install();
+  EXPECT_NE(messages.find("is not a font cartridge description that can be read"), std::string::npos) << messages;
+  EXPECT_FALSE(fs::exists(installed));
+
+  const std::string description = qvtest::ReadFile((driverFolder / "qvLM11XX.cfd").string());
+  ASSERT_NE(description.find("[Font Cartridge"), std::string::npos) << description;
+  qvtest::WriteFile(source, description);
+  messages = install();
+  EXPECT_EQ(messages, "");
+  EXPECT_EQ(qvtest::ReadFile(installed.string()), description);
+  for (const auto& e : fs::directory_iterator(driverFolder))
+    EXPECT_EQ(e.path().string().find(".new"), std::string::npos) << e.path();
+
+  // A folder where the file should go: the rename fails, and the user is told.
+  fs::remove(installed);
+  fs::create_directory(installed);
+  messages = install();
+  EXPECT_NE(messages.find("could not be copied into the driver's folder"), std::string::npos) << messages;
+  EXPECT_TRUE(fs::is_directory(installed));
+}
+
+// The soft-font and cartridge dialogs (commands 214 and 213, no button) run and are pictured.
+TEST_F(QvprintPages, TheSoftFontAndCartridgeDialogsOpen) {
+  const std::string before = Run("get Shipping").output;
+  const SRun r = Run("pages Shipping --out '" + Out() + "' --command 214 --press 106 --ok --command 213 --ok --apply");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  for (const char* name : {"dialog-01", "dialog-01-ok", "dialog-02", "dialog-02-ok"})
+    EXPECT_TRUE(fs::is_regular_file(fs::path(Out()) / (std::string(name) + ".png"))) << name;
+  EXPECT_EQ(ContentOf(fs::path(Out()) / "dialog-01.json", 102)["rows"].size(), 0u);
+  const nlohmann::json cartridges = ContentOf(fs::path(Out()) / "dialog-02.json", 102);
+  EXPECT_GT(cartridges["rows"].size(), 0u) << cartridges.dump();
+  EXPECT_EQ(qvtest::ReadFile(fs::path(Out()) / "messages.txt"), "");
+}
+
 // A step that finds no control or no window in front ends the run with exit 2 and names itself;
 // the dialogs it opened are cancelled and nothing is saved.
 TEST_F(QvprintPages, AStepThatFindsNothingNamesItself) {

@@ -24,6 +24,7 @@ std::string ErrorText(DWORD error) {
        "folder is not the user's own"},
       {QV_ERROR_COUNTER_READ_ONLY, "a counter's value cannot be stored: its file or the user's counter folder is read-only"},
       {QV_ERROR_COUNTER_STORE, "a counter's value cannot be stored: the disk is full or the file system failed"},
+      {QV_ERROR_UNKNOWN_DATE_FONT, "a date item names a date font the printer does not have"},
   };
   for (const Name& n : kDriverNames)
     if (n.code == error) return std::string(n.text) + " (error " + std::to_string(error) + ")";
@@ -36,6 +37,7 @@ int JobFailureExit(DWORD error) {
     case ERROR_INVALID_DATA:
     case ERROR_GEN_FAILURE:
     case QV_ERROR_COUNTER_NAME:
+    case QV_ERROR_UNKNOWN_DATE_FONT:
       return kExitDamaged;
     case ERROR_ACCESS_DENIED:
     case QV_ERROR_COUNTER_FILE:

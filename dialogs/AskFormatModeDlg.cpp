@@ -64,14 +64,15 @@ std::u16string Value(const QvPrompt& prompt, const char16_t* key) {
 
 // OK and Cancel at the top right, one under the other; Cancel then hidden: the prompts are
 // answered with OK or closed through the caption.
-void AddPromptButtons(CDrvDialog* dlg, CCtlButton& ok, CCtlButton& cancel) {
+[[nodiscard]] BOOL AddPromptButtons(CDrvDialog* dlg, CCtlButton& ok, CCtlButton& cancel) {
   CtlChainOf(&ok)->AddStandard(TRUE);
   CtlChainOf(&cancel)->AddStandard(TRUE);
   SCtlCreateDat okDat(&ok, CCtlVal(), kPush | BS_DEFPUSHBUTTON, IDOK, S, R, -50, P, T, 7, P, R, -7, S, T, 14, 63, 245);
   SCtlCreateDat cancelDat(&cancel, CCtlVal(), kPush, IDCANCEL, PREV, L, 0, PREV, B, 7, PREV, R, 0, S, T, 14, 64, 244);
-  dlg->AddControl(okDat);
-  dlg->AddControl(cancelDat);
+  const BOOL made = dlg->AddControl(okDat);
+  if (!dlg->AddControl(cancelDat)) return FALSE;
   dlg->EnableControl(FALSE, FALSE, &cancel, nullptr);
+  return made;
 }
 
 // A prompt runs without a parent window: the desktop owns it, and it comes to the front.
@@ -106,22 +107,21 @@ BOOL CDrvAskSingleFormatModeDlg::CreateControls() {
   CtlChainOf(&anchor)->AddStandard(TRUE);
   SCtlCreateDat anchorDat(&anchor, CCtlVal(), WS_CHILD | WS_DISABLED, static_cast<UINT>(-1), kGroupId, L, 7, kGroupId,
                           T, 3, kGroupId, R, -7, S, T, 0, 0, 0);
-  AddControl(anchorDat);
-  bool made = false;
+  BOOL made = AddControl(anchorDat);
+  bool radioMade = false;
   for (int mode = 0; mode < 4; ++mode) {
     if (!IsValueInList(mode, modes.pList, modes.nCount)) continue;
-    const bool startsGroup = mode == 0 || ((mode == 1 || mode == 2) && !made);
+    const bool startsGroup = mode == 0 || ((mode == 1 || mode == 2) && !radioMade);
     CtlChainOf(&radios[mode])->AddStandard(TRUE);
     SCtlCreateDat radio(&radios[mode], CCtlVal(&nMode), kRadio | (startsGroup ? WS_GROUP : 0), static_cast<UINT>(101 + mode),
                         PREV, L, 0, PREV, B, 7, PREV, R, 0, S, T, 12, kModeTexts[mode], kHelp[mode], mode);
-    AddControl(radio);
-    made = true;
+    made = AddControl(radio) && made;
+    radioMade = true;
   }
   CtlChainOf(&group)->AddStandard(TRUE);
   SCtlCreateDat box(&group, CCtlVal(), kGroup, kGroupId, P, L, 7, P, T, 7, kOkId, L, -7, PREV, B, 7, 172, 118);
-  AddControl(box);
-  AddPromptButtons(this, okButton, cancelButton);
-  return TRUE;
+  made = AddControl(box) && made;
+  return AddPromptButtons(this, okButton, cancelButton) && made;
 }
 
 BOOL CDrvAskSingleFormatModeDlg::OnInitDialog() {
@@ -168,6 +168,7 @@ INT_PTR CDrvAskMultiFormatModeDlg::DoModal() {
 
 BOOL CDrvAskMultiFormatModeDlg::CreateControls() {
   static const int kHelp[] = {108, 114, 109, 110};
+  BOOL made = TRUE;
   for (int mode = 0; mode < 4; ++mode) {
     CtlChainOf(&radios[mode])->AddStandard(TRUE);
     SCtlCreateDat radio = mode == 0 ? SCtlCreateDat(&radios[0], CCtlVal(&nMode), kRadio | WS_GROUP, 101, kGroupId, L, 7,
@@ -175,7 +176,7 @@ BOOL CDrvAskMultiFormatModeDlg::CreateControls() {
                                     : SCtlCreateDat(&radios[mode], CCtlVal(&nMode), kRadio, static_cast<UINT>(101 + mode),
                                                     PREV, L, 0, PREV, B, 7, PREV, R, 0, S, T, 12, kModeTexts[mode],
                                                     kHelp[mode], mode);
-    AddControl(radio);
+    made = AddControl(radio) && made;
   }
   for (CWnd* w : {static_cast<CWnd*>(&group), static_cast<CWnd*>(&nameLabel), static_cast<CWnd*>(&nameEdit),
                   static_cast<CWnd*>(&formatList)})
@@ -186,9 +187,8 @@ BOOL CDrvAskMultiFormatModeDlg::CreateControls() {
       {&nameEdit, CCtlVal(&strName), kEdit, 107, PREV, R, 7, PREV, T, 0, PREV2, R, 0, S, T, 12, 0, 113},
       {&formatList, CCtlVal(), kList, 108, PREV2, L, 0, PREV, B, 7, P, R, -7, P, B, -7, 0, 111},
   };
-  for (SCtlCreateDat& dat : dats) AddControl(dat);
-  AddPromptButtons(this, okButton, cancelButton);
-  return TRUE;
+  made = AddControls(dats) && made;
+  return AddPromptButtons(this, okButton, cancelButton) && made;
 }
 
 BOOL CDrvAskMultiFormatModeDlg::OnInitDialog() {

@@ -62,7 +62,7 @@ BOOL CDrvExecAfterPrint::OnInitDialog() {
       {&argsLabel, CCtlVal(), kLabelStyle, 1030, P, L, 7, PREV, B, 3, P, R, -7, S, T, 10, 772, 0},
       {&argsEdit, CCtlVal(&prop.ExeArgs), kEditStyle, 1031, P, L, 7, PREV, B, 1, P, R, -7, S, T, 12, 0, 0},
   };
-  for (SCtlCreateDat& dat : dats) AddControl(dat);
+  m_bControlsMade = AddControls(dats);
   LoadControls();
   return TRUE;
 }

@@ -65,7 +65,7 @@ BOOL CDrvMultiFormatMode::OnInitDialog() {
       {&listLabel, CCtlVal(), kLabelStyle, 630, PREV2, L, 0, PREV, B, 7, PREV, R, 0, S, T, 10, 179, 156},
       {&formatList, CCtlVal(), kListStyle, 631, PREV, L, 0, PREV, B, 3, P, R, 0, P, B, 0, 0, 156},
   };
-  for (SCtlCreateDat& dat : dats) AddControl(dat);
+  m_bControlsMade = AddControls(dats);
   formatList.Fill(m_pDevice->pPrnProp->Formats);
   LoadControls();
   return TRUE;

@@ -542,8 +542,7 @@ BOOL CDrvPropertyPageVX::BuildAdvancedPage() {
 }
 
 BOOL CDrvPropertyPageVX::BuildMultiFormatPage() {
-  AddMultiFormatMode(510, 195, kPanelStyle, kParentLeft7, kParentTop7, kParentRight7, Height(120));
-  return TRUE;
+  return AddMultiFormatMode(510, 195, kPanelStyle, kParentLeft7, kParentTop7, kParentRight7, Height(120));
 }
 
 void CDrvPropertyPageVX::OnBeforeLoad() {

@@ -97,36 +97,38 @@ class CDrvPropertyPage : public CCtlPropertyPage {
   // an image strip, the editable-combo and edit-with-option panels, the media selection, label
   // size and print-offset panels, the multi-format-mode panel, the two property lists and the
   // execute-after-print panel.
-  virtual BOOL AddStatic(UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top, SCtlEdge right,
-                         SCtlEdge bottom);
+  [[nodiscard]] virtual BOOL AddStatic(UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                       SCtlEdge right, SCtlEdge bottom);
   // The picture shows image strip nBitmapID of nImages images; it takes no input.
-  virtual BOOL AddBitmap(const CCtlVal& binding, UINT nID, int nBitmapID, int nHelpID, DWORD dwStyle, SCtlEdge left,
-                         SCtlEdge top, SCtlEdge right, SCtlEdge bottom, int nImages);
-  virtual BOOL AddEditTextOptions(const CCtlVal& binding, UINT nID, int nTextID, int nHelpID, DWORD dwStyle,
-                                  SCtlEdge left, SCtlEdge top, SCtlEdge right, SCtlEdge bottom, int nLabelWidth,
-                                  int nListID, const int* pItemData, const CRuntimeClass* pComboClass);
+  [[nodiscard]] virtual BOOL AddBitmap(const CCtlVal& binding, UINT nID, int nBitmapID, int nHelpID, DWORD dwStyle,
+                                       SCtlEdge left, SCtlEdge top, SCtlEdge right, SCtlEdge bottom, int nImages);
+  [[nodiscard]] virtual BOOL AddEditTextOptions(const CCtlVal& binding, UINT nID, int nTextID, int nHelpID,
+                                                DWORD dwStyle, SCtlEdge left, SCtlEdge top, SCtlEdge right,
+                                                SCtlEdge bottom, int nLabelWidth, int nListID, const int* pItemData,
+                                                const CRuntimeClass* pComboClass);
   // The option is a variable of nOptionWidth bytes (1, 2 or 4) behind the panel's check box.
-  virtual BOOL AddEditWithOption(const CCtlVal& binding, UINT nID, int nTextID, int nHelpID, DWORD dwStyle,
-                                 SCtlEdge left, SCtlEdge top, SCtlEdge right, SCtlEdge bottom, int nLabelWidth,
-                                 int nEditWidth, void* pOption, int nOptionWidth);
-  virtual BOOL AddSelectLabel(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top, SCtlEdge right,
-                              SCtlEdge bottom);
-  virtual BOOL AddSelectLabelSize(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top, SCtlEdge right,
-                                  SCtlEdge bottom);
-  virtual BOOL AddCorrection(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top, SCtlEdge right,
-                             SCtlEdge bottom);
-  virtual BOOL AddMultiFormatMode(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top, SCtlEdge right,
-                                  SCtlEdge bottom);
-  virtual BOOL AddPropListBox(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top, SCtlEdge right,
-                              SCtlEdge bottom);
-  virtual BOOL AddExecAfterPrint(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top, SCtlEdge right,
-                                 SCtlEdge bottom);
+  [[nodiscard]] virtual BOOL AddEditWithOption(const CCtlVal& binding, UINT nID, int nTextID, int nHelpID,
+                                               DWORD dwStyle, SCtlEdge left, SCtlEdge top, SCtlEdge right,
+                                               SCtlEdge bottom, int nLabelWidth, int nEditWidth, void* pOption,
+                                               int nOptionWidth);
+  [[nodiscard]] virtual BOOL AddSelectLabel(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                            SCtlEdge right, SCtlEdge bottom);
+  [[nodiscard]] virtual BOOL AddSelectLabelSize(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                                SCtlEdge right, SCtlEdge bottom);
+  [[nodiscard]] virtual BOOL AddCorrection(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                           SCtlEdge right, SCtlEdge bottom);
+  [[nodiscard]] virtual BOOL AddMultiFormatMode(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                                SCtlEdge right, SCtlEdge bottom);
+  [[nodiscard]] virtual BOOL AddPropListBox(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                            SCtlEdge right, SCtlEdge bottom);
+  [[nodiscard]] virtual BOOL AddExecAfterPrint(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                               SCtlEdge right, SCtlEdge bottom);
   // The model's resolutions (bound to dmPrintQuality) and media types (bound to the private
   // media type). The resolution ids are copied into a table the page keeps while it lives.
-  virtual BOOL AddResolution(UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
-                             SCtlEdge right, SCtlEdge bottom, int nLabelWidth);
-  virtual BOOL AddMediaType(UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
-                            SCtlEdge right, SCtlEdge bottom, int nLabelWidth);
+  [[nodiscard]] virtual BOOL AddResolution(UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left,
+                                           SCtlEdge top, SCtlEdge right, SCtlEdge bottom, int nLabelWidth);
+  [[nodiscard]] virtual BOOL AddMediaType(UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left,
+                                          SCtlEdge top, SCtlEdge right, SCtlEdge bottom, int nLabelWidth);
 
   // Makes the page's controls; the base makes none.
   virtual BOOL BuildPage();

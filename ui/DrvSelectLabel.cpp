@@ -199,7 +199,7 @@ BOOL CDrvSelectLabel::OnInitDialog() {
       {&sizeLabel, CCtlVal(), kLabel, 316, P, L, 0, PREV, B, 4, S, L, 100, S, T, 10, 21, 214},
       {&sizeCombo, CCtlVal(&nChosenMedium), kDropList, 317, PREV, R, 7, PREV, T, 0, P, R, 0, S, T, 12, 0, 214, 1},
   };
-  for (SCtlCreateDat& dat : dats) AddControl(dat);
+  m_bControlsMade = AddControls(dats);
   FindCurrent();
   FillTypes(FALSE);
   return TRUE;

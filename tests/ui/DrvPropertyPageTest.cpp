@@ -289,28 +289,30 @@ TEST_F(PageHost, TheFurtherFactoriesMakeTheirControlsDisabledOnAReadOnlyDevice) 
     CTestPage page(&dev);
     page.build = [&](CTestPage& p) {
       const SCtlEdge l{P, 0, 7}, t{PREV, 3, 2}, r{P, 2, -7};
-      p.AddLayoutAnchor(l, {P, 1, 7}, r, {S, 1, 0});
-      p.AddStatic(901, 17, 0, 0x50020000, l, t, r, {S, 1, 10});
-      p.AddBitmap(CCtlVal(&bound), 902, 144, 0, 0x50000000, l, t, {S, 0, 12}, {S, 1, 12}, 8);
-      p.AddEditTextOptions(CCtlVal(&bound), 903, 20, 0, kPanelStyle, l, t, r, {S, 1, 18}, 60, 46, nullptr, nullptr);
-      p.AddEditWithOption(CCtlVal(&bound), 904, 21, 0, kPanelStyle, l, t, r, {S, 1, 18}, 60, 40, &option, 4);
-      p.AddSelectLabel(905, 212, kPanelStyle, l, t, r, {S, 1, 60});
-      p.AddSelectLabelSize(906, 216, kPanelStyle, l, t, r, {S, 1, 48});
-      p.AddCorrection(907, 130, kPanelStyle, l, t, r, {S, 1, 34});
-      p.AddMultiFormatMode(908, 195, kPanelStyle, l, t, r, {S, 1, 80});
-      p.AddPropListBox(909, 0, 0x50A10051, l, t, r, {S, 1, 30});
-      p.AddExecAfterPrint(910, 0, kPanelStyle, l, t, r, {S, 1, 50});
-      p.AddResolution(911, 20, 0, kPanelStyle, l, t, r, {S, 1, 18}, 60);
-      p.AddMediaType(912, 21, 0, kPanelStyle, l, t, r, {S, 1, 18}, 60);
+      EXPECT_TRUE(p.AddLayoutAnchor(l, {P, 1, 7}, r, {S, 1, 0}));
+      EXPECT_TRUE(p.AddStatic(901, 17, 0, 0x50020000, l, t, r, {S, 1, 10}));
+      EXPECT_TRUE(p.AddBitmap(CCtlVal(&bound), 902, 144, 0, 0x50000000, l, t, {S, 0, 12}, {S, 1, 12}, 8));
+      EXPECT_TRUE(p.AddEditTextOptions(CCtlVal(&bound), 903, 20, 0, kPanelStyle, l, t, r, {S, 1, 18}, 60, 46, nullptr,
+                                       nullptr));
+      EXPECT_TRUE(
+          p.AddEditWithOption(CCtlVal(&bound), 904, 21, 0, kPanelStyle, l, t, r, {S, 1, 18}, 60, 40, &option, 4));
+      EXPECT_TRUE(p.AddSelectLabel(905, 212, kPanelStyle, l, t, r, {S, 1, 60}));
+      EXPECT_TRUE(p.AddSelectLabelSize(906, 216, kPanelStyle, l, t, r, {S, 1, 48}));
+      EXPECT_TRUE(p.AddCorrection(907, 130, kPanelStyle, l, t, r, {S, 1, 34}));
+      EXPECT_TRUE(p.AddMultiFormatMode(908, 195, kPanelStyle, l, t, r, {S, 1, 80}));
+      EXPECT_TRUE(p.AddPropListBox(909, 0, 0x50A10051, l, t, r, {S, 1, 30}));
+      EXPECT_TRUE(p.AddExecAfterPrint(910, 0, kPanelStyle, l, t, r, {S, 1, 50}));
+      EXPECT_TRUE(p.AddResolution(911, 20, 0, kPanelStyle, l, t, r, {S, 1, 18}, 60));
+      EXPECT_TRUE(p.AddMediaType(912, 21, 0, kPanelStyle, l, t, r, {S, 1, 18}, 60));
     };
     Show(page);
     const struct {
       int id;
       const char* kind;
-    } made[] = {{901, "CCtlStatic"},          {902, "CCtlBitmap"},         {903, "CDrvEditTextOptions"},
-                {904, "CDrvEditWithOption"},  {905, "CDrvSelectLabel"},    {906, "CDrvSelectLabelSize"},
-                {907, "CDrvCorrection"},      {908, "CDrvMultiFormatMode"}, {909, "CCtlPropListBox"},
-                {910, "CDrvExecAfterPrint"},  {911, "CDrvTextOptions"},    {912, "CDrvTextOptions"}};
+    } made[] = {{901, "CCtlStatic"},         {902, "CCtlBitmap"},          {903, "CDrvEditTextOptions"},
+                {904, "CDrvEditWithOption"}, {905, "CDrvSelectLabel"},     {906, "CDrvSelectLabelSize"},
+                {907, "CDrvCorrection"},     {908, "CDrvMultiFormatMode"}, {909, "CCtlPropListBox"},
+                {910, "CDrvExecAfterPrint"}, {911, "CDrvTextOptions"},     {912, "CDrvTextOptions"}};
     for (const auto& m : made) {
       CWnd* w = page.GetDlgItem(m.id);
       ASSERT_TRUE(w) << m.id;
@@ -337,7 +339,7 @@ TEST_F(PageHost, TheResolutionChoiceKeepsItsIdsAfterTheModelsTableIsGone) {
   Public().dmPrintQuality = 300;
   CTestPage page(&dev);
   page.build = [](CTestPage& p) {
-    p.AddResolution(450, 20, 0, kPanelStyle, {P, 0, 7}, {P, 1, 7}, {P, 2, -7}, {S, 1, 18}, 60);
+    EXPECT_TRUE(p.AddResolution(450, 20, 0, kPanelStyle, {P, 0, 7}, {P, 1, 7}, {P, 2, -7}, {S, 1, 18}, 60));
   };
   Show(page);
   auto* panel = dynamic_cast<CDrvTextOptions*>(page.GetDlgItem(450));

@@ -199,7 +199,7 @@ int CCtlPropListBox::GetCellTextLength(SCtlItemInfo* info) {
 void CCtlPropListBox::DrawRow(SCtlItemInfo* info) {
   const int n = static_cast<int>(Query(ECtlItemQuery::ColumnCount, info));
   const RECT row = info->dis.rcItem;
-  const int x = static_cast<int>(info->dis.itemID) >= 0 ? CtlDrawRowCells(this, info, n, 2, 13) : row.left;
+  const int x = static_cast<int>(info->dis.itemID) >= 0 ? CtlDrawRowCells(this, info, n) : row.left;
   CtlFillSysColour(info->dis.hDC, RECT{x, row.top, row.right, row.bottom},
                    (info->dis.itemState & ODS_SELECTED) ? COLOR_WINDOW : COLOR_BTNFACE);
 }

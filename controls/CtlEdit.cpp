@@ -20,6 +20,9 @@ void CCtlEdit::StoreValue(CCtlVal binding) {
   const CStringW text = CtlWindowText(m_hWnd);
   // An empty variant stays empty rather than becoming an empty text.
   if (text.IsEmpty() && binding.IsEmptyVariant()) return;
+  // Text that is no number is not stored as the 0 it would read as; the page says so when it
+  // is left.
+  if (binding.IsNumeric() && !binding.IsNumberText(text)) return;
   binding.SetText(text);
 }
 

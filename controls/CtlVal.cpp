@@ -541,6 +541,32 @@ double CCtlVal::ParseNumber(const WCHAR* text) const {
   return CtlScaleByPowerOfTen(value, nDecimals);
 }
 
+BOOL CCtlVal::IsNumeric() const {
+  return (nType >= CTL_VT_UINT8 && nType <= CTL_VT_DOUBLE) || (nType == CTL_VT_VARIANT && IsNumericVariant());
+}
+
+BOOL CCtlVal::IsNumberText(const WCHAR* text) const {
+  if (pConv) return TRUE;  // the converter reads its own texts
+  CStringW copy(text);
+  copy.Trim();
+  copy.Replace(CtlGetDecimalSeparator(), u'.');
+  int stop = copy.GetLength() - 1;
+  while (stop >= 0 && !((copy[stop] >= u'0' && copy[stop] <= u'9') || copy[stop] == u'.')) --stop;
+  if (stop < 0) return FALSE;
+  CStringW number = copy.Left(stop + 1);
+  CStringW unitName = copy.Mid(stop + 1);
+  number.Trim();
+  unitName.Trim();
+  bool digit = false;
+  for (int i = 0; i < number.GetLength(); ++i) digit = digit || (number[i] >= u'0' && number[i] <= u'9');
+  LPWSTR end = nullptr;
+  wcstod(number, &end);
+  const bool whole = digit && end && *end == 0;
+  int id = 0;
+  double factor = 1.0;
+  return whole && (unitName.IsEmpty() || FindUnit(unitName, id, factor));
+}
+
 LONG CCtlVal::ParseInt(const WCHAR* text) const {
   const double x = ParseNumber(text);
   // Typed numbers are rounded: 1,23 with two decimals is 122.99999999999999 before rounding.

@@ -440,6 +440,11 @@ size_t QvPort::Write(const BYTE* data, size_t size, DWORD* error) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       if (WaitWritable(fd_, deadline)) continue;
+      // A printer whose buffers stay full has stopped reading.
+      if (errno == ETIMEDOUT && kind_ == Kind::Socket) {
+        *error = ERROR_SEM_TIMEOUT;
+        break;
+      }
     } else if (n == 0) {
       errno = EIO;  // a device that takes nothing
     }
@@ -454,17 +459,24 @@ bool QvPort::ConfirmDelivery(int fd, DWORD* error) {
     *error = QvPortError(errno == ENOTCONN ? ECONNRESET : errno, kind_);
     return false;
   }
-  // What the printer sends back (status, echoes) is read and dropped until it closes.
+  // The printer has taken the job when it has read it to its end and closed the connection.
+  // What the printer's machine acknowledged may still lie unread in its buffers: a printer that
+  // never reads, or never accepts the connection, acknowledges a small job all the same, and
+  // only its close tells the two apart. What it sends back (status, echoes) is read and dropped.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeouts_.closeMs);
   char answer[4096];
+  bool ended = false;
   for (;;) {
     pollfd p{fd, POLLIN, 0};
     int rc = poll(&p, 1, RemainingMs(deadline));
     if (rc < 0 && errno == EINTR) continue;
-    if (rc <= 0) break;  // the printer keeps the connection open: what it acknowledged counts
+    if (rc <= 0) break;
     ssize_t n = recv(fd, answer, sizeof(answer), 0);
     if (n > 0) continue;
-    if (n == 0) break;
+    if (n == 0) {
+      ended = true;
+      break;
+    }
     if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
     *error = QvPortError(errno, kind_);
     return false;
@@ -475,9 +487,14 @@ bool QvPort::ConfirmDelivery(int fd, DWORD* error) {
     *error = QvPortError(soError, kind_);
     return false;
   }
-  // Bytes still queued were never acknowledged: the printer did not get them.
+  // Bytes still queued were never acknowledged: a printer that closed had not read them.
   int unacknowledged = 0;
-  if (ioctl(fd, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0) {
+  const bool queued = ioctl(fd, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0;
+  if (!ended) {
+    *error = ERROR_SEM_TIMEOUT;
+    return false;
+  }
+  if (queued) {
     *error = ERROR_NETNAME_DELETED;
     return false;
   }

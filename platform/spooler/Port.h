@@ -73,9 +73,10 @@ class QvPort {
   // *error tells why.
   size_t Write(const BYTE* data, size_t size, DWORD* error);
   // Closes the port and gives it back; false with *error when the last bytes could not be
-  // delivered. A socket port confirms delivery: the write side is shut down, the printer's
-  // answer is read and dropped until it closes (at most closeMs), and a reset or bytes the
-  // printer never acknowledged fail the close.
+  // delivered. A socket port confirms delivery: the write side is shut down and the printer's
+  // answer is read and dropped until it closes; a printer that has not closed within closeMs
+  // did not take the job (ERROR_SEM_TIMEOUT, as a write that makes no progress for writeMs),
+  // and a reset or bytes the printer never acknowledged fail the close.
   bool Close(DWORD* error);
 
  private:

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -163,6 +165,58 @@ TEST_F(QvprintDeliveryTest, SocketPortsConfirmDelivery) {
   }
   ASSERT_EQ(Run({"add-printer", "Gone", "--port", "socket://127.0.0.1:" + std::to_string(closed)}).code, 0);
   ExpectQvprintError(Print("Gone", stream.bytes), 9, "connection refused");
+}
+
+// A printer on the loopback address that takes connections and never reads them, or never
+// accepts them at all: its machine acknowledges what fits in its buffers all the same.
+class CSilentPrinter {
+ public:
+  explicit CSilentPrinter(bool accepts) : fd_(qvtest::ListenOnLoopback(&port_, 16)) {
+    if (accepts)
+      thread_ = std::thread([this] {
+        while (!stop_) {
+          pollfd p{fd_, POLLIN, 0};
+          if (poll(&p, 1, 50) != 1) continue;
+          const int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+          if (c >= 0) taken_.push_back(c);
+        }
+      });
+  }
+  ~CSilentPrinter() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    for (int c : taken_) close(c);
+    close(fd_);
+  }
+  std::string PortName() const { return "socket://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  uint16_t port_ = 0;
+  int fd_;
+  std::atomic<bool> stop_{false};
+  std::vector<int> taken_;
+  std::thread thread_;
+};
+
+// A printer that never reads the job, or never accepts its connection, did not take it, small or
+// large: the job fails and says so, where a small one was reported printed and a large one as a
+// connection the printer closed.
+TEST_F(QvprintDeliveryTest, APrinterThatNeverReadsDidNotTakeTheJob) {
+  const std::string small = LabelStream(1).bytes, large = LabelStream(400).bytes;
+  ASSERT_GT(WholeOutput(large).size(), 2u << 20);
+  for (const bool accepts : {false, true}) {
+    CSilentPrinter printer(accepts);
+    const std::string name = accepts ? "Deaf" : "Away";
+    ASSERT_EQ(Run({"add-printer", name, "--port", printer.PortName()}).code, 0);
+    for (const std::string* stream : {&small, &large}) {
+      SCOPED_TRACE(name + (stream == &small ? " small" : " large"));
+      const std::string file = dir_.File("silent.spl");
+      qvtest::WriteFile(file, *stream);
+      ExpectQvprintError(Run({"--port-close", "1", "print", name, file}), 9, "the printer did not take the job");
+    }
+    for (const QvJobInfo& job : Jobs(std::u16string(name.begin(), name.end()).c_str()))
+      EXPECT_FALSE(job.status & JOB_STATUS_PRINTED) << job.id;
+  }
 }
 
 // Eight jobs of 100 labels each started at once on one file port come out as eight whole jobs,

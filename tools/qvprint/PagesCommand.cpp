@@ -283,9 +283,15 @@ std::vector<std::string> RenderPrinterPages(const std::string& printerName, cons
     SetControl(control, s.id, s.value);
     changedPages.insert(pageIndex);
   }
-  // The boxes the changes brought up (a test print's outcome), as the user read them.
-  for (const QvMessageBoxRecord& box : QvMessageBoxLog())
-    std::printf("message: %s: %s\n", Utf8(box.caption).c_str(), Utf8(box.text).c_str());
+  // The boxes the changes brought up (a test print's outcome, a page's refusal), as the user
+  // read them.
+  size_t told = 0;
+  const auto tellMessages = [&told] {
+    const auto& log = QvMessageBoxLog();
+    for (; told < log.size(); ++told)
+      std::printf("message: %s: %s\n", Utf8(log[told].caption).c_str(), Utf8(log[told].text).c_str());
+  };
+  tellMessages();
   // The pages the changes were made on, pictured again as they now are (Apply among them).
   for (int i : changedPages) {
     sheet.SelectPage(i);
@@ -297,8 +303,11 @@ std::vector<std::string> RenderPrinterPages(const std::string& printerName, cons
     sheet.PressCancel();
     return files;
   }
-  if (!sheet.PressApply() || !sheet.PressOK())
-    throw CQvprintError(kExitUsage, "a page refused the settings (see the page's message)");
+  if (!sheet.PressApply() || !sheet.PressOK()) {
+    tellMessages();
+    sheet.PressCancel();
+    throw CQvprintError(kExitUsage, "nothing was applied: a page refused the settings (see the page's message)");
+  }
   const bool changed = sheet.FunctionResult() == CPSUI_OK;
   driverSheet.reset();
   // A user who may not change the printer had a read-only printer sheet: its OK saves nothing.

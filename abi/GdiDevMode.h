@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "abi/RecordStream.h"
-#include "platform/Win.h"
+#include "platform/types/WinTypes.h"
 
 namespace gdidm {
 

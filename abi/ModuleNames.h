@@ -3,7 +3,7 @@
 // user-interface text). The driver and the programs that print through it find them alike.
 #pragma once
 
-#include "platform/Win.h"
+#include "platform/text/String.h"
 
 // The resource module beside the module at that path (empty when the file name is shorter than
 // four characters).

@@ -16,7 +16,9 @@
 #include <optional>
 #include <span>
 
-#include "platform/Win.h"
+#include "platform/spooler/DevMode.h"
+#include "platform/text/String.h"
+#include "platform/types/WinTypes.h"
 
 // Command codes of the record header.
 enum : uint32_t {

@@ -45,6 +45,9 @@ function(qv_add_module target)
     LINKER_LANGUAGE CXX
     LIBRARY_OUTPUT_DIRECTORY ${M_OUTPUT_DIR})
   target_link_libraries(${target} PRIVATE ${M_LIBS})
+  # A module includes its own folder and what it links (a module of modules/: abi/ and the layer).
+  file(RELATIVE_PATH _folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  qv_expose(${target} ${_folder})
   if(M_EXPORTS)
     target_link_options(${target} PRIVATE -Wl,--version-script=${M_EXPORTS})
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${M_EXPORTS})

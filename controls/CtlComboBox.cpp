@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/SystemMetrics.h"
 #include "util/WindowHelpers.h"
 
 namespace {
@@ -29,6 +30,7 @@ BEGIN_MESSAGE_MAP(CCtlComboBox, CComboBox)
   ON_MESSAGE(CB_SELECTSTRING, OnRecordMessage)
   ON_MESSAGE(CB_FINDSTRINGEXACT, OnRecordMessage)
   ON_MESSAGE(WM_CTL_LOAD, OnCtlLoad)
+  ON_MESSAGE(QV_WM_DESCRIBECONTENT, OnDescribeContent)
   ON_MESSAGE(WM_CTL_STORE, OnCtlStore)
   ON_CONTROL_REFLECT_EX(CBN_SELCHANGE, OnSelChange)
   ON_CONTROL_REFLECT_EX(CBN_KILLFOCUS, OnKillFocusNotify)
@@ -343,4 +345,13 @@ BOOL CCtlComboBox::OnEditChange() {
     CtlPostDataChanged(this, CTL_CHANGE_COMBO_TEXT);
   }
   return FALSE;
+}
+
+// The picture's description of the control: its items' cells and the selection.
+LRESULT CCtlComboBox::OnDescribeContent(WPARAM, LPARAM lParam) {
+  if (!lParam) return FALSE;
+  *reinterpret_cast<std::string*>(lParam) =
+      CtlDescribeItems(this, kCtlComboQueries, CB_GETCOUNT, CB_GETITEMDATA, CB_GETCURSEL, CB_GETLBTEXTLEN, CB_GETLBTEXT,
+                       CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE, "items");
+  return TRUE;
 }

@@ -74,6 +74,7 @@ class CCtlComboBox : public CCtlBound<CComboBox>, public CCtlItemColumns {
   LRESULT OnSetFont(WPARAM wParam, LPARAM lParam);
   LRESULT OnSetItemHeight(WPARAM wParam, LPARAM lParam);
   LRESULT OnRecordMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnDescribeContent(WPARAM wParam, LPARAM lParam);
   BOOL OnSelChange();
   BOOL OnKillFocusNotify();
   BOOL OnEditChange();

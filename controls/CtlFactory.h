@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 
 #include "controls/CtlVal.h"
 #include "platform/Win.h"
@@ -45,6 +47,51 @@ struct SCtlCreateDat {
                 int textID = 0, int helpID = 0, INT_PTR param0 = 0, INT_PTR param1 = 0,  //
                 INT_PTR param2 = 0, INT_PTR param3 = 0, INT_PTR param4 = 0, INT_PTR param5 = 0);
 
+  // The same descriptor by named fields, so that a call site reads as what it makes:
+  //   SCtlCreateDat dat = SCtlCreateDat::Of(&copies).Bound(binding).Style(WS_TABSTOP).Id(1001)
+  //                           .Left(CTL_REF_PARENT, CTL_EDGE_LEFT, 7).Top(CTL_REF_PREV, CTL_EDGE_BOTTOM, 4)
+  //                           .Right(CTL_REF_PARENT, CTL_EDGE_RIGHT, -7).Bottom(CTL_REF_SELF, CTL_EDGE_TOP, 12)
+  //                           .Text(31).Help(5);
+  // A field left out keeps its default (no binding, style, id, text, help or parameters; an
+  // edge on the parent's left edge).
+  static SCtlCreateDat Of(CWnd* wnd) {
+    SCtlCreateDat dat;
+    dat.pWnd = wnd;
+    return dat;
+  }
+  SCtlCreateDat& Bound(const CCtlVal& binding) {
+    val = binding;
+    return *this;
+  }
+  SCtlCreateDat& Style(DWORD style) {
+    dwStyle = style;
+    return *this;
+  }
+  SCtlCreateDat& Id(UINT id) {
+    nID = id;
+    return *this;
+  }
+  SCtlCreateDat& Left(LONGLONG ref, int edge, int offset) { return Edge(CTL_EDGE_LEFT, ref, edge, offset); }
+  SCtlCreateDat& Top(LONGLONG ref, int edge, int offset) { return Edge(CTL_EDGE_TOP, ref, edge, offset); }
+  SCtlCreateDat& Right(LONGLONG ref, int edge, int offset) { return Edge(CTL_EDGE_RIGHT, ref, edge, offset); }
+  SCtlCreateDat& Bottom(LONGLONG ref, int edge, int offset) { return Edge(CTL_EDGE_BOTTOM, ref, edge, offset); }
+  SCtlCreateDat& Text(int textID) {
+    nTextID = textID;
+    return *this;
+  }
+  SCtlCreateDat& Help(int helpID) {
+    nHelpID = helpID;
+    return *this;
+  }
+  // The class's own parameters, from the first (what each means is the class's: a range, a
+  // table, a count).
+  SCtlCreateDat& Params(std::initializer_list<INT_PTR> params) {
+    size_t i = 0;
+    for (INT_PTR p : params)
+      if (i < std::size(aParam)) aParam[i++] = p;
+    return *this;
+  }
+
   CWnd* pWnd = nullptr;  // constructed, not yet created; owned by the caller
   CCtlVal val;
   DWORD dwStyle = 0;
@@ -53,6 +100,12 @@ struct SCtlCreateDat {
   int nTextID = 0;
   int nHelpID = 0;
   INT_PTR aParam[6] = {0, 0, 0, 0, 0, 0};
+
+ private:
+  SCtlCreateDat& Edge(int which, LONGLONG ref, int edge, int offset) {
+    edges[which] = SCtlEdge{ref, edge, offset};
+    return *this;
+  }
 };
 
 // Makes the descriptor's control as a child of pParent; TRUE when its window was created.

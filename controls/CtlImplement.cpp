@@ -1,6 +1,9 @@
 // The hook chain, its base hook, and the data-change notice.
 #include "controls/CtlImplement.h"
 
+#include <cstdio>
+#include <string>
+
 BOOL CCtlImplement::PreHandle(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
   const bool mine = wParam == static_cast<WPARAM>(static_cast<INT_PTR>(GetKind()));
   switch (msg) {
@@ -56,3 +59,10 @@ LRESULT CtlSendDataChanged(CWnd* pTarget, CWnd* pControl, WPARAM origin) {
 }
 
 CWnd* CtlDataChangedSource(LPARAM lParam) { return CWnd::FromHandlePermanent(reinterpret_cast<HWND>(lParam)); }
+
+void CtlLogDispatchException(HWND hWnd, UINT message, const CException& e) {
+  WCHAR text[256] = {};
+  const std::string what = e.GetErrorMessage(text, 256) ? CStringW(text).ToUtf8() : std::string(e.what());
+  std::fprintf(stderr, "control library: window %p, message 0x%04x: exception ended the handling: %s\n",
+               static_cast<void*>(hWnd), message, what.c_str());
+}

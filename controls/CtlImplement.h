@@ -68,11 +68,15 @@ inline CCtlImplementSlots* CtlChainOf(CWnd* pWnd) {
   return holder ? holder->CtlSlots() : nullptr;
 }
 
+// Writes one line to the standard error stream: the window, the message and what the exception
+// says. A handler's failure is not lost although the window procedure answers on.
+void CtlLogDispatchException(HWND hWnd, UINT message, const CException& e);
+
 // The dispatch of one message by a library window that holds a chain: the hooks first, then
 // the framework's handling of the window's base class and, when that did not handle it, the
 // default window procedure; then the hooks again. Always handled towards the framework. A
-// framework exception raised by a handler ends there (the answer is 0): none leaves the window
-// procedure.
+// framework exception raised by a handler ends there (the answer is 0, and the exception is
+// logged): none leaves the window procedure.
 template <class Base>
 BOOL CtlDispatchWndMsg(Base* self, CCtlImplementSlots& slots, UINT message, WPARAM wParam, LPARAM lParam,
                        LRESULT* pResult) {
@@ -84,7 +88,8 @@ BOOL CtlDispatchWndMsg(Base* self, CCtlImplementSlots& slots, UINT message, WPAR
     const BOOL handled = self->Base::OnWndMsg(message, wParam, lParam, pResult);
     if (!handled) *pResult = self->DefWindowProc(message, wParam, lParam);
     slots.PostHandle(message, wParam, lParam, handled, pResult);
-  } catch (const CException&) {
+  } catch (const CException& e) {
+    CtlLogDispatchException(self->m_hWnd, message, e);
     *pResult = 0;
   }
   return TRUE;

@@ -5,6 +5,7 @@
 #include "util/MulString.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <cstdint>
 #include <cstdlib>
 
@@ -266,4 +267,22 @@ CStringW CtlQueryCellText(CWnd* control, DWORD hasStrings, UINT getLen, UINT get
     text = CtlItemText(control, getLen, getText, item);
   CtlCellPiece(text, info->nColumn, piece);
   return piece;
+}
+
+std::string CtlItemsJson(const std::vector<std::vector<SCtlDescribedCell>>& rows, int selection, const char* key) {
+  nlohmann::ordered_json items = nlohmann::ordered_json::array();
+  for (const auto& row : rows) {
+    nlohmann::ordered_json cells = nlohmann::ordered_json::array();
+    for (const SCtlDescribedCell& cell : row) {
+      if (cell.bImage)
+        cells.push_back({{"image", cell.nImage}});
+      else
+        cells.push_back(cell.text.ToUtf8());
+    }
+    items.push_back(std::move(cells));
+  }
+  nlohmann::ordered_json j;
+  j[key] = std::move(items);
+  j["selection"] = selection;
+  return j.dump();
 }

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/Win.h"
 
@@ -168,6 +170,66 @@ void CtlDrawCellContent(Owner* owner, SCtlItemInfo* info, const SCtlCellQueries&
   CtlFreeTextBuffer(info->pszText);
   info->pszText = nullptr;
   info->cchText = 0;
+}
+
+// One cell of a row as a picture's description gives it: its text, or its image index.
+struct SCtlDescribedCell {
+  bool bImage = false;
+  int nImage = -1;
+  CStringW text;
+};
+// The JSON content of a list or combo: {"<key>": [[cell, ...], ...], "selection": n}, a text
+// cell as a string and an image cell as {"image": n}.
+std::string CtlItemsJson(const std::vector<std::vector<SCtlDescribedCell>>& rows, int selection, const char* key);
+
+// Every item of a list or combo with the cells its item queries give (the texts it draws), for
+// the layer's picture description (QV_WM_DESCRIBECONTENT). Owner: QueryItem, GetItemRecord,
+// SendMessage.
+// A control that is not owner-drawn (ownerDrawBits clear) shows its item texts, split at tabs.
+template <class Owner>
+std::string CtlDescribeItems(Owner* self, const SCtlCellQueries& q, UINT getCount, UINT getData, UINT getCurSel,
+                             UINT getLen, UINT getText, DWORD ownerDrawBits, const char* key) {
+  std::vector<std::vector<SCtlDescribedCell>> rows;
+  const int count = static_cast<int>(self->SendMessage(getCount, 0, 0));
+  const bool drawn = (self->GetStyle() & ownerDrawBits) != 0;
+  for (int i = 0; !drawn && i < count; ++i) {
+    const CStringW text = CtlItemText(self, getLen, getText, i);
+    std::vector<SCtlDescribedCell> cells;
+    for (int c = 0;; ++c) {
+      SCtlDescribedCell cell;
+      if (!CtlCellPiece(text, c, cell.text)) break;
+      cells.push_back(cell);
+    }
+    rows.push_back(std::move(cells));
+  }
+  for (int i = 0; drawn && i < count; ++i) {
+    SCtlItemInfo info{};
+    info.dis.itemID = static_cast<UINT>(i);
+    info.dis.itemData = static_cast<ULONG_PTR>(self->SendMessage(getData, static_cast<WPARAM>(i), 0));
+    info.pRec = self->GetItemRecord(i);
+    const int columns = static_cast<int>(self->QueryItem(1, &info));
+    std::vector<SCtlDescribedCell> cells;
+    for (int c = 0; c < columns; ++c) {
+      info.nColumn = c;
+      SCtlDescribedCell cell;
+      if (self->QueryItem(q.nImageColumn, &info)) {
+        cell.bImage = true;
+        cell.nImage = static_cast<int>(self->QueryItem(q.nImageIndex, &info));
+      } else {
+        info.pszText = CtlNewTextBuffer(1024);
+        info.cchText = 1024;
+        self->QueryItem(q.nCellText, &info);
+        if (q.nFormatText) self->QueryItem(q.nFormatText, &info);
+        cell.text = info.pszText;
+        CtlFreeTextBuffer(info.pszText);
+        info.pszText = nullptr;
+        info.cchText = 0;
+      }
+      cells.push_back(cell);
+    }
+    rows.push_back(std::move(cells));
+  }
+  return CtlItemsJson(rows, static_cast<int>(self->SendMessage(getCurSel, 0, 0)), key);
 }
 
 // Saves a context's text colour, background colour and brush, and puts them back (deleting the

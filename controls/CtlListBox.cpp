@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/ui/SystemMetrics.h"
 #include "util/WindowHelpers.h"
 
 #if __has_include("controls/CtlImageList.h")
@@ -37,6 +38,7 @@ BEGIN_MESSAGE_MAP(CCtlListBox, CListBox)
   ON_MESSAGE(LB_SELECTSTRING, OnRecordMessage)
   ON_MESSAGE(LB_FINDSTRINGEXACT, OnRecordMessage)
   ON_MESSAGE(WM_CTL_LOAD, OnCtlLoad)
+  ON_MESSAGE(QV_WM_DESCRIBECONTENT, OnDescribeContent)
   ON_MESSAGE(WM_CTL_STORE, OnCtlStore)
   ON_CONTROL_REFLECT_EX(LBN_SELCHANGE, OnSelChange)
 END_MESSAGE_MAP()
@@ -434,4 +436,13 @@ void CCtlCheckListBox::OnItemClick(UINT, POINT, int item, int column) {
   SendMessage(LB_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&r));
   InvalidateRect(m_hWnd, &r, TRUE);
   OnCheckChanged(item);
+}
+
+// The picture's description of the control: its items' cells and the selection.
+LRESULT CCtlListBox::OnDescribeContent(WPARAM, LPARAM lParam) {
+  if (!lParam) return FALSE;
+  *reinterpret_cast<std::string*>(lParam) =
+      CtlDescribeItems(this, kCtlListQueries, LB_GETCOUNT, LB_GETITEMDATA, LB_GETCURSEL, LB_GETTEXTLEN, LB_GETTEXT,
+                       LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE, "rows");
+  return TRUE;
 }

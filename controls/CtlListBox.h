@@ -82,6 +82,7 @@ class CCtlListBox : public CCtlBound<CListBox>, public CCtlItemColumns {
   void OnLButtonDblClk(UINT flags, CPoint pt);
   LRESULT OnSetItemHeight(WPARAM wParam, LPARAM lParam);
   LRESULT OnRecordMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnDescribeContent(WPARAM wParam, LPARAM lParam);
   // The list loads and stores through its own binding whatever wParam holds.
   LRESULT OnCtlLoad(WPARAM wParam, LPARAM lParam) override;
   LRESULT OnCtlStore(WPARAM wParam, LPARAM lParam) override;

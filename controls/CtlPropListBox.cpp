@@ -314,14 +314,14 @@ BOOL CCtlPropCheckBoxHandler::DrawValue(CCtlPropListBox* pList, SCtlItemInfo* in
 
 HBITMAP CtlLoadCheckBoxStrip() { return LoadBitmapW(AfxGetResourceHandle(), u"IDB_QVLIB1_CHECKBOX"); }
 
-void CtlDrawCheckBoxCell(HDC dc, const RECT& cell, HBITMAP strip, bool checked, int bandColour) {
+void CtlDrawCheckBoxCell(HDC dc, const RECT& cell, HBITMAP strip, bool checked, int bandColour, bool centred) {
   const RECT rect{cell.left, cell.top + 1, cell.right, cell.bottom - 1};
   BITMAP bm{};
   if (!strip || !GetObjectW(strip, sizeof bm, &bm)) bm = BITMAP{0, 39, 13, 0, 1, 1, nullptr};
   // The strip holds three images (clear, ticked, indeterminate); the list uses the first two.
   const int w = bm.bmWidth / 3;
   const int h = bm.bmHeight;
-  RECT box{rect.left + 2, (rect.top + rect.bottom - h) / 2, 0, 0};
+  RECT box{centred ? (rect.left + rect.right - w) / 2 : rect.left + 2, (rect.top + rect.bottom - h) / 2, 0, 0};
   box.right = box.left + w;
   box.bottom = box.top + h;
   if (strip) {

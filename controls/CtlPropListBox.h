@@ -119,7 +119,7 @@ class CCtlPropListBox : public CCtlListBox {
 // from the framework's resource module; null when it does not load.
 HBITMAP CtlLoadCheckBoxStrip();
 // Draws a check-box value cell: the cell less a pixel at the top and the bottom holds the box
-// (2 pixels in, vertically centred) with the strip's image, framed by a sunken inner and a
-// sunken outer edge; the rest of it is filled with the band colour. Without a strip the box is
-// left blank.
-void CtlDrawCheckBoxCell(HDC dc, const RECT& cell, HBITMAP strip, bool checked, int bandColour);
+// (2 pixels in, or centred across the cell; vertically centred) with the strip's image, framed
+// by a sunken inner and a sunken outer edge; the rest of it is filled with the band colour.
+// Without a strip the box is left blank.
+void CtlDrawCheckBoxCell(HDC dc, const RECT& cell, HBITMAP strip, bool checked, int bandColour, bool centred = false);

@@ -2,14 +2,13 @@
 // current unit, and the unit table and state.
 #include "controls/CtlVal.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <cstdint>
 #include <limits>
 #include <type_traits>
 
-#include "driver/DataFiles.h"
+#include "util/DecimalSeparator.h"
 
 const SCtlUnit g_ctlUnitTable[CTL_UNIT_TABLE_SIZE] = {
     {CTL_UNIT_LENGTH, 1, u"mm", 1.0},
@@ -36,19 +35,6 @@ const SCtlUnit g_ctlUnitTable[CTL_UNIT_TABLE_SIZE] = {
 
 int g_ctlCurUnit[CTL_UNIT_KINDS] = {0, 1, 4, 6, 9, 13, 14, 16};
 int g_ctlUnitDecimals[CTL_UNIT_KINDS] = {2, 3, 0, 0, 1, 1, 1, 0};
-
-// The process-wide decimal separator lives with the conversions that use it, so that the
-// control library needs nothing of the device to convert numbers.
-namespace {
-std::atomic<char16_t> g_decimalSeparator{u'.'};
-}  // namespace
-
-void ReadDecimalSeparator() {
-  WCHAR separator[8] = {};
-  if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8) == 2) g_decimalSeparator = separator[0];
-}
-
-WCHAR GetDecimalSeparator() { return g_decimalSeparator; }
 
 WCHAR CtlGetDecimalSeparator() { return GetDecimalSeparator(); }
 
@@ -200,9 +186,12 @@ void CCtlVal::SetDouble(double x) {
 
 void CCtlVal::SetText(const WCHAR* text) {
   switch (nType) {
-    case CTL_VT_UINT8: At<BYTE>(pData) = static_cast<BYTE>(ParseInt(text)); break;
-    case CTL_VT_UINT16: At<WORD>(pData) = static_cast<WORD>(ParseInt(text)); break;
-    case CTL_VT_INT16: At<short>(pData) = static_cast<short>(ParseInt(text)); break;
+    // A typed number beyond an 8- or 16-bit variable is kept at the variable's nearest end, never
+    // cut to its low bits: 9999 mm in a 0.1 mm field is 32767, which validation can clamp, where
+    // its low 16 bits (-31082) would read as a small length.
+    case CTL_VT_UINT8: At<BYTE>(pData) = SaturateDouble<BYTE>(ParseInt(text)); break;
+    case CTL_VT_UINT16: At<WORD>(pData) = SaturateDouble<WORD>(ParseInt(text)); break;
+    case CTL_VT_INT16: At<short>(pData) = SaturateDouble<short>(ParseInt(text)); break;
     case CTL_VT_UINT32: At<DWORD>(pData) = static_cast<DWORD>(ParseInt(text)); break;
     case CTL_VT_INT:
     case CTL_VT_LONG: At<int>(pData) = ParseInt(text); break;

@@ -48,7 +48,7 @@ inline constexpr int CTL_UNIT_TABLE_SIZE = 20;
 extern const SCtlUnit g_ctlUnitTable[CTL_UNIT_TABLE_SIZE];
 
 // Process-wide, written on the user-interface thread only. Index by kind; entry 0 of the current
-// units is unused. The decimal separator is the driver's (ReadDecimalSeparator).
+// units is unused. The decimal separator is the process-wide one (util/DecimalSeparator.h).
 extern int g_ctlCurUnit[CTL_UNIT_KINDS];
 extern int g_ctlUnitDecimals[CTL_UNIT_KINDS];
 WCHAR CtlGetDecimalSeparator();

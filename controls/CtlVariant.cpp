@@ -285,6 +285,22 @@ CCtlVariant& CCtlVariant::operator=(const CByteArray& bytes) {
   return *this;
 }
 
+CCtlVariant& CCtlVariant::operator=(const CLongBinary& block) {
+  if (block.m_dwDataLength == 0) {
+    SetBytes(nullptr, 0);
+    return *this;
+  }
+  if (!block.m_hData || block.m_dwDataLength > GlobalSize(block.m_hData)) AfxThrowInvalidArgException();
+  const void* data = GlobalLock(block.m_hData);
+  if (!data) AfxThrowMemoryException();
+  struct SUnlock {
+    HGLOBAL block;
+    ~SUnlock() { GlobalUnlock(block); }
+  } unlock{block.m_hData};
+  SetBytes(static_cast<const BYTE*>(data), block.m_dwDataLength);
+  return *this;
+}
+
 CCtlVariant& CCtlVariant::operator=(const CCtlObject& object) {
   VARIANT source;
   VariantInit(&source);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/Win.h"
+#include "platform/framework/LongBinary.h"
 
 inline constexpr VARTYPE CTL_VT_MACRO = 105;
 inline constexpr VARTYPE CTL_VT_OBJECT = 106;
@@ -56,6 +57,10 @@ class CCtlVariant : public tagVARIANT {
   CCtlVariant& operator=(const CY& value);
   CCtlVariant& operator=(IDispatch* pDispatch);  // gains a reference
   CCtlVariant& operator=(const CByteArray& bytes);
+  // The block's first m_dwDataLength bytes as a byte array, the block locked while they are
+  // copied; a length beyond the block, or a block that cannot be locked, is refused (the
+  // framework's invalid-argument or memory exception) with the variant unchanged.
+  CCtlVariant& operator=(const CLongBinary& block);
   CCtlVariant& operator=(const CCtlObject& object);  // a new copy of the object
   void SetDate(DATE value);
   void SetString(LPCWSTR text, VARTYPE kind = VT_BSTR);

@@ -84,8 +84,7 @@ BOOL CDrvAddEditDateFontDlg::CreateControls() {
       {&cancelButton, CCtlVal(), kButton, IDCANCEL, PREF, 50, 999, NEXT, T, 0, NEXT, L, -3, NEXT, B, 0, 64, 244},
       {&okButton, CCtlVal(), kDefButton, IDOK, PREF, 50, 999, S, B, -14, P, R, -7, P, B, -7, 63, 245},
   };
-  for (SCtlCreateDat& dat : dats)
-    if (!AddControl(dat)) return FALSE;
+  if (!AddControls(dats)) return FALSE;
   // A typed format is held to what the record's field keeps.
   customEdit.SendMessage(EM_LIMITTEXT, kDateFontFormatMax, 0);
   ForceEnableControls({IDCANCEL});

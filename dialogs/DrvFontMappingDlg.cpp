@@ -49,8 +49,7 @@ BOOL CDrvFontMappingDlg::CreateControls() {
       {&cancelButton, CCtlVal(), kButton, IDCANCEL, S, R, -50, NEXT, T, 0, NEXT, L, -3, NEXT, B, 0, 64, 244},
       {&okButton, CCtlVal(), kDefButton, IDOK, S, R, -50, S, B, -14, P, R, -7, P, B, -7, 63, 245},
   };
-  for (SCtlCreateDat& dat : dats)
-    if (!AddControl(dat)) return FALSE;
+  if (!AddControls(dats)) return FALSE;
   ForceEnableControls({103, IDCANCEL});
   return TRUE;
 }

@@ -39,8 +39,7 @@ BOOL CDrvLabelAdjust::CreateControls() {
       {&cancelButton, CCtlVal(), kButton, IDCANCEL, PREF, 50, 999, NEXT, T, 0, NEXT, L, -7, NEXT, B, 0, 64, 244},
       {&okButton, CCtlVal(), kButton | BS_DEFPUSHBUTTON, IDOK, PREF, 50, 999, S, B, -14, P, R, -7, P, B, -7, 63, 245},
   };
-  for (SCtlCreateDat& dat : dats)
-    if (!AddControl(dat)) return FALSE;
+  if (!AddControls(dats)) return FALSE;
   OnDataChanged(nullptr);
   ForceEnableControls({IDCANCEL});
   return TRUE;

@@ -14,6 +14,10 @@ class CDrvObjectDialogs : public IDrvObjectDialogs {
   INT_PTR DateFonts(CDev* device, CWnd* parent) override;
   INT_PTR LabelAdjust(CDev* device, CWnd* parent) override;
   INT_PTR SeparatorPage(CDev* device, CWnd* parent, CStringW& path) override;
+  INT_PTR TailorCodes(CDev* device, CWnd* parent) override;
+  INT_PTR SelectTailorProfile(CDev* device, CWnd* parent, CStringW& path) override;
+  INT_PTR MediaDatabase(CDev* device, CWnd* parent, CPrnMedia& workingCopy, SPrnMedium& chosen) override;
+  INT_PTR CustomCode(CDev* device, CWnd* parent, SCustomCodeBlock& slots) override;
 };
 
 // Registers the one object of the process with the pages (idempotent).

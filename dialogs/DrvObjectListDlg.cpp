@@ -60,15 +60,11 @@ void CDrvObjectListDlg::OnOK() {
 }
 
 CStringW CDrvObjectListDlg::MakeNewName() {
-  CStringW format;
-  format.LoadString(m_ids.nNewNameFormat);
-  for (int n = 1;; ++n) {
-    CStringW name;
-    name.Format(format.GetString(), n);
-    bool used = false;
-    for (int i = 0; i < RecordCount() && !used; ++i) used = RecordName(i).CompareNoCase(name) == 0;
-    if (!used) return name;
-  }
+  return DrvFirstFreeName(m_ids.nNewNameFormat, RecordCount(), [this](const CStringW& name) {
+    for (int i = 0; i < RecordCount(); ++i)
+      if (RecordName(i).CompareNoCase(name) == 0) return true;
+    return false;
+  });
 }
 
 BOOL CDrvObjectListDlg::OnCommand(WPARAM wParam, LPARAM lParam) {

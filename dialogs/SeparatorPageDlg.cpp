@@ -3,6 +3,7 @@
 
 #include "platform/files/Files.h"
 #include "platform/ui/CommonDialogs.h"
+#include "ui/DrvFileDialog.h"
 #include "util/MsgBox.h"
 
 IMPLEMENT_DYNAMIC(CSeparatorPageDlg, CDrvDialog)
@@ -48,8 +49,7 @@ BOOL CSeparatorPageDlg::CreateControls() {
       {&cancelButton, CCtlVal(), kButton, IDCANCEL, PREF, 50, 999, NEXT, T, 0, NEXT, L, -7, NEXT, B, 0, 64, 244},
       {&okButton, CCtlVal(), kButton | BS_DEFPUSHBUTTON, IDOK, PREF, 50, 999, S, B, -14, P, R, -7, P, B, -7, 63, 245},
   };
-  for (SCtlCreateDat& dat : dats)
-    if (!AddControl(dat)) return FALSE;
+  if (!AddControls(dats)) return FALSE;
   OnDataChanged(nullptr);
   ForceEnableControls({IDCANCEL});
   return TRUE;
@@ -75,23 +75,8 @@ void CSeparatorPageDlg::OnOK() {
 
 void CSeparatorPageDlg::OnBrowse() {
   pathEdit.SendMessage(WM_CTL_STORE, 0, 0);
-  WCHAR file[MAX_PATH] = {};
-  for (int i = 0; i < strPath.GetLength() && i + 1 < MAX_PATH; ++i) file[i] = strPath[i];
-  CStringW filter, title;
-  filter.LoadString(708);
-  title.LoadString(709);
-  for (int i = 0; i < filter.GetLength(); ++i)
-    if (filter[i] == u'|') filter.SetAt(i, 0);
-  OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = m_hWnd;
-  ofn.lpstrFilter = filter.GetString();
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = MAX_PATH;
-  ofn.lpstrTitle = title.GetString();
-  ofn.lpstrDefExt = u"prn";
-  ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
-  if (!GetOpenFileNameW(&ofn)) return;
-  strPath = file;
+  CStringW chosen = strPath;
+  if (!DrvChooseFile(this, FALSE, 708, u"prn", OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, chosen, 709)) return;
+  strPath = chosen;
   pathEdit.SendMessage(WM_CTL_LOAD, 0, 0);
 }

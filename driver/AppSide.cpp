@@ -16,7 +16,7 @@
 #include "driver/PrinterApi.h"
 #include "driver/DataFiles.h"
 #include "engine/DevVX.h"
-#include "ui/DrvPropertyPage.h"
+#include "controls/CtlDialog.h"
 
 
 namespace {
@@ -382,22 +382,22 @@ void ResetDocumentPropertyCache() { g_devModeSize.store(0); }
 
 INT_PTR CALLBACK PropPageDlgProc(HWND hWnd, UINT message, WPARAM, LPARAM lParam) {
   if (message != WM_INITDIALOG || !lParam) return FALSE;
-  auto* page = reinterpret_cast<CDrvPropertyPage*>(reinterpret_cast<const PROPSHEETPAGEW*>(lParam)->lParam);
+  auto* page = reinterpret_cast<CCtlPropertyPage*>(reinterpret_cast<const PROPSHEETPAGEW*>(lParam)->lParam);
   if (!page || page->m_hWnd) return FALSE;
   // From now on the page object's own message handling runs for the window.
   if (!page->SubclassWindow(hWnd)) return FALSE;
-  return page->CallInitDialog();
+  return page->OnInitDialog();
 }
 
 UINT CALLBACK PropPageCallback(HWND, UINT message, PROPSHEETPAGEW* record) {
   if (message != PSPCB_RELEASE || !record) return 1;
-  auto* page = reinterpret_cast<CDrvPropertyPage*>(record->lParam);
+  auto* page = reinterpret_cast<CCtlPropertyPage*>(record->lParam);
   if (!page) return 1;
   if (page->m_hWnd && ::IsWindow(page->m_hWnd))
     page->UnsubclassWindow();
   else
     page->Detach();
-  std::unique_ptr<CDrvPropertyPage> owned(page);  // the sheet owned it until here
+  std::unique_ptr<CCtlPropertyPage> owned(page);  // the sheet owned it until here
   record->lParam = 0;
   return 1;
 }
@@ -409,7 +409,7 @@ void AddPages(CDev& dev, PROPSHEETUI_INFO& info, int printerSheet, int documentS
   SPropPageInfo* pageInfo = nullptr;
   for (int i = 0; dev.GetPageInfo(i, printerSheet, documentSheet, &pageInfo) && pageInfo; ++i) {
     // The sheet owns the page from its addition to its release callback.
-    std::unique_ptr<CDrvPropertyPage> page(dev.CreatePage(i, printerSheet, documentSheet));
+    std::unique_ptr<CCtlPropertyPage> page(dev.CreatePage(i, printerSheet, documentSheet));
     if (!page) continue;
     CStringW title;
     title.LoadString(static_cast<UINT>(pageInfo->nTitleId));
@@ -474,6 +474,8 @@ LONG AppDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM) {
         info->UserData = 0;
         // A sheet without the right to change the printer never saves.
         if (dev && dev->bChanged && !dev->bReadOnly) {
+          // What a control stored as the sheet's windows went came after the pages' checks.
+          dev->ValidatePrinterSettings();
           dev->WinBeginAccessRegistry(TRUE);
           dev->SavePrinterSettings();
           dev->WinEndAccessRegistry();

@@ -9,6 +9,7 @@
 
 #include "driver/PrnObjects.h"
 #include "platform/Win.h"
+#include "util/DecimalSeparator.h"
 #include "util/FileName.h"
 
 // The data file of a model with the extension (dot included): in the folder of modulePath, the
@@ -69,11 +70,6 @@ int ShowMessageAndFocus(CWnd* dialog, CWnd* control, UINT captionId, UINT format
 int DrvMessageBox(HWND owner, UINT type, UINT formatId, ...);
 // The size of the window's client area in pixels; 0 x 0 without a window.
 CSize GetClientSize(CWnd* window);
-
-// The process-wide decimal separator, '.' until ReadDecimalSeparator takes the user's setting
-// (only a separator of exactly one character is taken).
-void ReadDecimalSeparator();
-WCHAR GetDecimalSeparator();
 
 // A wide text into a fixed field of `capacity` characters: at most capacity - 1 of them and a
 // terminator (a null text gives an empty field); the rest of the field is left as it was.

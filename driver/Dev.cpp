@@ -30,7 +30,7 @@ int CDev::GetPageInfo(int, int, int, SPropPageInfo** info) {
   return 0;
 }
 
-CDrvPropertyPage* CDev::CreatePage(int, int, int) { return nullptr; }
+CCtlPropertyPage* CDev::CreatePage(int, int, int) { return nullptr; }
 
 CStringW MakeHelpFilePath(const CFileName& modulePath) {
   return modulePath.GetDriveDir() + modulePath.GetFileName().Left(2) + u"PD____.Hlp";

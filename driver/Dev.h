@@ -30,7 +30,7 @@ struct SMeasureFont;
 struct SLineRecord;
 class CFastIniFile;
 class CIniSection;
-class CDrvPropertyPage;
+class CCtlPropertyPage;
 namespace pugi {
 class xml_document;
 class xml_node;
@@ -64,7 +64,7 @@ class CDev : public CObject {
   void Serialize(CArchive& ar) override;
   // The property pages of the device; the base device has none.
   virtual int GetPageInfo(int index, int printerSheet, int documentSheet, SPropPageInfo** info);
-  virtual CDrvPropertyPage* CreatePage(int index, int printerSheet, int documentSheet);
+  virtual CCtlPropertyPage* CreatePage(int index, int printerSheet, int documentSheet);
   // The driver's help file: the module's folder, the first two characters of the module's file
   // name, then "PD____.Hlp".
   virtual void GetHelpFilePath(CStringW& path);
@@ -93,6 +93,10 @@ class CDev : public CObject {
   virtual BOOL LoadPictureList();
   virtual BOOL LoadTailorCodeList();
   virtual BOOL SavePrinterSettings();
+  // Brings the printer settings that have allowed values into them before they are saved: the
+  // flags to 0 or 1 (an indeterminate check box stores all bits set), the resolution index into
+  // the model's resolution table (outside it the first entry is the one used).
+  void ValidatePrinterSettings();
   virtual BOOL SaveMediaList();
   // Each collection that is not saved into its printer-data value (the tailor codes always);
   // FALSE when the write failed.

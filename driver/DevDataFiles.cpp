@@ -1,7 +1,6 @@
 // Model data files beside the module, printer forms made from the media, the printer's own
 // default device mode, and the small helpers shared by the driver's parts.
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -11,7 +10,6 @@
 #include "driver/Dev.h"
 #include "driver/DrvPrivateDevMode.h"
 #include "driver/EventLog.h"
-#include "platform/locale/Locale.h"
 #include "util/MsgBox.h"
 #include "util/Orientation.h"
 

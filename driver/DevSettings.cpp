@@ -122,6 +122,15 @@ void CDev::LoadPrinterSettings() {
   LoadTailorCodeList();
 }
 
+void CDev::ValidatePrinterSettings() {
+  SPrnProp& p = *pPrnProp;
+  for (int* flag : {&p.bInitialize, &p.bHasCutter, &p.bRoundPageSizeUp, &p.bUseCodeTailoring, &p.bEditCodeTailoring,
+                    &p.bSimulatedJobCut, &p.bEventLogPrintSuccess, &p.ExecuteAfterPrint})
+    *flag = *flag ? 1 : 0;
+  const int resolutions = pModel->pResolutions ? pModel->nResolutions : 0;
+  if (p.ResolutionIdx < 0 || p.ResolutionIdx >= std::max(resolutions, 1)) p.ResolutionIdx = 0;
+}
+
 BOOL CDev::SavePrinterSettings() {
   const SPrnProp& p = *pPrnProp;
   // Every value is written even after a failure; the result says whether all of them were.

@@ -11,15 +11,13 @@ constexpr UINT IDS_PROFILE_CANNOT_WRITE = 520;  // cannot be opened or written
 constexpr UINT IDS_PROFILE_CANNOT_READ = 521;   // cannot be read
 constexpr UINT IDS_PROFILE_OTHER_MODEL = 523;   // belongs to another printer model
 
-// A device class that answered codes without end would never let the load finish.
-constexpr int kMaxBuiltInTailorCodes = 4096;
 
 }  // namespace
 
 void CDev::LoadBuiltInTailorCodes() {
   CPrnTailorCodes& codes = pPrnProp->TailorCodes;
   codes.RemoveAll();
-  for (int n = 0; n < kMaxBuiltInTailorCodes; ++n) {
+  for (int n = 0; n < kMaxTailorCodes; ++n) {
     SPrnTailorCode code = {};
     if (!GetBuiltInTailorCode(n, code)) break;
     codes.AddRecord(code);
@@ -47,6 +45,11 @@ BOOL CDev::ImportTailorCodes(CPrnTailorCodes& codes, LPCWSTR path) {
   CFile file;
   if (!path || !file.Open(path, CFile::modeRead | CFile::shareDenyWrite)) {
     CtlMsgBoxId(IDS_PROFILE_CANNOT_WRITE, path ? path : u"");
+    return FALSE;
+  }
+  // A profile is small: a file beyond the bound is no profile, and is not read into memory.
+  if (file.GetLength() > kMaxTailorCodeFileBytes) {
+    CtlMsgBoxId(IDS_PROFILE_CANNOT_READ, path);
     return FALSE;
   }
   // The file is read into a working copy; the collection changes only when all of it was good.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "driver/CustomCodes.h"
 #include "driver/DownloadedFonts.h"
 #include "driver/PrnObjects.h"
 #include "driver/TailorCodes.h"
@@ -54,4 +55,6 @@ class SPrnProp {
   int ExecuteAfterPrint = 0;
   CStringW ExeFilePath;
   CStringW ExeArgs;
+  // Not stored: kept while the device lives (see driver/CustomCodes.h).
+  SCustomCodeBlock CustomCodes;
 };

@@ -43,6 +43,7 @@ void CPrnTailorCodes::Serialize(CArchive& ar) {
   }
   DWORD count = 0;
   ar >> count;
+  if (count > static_cast<DWORD>(kMaxTailorCodes)) AfxThrowArchiveException(CArchiveException::genericException, ar.m_strFileName);
   ar.QvCheckReadable(count, kMinPairBytes);
   for (DWORD n = 0; n < count; ++n) {
     CStringW name;
@@ -108,10 +109,11 @@ void CPrnObjectFiles::ScanFolder(const CStringW& folder) {
   pattern += strPattern;
   CFileNames files;
   files.Find(pattern, FILE_ATTRIBUTE_ARCHIVE, FALSE);
-  for (INT_PTR i = 0; i < files.GetSize(); ++i) {
+  for (INT_PTR i = 0; i < files.GetSize() && GetSize() < kMaxProfileFiles; ++i) {
     const CFileName& path = files[i];
     CFile file;
     if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite)) continue;
+    if (file.GetLength() > kMaxTailorCodeFileBytes) continue;
     try {
       CArchive ar(&file, CArchive::load, 4096);
       ar.m_strFileName = path;

@@ -16,6 +16,12 @@ extern const WCHAR kTailorCodeFileHeader[];
 // The file pattern of profile files.
 extern const WCHAR kTailorCodeFilePattern[];
 
+// Bounds of what is read from outside: the codes a stream may list, the bytes of a profile file
+// and the profile files a folder's list takes.
+inline constexpr int kMaxTailorCodes = 4096;
+inline constexpr ULONGLONG kMaxTailorCodeFileBytes = 1024 * 1024;
+inline constexpr int kMaxProfileFiles = 1000;
+
 class CPrnTailorCodes : public CTypedPrnObjectArray<SPrnTailorCode> {
   DECLARE_DYNAMIC(CPrnTailorCodes)
 
@@ -58,7 +64,8 @@ class CPrnObjectFiles : public CArray<SPrnObjectFile, const SPrnObjectFile&> {
  public:
   CPrnObjectFiles(const char modelId[6], LPCWSTR headerText, LPCWSTR filePattern);
 
-  // Fills the list from the files of the module's folder that match the pattern.
+  // Fills the list from the files of the module's folder that match the pattern: at most
+  // kMaxProfileFiles, each of at most kMaxTailorCodeFileBytes.
   virtual void Scan();
   // 0 when a listed profile has that name (ignoring case), -1 otherwise.
   virtual int FindByName(LPCWSTR name);

@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "driver/App.h"
+#include "driver/DevUiFactory.h"
 #include "driver/EventLog.h"
 #include "engine/EngineCache.h"
 #include "engine/LumoraDriverEngine.h"
 #include "engine/LumoraDummytDriverEngine.h"
-#include "ui/DrvPropertyPage.h"
 
 IMPLEMENT_DYNAMIC(CDevVX, CDev)
 
@@ -118,11 +118,12 @@ int CDevVX::GetPageInfo(int index, int printerSheet, int documentSheet, SPropPag
   return TRUE;
 }
 
-CDrvPropertyPage* CDevVX::CreatePage(int index, int printerSheet, int documentSheet) {
+CCtlPropertyPage* CDevVX::CreatePage(int index, int printerSheet, int documentSheet) {
   SPropPageInfo* info = nullptr;
   if (!GetPageInfo(index, printerSheet, documentSheet, &info) || !info) return nullptr;
   // The caller takes the page and deletes it through its virtual destructor.
-  return std::make_unique<CDrvPropertyPageVX>(this, info->nPageId, info->bPrinterPage).release();
+  const auto create = DevUiFactory().pCreatePage;
+  return create ? create(*this, info->nPageId, info->bPrinterPage) : nullptr;
 }
 
 void CDevVX::BuildPropPageLists() {

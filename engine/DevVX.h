@@ -81,7 +81,7 @@ class CDevVX : public CDev {
   // The property pages the model configuration allows, and a new page object for one of them
   // (the caller takes it).
   int GetPageInfo(int index, int printerSheet, int documentSheet, SPropPageInfo** info) override;
-  CDrvPropertyPage* CreatePage(int index, int printerSheet, int documentSheet) override;
+  CCtlPropertyPage* CreatePage(int index, int printerSheet, int documentSheet) override;
   // Printer installation: the core hook, then the family's and the driver's help files copied
   // into the module folder's "Help\" (language code of the resource module).
   BOOL OnPrinterInitialize() override;

@@ -116,7 +116,7 @@ CCtlGrid::SLineDat CCtlGrid::MakeDefaultRow() const {
   d.nAlign = nDefAlign;
   d.lf = lfDefault;
   CopyColors(d.clr, clrDefault);
-  d.spec = defHandler;
+  d.args = defHandler;
   return d;
 }
 
@@ -144,6 +144,7 @@ void CCtlGrid::RemoveAll() {
 void CCtlGrid::InsertRows(int row, int count) {
   if (count <= 0) return;
   row = std::clamp(row, 0, static_cast<int>(aRows.size()));
+  CloseEditorFrom(row, -1);
   const size_t cols = aCols.size();
   if (cols > 0) {
     std::vector<SItemDat> cells(static_cast<size_t>(count) * cols);
@@ -159,6 +160,7 @@ void CCtlGrid::InsertCols(int col, int count) {
   if (count <= 0) return;
   const int c = static_cast<int>(aCols.size());
   col = std::clamp(col, 0, c);
+  CloseEditorFrom(-1, col);
   for (int r = static_cast<int>(aRows.size()) - 1; r >= 0; --r) {
     std::vector<SItemDat> cells(static_cast<size_t>(count));
     for (SItemDat& cell : cells) cell.dwKey = NextKey();
@@ -173,6 +175,7 @@ void CCtlGrid::DeleteRows(int row, int count) {
   const int rows = static_cast<int>(aRows.size());
   if (row < 0 || row >= rows || count <= 0) return;
   count = std::min(count, rows - row);
+  CloseEditorFrom(row, -1);
   const int cols = static_cast<int>(aCols.size());
   for (int r = row; r < row + count; ++r)
     for (int c = 0; c < cols; ++c) {
@@ -193,6 +196,7 @@ void CCtlGrid::DeleteCols(int col, int count) {
   const int cols = static_cast<int>(aCols.size());
   if (col < 0 || col >= cols || count <= 0) return;
   count = std::min(count, cols - col);
+  CloseEditorFrom(-1, col);
   for (int r = static_cast<int>(aRows.size()) - 1; r >= 0; --r) {
     for (int c = col; c < col + count; ++c) {
       OnDeleteCell(r, c);
@@ -209,12 +213,14 @@ void CCtlGrid::DeleteCols(int col, int count) {
   InvalidateAll();
 }
 
+void CCtlGrid::CloseEditorFrom(int row, int col) {
+  if (!IsEditing() || !((row >= 0 && nEditRow >= row) || (col >= 0 && nEditCol >= col))) return;
+  EndEdit();
+  if (IsEditing()) OnEditorClosed(pEditor);
+}
+
 void CCtlGrid::KeepCellsInside() {
-  // An editor on a cell that went away closes; the focus moves to the nearest cell left.
-  if (IsEditing() && !IsValidCell(nEditRow, nEditCol)) {
-    EndEdit();
-    if (IsEditing()) OnEditorClosed(pEditor);
-  }
+  // The focus moves to the nearest cell left.
   if (nFocusRow >= 0 || nFocusCol >= 0) {
     const int rows = GetRowCount(), cols = GetColCount();
     if (rows == 0 || cols == 0) {
@@ -462,29 +468,29 @@ void CCtlGrid::InitFixedColors(COLORREF* out) const {
 
 // ---- Handlers ----
 
-INT_PTR CCtlGrid::SpecOut(const SCtlGridSpec& s, INT_PTR* p1, INT_PTR* p2, INT_PTR* p3, INT_PTR* p4, INT_PTR* p5) {
+INT_PTR CCtlGrid::ArgsOut(const SCtlGridHandlerArgs& s, INT_PTR* p1, INT_PTR* p2, INT_PTR* p3, INT_PTR* p4, INT_PTR* p5) {
   INT_PTR* outs[5] = {p1, p2, p3, p4, p5};
   for (int i = 0; i < 5; ++i)
     if (outs[i]) *outs[i] = s.v[i + 1];
   return s.v[0];
 }
 
-void CCtlGrid::SetRowHandler(int row, const SCtlGridSpec& spec) {
-  if (SLineDat* r = Row(row)) r->spec = spec;
+void CCtlGrid::SetRowHandler(int row, const SCtlGridHandlerArgs& args) {
+  if (SLineDat* r = Row(row)) r->args = args;
 }
-void CCtlGrid::SetColHandler(int col, const SCtlGridSpec& spec) {
-  if (SLineDat* c = Col(col)) c->spec = spec;
+void CCtlGrid::SetColHandler(int col, const SCtlGridHandlerArgs& args) {
+  if (SLineDat* c = Col(col)) c->args = args;
 }
 INT_PTR CCtlGrid::GetDefaultHandler(INT_PTR* p1, INT_PTR* p2, INT_PTR* p3, INT_PTR* p4, INT_PTR* p5) const {
-  return SpecOut(defHandler, p1, p2, p3, p4, p5);
+  return ArgsOut(defHandler, p1, p2, p3, p4, p5);
 }
 INT_PTR CCtlGrid::GetRowHandler(int row, INT_PTR* p1, INT_PTR* p2, INT_PTR* p3, INT_PTR* p4, INT_PTR* p5) const {
   const SLineDat* r = Row(row);
-  return r ? SpecOut(r->spec, p1, p2, p3, p4, p5) : 0;
+  return r ? ArgsOut(r->args, p1, p2, p3, p4, p5) : 0;
 }
 INT_PTR CCtlGrid::GetColHandler(int col, INT_PTR* p1, INT_PTR* p2, INT_PTR* p3, INT_PTR* p4, INT_PTR* p5) const {
   const SLineDat* c = Col(col);
-  return c ? SpecOut(c->spec, p1, p2, p3, p4, p5) : 0;
+  return c ? ArgsOut(c->args, p1, p2, p3, p4, p5) : 0;
 }
 INT_PTR CCtlGrid::GetCellHandler(int row, int col, INT_PTR* p1, INT_PTR* p2, INT_PTR* p3, INT_PTR* p4,
                                  INT_PTR* p5) const {

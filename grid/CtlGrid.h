@@ -17,9 +17,9 @@
 
 class CCtlGridDataHandler;
 
-// A cell handler spec: spec0 names the handler (0 none, 1..9 built in, else a handler object),
+// A cell's handler arguments: spec0 names the handler (0 none, 1..9 built in, else a handler object),
 // spec1..spec5 are the handler's parameters, passed through untouched.
-struct SCtlGridSpec {
+struct SCtlGridHandlerArgs {
   INT_PTR v[6] = {0, 0, 0, 0, 0, 0};
 };
 
@@ -47,7 +47,7 @@ class CCtlGrid : public CWnd, public CCtlChainHolder {
     int nAlign = 2;
     LOGFONTW lf{};
     COLORREF clr[8] = {};
-    SCtlGridSpec spec;
+    SCtlGridHandlerArgs args;
   };
 
   CCtlGrid();
@@ -152,9 +152,9 @@ class CCtlGrid : public CWnd, public CCtlChainHolder {
   virtual void UpdateScrollBars() { ScrollTo(-1, -1); }
 
   // ---- Handlers and editing ----
-  virtual void SetDefaultHandler(const SCtlGridSpec& spec) { defHandler = spec; }
-  virtual void SetRowHandler(int row, const SCtlGridSpec& spec);
-  virtual void SetColHandler(int col, const SCtlGridSpec& spec);
+  virtual void SetDefaultHandler(const SCtlGridHandlerArgs& args) { defHandler = args; }
+  virtual void SetRowHandler(int row, const SCtlGridHandlerArgs& args);
+  virtual void SetColHandler(int col, const SCtlGridHandlerArgs& args);
   // spec0; spec1..spec5 through the out pointers that are not null.
   virtual INT_PTR GetDefaultHandler(INT_PTR* p1, INT_PTR* p2, INT_PTR* p3, INT_PTR* p4, INT_PTR* p5) const;
   virtual INT_PTR GetRowHandler(int row, INT_PTR* p1, INT_PTR* p2, INT_PTR* p3, INT_PTR* p4, INT_PTR* p5) const;
@@ -259,7 +259,7 @@ class CCtlGrid : public CWnd, public CCtlChainHolder {
   LOGFONTW lfDefault{};
   COLORREF clrDefault[8] = {};
   COLORREF clrFixed[8] = {};
-  SCtlGridSpec defHandler;
+  SCtlGridHandlerArgs defHandler;
   int nEditRow = -1, nEditCol = -1;
   CWnd* pEditor = nullptr;
   int nEditorClosing = 0;
@@ -283,8 +283,12 @@ class CCtlGrid : public CWnd, public CCtlChainHolder {
   // Whether a line can show at all (a fixed one, or one that starts inside the client area).
   bool RowShown(int row) const;
   bool ColShown(int col) const;
-  // Keeps the focus and edit cells inside the grid after lines went away.
+  // Keeps the focus cell inside the grid after lines went away.
   void KeepCellsInside();
+  // Rows (or columns) inserted or deleted from row (col) on move the edited cell or take it away:
+  // its editor closes first, while the cell and the variable it edits are still there. -1 leaves
+  // a direction alone.
+  void CloseEditorFrom(int row, int col);
   void Rescroll() { ScrollTo(-1, -1); }
   RECT ClientRect() const;
   // The tracking loop of a border drag; FALSE when cancelled. pt receives the last point.
@@ -317,11 +321,13 @@ class CCtlGrid : public CWnd, public CCtlChainHolder {
   void MoveOrigin(int row, int col);
 
  public:
-  // spec0 of a spec, and spec1..spec5 through the out pointers that are not null.
-  static INT_PTR SpecOut(const SCtlGridSpec& s, INT_PTR* p1, INT_PTR* p2, INT_PTR* p3, INT_PTR* p4, INT_PTR* p5);
+  // spec0 of the arguments, and spec1..spec5 through the out pointers that are not null.
+  static INT_PTR ArgsOut(const SCtlGridHandlerArgs& s, INT_PTR* p1, INT_PTR* p2, INT_PTR* p3, INT_PTR* p4, INT_PTR* p5);
   // The font cache's hash and key comparison.
   static DWORD HashFontKey(const LOGFONTW& lf);
   static BOOL CompareFontKeys(const LOGFONTW& a, const LOGFONTW& b);
+  // What a cell shows as text: its handler's text for a bound value, else its own text.
+  CStringW GetShownText(int row, int col) const;
   // Visible cells as the picture of a window describes them (row, column, text, rectangle).
   std::string DescribeVisibleCells() const;
 };

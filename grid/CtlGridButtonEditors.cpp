@@ -47,9 +47,9 @@ CCtlGridComboListBox* MakeList(CCtlGridCtl* editor) {
     return nullptr;
   }
   list->hFont = editor->hFont;
-  list->bItemData = editor->spec.v[1] != 0;
+  list->bItemData = editor->args.v[1] != 0;
   list->val = editor->val;
-  list->FillList(static_cast<int>(editor->spec.v[2]), reinterpret_cast<const SCtlGridItemTable*>(editor->spec.v[3]));
+  list->FillList(static_cast<int>(editor->args.v[2]), reinterpret_cast<const SCtlGridItemTable*>(editor->args.v[3]));
   list->LoadValue(list->val);
   return list;
 }
@@ -171,17 +171,18 @@ BEGIN_MESSAGE_MAP(CCtlGridComboEdit, CCtlEdit)
   ON_WM_KILLFOCUS()
   ON_CONTROL_REFLECT_EX(EN_CHANGE, OnChange)
   ON_WM_KEYDOWN()
+  ON_MESSAGE(WM_GETDLGCODE, OnGetDlgCodeMsg)
 END_MESSAGE_MAP()
 
 void CCtlGridComboEdit::StoreValue(CCtlVal v) {
   if (!v.IsBound() || !pOwner) return;
   const CStringW text = CtlWindowText(m_hWnd);
   if (v.IsEmptyVariant() && text.IsEmpty()) return;
-  const SCtlGridSpec& spec = pOwner->spec;
-  if (spec.v[1] && spec.v[2]) {
+  const SCtlGridHandlerArgs& args = pOwner->args;
+  if (args.v[1] && args.v[2]) {
     CMulString list;
-    if (list.LoadString(static_cast<UINT>(spec.v[2]), AfxGetResourceHandle())) {
-      const auto* table = reinterpret_cast<const SCtlGridItemTable*>(spec.v[3]);
+    if (list.LoadString(static_cast<UINT>(args.v[2]), AfxGetResourceHandle())) {
+      const auto* table = reinterpret_cast<const SCtlGridItemTable*>(args.v[3]);
       for (int i = 0; i < list.GetCount(); ++i) {
         if (CStringW(list.GetAt(i), static_cast<int>(list.GetItemLength(i))) != text) continue;
         const bool inTable = table && table->pItems && i < table->nCount;
@@ -204,7 +205,7 @@ void CCtlGridComboEdit::LoadValue(CCtlVal v) {
     source = CCtlVal(&shown);
   }
   CStringW text;
-  pOwner->pHandler->Format(source, &text, pOwner->spec);
+  pOwner->pHandler->Format(source, &text, pOwner->args);
   CtlSetTextIfChanged(m_hWnd, text);
   --nLoading;
 }
@@ -233,13 +234,10 @@ void CCtlGridComboEdit::OnKeyDown(UINT key, UINT repeat, UINT flags) {
     return;
   }
   if (key == VK_ESCAPE) {
-    // Esc puts back the value the cell had when the editor opened.
+    // Esc puts back the value the cell had when the editor opened, into this edit too, so that
+    // the editor's last store keeps it.
     ++nClosing;
-    pOwner->saved.Restore(pOwner->val);
-    int reload = 0;
-    if (grid) grid->OnEditorChanged(pOwner, &reload);
-    pOwner->EndEdit();
-    CtlGridPostKey(grid, key, repeat, flags, FALSE);
+    pOwner->CancelEdit(repeat, flags);
     return;
   }
   Default();
@@ -302,7 +300,7 @@ void CCtlGridEditBase::ReloadEdit() {
 void CCtlGridEditBase::Paint(HDC hdc) {
   if (pHandler) {
     RECT r = rcText;
-    pHandler->Draw(pGrid, val, hdc, &r, colors, nAlign, TRUE, TRUE, spec);
+    pHandler->Draw(pGrid, val, hdc, &r, colors, nAlign, TRUE, TRUE, args);
   }
   if (!IsRectEmpty(&btnDrop.rcButton)) btnDrop.Draw(hdc, colors);
   if (!IsRectEmpty(&btnDialog.rcButton)) btnDialog.Draw(hdc, colors);
@@ -371,7 +369,7 @@ void CCtlGridStatBase::LoadValue(CCtlVal v) {
 void CCtlGridStatBase::Paint(HDC hdc) {
   if (pHandler && !IsRectEmpty(&rcText)) {
     RECT r = rcText;
-    pHandler->Draw(pGrid, val, hdc, &r, colors, nAlign, TRUE, TRUE, spec);
+    pHandler->Draw(pGrid, val, hdc, &r, colors, nAlign, TRUE, TRUE, args);
   }
   if (!IsRectEmpty(&btnDrop.rcButton)) btnDrop.Draw(hdc, colors);
   if (!IsRectEmpty(&btnDialog.rcButton)) btnDialog.Draw(hdc, colors);

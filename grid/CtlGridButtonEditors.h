@@ -47,6 +47,8 @@ class CCtlGridComboEdit : public CCtlEdit {
   void OnKillFocus(CWnd* pNew);
   BOOL OnChange();
   void OnKeyDown(UINT key, UINT repeat, UINT flags);
+  // Tab, the arrows and Esc reach the edit inside a dialog too, as they reach the other editors.
+  LRESULT OnGetDlgCodeMsg(WPARAM, LPARAM) { return DLGC_WANTALLKEYS; }
   DECLARE_MESSAGE_MAP()
 };
 

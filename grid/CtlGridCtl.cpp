@@ -313,5 +313,5 @@ void CCtlGridCheckBox::Paint(HDC hdc) {
       shown.pData = &empty;
     }
   }
-  pHandler->Draw(pGrid, shown, hdc, &client, colors, nAlign, TRUE, TRUE, spec);
+  pHandler->Draw(pGrid, shown, hdc, &client, colors, nAlign, TRUE, TRUE, args);
 }

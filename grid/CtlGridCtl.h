@@ -40,7 +40,7 @@ class CCtlGridEdit : public CCtlEdit {
 
   CCtlGrid* pGrid = nullptr;
   CCtlGridEditHandler* pHandler = nullptr;
-  SCtlGridSpec spec;
+  SCtlGridHandlerArgs args;
   HFONT hFont = nullptr;
   int nLoading = 0;
   int nClosing = 0;
@@ -69,13 +69,15 @@ class CCtlGridCtl : public CWnd {
   virtual void EndEdit();
   virtual void OnValueChanged();
   virtual void Paint(HDC hdc) {}
+  // Esc: the value the cell had is put back, then the editor closes.
+  void CancelEdit(UINT repeat, UINT flags);
 
   CCtlVal val;
   COLORREF colors[8] = {};
   int nAlign = 1;
   CCtlGrid* pGrid = nullptr;
   CCtlGridCtlHandler* pHandler = nullptr;
-  SCtlGridSpec spec;
+  SCtlGridHandlerArgs args;
   HFONT hFont = nullptr;
   int nBusy = 0;
   CCtlGridSnapshot saved;
@@ -87,8 +89,6 @@ class CCtlGridCtl : public CWnd {
   void OnKeyDown(UINT key, UINT repeat, UINT flags);
   LRESULT OnEraseBkgndMsg(WPARAM, LPARAM) { return TRUE; }
   LRESULT OnGetDlgCodeMsg(WPARAM, LPARAM) { return DLGC_WANTALLKEYS; }
-  // Esc: the value the cell had is put back, then the editor closes.
-  void CancelEdit(UINT repeat, UINT flags);
   DECLARE_MESSAGE_MAP()
 };
 

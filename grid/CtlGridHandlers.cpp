@@ -81,7 +81,7 @@ HBITMAP CCtlGridDataHandler::LoadLibraryBitmap(LPCWSTR name) { return LoadBitmap
 
 // ---- Base ----
 
-void CCtlGridDataHandler::Format(CCtlVal val, CStringW* pText, const SCtlGridSpec&) {
+void CCtlGridDataHandler::Format(CCtlVal val, CStringW* pText, const SCtlGridHandlerArgs&) {
   if (!pText) return;
   pText->Empty();
   if (val.IsEmptyVariant()) return;
@@ -89,9 +89,9 @@ void CCtlGridDataHandler::Format(CCtlVal val, CStringW* pText, const SCtlGridSpe
 }
 
 void CCtlGridDataHandler::Draw(CCtlGrid* pGrid, CCtlVal val, HDC hdc, RECT* pRect, const COLORREF* pColors,
-                               int nAlign, BOOL bFocusCell, BOOL, const SCtlGridSpec& spec) {
+                               int nAlign, BOOL bFocusCell, BOOL, const SCtlGridHandlerArgs& args) {
   CStringW text;
-  Format(val, &text, spec);
+  Format(val, &text, args);
   SIZE ext{};
   GetTextExtentPoint32W(hdc, text.GetString(), text.GetLength(), &ext);
   const COLORREF oldText = SetTextColor(hdc, pColors[bFocusCell ? 5 : 1]);
@@ -109,12 +109,12 @@ void CCtlGridDataHandler::Draw(CCtlGrid* pGrid, CCtlVal val, HDC hdc, RECT* pRec
 // ---- Type 1 ----
 
 int CCtlGridEditHandler::BeginEdit(CCtlGrid* pGrid, CCtlVal* pVal, const COLORREF*, LOGFONTW* pFont, RECT* pRect,
-                                   int nAlign, const SCtlGridSpec& spec) {
+                                   int nAlign, const SCtlGridHandlerArgs& args) {
   auto* edit = new CCtlGridEdit;
   edit->val = *pVal;
   edit->pGrid = pGrid;
   edit->pHandler = this;
-  edit->spec = spec;
+  edit->args = args;
   edit->hFont = CreateFontIndirectW(pFont);
   edit->saved.Take(*pVal);
   RECT r = *pRect;
@@ -144,7 +144,7 @@ void CCtlGridEditHandler::EndEdit(CWnd* pEditor) {
 // ---- Control handlers ----
 
 int CCtlGridCtlHandler::BeginEdit(CCtlGrid* pGrid, CCtlVal* pVal, const COLORREF* pColors, LOGFONTW* pFont,
-                                  RECT* pRect, int nAlign, const SCtlGridSpec& spec) {
+                                  RECT* pRect, int nAlign, const SCtlGridHandlerArgs& args) {
   if (!pEditorClass) return 0;
   auto* editor = dynamic_cast<CCtlGridCtl*>(pEditorClass->CreateObject());
   if (!editor) return 0;
@@ -153,7 +153,7 @@ int CCtlGridCtlHandler::BeginEdit(CCtlGrid* pGrid, CCtlVal* pVal, const COLORREF
   editor->nAlign = nAlign;
   editor->pGrid = pGrid;
   editor->pHandler = this;
-  editor->spec = EditorSpec(spec);
+  editor->args = EditorArgs(args);
   editor->hFont = CreateFontIndirectW(pFont);
   editor->saved.Take(*pVal);
   RECT r = *pRect;
@@ -173,14 +173,14 @@ void CCtlGridCtlHandler::EndEdit(CWnd* pEditor) {
   if (auto* editor = dynamic_cast<CCtlGridCtl*>(pEditor)) editor->EndEdit();
 }
 
-BOOL CCtlGridCtlHandler::FormatListEntry(const CCtlVal& val, CStringW* pText, const SCtlGridSpec& spec,
+BOOL CCtlGridCtlHandler::FormatListEntry(const CCtlVal& val, CStringW* pText, const SCtlGridHandlerArgs& args,
                                          BOOL bReadOnly) const {
-  if (!ListClass() || val.IsEmptyVariant() || val.IsTextVariant() || spec.v[1] == 0 || spec.v[2] == 0) return FALSE;
-  const std::vector<CStringW> entries = ListEntries(spec.v[2]);
+  if (!ListClass() || val.IsEmptyVariant() || val.IsTextVariant() || args.v[1] == 0 || args.v[2] == 0) return FALSE;
+  const std::vector<CStringW> entries = ListEntries(args.v[2]);
   if (entries.empty()) return FALSE;
   DWORD v = 0;
   val.GetUInt(&v);
-  if (const auto* table = reinterpret_cast<const SCtlGridItemTable*>(spec.v[3]); table && table->pItems) {
+  if (const auto* table = reinterpret_cast<const SCtlGridItemTable*>(args.v[3]); table && table->pItems) {
     for (int i = 0; i < table->nCount; ++i)
       if (static_cast<DWORD>(table->pItems[i]) == v) {
         v = static_cast<DWORD>(i);
@@ -201,10 +201,10 @@ CCtlGridCheckBoxHandler::~CCtlGridCheckBoxHandler() {
 }
 
 void CCtlGridCheckBoxHandler::Draw(CCtlGrid* pGrid, CCtlVal val, HDC hdc, RECT* pRect, const COLORREF* pColors,
-                                   int nAlign, BOOL bFocusCell, BOOL bHasFocus, const SCtlGridSpec& spec) {
+                                   int nAlign, BOOL bFocusCell, BOOL bHasFocus, const SCtlGridHandlerArgs& args) {
   if (!bmpCheck) bmpCheck = LoadLibraryBitmap(u"IDB_QVLIB1_CHECKBOX");
   if (val.IsTextVariant()) {
-    CCtlGridDataHandler::Draw(pGrid, val, hdc, pRect, pColors, nAlign, bFocusCell, bHasFocus, spec);
+    CCtlGridDataHandler::Draw(pGrid, val, hdc, pRect, pColors, nAlign, bFocusCell, bHasFocus, args);
     return;
   }
   int state = 2;
@@ -241,8 +241,8 @@ CCtlGridEditBaseHandler::CCtlGridEditBaseHandler() {
   pEditClass = RUNTIME_CLASS(CCtlGridComboEdit);
 }
 
-void CCtlGridEditBaseHandler::Format(CCtlVal val, CStringW* pText, const SCtlGridSpec& spec) {
-  if (!FormatListEntry(val, pText, spec, FALSE)) CCtlGridDataHandler::Format(val, pText, spec);
+void CCtlGridEditBaseHandler::Format(CCtlVal val, CStringW* pText, const SCtlGridHandlerArgs& args) {
+  if (!FormatListEntry(val, pText, args, FALSE)) CCtlGridDataHandler::Format(val, pText, args);
 }
 
 CCtlGridEditComboHandler::CCtlGridEditComboHandler() { pListClass = RUNTIME_CLASS(CCtlGridEditComboListBox); }
@@ -254,7 +254,7 @@ void CCtlGridEditDlgHandler::OnDialog(CCtlGridCtl* pEditor) {
 }
 
 void CCtlGridEditFileNameHandler::OnDialog(CCtlGridCtl* pEditor) {
-  const SCtlGridSpec& s = pEditor->spec;
+  const SCtlGridHandlerArgs& s = pEditor->args;
   // The filter's parts are separated by '|' in the string, by 0 in the dialog's record.
   CStringW filter = s.v[4] ? ResourceString(s.v[4]) : CStringW();
   std::vector<WCHAR> filterBuf;
@@ -283,8 +283,8 @@ void CCtlGridEditFileNameHandler::OnDialog(CCtlGridCtl* pEditor) {
 
 CCtlGridStatBaseHandler::CCtlGridStatBaseHandler() { pEditorClass = RUNTIME_CLASS(CCtlGridStatBase); }
 
-void CCtlGridStatBaseHandler::Format(CCtlVal val, CStringW* pText, const SCtlGridSpec& spec) {
-  if (!FormatListEntry(val, pText, spec, TRUE)) CCtlGridDataHandler::Format(val, pText, spec);
+void CCtlGridStatBaseHandler::Format(CCtlVal val, CStringW* pText, const SCtlGridHandlerArgs& args) {
+  if (!FormatListEntry(val, pText, args, TRUE)) CCtlGridDataHandler::Format(val, pText, args);
 }
 
 CCtlGridStatComboHandler::CCtlGridStatComboHandler() { pListClass = RUNTIME_CLASS(CCtlGridStatComboListBox); }
@@ -307,24 +307,24 @@ CCtlGridColorHandler::CCtlGridColorHandler() {
   bDialogButton = 1;
 }
 
-SCtlGridSpec CCtlGridColorHandler::EditorSpec(const SCtlGridSpec& spec) const {
-  SCtlGridSpec s;
-  s.v[0] = spec.v[0];
+SCtlGridHandlerArgs CCtlGridColorHandler::EditorArgs(const SCtlGridHandlerArgs& args) const {
+  SCtlGridHandlerArgs s;
+  s.v[0] = args.v[0];
   s.v[1] = 1;
   return s;
 }
 
 void CCtlGridColorHandler::Draw(CCtlGrid* pGrid, CCtlVal val, HDC hdc, RECT* pRect, const COLORREF* pColors,
-                                int nAlign, BOOL bFocusCell, BOOL bHasFocus, const SCtlGridSpec& spec) {
+                                int nAlign, BOOL bFocusCell, BOOL bHasFocus, const SCtlGridHandlerArgs& args) {
   if (val.IsEmptyVariant() || val.IsTextVariant()) {
-    CCtlGridDataHandler::Draw(pGrid, val, hdc, pRect, pColors, nAlign, bFocusCell, bHasFocus, spec);
+    CCtlGridDataHandler::Draw(pGrid, val, hdc, pRect, pColors, nAlign, bFocusCell, bHasFocus, args);
     return;
   }
   DWORD v = 0;
   val.GetUInt(&v);
   const COLORREF c = v;
   const int red = c & 0xFF, green = (c >> 8) & 0xFF, blue = (c >> 16) & 0xFF;
-  const CStringW text = ShownText(val, spec);
+  const CStringW text = ShownText(val, args);
   const COLORREF oldBack = GetBkColor(hdc), oldText = GetTextColor(hdc);
   SetBkColor(hdc, pColors[bFocusCell ? 4 : 0]);
   RECT inner = *pRect;
@@ -345,8 +345,8 @@ void CCtlGridColorHandler::Draw(CCtlGrid* pGrid, CCtlVal val, HDC hdc, RECT* pRe
   SetTextColor(hdc, oldText);
 }
 
-CStringW CCtlGridColorHandler::ShownText(CCtlVal val, const SCtlGridSpec& spec) {
-  if (val.IsEmptyVariant() || val.IsTextVariant()) return CCtlGridDataHandler::ShownText(val, spec);
+CStringW CCtlGridColorHandler::ShownText(CCtlVal val, const SCtlGridHandlerArgs& args) {
+  if (val.IsEmptyVariant() || val.IsTextVariant()) return CCtlGridDataHandler::ShownText(val, args);
   DWORD c = 0;
   val.GetUInt(&c);
   CStringW text;
@@ -377,7 +377,7 @@ BOOL CCtlGridColorHandler::DrawListItem(CCtlGridCtl* pEditor, DRAWITEMSTRUCT* pI
   clr[4] = GetSysColor(COLOR_BTNFACE);
   RECT r = pItem->rcItem;
   Draw(pEditor->pGrid, val, pItem->hDC, &r, clr, pEditor->nAlign, (pItem->itemState & ODS_SELECTED) != 0,
-       (pItem->itemState & ODS_FOCUS) != 0, pEditor->spec);
+       (pItem->itemState & ODS_FOCUS) != 0, pEditor->args);
   return TRUE;
 }
 
@@ -405,7 +405,7 @@ CCtlGridButtonHandler::~CCtlGridButtonHandler() {
 }
 
 void CCtlGridButtonHandler::Draw(CCtlGrid*, CCtlVal, HDC hdc, RECT* pRect, const COLORREF* pColors, int nAlign,
-                                 BOOL bFocusCell, BOOL, const SCtlGridSpec&) {
+                                 BOOL bFocusCell, BOOL, const SCtlGridHandlerArgs&) {
   const int w = CtlGridButtonWidth();
   const COLORREF oldBack = SetBkColor(hdc, pColors[bFocusCell ? 4 : 0]);
   RECT strip{pRect->left, pRect->top, pRect->left + w, pRect->bottom};

@@ -15,20 +15,20 @@ class CCtlGridDataHandler : public CObject {
   ~CCtlGridDataHandler() override = default;
   // Paints one cell in *pRect with the colour set (entries 0/1 normal, 4/5 focus cell).
   virtual void Draw(CCtlGrid* pGrid, CCtlVal val, HDC hdc, RECT* pRect, const COLORREF* pColors, int nAlign,
-                    BOOL bFocusCell, BOOL bHasFocus, const SCtlGridSpec& spec);
+                    BOOL bFocusCell, BOOL bHasFocus, const SCtlGridHandlerArgs& args);
   // Opens the cell's in-place editor; nothing here.
   virtual int BeginEdit(CCtlGrid* pGrid, CCtlVal* pVal, const COLORREF* pColors, LOGFONTW* pFont, RECT* pRect,
-                        int nAlign, const SCtlGridSpec& spec) {
+                        int nAlign, const SCtlGridHandlerArgs& args) {
     return 0;
   }
   virtual void EndEdit(CWnd* pEditor) {}
   // The text of a value.
-  virtual void Format(CCtlVal val, CStringW* pText, const SCtlGridSpec& spec);
+  virtual void Format(CCtlVal val, CStringW* pText, const SCtlGridHandlerArgs& args);
   // The text a drawn cell shows (what a picture's description lists): Format's, unless the
   // handler draws something else.
-  virtual CStringW ShownText(CCtlVal val, const SCtlGridSpec& spec) {
+  virtual CStringW ShownText(CCtlVal val, const SCtlGridHandlerArgs& args) {
     CStringW text;
-    Format(val, &text, spec);
+    Format(val, &text, args);
     return text;
   }
 
@@ -47,7 +47,7 @@ class CCtlGridEditHandler : public CCtlGridDataHandler {
 
  public:
   int BeginEdit(CCtlGrid* pGrid, CCtlVal* pVal, const COLORREF* pColors, LOGFONTW* pFont, RECT* pRect, int nAlign,
-                const SCtlGridSpec& spec) override;
+                const SCtlGridHandlerArgs& args) override;
   void EndEdit(CWnd* pEditor) override;
 
   int nMaxLength = -1;  // -1: no limit
@@ -59,7 +59,7 @@ class CCtlGridCtlHandler : public CCtlGridDataHandler {
 
  public:
   int BeginEdit(CCtlGrid* pGrid, CCtlVal* pVal, const COLORREF* pColors, LOGFONTW* pFont, RECT* pRect, int nAlign,
-                const SCtlGridSpec& spec) override;
+                const SCtlGridHandlerArgs& args) override;
   void EndEdit(CWnd* pEditor) override;
   virtual void InitControl(CCtlGridCtl* pEditor) {}
   // Owner-draws one item of the editor's drop-down list; FALSE lets the list draw its text.
@@ -75,9 +75,9 @@ class CCtlGridCtlHandler : public CCtlGridDataHandler {
 
  protected:
   // The list form of a value for list handlers (entry text), or FALSE when the plain form holds.
-  BOOL FormatListEntry(const CCtlVal& val, CStringW* pText, const SCtlGridSpec& spec, BOOL bReadOnly) const;
-  // The spec an editor of this handler gets (the colour handler replaces the cell's).
-  virtual SCtlGridSpec EditorSpec(const SCtlGridSpec& spec) const { return spec; }
+  BOOL FormatListEntry(const CCtlVal& val, CStringW* pText, const SCtlGridHandlerArgs& args, BOOL bReadOnly) const;
+  // The arguments an editor of this handler gets (the colour handler replaces the cell's).
+  virtual SCtlGridHandlerArgs EditorArgs(const SCtlGridHandlerArgs& args) const { return args; }
 };
 
 // Type 2: a check box (clear, ticked, indeterminate).
@@ -88,7 +88,7 @@ class CCtlGridCheckBoxHandler : public CCtlGridCtlHandler {
   CCtlGridCheckBoxHandler();
   ~CCtlGridCheckBoxHandler() override;
   void Draw(CCtlGrid* pGrid, CCtlVal val, HDC hdc, RECT* pRect, const COLORREF* pColors, int nAlign,
-            BOOL bFocusCell, BOOL bHasFocus, const SCtlGridSpec& spec) override;
+            BOOL bFocusCell, BOOL bHasFocus, const SCtlGridHandlerArgs& args) override;
   // The strip's images: clear, ticked, indeterminate.
   static constexpr int kImages = 3;
   HBITMAP bmpCheck = nullptr;
@@ -99,7 +99,7 @@ class CCtlGridEditBaseHandler : public CCtlGridCtlHandler {
 
  public:
   CCtlGridEditBaseHandler();
-  void Format(CCtlVal val, CStringW* pText, const SCtlGridSpec& spec) override;
+  void Format(CCtlVal val, CStringW* pText, const SCtlGridHandlerArgs& args) override;
   const CRuntimeClass* EditClass() const override { return pEditClass; }
   const CRuntimeClass* ListClass() const override { return pListClass; }
   BOOL HasDialogButton() const override { return bDialogButton; }
@@ -139,7 +139,7 @@ class CCtlGridStatBaseHandler : public CCtlGridCtlHandler {
 
  public:
   CCtlGridStatBaseHandler();
-  void Format(CCtlVal val, CStringW* pText, const SCtlGridSpec& spec) override;
+  void Format(CCtlVal val, CStringW* pText, const SCtlGridHandlerArgs& args) override;
   const CRuntimeClass* ListClass() const override { return pListClass; }
   BOOL HasDialogButton() const override { return bDialogButton; }
 
@@ -162,17 +162,17 @@ class CCtlGridColorHandler : public CCtlGridStatBaseHandler {
  public:
   CCtlGridColorHandler();
   void Draw(CCtlGrid* pGrid, CCtlVal val, HDC hdc, RECT* pRect, const COLORREF* pColors, int nAlign,
-            BOOL bFocusCell, BOOL bHasFocus, const SCtlGridSpec& spec) override;
+            BOOL bFocusCell, BOOL bHasFocus, const SCtlGridHandlerArgs& args) override;
   void InitControl(CCtlGridCtl* pEditor) override;
   BOOL DrawListItem(CCtlGridCtl* pEditor, DRAWITEMSTRUCT* pItem) override;
   void OnDialog(CCtlGridCtl* pEditor) override;
   // The swatch's text: empty for a table colour, else the red, green and blue components.
-  CStringW ShownText(CCtlVal val, const SCtlGridSpec& spec) override;
+  CStringW ShownText(CCtlVal val, const SCtlGridHandlerArgs& args) override;
 
   static const COLORREF kColors[16];
 
  protected:
-  SCtlGridSpec EditorSpec(const SCtlGridSpec&) const override;
+  SCtlGridHandlerArgs EditorArgs(const SCtlGridHandlerArgs&) const override;
 };
 
 // Type 5: a read-only text with a dialog button that opens the text dialog.
@@ -192,8 +192,8 @@ class CCtlGridButtonHandler : public CCtlGridStatBaseHandler {
   CCtlGridButtonHandler();
   ~CCtlGridButtonHandler() override;
   void Draw(CCtlGrid* pGrid, CCtlVal val, HDC hdc, RECT* pRect, const COLORREF* pColors, int nAlign,
-            BOOL bFocusCell, BOOL bHasFocus, const SCtlGridSpec& spec) override;
-  CStringW ShownText(CCtlVal, const SCtlGridSpec&) override { return CStringW(); }  // a face, no value
+            BOOL bFocusCell, BOOL bHasFocus, const SCtlGridHandlerArgs& args) override;
+  CStringW ShownText(CCtlVal, const SCtlGridHandlerArgs&) override { return CStringW(); }  // a face, no value
   HBITMAP bmpButton = nullptr;
 };
 

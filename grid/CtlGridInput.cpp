@@ -310,9 +310,9 @@ void CCtlGrid::BeginEdit(int row, int col, int reason, CPoint point) {
   if (!IsValidCell(row, col)) return;
   if (IsEditing()) EndEdit();
   CCtlVal val = GetCellValue(row, col, TRUE);
-  SCtlGridSpec spec;
-  spec.v[0] = GetCellHandler(row, col, &spec.v[1], &spec.v[2], &spec.v[3], &spec.v[4], &spec.v[5]);
-  if (!val.IsBound() || spec.v[0] == 0) return;
+  SCtlGridHandlerArgs args;
+  args.v[0] = GetCellHandler(row, col, &args.v[1], &args.v[2], &args.v[3], &args.v[4], &args.v[5]);
+  if (!val.IsBound() || args.v[0] == 0) return;
   RECT rect = ContentRect(row, col, GetCellRect(row, col));
   const int align = GetCellAlign(row, col);
   COLORREF clr[8];
@@ -322,7 +322,7 @@ void CCtlGrid::BeginEdit(int row, int col, int reason, CPoint point) {
   nEditRow = row;
   nEditCol = col;
   ++nEditorFocusing;
-  GetHandler(spec.v[0])->BeginEdit(this, &val, clr, &lf, &rect, align, spec);
+  GetHandler(args.v[0])->BeginEdit(this, &val, clr, &lf, &rect, align, args);
   --nEditorFocusing;
 }
 

@@ -239,19 +239,19 @@ RECT CCtlGrid::DrawCellFrame(int row, int col, HDC hdc, RECT cell, BOOL bFocusCe
 }
 
 void CCtlGrid::DrawCellContent(int row, int col, HDC hdc, const RECT* content, BOOL bFocusCell, BOOL bHasFocus) {
-  SCtlGridSpec spec;
-  spec.v[0] = GetCellHandler(row, col, &spec.v[1], &spec.v[2], &spec.v[3], &spec.v[4], &spec.v[5]);
+  SCtlGridHandlerArgs args;
+  args.v[0] = GetCellHandler(row, col, &args.v[1], &args.v[2], &args.v[3], &args.v[4], &args.v[5]);
   const int align = GetCellAlign(row, col);
   COLORREF clr[8];
   GetDrawColors(row, col, clr);
   LOGFONTW lf{};
   GetCellFont(row, col, &lf);
   SelectCachedFont(hdc, &lf);
-  if (spec.v[0] != 0) {
+  if (args.v[0] != 0) {
     const CCtlVal val = GetCellValue(row, col, FALSE);
     if (val.IsBound()) {
       RECT r = *content;
-      GetHandler(spec.v[0])->Draw(this, val, hdc, &r, clr, align, bFocusCell, bHasFocus, spec);
+      GetHandler(args.v[0])->Draw(this, val, hdc, &r, clr, align, bFocusCell, bHasFocus, args);
       return;
     }
   }
@@ -431,6 +431,14 @@ LRESULT CCtlGrid::OnSizeMsg(WPARAM, LPARAM) {
 
 // ---- Description for pictures ----
 
+CStringW CCtlGrid::GetShownText(int row, int col) const {
+  SCtlGridHandlerArgs args;
+  args.v[0] = GetCellHandler(row, col, &args.v[1], &args.v[2], &args.v[3], &args.v[4], &args.v[5]);
+  const CCtlVal val = GetCellValue(row, col, FALSE);
+  if (args.v[0] != 0 && val.IsBound()) return const_cast<CCtlGrid*>(this)->GetHandler(args.v[0])->ShownText(val, args);
+  return GetCellText(row, col);
+}
+
 std::string CCtlGrid::DescribeVisibleCells() const {
   nlohmann::ordered_json cells = nlohmann::ordered_json::array();
   const RECT client = ClientRect();
@@ -443,15 +451,9 @@ std::string CCtlGrid::DescribeVisibleCells() const {
       nlohmann::ordered_json cell;
       cell["row"] = r;
       cell["col"] = c;
-      // What the cell shows: its handler's text for a bound value, else its own text.
-      CStringW text = GetCellText(r, c);
-      SCtlGridSpec spec;
-      spec.v[0] = GetCellHandler(r, c, &spec.v[1], &spec.v[2], &spec.v[3], &spec.v[4], &spec.v[5]);
-      const CCtlVal val = GetCellValue(r, c, FALSE);
-      if (spec.v[0] != 0 && val.IsBound()) {
-        text = const_cast<CCtlGrid*>(this)->GetHandler(spec.v[0])->ShownText(val, spec);
-        cell["handler"] = spec.v[0] >= 1 && spec.v[0] <= 9 ? spec.v[0] : 0;
-      }
+      const CStringW text = GetShownText(r, c);
+      const INT_PTR handler = GetCellHandler(r, c, nullptr, nullptr, nullptr, nullptr, nullptr);
+      if (handler != 0 && GetCellValue(r, c, FALSE).IsBound()) cell["handler"] = handler >= 1 && handler <= 9 ? handler : 0;
       std::string utf8;
       const std::u16string t(text.GetString(), static_cast<size_t>(text.GetLength()));
       for (size_t i = 0; i < t.size();) QvAppendUtf8(utf8, QvNextUtf16(t, i));

@@ -12,17 +12,17 @@ CCtlPropertyGrid::CCtlPropertyGrid() {
   nNameWidth = 500;
 }
 
-void CCtlPropertyGrid::AddProperty(UINT nNameID, const CCtlVal* val, const SCtlGridSpec& spec) {
+void CCtlPropertyGrid::AddProperty(UINT nNameID, const CCtlVal* val, const SCtlGridHandlerArgs& args) {
   CStringW name;
   name.LoadString(nNameID);
-  AddProperty(name.GetString(), val, spec);
+  AddProperty(name.GetString(), val, args);
 }
 
-void CCtlPropertyGrid::AddProperty(const WCHAR* name, const CCtlVal* val, const SCtlGridSpec& spec) {
+void CCtlPropertyGrid::AddProperty(const WCHAR* name, const CCtlVal* val, const SCtlGridHandlerArgs& args) {
   SPropData p;
   p.strName = name ? name : u"";
   if (val) p.val = *val;
-  p.spec = spec;
+  p.args = args;
   aProps.push_back(std::move(p));
 }
 
@@ -69,5 +69,5 @@ void CCtlPropertyGrid::GetCellColors(int, int, COLORREF* out) const {
 INT_PTR CCtlPropertyGrid::GetCellHandler(int row, int col, INT_PTR* p1, INT_PTR* p2, INT_PTR* p3, INT_PTR* p4,
                                          INT_PTR* p5) const {
   if (col != 1 || row < 0 || row >= GetRowCount()) return 0;
-  return SpecOut(aProps[static_cast<size_t>(row)].spec, p1, p2, p3, p4, p5);
+  return ArgsOut(aProps[static_cast<size_t>(row)].args, p1, p2, p3, p4, p5);
 }

@@ -13,14 +13,14 @@ class CCtlPropertyGrid : public CCtlGrid {
   struct SPropData {
     CStringW strName;
     CCtlVal val;
-    SCtlGridSpec spec;
+    SCtlGridHandlerArgs args;
   };
 
   CCtlPropertyGrid();
 
   // Appends a property; nothing is redrawn (call UpdateScrollBars and InvalidateAll after).
-  virtual void AddProperty(UINT nNameID, const CCtlVal* val, const SCtlGridSpec& spec);
-  virtual void AddProperty(const WCHAR* name, const CCtlVal* val, const SCtlGridSpec& spec);
+  virtual void AddProperty(UINT nNameID, const CCtlVal* val, const SCtlGridHandlerArgs& args);
+  virtual void AddProperty(const WCHAR* name, const CCtlVal* val, const SCtlGridHandlerArgs& args);
 
   void RemoveAll() override;
   int GetRowCount() const override { return static_cast<int>(aProps.size()); }

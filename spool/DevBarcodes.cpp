@@ -138,14 +138,14 @@ int CDev::OutputBarcode(const BYTE* record, DWORD size) {
   GetBarcodeDefinition(rec.bType, definition);
   if (IsBarcodePrintable(rec, definition)) {
     const int w = GetBarcodeWidth(rec.bType, job, &extra);
-    SIZE size{w, rec.nHeight};
-    if (extra.bHas56) size = SIZE{GetBlockInt(extra.Block56, kBlock56Width), GetBlockInt(extra.Block56, kBlock56Height)};
+    SIZE extent{w, rec.nHeight};
+    if (extra.bHas56) extent = SIZE{GetBlockInt(extra.Block56, kBlock56Width), GetBlockInt(extra.Block56, kBlock56Height)};
     // No page is this large; the bound keeps the box arithmetic within range.
-    size.cx = std::clamp<LONG>(size.cx, 0, kMaxBarcodeExtent);
-    size.cy = std::clamp<LONG>(size.cy, 0, kMaxBarcodeExtent);
+    extent.cx = std::clamp<LONG>(extent.cx, 0, kMaxBarcodeExtent);
+    extent.cy = std::clamp<LONG>(extent.cy, 0, kMaxBarcodeExtent);
     POINT position{x, y};
     RECT box;
-    MakeOrientedRect(box, position, size, q);
+    MakeOrientedRect(box, position, extent, q);
     position.x = AddSat(position.x, PageOrigin.x);
     position.y = AddSat(position.y, PageOrigin.y);
     box.left = AddSat(box.left, PageOrigin.x);

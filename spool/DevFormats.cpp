@@ -5,8 +5,8 @@
 #include <climits>
 #include <cstring>
 
-#include "dialogs/AskFormatModeDlg.h"
 #include "driver/Dev.h"
+#include "driver/DevUiFactory.h"
 #include "driver/DrvPrivateDevMode.h"
 #include "spool/BarcodeRec.h"
 
@@ -61,16 +61,17 @@ int CDev::CheckFormatMode() {
 }
 
 int CDev::AskFormatMode() {
+  const SDevUiFactory& ui = DevUiFactory();
+  int mode = 0;
   if (FormatSlots(*this) < 2) {
-    CDrvAskSingleFormatModeDlg dialog(this, GetDesktopWindow());
-    if (dialog.DoModal() != IDOK) return 0;
-    nAskedFormatMode = dialog.nMode;
+    if (!ui.pAskSingleFormatMode || ui.pAskSingleFormatMode(*this, GetDesktopWindow(), mode) != IDOK) return 0;
+    nAskedFormatMode = mode;
     return 1;
   }
-  CDrvAskMultiFormatModeDlg dialog(this, GetDesktopWindow());
-  if (dialog.DoModal() != IDOK) return 0;
-  nAskedFormatMode = dialog.nMode;
-  SetNameField(szAskedFormatName, std::size(szAskedFormatName), dialog.strName);
+  CStringW name;
+  if (!ui.pAskMultiFormatMode || ui.pAskMultiFormatMode(*this, GetDesktopWindow(), mode, name) != IDOK) return 0;
+  nAskedFormatMode = mode;
+  SetNameField(szAskedFormatName, std::size(szAskedFormatName), name);
   return 1;
 }
 

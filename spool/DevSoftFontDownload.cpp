@@ -44,7 +44,11 @@ BOOL CDev::DownloadPendingSoftFonts(CPrnSoftFonts& fonts) {
   BOOL result = TRUE;
   for (int i = fonts.GetSize() - 1; i >= 0; --i) {
     if (!(fonts[i].nFlags & SOFTFONT_DELETE)) continue;
-    if (!DeviceDeleteSoftFont(fonts[i])) result = FALSE;
+    // A font the printer did not remove is still on it: it stays listed, marked for removal.
+    if (!DeviceDeleteSoftFont(fonts[i])) {
+      result = FALSE;
+      continue;
+    }
     fonts.RemoveAt(i);
     fonts.bSaved = 0;
   }

@@ -137,7 +137,7 @@ POINT FirstGlyphPosition(const STextData* item) { return item->Glyphs.empty() ? 
 
 // Keeps the escape-text depth for one call.
 struct SEscapeDepth {
-  explicit SEscapeDepth(int& depth) : depth(depth) { ++depth; }
+  explicit SEscapeDepth(int& counter) : depth(counter) { ++depth; }
   ~SEscapeDepth() { --depth; }
   int& depth;
 };

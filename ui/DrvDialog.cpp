@@ -22,6 +22,17 @@ void DrvCopyHelpFilePath(CDev* device, WPARAM capacity, LPARAM buffer) {
   out[length] = 0;
 }
 
+CStringW DrvFirstFreeName(UINT formatId, int count, const std::function<bool(const CStringW&)>& taken) {
+  CStringW format;
+  format.LoadString(formatId);
+  CStringW name;
+  for (int n = 1; n <= count + 1; ++n) {
+    name.Format(format.GetString(), n);
+    if (!taken(name)) break;
+  }
+  return name;
+}
+
 BEGIN_MESSAGE_MAP(CDrvDialog, CCtlDialog)
   ON_MESSAGE(WM_CTL_GETHELPFILE, OnGetHelpFile)
   ON_MESSAGE(WM_GETFONT, OnGetFont)

@@ -4,6 +4,7 @@
 // collects its control descriptors first and creates them together when the window is made.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -21,6 +22,11 @@ inline constexpr DWORD kDrvSizingDialogStyle = 0x94cc0000u;
 // that does not fit whole gives an empty text: a cut path would name another file.
 void DrvCopyHelpFilePath(CDev* device, WPARAM capacity, LPARAM buffer);
 
+// The format of the string resource (one integer conversion) with the first n = 1, 2, ... for
+// which `taken` answers false; at most count + 1 numbers are tried, so with `count` names in use
+// one is always free.
+CStringW DrvFirstFreeName(UINT formatId, int count, const std::function<bool(const CStringW&)>& taken);
+
 class CDrvDialog : public CCtlDialog {
   DECLARE_DYNAMIC(CDrvDialog)
 
@@ -30,6 +36,13 @@ class CDrvDialog : public CCtlDialog {
 
   // The control, disabled when the device is read-only, created with the dialog as parent.
   BOOL AddControl(SCtlCreateDat& dat);
+  // Each control of the table in order; FALSE at the first that cannot be made.
+  template <size_t N>
+  BOOL AddControls(SCtlCreateDat (&dats)[N]) {
+    for (SCtlCreateDat& dat : dats)
+      if (!AddControl(dat)) return FALSE;
+    return TRUE;
+  }
 
   // IDOK, IDCANCEL, or -1 when the dialog cannot be made (a parent window is required).
   INT_PTR DoModal() override;

@@ -4,11 +4,14 @@
 // message.
 #pragma once
 
+#include "driver/CustomCodes.h"
 #include "platform/Win.h"
 
 class CDev;
 class CPrnFontCartridges;
 class CPrnFontMaps;
+class CPrnMedia;
+struct SPrnMedium;
 
 class IDrvObjectDialogs {
  public:
@@ -25,6 +28,15 @@ class IDrvObjectDialogs {
   virtual INT_PTR DateFonts(CDev* device, CWnd* parent) = 0;
   virtual INT_PTR LabelAdjust(CDev* device, CWnd* parent) = 0;
   virtual INT_PTR SeparatorPage(CDev* device, CWnd* parent, CStringW& path) = 0;
+  // The tailor-code dialog (it copies the device's codes itself); the profile choice, whose
+  // path is empty for the defaults entry.
+  virtual INT_PTR TailorCodes(CDev* device, CWnd* parent) = 0;
+  virtual INT_PTR SelectTailorProfile(CDev* device, CWnd* parent, CStringW& path) = 0;
+  // The media database on the working copy; after IDOK `chosen` is the medium last added or
+  // modified (all zero for none; its id names it in the working copy).
+  virtual INT_PTR MediaDatabase(CDev* device, CWnd* parent, CPrnMedia& workingCopy, SPrnMedium& chosen) = 0;
+  // The custom-code dialog on the slots it is given, which it changes on IDOK only.
+  virtual INT_PTR CustomCode(CDev* device, CWnd* parent, SCustomCodeBlock& slots) = 0;
 };
 
 // The registered dialogs (null before a registration); the caller keeps the object alive.

@@ -10,6 +10,7 @@
 #include "driver/DataFiles.h"
 #include "driver/Dev.h"
 #include "driver/DrvPrivateDevMode.h"
+#include "driver/Media.h"
 #include "driver/ModelDescriptor.h"
 #include "driver/PrnProp.h"
 #include "platform/files/Files.h"
@@ -42,12 +43,24 @@ IDrvObjectDialogs* CDrvPropertyPage::ObjectDialogs() {
 
 void CDrvPropertyPage::RefuseCommand() { CtlMsgBoxId(kNotAvailableMessage); }
 
+// A notice that names no control: the page validates and reloads, and the sheet's Apply enables.
+void CDrvPropertyPage::NoticeCommandChange() {
+  if (m_hWnd) SendMessage(WM_CTL_DATACHANGED, 0, 0);
+}
+
+void CDrvPropertyPage::FontsChanged() {
+  m_pDevice->FreeFontDatabase();
+  NoticeCommandChange();
+}
+
 void CDrvPropertyPage::OnFontMapping() {
   IDrvObjectDialogs* dialogs = ObjectDialogs();
   if (!dialogs) return;
   CPrnFontMaps copy;
   copy = m_pDevice->pPrnProp->FontMaps;
-  if (dialogs->FontMapping(m_pDevice, this, copy) == IDOK) m_pDevice->pPrnProp->FontMaps = copy;
+  if (dialogs->FontMapping(m_pDevice, this, copy) != IDOK) return;
+  m_pDevice->pPrnProp->FontMaps = copy;
+  NoticeCommandChange();
 }
 
 void CDrvPropertyPage::OnFontCartridges() {
@@ -57,49 +70,100 @@ void CDrvPropertyPage::OnFontCartridges() {
   copy = m_pDevice->pPrnProp->FontCarts;
   if (dialogs->FontCartridges(m_pDevice, this, copy) != IDOK) return;
   m_pDevice->pPrnProp->FontCarts = copy;
-  m_pDevice->FreeFontDatabase();
+  FontsChanged();
 }
 
 void CDrvPropertyPage::OnSoftFonts() {
   IDrvObjectDialogs* dialogs = ObjectDialogs();
   if (dialogs && dialogs->SoftFonts(m_pDevice, this, m_pDevice->pModel->bTrueTypeSoftFontsOnly) == IDOK)
-    m_pDevice->FreeFontDatabase();
+    FontsChanged();
 }
 
 void CDrvPropertyPage::OnBarcodeFonts() {
   IDrvObjectDialogs* dialogs = ObjectDialogs();
-  if (dialogs && dialogs->BarcodeFonts(m_pDevice, this) == IDOK) m_pDevice->FreeFontDatabase();
+  if (dialogs && dialogs->BarcodeFonts(m_pDevice, this) == IDOK) FontsChanged();
 }
 
 void CDrvPropertyPage::OnCounterFonts() {
   IDrvObjectDialogs* dialogs = ObjectDialogs();
-  if (dialogs && dialogs->CounterFonts(m_pDevice, this) == IDOK) m_pDevice->FreeFontDatabase();
+  if (dialogs && dialogs->CounterFonts(m_pDevice, this) == IDOK) FontsChanged();
 }
 
 void CDrvPropertyPage::OnDateFonts() {
   IDrvObjectDialogs* dialogs = ObjectDialogs();
-  if (dialogs && dialogs->DateFonts(m_pDevice, this) == IDOK) m_pDevice->FreeFontDatabase();
+  if (dialogs && dialogs->DateFonts(m_pDevice, this) == IDOK) FontsChanged();
 }
 
 void CDrvPropertyPage::OnLabelAdjust() {
-  if (IDrvObjectDialogs* dialogs = ObjectDialogs()) dialogs->LabelAdjust(m_pDevice, this);
+  IDrvObjectDialogs* dialogs = ObjectDialogs();
+  if (dialogs && dialogs->LabelAdjust(m_pDevice, this) == IDOK) NoticeCommandChange();
 }
 
 void CDrvPropertyPage::OnSeparatorPage() {
   IDrvObjectDialogs* dialogs = ObjectDialogs();
   if (!dialogs) return;
   CStringW path = m_pDevice->pPrnProp->SeparatorPage;
-  if (dialogs->SeparatorPage(m_pDevice, this, path) == IDOK) m_pDevice->pPrnProp->SeparatorPage = path;
+  if (dialogs->SeparatorPage(m_pDevice, this, path) != IDOK) return;
+  m_pDevice->pPrnProp->SeparatorPage = path;
+  NoticeCommandChange();
 }
 
-// The pictures, formats, media database, custom code and tailor-code dialogs are not part of
-// this build: their commands say so rather than doing nothing.
+// The pictures and formats dialogs are not part of this build: their commands say so rather
+// than doing nothing.
 void CDrvPropertyPage::OnPictures() { RefuseCommand(); }
 void CDrvPropertyPage::OnFormats() { RefuseCommand(); }
-void CDrvPropertyPage::OnMediaDatabase() { RefuseCommand(); }
-void CDrvPropertyPage::OnCustomCode() { RefuseCommand(); }
-void CDrvPropertyPage::OnTailorProfile() { RefuseCommand(); }
-void CDrvPropertyPage::OnTailorCodes() { RefuseCommand(); }
+
+// The custom codes go back to the device on OK; it keeps them while it lives.
+void CDrvPropertyPage::OnCustomCode() {
+  IDrvObjectDialogs* dialogs = ObjectDialogs();
+  if (!dialogs) return;
+  SCustomCodeBlock slots = m_pDevice->pPrnProp->CustomCodes;
+  if (dialogs->CustomCode(m_pDevice, this, slots) == IDOK) m_pDevice->pPrnProp->CustomCodes = slots;
+}
+
+void CDrvPropertyPage::OnMediaDatabase() {
+  IDrvObjectDialogs* dialogs = ObjectDialogs();
+  if (!dialogs) return;
+  CPrnMedia copy;
+  copy = m_pDevice->pPrnProp->Media;
+  SPrnMedium chosen{};
+  if (dialogs->MediaDatabase(m_pDevice, this, copy, chosen) != IDOK) return;
+  CPrnMedia& media = m_pDevice->pPrnProp->Media;
+  media = copy;
+  // The chosen medium by its id, before the media are numbered again: it may have been deleted.
+  int index = -1;
+  if (chosen.szDisplayName[0])
+    for (int i = 0; i < media.GetSize() && index < 0; ++i)
+      if (media[i].nId == chosen.nId) index = i;
+  // Numbered as a load numbers them, so that a medium's id and its index (its paper size) agree.
+  NumberMedia(media);
+  if (!media.bSaved) {
+    m_pDevice->WinBeginAccessRegistry(TRUE);
+    m_pDevice->SaveMediaList();
+    m_pDevice->RegisterForms(media, FALSE);
+    m_pDevice->WinEndAccessRegistry();
+    media.bSaved = 1;
+  }
+  if (index >= 0) ApplyMedium(media[index], index);
+  CWnd* child = GetDlgItem(371);
+  SendMessage(WM_CTL_DATACHANGED, CTL_CHANGE_DIRECT, reinterpret_cast<LPARAM>(child ? child->m_hWnd : nullptr));
+}
+
+void CDrvPropertyPage::OnTailorProfile() {
+  IDrvObjectDialogs* dialogs = ObjectDialogs();
+  if (!dialogs) return;
+  CStringW path;
+  if (dialogs->SelectTailorProfile(m_pDevice, this, path) != IDOK) return;
+  CPrnTailorCodes& codes = m_pDevice->pPrnProp->TailorCodes;
+  if (path.IsEmpty())
+    m_pDevice->EnableAllTailorCodes(codes);
+  else
+    m_pDevice->ImportTailorCodes(codes, path.GetString());
+}
+
+void CDrvPropertyPage::OnTailorCodes() {
+  if (IDrvObjectDialogs* dialogs = ObjectDialogs()) dialogs->TailorCodes(m_pDevice, this);
+}
 
 void CDrvPropertyPage::OnPrinterCommand() { m_nLastCommandResult = m_pDevice->SendRawJob(); }
 
@@ -172,9 +236,8 @@ void CDrvPropertyPage::OnInstallCartridge() {
   ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
   if (!GetOpenFileNameW(&ofn)) return;
   const CStringW chosen(file);
-  CFileName parts;
-  parts = chosen;
-  CStringW name = parts.GetName() + parts.GetExt();
+  // The file name as the dialog gives it: after the last separator, '\\' or '/'.
+  CStringW name = ofn.nFileOffset < chosen.GetLength() ? chosen.Mid(ofn.nFileOffset) : chosen;
   name.MakeUpper();
   if (!DrvIsCartridgeFileName(name, prefix, devType)) {
     CtlMsgBoxId(535, name.GetString());

@@ -158,6 +158,10 @@ class CDrvPropertyPage : public CCtlPropertyPage {
   IDrvObjectDialogs* ObjectDialogs();
   // Tells the user that this build cannot run the command.
   void RefuseCommand();
+  // After a command changed the device's data: the page validates and reloads, and the sheet
+  // enables Apply; FontsChanged drops the device-font database first.
+  void NoticeCommandChange();
+  void FontsChanged();
   // Whether the user may change the driver's files: the printer opens with administer access.
   BOOL IsPrinterAdministrator();
   DECLARE_MESSAGE_MAP()

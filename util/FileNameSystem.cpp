@@ -4,17 +4,8 @@
 #include <vector>
 
 #include "util/FileName.h"
-#if __has_include("platform/modules/Modules.h")
 #include "platform/modules/Modules.h"
-#else
-DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size);
-#endif
-#if __has_include("platform/spooler/Spooler.h")
 #include "platform/spooler/Spooler.h"
-#else
-BOOL GetPrinterDriverDirectoryW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverDirectory, DWORD cbBuf,
-                                LPDWORD pcbNeeded);
-#endif
 #include "platform/base/LastError.h"
 #include "platform/types/WinTypes.h"
 

@@ -97,6 +97,21 @@ SRenderOptions RenderOptionsFromBlock(std::span<const uint8_t> block, HMODULE re
       o.BarcodeTypeNames.push_back({type, std::u16string(name)});
   }
   o.Halftone = HalftoneOf(reader.Halftone());
+
+  // The font substitutions (TrueType face, device-font index) and the counter fonts.
+  const auto substs = reader.Section(kHdrSubstOffset, kHdrSubstCount, kFontSubstSize);
+  if (!substs) throw CGrxError("the font substitutions do not fit in the device-mode block");
+  for (size_t at = 0; at + kFontSubstSize <= substs->size(); at += kFontSubstSize) {
+    const std::span<const BYTE> e = substs->subspan(at, kFontSubstSize);
+    o.FontSubstitutions.push_back({GdiFieldText(e.subspan(kSubstName, 64)), I32At(e, kSubstFont)});
+  }
+  const auto counters = reader.Section(kHdrCounterFontsOffset, kHdrCounterFontCount, kCounterFontSize);
+  if (!counters) throw CGrxError("the counter fonts do not fit in the device-mode block");
+  for (size_t at = 0; at + kCounterFontSize <= counters->size(); at += kCounterFontSize) {
+    const std::span<const BYTE> e = counters->subspan(at, kCounterFontSize);
+    o.CounterFonts.push_back({GdiFieldText(e.subspan(kCfName, 64)), GdiFieldText(e.subspan(kCfDeviceFont, 64)),
+                              I32At(e, kCfIncrement), I32At(e, kCfRepeat)});
+  }
   return o;
 }
 

@@ -1,8 +1,9 @@
 // What the graphics stand-in takes from the device-mode block that the driver builds for a
 // printer device context: the resolution, the copies the driver makes, the application's device
 // mode, the device fonts with their metrics, magnifications and widths, the barcode types the
-// printer defines (named by the resource module's texts) and the halftone description. Nothing
-// of the driver's device model is read: the block alone describes the printer.
+// printer defines (named by the resource module's texts), the halftone description, the font
+// substitutions and the counter fonts. Nothing of the driver's device model is read: the block
+// alone describes the printer.
 #pragma once
 
 #include <cstdint>

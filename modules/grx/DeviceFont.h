@@ -46,6 +46,21 @@ struct SBarcodeTypeName {
   std::u16string strName;
 };
 
+// A font substitution of the printer: text in the TrueType face prints in device font nFont.
+struct SFontSubstitution {
+  std::u16string strFace;
+  int nFont = -1;
+};
+
+// A counter font of the printer: text in a font of that name prints as a counter the printer
+// steps by nIncrement every nRepeat labels, in the device font of face strDeviceFont.
+struct SCounterFont {
+  std::u16string strName;
+  std::u16string strDeviceFont;
+  int nIncrement = 0;
+  int nRepeat = 1;
+};
+
 // A font at a size: what a text record carries about its font.
 struct STextScale {
   POINT Magnification = {1, 1};

@@ -76,6 +76,10 @@ const uint8_t* CGrayImage::GetGrayRow(int y) const {
   return m_rows ? m_rows->Row(y) : m_gray.data() + Index(0, y);
 }
 
+bool CGrayImage::HasBitRows() const { return m_rows && m_rows->GetBits() == 1; }
+
+const uint8_t* CGrayImage::GetBitRow(int y) const { return m_rows->PackedRow(y); }
+
 void CGrayImage::SetPixel(int x, int y, uint8_t gray, uint8_t alpha) {
   if (m_rows) {  // a streamed picture is read whole before it is changed
     std::shared_ptr<CPngRows> rows = std::move(m_rows);

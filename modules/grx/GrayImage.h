@@ -1,10 +1,10 @@
 // A picture decoded for 1-bit printing: 8-bit grey (0 black, 255 white) and 8-bit alpha
 // (0 transparent, 255 opaque) per pixel, rows top to bottom. Grey PNG pictures without
 // transparency are read a row at a time from their file (CPngRows), so that only the file and
-// a row are held; other PNGs are decoded through libpng and BMP files (uncompressed 1, 4, 8, 24
-// and 32 bits) with bounds checks, whole. Anything else, a damaged file or a picture larger than
-// the limits is refused with CGrxError; damaged image data of a streamed picture is refused when
-// its row is read.
+// a row are held, 1-bit ones also as their packed bits; other PNGs are decoded through libpng
+// and BMP files (uncompressed 1, 4, 8, 24 and 32 bits) with bounds checks, whole. Anything else,
+// a damaged file or a picture larger than the limits is refused with CGrxError; damaged image
+// data of a streamed picture is refused when its row is read.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +42,11 @@ class CGrayImage {
   // order cost one reading of the file.
   const uint8_t* GetGrayRow(int y) const;
   const uint8_t* GetAlphaRow(int y) const { return m_alpha.empty() ? nullptr : m_alpha.data() + Index(0, y); }
+  // Whether the picture is streamed from a 1-bit grey PNG, whose rows GetBitRow gives as they are.
+  bool HasBitRows() const;
+  // Row y of such a picture packed a bit a pixel (1 white, 0 black), the first pixel in the high
+  // bit, its last byte padded; valid as a GetGrayRow row is.
+  const uint8_t* GetBitRow(int y) const;
   void SetPixel(int x, int y, uint8_t gray, uint8_t alpha = 255);
 
  private:

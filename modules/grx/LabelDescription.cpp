@@ -630,9 +630,43 @@ void CImageItem::DrawBand(CBandRaster& band, const CPageGeometry& page) const {
   const size_t rowBytes = static_cast<size_t>((x1 - 1) / 8 - firstByte + 1);
   std::vector<uint8_t> ink(rowBytes), mask(rowBytes);
   if (m_image.IsOpaque()) {
-    // Every dot of the rectangle is drawn: one mask for all rows, and the row's thresholds by
-    // the dot's column within the 8-dot pattern.
+    // Every dot of the rectangle is drawn: one mask for all rows. A picture at one pixel a dot
+    // is read straight along its rows.
     for (int x = x0; x < x1; ++x) mask[static_cast<size_t>(x / 8 - firstByte)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    const bool unscaled = w == m_image.GetWidth();
+    const int left = rc.left;
+    if (m_image.HasBitRows()) {
+      // A 1-bit picture: its black pixels are black under any threshold but 0 and any dither.
+      const bool black = m_render != EImageRender::Threshold || m_nThreshold > 0;
+      const size_t stride = (static_cast<size_t>(m_image.GetWidth()) + 7) / 8;
+      for (int y = y0; y < y1; ++y) {
+        const int sy = static_cast<int>(((y - rc.top) * 2 + 1) * int64_t{m_image.GetHeight()} / (2 * h));
+        const uint8_t* bits = m_image.GetBitRow(sy);
+        if (!black) {
+          std::fill(ink.begin(), ink.end(), 0);
+        } else if (unscaled) {
+          // Dot x is pixel x - left: each byte of dots is the pixels' bits moved by left's
+          // remainder, inverted (the bits outside the picture are masked off).
+          auto at = [&](int64_t i) -> unsigned { return i >= 0 && static_cast<size_t>(i) < stride ? bits[i] : 0xFF; };
+          for (size_t i = 0; i < rowBytes; ++i) {
+            const int64_t first = (int64_t{firstByte} + static_cast<int64_t>(i)) * 8 - left;  // the byte's first pixel
+            const int64_t r = (first % 8 + 8) % 8, q = (first - r) / 8;
+            const unsigned v = r == 0 ? at(q) : ((at(q) << r) | (at(q + 1) >> (8 - r))) & 0xFF;
+            ink[i] = static_cast<uint8_t>(~v);
+          }
+        } else {
+          std::fill(ink.begin(), ink.end(), 0);
+          for (int x = x0; x < x1; ++x) {
+            const int sx = column[x - x0];
+            const unsigned dot = ((bits[sx >> 3] >> (7 - (sx & 7))) & 1) ^ 1;
+            ink[static_cast<size_t>((x >> 3) - firstByte)] |= static_cast<uint8_t>(dot << (7 - (x & 7)));
+          }
+        }
+        band.BlendRow(y, firstByte, ink, mask);
+      }
+      return;
+    }
+    // Grey pictures: each row's thresholds by the dot's column within the 8-dot pattern.
     for (int y = y0; y < y1; ++y) {
       const int sy = static_cast<int>(((y - rc.top) * 2 + 1) * int64_t{m_image.GetHeight()} / (2 * h));
       const uint8_t* gray = m_image.GetGrayRow(sy);
@@ -641,9 +675,22 @@ void CImageItem::DrawBand(CBandRaster& band, const CPageGeometry& page) const {
         threshold[k] = m_render == EImageRender::Threshold ? static_cast<uint8_t>(m_nThreshold)
                                                            : static_cast<uint8_t>(kBayer8[y & 7][k] * 4 + 2);
       std::fill(ink.begin(), ink.end(), 0);
-      for (int x = x0; x < x1; ++x) {
-        const unsigned black = gray[column[x - x0]] < threshold[x & 7];
-        ink[static_cast<size_t>((x >> 3) - firstByte)] |= static_cast<uint8_t>(black << (7 - (x & 7)));
+      int x = x0;
+      auto dot = [&](int at, uint8_t value) {
+        ink[static_cast<size_t>((at >> 3) - firstByte)] |= static_cast<uint8_t>(unsigned{value < threshold[at & 7]} << (7 - (at & 7)));
+      };
+      if (unscaled) {
+        // Whole bytes of eight dots at once, the edges dot by dot.
+        for (; x < x1 && (x & 7); ++x) dot(x, gray[x - left]);
+        for (; x + 8 <= x1; x += 8) {
+          const uint8_t* g = gray + (x - left);
+          unsigned byte = 0;
+          for (int k = 0; k < 8; ++k) byte |= unsigned{g[k] < threshold[k]} << (7 - k);
+          ink[static_cast<size_t>((x >> 3) - firstByte)] = static_cast<uint8_t>(byte);
+        }
+        for (; x < x1; ++x) dot(x, gray[x - left]);
+      } else {
+        for (; x < x1; ++x) dot(x, gray[column[x - x0]]);
       }
       band.BlendRow(y, firstByte, ink, mask);
     }

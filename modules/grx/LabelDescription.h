@@ -22,7 +22,11 @@
 //       { "kind": "fill", "x_mm": 0, "y_mm": 45, "width_mm": 101.6, "height_mm": 3,
 //         "color": "black" },                    or "white"
 //       { "kind": "text", "font": 0,             a device font by its index (as "qvprint info"
-//                                                lists them) or by its face name, e.g. "Font B"
+//                                                lists them) or by its face name, e.g. "Font B";
+//                                                a TrueType face the printer substitutes (its
+//                                                font mapping) prints in the device font it
+//                                                names, and a counter font's name prints the
+//                                                text as that counter's start value
 //         "x_mm": 5, "y_mm": 5,                  top-left corner of the text's box on the page
 //         "height_mm": 4,                        cell height; the font is magnified or scaled
 //                                                as it allows, to the nearest height it reaches
@@ -117,6 +121,11 @@ struct SRenderOptions {
   // items need the fonts, barcode types given by name need the names.
   std::vector<SDeviceFont> DeviceFonts;
   std::vector<SBarcodeTypeName> BarcodeTypeNames;
+  // The printer's font substitutions and counter fonts: a text whose face no device font has is
+  // printed in the device font a substitution names, or as the counter of a counter font of that
+  // name.
+  std::vector<SFontSubstitution> FontSubstitutions;
+  std::vector<SCounterFont> CounterFonts;
   // How the printer's driver turns grey into dots (the document's halftoning), for images with
   // "render": "halftone"; without it those images are dithered as "dither" is.
   std::optional<SHalftone> Halftone;
@@ -189,6 +198,7 @@ class CTextItem : public CLabelItem {
   // The font, its scale and the glyphs on the page; a font the options do not have is refused.
   struct SPlaced {
     int nFontIndex = 0;
+    int nCounterFont = -1;  // the counter font the text is in, or -1
     STextScale Scale;
     STextLayout Layout;
   };

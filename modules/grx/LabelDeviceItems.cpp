@@ -87,23 +87,48 @@ CTextItem::SPlaced CTextItem::Place(const CPageGeometry& page, const SRenderOpti
     placed.nFontIndex = *index;
     placed.Scale = ScaleFontToHeight(fonts[*index], height, m_nQuadrant);
   } else {
-    // Of the fonts of that face, the one that comes nearest the height; ties keep the first.
-    const std::u16string& face = std::get<std::u16string>(m_font);
-    int best = -1;
-    bool faceFound = false;
-    for (size_t i = 0; i < fonts.size(); ++i) {
-      if (!SameName(fonts[i].strFace, face)) continue;
-      faceFound = true;
-      if (m_nQuadrant != 0 && !CanTurn(fonts[i])) continue;
-      const STextScale s = ScaleFontToHeight(fonts[i], height, m_nQuadrant);
-      if (best < 0 || s.nCost < placed.Scale.nCost) {
-        best = static_cast<int>(i);
-        placed.Scale = s;
-      }
+    const std::u16string& named = std::get<std::u16string>(m_font);
+    auto hasFace = [&](const std::u16string& face) {
+      return std::any_of(fonts.begin(), fonts.end(), [&](const SDeviceFont& f) { return SameName(f.strFace, face); });
+    };
+    // A face the printer has no device font of: its counter font of that name, then its
+    // substitution of that TrueType face.
+    std::u16string face = named;
+    int substituted = -1;
+    if (!hasFace(named)) {
+      for (size_t i = 0; i < o.CounterFonts.size() && placed.nCounterFont < 0; ++i)
+        if (SameName(o.CounterFonts[i].strName, named)) {
+          placed.nCounterFont = static_cast<int>(i);
+          face = o.CounterFonts[i].strDeviceFont;
+        }
+      for (size_t i = 0; i < o.FontSubstitutions.size() && placed.nCounterFont < 0 && substituted < 0; ++i)
+        if (SameName(o.FontSubstitutions[i].strFace, named) && o.FontSubstitutions[i].nFont >= 0 &&
+            o.FontSubstitutions[i].nFont < static_cast<int>(fonts.size()))
+          substituted = o.FontSubstitutions[i].nFont;
     }
-    if (!faceFound) Fail(m_where, "the printer has no device font \"" + Narrow(face) + "\"");
-    if (best < 0) Fail(m_where, "no device font \"" + Narrow(face) + "\" can be turned");
-    placed.nFontIndex = best;
+    if (substituted >= 0) {
+      if (m_nQuadrant != 0 && !CanTurn(fonts[static_cast<size_t>(substituted)]))
+        Fail(m_where, "the device font for \"" + Narrow(named) + "\" cannot be turned");
+      placed.nFontIndex = substituted;
+      placed.Scale = ScaleFontToHeight(fonts[static_cast<size_t>(substituted)], height, m_nQuadrant);
+    } else {
+      // Of the fonts of that face, the one that comes nearest the height; ties keep the first.
+      int best = -1;
+      bool faceFound = false;
+      for (size_t i = 0; i < fonts.size(); ++i) {
+        if (!SameName(fonts[i].strFace, face)) continue;
+        faceFound = true;
+        if (m_nQuadrant != 0 && !CanTurn(fonts[i])) continue;
+        const STextScale s = ScaleFontToHeight(fonts[i], height, m_nQuadrant);
+        if (best < 0 || s.nCost < placed.Scale.nCost) {
+          best = static_cast<int>(i);
+          placed.Scale = s;
+        }
+      }
+      if (!faceFound) Fail(m_where, "the printer has no device font \"" + Narrow(face) + "\"");
+      if (best < 0) Fail(m_where, "no device font \"" + Narrow(face) + "\" can be turned");
+      placed.nFontIndex = best;
+    }
   }
   placed.Layout =
       LayoutText(fonts[placed.nFontIndex], placed.Scale, m_text, {page.XToDots(m_x), page.YToDots(m_y)});
@@ -116,7 +141,9 @@ STextOutData CTextItem::BuildRecord(const CPageGeometry& page, const SRenderOpti
   const SDeviceFont& font = o.DeviceFonts[placed.nFontIndex];
   STextOutData t;
   t.nFontIndex = placed.nFontIndex;
-  t.nKind = 0;
+  // Text in a counter font: the driver puts the counter's field before it.
+  t.nKind = placed.nCounterFont >= 0 ? 5 : 0;
+  t.nCounterFont = std::max(placed.nCounterFont, 0);
   t.Magnification = placed.Scale.Magnification;
   t.Scale = placed.Scale.Scale;
   t.ScaleBase = {4096, 4096};

@@ -3,6 +3,7 @@
 // before.
 #include "modules/grx/PngRows.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -82,7 +83,8 @@ std::unique_ptr<CPngRows> CPngRows::Open(std::shared_ptr<const std::vector<uint8
   png->m_nStride = (static_cast<size_t>(png->m_nWidth) * png->m_nBits + 7) / 8;
   png->m_raw.assign(png->m_nStride + 1, 0);
   png->m_prior.assign(png->m_nStride + 1, 0);
-  png->m_gray.assign(static_cast<size_t>(png->m_nWidth), 0);
+  png->m_ahead.resize(std::min<size_t>(size_t{32768}, (png->m_nStride + 1) * static_cast<size_t>(png->m_nHeight)));
+  if (png->m_nBits != 8) png->m_gray.assign(static_cast<size_t>(png->m_nWidth), 0);
   return png;
 }
 
@@ -97,24 +99,52 @@ void CPngRows::Restart() {
   if (inflateInit(&m_stream) != Z_OK) throw CGrxError("PNG image refused: out of memory");
   m_bStream = true;
   m_nChunk = 0;
+  m_nAheadAt = m_nAheadEnd = 0;
+  m_bEnded = m_bDamaged = false;
   m_nNext = 0;
+  m_nGrayRow = -1;
   std::fill(m_prior.begin(), m_prior.end(), 0);
 }
 
 void CPngRows::Inflate(uint8_t* out, size_t count) {
-  m_stream.next_out = out;
-  m_stream.avail_out = static_cast<uInt>(count);
+  while (count > 0) {
+    if (m_nAheadAt == m_nAheadEnd) InflateAhead();
+    const size_t n = std::min(count, m_nAheadEnd - m_nAheadAt);
+    std::memcpy(out, m_ahead.data() + m_nAheadAt, n);
+    out += n;
+    count -= n;
+    m_nAheadAt += n;
+  }
+}
+
+// The stream is inflated a block ahead of the rows: zlib's fast loop needs room for a whole
+// match in its output, which the end of every row would lack.
+void CPngRows::InflateAhead() {
+  if (m_bDamaged) Refuse("the image data is damaged");
+  if (m_bEnded) Refuse("the image data ends too soon");
+  m_stream.next_out = m_ahead.data();
+  m_stream.avail_out = static_cast<uInt>(m_ahead.size());
   while (m_stream.avail_out > 0) {
     if (m_stream.avail_in == 0) {
-      if (m_nChunk == m_chunks.size()) Refuse("the image data ends too soon");
+      if (m_nChunk == m_chunks.size()) break;
       m_stream.next_in = const_cast<Bytef*>(m_file->data() + m_chunks[m_nChunk].first);
       m_stream.avail_in = static_cast<uInt>(m_chunks[m_nChunk].second);
       ++m_nChunk;
     }
     const int status = inflate(&m_stream, Z_NO_FLUSH);
-    if (status == Z_STREAM_END && m_stream.avail_out > 0) Refuse("the image data ends too soon");
-    if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) Refuse("the image data is damaged");
+    if (status == Z_STREAM_END) {
+      m_bEnded = true;
+      break;
+    }
+    // What came out before damaged data is read; the damage is refused with the row it holds.
+    if (status != Z_OK && status != Z_BUF_ERROR) {
+      m_bDamaged = true;
+      break;
+    }
   }
+  m_nAheadAt = 0;
+  m_nAheadEnd = m_ahead.size() - m_stream.avail_out;
+  if (m_nAheadEnd == 0) Refuse(m_bDamaged ? "the image data is damaged" : "the image data ends too soon");
 }
 
 void CPngRows::ReadRow() {
@@ -142,25 +172,35 @@ void CPngRows::ReadRow() {
     default:
       Refuse("a row has an unknown filter");
   }
-  if (m_nBits == 8) {
-    std::memcpy(m_gray.data(), row, n);
-  } else {
+  m_raw.swap(m_prior);
+  ++m_nNext;
+}
+
+void CPngRows::ReadTo(int y) {
+  if (y < 0 || y >= m_nHeight) throw CGrxError("PNG image row " + std::to_string(y) + " is outside the image");
+  if (!m_bStream || y < m_nNext - 1) Restart();
+  // The row last read is still in m_prior; a later one is read on to.
+  while (m_nNext <= y) ReadRow();
+}
+
+const uint8_t* CPngRows::PackedRow(int y) {
+  ReadTo(y);
+  return m_prior.data() + 1;
+}
+
+// An 8-bit row is handed out where it was unfiltered; rows of fewer bits are spread to 8.
+const uint8_t* CPngRows::Row(int y) {
+  ReadTo(y);
+  const uint8_t* row = m_prior.data() + 1;
+  if (m_nBits == 8) return row;
+  if (m_nGrayRow != y) {
     const int perByte = 8 / m_nBits, mask = (1 << m_nBits) - 1, scale = 255 / mask;
     for (int x = 0; x < m_nWidth; ++x) {
       const int shift = 8 - m_nBits * (x % perByte + 1);
       m_gray[static_cast<size_t>(x)] = static_cast<uint8_t>(((row[x / perByte] >> shift) & mask) * scale);
     }
+    m_nGrayRow = y;
   }
-  m_raw.swap(m_prior);
-  ++m_nNext;
-}
-
-const uint8_t* CPngRows::Row(int y) {
-  if (y < 0 || y >= m_nHeight) throw CGrxError("PNG image row " + std::to_string(y) + " is outside the image");
-  if (!m_bStream || y < m_nNext - 1) Restart();
-  // The row last read is still in m_gray; a later one is read on to.
-  if (y == m_nNext - 1) return m_gray.data();
-  while (m_nNext <= y) ReadRow();
   return m_gray.data();
 }
 

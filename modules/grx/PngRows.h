@@ -24,17 +24,24 @@ class CPngRows {
 
   int GetWidth() const { return m_nWidth; }
   int GetHeight() const { return m_nHeight; }
+  int GetBits() const { return m_nBits; }
   // Row y (0 to height - 1) as 8-bit grey, valid until the next call. Rows are read on from the
   // last one; an earlier row starts the reading over. Damaged image data is refused with
   // CGrxError.
   const uint8_t* Row(int y);
+  // Row y as the file has it, unfiltered: GetBits() bits a pixel, the first pixel in the high
+  // bits, the last byte padded; valid until the next call, read as Row reads.
+  const uint8_t* PackedRow(int y);
 
  private:
   explicit CPngRows(std::shared_ptr<const std::vector<uint8_t>> file) : m_file(std::move(file)) {}
   void Restart();
   void ReadRow();
+  // Reads on to row y; its pixels are then at m_prior.data() + 1.
+  void ReadTo(int y);
   // Fills `count` bytes from the image data stream.
   void Inflate(uint8_t* out, size_t count);
+  void InflateAhead();
 
   std::shared_ptr<const std::vector<uint8_t>> m_file;
   int m_nWidth = 0, m_nHeight = 0, m_nBits = 8;
@@ -43,9 +50,14 @@ class CPngRows {
   size_t m_nChunk = 0;                              // the next chunk to feed
   z_stream m_stream{};
   bool m_bStream = false;
+  bool m_bEnded = false;                     // the stream has ended
+  bool m_bDamaged = false;                   // it is damaged after what m_ahead holds
+  std::vector<uint8_t> m_ahead;              // inflated, not yet read from m_nAheadAt to m_nAheadEnd
+  size_t m_nAheadAt = 0, m_nAheadEnd = 0;
   int m_nNext = 0;                     // the row ReadRow reads next
-  std::vector<uint8_t> m_raw, m_prior;  // this row and the one before, unfiltered, its filter byte first
-  std::vector<uint8_t> m_gray;
+  std::vector<uint8_t> m_raw, m_prior;  // the row being read and the last one read, unfiltered, filter byte first
+  std::vector<uint8_t> m_gray;          // row m_nGrayRow at 8 bits, for pictures of fewer bits
+  int m_nGrayRow = -1;
 };
 
 }  // namespace grx

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/base/Math.h"
 #include "platform/framework/Wnd.h"
 
 IMPLEMENT_DYNAMIC(CGdiObject, CObject)

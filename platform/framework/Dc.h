@@ -5,9 +5,18 @@
 // time).
 #pragma once
 
-#include "platform/Win.h"
 #include "platform/framework/Geometry.h"
 #include "platform/framework/Object.h"
+#include "platform/gdi/Draw.h"
+#include "platform/gdi/Edges.h"
+#include "platform/gdi/Fonts.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/gdi/Objects.h"
+#include "platform/gdi/Region.h"
+#include "platform/gdi/Text.h"
+#include "platform/gdi/WindowDC.h"
+#include "platform/text/String.h"
+#include "platform/types/WinTypes.h"
 
 class CWnd;
 

@@ -43,6 +43,9 @@ class CFile : public CObject {
     osRandomAccess = 0x40000,
     osSequentialScan = 0x80000,
   };
+  // The framework's attribute names; CFile::system is not the C library's system().
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wshadow"
   enum Attribute : BYTE {
     normal = 0x00,
     readOnly = 0x01,
@@ -52,6 +55,7 @@ class CFile : public CObject {
     directory = 0x10,
     archive = 0x20,
   };
+#pragma clang diagnostic pop
   enum SeekPosition : UINT { begin = 0x0, current = 0x1, end = 0x2 };
 
   static const HANDLE hFileNull;

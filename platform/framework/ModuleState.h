@@ -3,6 +3,7 @@
 // qvmodentry library that each module links, so two modules in one process never share it.
 #pragma once
 
+#include "platform/modules/Modules.h"
 #include "platform/types/WinTypes.h"
 
 class CWinApp;
@@ -22,11 +23,5 @@ QV_MODULE_LOCAL HINSTANCE AfxGetResourceHandle();
 QV_MODULE_LOCAL void AfxSetResourceHandle(HINSTANCE resource);
 QV_MODULE_LOCAL CWinApp* AfxGetApp();
 
-#define DLL_PROCESS_DETACH 0
-#define DLL_PROCESS_ATTACH 1
-
-// The module entry point that LoadLibraryW calls after mapping a module and FreeLibrary calls
-// before unmapping it: the framework's start-up (InitInstance) and shut-down (ExitInstance).
-// A module without it is a resource-only module.
-extern "C" BOOL QvDllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
-#define QV_DLLMAIN_SYMBOL "QvDllMain"
+// The module entry point (QvDllMain, platform/modules/Modules.h) runs the framework's start-up
+// (InitInstance) and shut-down (ExitInstance).

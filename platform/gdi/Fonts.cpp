@@ -27,7 +27,6 @@
 #include "platform/base/Math.h"
 #include "platform/text/String.h"
 #include "platform/text/Utf.h"
-#include "platform/ui/Window.h"
 #include "platform/gdi/Paint.h"
 #include "platform/gdi/Region.h"
 #include "platform/gdi/Surface.h"
@@ -64,8 +63,6 @@ struct SFreeTypeFunctions {
 };
 
 #define QV_FONTCONFIG_FUNCTIONS(X) \
-  X(FcConfigAppFontAddFile) \
-  X(FcConfigAppFontClear) \
   X(FcConfigDestroy) \
   X(FcConfigSetCurrent) \
   X(FcConfigSubstitute) \
@@ -507,11 +504,14 @@ class FontEngine {
 
   // Every installed outline face, read once.
   std::vector<std::shared_ptr<const QvFontFace>> AllFaces() {
-    if (!config_) return {};
-    FcPattern* pattern = Fc().FcPatternCreate();
-    Fc().FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    std::vector<std::shared_ptr<const QvFontFace>> out = ListFaces(pattern);
-    Fc().FcPatternDestroy(pattern);
+    std::vector<std::shared_ptr<const QvFontFace>> out;
+    if (config_) {
+      FcPattern* pattern = Fc().FcPatternCreate();
+      Fc().FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+      out = ListFaces(pattern);
+      Fc().FcPatternDestroy(pattern);
+    }
+    for (const auto& file : privateFiles_) out.insert(out.end(), file.faces.begin(), file.faces.end());
     return out;
   }
 
@@ -541,26 +541,44 @@ class FontEngine {
 
  public:
   // Makes the faces of a font file known to this process; the number of faces, 0 when the file
-  // holds none that FreeType reads.
+  // holds none that FreeType reads. Only FreeType reads the file: fontconfig never parses a file
+  // that an application hands in, its own scanner is not written for hostile input.
   int AddPrivateFile(const std::string& path) {
-    if (!library_ || !config_) return 0;
+    if (!library_) return 0;
+    Forget(path);
     FT_Face probe = nullptr;
     if (Ft().FT_New_Face(library_, path.c_str(), -1, &probe) != 0) return 0;
     const int faces = probe->num_faces > 0 ? static_cast<int>(std::min<FT_Long>(probe->num_faces, 0xFFFF)) : 0;
     Ft().FT_Done_Face(probe);
-    if (faces == 0 || !Fc().FcConfigAppFontAddFile(config_, reinterpret_cast<const FcChar8*>(path.c_str()))) return 0;
-    Forget(path);
-    privateFiles_.push_back(path);
+    PrivateFile file{path, {}};
+    for (int i = 0; i < faces; ++i) {
+      FT_Face face = Open(path, i);
+      if (!face) continue;
+      // A variable face stands for itself through its named instances, as the installed ones do.
+      const int instances = static_cast<int>((face->style_flags >> 16) & 0x7FFF);
+      if (instances == 0) {
+        if (auto facts = Describe(path, i)) file.faces.push_back(std::move(facts));
+      }
+      for (int n = 1; n <= instances; ++n)
+        if (auto facts = Describe(path, i | (n << 16))) file.faces.push_back(std::move(facts));
+    }
+    if (file.faces.empty()) {
+      Forget(path);
+      return 0;
+    }
+    privateFiles_.erase(std::remove_if(privateFiles_.begin(), privateFiles_.end(),
+                                       [&](const PrivateFile& f) { return f.path == path; }),
+                        privateFiles_.end());
+    privateFiles_.push_back(std::move(file));
+    matches_.clear();
     return faces;
   }
 
   bool RemovePrivateFile(const std::string& path) {
-    auto it = std::find(privateFiles_.begin(), privateFiles_.end(), path);
-    if (it == privateFiles_.end() || !config_) return false;
+    auto it = std::find_if(privateFiles_.begin(), privateFiles_.end(),
+                           [&](const PrivateFile& f) { return f.path == path; });
+    if (it == privateFiles_.end()) return false;
     privateFiles_.erase(it);
-    Fc().FcConfigAppFontClear(config_);
-    for (const auto& other : privateFiles_)
-      Fc().FcConfigAppFontAddFile(config_, reinterpret_cast<const FcChar8*>(other.c_str()));
     Forget(path);
     return true;
   }
@@ -663,13 +681,18 @@ class FontEngine {
   // The closest style among the faces of the named family (by the faces' own family names;
   // failing that, among the faces fontconfig files under that name).
   std::shared_ptr<const QvFontFace> MatchFamily(const std::u16string& name, int weight, bool italic) {
-    if (!config_) return nullptr;
-    const std::string utf8 = ToUtf8(name);
-    FcPattern* pattern = Fc().FcPatternCreate();
-    Fc().FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8.c_str()));
-    Fc().FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    std::vector<std::shared_ptr<const QvFontFace>> listed = ListFaces(pattern);
-    Fc().FcPatternDestroy(pattern);
+    std::vector<std::shared_ptr<const QvFontFace>> listed;
+    if (config_) {
+      const std::string utf8 = ToUtf8(name);
+      FcPattern* pattern = Fc().FcPatternCreate();
+      Fc().FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8.c_str()));
+      Fc().FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+      listed = ListFaces(pattern);
+      Fc().FcPatternDestroy(pattern);
+    }
+    for (const auto& file : privateFiles_)
+      for (const auto& f : file.faces)
+        if (SameName(f->family, name)) listed.push_back(f);
     std::vector<std::shared_ptr<const QvFontFace>> exact;
     for (const auto& f : listed)
       if (SameName(f->family, name)) exact.push_back(f);
@@ -680,7 +703,7 @@ class FontEngine {
   // family the pitch and family bits ask for (sans-serif by default).
   std::shared_ptr<const QvFontFace> MatchFallback(const std::u16string& name, BYTE pitchAndFamily, int weight,
                                                   bool italic) {
-    if (!config_) return nullptr;
+    if (!config_) return Closest(AllFaces(), weight, italic);
     const char* generic = "sans-serif";
     if ((pitchAndFamily & 0x03) == FIXED_PITCH || (pitchAndFamily & 0xF0) == FF_MODERN) {
       generic = "monospace";
@@ -725,7 +748,11 @@ class FontEngine {
   std::list<std::pair<std::string, FT_Face>> open_;
   std::unordered_map<std::string, std::shared_ptr<const QvFontFace>> facts_;
   std::unordered_map<std::u16string, std::shared_ptr<const QvFontFace>> matches_;
-  std::vector<std::string> privateFiles_;
+  struct PrivateFile {
+    std::string path;
+    std::vector<std::shared_ptr<const QvFontFace>> faces;
+  };
+  std::vector<PrivateFile> privateFiles_;
 };
 
 // ---- Device contexts made here, and the per-context state of every context ----

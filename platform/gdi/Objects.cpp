@@ -2,6 +2,7 @@
 #include "platform/gdi/Objects.h"
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -11,8 +12,6 @@
 #include "platform/gdi/Fonts.h"
 #include "platform/gdi/Paint.h"
 #include "platform/text/String.h"
-#include "platform/ui/Window.h"
-#include "platform/ui/WindowState.h"
 
 namespace {
 
@@ -199,6 +198,12 @@ HGDIOBJ GetStockObject(int index) {
   return Stocks().objects[static_cast<size_t>(index)];
 }
 
+namespace {
+
+std::atomic<void (*)()> g_sysColorChangeHandler{nullptr};
+
+}  // namespace
+
 DWORD GetSysColor(int index) {
   if (index < 0 || index >= QV_SYSCOLOR_COUNT) return 0;
   std::lock_guard<std::recursive_mutex> g(QvGdiMutex());
@@ -223,15 +228,11 @@ BOOL SetSysColors(int count, const INT* elements, const COLORREF* colors) {
     }
   }
   // Every top-level window hears of the change, as after a change of the scheme.
-  std::vector<HWND> windows;
-  {
-    std::lock_guard<std::recursive_mutex> g(qvui::Lock());
-    windows = qvui::TopLevel();
-  }
-  for (HWND w : windows)
-    if (IsWindow(w)) SendMessageW(w, WM_SYSCOLORCHANGE, 0, 0);
+  if (const auto handler = g_sysColorChangeHandler.load()) handler();
   return TRUE;
 }
+
+void QvSetSysColorChangeHandler(void (*handler)()) { g_sysColorChangeHandler = handler; }
 
 HBRUSH GetSysColorBrush(int index) {
   if (index < 0 || index >= QV_SYSCOLOR_COUNT) return nullptr;

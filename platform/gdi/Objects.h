@@ -155,6 +155,9 @@ DWORD GetSysColor(int index);
 // and every top-level window gets WM_SYSCOLORCHANGE. An index that names no colour is passed
 // over; FALSE with ERROR_INVALID_PARAMETER for a negative count or missing arrays.
 BOOL SetSysColors(int count, const INT* elements, const COLORREF* colors);
+// What SetSysColors tells of a change: the window system registers the sending of
+// WM_SYSCOLORCHANGE to every top-level window (platform/ui/SysColorNotice.cpp).
+void QvSetSysColorChangeHandler(void (*handler)());
 // One brush per system colour, never deleted; null for an index that names none.
 HBRUSH GetSysColorBrush(int index);
 COLORREF SetDCBrushColor(HDC dc, COLORREF color);

@@ -17,7 +17,6 @@
 
 #include "platform/base/LastError.h"
 #include "platform/files/Paths.h"
-#include "platform/framework/ModuleState.h"
 #include "platform/modules/BuiltinModules.h"
 #include "platform/modules/ElfSections.h"
 #include "platform/modules/ModulePaths.h"

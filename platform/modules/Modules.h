@@ -11,6 +11,14 @@
 
 #include "platform/types/WinTypes.h"
 
+#define DLL_PROCESS_DETACH 0
+#define DLL_PROCESS_ATTACH 1
+
+// The module entry point that LoadLibraryW calls after mapping a module and FreeLibrary calls
+// before unmapping it. A module without it is a resource-only module.
+extern "C" BOOL QvDllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
+#define QV_DLLMAIN_SYMBOL "QvDllMain"
+
 #define LOAD_LIBRARY_AS_DATAFILE 0x00000002
 #define LOAD_WITH_ALTERED_SEARCH_PATH 0x00000008
 #define LOAD_LIBRARY_AS_IMAGE_RESOURCE 0x00000020

@@ -8,8 +8,6 @@
 #include "platform/spooler/Identity.h"
 #include "platform/spooler/Spooler.h"
 
-#include "platform/ui/MessageBox.h"
-
 namespace {
 
 std::u16string Text(LPCWSTR s) { return s ? std::u16string(s) : std::u16string(); }
@@ -54,6 +52,15 @@ class CPrinterSelfScope {
   QvSpoolerClientScope m_client;
   HANDLE m_token;
 };
+
+// The answers of DocumentPropertiesW: the message-box codes IDOK and IDCANCEL.
+constexpr LONG kIdOk = 1;
+constexpr LONG kIdCancel = 2;
+
+QvDriverSheetHost& SheetHost() {
+  static QvDriverSheetHost host;
+  return host;
+}
 
 std::vector<BYTE> DevModeBytes(const DEVMODEW* dm) {
   if (!dm || dm->dmSize < offsetof(DEVMODEW, dmFields)) return {};
@@ -190,10 +197,14 @@ LONG DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, DEVMODE
     hPrinter = opened.Get();
   }
   if (fMode & DM_PROMPT) {
-    auto sheet = QvDriverSheet::Document(hPrinter, hWnd, pDevModeOutput, pDevModeInput, fMode);
-    if (!sheet) return -1;
-    const INT_PTR r = sheet->Sheet().DoModal();
-    return r == IDOK ? IDOK : r == IDCANCEL ? IDCANCEL : -1;
+    const auto show = SheetHost().document;
+    if (!show) {
+      SetLastError(ERROR_NOT_SUPPORTED);
+      return -1;
+    }
+    // IDOK or IDCANCEL as the user closed the sheet.
+    const INT_PTR r = show(hPrinter, hWnd, pDevModeOutput, pDevModeInput, fMode);
+    return r == kIdOk || r == kIdCancel ? static_cast<LONG>(r) : -1;
   }
   QvDriverModule module(hPrinter);
   if (!module.Loaded()) return -1;
@@ -211,7 +222,7 @@ LONG DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, DEVMODE
   if (size <= 0) return -1;
   if (fMode == 0) return size;
   // Without an output there is nothing to give back.
-  if (!(fMode & DM_COPY)) return IDOK;
+  if (!(fMode & DM_COPY)) return kIdOk;
   if (!pDevModeOutput) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
@@ -220,87 +231,19 @@ LONG DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, DEVMODE
   header.pdmOut = pDevModeOutput;
   header.cbOut = static_cast<DWORD>(size);
   header.fMode = fMode;
-  return sheets(nullptr, reinterpret_cast<LPARAM>(&header)) == 1 ? IDOK : -1;
-}
-
-namespace {
-
-std::u16string PrinterNameOf(HANDLE printer) {
-  DWORD needed = 0;
-  GetPrinterW(printer, 2, nullptr, 0, &needed);
-  if (needed < sizeof(PRINTER_INFO_2W)) return {};
-  std::vector<BYTE> buffer(needed);
-  if (!GetPrinterW(printer, 2, buffer.data(), needed, &needed)) return {};
-  return Text(reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data())->pPrinterName);
-}
-
-}  // namespace
-
-QvDriverSheet::QvDriverSheet(HANDLE printer) : m_printer(printer), m_module(printer), m_name(PrinterNameOf(printer)) {}
-
-QvDriverSheet::~QvDriverSheet() {
-  // The sheet ends (and the driver hears DESTROY) while the module and the headers still exist.
-  m_sheet.reset();
-  if (m_fullAccess) ClosePrinter(m_fullAccess);
-}
-
-std::unique_ptr<QvDriverSheet> QvDriverSheet::Printer(HANDLE printer, HWND owner) {
-  std::unique_ptr<QvDriverSheet> s(new QvDriverSheet(printer));
-  if (!s->m_module.Loaded()) return nullptr;
-  auto sheets = s->m_module.Proc<PFN_DrvDevicePropertySheets>("DrvDevicePropertySheets");
-  if (!sheets) {
-    SetLastError(ERROR_PROC_NOT_FOUND);
-    return nullptr;
-  }
-  // The printer's settings can be changed through a handle with full access only; a user who
-  // cannot get one sees the sheet read-only.
-  {
-    CPrinterScope full;
-    const DWORD error = GetLastError();
-    if (!s->m_name.empty() && full.Open(s->m_name.c_str(), PRINTER_ALL_ACCESS)) s->m_fullAccess = full.Release();
-    SetLastError(error);
-  }
-  s->m_device.cbSize = sizeof(DEVICEPROPERTYHEADER);
-  s->m_device.Flags = s->m_fullAccess ? 0 : DPS_NOPERMISSION;
-  s->m_device.hPrinter = s->m_fullAccess ? s->m_fullAccess : printer;
-  s->m_device.pszPrinterName = s->m_name.data();
-  s->m_sheet = std::make_unique<QvPropertySheet>(sheets,
-                                                 reinterpret_cast<LPARAM>(&s->m_device), owner, s->m_name + u" Properties");
-  return s;
-}
-
-std::unique_ptr<QvDriverSheet> QvDriverSheet::Document(HANDLE printer, HWND owner, DEVMODEW* output, DEVMODEW* input,
-                                                       DWORD fMode) {
-  std::unique_ptr<QvDriverSheet> s(new QvDriverSheet(printer));
-  if (!s->m_module.Loaded()) return nullptr;
-  auto sheets = s->m_module.Proc<PFN_DrvDocumentPropertySheets>("DrvDocumentPropertySheets");
-  if (!sheets) {
-    SetLastError(ERROR_PROC_NOT_FOUND);
-    return nullptr;
-  }
-  DOCUMENTPROPERTYHEADER& h = s->m_document;
-  h.cbSize = sizeof(h);
-  h.hPrinter = printer;
-  h.pszPrinterName = s->m_name.data();
-  if (output && (fMode & DM_COPY)) {
-    // The output's size is the driver's own: it is asked first.
-    const LONG size = sheets(nullptr, reinterpret_cast<LPARAM>(&h));
-    if (size <= 0) return nullptr;
-    h.cbOut = static_cast<DWORD>(size);
-  }
-  h.pdmIn = input;
-  h.pdmOut = output;
-  h.fMode = fMode;
-  s->m_sheet = std::make_unique<QvPropertySheet>(sheets, reinterpret_cast<LPARAM>(&h), owner,
-                                                 s->m_name + u" Document Properties");
-  return s;
+  return sheets(nullptr, reinterpret_cast<LPARAM>(&header)) == 1 ? kIdOk : -1;
 }
 
 BOOL PrinterProperties(HWND hWnd, HANDLE hPrinter) {
-  auto sheet = QvDriverSheet::Printer(hPrinter, hWnd);
-  if (!sheet) return FALSE;
-  return sheet->Sheet().DoModal() >= 0 ? TRUE : FALSE;
+  const auto show = SheetHost().printer;
+  if (!show) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  return show(hPrinter, hWnd) >= 0 ? TRUE : FALSE;
 }
+
+void QvSetDriverSheetHost(const QvDriverSheetHost& host) { SheetHost() = host; }
 
 int DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR, WORD fwCapability, LPWSTR pOutput, const DEVMODEW* pDevMode) {
   CPrinterScope printer;

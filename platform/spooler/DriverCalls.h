@@ -22,7 +22,6 @@
 #include "platform/spooler/DevMode.h"
 #include "platform/spooler/DriverInterface.h"
 #include "platform/spooler/PrinterInfo.h"
-#include "platform/ui/PropertySheet.h"
 #include "platform/types/WinTypes.h"
 
 // The printer's driver module, loaded for as long as the object lives.
@@ -59,42 +58,23 @@ HANDLE AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter);
 // The device-mode functions. fMode 0 answers the size of the driver's device mode; DM_COPY /
 // DM_MODIFY (DM_OUT_BUFFER / DM_IN_BUFFER) fill the output from the printer's settings merged
 // with the input and answer IDOK (1). DM_PROMPT shows the driver's document sheet modally
-// (QvDriverSheet) and answers IDOK or IDCANCEL as the user closed it, the output filled as the
-// driver left it; -1 when the sheet cannot be shown. A null printer handle opens pDeviceName for
-// the call.
+// (QvDriverSheet, platform/ui/DriverSheet.h) and answers IDOK or IDCANCEL as the user
+// closed it, the output filled as the driver left it; -1 when the sheet cannot be shown. A null
+// printer handle opens pDeviceName for the call.
 LONG DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, DEVMODEW* pDevModeOutput,
                          DEVMODEW* pDevModeInput, DWORD fMode);
 // The printer sheet of the printer's driver, modal. A user who may not change the printer gets
 // it with DPS_NOPERMISSION. TRUE once the sheet was shown (whichever button closed it).
 BOOL PrinterProperties(HWND hWnd, HANDLE hPrinter);
 
-// A property sheet of a printer's driver on the layer's host: the driver module stays loaded
-// and the header stays valid while the object lives. The printer sheet goes to
-// DrvDevicePropertySheets with a DEVICEPROPERTYHEADER (a handle with full access when the user
-// administers the printer, else the given handle and DPS_NOPERMISSION); the document sheet to
-// DrvDocumentPropertySheets with a DOCUMENTPROPERTYHEADER of the given device modes and fMode
-// (cbOut: the driver's device-mode size).
-class QvDriverSheet {
- public:
-  // Null (with the last error) when the module or the entry point is missing.
-  static std::unique_ptr<QvDriverSheet> Printer(HANDLE printer, HWND owner);
-  static std::unique_ptr<QvDriverSheet> Document(HANDLE printer, HWND owner, DEVMODEW* output, DEVMODEW* input,
-                                                 DWORD fMode);
-  ~QvDriverSheet();
-  QvDriverSheet(const QvDriverSheet&) = delete;
-  QvDriverSheet& operator=(const QvDriverSheet&) = delete;
-  QvPropertySheet& Sheet() { return *m_sheet; }
-
- private:
-  QvDriverSheet(HANDLE printer);
-  HANDLE m_printer;
-  HANDLE m_fullAccess = nullptr;
-  QvDriverModule m_module;
-  std::u16string m_name;
-  DEVICEPROPERTYHEADER m_device{};
-  DOCUMENTPROPERTYHEADER m_document{};
-  std::unique_ptr<QvPropertySheet> m_sheet;
+// The layer's property-sheet host, which shows a driver's sheets modally and answers what the
+// sheet's DoModal answered, or -1 when the sheet cannot be shown (the last error says why). The
+// window system registers it (platform/ui/DriverSheet.cpp); without it no sheet is shown.
+struct QvDriverSheetHost {
+  INT_PTR (*printer)(HANDLE printer, HWND owner) = nullptr;
+  INT_PTR (*document)(HANDLE printer, HWND owner, DEVMODEW* output, DEVMODEW* input, DWORD fMode) = nullptr;
 };
+void QvSetDriverSheetHost(const QvDriverSheetHost& host);
 
 // The driver's answer to a capability query of the named printer; -1 when the printer or its
 // driver cannot be reached.

@@ -71,11 +71,20 @@ BOOL FileDialog(LPOPENFILENAMEW ofn, const char* kind) {
                                 ofn->lpstrFile && ofn->nMaxFile ? std::u16string(ofn->lpstrFile, std::find(ofn->lpstrFile, ofn->lpstrFile + ofn->nMaxFile, u'\0')) : std::u16string(),
                                 Text(ofn->lpstrInitialDir),
                                 ofn->Flags,
-                                false};
+                                false,
+                                Text(ofn->lpstrDefExt)};
   QvDialogAnswer answer;
   if (!NextAnswer(&answer) || !answer.ok) {
     Log(record);
     return FALSE;
+  }
+  {
+    // A chosen name without an extension gets the default one (at most three characters, a
+    // period put before it).
+    const size_t cut = answer.path.find_last_of(u"\\/");
+    const size_t from = cut == std::u16string::npos ? 0 : cut + 1;
+    if (!record.defaultExt.empty() && answer.path.find(u'.', from) == std::u16string::npos)
+      answer.path += u"." + record.defaultExt.substr(0, 3);
   }
   if (!ofn->lpstrFile || ofn->nMaxFile < answer.path.size() + 1) {
     // The platform gives the size needed in the first word of the buffer.
@@ -147,7 +156,7 @@ BOOL ChooseFontW(LPCHOOSEFONTW cf) {
     t_commDlgError = CDERR_INITIALIZATION;
     return FALSE;
   }
-  QvStandardDialogRecord record{"font", cf->hwndOwner, {}, {}, {}, {}, cf->Flags, false};
+  QvStandardDialogRecord record{"font", cf->hwndOwner, {}, {}, {}, {}, cf->Flags, false, {}};
   if (cf->Flags & CF_INITTOLOGFONTSTRUCT) record.initialFile = Text(cf->lpLogFont->lfFaceName);
   QvDialogAnswer answer;
   if (NextAnswer(&answer) && answer.ok) {
@@ -166,7 +175,7 @@ BOOL ChooseColorW(LPCHOOSECOLORW cc) {
     t_commDlgError = CDERR_STRUCTSIZE;
     return FALSE;
   }
-  QvStandardDialogRecord record{"color", cc->hwndOwner, {}, {}, {}, {}, cc->Flags, false};
+  QvStandardDialogRecord record{"color", cc->hwndOwner, {}, {}, {}, {}, cc->Flags, false, {}};
   QvDialogAnswer answer;
   if (NextAnswer(&answer) && answer.ok) {
     cc->rgbResult = answer.color;
@@ -275,7 +284,7 @@ BOOL PrintDlgW(LPPRINTDLGW pd) {
       return FALSE;
     }
   } else {
-    QvStandardDialogRecord record{"print", pd->hwndOwner, {}, {}, {}, {}, pd->Flags, false};
+    QvStandardDialogRecord record{"print", pd->hwndOwner, {}, {}, {}, {}, pd->Flags, false, {}};
     QvDialogAnswer answer;
     const bool ok = NextAnswer(&answer) && answer.ok;
     record.answeredOk = ok;

@@ -81,6 +81,8 @@ constexpr DWORD CDERR_STRUCTSIZE = 0x0001;
 constexpr DWORD CDERR_INITIALIZATION = 0x0002;
 constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;
 
+// An answer whose file name has no extension gets lpstrDefExt (given without its period; at
+// most three characters are used) appended after a period.
 BOOL GetOpenFileNameW(LPOPENFILENAMEW ofn);
 BOOL GetSaveFileNameW(LPOPENFILENAMEW ofn);
 DWORD CommDlgExtendedError();
@@ -208,6 +210,7 @@ struct QvStandardDialogRecord {
   std::u16string initialDir;
   DWORD flags;
   bool answeredOk;
+  std::u16string defaultExt;  // file dialogs: lpstrDefExt as given
 };
 std::vector<QvStandardDialogRecord> QvStandardDialogLog();
 void QvClearStandardDialogLog();

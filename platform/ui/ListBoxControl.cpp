@@ -20,11 +20,9 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ListBoxInternal.h"
 #include "platform/ui/WindowState.h"
-#if __has_include("platform/ui/CommonControls.h")
 // The window scroll bars of the layer: the list hands its range, page and top index to its bar.
 #include "platform/ui/CommonControls.h"
 #define QV_LIST_WINDOW_SCROLL_BARS 1
-#endif
 
 namespace {
 

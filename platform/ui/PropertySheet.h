@@ -1,6 +1,5 @@
 // The layer's common property sheet, headless (the page record and the notifications are in
-// platform/framework/PropertyPage.h). A
-// sheet calls a driver's sheet function with the reasons in the platform's order (INIT, then
+// platform/ui/PropertyPageRecord.h). A sheet calls a driver's sheet function with the reasons in the platform's order (INIT, then
 // GET_INFO_HEADER; at the end DESTROY), adds the pages the function gives it, and shows them in
 // a dialog with a tab row and OK, Cancel and Apply. A page's callback hears PSPCB_ADDREF when
 // the page joins, PSPCB_CREATE before its window is made from its template (the first time the
@@ -12,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/framework/PropertyPage.h"
 #include "platform/spooler/SheetInterface.h"
+#include "platform/ui/PropertyPageRecord.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Window.h"
 

@@ -1,13 +1,19 @@
 // Graphic-field encoding of the photo label (the dithered 4 x 6 inch picture at 203 dpi, as the
 // graphics stand-in draws it): the engine's Z64 field as it stands, and the deflate candidates it
-// was chosen from (zlib's levels, strategies and match parameters, libdeflate's levels).
-// Counters: compressed bytes and their ratio to zlib level 9.
+// was chosen from (zlib's levels, strategies and match parameters, libdeflate's levels), and
+// deflate over several threads on it and on the photo at 4 x 24 inch and 300 dpi: one zlib stream
+// made in parts side by side, as parallel gzip tools make it, and libdeflate's streams of parts,
+// each a field of its own. Counters: compressed bytes and their ratio to zlib level 9 on the
+// same rows.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
 #include <libdeflate.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "modules/grx/LabelDescription.h"
@@ -19,15 +25,17 @@ namespace {
 
 using namespace benchlabels;
 
-// The photo label's page, 1 = black, rows top down, as the engine hands it to the field.
-const std::vector<uint8_t>& PhotoRows() {
-  static const std::vector<uint8_t> rows = [] {
+// The photo label's page, 1 = black, rows top down, as the engine hands it to the field: 4 x 6
+// inch at 203 dpi, or with `large` 4 x 24 inch at 300 dpi.
+std::vector<uint8_t> DrawPhotoRows(bool large) {
     const std::vector<uint8_t> bmp = PhotoBmp(600, 900);
+    const std::string height = large ? "609.6" : "152.4";
     const auto label = grx::CLabelDescription::Parse(
-        R"({ "width_mm": 101.6, "height_mm": 152.4, "items": [ { "kind": "image", "file": "photo.bmp",
-             "x_mm": 0, "y_mm": 0, "width_mm": 101.6, "height_mm": 152.4, "render": "dither" } ] })",
+        R"({ "width_mm": 101.6, "height_mm": )" + height + R"(, "items": [ { "kind": "image", "file": "photo.bmp",
+             "x_mm": 0, "y_mm": 0, "width_mm": 101.6, "height_mm": )" + height + R"(, "render": "dither" } ] })",
         [&](const std::string&) { return bmp; });
-    const grx::SRenderOptions options;
+    grx::SRenderOptions options;
+    if (large) options.nDpiX = options.nDpiY = 300;
     const int width = label.GetPageGeometry(options).GetWidth();
     std::vector<uint8_t> out;
     label.DrawBands(options, [&](const grx::CBandRaster& band) {
@@ -40,7 +48,15 @@ const std::vector<uint8_t>& PhotoRows() {
         }
     });
     return out;
-  }();
+}
+
+const std::vector<uint8_t>& PhotoRows() {
+  static const std::vector<uint8_t> rows = DrawPhotoRows(false);
+  return rows;
+}
+
+const std::vector<uint8_t>& LargePhotoRows() {
+  static const std::vector<uint8_t> rows = DrawPhotoRows(true);
   return rows;
 }
 
@@ -64,15 +80,17 @@ size_t Zlib(const std::vector<uint8_t>& in, int level, int strategy, int memLeve
   return done ? size : 0;
 }
 
-double Level9Bytes() {
-  static const double bytes = static_cast<double>(Zlib(PhotoRows(), 9, Z_DEFAULT_STRATEGY));
-  return bytes;
+double Level9Bytes(bool large = false) {
+  static const double bytes[2] = {static_cast<double>(Zlib(PhotoRows(), 9, Z_DEFAULT_STRATEGY)),
+                                  static_cast<double>(Zlib(LargePhotoRows(), 9, Z_DEFAULT_STRATEGY))};
+  return bytes[large ? 1 : 0];
 }
 
-void Report(benchmark::State& state, size_t bytes) {
+void Report(benchmark::State& state, size_t bytes, bool large = false) {
+  const std::vector<uint8_t>& rows = large ? LargePhotoRows() : PhotoRows();
   state.counters["bytes"] = static_cast<double>(bytes);
-  state.counters["vs_zlib9"] = Level9Bytes() > 0 ? static_cast<double>(bytes) / Level9Bytes() : 0;
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * PhotoRows().size()));
+  state.counters["vs_zlib9"] = Level9Bytes(large) > 0 ? static_cast<double>(bytes) / Level9Bytes(large) : 0;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * rows.size()));
 }
 
 // The engine's field: deflate, base64 and CRC; bytes are those of the deflate stream inside. The
@@ -144,5 +162,123 @@ void BM_Libdeflate(benchmark::State& state) {
   Report(state, bytes);
 }
 BENCHMARK(BM_Libdeflate)->Arg(6)->Arg(8)->Arg(9)->Arg(10)->Arg(12)->Unit(benchmark::kMillisecond);
+
+// Runs work(i) for i in [0, count) on `threads` threads, this one among them.
+template <typename Work>
+void SideBySide(size_t count, int threads, const Work& work) {
+  std::atomic<size_t> next{0};
+  auto loop = [&] {
+    for (size_t i; (i = next++) < count;) work(i);
+  };
+  std::vector<std::thread> pool;
+  for (int t = 1; t < threads; ++t) pool.emplace_back(loop);
+  loop();
+  for (std::thread& t : pool) t.join();
+}
+
+// One zlib stream of `in` deflated in parts of `part` bytes side by side: each part raw at level 9,
+// primed with the 32 KiB before it and ended on a byte boundary by a sync flush (the last one
+// finished); the stream is the header, the parts and the Adler-32 of the whole. Answers its size,
+// 0 when it is not `in` again.
+size_t ParallelZlib(const std::vector<uint8_t>& in, size_t part, int threads, bool check) {
+  const size_t count = (in.size() + part - 1) / part;
+  std::vector<std::vector<uint8_t>> parts(count);
+  uLong adler = 1;
+  SideBySide(count + 1, threads, [&](size_t i) {
+    if (i == count) {
+      adler = adler32(1, in.data(), static_cast<uInt>(in.size()));
+      return;
+    }
+    const size_t at = i * part, size = std::min(part, in.size() - at);
+    z_stream z{};
+    if (deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+    if (at > 0) {
+      const size_t window = std::min<size_t>(at, 32768);
+      deflateSetDictionary(&z, in.data() + at - window, static_cast<uInt>(window));
+    }
+    parts[i].resize(deflateBound(&z, static_cast<uLong>(size)) + 16);
+    z.next_in = const_cast<Bytef*>(in.data() + at);
+    z.avail_in = static_cast<uInt>(size);
+    z.next_out = parts[i].data();
+    z.avail_out = static_cast<uInt>(parts[i].size());
+    deflate(&z, i + 1 == count ? Z_FINISH : Z_SYNC_FLUSH);
+    parts[i].resize(parts[i].size() - z.avail_out);
+    deflateEnd(&z);
+  });
+  std::vector<uint8_t> stream = {0x78, 0xDA};
+  for (const std::vector<uint8_t>& p : parts) stream.insert(stream.end(), p.begin(), p.end());
+  for (int shift = 24; shift >= 0; shift -= 8) stream.push_back(static_cast<uint8_t>(adler >> shift));
+  if (check) {
+    std::vector<uint8_t> back(in.size());
+    uLongf size = static_cast<uLongf>(back.size());
+    if (uncompress(back.data(), &size, stream.data(), static_cast<uLong>(stream.size())) != Z_OK || back != in) return 0;
+  }
+  return stream.size();
+}
+
+// Arguments: 1 for the 4 x 24 inch photo at 300 dpi, the part's KiB, the threads.
+void BM_ParallelZlib(benchmark::State& state) {
+  const bool large = state.range(0) != 0;
+  const std::vector<uint8_t>& rows = large ? LargePhotoRows() : PhotoRows();
+  const size_t part = static_cast<size_t>(state.range(1)) * 1024;
+  const int threads = static_cast<int>(state.range(2));
+  if (ParallelZlib(rows, part, threads, true) == 0) {
+    state.SkipWithError("the stream does not inflate to the rows");
+    return;
+  }
+  size_t bytes = 0;
+  for (auto _ : state) bytes = ParallelZlib(rows, part, threads, false);
+  Report(state, bytes, large);
+}
+BENCHMARK(BM_ParallelZlib)
+    ->Args({0, 32, 4})
+    ->Args({1, 128, 4})
+    ->Args({1, 128, 8})
+    ->Args({1, 256, 4})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// libdeflate's streams of `fields` parts side by side, each a graphic field of its own (its
+// header of about 30 bytes not counted). Arguments: 1 for the large photo, the level, the parts.
+void BM_LibdeflateFields(benchmark::State& state) {
+  const bool large = state.range(0) != 0;
+  const std::vector<uint8_t>& rows = large ? LargePhotoRows() : PhotoRows();
+  const int level = static_cast<int>(state.range(1));
+  const size_t fields = static_cast<size_t>(state.range(2));
+  const size_t part = (rows.size() + fields - 1) / fields;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    std::vector<size_t> sizes(fields);
+    SideBySide(fields, static_cast<int>(fields), [&](size_t i) {
+      libdeflate_compressor* c = libdeflate_alloc_compressor(level);
+      const size_t at = i * part, size = std::min(part, rows.size() - at);
+      std::vector<uint8_t> out(libdeflate_zlib_compress_bound(c, size));
+      sizes[i] = libdeflate_zlib_compress(c, rows.data() + at, size, out.data(), out.size());
+      libdeflate_free_compressor(c);
+    });
+    bytes = 0;
+    for (size_t n : sizes) bytes += n;
+  }
+  Report(state, bytes, large);
+}
+BENCHMARK(BM_LibdeflateFields)
+    ->Args({0, 10, 1})
+    ->Args({0, 12, 1})
+    ->Args({0, 10, 4})
+    ->Args({1, 10, 1})
+    ->Args({1, 12, 1})
+    ->Args({1, 10, 4})
+    ->Args({1, 12, 4})
+    ->Args({1, 10, 8})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// zlib level 9 on the large photo, one thread: the bound the parallel streams are held to.
+void BM_ZlibLarge(benchmark::State& state) {
+  size_t bytes = 0;
+  for (auto _ : state) bytes = Zlib(LargePhotoRows(), 9, Z_DEFAULT_STRATEGY);
+  Report(state, bytes, true);
+}
+BENCHMARK(BM_ZlibLarge)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,7 +8,8 @@
 // after one warm-up; the table gives the medians per label: printer-language bytes, wall and
 // processor time, instructions per dot (one run of each under callgrind, where valgrind is
 // installed; ours without the deflate of its graphic fields, which is shown on its own), peak
-// memory, and the ratios, with the machine's load beside them.
+// memory (each process's own high-water mark, read as it exits), and the ratios, and the
+// processes' page faults, with the machine's load beside them.
 //
 //   bench_SideBySide [--ppd FILE] [--filter PROGRAM] [--runs N] [--instructions 0|1]
 // The PPD comes from $QV_BENCH_PPD when --ppd is not given (./run bench compiles it).
@@ -35,7 +36,9 @@ struct SSide {
   double bytesPerLabel = 0;
   double msPerLabel = 0;     // wall time
   double cpuMsPerLabel = 0;  // user and system time
-  double peakMiB = 0;
+  double faults = 0;         // page faults of the process
+  double peakMiB = 0;        // the process's own high-water mark (VmHWM at its exit)
+  bool ownPeak = true;       // false where tracing was refused and the rusage figure stands
   bool ok = false;
 };
 
@@ -47,36 +50,6 @@ struct SCase {
   int copies;
 };
 
-std::string LoadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string a, b, c;
-  in >> a >> b >> c;
-  return a + " " + b + " " + c;
-}
-
-// The instructions a program runs, counted by callgrind (with `toggles`, only those inside the
-// functions named); -1 when it cannot be counted.
-double CountInstructions(std::vector<std::string> args, const std::vector<std::string>& toggles, const std::string& out,
-                         const std::string& log, const std::vector<std::string>& env = {}) {
-  std::vector<std::string> all = {"/usr/bin/valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"};
-  for (const std::string& t : toggles) all.push_back("--toggle-collect=" + t);
-  all.insert(all.end(), args.begin(), args.end());
-  if (qvtest::RunProgram(all, out, log, env).ExitCode() != 0) return -1;
-  std::ifstream in(log);
-  std::string line;
-  double collected = -1;
-  while (std::getline(in, line))
-    if (const size_t at = line.find("Collected : "); at != std::string::npos) collected = std::atof(line.c_str() + at + 12);
-  return collected;
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 // One program of the comparison: how to run it once and what the run printed.
 struct SProgram {
   std::function<qvtest::SProgramRun()> run;
@@ -87,7 +60,7 @@ struct SProgram {
 // a machine whose speed drifts weighs on both alike.
 std::pair<SSide, SSide> MeasurePair(int runs, int copies, const SProgram& a, const SProgram& b) {
   SSide sides[2];
-  std::vector<double> ms[2], cpu[2], peak[2];
+  std::vector<double> ms[2], cpu[2], peak[2], faults[2];
   off_t printed[2] = {0, 0};
   bool ok[2] = {true, true};
   for (int i = 0; i <= runs; ++i)
@@ -106,6 +79,8 @@ std::pair<SSide, SSide> MeasurePair(int runs, int copies, const SProgram& a, con
       ms[k].push_back(elapsed);
       cpu[k].push_back(r.cpuSeconds * 1000.0);
       peak[k].push_back(static_cast<double>(r.peakKiB) / 1024.0);
+      sides[k].ownPeak = sides[k].ownPeak && r.ownPeak;
+      faults[k].push_back(static_cast<double>(r.pageFaults));
     }
   for (int k = 0; k < 2; ++k) {
     sides[k].ok = ok[k] && printed[k] > 0;
@@ -113,6 +88,7 @@ std::pair<SSide, SSide> MeasurePair(int runs, int copies, const SProgram& a, con
     sides[k].msPerLabel = Median(ms[k]) / copies;
     sides[k].cpuMsPerLabel = Median(cpu[k]) / copies;
     sides[k].peakMiB = Median(peak[k]);
+    sides[k].faults = Median(faults[k]);
   }
   return {sides[0], sides[1]};
 }
@@ -167,7 +143,7 @@ int main(int argc, char** argv) {
   std::string ppd = std::getenv("QV_BENCH_PPD") ? std::getenv("QV_BENCH_PPD") : "";
   std::string filter = "/usr/lib/cups/filter/rastertolabel";
   int runs = 5;
-  bool instructions = access("/usr/bin/valgrind", X_OK) == 0;
+  bool instructions = HasValgrind();
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string key = argv[i];
     if (key == "--ppd") ppd = argv[i + 1];
@@ -203,9 +179,9 @@ int main(int argc, char** argv) {
               " load %s\n",
               runs, LoadAverage().c_str());
   std::printf("instructions per dot: one run under callgrind; ours without the graphic fields' deflate (its own column)\n");
-  std::printf("%-6s %-4s %3s %6s | %9s %9s %5s | %8s %8s %5s | %8s %8s %5s | %6s %6s %6s %5s | %7s %7s %5s\n", "label",
-              "size", "dpi", "copies", "bytes/lbl", "raster", "ratio", "ms/lbl", "raster", "ratio", "cpu ms", "raster",
-              "ratio", "ins/dt", "raster", "ratio", "defl", "peakMiB", "raster", "ratio");
+  std::printf("%-6s %-4s %3s %6s | %9s %9s %5s | %8s %8s %5s | %8s %8s %5s | %6s %6s %6s %5s | %7s %7s %5s | %6s %6s\n",
+              "label", "size", "dpi", "copies", "bytes/lbl", "raster", "ratio", "ms/lbl", "raster", "ratio", "cpu ms",
+              "raster", "ratio", "ins/dt", "raster", "ratio", "defl", "peakMiB", "raster", "ratio", "faults", "raster");
   int failed = 0;
   for (const SCase& c : cases) {
     const std::string name = std::string(c.picture) + "-" + c.size + "-" + std::to_string(c.dpi);
@@ -222,7 +198,7 @@ int main(int argc, char** argv) {
         [&] { return FileSize(port); }};
     const std::vector<std::string> filterArgs = {filter, "1", "bench", c.picture, "1", "", rasterPath};
     const SProgram rasterProgram = {
-        [&] { return qvtest::RunProgram(filterArgs, stem + ".zpl", stem + ".log", {"PPD=" + ppd}); },
+        [&] { return qvtest::RunProgramOwnPeak(filterArgs, stem + ".zpl", stem + ".log", {"PPD=" + ppd}); },
         [&] { return FileSize(stem + ".zpl"); }};
     if (!WriteLabelRaster(labelPath, rasterPath, c.dpi, c.copies)) {
       std::printf("%-6s %-4s %3d %6d | the raster cannot be written\n", c.picture, c.size, c.dpi, c.copies);
@@ -253,12 +229,13 @@ int main(int argc, char** argv) {
     if (ourIns > 0 && deflateIns >= 0 && theirIns > 0)
       std::snprintf(ins, sizeof(ins), "%6.1f %6.1f %6s %5.1f", (ourIns - deflateIns) / dots, theirIns / dots,
                     Ratio(ourIns - deflateIns, theirIns).c_str(), deflateIns / dots);
-    std::printf("%-6s %-4s %3d %6d | %9.0f %9.0f %5s | %8.2f %8.2f %5s | %8.2f %8.2f %5s | %s | %7.1f %7.1f %5s\n",
+    std::printf("%-6s %-4s %3d %6d | %9.0f %9.0f %5s | %8.2f %8.2f %5s | %8.2f %8.2f %5s | %s | %7.1f %7.1f %5s | %6.0f %6.0f%s\n",
                 c.picture, c.size, c.dpi, c.copies, ours.bytesPerLabel, theirs.bytesPerLabel,
                 Ratio(ours.bytesPerLabel, theirs.bytesPerLabel).c_str(), ours.msPerLabel, theirs.msPerLabel,
                 Ratio(ours.msPerLabel, theirs.msPerLabel).c_str(), ours.cpuMsPerLabel, theirs.cpuMsPerLabel,
                 Ratio(ours.cpuMsPerLabel, theirs.cpuMsPerLabel).c_str(), ins, ours.peakMiB, theirs.peakMiB,
-                Ratio(ours.peakMiB, theirs.peakMiB).c_str());
+                Ratio(ours.peakMiB, theirs.peakMiB).c_str(), ours.faults, theirs.faults,
+                ours.ownPeak && theirs.ownPeak ? "" : " (peak from rusage: with this bench's own)");
     std::fflush(stdout);
   }
   std::printf("load at the end %s\n", LoadAverage().c_str());

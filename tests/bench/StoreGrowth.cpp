@@ -1,8 +1,9 @@
 // A print on a store that has seen many jobs against one on an empty store: two system roots with
 // the built driver and one printer each; one holds 200,000 ended job records of its printer (kept,
 // the printer's bound set above them), the other none. qvprint prints the sparse label on each in
-// turn, A B A B ..., as whole processes after a warm-up each; the medians and their ratio are
-// printed, with the machine's load beside them.
+// turn, A B A B ..., as whole processes after a warm-up each; the medians of time and page
+// faults, the instructions of one print on each (under callgrind, where valgrind is installed)
+// and their ratios are printed, with the machine's load beside them.
 //
 //   bench_StoreGrowth [--runs N] [--records N]
 #include <sys/stat.h>
@@ -26,19 +27,6 @@ namespace {
 
 using namespace benchlabels;
 namespace fs = std::filesystem;
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-std::string LoadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string a, b, c;
-  in >> a >> b >> c;
-  return a + " " + b + " " + c;
-}
 
 // A root with the driver and the printer "Bench" on a file port in dir; false when qvprint fails.
 bool MakeRoot(const std::string& dir) {
@@ -93,7 +81,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "store growth: the roots cannot be made\n");
     failed = 1;
   }
-  std::vector<double> ms[2], cpu[2];
+  std::vector<double> ms[2], cpu[2], faults[2];
   const std::string load = LoadAverage();
   for (int i = 0; i <= runs && !failed; ++i)
     for (int k = 0; k < 2; ++k) {
@@ -111,15 +99,26 @@ int main(int argc, char** argv) {
       if (i == 0) continue;
       ms[k].push_back(elapsed);
       cpu[k].push_back(r.cpuSeconds * 1000.0);
+      faults[k].push_back(static_cast<double>(r.pageFaults));
     }
+  // Instructions of one print on each, which the machine's load does not move (one run under
+  // callgrind each, where valgrind is installed).
+  double ins[2] = {-1, -1};
+  for (int k = 0; k < 2 && !failed && HasValgrind(); ++k) {
+    const std::string& d = k == 0 ? empty : full;
+    ins[k] = CountInstructions({ProgramDir() + "/qvprint", "--root", d + "/root", "--driver-dir", QV_DRIVER_DIR, "label",
+                                "Bench", dir + "/sparse.json"},
+                               {}, "/dev/null", dir + "/callgrind.log");
+  }
   if (!failed) {
     std::printf("a sparse label printed on a store with %d ended job records and on an empty one, medians of %d runs "
                 "each, taken in turn (load %s at the start, %s at the end)\n",
                 records, runs, load.c_str(), LoadAverage().c_str());
-    std::printf("%-8s | %8s %8s\n", "records", "ms", "cpu ms");
-    std::printf("%-8s | %8.2f %8.2f\n", "empty", Median(ms[0]), Median(cpu[0]));
-    std::printf("%-8d | %8.2f %8.2f\n", records, Median(ms[1]), Median(cpu[1]));
-    std::printf("%-8s | %8.2f %8.2f\n", "ratio", Median(ms[1]) / Median(ms[0]), Median(cpu[1]) / Median(cpu[0]));
+    std::printf("%-8s | %8s %8s %8s %12s\n", "records", "ms", "cpu ms", "faults", "instructions");
+    std::printf("%-8s | %8.2f %8.2f %8.0f %12.0f\n", "empty", Median(ms[0]), Median(cpu[0]), Median(faults[0]), ins[0]);
+    std::printf("%-8d | %8.2f %8.2f %8.0f %12.0f\n", records, Median(ms[1]), Median(cpu[1]), Median(faults[1]), ins[1]);
+    std::printf("%-8s | %8.3f %8.3f %8.3f %12.4f\n", "ratio", Median(ms[1]) / Median(ms[0]), Median(cpu[1]) / Median(cpu[0]),
+                Median(faults[1]) / Median(faults[0]), ins[0] > 0 ? ins[1] / ins[0] : 0.0);
   }
   std::error_code ec;
   if (std::getenv("QV_BENCH_KEEP")) std::fprintf(stderr, "kept %s\n", dir.c_str());

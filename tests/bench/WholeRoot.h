@@ -1,11 +1,12 @@
 // What the whole-process benchmarks share: the photo and sparse label descriptions, qvprint run
-// as a separate process, and a system root with the built driver and one printer per
-// resolution on a file port.
+// as a separate process, a system root with the built driver and one printer per resolution on
+// a file port, and the figures of their tables (medians, the load, instruction counts).
 #pragma once
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -37,11 +38,12 @@ inline std::string ProgramDir() {
   return fs::read_symlink("/proc/self/exe", ec).parent_path().string();
 }
 
-// Runs qvprint with the arguments, without a shell, its output thrown away.
+// Runs qvprint with the arguments, without a shell, its output thrown away; its peak memory is
+// its own.
 inline qvtest::SProgramRun RunQvprint(const std::vector<std::string>& args) {
   std::vector<std::string> all = {ProgramDir() + "/qvprint"};
   all.insert(all.end(), args.begin(), args.end());
-  return qvtest::RunProgram(all, "/dev/null", "/dev/null");
+  return qvtest::RunProgramOwnPeak(all, "/dev/null", "/dev/null");
 }
 
 // A system root with the built driver and one printer per resolution on a file port.
@@ -94,6 +96,39 @@ class CWholeRoot {
 inline off_t FileSize(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 ? st.st_size : 0;
+}
+
+inline double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The machine's load averages over 1, 5 and 15 minutes.
+inline std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string a, b, c;
+  in >> a >> b >> c;
+  return a + " " + b + " " + c;
+}
+
+inline bool HasValgrind() { return access("/usr/bin/valgrind", X_OK) == 0; }
+
+// The instructions a program runs, counted by callgrind (with `toggles`, only those inside the
+// functions named); -1 when it cannot be counted.
+inline double CountInstructions(std::vector<std::string> args, const std::vector<std::string>& toggles,
+                                const std::string& out, const std::string& log, const std::vector<std::string>& env = {}) {
+  std::vector<std::string> all = {"/usr/bin/valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"};
+  for (const std::string& t : toggles) all.push_back("--toggle-collect=" + t);
+  all.insert(all.end(), args.begin(), args.end());
+  if (qvtest::RunProgram(all, out, log, env).ExitCode() != 0) return -1;
+  std::ifstream in(log);
+  std::string line;
+  double collected = -1;
+  while (std::getline(in, line))
+    if (const size_t at = line.find("Collected : "); at != std::string::npos) collected = std::atof(line.c_str() + at + 12);
+  return collected;
 }
 
 }  // namespace benchlabels

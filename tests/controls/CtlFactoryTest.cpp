@@ -2,6 +2,8 @@
 // what a created control is handed (font, edge records, help id), and clean failures.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "tests/controls/CtlTestWindows.h"
 
 using ctltest::CHostDialog;
@@ -66,6 +68,46 @@ TEST(Descriptor, TheConstructorFillsEveryFieldInOrderAndCopiesTheBinding) {
   EXPECT_EQ(d.nHelpID, 66);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(d.aParam[i], 10 + i);
   EXPECT_FALSE(SCtlCreateDat().val.IsBound());
+}
+
+// The named fields make the descriptor the constructor makes; fields left out keep their defaults.
+TEST(Descriptor, TheNamedFieldsFillWhatTheConstructorFills) {
+  int v = 3;
+  CWnd w;
+  CCtlVal binding(&v, 2, CTL_UNIT_LENGTH);
+  const SCtlCreateDat byPosition(&w, binding, WS_CHILD | WS_TABSTOP, 77, P, 0, 1, P, 1, 2, S, 0, 3, S, 1, 4, 55, 66, 10,
+                                 11, 12, 13, 14, 15);
+  const SCtlCreateDat byName = SCtlCreateDat::Of(&w)
+                                   .Bound(binding)
+                                   .Style(WS_CHILD | WS_TABSTOP)
+                                   .Id(77)
+                                   .Left(P, CTL_EDGE_LEFT, 1)
+                                   .Top(P, CTL_EDGE_TOP, 2)
+                                   .Right(S, CTL_EDGE_LEFT, 3)
+                                   .Bottom(S, CTL_EDGE_TOP, 4)
+                                   .Text(55)
+                                   .Help(66)
+                                   .Params({10, 11, 12, 13, 14, 15, 16});  // a seventh is dropped
+  EXPECT_EQ(std::memcmp(&byName.edges, &byPosition.edges, sizeof(byName.edges)), 0);
+  EXPECT_EQ(byName.pWnd, byPosition.pWnd);
+  EXPECT_EQ(byName.val.pData, byPosition.val.pData);
+  EXPECT_EQ(byName.val.nDecimals, byPosition.val.nDecimals);
+  EXPECT_EQ(byName.dwStyle, byPosition.dwStyle);
+  EXPECT_EQ(byName.nID, byPosition.nID);
+  EXPECT_EQ(byName.nTextID, byPosition.nTextID);
+  EXPECT_EQ(byName.nHelpID, byPosition.nHelpID);
+  EXPECT_EQ(std::memcmp(byName.aParam, byPosition.aParam, sizeof(byName.aParam)), 0);
+
+  const SCtlCreateDat few = SCtlCreateDat::Of(&w).Id(5).Top(CTL_REF_PREV, CTL_EDGE_BOTTOM, 4).Params({7});
+  EXPECT_FALSE(few.val.IsBound());
+  EXPECT_EQ(few.dwStyle, 0u);
+  EXPECT_EQ(few.edges[CTL_EDGE_LEFT].nRef, P);
+  EXPECT_EQ(few.edges[CTL_EDGE_TOP].nRef, CTL_REF_PREV);
+  EXPECT_EQ(few.edges[CTL_EDGE_TOP].nEdge, CTL_EDGE_BOTTOM);
+  EXPECT_EQ(few.edges[CTL_EDGE_TOP].nOffset, 4);
+  EXPECT_EQ(few.aParam[0], 7);
+  EXPECT_EQ(few.aParam[1], 0);
+  EXPECT_EQ(few.nTextID, 0);
 }
 
 TEST_F(Factory, APanelIsCreatedWithTheParentsFontItsEdgesAndHelpId) {
@@ -144,8 +186,13 @@ TEST_F(Factory, NoFrameworkExceptionLeavesTheFactoryOrAWindowProcedure) {
   ASSERT_TRUE(CreateCtlControl(&host, dn));
   EXPECT_EQ(CWnd::FromHandlePermanent(next.m_hWnd), &next);
   next.m_slots.Add(new CThrowingHook(&next.m_slots.pOwner, &next.m_slots));
+  testing::internal::CaptureStderr();
   EXPECT_EQ(next.SendMessage(WM_USER + 5, 1, 2), 0);
+  const std::string logged = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(::IsWindow(next.m_hWnd));
+  // The swallowed exception is logged with the message it ended.
+  EXPECT_NE(logged.find("control library:"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("message 0x0405"), std::string::npos) << logged;
 }
 
 TEST_F(Factory, TheWindowRectangleInAnotherWindow) {

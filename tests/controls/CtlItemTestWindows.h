@@ -38,10 +38,7 @@ class CNoticeParent : public CWnd {
   DECLARE_MESSAGE_MAP()
 };
 
-// Each test program includes this header once.
-BEGIN_MESSAGE_MAP(CNoticeParent, CWnd)
-  ON_MESSAGE(WM_CTL_DATACHANGED, OnDataChanged)
-END_MESSAGE_MAP()
+// Its message map is in tests/support/TestWindows.cpp, once for every test program.
 
 // The build's resource module as the framework's resource module while the object lives.
 class ResourceModule {

@@ -130,6 +130,10 @@ TEST_F(PropList, AClickInTheOpenCheckBoxRowTogglesAtOnce) {
   ASSERT_NE(Editor(), nullptr);
   EXPECT_EQ(Editor()->SendMessage(BM_GETCHECK), BST_CHECKED);
   EXPECT_EQ(flag, 1);
+  // The edit ends while the bound variable lives: the editor stores again when it goes.
+  parent.SetFocus();
+  EXPECT_EQ(Editor(), nullptr);
+  EXPECT_EQ(flag, 1);
 }
 
 TEST_F(PropList, ACheckBoxRowShowsTheImageOfItsValue) {

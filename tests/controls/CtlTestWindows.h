@@ -32,9 +32,7 @@ class CHostDialog : public CCtlDialog {
   std::vector<CWnd*> changes;
   DECLARE_MESSAGE_MAP()
 };
-inline BEGIN_MESSAGE_MAP(CHostDialog, CCtlDialog)
-  ON_MESSAGE(WM_CTL_GETHELPFILE, OnGetHelpFile)
-END_MESSAGE_MAP()
+// Its message map is in tests/support/TestWindows.cpp, once for every test program.
 
 // A child with the standard child hooks; counts loads and stores, answers a preferred size.
 class CProbe : public CWnd, public CCtlChainHolder {

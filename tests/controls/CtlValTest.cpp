@@ -9,7 +9,7 @@
 #include <string>
 
 #include "controls/CtlVal.h"
-#include "driver/DataFiles.h"
+#include "util/DecimalSeparator.h"
 
 namespace {
 
@@ -111,9 +111,23 @@ TEST_F(CtlValTest, ParsesTypedTextWithUnits) {
     val.SetText(c.text);
     EXPECT_EQ(stored, c.stored) << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
   }
+  // Typed text beyond a narrow variable stays at the variable's nearest end instead of wrapping.
   BYTE small = 0;
   CCtlVal(&small).SetText(u"300");
-  EXPECT_EQ(small, 44);  // 300 modulo 256, as documented
+  EXPECT_EQ(small, 255);
+  CCtlVal(&small).SetText(u"-3");
+  EXPECT_EQ(small, 0);
+  WORD word = 0;
+  CCtlVal(&word).SetText(u"70000");
+  EXPECT_EQ(word, 65535);
+  short length = 0;
+  CCtlVal tenths(&length, 1, CTL_UNIT_LENGTH);
+  tenths.SetText(u"9999");
+  EXPECT_EQ(length, 32767);  // not its low 16 bits, -31082
+  tenths.SetText(u"-9999");
+  EXPECT_EQ(length, -32768);
+  tenths.SetText(u"25,4");
+  EXPECT_EQ(length, 254);
 }
 
 // A double is kept within the bound type's range; an integer is cut to the type's low bits, so

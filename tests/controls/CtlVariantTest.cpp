@@ -109,6 +109,31 @@ TEST_F(CtlVariantTest, TypedAssignmentKeepsBooleansAndErrors) {
   EXPECT_EQ(static_cast<BYTE*>(s.parray->pvData)[2], 3);
 }
 
+// A memory block with its length becomes a byte array of that many bytes; the block is locked
+// only while they are copied, and a length beyond the block is refused.
+TEST_F(CtlVariantTest, AMemoryBlockIsCopiedWhileLocked) {
+  CLongBinary block;
+  block.m_hData = GlobalAlloc(GMEM_MOVEABLE, 5);
+  ASSERT_TRUE(block.m_hData);
+  BYTE* p = static_cast<BYTE*>(GlobalLock(block.m_hData));
+  for (int i = 0; i < 5; ++i) p[i] = static_cast<BYTE>(10 + i);
+  GlobalUnlock(block.m_hData);
+  CCtlVariant v(u"text");
+  for (SIZE_T length : {SIZE_T{5}, SIZE_T{3}, SIZE_T{0}}) {
+    SCOPED_TRACE(length);
+    block.m_dwDataLength = length;
+    v = block;
+    ASSERT_EQ(v.vt, CTL_VT_BYTEARRAY);
+    ASSERT_EQ(v.parray->rgsabound[0].cElements, length);
+    for (SIZE_T i = 0; i < length; ++i) EXPECT_EQ(static_cast<BYTE*>(v.parray->pvData)[i], 10 + i);
+    EXPECT_EQ(GlobalFlags(block.m_hData) & GMEM_LOCKCOUNT, 0u);  // unlocked again
+  }
+  block.m_dwDataLength = 6;
+  EXPECT_THROW(v = block, CInvalidArgException);
+  EXPECT_EQ(v.parray->rgsabound[0].cElements, 0u);
+  EXPECT_EQ(GlobalFlags(block.m_hData) & GMEM_LOCKCOUNT, 0u);
+}
+
 TEST_F(CtlVariantTest, MacroTextsAndObjectsAreCopiedNotShared) {
   CCtlVariant macro(u"1", CTL_VT_MACRO);
   CCtlVariant copy(macro);

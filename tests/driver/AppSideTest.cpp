@@ -14,6 +14,7 @@
 #include "driver/EventLog.h"
 #include "platform/eventlog/EventLog.h"
 #include "platform/files/Paths.h"
+#include "platform/spooler/FaultInjection.h"
 #include "tests/support/BuiltPrinterFixture.h"
 
 namespace {
@@ -268,6 +269,55 @@ TEST_F(AppSide, PrinterInitializeMarksTheStore) {
   for (const Case& c : cases) EXPECT_EQ(printerEvent_(printer_.Name(), c.event, 0, 0), c.result) << c.event;
   WCHAR missing[] = u"No such printer";
   EXPECT_FALSE(printerEvent_(missing, PRINTER_EVENT_INITIALIZE, 0, 0)) << "the printer does not open";
+}
+
+// A failed step of the initialisation, after the printer opened, is the event's answer.
+TEST_F(AppSide, PrinterInitializeAnswersFalseWhenAStepFails) {
+  for (const char* step : {"SetPrinterW", "SetPrinterDataW"}) {
+    SCOPED_TRACE(step);
+    QvSpoolerFailNext(step, 1, ERROR_ACCESS_DENIED);
+    SetLastError(0);
+    EXPECT_FALSE(printerEvent_(printer_.Name(), PRINTER_EVENT_INITIALIZE, 0, 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_GEN_FAILURE));
+    QvSpoolerResetFaults();
+  }
+  EXPECT_TRUE(printerEvent_(printer_.Name(), PRINTER_EVENT_INITIALIZE, 0, 0));
+}
+
+// A graphics module beside the driver whose version information says "UserMode" despools the
+// jobs itself: the spooler is not told to hand them to the driver.
+TEST_F(AppSide, AUserModeGraphicsModuleBesideTheDriverIsLeftToDespool) {
+  DWORD needed = 0;
+  GetPrinterDriverW(handle_, nullptr, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(std::max<DWORD>(needed, sizeof(DRIVER_INFO_2W)));
+  ASSERT_TRUE(GetPrinterDriverW(handle_, nullptr, 2, info.data(), static_cast<DWORD>(info.size()), &needed));
+  const CStringW driver = reinterpret_cast<const DRIVER_INFO_2W*>(info.data())->pConfigFile;
+  EXPECT_FALSE(IsUserModeGraphicsModule(driver)) << "no graphics module yet";
+  const std::string graphics = QvPathToLinux(GraphicsModulePath(driver).GetString(), true, nullptr);
+  ASSERT_FALSE(graphics.empty());
+  // The loader tests' module carries "kvoDriverType" = "UserMode" under its first translation.
+  qvtest::WriteFile(graphics, qvtest::ReadFile(std::string(QV_TEST_MODULE_DIR) + "/TestMod.DLL"));
+  EXPECT_TRUE(IsUserModeGraphicsModule(driver));
+  ASSERT_TRUE(printerEvent_(printer_.Name(), PRINTER_EVENT_INITIALIZE, 0, 0));
+  EXPECT_EQ(DataText(u"SPLUserModePrinterDriver"), u"<none>");
+  EXPECT_EQ(DataText(u"DummyData"), u"DummyVal");
+}
+
+// The size query without a sheet makes a device once: later answers come from the process's
+// cache, even for a printer handle that would not open.
+TEST_F(AppSide, TheSizeQueryWithoutASheetIsAnsweredFromItsCache) {
+  auto query = Proc<PFNPROPSHEETUI>("DrvDocumentPropertySheets");
+  ASSERT_TRUE(query);
+  DOCUMENTPROPERTYHEADER header{};
+  header.cbSize = sizeof(header);
+  header.hPrinter = handle_;
+  const LONG size = query(nullptr, reinterpret_cast<LPARAM>(&header));
+  EXPECT_EQ(size, ModelSize());
+  HANDLE other = printer_.Open();
+  ASSERT_TRUE(other);
+  ClosePrinter(other);
+  header.hPrinter = other;  // closed: no device opens on it
+  EXPECT_EQ(query(nullptr, reinterpret_cast<LPARAM>(&header)), size);
 }
 
 TEST_F(AppSide, UpgradeWritesTheSettingsBack) {

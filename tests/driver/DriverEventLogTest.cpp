@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "driver/Dev.h"
+#include "driver/DevCapabilities.h"
 #include "driver/EventLog.h"
 #include "platform/eventlog/EventLog.h"
 #include "platform/store/Store.h"
@@ -219,6 +220,25 @@ TEST_F(DriverEventLog, ExceptionsOfEntryPointsBecomeWarningsAndFailureAnswers) {
     EXPECT_EQ(records[i].strings.at(0), u"Exception in function '" + name + u"'");
   }
   EXPECT_EQ(records[4].strings.at(0), u"Exception in function 'DrvSplStartDoc'");
+}
+
+// The capability question guards itself: an exception reports the name as that entry point
+// spells it and answers what was known (nothing yet: -1); the next question is answered again.
+TEST_F(DriverEventLog, AnExceptionInTheCapabilityQuestionIsReportedUnderItsOwnSpelling) {
+  ASSERT_TRUE(RegisterEventSourceKey(MessageFile()));
+  ResetDevCapsCache();
+  SetDevCapsPreHandler([](HANDLE, LPCWSTR, WORD, void*, const DEVMODEW*, BOOL*, BOOL*) -> int {
+    throw std::runtime_error("pre-handler");
+  });
+  EXPECT_EQ(DeviceCapabilitiesEntry(nullptr, u"P", DC_VERSION, nullptr, nullptr), static_cast<DWORD>(-1));
+  SetDevCapsPreHandler(nullptr);
+  EXPECT_EQ(DeviceCapabilitiesEntry(nullptr, u"P", DC_VERSION, nullptr, nullptr), 0x401u);
+  InstallPaperDevCapsPreHandler();
+  ResetDevCapsCache();
+  const auto records = Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].type, EVENTLOG_WARNING_TYPE);
+  EXPECT_EQ(records[0].strings.at(0), u"Exception in function 'DrvDeviceCapabilites'");
 }
 
 }  // namespace

@@ -133,6 +133,43 @@ TEST_F(GdiBlock, LandscapeSwapsTheAxesAndRoundingAddsAMillimetre) {
   EXPECT_GT(dm->dmPaperWidth, 0);
 }
 
+TEST_F(GdiBlock, RoundingThePageSizeUpAddsAMillimetreToAPartOne) {
+  // A label whose size less its cut-off margins is 30.5 x 25.3 mm (within every model's limits):
+  // whole millimetres cut off, or rounded up.
+  DEVMODEW app = {};
+  app.dmSize = sizeof(DEVMODEW);
+  app.dmFields = DM_PAPERWIDTH | DM_PAPERLENGTH | DM_ORIENTATION;
+  app.dmPaperWidth = 305;
+  app.dmPaperLength = 253;
+  app.dmOrientation = DMORIENT_PORTRAIT;
+  size_t size = 0;
+  ASSERT_TRUE(Build(&app, size));  // the margins of this paper
+  const RECT m = dev_->PaperMargins;
+  app.dmPaperWidth = static_cast<short>(305 + (m.left + m.right) / 10);
+  app.dmPaperLength = static_cast<short>(253 + (m.top + m.bottom) / 10);
+  int sizes[2][2] = {};
+  for (int round : {0, 1}) {
+    dev_->pPrnProp->bRoundPageSizeUp = round;
+    ASSERT_TRUE(printer_.StoreText(u"bRoundPageSizeUp", round ? u"1" : u"0"));  // also when the build reads it
+    auto block = Build(&app, size);
+    ASSERT_TRUE(block);
+    const BYTE* gi = block.get() + kPublicSize + kGdiInfoOffset;
+    sizes[round][0] = static_cast<int>(ReadLe(gi + kGiHorzSize, 4));
+    sizes[round][1] = static_cast<int>(ReadLe(gi + kGiVertSize, 4));
+  }
+  const DEVMODEW* dm = DevModePublic(dev_->pDevMode.get());
+  ASSERT_EQ(dm->dmPaperWidth, app.dmPaperWidth);
+  ASSERT_EQ(dm->dmPaperLength, app.dmPaperLength);
+  const RECT& used = dev_->PaperMargins;
+  const int tenths[2] = {dm->dmPaperWidth - (used.left + used.right) / 10, dm->dmPaperLength - (used.top + used.bottom) / 10};
+  for (int axis = 0; axis < 2; ++axis) {
+    SCOPED_TRACE(axis);
+    EXPECT_NE(tenths[axis] % 10, 0);
+    EXPECT_EQ(sizes[0][axis], tenths[axis] / 10);
+    EXPECT_EQ(sizes[1][axis], (tenths[axis] + 9) / 10);
+  }
+}
+
 // What the printer's settings and collections put into the block, each at its place: the
 // maximum cutter value, a stored picture's tag, a font substitution's device font and a counter
 // font's step.

@@ -10,7 +10,9 @@
 #include "platform/Win.h"
 #include "platform/spooler/DriverCalls.h"
 #include "tests/support/BuiltPrinterFixture.h"
+#include "driver/Dev.h"
 #include "driver/DevCapabilities.h"
+#include "driver/PrnProp.h"
 #include "ui/DrvPropertyPage.h"
 
 namespace {
@@ -358,18 +360,17 @@ TEST_F(PropertySheets, TypedCopiesAreKeptWithinOneAndTheModelsMaximum) {
 TEST_F(PropertySheets, ALabelSizeTypedJustBeforeOkIsHandedBackWithinTheModelsLimits) {
   // The edit keeps the focus until the sheet goes: what it stores then is validated too.
   const DWORD maxExtent = static_cast<DWORD>(DeviceCapabilitiesW(printer_.Name(), nullptr, DC_MAXEXTENT, nullptr, nullptr));
-  const DWORD minExtent = static_cast<DWORD>(DeviceCapabilitiesW(printer_.Name(), nullptr, DC_MINEXTENT, nullptr, nullptr));
   ASSERT_GT(LOWORD(maxExtent), 0);
   const std::vector<BYTE> defaults = Defaults();
   const int defaultWidth = reinterpret_cast<const DEVMODEW*>(defaults.data())->dmPaperWidth;
   struct SCase {
     int edit;  // 321 width, 319 length
     const char16_t* typed;
-    int want;  // 0.1 mm (no width at all is the default one); 0: any length within the limits (a
-               // typed length beyond the field's 16 bits)
+    int want;  // 0.1 mm (no width at all is the default one)
   };
-  for (const SCase& c : {SCase{321, u"500", LOWORD(maxExtent)}, SCase{321, u"0", defaultWidth}, SCase{319, u"9999", 0},
-                         SCase{321, u"50", 500}}) {
+  // 9999 mm is beyond the field's 16 bits: it is the longest label, not what its low bits read.
+  for (const SCase& c : {SCase{321, u"500", LOWORD(maxExtent)}, SCase{321, u"0", defaultWidth},
+                         SCase{319, u"9999", HIWORD(maxExtent)}, SCase{321, u"50", 500}}) {
     SCOPED_TRACE(std::to_string(c.edit) + " " + CStringW(c.typed).ToUtf8());
     std::vector<BYTE> out(static_cast<size_t>(size_));
     auto sheet = QvDriverSheet::Document(handle_, nullptr, reinterpret_cast<DEVMODEW*>(out.data()), nullptr, DM_COPY);
@@ -381,13 +382,7 @@ TEST_F(PropertySheets, ALabelSizeTypedJustBeforeOkIsHandedBackWithinTheModelsLim
     TypeInto(edit, c.typed);
     ASSERT_TRUE(s.PressOK());
     const DEVMODEW* dm = reinterpret_cast<const DEVMODEW*>(out.data());
-    const int got = c.edit == 321 ? dm->dmPaperWidth : dm->dmPaperLength;
-    if (c.want) {
-      EXPECT_EQ(got, c.want);
-    } else {
-      EXPECT_GE(got, HIWORD(minExtent));
-      EXPECT_LE(got, HIWORD(maxExtent));
-    }
+    EXPECT_EQ(c.edit == 321 ? dm->dmPaperWidth : dm->dmPaperLength, c.want);
   }
 }
 
@@ -412,6 +407,63 @@ TEST_F(PropertySheets, ApplyEnablesWithAChangeAndGreysAgainAfterApply) {
   QvPumpMessages();
   EXPECT_FALSE(s.IsApplyEnabled());
   ASSERT_TRUE(s.PressCancel());
+}
+
+
+TEST_F(PropertySheets, ACommandOfThePrinterPageThatChangesTheSettingsEnablesApply) {
+  // The separator-page dialog of the printer page, answered by the user: Cancel, then OK with the
+  // path emptied (an empty path is accepted).
+  ASSERT_TRUE(printer_.StoreText(u"SeparatorPage", u"sep.prn"));
+  auto sheet = QvDriverSheet::Printer(handle_, nullptr);
+  ASSERT_TRUE(sheet && sheet->Sheet().Open());
+  QvPropertySheet& s = sheet->Sheet();
+  QvPumpMessages();
+  HWND button = GetDlgItem(s.PageWindow(0), 1210);
+  ASSERT_TRUE(button);
+  for (int answer : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(answer);
+    QvScriptIdle([answer] {
+      HWND dialog = GetActiveWindow();
+      ASSERT_TRUE(dialog);
+      SetDlgItemTextW(dialog, 102, u"");
+      QvInjectClick(GetDlgItem(dialog, answer));
+    });
+    QvInjectClick(button);
+    QvPumpMessages();
+    EXPECT_EQ(s.IsApplyEnabled(), answer == IDOK);
+  }
+  ASSERT_TRUE(s.PressApply());
+  QvPumpMessages();
+  EXPECT_FALSE(s.IsApplyEnabled());
+  ASSERT_TRUE(s.PressOK());
+  WCHAR saved[16] = {u'?'};
+  DWORD type = 0, needed = 0;
+  ASSERT_EQ(GetPrinterDataW(handle_, const_cast<LPWSTR>(u"SeparatorPage"), &type, reinterpret_cast<BYTE*>(saved),
+                            sizeof(saved), &needed),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(std::u16string(saved), u"");
+}
+
+TEST_F(PropertySheets, ThePrinterSettingsAreSavedWithinTheirAllowedValues) {
+  // Settings a control left outside their values as the sheet went (an indeterminate box stores
+  // all bits set) are brought into them before they are saved.
+  auto sheet = QvDriverSheet::Printer(handle_, nullptr);
+  ASSERT_TRUE(sheet && sheet->Sheet().Open());
+  CDev* dev = reinterpret_cast<const CDrvPropertyPage*>(sheet->Sheet().PageRecord(0)->lParam)->GetDevice();
+  ASSERT_TRUE(dev && dev->pPrnProp);
+  dev->pPrnProp->ExecuteAfterPrint = -1;
+  dev->pPrnProp->bHasCutter = 7;
+  dev->pPrnProp->ResolutionIdx = 99;
+  ASSERT_TRUE(sheet->Sheet().PressOK());
+  for (const auto& [name, want] : {std::pair<const char16_t*, const char16_t*>{u"ExecuteAfterPrint", u"1"},
+                                   {u"bHasCutter", u"1"}, {u"ResolutionIdx", u"0"}}) {
+    WCHAR saved[16] = {};
+    DWORD type = 0, needed = 0;
+    ASSERT_EQ(GetPrinterDataW(handle_, const_cast<LPWSTR>(name), &type, reinterpret_cast<BYTE*>(saved), sizeof(saved) - 2,
+                              &needed),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(std::u16string(saved), want) << CStringW(name).ToUtf8();
+  }
 }
 
 }  // namespace

@@ -218,6 +218,13 @@ TEST_F(TailorCodes, ImportRoundTripAcrossModelsOfTheFamily) {
   }
 }
 
+// A stream of n codes, all present in the bytes.
+std::string ManyCodes(int n) {
+  std::string s = U32(static_cast<uint32_t>(n));
+  for (int i = 0; i < n; ++i) s += WideString(u"Cut") + U32(0);
+  return s;
+}
+
 TEST_F(TailorCodes, DamagedOrForeignProfilesChangeNothing) {
   const std::string stream = U32(1) + WideString(u"Cut") + U32(0);
   const std::string good = ProfileBytes("LM11__", u"P", stream);
@@ -235,6 +242,8 @@ TEST_F(TailorCodes, DamagedOrForeignProfilesChangeNothing) {
       {"profile name longer than the file", WideString(u"qvDriver Tailor Code File") + "LM11__" + Bytes({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}), 521},
       {"code count beyond the file", ProfileBytes("LM11__", u"P", U32(0xFFFFFFF0) + WideString(u"Cut") + U32(0)), 521},
       {"another family", ProfileBytes("LM12__", u"P", stream), 523},
+      {"more codes than a profile may list", ProfileBytes("LM11__", u"P", ManyCodes(kMaxTailorCodes + 1)), 521},
+      {"a file larger than a profile may be", good + std::string(kMaxTailorCodeFileBytes, '\0'), 521},
   };
   for (const Case& c : cases) {
     qvtest::WriteFile(dir_.File("bad.pcf"), c.bytes);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <latch>
 #include <map>
 #include <memory>
 #include <string>
@@ -742,16 +743,20 @@ TEST(CapabilityMasks, NthValueAndLargestValueAtMost) {
 
 TEST(EngineCache, ConcurrentFirstLoadsOfAFamilyLoadOnce) {
   std::atomic<int> loads{0};
+  std::vector<CLumoraDriverEngine*> got(8, nullptr);
+  std::latch arrived(static_cast<std::ptrdiff_t>(got.size()));
   auto load = [&] {
     ++loads;
-    // A slow load, so that the other threads arrive while it runs.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The load ends only once every thread has come to ask, so the others ask while it runs.
+    arrived.wait();
     return std::unique_ptr<CLumoraDriverEngine>(std::make_unique<CLumoraDummytDriverEngine>(u"C:\\x\\qvPDLM11.DLL"));
   };
-  std::vector<CLumoraDriverEngine*> got(8, nullptr);
   std::vector<std::thread> threads;
   for (size_t i = 0; i < got.size(); ++i)
-    threads.emplace_back([&, i] { got[i] = g_engineCache.GetOrLoad(u"CONCURRENT", load); });
+    threads.emplace_back([&, i] {
+      arrived.count_down();
+      got[i] = g_engineCache.GetOrLoad(u"CONCURRENT", load);
+    });
   for (auto& t : threads) t.join();
   EXPECT_EQ(loads.load(), 1);
   for (CLumoraDriverEngine* e : got) EXPECT_EQ(e, got[0]);
@@ -844,16 +849,19 @@ TEST(DevVXPages, ListsFromTheConfiguration) {
 TEST(DevVXPages, PageObjectsKeepTheirDevice) {
   CDevLM11XX dev("XX");
   dev.BuildPropPageLists();
-  std::unique_ptr<CDrvPropertyPage> printerPage(dev.CreatePage(4, 1, 1));
+  // The device makes its pages through the pages' registered factory.
+  std::unique_ptr<CCtlPropertyPage> printerMade(dev.CreatePage(4, 1, 1));
+  auto* printerPage = dynamic_cast<CDrvPropertyPage*>(printerMade.get());
   ASSERT_NE(printerPage, nullptr);
   EXPECT_EQ(printerPage->GetPageId(), 100);
   EXPECT_EQ(printerPage->IsPrinterPage(), 1);
   EXPECT_EQ(printerPage->GetDevice(), &dev);
   EXPECT_EQ(printerPage->GetSafeHwnd(), nullptr);
-  auto* vx = dynamic_cast<CDrvPropertyPageVX*>(printerPage.get());
+  auto* vx = dynamic_cast<CDrvPropertyPageVX*>(printerPage);
   ASSERT_NE(vx, nullptr);
   EXPECT_EQ(vx->GetDeviceVX(), &dev);
-  std::unique_ptr<CDrvPropertyPage> label(dev.CreatePage(0, 0, 1));
+  std::unique_ptr<CCtlPropertyPage> labelMade(dev.CreatePage(0, 0, 1));
+  auto* label = dynamic_cast<CDrvPropertyPage*>(labelMade.get());
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(label->GetPageId(), 300);
   EXPECT_EQ(label->IsPrinterPage(), 0);

@@ -247,7 +247,11 @@ TEST_F(EngineText, MeasuringCallbackAnswersTheItemsBoxDuringTheCall) {
   SIZE out = {};
   EXPECT_EQ(dev_.OnQueryTextBox(nullptr, u"", 0, nullptr), 0);
   EXPECT_EQ(TextBoxQueryCallback(nullptr, u"", 0, &out, nullptr), 0);
-  EXPECT_EQ(TextExtentQueryCallback(nullptr, u"", 0, &out, &dev_), 0);
+  // With a device the extent callback answers what the device measures (with the driver's
+  // TrueType table when the program has the driver loaded), without one nothing.
+  SIZE direct = {};
+  EXPECT_EQ(TextExtentQueryCallback(nullptr, u"", 0, &out, &dev_), dev_.OnQueryTextExtent(nullptr, u"", 0, &direct));
+  EXPECT_EQ(TextExtentQueryCallback(nullptr, u"", 0, &out, nullptr), 0);
 }
 
 TEST_F(EngineText, EngineRefusalAndRunsOutsideTheItemFail) {

@@ -56,6 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // A streamed picture's data is read with its rows: the first ones, and the first again.
       for (int y = 0; y < std::min(image.GetHeight(), 64); ++y) image.GetGrayRow(y);
       image.GetGrayRow(0);
+      if (image.HasBitRows())
+        for (int y : {std::min(image.GetHeight(), 64) - 1, 0}) image.GetBitRow(y);
       return 0;
     }
     std::string_view json = rest;

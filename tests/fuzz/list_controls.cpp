@@ -118,8 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       default: {
         int items[4];
         SendMessageW(list, LB_GETSELITEMS, 4, reinterpret_cast<LPARAM>(items));
-        RECT r;
-        SendMessageW(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&r));
+        RECT itemRect;
+        SendMessageW(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&itemRect));
         SendMessageW(list, LB_ITEMFROMPOINT, 0, MAKELPARAM(in.Byte(), in.Byte()));
         break;
       }

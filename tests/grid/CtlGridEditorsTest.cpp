@@ -3,6 +3,10 @@
 // text dialog, the colour and file dialogs, and the property grid.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
+#include <thread>
+
 #include "grid/CtlGridButtonEditors.h"
 #include "grid/CtlGridEditDlg.h"
 #include "grid/CtlPropertyGrid.h"
@@ -15,10 +19,39 @@ namespace {
 constexpr INT_PTR kMethods = 900;  // "|Direct thermal|Thermal transfer"
 constexpr INT_PTR kMedia = 901;    // "|Continuous|Labels with gaps|Labels with marks"
 
-CStringW FormatWith(INT_PTR type, CCtlVal v, const SCtlGridSpec& s) {
+CStringW FormatWith(INT_PTR type, CCtlVal v, const SCtlGridHandlerArgs& s) {
   CStringW text;
   CtlGridBuiltinHandler(type)->Format(v, &text, s);
   return text;
+}
+
+// Presses and releases an editor's drop-down button, so that its list opens and tracks on its
+// own, then clicks the list's entry item.
+void PickFromList(CWnd* editor, const CCtlGridButtonHelper& drop, CCtlGridComboListBox* list, int item) {
+  const RECT b = drop.rcButton;
+  const POINT press = Screen(*editor, (b.left + b.right) / 2, (b.top + b.bottom) / 2);
+  QvInjectMouse(WM_LBUTTONDOWN, press);
+  QvInjectMouse(WM_LBUTTONUP, press);
+  QvScriptIdle([list, item] {
+    ASSERT_TRUE(list->IsWindowVisible());
+    RECT r{};
+    list->GetItemRect(item, &r);
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    list->ClientToScreen(&p);
+    QvInjectMouse(WM_LBUTTONDOWN, p);
+    QvInjectMouse(WM_LBUTTONUP, p);
+  });
+  Pump();
+  QvClearIdleScript();
+}
+
+// Opens the editor of a cell with F2 (the grid taking the focus first); null unless it is a T.
+template <class T>
+T* OpenEditor(CCtlGrid& g, int row, int col) {
+  g.SetFocus();
+  g.SetFocusCell(row, col);
+  Key(VK_F2);
+  return dynamic_cast<T*>(g.GetEditor());
 }
 
 using Handlers = GridFixture;
@@ -42,12 +75,12 @@ TEST_F(Handlers, ListsFormatTheirEntryReadOnlyOnesClampingEditOnesShowingTheNumb
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.value << " type " << c.type);
     int n = c.value;
-    EXPECT_EQ(FormatWith(c.type, CCtlVal(&n), Spec(c.type, 1, kMedia, reinterpret_cast<INT_PTR>(c.table))), c.text);
+    EXPECT_EQ(FormatWith(c.type, CCtlVal(&n), HandlerArgs(c.type, 1, kMedia, reinterpret_cast<INT_PTR>(c.table))), c.text);
   }
   // Text mode, or no entries: the value itself.
   int n = 1;
-  EXPECT_EQ(FormatWith(3, CCtlVal(&n), Spec(3, 0, kMedia)), u"1");
-  EXPECT_EQ(FormatWith(3, CCtlVal(&n), Spec(3, 1, 0)), u"1");
+  EXPECT_EQ(FormatWith(3, CCtlVal(&n), HandlerArgs(3, 0, kMedia)), u"1");
+  EXPECT_EQ(FormatWith(3, CCtlVal(&n), HandlerArgs(3, 1, 0)), u"1");
 }
 
 // The colour of a cell: a table colour shows its swatch alone, any other its components in the
@@ -56,7 +89,7 @@ TEST_F(Handlers, ColoursShowTheirSwatchAndTheirComponents) {
   CCtlGrid g;
   ASSERT_TRUE(Place(host, g, 300, 100, 0));
   Fill(g, 5, 2, 120, 20);
-  g.SetColHandler(1, Spec(4));
+  g.SetColHandler(1, HandlerArgs(4));
   DWORD colours[] = {0x000080, 0x123456, 0x818080, 0x807F7F};
   for (int r = 1; r <= 4; ++r) {
     const CCtlVal v(&colours[r - 1]);
@@ -78,7 +111,7 @@ TEST_F(Handlers, ColoursShowTheirSwatchAndTheirComponents) {
 class CRecordingCheckBox : public CCtlGridCheckBoxHandler {
  public:
   void Draw(CCtlGrid* g, CCtlVal v, HDC hdc, RECT* r, const COLORREF* c, int a, BOOL f, BOOL h,
-            const SCtlGridSpec& s) override {
+            const SCtlGridHandlerArgs& s) override {
     indeterminate.push_back(v.IsEmptyVariant() != FALSE);
     CCtlGridCheckBoxHandler::Draw(g, v, hdc, r, c, a, f, h, s);
   }
@@ -90,7 +123,7 @@ TEST_F(Handlers, ACheckCellTogglesWithSpaceAndClickAndPaintsItsThirdStateIndeter
   ASSERT_TRUE(Place(host, g, 300, 100));
   Fill(g, 3, 2, 100, 20);
   CRecordingCheckBox handler;
-  g.SetColHandler(1, Spec(reinterpret_cast<INT_PTR>(&handler)));
+  g.SetColHandler(1, HandlerArgs(reinterpret_cast<INT_PTR>(&handler)));
   CCtlVariant third;  // empty: the third state
   CCtlVal v3;
   v3.nType = CTL_VT_VARIANT;
@@ -99,10 +132,7 @@ TEST_F(Handlers, ACheckCellTogglesWithSpaceAndClickAndPaintsItsThirdStateIndeter
   const CCtlVal v1(&on);
   g.SetCellValue(1, 1, &v1);
   g.SetCellValue(2, 1, &v3);
-  g.SetFocus();
-  g.SetFocusCell(1, 1);
-  Key(VK_F2);
-  auto* box = dynamic_cast<CCtlGridCheckBox*>(g.GetEditor());
+  auto* box = OpenEditor<CCtlGridCheckBox>(g, 1, 1);
   ASSERT_NE(box, nullptr);
   Key(VK_SPACE);
   EXPECT_EQ(on, 1);
@@ -125,39 +155,96 @@ TEST_F(Handlers, ACheckCellTogglesWithSpaceAndClickAndPaintsItsThirdStateIndeter
   EXPECT_EQ(on, 1);
 }
 
+// The check box strip holds the three images the painting uses: clear, ticked, indeterminate.
+// The grid shows each state with its own image of the strip, drawn in the button-text and
+// window colours.
+TEST_F(Handlers, EachCheckStateShowsItsOwnImageOfTheStrip) {
+  HBITMAP strip = CCtlGridDataHandler::LoadLibraryBitmap(u"IDB_QVLIB1_CHECKBOX");
+  ASSERT_NE(strip, nullptr);
+  BITMAP bm{};
+  ASSERT_TRUE(GetObjectW(strip, sizeof bm, &bm));
+  const int w = bm.bmWidth / 3, h = bm.bmHeight;
+  EXPECT_EQ(w, h);  // three square images side by side
+  // The strip as the painting copies it.
+  HDC screen = ::GetDC(nullptr);
+  HDC source = CreateCompatibleDC(screen), canvas = CreateCompatibleDC(screen);
+  HBITMAP pixels = CreateCompatibleBitmap(screen, bm.bmWidth, h);
+  HGDIOBJ oldSource = SelectObject(source, strip), oldCanvas = SelectObject(canvas, pixels);
+  SetTextColor(canvas, GetSysColor(COLOR_BTNTEXT));
+  SetBkColor(canvas, GetSysColor(COLOR_WINDOW));
+  BitBlt(canvas, 0, 0, bm.bmWidth, h, source, 0, 0, SRCCOPY);
+  std::vector<std::vector<COLORREF>> expected(3);
+  for (int i = 0; i < 3; ++i)
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) expected[i].push_back(GetPixel(canvas, i * w + x, y));
+  SelectObject(source, oldSource);
+  SelectObject(canvas, oldCanvas);
+  DeleteObject(pixels);
+  DeleteDC(source);
+  DeleteDC(canvas);
+  ::ReleaseDC(nullptr, screen);
+  DeleteObject(strip);
+  EXPECT_NE(expected[1], expected[0]);
+  EXPECT_NE(expected[2], expected[1]);
+  CCtlGrid g;
+  ASSERT_TRUE(Place(host, g, 300, 100, 0));
+  Fill(g, 4, 2, 100, 20);
+  g.SetColHandler(1, HandlerArgs(2));
+  int clear = 0, ticked = 1;
+  CCtlVariant third;
+  CCtlVal v3;
+  v3.nType = CTL_VT_VARIANT;
+  v3.pData = &third;
+  const CCtlVal v0(&clear), v1(&ticked);
+  g.SetCellValue(1, 1, &v0);
+  g.SetCellValue(2, 1, &v1);
+  g.SetCellValue(3, 1, &v3);
+  g.UpdateWindow();
+  // Each box is centred in its content rectangle (101, top + 1, 199, top + 19).
+  HDC dc = ::GetDC(g.m_hWnd);
+  for (int state = 0; state < 3; ++state) {
+    SCOPED_TRACE(state);
+    const int row = state + 1, left = (101 + 199 - w) / 2, top = (row * 20 + 1 + row * 20 + 19 - h) / 2;
+    std::vector<COLORREF> shown;
+    for (int y = top; y < top + h; ++y)
+      for (int x = left; x < left + w; ++x) shown.push_back(GetPixel(dc, x, y));
+    EXPECT_EQ(shown, expected[static_cast<size_t>(state)]);
+  }
+  ::ReleaseDC(g.m_hWnd, dc);
+}
+
+// A list filled from a string list longer than its item-data table reads no item data past the
+// table: the entries beyond it take their index.
+TEST_F(Handlers, AListLongerThanItsTableTakesIndexesBeyondIt) {
+  static const int shortItems[] = {10};
+  static const SCtlGridItemTable shortTable{shortItems, 1};
+  CCtlGridStatComboListBox list;
+  ASSERT_TRUE(list.Create(WS_POPUP));
+  list.FillList(static_cast<int>(kMedia), &shortTable);
+  ASSERT_EQ(list.GetCount(), 3);
+  EXPECT_EQ(list.GetItemData(0), 10);
+  EXPECT_EQ(list.GetItemData(1), 1);
+  EXPECT_EQ(list.GetItemData(2), 2);
+  list.FillList(static_cast<int>(kMedia), nullptr);
+  EXPECT_EQ(list.GetItemData(0), 0);
+  list.DestroyWindow();
+}
+
 TEST_F(Handlers, TheDropDownEditorOpensItsListAndAClickPicksAnEntry) {
   CCtlGrid g;
   ASSERT_TRUE(Place(host, g, 300, 100));
   Fill(g, 3, 2, 150, 20);
   int method = 0;
   const CCtlVal v(&method);
-  g.SetColHandler(1, Spec(3, 1, kMethods));
+  g.SetColHandler(1, HandlerArgs(3, 1, kMethods));
   g.SetCellValue(1, 1, &v);
-  g.SetFocus();
-  g.SetFocusCell(1, 1);
-  Key(VK_F2);
-  auto* editor = dynamic_cast<CCtlGridStatBase*>(g.GetEditor());
+  auto* editor = OpenEditor<CCtlGridStatBase>(g, 1, 1);
   ASSERT_NE(editor, nullptr);
   ASSERT_NE(editor->pList, nullptr);
   EXPECT_EQ(editor->pList->GetCount(), 2);
   EXPECT_EQ(editor->pList->GetCurSel(), 0);
   // Press and release on the drop-down button; the list stays open; a click on the second entry.
-  const RECT b = editor->btnDrop.rcButton;
-  POINT press{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
-  editor->ClientToScreen(&press);
-  QvInjectMouse(WM_LBUTTONDOWN, press);
-  QvInjectMouse(WM_LBUTTONUP, press);
-  QvScriptIdle([editor] {
-    ASSERT_TRUE(editor->pList->IsWindowVisible());
-    RECT item{};
-    editor->pList->GetItemRect(1, &item);
-    POINT p{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
-    editor->pList->ClientToScreen(&p);
-    QvInjectMouse(WM_LBUTTONDOWN, p);
-    QvInjectMouse(WM_LBUTTONUP, p);
-  });
-  Pump();
-  QvClearIdleScript();
+  PickFromList(editor, editor->btnDrop, editor->pList, 1);
   EXPECT_EQ(method, 1);
   EXPECT_FALSE(editor->pList->IsWindowVisible());
   // Accepting the list with nothing chosen leaves the value as it was.
@@ -165,6 +252,8 @@ TEST_F(Handlers, TheDropDownEditorOpensItsListAndAClickPicksAnEntry) {
   editor->pList->CloseUp(TRUE);
   EXPECT_EQ(method, 1);
   // A click outside the open list closes it without a choice.
+  const RECT b = editor->btnDrop.rcButton;
+  const POINT press = Screen(*editor, (b.left + b.right) / 2, (b.top + b.bottom) / 2);
   QvInjectMouse(WM_LBUTTONDOWN, press);
   QvInjectMouse(WM_LBUTTONUP, press);
   QvScriptIdle([&] {
@@ -176,18 +265,59 @@ TEST_F(Handlers, TheDropDownEditorOpensItsListAndAClickPicksAnEntry) {
   EXPECT_EQ(method, 1);
 }
 
+// The edit with a drop-down list (type 7): the list picks an entry into the inner edit, a typed
+// entry's exact text stores its item data, other text goes through the value's type, and Esc
+// puts back the value the cell had.
+TEST_F(Handlers, TheEditDropDownEditorPicksAndTakesTypedEntries) {
+  static const int items[] = {10, 20, 30};
+  static const SCtlGridItemTable table{items, 3};
+  CCtlGrid g;
+  ASSERT_TRUE(Place(host, g, 300, 100));
+  Fill(g, 3, 3, 130, 20);
+  CStringW medium = u"Continuous";
+  int code = 10;
+  const CCtlVal vm(&medium), vc(&code);
+  g.SetColHandler(1, HandlerArgs(7, 0, kMedia));
+  g.SetColHandler(2, HandlerArgs(7, 1, kMedia, reinterpret_cast<INT_PTR>(&table)));
+  g.SetCellValue(1, 1, &vm);
+  g.SetCellValue(1, 2, &vc);
+  auto* editor = OpenEditor<CCtlGridEditBase>(g, 1, 1);
+  ASSERT_NE(editor, nullptr);
+  ASSERT_NE(editor->pEdit, nullptr);
+  ASSERT_NE(editor->pList, nullptr);
+  EXPECT_TRUE(IsRectEmpty(&editor->btnDialog.rcButton));
+  EXPECT_FALSE(IsRectEmpty(&editor->btnDrop.rcButton));
+  EXPECT_EQ(editor->pList->GetCount(), 3);
+  EXPECT_EQ(editor->pList->GetCurSel(), 0);  // the entry whose text the value holds
+  PickFromList(editor, editor->btnDrop, editor->pList, 2);
+  EXPECT_EQ(medium, u"Labels with marks");
+  EXPECT_EQ(CtlWindowText(editor->pEdit->m_hWnd), u"Labels with marks");
+  EXPECT_FALSE(editor->pList->IsWindowVisible());
+  EXPECT_EQ(::GetFocus(), editor->pEdit->m_hWnd);
+  // Tab from the inner edit closes it and opens the next cell's editor, its text all selected.
+  Key(VK_TAB);
+  ASSERT_EQ(g.GetEditCell(), CPoint(2, 1));
+  TypeText(u"Labels with gaps");
+  EXPECT_EQ(code, 20);
+  TypeText(u"!");  // no entry and no number: refused
+  EXPECT_EQ(code, 20);
+  ::SendMessageW(::GetFocus(), EM_SETSEL, 0, -1);
+  TypeText(u"25");
+  EXPECT_EQ(code, 25);
+  Key(VK_ESCAPE);
+  EXPECT_FALSE(g.IsEditing());
+  EXPECT_EQ(code, 10);
+}
+
 TEST_F(Handlers, TheDialogEditorsTextDialogChangesTheTextAndEscPutsItBack) {
   CCtlGrid g;
   ASSERT_TRUE(Place(host, g, 300, 100));
   Fill(g, 3, 2, 150, 20);
   CStringW note = u"first";
   const CCtlVal v(&note);
-  g.SetColHandler(1, Spec(8));
+  g.SetColHandler(1, HandlerArgs(8));
   g.SetCellValue(1, 1, &v);
-  g.SetFocus();
-  g.SetFocusCell(1, 1);
-  Key(VK_F2);
-  auto* editor = dynamic_cast<CCtlGridEditBase*>(g.GetEditor());
+  auto* editor = OpenEditor<CCtlGridEditBase>(g, 1, 1);
   ASSERT_NE(editor, nullptr);
   ASSERT_NE(editor->pEdit, nullptr);
   EXPECT_TRUE(IsRectEmpty(&editor->btnDrop.rcButton));
@@ -222,17 +352,22 @@ TEST_F(Handlers, TheDialogEditorsTextDialogChangesTheTextAndEscPutsItBack) {
   }
 }
 
-TEST_F(Handlers, TheFileAndColourDialogsStoreWhatIsChosen) {
+TEST_F(Handlers, TheFileAndColourDialogsStoreWhatIsChosenAndCancelKeepsTheValue) {
   CCtlGrid g;
-  ASSERT_TRUE(Place(host, g, 300, 100));
-  Fill(g, 3, 3, 100, 20);
+  ASSERT_TRUE(Place(host, g, 380, 100));
+  Fill(g, 3, 4, 90, 20);
   CStringW path = u"a.json";
   DWORD colour = 0x000080;
   const CCtlVal vp(&path), vc(&colour);
-  g.SetColHandler(1, Spec(9, 0, 0, 0, 902, 903));
-  g.SetColHandler(2, Spec(4));
+  CStringW saved = u"old.json";
+  const CCtlVal vs(&saved);
+  g.SetColHandler(1, HandlerArgs(9, 0, 0, 0, 902, 903));
+  g.SetColHandler(2, HandlerArgs(4));
+  // A save dialog (spec1 non-zero) with its flags, no filter and its own title.
+  g.SetColHandler(3, HandlerArgs(9, 1, reinterpret_cast<INT_PTR>(u"json"), OFN_OVERWRITEPROMPT));
   g.SetCellValue(1, 1, &vp);
   g.SetCellValue(1, 2, &vc);
+  g.SetCellValue(1, 3, &vs);
   auto pressDialog = [&](int col) {
     g.SetFocus();
     g.SetFocusCell(1, col);
@@ -260,13 +395,79 @@ TEST_F(Handlers, TheFileAndColourDialogsStoreWhatIsChosen) {
   QvScriptStandardDialogs({colourAnswer});
   pressDialog(2);
   EXPECT_EQ(colour, RGB(1, 2, 3));
+  QvDialogAnswer save;
+  save.ok = true;
+  save.path = u"C:\\labels\\new.json";
+  QvScriptStandardDialogs({QvDialogAnswer{}, save});  // cancelled first, then chosen
+  pressDialog(3);
+  EXPECT_EQ(saved, u"old.json");
+  pressDialog(3);
+  EXPECT_EQ(saved, u"C:\\labels\\new.json");
   const auto log = QvStandardDialogLog();
-  ASSERT_EQ(log.size(), 2u);
+  ASSERT_EQ(log.size(), 4u);
   EXPECT_STREQ(log[0].kind, "open");
   EXPECT_EQ(log[0].title, u"Choose a label description");
   EXPECT_EQ(log[0].filter, u"Label descriptions (*.json)|*.json|All files (*.*)|*.*");
   EXPECT_EQ(log[0].initialFile, u"a.json");
   EXPECT_STREQ(log[1].kind, "color");
+  for (size_t i : {2u, 3u}) {
+    EXPECT_STREQ(log[i].kind, "save");
+    EXPECT_EQ(log[i].filter, u"");
+    EXPECT_EQ(log[i].title, u"");
+    EXPECT_EQ(log[i].initialFile, u"old.json");
+    EXPECT_TRUE(log[i].flags & OFN_OVERWRITEPROMPT);
+  }
+}
+
+// A button press: a dialog press counts when released on the face, a drop-down press when
+// released anywhere or moved into the open list. Meanwhile other windows' timers go on, and a
+// quit ends the press uncounted and is seen again by the loop outside.
+TEST_F(Handlers, AButtonPressCountsByWhereItEndsAndKeepsAQuit) {
+  CWnd owner;
+  ASSERT_TRUE(owner.CreateEx(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 50, 50, 100, 40, nullptr, nullptr));
+  CCtlGridButtonHelper button;
+  button.pOwner = &owner;
+  button.rcButton = RECT{70, 0, 100, 40};
+  button.rcDrop = RECT{0, 40, 100, 140};  // the open list, below the owner
+  const POINT face = Screen(owner, 85, 20), beside = Screen(owner, 20, 20), inList = Screen(owner, 50, 60);
+  struct Case {
+    int kind;
+    POINT moveTo, releaseAt;
+    BOOL counted;
+  };
+  const Case cases[] = {
+      {2, face, face, TRUE},        {2, beside, beside, FALSE}, {2, beside, face, TRUE},
+      {1, beside, beside, TRUE},    {1, inList, inList, TRUE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kind << " at " << c.releaseAt.x);
+    button.nKind = c.kind;
+    QvScriptIdle([&] {
+      QvInjectMouse(WM_MOUSEMOVE, c.moveTo);
+      QvInjectMouse(WM_LBUTTONUP, c.releaseAt);
+    });
+    EXPECT_EQ(button.Track(face), c.counted);
+    QvClearIdleScript();
+    Pump();  // a release left behind by a press that ended in the list
+    EXPECT_EQ(button.bPressed, 0);
+    EXPECT_EQ(::GetCapture(), nullptr);
+  }
+  static int ticks = 0;
+  ticks = 0;
+  ::SetTimer(host.m_hWnd, 11, 1, [](HWND, UINT, UINT_PTR, DWORD) { ++ticks; });
+  button.nKind = 2;
+  QvScriptIdle([] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); });
+  QvScriptIdle([] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); });
+  QvScriptIdle([] { ::PostQuitMessage(6); });
+  EXPECT_FALSE(button.Track(face));
+  QvClearIdleScript();
+  ::KillTimer(host.m_hWnd, 11);
+  EXPECT_GT(ticks, 0);
+  EXPECT_EQ(::GetCapture(), nullptr);
+  MSG msg{};
+  ASSERT_TRUE(::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, 6u);
+  owner.DestroyWindow();
 }
 
 // The lone button of type 6 has no action of its own: pressing it shows the user nothing (no
@@ -277,7 +478,7 @@ TEST_F(Handlers, TheButtonCellShowsNoMessageBox) {
   Fill(g, 3, 2, 100, 20);
   int value = 3;
   const CCtlVal v(&value);
-  g.SetColHandler(1, Spec(6));
+  g.SetColHandler(1, HandlerArgs(6));
   g.SetCellValue(1, 1, &v);
   QvClearMessageBoxLog();
   Click(g, 150, 30);
@@ -287,22 +488,50 @@ TEST_F(Handlers, TheButtonCellShowsNoMessageBox) {
   EXPECT_EQ(value, 3);
 }
 
-// An editor on a row that is deleted closes; the focus cell moves to a row that is left.
-TEST_F(Handlers, DeletingTheEditedRowClosesItsEditor) {
+// Lines inserted or deleted at or before the edited cell close its editor first (it would
+// otherwise stay on a cell that went away, or over another cell); lines after it leave it open.
+// A focus cell left outside the grid moves to a cell that is left.
+TEST_F(Handlers, LinesGoingAtOrBeforeTheEditedCellCloseItsEditor) {
+  enum Op { kDeleteRow, kInsertRow, kDeleteCol, kInsertCol };
+  struct Case {
+    Op op;
+    int at;
+    bool open;
+  };
+  const Case cases[] = {{kDeleteRow, 3, false}, {kDeleteRow, 1, false}, {kDeleteRow, 4, true}, {kInsertRow, 3, false},
+                        {kInsertRow, 4, true},  {kDeleteCol, 1, false}, {kDeleteCol, 2, true}, {kInsertCol, 0, false},
+                        {kInsertCol, 2, true}};
+  std::array<CStringW, 6> texts;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.op << " at " << c.at);
+    CCtlGrid g;
+    ASSERT_TRUE(Place(host, g, 300, 100));
+    Fill(g, 6, 3, 80, 20);
+    g.SetColHandler(1, HandlerArgs(1));
+    for (int r = 1; r < 6; ++r) {
+      const CCtlVal v(&texts[static_cast<size_t>(r)]);
+      g.SetCellValue(r, 1, &v);
+    }
+    g.SetFocus();
+    g.SetFocusCell(3, 1);
+    Key(VK_F2);
+    ASSERT_TRUE(g.IsEditing());
+    switch (c.op) {
+      case kDeleteRow: g.DeleteRows(c.at, 1); break;
+      case kInsertRow: g.InsertRows(c.at, 1); break;
+      case kDeleteCol: g.DeleteCols(c.at, 1); break;
+      case kInsertCol: g.InsertCols(c.at, 1); break;
+    }
+    EXPECT_EQ(g.IsEditing() != FALSE, c.open);
+    g.DestroyWindow();
+  }
   CCtlGrid g;
   ASSERT_TRUE(Place(host, g, 300, 100));
   Fill(g, 4, 2, 100, 20);
-  CStringW text = u"x";
-  const CCtlVal v(&text);
-  g.SetColHandler(1, Spec(1));
-  g.SetCellValue(3, 1, &v);
-  g.SetFocus();
   g.SetFocusCell(3, 1);
-  Key(VK_F2);
-  ASSERT_TRUE(g.IsEditing());
   g.DeleteRows(2, 2);
-  EXPECT_FALSE(g.IsEditing());
   EXPECT_EQ(g.GetFocusCell(), CPoint(1, 1));
+  g.SetFocus();
   Key(VK_F2);  // the focus cell has no value: nothing opens, nothing breaks
   EXPECT_FALSE(g.IsEditing());
 }
@@ -320,11 +549,11 @@ TEST_F(Handlers, APropertyGridShowsNamesAndValuesInTwoColumns) {
   int darkness = 12;
   CStringW name = u"Printer";
   const CCtlVal vd(&darkness), vn(&name), unbound;
-  p.AddProperty(904u, &vn, Spec(1));
-  p.AddProperty(u"Darkness", &vd, Spec(1));
-  p.AddProperty(u"No handler", &vd, Spec(0));
-  p.AddProperty(u"Unbound", &unbound, Spec(1));
-  p.AddProperty(65000u, &vn, Spec(1));  // no such string: an empty name
+  p.AddProperty(904u, &vn, HandlerArgs(1));
+  p.AddProperty(u"Darkness", &vd, HandlerArgs(1));
+  p.AddProperty(u"No handler", &vd, HandlerArgs(0));
+  p.AddProperty(u"Unbound", &unbound, HandlerArgs(1));
+  p.AddProperty(65000u, &vn, HandlerArgs(1));  // no such string: an empty name
   p.UpdateScrollBars();
   p.InvalidateAll();
   EXPECT_EQ(p.GetCellText(0, 0), u"Printer name");

@@ -99,7 +99,7 @@ TEST_F(GridInput, KeysWithoutAFocusCellSelectAWholeCell) {
   int n = 4;
   const CCtlVal v(&n);
   grid.SetCellValue(0, 0, &v);
-  grid.SetColHandler(0, Spec(1));
+  grid.SetColHandler(0, HandlerArgs(1));
   for (int vk : {VK_DOWN, VK_RIGHT, VK_F2}) {
     SCOPED_TRACE(vk);
     grid.SetFocusCell(-1, -1);
@@ -116,7 +116,7 @@ TEST_F(GridInput, KeysWithoutAFocusCellSelectAWholeCell) {
 TEST_F(GridInput, AClickSelectsAndOpensTheEditorAndF2OpensIt) {
   int n = 12;
   const CCtlVal v(&n);
-  grid.SetColHandler(2, Spec(1));
+  grid.SetColHandler(2, HandlerArgs(1));
   grid.SetCellValue(2, 2, &v);
   grid.SetCellValue(3, 2, &v);
   Click(grid, 150, 50);  // row 2, column 2
@@ -156,8 +156,8 @@ TEST_F(GridInput, TypingIntoAnEditCellAndEnterStoresTheValue) {
   CStringW text = u"old";
   int n = 5;
   const CCtlVal vt(&text), vn(&n);
-  grid.SetColHandler(1, Spec(1));
-  grid.SetColHandler(2, Spec(1));
+  grid.SetColHandler(1, HandlerArgs(1));
+  grid.SetColHandler(2, HandlerArgs(1));
   grid.SetCellValue(1, 1, &vt);
   grid.SetCellValue(1, 2, &vn);
   grid.SetFocusCell(1, 1);
@@ -180,7 +180,7 @@ TEST_F(GridInput, TypingIntoAnEditCellAndEnterStoresTheValue) {
 TEST_F(GridInput, EscPutsBackTheValueTheCellHad) {
   CStringW text = u"keep";
   const CCtlVal vt(&text);
-  grid.SetColHandler(1, Spec(1));
+  grid.SetColHandler(1, HandlerArgs(1));
   grid.SetCellValue(1, 1, &vt);
   grid.SetFocusCell(1, 1);
   Key(VK_F2);
@@ -195,7 +195,7 @@ TEST_F(GridInput, EscPutsBackTheValueTheCellHad) {
 TEST_F(GridInput, ANumberCellRefusesText) {
   int n = 7;
   const CCtlVal vn(&n);
-  grid.SetColHandler(1, Spec(1));
+  grid.SetColHandler(1, HandlerArgs(1));
   grid.SetCellValue(1, 1, &vn);
   grid.SetFocusCell(1, 1);
   Key(VK_F2);
@@ -298,7 +298,7 @@ TEST_F(GridInput, RowBordersWinInRowModeAndColumnBordersInColumnMode) {
 TEST_F(GridInput, TheGridEditMessageOpensTheFocusCell) {
   int n = 1;
   const CCtlVal v(&n);
-  grid.SetColHandler(3, Spec(1));
+  grid.SetColHandler(3, HandlerArgs(1));
   grid.SetCellValue(4, 3, &v);
   grid.SetFocusCell(4, 3);
   grid.SendMessage(WM_CTL_GRIDEDIT, 0, MAKELPARAM(5, 20));

@@ -91,8 +91,8 @@ inline void TypeText(const char16_t* text) {
   Pump();
 }
 
-inline SCtlGridSpec Spec(INT_PTR s0, INT_PTR s1 = 0, INT_PTR s2 = 0, INT_PTR s3 = 0, INT_PTR s4 = 0, INT_PTR s5 = 0) {
-  SCtlGridSpec s;
+inline SCtlGridHandlerArgs HandlerArgs(INT_PTR s0, INT_PTR s1 = 0, INT_PTR s2 = 0, INT_PTR s3 = 0, INT_PTR s4 = 0, INT_PTR s5 = 0) {
+  SCtlGridHandlerArgs s;
   s.v[0] = s0, s.v[1] = s1, s.v[2] = s2, s.v[3] = s3, s.v[4] = s4, s.v[5] = s5;
   return s;
 }

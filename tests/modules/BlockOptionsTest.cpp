@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "abi/GdiDevMode.h"
+#include "abi/RecordStream.h"
 #include "driver/App.h"
 #include "driver/DrvPrivateDevMode.h"
 #include "engine/DevVX.h"
@@ -35,7 +36,7 @@ class BlockOptions : public qvtest::BuiltPrinterFixture {
     qvtest::BuiltPrinterFixture::TearDown();
   }
   // The block of a device context made with the printer's device mode, halftoning changed.
-  std::vector<BYTE> Block(DWORD dither = 0, int brightness = 0, int pattern = 0) {
+  std::vector<BYTE> Block(DWORD dither = 0, int brightness = 0, int pattern = 0, short ttOption = 0) {
     const LONG size = DocumentPropertiesW(nullptr, handle_, printer_.Name(), nullptr, nullptr, 0);
     std::vector<BYTE> dm(static_cast<size_t>(size)), merged(dm.size());
     EXPECT_EQ(DocumentPropertiesW(nullptr, handle_, printer_.Name(), reinterpret_cast<DEVMODEW*>(dm.data()), nullptr, DM_COPY), 1);
@@ -43,6 +44,10 @@ class BlockOptions : public qvtest::BuiltPrinterFixture {
     if (dither) {
       pub->dmDitherType = dither;
       pub->dmFields |= DM_DITHERTYPE;
+    }
+    if (ttOption) {
+      pub->dmTTOption = ttOption;
+      pub->dmFields |= DM_TTOPTION;
     }
     const int32_t b = brightness, p = pattern ? pattern : 1;
     std::memcpy(dm.data() + kPublicDevModeSize + offsetof(SDrvPrivateDevMode, nBrightness), &b, 4);
@@ -163,10 +168,74 @@ TEST_F(BlockOptions, BlocksThatDoNotFitAreRefused) {
                {"public part only", std::vector<BYTE>(block.begin(), block.begin() + gdidm::kPublicSize)},
                {"cut short", std::vector<BYTE>(block.begin(), block.end() - 1)},
                {"no signature", block},
-               {"fonts past the end", block}};
+               {"fonts past the end", block},
+               {"substitutions past the end", block},
+               {"counter fonts past the end", block}};
   std::memset(cases[3].bytes.data() + gdidm::kPublicSize + gdidm::kHdrSignature, 0, 4);
   PutLe64(cases[4].bytes.data() + gdidm::kPublicSize + gdidm::kHdrFontsOffset, block.size());
+  const int32_t many = 1 << 20;
+  std::memcpy(cases[5].bytes.data() + gdidm::kPublicSize + gdidm::kHdrSubstCount, &many, 4);
+  std::memcpy(cases[6].bytes.data() + gdidm::kPublicSize + gdidm::kHdrCounterFontCount, &many, 4);
   for (const Case& c : cases) EXPECT_THROW(grx::RenderOptionsFromBlock(c.bytes, resources_), grx::CGrxError) << c.what;
+}
+
+// The printer's font mapping and counter fonts reach the stand-in through the block: a label's
+// text in the mapped TrueType face prints in the printer font the mapping names, and text in the
+// counter font's name prints as that counter in its device font.
+TEST_F(BlockOptions, FontSubstitutionsAndCounterFontsComeFromTheBlock) {
+  const grx::SRenderOptions plain = grx::RenderOptionsFromBlock(Block(0, 0, 0, DMTT_SUBDEV), resources_);
+  ASSERT_GE(plain.DeviceFonts.size(), 2u);
+  const std::u16string mapped = plain.DeviceFonts[1].strFace, counted = plain.DeviceFonts.back().strFace;
+  {
+    CBoundDevice bound(Utf8(std::u16string(printer_.Name())), PRINTER_ALL_ACCESS);
+    CDev& dev = bound.Device();
+    SPrnFontMap map = {};
+    std::copy_n(u"Arial", 6, map.szWinFace);
+    std::copy(mapped.begin(), mapped.end(), map.szPrinterFont);
+    dev.pPrnProp->FontMaps.AddRecord(map);
+    SPrnCounterFont counter = {};
+    std::copy_n(u"Serial", 7, counter.szName);
+    std::copy(counted.begin(), counted.end(), counter.szDeviceFont);
+    counter.nIncrement = -3;
+    counter.nRepeat = 5;
+    dev.pPrnProp->CounterFonts.AddRecord(counter);
+    dev.pPrnProp->FontMaps.bSaved = dev.pPrnProp->CounterFonts.bSaved = 0;
+    dev.WinBeginAccessRegistry(TRUE);
+    ASSERT_TRUE(dev.SavePrinterSettings());
+    dev.WinEndAccessRegistry();
+  }
+  const grx::SRenderOptions o = grx::RenderOptionsFromBlock(Block(0, 0, 0, DMTT_SUBDEV), resources_);
+  ASSERT_FALSE(o.FontSubstitutions.empty());
+  EXPECT_EQ(o.FontSubstitutions.back().strFace, u"Arial");
+  const int substituted = o.FontSubstitutions.back().nFont;
+  ASSERT_TRUE(substituted >= 0 && substituted < static_cast<int>(o.DeviceFonts.size()));
+  EXPECT_EQ(o.DeviceFonts[static_cast<size_t>(substituted)].strFace, mapped);
+  ASSERT_EQ(o.CounterFonts.size(), 1u);
+  EXPECT_EQ(o.CounterFonts[0].strName, u"Serial");
+  EXPECT_EQ(o.CounterFonts[0].strDeviceFont, counted);
+  EXPECT_EQ(o.CounterFonts[0].nIncrement, -3);
+  EXPECT_EQ(o.CounterFonts[0].nRepeat, 5);
+
+  for (const auto& [font, kind] : {std::pair<const char*, int>{"Arial", 0}, {"Serial", 5}}) {
+    SCOPED_TRACE(font);
+    const auto label = grx::CLabelDescription::Parse(
+        std::string(R"({"width_mm": 50, "height_mm": 20, "items": [{"kind": "text", "font": ")") + font +
+            R"(", "x_mm": 2, "y_mm": 2, "height_mm": 3, "text": "0001"}]})",
+        [](const std::string&) -> std::vector<uint8_t> { throw grx::CGrxError("no images"); });
+    int texts = 0;
+    for (const auto& r : grxtest::SplitStream(label.Render(o))) {
+      if (r.nCommand != DRVOUT_TEXTOUT) continue;
+      ++texts;
+      const auto text = DecodeTextRecord(r.Body);
+      ASSERT_TRUE(text);
+      const int index = text->Header.nFontIndex;
+      ASSERT_GE(index, 0);
+      EXPECT_EQ(o.DeviceFonts[static_cast<size_t>(index)].strFace, kind == 5 ? counted : mapped);
+      EXPECT_EQ(text->Header.nKind, kind);
+      EXPECT_EQ(text->Header.nCounterFont, 0);
+    }
+    EXPECT_EQ(texts, 1);
+  }
 }
 
 }  // namespace

@@ -604,6 +604,51 @@ TEST(GrayImage, GreyPngRowsAreStreamedAsLibpngDecodesThem) {
   }
 }
 
+// Pictures at one pixel a dot are drawn eight dots at a time, 1-bit ones straight from their
+// packed rows: every dot is what the dot-by-dot rule (CImageItem::IsBlackAt on the nearest
+// pixel) makes it, wherever in a byte the picture starts, scaled or not, cut at the page's right
+// edge, for 1-bit and 8-bit pictures, thresholded, dithered and at the thresholds' ends.
+TEST(LabelDescription, PicturesDrawAsTheirPixelsWhereverTheyStart) {
+  const int w = 21, h = 5, pageWidth = 50, pageHeight = 12, top = 2;
+  struct SRender {
+    const char* json;
+    grx::EImageRender render;
+    int threshold;
+  } renders[] = {{R"("render": "threshold")", grx::EImageRender::Threshold, 128},
+                 {R"("render": "dither")", grx::EImageRender::Dither, 128},
+                 {R"("threshold": 0)", grx::EImageRender::Threshold, 0},
+                 {R"("threshold": 200)", grx::EImageRender::Threshold, 200}};
+  for (int bits : {1, 8}) {
+    std::vector<int> values(size_t(w) * h);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = bits == 1 ? int((i * 7 + i / 3) % 3 != 0) : int((i * 97 + 13) % 256);
+    SImages images;
+    images.files["p.png"] = HandPng(w, h, bits, values);
+    for (int left : {0, 3, 8, 13, 40})  // at 40 the page's edge cuts the picture
+      for (bool scaled : {false, true})   // 21 pixels over 32 dots, 5 over 8
+        for (const SRender& r : renders) {
+          SCOPED_TRACE(std::to_string(bits) + " bits at " + std::to_string(left) + (scaled ? ", scaled, " : ", ") + r.json);
+          const std::string item = R"({"kind": "image", "file": "p.png", "x_mm": )" + std::to_string(left / 10.0) +
+                                   R"(, "y_mm": 0.2, )" + (scaled ? R"("width_mm": 3.2, )" : "") + r.json + "}";
+          const auto label = CLabelDescription::Parse(Label(R"("width_mm": 5, "height_mm": 1.2)", item), images.Loader());
+          const auto page = RenderPage(label, Dpi254());
+          const grx::CImageItem rule(CGrayImage(), 0, 0, std::nullopt, std::nullopt, r.render, r.threshold);
+          const int dw = scaled ? 32 : w, dh = scaled ? 8 : h;
+          int wrong = 0;
+          for (int y = 0; y < pageHeight; ++y)
+            for (int x = 0; x < pageWidth; ++x) {
+              bool black = false;
+              if (x >= left && x < left + dw && y >= top && y < top + dh) {
+                const int sx = ((x - left) * 2 + 1) * w / (2 * dw), sy = ((y - top) * 2 + 1) * h / (2 * dh);
+                const int value = values[size_t(sy) * w + sx];
+                black = rule.IsBlackAt(uint8_t(bits == 1 ? value * 255 : value), x, y);
+              }
+              wrong += page.Black(x, y) != black;
+            }
+          EXPECT_EQ(wrong, 0);
+        }
+  }
+}
+
 TEST(LabelDescription, BundledSampleRenders) {
   const auto label = CLabelDescription::LoadFile(qvtest::SourceDir() + "/modules/grx/samples/sample-label.json");
   EXPECT_EQ(label.GetPaperWidth(), 1016);

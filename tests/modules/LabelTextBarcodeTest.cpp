@@ -2,7 +2,8 @@
 // records they write (read back with the despooler's decoders), the boxes the despooling device
 // works out from those records (which must be where the description puts the items), the
 // refusals, and the whole way through qvprint, the driver and the ZPL engine to a picture drawn
-// by an independent renderer, whose barcodes an independent decoder reads.
+// by an independent renderer, whose barcodes an independent decoder reads; the printer objects a
+// user makes in the sheet's dialogs (`qvprint pages`) reach the labels the same way.
 //
 // The end-to-end checks need Node.js with the renderer's packages (see ZplRenderCheckTest) and
 // zbarimg (Debian zbar-tools); without them they fail, unless QV_SKIP_NODE=1.
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <sstream>
 #include <string>
@@ -270,6 +272,36 @@ TEST(LabelTextBarcode, TextRecordsCarryTheFontScaleAndGlyphs) {
   EXPECT_EQ(h.CellBox[1], 40);
   EXPECT_EQ(h.CellBox[2], 80 + 4 * 24);
   EXPECT_EQ(h.CellBox[3], 40 + 36);
+}
+
+// A face the printer has no device font of prints in the device font the printer substitutes
+// for it, or, when it names a counter font, as that counter (kind 5) in the counter's device
+// font; a face known nowhere is refused.
+TEST(LabelTextBarcode, SubstitutedFacesAndCounterFontsPrintInTheirDeviceFonts) {
+  grx::SRenderOptions o = TestOptions();
+  o.FontSubstitutions = {{u"Times", 0}, {u"Arial", 2}, {u"Broken", 7}};
+  o.CounterFonts = {{u"Tally", u"ZPL D", 1, 1}, {u"Serial", u"zpl 0", -3, 5}};
+  const struct {
+    const char* font;
+    int index, kind, counter;
+  } cases[] = {{"arial", 2, 0, 0}, {"Times", 0, 0, 0}, {"Serial", 1, 5, 1}, {"ZPL 0", 1, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.font);
+    const auto label = Parse(Label(std::string(R"({"kind": "text", "font": ")") + c.font +
+                                   R"(", "x_mm": 10, "y_mm": 5, "height_mm": 4, "text": "0001"})"));
+    std::vector<STextRecordBody> texts;
+    for (const auto& r : grxtest::SplitStream(label.Render(o)))
+      if (r.nCommand == DRVOUT_TEXTOUT) texts.push_back(*DecodeTextRecord(r.Body));
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].Header.nFontIndex, c.index);
+    EXPECT_EQ(texts[0].Header.nKind, c.kind);
+    EXPECT_EQ(texts[0].Header.nCounterFont, c.counter);
+  }
+  for (const char* font : {"Broken", "Courier"}) {
+    const auto label = Parse(Label(std::string(R"({"kind": "text", "font": ")") + font +
+                                   R"(", "x_mm": 10, "y_mm": 5, "height_mm": 4, "text": "x"})"));
+    EXPECT_THROW(label.Render(o), grx::CGrxError) << font;
+  }
 }
 
 // For every turn and both kinds of font, the run the device prints has its box exactly where
@@ -674,6 +706,70 @@ TEST_F(LabelEndToEnd, SampleLabelPrintsTextAndBarcodesWhereItsDescriptionPutsThe
   RecordProperty("SampleBytes", static_cast<int>(zpl.size()));
   RecordProperty("BitmapBytes", static_cast<int>(bitmapZpl.size()));
   EXPECT_GT(ratio, 2.0);
+}
+
+// The printer objects a user makes in the printer sheet's dialogs, through `qvprint pages` as the
+// user's clicks: a barcode font added in Barcode Fonts... prints its text as that barcode, a date
+// font added in Date Fonts... the date in its format, the separator page set in Separator
+// Page... goes before the next job; Cancel in each dialog leaves the printer data as it was.
+TEST_F(LabelEndToEnd, PrinterObjectsMadeInTheSheetsDialogsReachTheLabels) {
+  std::string log;
+  ASSERT_EQ(Qvprint({"install"}, &log), 0) << log;
+  const std::string port = dir_.File("shop.prn");
+  ASSERT_EQ(Qvprint({"add-printer", "Shop", "--port", "file:" + port}, &log), 0) << log;
+  const std::string pics = dir_.File("pics");
+  auto pages = [&](std::vector<std::string> steps) {
+    steps.insert(steps.begin(), {"pages", "Shop", "--out", pics});
+    std::string out;
+    EXPECT_EQ(Qvprint(steps, &out), 0) << out;
+  };
+  auto data = [&] {
+    std::string out;
+    EXPECT_EQ(Qvprint({"get", "Shop"}, &out), 0) << out;
+    return out;
+  };
+  // Cancel in each dialog, after a change: nothing of it reaches the printer data (the sheet's
+  // own OK writes the printer's settings: they are written once first).
+  pages({"--apply"});
+  const std::string untouched = data();
+  pages({"--press", "212", "--press", "103", "--set", "102=Ship128", "--ok", "--cancel", "--apply"});
+  pages({"--press", "260", "--press", "102", "--set", "101=Stamp", "--ok", "--cancel", "--apply"});
+  pages({"--press", "1210", "--set", "102=" + port, "--cancel", "--apply"});
+  pages({"--press", "211", "--pick", "103=DejaVu Sans", "--pick", "105=ZPL 0", "--cancel", "--apply"});
+  EXPECT_EQ(data(), untouched);
+
+  // Today's date as the ISO format's row shows it (the dialog's sample is the date now).
+  char today[16];
+  const std::time_t now = std::time(nullptr);
+  std::strftime(today, sizeof today, "%Y-%m-%d", std::localtime(&now));
+  const std::string separator = dir_.File("separator.zpl");
+  qvtest::WriteFile(separator, "^XA^FO10,10^A0N,20,20^FDSEPARATOR^FS^XZ\n");
+  pages({"--press", "212", "--press", "103", "--set", "102=Ship128", "--set", "104=Code 128", "--ok", "--ok", "--apply"});
+  pages({"--press", "260", "--press", "102", "--set", "101=Stamp", "--pick", std::string("103=") + today, "--ok", "--ok",
+         "--apply"});
+  pages({"--press", "1210", "--file", separator, "--press", "103", "--ok", "--apply"});
+  // The barcode font's row is listed when its dialog opens again.
+  pages({"--press", "212"});
+  EXPECT_NE(qvtest::ReadFile(pics + "/dialog-01.json").find("Ship128"), std::string::npos);
+
+  qvtest::WriteFile(dir_.File("objects.json"), R"({"width_mm": 101.6, "height_mm": 50.8, "items": [
+      {"kind": "text", "font": "Ship128", "x_mm": 5, "y_mm": 5, "height_mm": 12, "text": "QV-777"},
+      {"kind": "date", "font": "ZPL 0", "x_mm": 5, "y_mm": 35, "height_mm": 4, "date_font": "Stamp"}]})");
+  ASSERT_EQ(Qvprint({"label", "Shop", dir_.File("objects.json")}, &log), 0) << log;
+  const std::string zpl = qvtest::ReadFile(port);
+  // The separator page first, then the label with its barcode and its date.
+  ASSERT_EQ(zpl.rfind("^XA^FO10,10^A0N,20,20^FDSEPARATOR", 0), 0u) << zpl.substr(0, 200);
+  const size_t label = zpl.find("^XA", 1);
+  ASSERT_NE(label, std::string::npos) << zpl;
+  EXPECT_NE(zpl.find("^BC", label), std::string::npos) << zpl;
+  EXPECT_NE(zpl.find(today, label), std::string::npos) << zpl;
+  qvtest::WriteFile(dir_.File("objects.zpl"), zpl.substr(label));
+  SPicture pic;
+  ASSERT_TRUE(Render(dir_.File("objects.zpl"), dir_.File("objects.pgm"), pic));
+  ASSERT_TRUE(WritePng(dir_.File("objects.png"), pic));
+  RunProgram({zbar_, "--quiet", dir_.File("objects.png")}, dir_.File("zbar.log"));
+  const std::string decoded = qvtest::ReadFile(dir_.File("zbar.log"));
+  EXPECT_NE(decoded.find("CODE-128:QV-777\n"), std::string::npos) << decoded;
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ BEGIN_MESSAGE_MAP(CTarget, CWnd)
   ON_COMMAND(302, On302)
 END_MESSAGE_MAP()
 
-class Framework : public ::testing::Test {
+class FrameworkCtrls : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(parent.CreateEx(0, u"Static", u"parent", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr));
@@ -40,7 +40,7 @@ class Framework : public ::testing::Test {
   CTarget parent;
 };
 
-TEST_F(Framework, SpinSliderProgressAndScrollBarWrappers) {
+TEST_F(FrameworkCtrls, SpinSliderProgressAndScrollBarWrappers) {
   CWnd buddy;
   ASSERT_TRUE(buddy.Create(u"Static", u"0", WS_CHILD | WS_VISIBLE, CRect(10, 10, 60, 30), &parent, 1));
   CSpinButtonCtrl spin;
@@ -91,7 +91,7 @@ TEST_F(Framework, SpinSliderProgressAndScrollBarWrappers) {
   EXPECT_EQ(bar.GetScrollPos(), 90);
 }
 
-TEST_F(Framework, TreeAndListWrappersWithImageLists) {
+TEST_F(FrameworkCtrls, TreeAndListWrappersWithImageLists) {
   CTreeCtrl tree;
   ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS, CRect(0, 0, 200, 200), &parent, 101));
   HTREEITEM root = tree.InsertItem(u"root");
@@ -157,7 +157,7 @@ TEST(ToolBarResources, OnlyWholeRecordsOfVersionOneAreRead) {
   EXPECT_FALSE(QvReadToolBarResource(nullptr, 0, &image, &ids));
 }
 
-TEST_F(Framework, ToolBarButtonsTakeTheirStatesFromTheTargetAtIdleTime) {
+TEST_F(FrameworkCtrls, ToolBarButtonsTakeTheirStatesFromTheTargetAtIdleTime) {
   CReBar rebar;
   ASSERT_TRUE(rebar.Create(&parent));
   CToolBar bar;

@@ -10,6 +10,7 @@
 
 #include "driver/Dev.h"
 #include "platform/Win.h"
+#include "platform/base/PendingWork.h"
 #include "platform/files/Paths.h"
 #include "spool/ExecuteAfterPrint.h"
 #include "tests/support/TestSupport.h"
@@ -185,7 +186,9 @@ TEST(ExecuteAfterPrintTest, EndOfDocumentStartsTheProgram) {
   dev->strDocumentName = u"Off";
   ASSERT_TRUE(dev->OpenOutput(TRUE));
   EXPECT_EQ(dev->EndDoc(), 1);
-  usleep(500000);
+  // A started program's thread counts as pending work until it has tried the start, which it
+  // does only after the port is free and 200 ms have passed: none is pending, so none started.
+  EXPECT_TRUE(QvWaitPendingWork(0));
   EXPECT_NE(stat(dir.File("Off.done").c_str(), &st), 0);
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "abi/Halftone.h"
 #include "driver/Dev.h"
 #include "driver/DrvPrivateDevMode.h"
 #include "spool/Halftone.h"
@@ -144,6 +145,39 @@ TEST(ErrorSplit, PartsAddUpAndSpreadAsTheRuleSays) {
   const halftone::SErrorSplit s = halftone::SplitError(128);
   const int expected[7] = {32, 24, 8, 16, 24, 16, 8};
   for (int i = 0; i < 7; ++i) EXPECT_EQ(s.part[i], expected[i]) << i;
+}
+
+// Each part of a pixel's error lands on its own neighbour: two to the right on its row, five on
+// the next row from its own column on. A picture of varied greys is compared, dot by dot, with
+// the spread written out as a table of offsets.
+TEST(ErrorDiffusionSpread, EachPartReachesItsNeighbour) {
+  constexpr int kWidth = 37, kHeight = 9;
+  static const int kOffsets[7][2] = {{1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}};
+  int greys[kHeight][kWidth];
+  unsigned seed = 12345;
+  for (auto& row : greys)
+    for (int& g : row) g = static_cast<int>((seed = seed * 1103515245u + 12345u) >> 16) % 256;
+  int error[kHeight + 1][kWidth + 4] = {};
+  bool expected[kHeight][kWidth] = {};
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const int v = greys[y][x] + error[y][x];
+      expected[y][x] = v >= 128;
+      const halftone::SErrorSplit split = halftone::SplitError(v >= 128 ? v - 255 : v);
+      for (int i = 0; i < 7; ++i) error[y + kOffsets[i][1]][x + kOffsets[i][0]] += split.part[i];
+    }
+  }
+  bool got[kHeight][kWidth] = {};
+  halftone::ErrorDiffusion(kWidth, kHeight, [&](int x, int y) { return greys[y][x]; },
+                           [&](int x, int y) { got[y][x] = true; });
+  int whites = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      EXPECT_EQ(got[y][x], expected[y][x]) << x << "," << y;
+      whites += expected[y][x];
+    }
+  EXPECT_GT(whites, kWidth * kHeight / 4);
+  EXPECT_LT(whites, kWidth * kHeight * 3 / 4);
 }
 
 // A horizontal grey ramp, scaled up two times: in each of eight bands, the share of black dots

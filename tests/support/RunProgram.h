@@ -5,12 +5,15 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,8 +33,10 @@ inline std::string NodeModules() {
 struct SProgramRun {
   int startError = 0;  // the posix_spawn error; 0 when the program started
   int status = -1;     // its wait status once it ended
-  long peakKiB = 0;    // its largest resident size
+  long peakKiB = 0;    // its largest resident size (see RunProgramOwnPeak)
+  bool ownPeak = false;  // peakKiB is the program's own high-water mark
   double cpuSeconds = 0;  // its user and system time
+  long pageFaults = 0;    // its page faults, minor and major
   bool Started() const { return startError == 0; }
   bool Succeeded() const { return startError == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
   // The exit status, or -1 when the program did not start or did not exit.
@@ -71,21 +76,43 @@ inline pid_t StartProgram(std::vector<std::string> args, const std::string& out,
   return *startError == 0 ? pid : 0;
 }
 
-// Waits for a started program to end.
-inline SProgramRun WaitProgram(pid_t pid) {
+// The high-water mark of a process's resident size (VmHWM), in KiB; -1 when it cannot be read.
+inline long ResidentHighWaterKiB(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+// Waits for a started program to end. A program traced with PTRACE_O_TRACEEXIT (`traced`) stops
+// as it exits, while its memory is still there: its peak is then its own VmHWM. Other stops
+// are resumed, a signal handed on.
+inline SProgramRun WaitProgram(pid_t pid, bool traced = false) {
   SProgramRun run;
   int status = 0;
   struct rusage usage {};
-  pid_t waited;
-  while ((waited = wait4(pid, &status, 0, &usage)) < 0 && errno == EINTR) {
+  long own = -1;
+  for (;;) {
+    pid_t waited;
+    while ((waited = wait4(pid, &status, 0, &usage)) < 0 && errno == EINTR) {
+    }
+    // A wait that failed leaves the status at -1, which is no normal exit.
+    if (waited != pid) return run;
+    if (!traced || !WIFSTOPPED(status)) break;
+    int signal = 0;
+    if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8)))
+      own = ResidentHighWaterKiB(pid);
+    else if (status >> 16 == 0)  // a signal on its way to the program, not an event or a group stop
+      signal = WSTOPSIG(status);
+    ptrace(PTRACE_CONT, pid, nullptr, signal);
   }
-  // A wait that failed leaves the status at -1, which is no normal exit.
-  if (waited == pid) {
-    run.status = status;
-    run.peakKiB = usage.ru_maxrss;
-    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  }
+  run.status = status;
+  run.ownPeak = own >= 0;
+  run.peakKiB = own >= 0 ? own : usage.ru_maxrss;
+  run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  run.pageFaults = usage.ru_minflt + usage.ru_majflt;
   return run;
 }
 
@@ -101,6 +128,25 @@ inline SProgramRun RunProgram(std::vector<std::string> args, const std::string& 
     return run;
   }
   return WaitProgram(pid);
+}
+
+// Runs the program as RunProgram does, with its own peak memory: the rusage maximum of a spawned
+// program also holds the resident size of the process that spawned it (the kernel carries the
+// old image's high-water mark over exec, and a vfork child's old image is its parent's), so the
+// program is traced to its exit and its VmHWM read there. For benchmarks: a sanitizer's leak
+// check, which traces its own threads, cannot run in a traced program. Where tracing is refused
+// the rusage figure stays, and ownPeak says so.
+inline SProgramRun RunProgramOwnPeak(std::vector<std::string> args, const std::string& out, const std::string& err,
+                                     const std::vector<std::string>& setEnv = {}) {
+  int startError = 0;
+  const pid_t pid = StartProgram(std::move(args), out, err, &startError, setEnv);
+  if (!pid) {
+    SProgramRun run;
+    run.startError = startError;
+    return run;
+  }
+  const bool traced = ptrace(PTRACE_SEIZE, pid, nullptr, PTRACE_O_TRACEEXIT) == 0;
+  return WaitProgram(pid, traced);
 }
 
 // The same with stdout and stderr into one log file.

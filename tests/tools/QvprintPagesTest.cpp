@@ -182,6 +182,155 @@ TEST_F(QvprintPages, TheLabelPageTreeListsItsControlsInCreationOrderWhereTheirEd
   EXPECT_EQ(children[6]["dialogUnits"][0].get<int>(), children[5]["dialogUnits"][2].get<int>() + 7);
 }
 
+// The content of control id in a picture's tree (null when it has none).
+nlohmann::json ContentOf(const fs::path& json, int id) {
+  std::ifstream in(json);
+  const nlohmann::json tree = nlohmann::json::parse(in, nullptr, false);
+  nlohmann::json found;
+  std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& w) {
+    if (w.value("id", 0) == id && w.contains("content")) found = w["content"];
+    for (const nlohmann::json& c : w.value("children", nlohmann::json::array())) walk(c);
+  };
+  if (!tree.is_discarded()) walk(tree);
+  return found;
+}
+
+// A page's button opens its dialog, whose Add opens the add dialog; each is pictured when it
+// comes to the front and when it is closed, the trees give the list's rows and the combo's
+// items; OK, OK and --apply keep the new font, which the dialog lists the next time it opens.
+TEST_F(QvprintPages, StepsRunTheDialogsAPageOpensAndPictureEach) {
+  const std::string before = Run("get Shipping").output;
+  const std::string add = "pages Shipping --out '" + Out() + "' --press 212 --press 103 --set 102=Ship128 --set '104=Code 128' --ok --ok";
+  // OK in the dialogs and Cancel of the sheet: nothing is saved.
+  SRun r = Run(add);
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(Run("get Shipping").output, before);
+  for (const char* name : {"dialog-01", "dialog-02", "dialog-02-ok", "dialog-01-ok"}) {
+    const fs::path png = fs::path(Out()) / (std::string(name) + ".png");
+    EXPECT_NE(r.output.find(png.string()), std::string::npos) << r.output;
+    EXPECT_TRUE(fs::is_regular_file(png)) << png;
+  }
+  EXPECT_LT(r.output.find("dialog-02-ok.png"), r.output.find("dialog-01-ok.png"));
+  const nlohmann::json combo = ContentOf(fs::path(Out()) / "dialog-02-ok.json", 104);
+  ASSERT_TRUE(combo.contains("items")) << combo.dump();
+  const int selected = combo["selection"].get<int>();
+  ASSERT_GE(selected, 0);
+  EXPECT_EQ(combo["items"][static_cast<size_t>(selected)][0], "Code 128") << combo.dump();
+  EXPECT_EQ(ContentOf(fs::path(Out()) / "dialog-01.json", 102)["rows"].size(), 0u);
+  const nlohmann::json rows = ContentOf(fs::path(Out()) / "dialog-01-ok.json", 102)["rows"];
+  ASSERT_EQ(rows.size(), 1u) << rows.dump();
+  EXPECT_EQ(rows[0][0], "Ship128");
+  EXPECT_EQ(rows[0][1], "Code 128");
+  EXPECT_EQ(qvtest::ReadFile(fs::path(Out()) / "messages.txt"), "");
+
+  // With --apply the font is kept: the dialog lists it when it opens again, and Cancel there
+  // leaves the printer data as it was.
+  r = Run(add + " --apply");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const std::string added = Run("get Shipping").output;
+  EXPECT_NE(added, before);
+  r = Run("pages Shipping --out '" + Out() + "' --press 212 --pick 102=Ship128 --press 104 --cancel --apply");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const nlohmann::json again = ContentOf(fs::path(Out()) / "dialog-01.json", 102);
+  ASSERT_EQ(again["rows"].size(), 1u) << again.dump();
+  EXPECT_EQ(again["rows"][0][0], "Ship128");
+  EXPECT_EQ(ContentOf(fs::path(Out()) / "dialog-01-cancel.json", 102)["rows"].size(), 0u) << "Delete emptied the list";
+  EXPECT_EQ(Run("get Shipping").output, added);
+}
+
+// --command reaches a command no page has a button for; a message box's text goes to
+// messages.txt, and --answer and --file answer the next box and file dialog.
+TEST_F(QvprintPages, CommandsMessagesAndAnswers) {
+  // An empty name is refused with a message and the dialog stays open.
+  SRun r = Run("pages Shipping --out '" + Out() +
+               "' --command 250 --press 103 --set 102= --ok --cancel --cancel");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(fs::is_regular_file(fs::path(Out()) / "dialog-02-ok.png"));
+  EXPECT_TRUE(fs::is_regular_file(fs::path(Out()) / "dialog-02-cancel.png"));
+  const std::string messages = qvtest::ReadFile(fs::path(Out()) / "messages.txt");
+  EXPECT_NE(messages.find("name"), std::string::npos) << messages;
+  EXPECT_NE(r.output.find("message: "), std::string::npos) << r.output;
+
+  // The separator page's Browse takes the file the step names.
+  const std::string page = root_.File("separator.zpl");
+  qvtest::WriteFile(page, "^XA^FDsep^FS^XZ");
+  r = Run("pages Shipping --out '" + Out() + "' --press 1210 --file '" + page + "' --press 103 --ok --apply");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(Run("get Shipping SeparatorPage").output.find("separator.zpl"), std::string::npos);
+}
+
+// The cartridge install (command 240, no button) as an administrator: a damaged description is
+// refused, a good one lands in the driver's folder under the upper-case name, by a rename, and a
+// copy that cannot take its place is reported; each message in messages.txt.
+TEST_F(QvprintPages, TheCartridgeInstallParsesCopiesAndRenames) {
+  fs::path driverFolder;
+  for (const auto& e : fs::recursive_directory_iterator(root_.Path()))
+    if (e.path().filename() == "qvPDLM11.DLL") driverFolder = e.path().parent_path();
+  ASSERT_FALSE(driverFolder.empty());
+  const fs::path installed = driverFolder / "QVLM____.CFD";
+  const std::string source = root_.File("qvlm____.cfd");
+  auto install = [&]() {
+    const SRun r = Run("pages Shipping --out '" + Out() + "' --file '" + source + "' --command 240");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    return qvtest::ReadFile(fs::path(Out()) / "messages.txt");
+  };
+  qvtest::WriteFile(source, "not a description\n");
+  std::string messages = install();
+  EXPECT_NE(messages.find("is not a font cartridge description that can be read"), std::string::npos) << messages;
+  EXPECT_FALSE(fs::exists(installed));
+
+  const std::string description = qvtest::ReadFile((driverFolder / "qvLM11XX.cfd").string());
+  ASSERT_NE(description.find("[Font Cartridge"), std::string::npos) << description;
+  qvtest::WriteFile(source, description);
+  messages = install();
+  EXPECT_EQ(messages, "");
+  EXPECT_EQ(qvtest::ReadFile(installed.string()), description);
+  for (const auto& e : fs::directory_iterator(driverFolder))
+    EXPECT_EQ(e.path().string().find(".new"), std::string::npos) << e.path();
+
+  // A folder where the file should go: the rename fails, and the user is told.
+  fs::remove(installed);
+  fs::create_directory(installed);
+  messages = install();
+  EXPECT_NE(messages.find("could not be copied into the driver's folder"), std::string::npos) << messages;
+  EXPECT_TRUE(fs::is_directory(installed));
+}
+
+// The soft-font and cartridge dialogs (commands 214 and 213, no button) run and are pictured.
+TEST_F(QvprintPages, TheSoftFontAndCartridgeDialogsOpen) {
+  const std::string before = Run("get Shipping").output;
+  const SRun r = Run("pages Shipping --out '" + Out() + "' --command 214 --press 106 --ok --command 213 --ok --apply");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  for (const char* name : {"dialog-01", "dialog-01-ok", "dialog-02", "dialog-02-ok"})
+    EXPECT_TRUE(fs::is_regular_file(fs::path(Out()) / (std::string(name) + ".png"))) << name;
+  EXPECT_EQ(ContentOf(fs::path(Out()) / "dialog-01.json", 102)["rows"].size(), 0u);
+  const nlohmann::json cartridges = ContentOf(fs::path(Out()) / "dialog-02.json", 102);
+  EXPECT_GT(cartridges["rows"].size(), 0u) << cartridges.dump();
+  EXPECT_EQ(qvtest::ReadFile(fs::path(Out()) / "messages.txt"), "");
+}
+
+// A step that finds no control or no window in front ends the run with exit 2 and names itself;
+// the dialogs it opened are cancelled and nothing is saved.
+TEST_F(QvprintPages, AStepThatFindsNothingNamesItself) {
+  const std::string before = Run("get Shipping").output;
+  struct SCase {
+    std::string steps;
+    const char* part;
+  };
+  for (const SCase& c : {SCase{"--press 99999", "step 1 (--press 99999): no control 99999"},
+                         SCase{"--ok", "step 1 (--ok): no dialog in front"},
+                         SCase{"--press 212 --press 103 --set 102=A --ok --pick 102=Nobody --apply",
+                               "step 5 (--pick 102=Nobody): list 102 has no row 'Nobody'"},
+                         SCase{"--press 212 --press 4711 --ok --apply", "step 2 (--press 4711)"},
+                         SCase{"--press 212 --answer MAYBE", "IDOK, IDCANCEL, IDYES or IDNO"}}) {
+    SCOPED_TRACE(c.steps);
+    const SRun r = Run("pages Shipping --out '" + Out() + "' " + c.steps);
+    EXPECT_EQ(r.exitCode, 2) << r.output;
+    EXPECT_NE(r.output.find(c.part), std::string::npos) << r.output;
+  }
+  EXPECT_EQ(Run("get Shipping").output, before);
+}
+
 TEST_F(QvprintPages, Failures) {
   struct SCase {
     std::string args;
@@ -190,7 +339,8 @@ TEST_F(QvprintPages, Failures) {
   };
   for (const SCase& c : {SCase{"pages Nobody --out '" + Out() + "'", 3, "no printer"},
                          SCase{"pages Shipping", 2, "--out"},
-                         SCase{"pages Shipping --out '" + Out() + "' --set 99999=1 --apply", 3, "no control 99999"},
+                         SCase{"pages Shipping --out '" + Out() + "' --set 99999=1 --apply", 2,
+                               "step 1 (--set 99999=1): no control 99999"},
                          SCase{"pages Shipping --out '" + Out() + "' --set x=1", 2, "ID=VALUE"},
                          SCase{"pages Shipping --out '" + Out() + "' --apply=1", 2, "takes no value"},
                          SCase{"info Shipping --document", 2, "does not apply"}}) {

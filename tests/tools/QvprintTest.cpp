@@ -326,4 +326,15 @@ TEST_F(QvprintTest, ALabelLoadsTheFontAndPictureLibrariesOnlyWhenItUsesThem) {
   }
 }
 
+// The benchmarks' peak memory of a program is the program's own, not that of the process that
+// runs it: this one holds far more than the program does.
+TEST(RunProgramTest, APeakIsTheProgramsOwnNotItsParents) {
+  std::vector<char> held(size_t{96} << 20, 1);
+  const qvtest::SProgramRun run = qvtest::RunProgramOwnPeak({"/bin/true"}, "/dev/null", "");
+  ASSERT_TRUE(run.Succeeded());
+  if (!run.ownPeak) GTEST_SKIP() << "this machine does not let a process trace its child";
+  EXPECT_GT(run.peakKiB, 0);
+  EXPECT_LT(run.peakKiB, 32 * 1024) << "the tool holds " << held.size() / 1024 << " KiB";
+}
+
 }  // namespace

@@ -32,6 +32,16 @@ class CFakeDialogs : public IDrvObjectDialogs {
   INT_PTR DateFonts(CDev*, CWnd*) override { return Answer("260", [] {}); }
   INT_PTR LabelAdjust(CDev*, CWnd*) override { return Answer("372", [] {}); }
   INT_PTR SeparatorPage(CDev*, CWnd*, CStringW& path) override { return Answer("1210", [&] { path = u"C:\\sep.prn"; }); }
+  INT_PTR TailorCodes(CDev*, CWnd*) override { return Answer("190", [] {}); }
+  INT_PTR SelectTailorProfile(CDev*, CWnd*, CStringW& path) override { return Answer("180", [&] { path = profile; }); }
+  INT_PTR MediaDatabase(CDev*, CWnd*, CPrnMedia& copy, SPrnMedium& chosen) override {
+    return Answer("371", [&] {
+      if (media) media(copy, chosen);
+    });
+  }
+  INT_PTR CustomCode(CDev*, CWnd*, SCustomCodeBlock& slots) override {
+    return Answer("170", [&] { slots[0].strFirst = u"^XA^XZ"; });
+  }
 
   INT_PTR Answer(const std::string& id, const std::function<void()>& change) {
     calls.push_back(id);
@@ -40,6 +50,8 @@ class CFakeDialogs : public IDrvObjectDialogs {
   }
   INT_PTR answer = IDOK;
   std::vector<std::string> calls;
+  CStringW profile;  // the profile the choice answers (empty: the defaults)
+  std::function<void(CPrnMedia&, SPrnMedium&)> media;  // what the media database does
 };
 
 class PageCommands : public ::testing::Test {
@@ -97,11 +109,100 @@ TEST_F(PageCommands, OkCarriesTheResultBackAndCancelLeavesTheDeviceAlone) {
 TEST_F(PageCommands, CommandsWithoutTheirDialogSaySo) {
   CTestPage page(&dev);
   ASSERT_TRUE(page.Make(&host));
-  for (int id : {220, 230, 371, 170, 180, 190}) Command(page, id);
+  for (int id : {220, 230}) Command(page, id);
   DrvSetObjectDialogs(nullptr);
   Command(page, 212);  // nothing registered
-  ASSERT_EQ(QvMessageBoxLog().size(), 7u);
+  ASSERT_EQ(QvMessageBoxLog().size(), 3u);
   for (const auto& m : QvMessageBoxLog()) EXPECT_EQ(m.text, u"This function is not available in this version of the driver.");
+  page.DestroyWindow();
+}
+
+TEST_F(PageCommands, TheProfileChoiceEnablesEveryCodeOrImportsTheChosenProfile) {
+  CTestPage page(&dev);
+  ASSERT_TRUE(page.Make(&host));
+  CPrnTailorCodes& codes = dev.pPrnProp->TailorCodes;
+  codes.AddRecord(SPrnTailorCode{u"Cut", 0, 0});
+  dialogs.answer = IDCANCEL;
+  Command(page, 180);
+  EXPECT_EQ(codes.GetAt(0)->bEnabled, 0);
+  dialogs.answer = IDOK;
+  Command(page, 180);  // the defaults entry
+  EXPECT_EQ(codes.GetAt(0)->bEnabled, 1);
+  dialogs.profile = u"C:\\no such profile.pcf";
+  Command(page, 180);  // the import reports its own failure and keeps the codes
+  EXPECT_EQ(codes.GetAt(0)->bEnabled, 1);
+  ASSERT_EQ(QvMessageBoxLog().size(), 1u);
+  EXPECT_NE(QvMessageBoxLog()[0].text.find(u"no such profile.pcf"), std::u16string::npos);
+  Command(page, 190);
+  EXPECT_EQ(dialogs.calls.back(), "190");
+  page.DestroyWindow();
+}
+
+TEST_F(PageCommands, CustomCodesGoBackToTheDeviceOnOkOnly) {
+  CTestPage page(&dev);
+  ASSERT_TRUE(page.Make(&host));
+  dialogs.answer = IDCANCEL;
+  Command(page, 170);
+  EXPECT_EQ(dev.pPrnProp->CustomCodes[0].strFirst, CStringW(u""));
+  dialogs.answer = IDOK;
+  Command(page, 170);
+  EXPECT_EQ(dev.pPrnProp->CustomCodes[0].strFirst, CStringW(u"^XA^XZ"));
+  page.DestroyWindow();
+}
+
+TEST_F(PageCommands, TheMediaDatabaseSavesChangedMediaAndPutsTheChosenOneIntoTheDeviceMode) {
+  CTestPage page(&dev);
+  ASSERT_TRUE(page.Make(&host));
+  DEVMODEW* dm = DevModePublic(dev.pDevMode.get());
+  auto medium = [](int id, int length, const char16_t* name) {
+    SPrnMedium m{};
+    m.nId = id;
+    m.bUserDefined = 1;
+    m.Type = 2;
+    m.nWidth = 10000;
+    m.nLength = length;
+    for (size_t i = 0; name[i]; ++i) m.szDisplayName[i] = name[i];
+    return m;
+  };
+  dev.pPrnProp->Media.AddRecord(medium(0, 5000, u"First"));
+  dev.pPrnProp->Media.AddRecord(medium(1, 6000, u"Second"));
+  dev.pPrnProp->Media.bSaved = 1;
+  dm->dmPaperLength = 123;
+  // Cancel: nothing is taken, saved or chosen.
+  dialogs.answer = IDCANCEL;
+  dialogs.media = [&](CPrnMedia& copy, SPrnMedium&) { copy.RemoveAll(); };
+  Command(page, 371);
+  EXPECT_EQ(dev.pPrnProp->Media.GetSize(), 2);
+  EXPECT_TRUE(dev.written.empty());
+  // OK after the first medium was deleted and a 400 mm one added with a fresh id: the media are
+  // saved, numbered by their places, and the new one is the device mode's paper.
+  dialogs.answer = IDOK;
+  dialogs.media = [&](CPrnMedia& copy, SPrnMedium& chosen) {
+    copy.RemoveAt(0);
+    copy.AddRecord(medium(0, 40000, u"Long"));
+    copy.bSaved = 0;
+    chosen = copy[1];
+  };
+  Command(page, 371);
+  const CPrnMedia& media = dev.pPrnProp->Media;
+  ASSERT_EQ(media.GetSize(), 2);
+  EXPECT_EQ(media[0].nId, 0);
+  EXPECT_EQ(media[1].nId, 1);
+  EXPECT_EQ(media.bSaved, 1);
+  ASSERT_EQ(dev.written.size(), 1u);
+  EXPECT_EQ(dev.written[0], CStringW(u"MediaDB"));
+  EXPECT_EQ(dm->dmPaperLength, 4000);
+  EXPECT_EQ(dm->dmPaperSize, 256 + 1);
+  EXPECT_EQ(CStringW(dm->dmFormName), CStringW(u"Long"));
+  // A chosen medium that is gone by OK, and OK without changes, leave the device mode alone.
+  dm->dmPaperLength = 123;
+  dialogs.media = [&](CPrnMedia& copy, SPrnMedium& chosen) {
+    chosen = copy[0];
+    chosen.nId = 77;
+  };
+  Command(page, 371);
+  EXPECT_EQ(dm->dmPaperLength, 123);
+  EXPECT_EQ(dev.written.size(), 1u);
   page.DestroyWindow();
 }
 

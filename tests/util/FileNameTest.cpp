@@ -223,7 +223,7 @@ TEST_F(FileNameDiskTest, FolderQueries) {
   EXPECT_NE(GetFileAttributesW(drivers), INVALID_FILE_ATTRIBUTES) << U8(drivers);
 
   CFileName self = CFileName::GetModuleFileName(nullptr);
-  EXPECT_EQ(self.GetFileName(), CStringW(u"test_FileName"));
+  EXPECT_EQ(self.GetFileName(), CStringW(u"test_util"));
   EXPECT_TRUE(self.HasDrive());
 }
 

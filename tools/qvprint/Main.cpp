@@ -56,12 +56,29 @@ const char kQvprintUsage[] =
     "                                          NAME as the system does, show each page in turn and\n"
     "                                          write its picture and window tree into DIR\n"
     "                                          (page-100.png, page-100.json, ...); changes nothing\n"
-    "        [--set ID=VALUE ...] [--apply]    set controls by id as a user does (check box 0/1,\n"
-    "                                          an edit's text, a combo's item by its text, a\n"
-    "                                          slider's position), then Apply and OK: the\n"
-    "                                          printer's settings (or its default device mode)\n"
-    "                                          change as the pages change them; without --apply\n"
-    "                                          the sheet is cancelled\n"
+    "        [STEP ...] [--apply]              run the steps in order on the window in front (the\n"
+    "                                          sheet, or the dialog a step opened), then Apply and\n"
+    "                                          OK: the printer's settings (or its default device\n"
+    "                                          mode) change as the pages change them; without\n"
+    "                                          --apply the sheet is cancelled. Steps:\n"
+    "          --set ID=VALUE                  set a control as a user does (check box 0/1, an\n"
+    "                                          edit's text, a combo's item by its text, a\n"
+    "                                          slider's position)\n"
+    "          --press ID                      click the button ID (a dialog it opens comes to\n"
+    "                                          the front)\n"
+    "          --command ID                    give the page in front the command ID, as from a\n"
+    "                                          button of that id\n"
+    "          --pick ID=TEXT                  select the row of list or combo ID whose first\n"
+    "                                          column reads TEXT\n"
+    "          --file PATH|cancel              the answer of the next file dialog\n"
+    "          --answer IDOK|IDCANCEL|IDYES|IDNO\n"
+    "                                          the answer of the next message box\n"
+    "          --ok, --cancel                  OK or Cancel of the dialog in front\n"
+    "                                          Each dialog is pictured when it comes to the front\n"
+    "                                          (dialog-01.png ...) and when it is closed\n"
+    "                                          (dialog-01-ok.png, -cancel); the message boxes'\n"
+    "                                          texts go to DIR/messages.txt; a step that finds no\n"
+    "                                          such control or window fails with exit 2\n"
     "  demo [--out DIR]                        load the driver module, install into a temporary\n"
     "                                          root, add a printer on a file port under DIR\n"
     "                                          (default ./out), show its settings and print the\n"
@@ -118,11 +135,14 @@ const SCommand kCommands[] = {
     {"cancel", &CmdCancel, 2, 2, {}},
     {"caps", &CmdCaps, 1, 2, {}},
     {"defaults", &CmdDefaults, 1, 1, {}},
-    {"pages", &CmdPages, 1, 1, {"--out", "--document", "--apply", "--set"}},
+    {"pages", &CmdPages, 1, 1,
+     {"--out", "--document", "--apply", "--set", "--press", "--command", "--pick", "--file", "--answer", "--ok", "--cancel"}},
 };
 
-// Options without a value, and the option that may be given more than once.
-const std::set<std::string> kFlags = {"--document", "--apply"};
+// Options without a value.
+const std::set<std::string> kFlags = {"--document", "--apply", "--ok", "--cancel"};
+// The options of qvprint pages that are steps: each may be given many times and keeps its place.
+const std::set<std::string> kSteps = {"--set", "--press", "--command", "--pick", "--file", "--answer", "--ok", "--cancel"};
 
 // A number of seconds from 1 to 86400 as an option's value.
 DWORD Seconds(const std::string& option, const std::string& value) {
@@ -136,10 +156,12 @@ DWORD Seconds(const std::string& option, const std::string& value) {
 }
 
 // Opens the store of the root: a damaged or unreadable one is an error, never an empty answer.
+// Each table's first row is read, not its rows counted: the jobs table may hold the records of
+// many thousand ended jobs.
 void OpenStore() {
   try {
     QvStore::Instance().Read([](QvStore& s) {
-      for (const char* sql : {"SELECT COUNT(*) FROM printers", "SELECT COUNT(*) FROM jobs", "SELECT COUNT(*) FROM drivers"})
+      for (const char* sql : {"SELECT 1 FROM printers LIMIT 1", "SELECT 1 FROM jobs LIMIT 1", "SELECT 1 FROM drivers LIMIT 1"})
         s.Prepare(sql).Step();
     });
   } catch (const QvStoreError& e) {
@@ -197,7 +219,8 @@ int Run(int argc, char** argv) {
   std::vector<std::string> positional;
   static const std::set<std::string> kValued = {"--root",  "--driver-dir", "--port",      "--model",
                                                 "--out",   "--port-wait",  "--port-close", "--brightness",
-                                                "--dither", "--pattern", "--copies", "--set", "--keep"};
+                                                "--dither", "--pattern", "--copies", "--set", "--keep",
+                                                "--press", "--command", "--pick", "--file", "--answer"};
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {
@@ -268,8 +291,8 @@ int Run(int argc, char** argv) {
     if (!IsValidUtf8(args.words[i])) throw CQvprintError(kExitUsage, args.command + ": a name is not valid UTF-8");
   for (const auto& [name, value] : options) {
     if (!command->options.count(name)) throw CQvprintError(kExitUsage, args.command + ": option " + name + " does not apply");
-    if (name == "--set") {
-      args.sets.push_back(value);
+    if (kSteps.count(name)) {
+      args.steps.emplace_back(name, kFlags.count(name) ? std::string() : value);
       continue;
     }
     if (args.options.count(name)) throw CQvprintError(kExitUsage, args.command + ": option " + name + " given twice");

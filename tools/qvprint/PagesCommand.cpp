@@ -1,9 +1,11 @@
 // qvprint pages: the printer sheet or the document sheet of a printer, opened as the platform
 // opens it (the layer's sheet host and the installed driver module), each page shown in turn and
-// pictured; with --set controls are changed by injected input and the changed pages pictured
-// again, and with --apply the sheet's Apply and OK save what the pages changed. Jobs the pages
-// print (the test print) are despooled as `qvprint label` despools its own, and the message
-// boxes the pages show are told on stdout.
+// pictured; then the steps (controls set by injected input, buttons pressed, commands given, the
+// dialogs they open run and pictured) and the changed pages pictured again, and with --apply the
+// sheet's Apply and OK save what the pages changed. Jobs the pages print (the test print) are
+// despooled as `qvprint label` despools its own, and the message boxes shown are told on stdout
+// and in messages.txt.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,128 +18,13 @@
 
 #include "platform/spooler/DriverCalls.h"
 #include "platform/ui/MessageBox.h"
+#include "tools/qvprint/PageSteps.h"
 #include "tools/qvprint/Printer.h"
 #include "tools/qvprint/Qvprint.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The control of that id among the page's descendants (panels hold most controls).
-HWND FindControl(HWND parent, int id) {
-  for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-    if (GetDlgCtrlID(child) == id) return child;
-    if (HWND inner = FindControl(child, id)) return inner;
-  }
-  return nullptr;
-}
-
-std::u16string ClassOf(HWND window) {
-  WCHAR name[64] = {};
-  GetClassNameW(window, name, 64);
-  return name;
-}
-
-bool Settable(HWND window) {
-  const std::u16string cls = ClassOf(window);
-  return cls == u"Button" || cls == u"Edit" || cls.find(u"RichEdit") == 0 || cls == u"ComboBox" ||
-         cls == TRACKBAR_CLASSW;
-}
-
-// The window a --set of that id changes. A panel carries the id itself and holds its main control
-// as a child of id + 1 (its label is id + 2): the panel's id names that control.
-HWND FindSettable(HWND page, int id) {
-  HWND found = FindControl(page, id);
-  if (found && !Settable(found)) {
-    if (HWND main = FindControl(found, id + 1); main && Settable(main)) return main;
-  }
-  return found;
-}
-
-// Sets one control as a user does: a click on a check box or radio button whose state differs,
-// the text typed into an edit, a combo's item chosen by its text, a slider moved by its keys.
-void SetControl(HWND control, int id, const std::string& value) {
-  const std::u16string cls = ClassOf(control);
-  const auto style = static_cast<DWORD>(GetWindowLongPtrW(control, GWL_STYLE));
-  const std::string where = "control " + std::to_string(id);
-  auto number = [&](const std::string& text) {
-    try {
-      size_t used = 0;
-      const int n = std::stoi(text, &used);
-      if (used == text.size()) return n;
-    } catch (const std::exception&) {
-    }
-    throw CQvprintError(kExitUsage, where + " needs a number, not '" + text + "'");
-  };
-  if (cls == u"Button") {
-    const DWORD type = style & BS_TYPEMASK;
-    const bool check = type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE ||
-                       type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON ||
-                       type == BS_OWNERDRAW;  // the driver's drawn check boxes answer BM_GETCHECK
-    if (!check) {
-      QvInjectClick(control);
-    } else {
-      const int want = number(value);
-      if (want != 0 && want != 1) throw CQvprintError(kExitUsage, where + " is a check box: 0 or 1");
-      if (static_cast<int>(SendMessageW(control, BM_GETCHECK, 0, 0)) != want) QvInjectClick(control);
-    }
-  } else if (cls == u"Edit" || cls.find(u"RichEdit") == 0) {
-    QvInjectClick(control);
-    QvPumpMessages();
-    SetFocus(control);
-    SendMessageW(control, EM_SETSEL, 0, -1);
-    QvInjectKeyPress(VK_DELETE);
-    for (char16_t c : std::u16string(Wide(value).GetString())) QvInjectChar(c);
-    // The user goes on to the next field, and the edit stores what was typed.
-    QvPumpMessages();
-    if (HWND next = GetNextDlgTabItem(GetAncestor(control, GA_ROOT), control, FALSE); next && next != control)
-      SetFocus(next);
-  } else if (cls == u"ComboBox") {
-    const std::u16string text = Wide(value).GetString();
-    const LRESULT item = SendMessageW(control, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
-    if (item == CB_ERR) throw CQvprintError(kExitNotFound, where + " has no item '" + value + "'");
-    SetFocus(control);
-    SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(item), 0);
-    SendMessageW(GetParent(control), WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(control));
-  } else if (cls == TRACKBAR_CLASSW) {
-    const int want = number(value);
-    const int low = static_cast<int>(SendMessageW(control, TBM_GETRANGEMIN, 0, 0));
-    const int high = static_cast<int>(SendMessageW(control, TBM_GETRANGEMAX, 0, 0));
-    if (want < low || want > high)
-      throw CQvprintError(kExitUsage, where + " is a slider from " + std::to_string(low) + " to " + std::to_string(high));
-    SetFocus(control);
-    QvInjectKeyPress(VK_HOME);
-    QvPumpMessages();
-    while (static_cast<int>(SendMessageW(control, TBM_GETPOS, 0, 0)) < want) {
-      const int before = static_cast<int>(SendMessageW(control, TBM_GETPOS, 0, 0));
-      QvInjectKeyPress(VK_RIGHT);
-      QvPumpMessages();
-      if (static_cast<int>(SendMessageW(control, TBM_GETPOS, 0, 0)) == before) break;
-    }
-  } else {
-    throw CQvprintError(kExitUsage, where + " is a " + Utf8(cls) + ", which --set cannot change");
-  }
-  QvPumpMessages();
-}
-
-struct SSetting {
-  int id;
-  std::string value;
-};
-
-std::vector<SSetting> ParseSettings(const std::vector<std::string>& sets) {
-  std::vector<SSetting> out;
-  for (const std::string& s : sets) {
-    const size_t eq = s.find('=');
-    SSetting setting{0, eq == std::string::npos ? std::string() : s.substr(eq + 1)};
-    bool ok = eq != std::string::npos && eq > 0 && eq <= 6;
-    for (size_t i = 0; ok && i < eq; ++i) ok = s[i] >= '0' && s[i] <= '9';
-    if (!ok) throw CQvprintError(kExitUsage, "pages: --set needs ID=VALUE with a control id, not '" + s + "'");
-    setting.id = std::stoi(s.substr(0, eq));
-    out.push_back(setting);
-  }
-  return out;
-}
 
 // The printer's current default device mode (empty when it has none).
 std::vector<BYTE> DefaultDevMode(HANDLE printer) {
@@ -187,47 +74,10 @@ bool MayChangePrinter(const std::string& printerName) {
   return true;
 }
 
-// The pictures are made in a fresh folder of their own inside the output folder and then take
-// their names' places in it: a link planted under one of those names is replaced, never
-// followed.
-class CPictureFolder {
- public:
-  explicit CPictureFolder(const std::string& outDir) : m_outDir(outDir) {
-    std::string pattern = (fs::path(outDir) / ".qvprint-pages-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw CQvprintError(kExitFailed, "cannot make a folder in " + outDir);
-    m_fresh = pattern;
-  }
-  ~CPictureFolder() {
-    std::error_code ec;
-    fs::remove_all(m_fresh, ec);
-  }
-  CPictureFolder(const CPictureFolder&) = delete;
-  CPictureFolder& operator=(const CPictureFolder&) = delete;
-
-  // Writes the window's picture and tree as <stem>.png and <stem>.json; the picture's path.
-  std::string Render(HWND window, const std::string& stem) const {
-    const std::string png = (fs::path(m_outDir) / (stem + ".png")).string();
-    const std::string made = (fs::path(m_fresh) / (stem + ".png")).string();
-    if (!QvRenderWindow(window, made.c_str()))
-      throw CQvprintError(kExitFailed, "cannot write " + png + ": " + ErrorText(GetLastError()));
-    for (const char* ext : {".png", ".json"}) {
-      const std::string from = (fs::path(m_fresh) / (stem + ext)).string();
-      const std::string to = (fs::path(m_outDir) / (stem + ext)).string();
-      if (std::rename(from.c_str(), to.c_str()) != 0)
-        throw CQvprintError(kExitFailed, "cannot write " + to + ": " + std::strerror(errno));
-    }
-    return png;
-  }
-
- private:
-  std::string m_outDir, m_fresh;
-};
-
 }  // namespace
 
 std::vector<std::string> RenderPrinterPages(const std::string& printerName, const std::string& outDir, bool document,
-                                            const std::vector<std::string>& sets, bool apply) {
-  const std::vector<SSetting> settings = ParseSettings(sets);
+                                            const std::vector<SPageStep>& steps, bool apply) {
   std::error_code ec;
   fs::create_directories(outDir, ec);
   if (!fs::is_directory(outDir, ec)) throw CQvprintError(kExitFailed, "cannot make the output folder " + outDir);
@@ -268,32 +118,34 @@ std::vector<std::string> RenderPrinterPages(const std::string& printerName, cons
     files.push_back(pictures.Render(sheet.Window(), "page-" + std::to_string(id)));
   }
 
-  std::set<int> changedPages;
-  for (const SSetting& s : settings) {
-    int pageIndex = -1;
-    HWND control = nullptr;
-    for (int i = 0; i < sheet.PageCount() && !control; ++i) {
-      control = FindSettable(sheet.PageWindow(i), s.id);
-      pageIndex = i;
-    }
-    if (!control) throw CQvprintError(kExitNotFound, "no control " + std::to_string(s.id) + " on the sheet's pages");
-    sheet.SelectPage(pageIndex);
-    QvPumpMessages();
-    if (!IsWindowEnabled(control)) throw CQvprintError(kExitDenied, "control " + std::to_string(s.id) + " is disabled");
-    SetControl(control, s.id, s.value);
-    changedPages.insert(pageIndex);
-  }
-  // The boxes the changes brought up (a test print's outcome, a page's refusal), as the user
-  // read them.
+  // The steps, each on the window in front; the boxes they brought up, as the user read them.
+  CPageSteps runner(sheet, steps, pictures);
+  // Told as they come: the steps' boxes, then those of Apply and OK (a page's refusal).
+  std::string messages;
   size_t told = 0;
-  const auto tellMessages = [&told] {
-    const auto& log = QvMessageBoxLog();
-    for (; told < log.size(); ++told)
-      std::printf("message: %s: %s\n", Utf8(log[told].caption).c_str(), Utf8(log[told].text).c_str());
+  auto tellMessages = [&] {
+    const std::vector<QvMessageBoxRecord> log = QvMessageBoxLog();
+    for (; told < log.size(); ++told) {
+      const std::string line = Utf8(log[told].caption) + ": " + Utf8(log[told].text) + "\n";
+      std::printf("message: %s", line.c_str());
+      messages += line;
+    }
+    if (steps.empty()) return;
+    const std::string path = pictures.WriteText("messages.txt", messages);
+    if (std::find(files.begin(), files.end(), path) == files.end()) files.push_back(path);
   };
+  try {
+    runner.Run();
+  } catch (...) {
+    sheet.PressCancel();
+    tellMessages();
+    throw;
+  }
+  files.insert(files.end(), runner.Files().begin(), runner.Files().end());
   tellMessages();
   // The pages the changes were made on, pictured again as they now are (Apply among them).
-  for (int i : changedPages) {
+  for (int i : runner.ChangedPages()) {
+    if (i < 0) continue;
     sheet.SelectPage(i);
     QvPumpMessages();
     files.push_back(pictures.Render(sheet.Window(), "page-" + std::to_string(ids[static_cast<size_t>(i)]) + "-after"));
@@ -324,7 +176,7 @@ int CmdPages(const SQvprintArgs& args) {
   const bool document = args.options.count("--document") != 0;
   const bool apply = args.options.count("--apply") != 0;
   const std::vector<std::string> files = RenderPrinterPages(args.words[0], fs::absolute(out->second).string(), document,
-                                                            args.sets, apply);
+                                                            args.steps, apply);
   for (const std::string& f : files) std::printf("%s\n", f.c_str());
   if (apply) std::printf("applied: %s\n", document ? "the printer's default device mode" : "the printer's settings");
   return kExitOk;

@@ -39,7 +39,8 @@ struct SQvprintArgs {
   std::string command;
   std::vector<std::string> words;               // after the command
   std::map<std::string, std::string> options;   // "--port" -> value; flags -> "1"
-  std::vector<std::string> sets;                // each --set ID=VALUE, in order
+  // The steps of qvprint pages in order: {"--set", "ID=VALUE"}, {"--press", "ID"}, {"--ok", ""} ...
+  std::vector<std::pair<std::string, std::string>> steps;
   std::string driverDir;                        // Linux folder of the built driver files
 };
 
@@ -91,11 +92,14 @@ std::string DescribePrinter(const std::string& printerName);
 
 // Opens the printer sheet (or the document sheet) of a printer through the layer's sheet host
 // and the printer's driver module, shows each page in turn and writes page-ID.png and
-// page-ID.json for it into outDir; then sets each "ID=VALUE" control by injected input. With
-// apply: Apply and OK (the document sheet's device mode becomes the printer's default one);
-// else Cancel. Answers the pictures written.
+// page-ID.json for it into outDir; then runs the steps in order on the window in front (see
+// PageSteps.h), each dialog pictured as dialog-NN.png when it comes to the front and again when
+// it is closed, and the message boxes' texts written to messages.txt. With apply: Apply and OK
+// (the document sheet's device mode becomes the printer's default one); else Cancel. Answers
+// the files written.
 std::vector<std::string> RenderPrinterPages(const std::string& printerName, const std::string& outDir, bool document,
-                                            const std::vector<std::string>& sets = {}, bool apply = false);
+                                            const std::vector<std::pair<std::string, std::string>>& steps = {},
+                                            bool apply = false);
 
 // One document of a printer spooled in pieces: started on construction, each Write goes into the
 // spooler's job, End has the despooler hand it to the printer's driver and answers the job's

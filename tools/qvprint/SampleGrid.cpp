@@ -1,8 +1,9 @@
 // The sample grid of the demo.
 #include "tools/qvprint/SampleGrid.h"
 
+#include <algorithm>
 #include <array>
-#include <deque>
+#include <vector>
 
 #include "controls/CtlDialog.h"
 #include "grid/CtlGridHandlers.h"
@@ -32,13 +33,17 @@ class CLibraryResources {
   HINSTANCE previous_;
 };
 
-SCtlGridSpec Spec(INT_PTR s0, INT_PTR s1 = 0, INT_PTR s2 = 0, INT_PTR s3 = 0, INT_PTR s4 = 0, INT_PTR s5 = 0) {
-  SCtlGridSpec s;
+SCtlGridHandlerArgs HandlerArgs(INT_PTR s0, INT_PTR s1 = 0, INT_PTR s2 = 0, INT_PTR s3 = 0, INT_PTR s4 = 0, INT_PTR s5 = 0) {
+  SCtlGridHandlerArgs s;
   s.v[0] = s0, s.v[1] = s1, s.v[2] = s2, s.v[3] = s3, s.v[4] = s4, s.v[5] = s5;
   return s;
 }
 
-constexpr int kRows = 14;
+// Enough rows that the scrolled view is full.
+constexpr int kRows = 30;
+// The rows shown below the header, and the room around the grids in the window.
+constexpr int kShownRows = 10;
+constexpr int kGap = 8;
 
 // The program variables the cells are bound to.
 struct SSampleValues {
@@ -52,24 +57,72 @@ struct SSampleValues {
   DWORD ribbon = 0x123456;
 };
 
+// The focus cell in the selection colours, so that it (and the editor open on it) stands out;
+// the grid's own focus colours are those of every other cell.
+void UseFocusColours(CCtlGrid& g) {
+  COLORREF set[8];
+  g.GetDefaultColors(set);
+  set[4] = set[6] = set[7] = GetSysColor(COLOR_HIGHLIGHT);
+  set[5] = GetSysColor(COLOR_HIGHLIGHTTEXT);
+  g.SetDefaultColors(set);
+}
+
+// The width of the widest text in the grid's default font.
+int WidestText(const CCtlGrid& g, const std::vector<CStringW>& texts) {
+  LOGFONTW lf{};
+  g.GetDefaultFont(&lf);
+  HFONT font = CreateFontIndirectW(&lf);
+  HDC dc = ::GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  int widest = 0;
+  for (const CStringW& t : texts) {
+    SIZE ext{};
+    GetTextExtentPoint32W(dc, t.GetString(), t.GetLength(), &ext);
+    widest = std::max(widest, static_cast<int>(ext.cx));
+  }
+  SelectObject(dc, old);
+  ::ReleaseDC(nullptr, dc);
+  DeleteObject(font);
+  return widest;
+}
+
+// The room a cell needs beside its text: both text margins, the frame, and the colour swatch's
+// ring.
+int CellRoom(const CCtlGrid& g) { return g.nTextMarginLeft + g.nTextMarginRight + 2 + 8; }
+
+// Every column as wide as what its cells show, and every row high enough for a colour swatch's
+// text (the swatch lies 4 pixels inside the cell's frame).
+void FitLines(CCtlGrid& g) {
+  for (int c = 0; c < g.GetColCount(); ++c) {
+    std::vector<CStringW> texts;
+    for (int r = 0; r < g.GetRowCount(); ++r) texts.push_back(g.GetShownText(r, c));
+    g.SetColWidth(c, WidestText(g, texts) + CellRoom(g));
+  }
+  LOGFONTW lf{};
+  g.GetDefaultFont(&lf);
+  HFONT font = CreateFontIndirectW(&lf);
+  const int height = CtlGridTextHeight(font) + 2 + 8;
+  DeleteObject(font);
+  for (int r = 0; r < g.GetRowCount(); ++r) g.SetRowHeight(r, height);
+}
+
 void FillGrid(CCtlGrid& g, SSampleValues& v) {
   static const char16_t* heads[] = {u"#", u"Name", u"Check", u"Method", u"Colour", u"Comment",
                                     u"Action", u"Media", u"Note", u"File"};
+  UseFocusColours(g);
   g.SetProportional(FALSE);
   g.AppendRows(kRows + 1);
   g.AppendCols(10);
-  g.SetColWidth(0, 32);
-  for (int c = 1; c < 10; ++c) g.SetColWidth(c, c == 9 ? 130 : 84);
   for (int c = 0; c < 10; ++c) g.SetCellText(0, c, heads[c]);
-  g.SetColHandler(1, Spec(1));
-  g.SetColHandler(2, Spec(2));
-  g.SetColHandler(3, Spec(3, 1, 900));
-  g.SetColHandler(4, Spec(4));
-  g.SetColHandler(5, Spec(5));
-  g.SetColHandler(6, Spec(6));
-  g.SetColHandler(7, Spec(7, 0, 901));
-  g.SetColHandler(8, Spec(8));
-  g.SetColHandler(9, Spec(9, 0, 0, 0, 902, 903));
+  g.SetColHandler(1, HandlerArgs(1));
+  g.SetColHandler(2, HandlerArgs(2));
+  g.SetColHandler(3, HandlerArgs(3, 1, 900));
+  g.SetColHandler(4, HandlerArgs(4));
+  g.SetColHandler(5, HandlerArgs(5));
+  g.SetColHandler(6, HandlerArgs(6));
+  g.SetColHandler(7, HandlerArgs(7, 0, 901));
+  g.SetColHandler(8, HandlerArgs(8));
+  g.SetColHandler(9, HandlerArgs(9, 0, 0, 0, 902, 903));
   g.SetColAlign(1, 1);
   g.SetColAlign(5, 1);
   g.SetColAlign(9, 1);
@@ -98,23 +151,31 @@ void FillGrid(CCtlGrid& g, SSampleValues& v) {
   third.nType = CTL_VT_VARIANT;
   third.pData = &v.third;
   g.SetCellValue(5, 2, &third);
+  FitLines(g);
 }
 
 void FillProperties(CCtlPropertyGrid& p, SSampleValues& v) {
+  UseFocusColours(p);
   const CCtlVal printer(&v.printer), darkness(&v.darkness), cutter(&v.cutter), method(&v.method),
       ribbon(&v.ribbon), comment(&v.comment), action(&v.action), medium(&v.medium), note(&v.note), file(&v.file);
-  p.AddProperty(904u, &printer, Spec(1));
-  p.AddProperty(905u, &darkness, Spec(1));
-  p.AddProperty(906u, &cutter, Spec(2));
-  p.AddProperty(911u, &method, Spec(3, 1, 900));
-  p.AddProperty(908u, &ribbon, Spec(4));
-  p.AddProperty(909u, &comment, Spec(5));
-  p.AddProperty(912u, &action, Spec(6));
-  p.AddProperty(907u, &medium, Spec(7, 1, 901));
-  p.AddProperty(u"Note", &note, Spec(8));
-  p.AddProperty(910u, &file, Spec(9, 0, 0, 0, 902, 903));
-  p.UpdateScrollBars();
-  p.InvalidateAll();
+  p.AddProperty(904u, &printer, HandlerArgs(1));
+  p.AddProperty(905u, &darkness, HandlerArgs(1));
+  p.AddProperty(906u, &cutter, HandlerArgs(2));
+  p.AddProperty(911u, &method, HandlerArgs(3, 1, 900));
+  p.AddProperty(908u, &ribbon, HandlerArgs(4));
+  p.AddProperty(909u, &comment, HandlerArgs(5));
+  p.AddProperty(912u, &action, HandlerArgs(6));
+  p.AddProperty(907u, &medium, HandlerArgs(7, 1, 901));
+  p.AddProperty(u"Note", &note, HandlerArgs(8));
+  p.AddProperty(910u, &file, HandlerArgs(9, 0, 0, 0, 902, 903));
+}
+
+// The size of a grid's window (its edge and vertical scroll bar) for a client area of w x h.
+SIZE GridWindowSize(const CCtlGrid& g, int w, int h) {
+  RECT r{0, 0, w, h};
+  AdjustWindowRectEx(&r, g.GetStyle() & ~(WS_VSCROLL | WS_HSCROLL), FALSE, g.GetExStyle());
+  const int bar = g.GetStyle() & WS_VSCROLL ? GetSystemMetrics(SM_CXVSCROLL) : 0;
+  return SIZE{r.right - r.left + bar, r.bottom - r.top};
 }
 
 }  // namespace
@@ -126,21 +187,33 @@ BOOL RenderSampleGrid(const std::string& pngPath, const std::string& driverDir) 
   CCtlDialog host;
   if (!host.Create(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, CSize(100, 100), u"Sample grid", nullptr))
     return FALSE;
-  RECT frame{0, 0, 820, 560};
-  AdjustWindowRectEx(&frame, host.GetStyle(), FALSE, host.GetExStyle());
-  host.MoveWindow(40, 40, frame.right - frame.left, frame.bottom - frame.top);
   CCtlGrid grid;
   CCtlPropertyGrid props;
-  SCtlCreateDat gd(&grid, CCtlVal(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL, 100,
-                   CTL_REF_PARENT, 0, 0, CTL_REF_PARENT, 1, 0, CTL_REF_SELF, 0, 10, CTL_REF_SELF, 1, 10);
-  SCtlCreateDat pd(&props, CCtlVal(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL, 101, CTL_REF_PARENT, 0, 0,
+  // The grid scrolls down; its columns all fit, and so do the property grid's rows.
+  SCtlCreateDat gd(&grid, CCtlVal(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL, 100, CTL_REF_PARENT, 0, 0,
+                   CTL_REF_PARENT, 1, 0, CTL_REF_SELF, 0, 10, CTL_REF_SELF, 1, 10);
+  SCtlCreateDat pd(&props, CCtlVal(), WS_CHILD | WS_VISIBLE | WS_TABSTOP, 101, CTL_REF_PARENT, 0, 0,
                    CTL_REF_PARENT, 1, 0, CTL_REF_SELF, 0, 10, CTL_REF_SELF, 1, 10);
   BOOL ok = CreateCtlControl(&host, gd) && CreateCtlControl(&host, pd);
   if (ok) {
-    grid.MoveWindow(8, 8, 804, 250);
-    props.MoveWindow(8, 266, 420, 286);
     FillGrid(grid, values);
     FillProperties(props, values);
+    const SIZE g = GridWindowSize(grid, grid.SumColWidths(0, grid.GetColCount()),
+                                  grid.SumRowHeights(0, kShownRows + 1));
+    const int propsHeight = GridWindowSize(props, 0, props.GetRowCount() * props.GetRowHeight(0)).cy;
+    RECT frame{0, 0, g.cx + 2 * kGap, g.cy + propsHeight + 3 * kGap};
+    AdjustWindowRectEx(&frame, host.GetStyle(), FALSE, host.GetExStyle());
+    host.MoveWindow(40, 40, frame.right - frame.left, frame.bottom - frame.top);
+    grid.MoveWindow(kGap, kGap, g.cx, g.cy);
+    props.MoveWindow(kGap, 2 * kGap + g.cy, g.cx, propsHeight);
+    // The name column as wide as the longest name.
+    std::vector<CStringW> names;
+    for (int r = 0; r < props.GetRowCount(); ++r) names.push_back(props.GetCellText(r, 0));
+    RECT client{};
+    props.GetClientRect(&client);
+    props.SetColWidth(0, MulDiv(WidestText(props, names) + CellRoom(props), 1000, std::max<int>(client.right, 1)));
+    props.UpdateScrollBars();
+    props.InvalidateAll();
     // A scrolled position, and an open editor on a name.
     grid.SetTopRow(4);
     grid.SetFocus();

@@ -1,5 +1,6 @@
 # Draws the pictures of the resource module: the orientation strip, the about picture, the
-# halftone preview's grey sample and the printer-object lists' strips.
+# halftone preview's grey sample, the printer-object lists' strips, the tailor-code list's check
+# column and the custom-code tree's pictures.
 import math, struct, sys
 out = sys.argv[1]
 
@@ -161,3 +162,55 @@ open(out + '/CartridgeSlots.dib', 'wb').write(packed(97, 12, 8, spal, strip(
 open(out + '/FontMapStates.dib', 'wb').write(packed(25, 12, 8, spal, strip([blank(), exclamation()])))
 open(out + '/MediaTypes.dib', 'wb').write(packed(97, 12, 8, spal, strip(
     [medium(k, False) for k in (1, 2, 3, 4)] + [medium(k, True) for k in (1, 2, 3, 4)])))
+
+# --- the tailor-code list's check column: an empty box and a checked box, 14 x 14, and one
+# column of the transparent colour ---
+def tile(n): return [[MAG] * n for _ in range(n)]
+def strip_of(tiles, n):
+    return [sum((t[y] for t in tiles), []) + [MAG] for y in range(n)]
+def check_box(checked):
+    t = tile(14)
+    rect(t, 1, 1, 12, 12, WHITE); frame(t, 1, 1, 12, 12, DGREY)
+    if checked:
+        for x, y in ((3, 7), (4, 8), (5, 9), (6, 8), (7, 7), (8, 6), (9, 5), (10, 4)):
+            t[y][x] = t[y - 1][x] = BLACK
+    return t
+open(out + '/TailorCodeChecks.dib', 'wb').write(packed(29, 14, 8, spal, strip_of([check_box(False), check_box(True)], 14)))
+
+# --- the custom-code tree's pictures, 16 x 16: the root (a printer), the five slots (a folder
+# with the slot's number), the first code, the option (a check box) and the second code (a page
+# with "1" or "2"), and one column of the transparent colour ---
+SMALL_DIGITS = {1: ["010", "110", "010", "010", "111"], 2: ["110", "001", "010", "100", "111"],
+                3: ["110", "001", "010", "001", "110"], 4: ["101", "101", "111", "001", "001"],
+                5: ["111", "100", "110", "001", "110"]}
+def put_digit(t, d, x0, y0, c):
+    for y, row in enumerate(SMALL_DIGITS[d]):
+        for x, v in enumerate(row):
+            if v == "1": t[y0 + y][x0 + x] = c
+def tree_root():
+    t = tile(16)
+    rect(t, 4, 1, 11, 4, WHITE); frame(t, 4, 1, 11, 5, BLACK)      # paper in
+    rect(t, 1, 5, 14, 11, GREY); frame(t, 1, 5, 14, 11, BLACK)     # body
+    rect(t, 4, 10, 11, 15, WHITE); frame(t, 4, 11, 11, 15, BLACK)  # label out
+    t[7][12] = GREEN
+    return t
+def tree_slot(n):
+    t = tile(16)
+    rect(t, 1, 3, 6, 4, YELLOW); frame(t, 1, 3, 6, 4, DGREY)        # tab
+    rect(t, 1, 5, 14, 13, YELLOW); frame(t, 1, 5, 14, 13, DGREY)    # folder
+    put_digit(t, n, 7, 7, BLACK)
+    return t
+def tree_code(n):
+    t = tile(16)
+    rect(t, 3, 1, 12, 14, WHITE); frame(t, 3, 1, 12, 14, DGREY)
+    for y in (3, 5): rect(t, 5, y, 10, y, BLUE)
+    put_digit(t, n, 6, 8, BLACK)
+    return t
+def tree_option():
+    t = tile(16)
+    rect(t, 2, 2, 13, 13, WHITE); frame(t, 2, 2, 13, 13, DGREY)
+    for x, y in ((4, 8), (5, 9), (6, 10), (7, 9), (8, 8), (9, 7), (10, 6), (11, 5)):
+        t[y][x] = t[y - 1][x] = GREEN
+    return t
+open(out + '/CustomCodeTree.dib', 'wb').write(packed(145, 16, 8, spal, strip_of(
+    [tree_root()] + [tree_slot(n) for n in range(1, 6)] + [tree_code(1), tree_option(), tree_code(2)], 16)))

@@ -1,0 +1,202 @@
+// The custom-code dialog.
+#include "dialogs/DrvCustomCodeDlg.h"
+
+#include <algorithm>
+
+#include "controls/CtlMessages.h"
+#include "platform/ui/CommonControls.h"
+#include "platform/ui/CommonDialogs.h"
+#include "ui/DrvFileDialog.h"
+#include "ui/DrvLayout.h"
+
+IMPLEMENT_DYNAMIC(CDrvCustomCodeDlg, CDrvDialog)
+
+namespace {
+
+using namespace drvlayout;
+constexpr DWORD kTree = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
+                        TVS_SHOWSELALWAYS;
+constexpr DWORD kCheck = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | BS_LEFTTEXT;
+constexpr DWORD kRadio = kRadioStyle;
+constexpr DWORD kEdit = kEditStyle;
+constexpr DWORD kPush = kButtonStyle;
+
+constexpr UINT IDS_TITLE = 247;
+constexpr UINT kTreeStrip = 146;  // nine pictures of 16 x 16
+constexpr int kTreeImages = 9;
+constexpr int kRootText = 254;
+constexpr int kSlotTexts[kCustomCodeSlots] = {262, 255, 256, 257, 258};
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CDrvCustomCodeDlg, CDrvDialog)
+  ON_NOTIFY(TVN_GETDISPINFOW, 101, OnGetDispInfo)
+  ON_NOTIFY(TVN_SELCHANGEDW, 101, OnSelChanged)
+  ON_BN_CLICKED(107, OnBrowse)
+END_MESSAGE_MAP()
+
+CDrvCustomCodeDlg::CDrvCustomCodeDlg(CDev* device, CWnd* parent)
+    : CDrvDialog(device, kDrvSizingDialogStyle, CSize(230, 180), IDS_TITLE, parent) {}
+
+CDrvCustomCodeDlg::~CDrvCustomCodeDlg() = default;
+
+BOOL CDrvCustomCodeDlg::CreateControls() {
+  textRadio.SetValue(CUSTOM_CODE_TEXT);
+  fileRadio.SetValue(CUSTOM_CODE_FILE);
+  for (CWnd* w : {static_cast<CWnd*>(&tree), static_cast<CWnd*>(&optionCheck), static_cast<CWnd*>(&textRadio),
+                  static_cast<CWnd*>(&fileRadio), static_cast<CWnd*>(&textEdit), static_cast<CWnd*>(&fileEdit),
+                  static_cast<CWnd*>(&browseButton), static_cast<CWnd*>(&clearButton),
+                  static_cast<CWnd*>(&cancelButton), static_cast<CWnd*>(&okButton)})
+    CtlChainOf(w)->AddStandard(TRUE);
+  SCtlCreateDat dats[] = {
+      {&tree, CCtlVal(), kTree, 101, P, L, 7, P, T, 7, P, R, -7, IDOK, T, -70, 0, 256},
+      {&optionCheck, CCtlVal(), kCheck, 102, P, L, 7, 101, B, 7, PM, -14, 600, S, T, 10, 248, 258},
+      {&textRadio, CCtlVal(), kRadio, 103, P, L, 7, 101, B, 7, PM, -14, 500, S, T, 12, 249, 249, CUSTOM_CODE_TEXT},
+      {&fileRadio, CCtlVal(), kRadio, 104, PREV, R, 0, PREV, T, 0, P, R, -7, S, T, 12, 250, 251, CUSTOM_CODE_FILE},
+      {&textEdit, CCtlVal(), kEdit, 105, P, L, 7, PREV, B, 7, P, R, -7, IDOK, T, -7, 0, 254},
+      {&fileEdit, CCtlVal(), kEdit, 106, P, L, 7, PREV, T, 0, P, R, -7, S, T, 12, 0, 252},
+      {&browseButton, CCtlVal(), kPush, 107, S, R, -50, PREV, B, 7, P, R, -7, S, T, 14, 251, 250},
+      {&clearButton, CCtlVal(), kPush, 108, P, L, 7, S, B, -14, PREF, 50, 999, P, B, -7, 252, 255},
+      {&cancelButton, CCtlVal(), kPush, IDCANCEL, PREF, 50, 999, NEXT, T, 0, NEXT, L, -7, NEXT, B, 0, 64, 244},
+      {&okButton, CCtlVal(), kPush | BS_DEFPUSHBUTTON, IDOK, PREF, 50, 999, S, B, -14, P, R, -7, P, B, -7, 63, 245},
+  };
+  if (!AddControls(dats)) return FALSE;
+  ForceEnableControls({IDCANCEL});
+  return TRUE;
+}
+
+BOOL CDrvCustomCodeDlg::OnInitDialog() {
+  const BOOL result = CDrvDialog::OnInitDialog();
+  images.CreateStrip(kTreeStrip, kTreeImages);
+  tree.SetImageList(&images, TVSIL_NORMAL);
+  BuildTree();
+  LoadControls();
+  return result;
+}
+
+void CDrvCustomCodeDlg::BuildTree() {
+  tree.SendMessage(WM_SETREDRAW, FALSE, 0);
+  tree.DeleteAllItems();
+  m_nodes.clear();
+  // Every node is made before the first item: the items keep indexes into the array.
+  m_nodes.push_back({0, 0, kRootText, nullptr, nullptr});
+  for (int s = 0; s < kCustomCodeSlots; ++s) {
+    SCustomCodeSlot& slot = m_slots[static_cast<size_t>(s)];
+    m_nodes.push_back({0, 1 + s, kSlotTexts[s], nullptr, nullptr});
+    m_nodes.push_back({1, 6, 259, &slot.nFirstForm, &slot.strFirst});
+    m_nodes.push_back({2, 7, 260, &slot.bOption, nullptr});
+    m_nodes.push_back({1, 8, 261, &slot.nSecondForm, &slot.strSecond});
+  }
+  auto insert = [this](size_t node, HTREEITEM parent) {
+    TVINSERTSTRUCTW ins{};
+    ins.hParent = parent;
+    ins.hInsertAfter = TVI_LAST;
+    ins.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM;
+    ins.item.pszText = LPSTR_TEXTCALLBACKW;
+    ins.item.iImage = I_IMAGECALLBACK;
+    ins.item.iSelectedImage = I_IMAGECALLBACK;
+    ins.item.lParam = static_cast<LPARAM>(node);
+    return tree.InsertItem(&ins);
+  };
+  HTREEITEM root = insert(0, TVI_ROOT);
+  for (int s = 0; s < kCustomCodeSlots; ++s) {
+    const size_t group = 1 + 4 * static_cast<size_t>(s);
+    HTREEITEM item = insert(group, root);
+    for (size_t k = 1; k <= 3; ++k) insert(group + k, item);
+    // Shown open: a slot's codes are what the user came for.
+    tree.Expand(item, TVE_EXPAND);
+  }
+  tree.Expand(root, TVE_EXPAND);
+  tree.SendMessage(WM_SETREDRAW, TRUE, 0);
+  tree.Invalidate();
+}
+
+SCCodeNodeData* CDrvCustomCodeDlg::NodeOf(HTREEITEM item) {
+  if (!item) return nullptr;
+  const DWORD_PTR index = tree.GetItemData(item);
+  return index < m_nodes.size() ? &m_nodes[index] : nullptr;
+}
+
+void CDrvCustomCodeDlg::OnGetDispInfo(NMHDR* header, LRESULT* result) {
+  auto* info = reinterpret_cast<NMTVDISPINFOW*>(header);
+  *result = 0;
+  const LPARAM index = info->item.lParam;
+  if (index < 0 || static_cast<size_t>(index) >= m_nodes.size()) return;
+  const SCCodeNodeData& node = m_nodes[static_cast<size_t>(index)];
+  if ((info->item.mask & TVIF_TEXT) && info->item.pszText && info->item.cchTextMax > 0) {
+    CStringW text;
+    text.LoadString(static_cast<UINT>(node.nTextId));
+    const int n = std::min(text.GetLength(), info->item.cchTextMax - 1);
+    for (int i = 0; i < n; ++i) info->item.pszText[i] = text[i];
+    info->item.pszText[n] = 0;
+  }
+  info->item.iImage = node.nImage;
+  info->item.iSelectedImage = node.nImage;
+}
+
+void CDrvCustomCodeDlg::BindCode(SCCodeNodeData* node, int form) {
+  if (form == CUSTOM_CODE_FILE) {
+    m_nEditing = EDIT_FILE;
+    fileEdit.val = CCtlVal(node->pCode);
+    textEdit.val = CCtlVal();
+  } else {
+    m_nEditing = EDIT_TEXT;
+    textEdit.val = CCtlVal(node->pCode);
+    fileEdit.val = CCtlVal();
+  }
+}
+
+void CDrvCustomCodeDlg::OnSelChanged(NMHDR*, LRESULT* result) {
+  *result = 0;
+  // What is being typed belongs to the item left.
+  StoreControls();
+  SCCodeNodeData* node = NodeOf(tree.GetSelectedItem());
+  optionCheck.val = CCtlVal();
+  textRadio.val = fileRadio.val = CCtlVal();
+  textEdit.val = fileEdit.val = CCtlVal();
+  m_nEditing = EDIT_NOTHING;
+  if (node && node->nKind == 1) {
+    textRadio.val = fileRadio.val = CCtlVal(node->pField);
+    BindCode(node, *node->pField);
+  } else if (node && node->nKind == 2) {
+    optionCheck.val = CCtlVal(node->pField);
+    m_nEditing = EDIT_OPTION;
+  }
+  LoadControls();
+}
+
+void CDrvCustomCodeDlg::OnDataChanged(CWnd* pSender) {
+  if (pSender == &textRadio || pSender == &fileRadio) {
+    SCCodeNodeData* node = NodeOf(tree.GetSelectedItem());
+    if (node && node->nKind == 1) BindCode(node, *node->pField);
+  }
+  LoadControls();
+  CDrvDialog::OnDataChanged(pSender);
+}
+
+void CDrvCustomCodeDlg::OnAfterLoad() {
+  EnableControl(m_nEditing == EDIT_OPTION, TRUE, &optionCheck, nullptr);
+  const BOOL code = m_nEditing == EDIT_TEXT || m_nEditing == EDIT_FILE;
+  EnableControl(code, TRUE, &textRadio, nullptr);
+  EnableControl(code, TRUE, &fileRadio, nullptr);
+  EnableControl(m_nEditing == EDIT_TEXT, TRUE, &textEdit, nullptr);
+  EnableControl(m_nEditing == EDIT_FILE, TRUE, &fileEdit, nullptr);
+  EnableControl(m_nEditing == EDIT_FILE, TRUE, &browseButton, nullptr);
+}
+
+void CDrvCustomCodeDlg::OnBrowse() {
+  fileEdit.SendMessage(WM_CTL_STORE, 0, 0);
+  SCCodeNodeData* node = NodeOf(tree.GetSelectedItem());
+  CStringW* code = node && fileEdit.val.IsBound() ? node->pCode : nullptr;
+  if (!code) return;
+  // A code file is read, never written: it must exist, and no extension is added.
+  CStringW path = *code;
+  if (!DrvChooseFile(this, FALSE, 0, nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, path)) return;
+  *code = path;
+  fileEdit.SendMessage(WM_CTL_LOAD, 0, 0);
+}
+
+void CDrvCustomCodeDlg::OnOK() {
+  StoreControls();
+  CDrvDialog::OnOK();
+}

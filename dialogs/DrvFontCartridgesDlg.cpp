@@ -1,0 +1,141 @@
+// The font-cartridge dialog.
+#include "dialogs/DrvFontCartridgesDlg.h"
+
+#include "driver/DataFiles.h"
+#include "driver/Dev.h"
+#include "driver/ModelDescriptor.h"
+#include "util/MsgBox.h"
+
+IMPLEMENT_DYNAMIC(CDrvFontCartridgesDlg, CDrvDialog)
+
+namespace {
+
+constexpr LONGLONG P = CTL_REF_PARENT, S = CTL_REF_SELF, PREV = CTL_REF_PREV, PM = CTL_REF_PERMILLE,
+                   PREF = CTL_REF_PREFSIZE;
+constexpr int L = CTL_EDGE_LEFT, T = CTL_EDGE_TOP, R = CTL_EDGE_RIGHT, B = CTL_EDGE_BOTTOM;
+constexpr DWORD kLabel = 0x50020000u;
+constexpr DWORD kListStyle = 0x50210153u;
+constexpr DWORD kFontListStyle = 0x50210103u;
+constexpr DWORD kButton = 0x50010000u;
+constexpr DWORD kDefButton = 0x50010001u;
+constexpr UINT kDroppedMessage = 788;
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CDrvFontCartridgesDlg, CDrvDialog)
+  ON_WM_DESTROY()
+  ON_CONTROL(LBN_SELCHANGE, 102, OnCartridgeSelChange)
+END_MESSAGE_MAP()
+
+CDrvFontCartridgesDlg::CDrvFontCartridgesDlg(CDev* device, CWnd* parent)
+    : CDrvDialog(device, kDrvDialogStyle, CSize(230, 160), 72, parent) {
+  if (device && device->pModel) list.nSlots = device->pModel->nCartridgeSlots;
+}
+
+CDrvFontCartridgesDlg::~CDrvFontCartridgesDlg() = default;
+
+BOOL CDrvFontCartridgesDlg::CreateControls() {
+  for (CWnd* w : {static_cast<CWnd*>(&caption), static_cast<CWnd*>(&list), static_cast<CWnd*>(&fontList),
+                  static_cast<CWnd*>(&description), static_cast<CWnd*>(&okButton), static_cast<CWnd*>(&cancelButton)})
+    CtlChainOf(w)->AddStandard(TRUE);
+  SCtlCreateDat dats[] = {
+      {&caption, CCtlVal(), kLabel, 101, P, L, 7, P, T, 7, PM, -21, 500, S, T, 10, 71, 125},
+      {&list, CCtlVal(), kListStyle, 102, PREV, L, 0, PREV, B, 2, PREV, R, 0, 104, T, -7, 0, 125},
+      {&fontList, CCtlVal(), kFontListStyle, 103, PREV, R, 7, IDCANCEL, B, 7, P, R, -7, PREV, B, 0, 0, 127},
+      {&description, CCtlVal(), kLabel, 104, P, L, 7, S, B, -10, P, R, -7, P, B, -7, 0, 126},
+      {&okButton, CCtlVal(), kDefButton, IDOK, PREF, 50, 999, P, T, 7, P, R, -7, S, T, 14, 63, 245},
+      {&cancelButton, CCtlVal(), kButton, IDCANCEL, PREV, L, 0, PREV, B, 3, PREV, R, 0, S, T, 14, 64, 244},
+  };
+  if (!AddControls(dats)) return FALSE;
+  // The font list only shows; it and the description get the static edge.
+  fontList.ModifyStyleEx(WS_EX_CLIENTEDGE, WS_EX_STATICEDGE);
+  description.ModifyStyleEx(0, WS_EX_STATICEDGE);
+  fontList.EnableWindow(FALSE);
+  ForceEnableControls({IDCANCEL});
+  return TRUE;
+}
+
+BOOL CDrvFontCartridgesDlg::OnInitDialog() {
+  const BOOL result = CDrvDialog::OnInitDialog();
+  list.SendMessage(WM_SETREDRAW, FALSE, 0);
+  list.ResetContent();
+  CStringW name, help;
+  for (int n = 0; m_pDevice->GetFontCartridge(n, name, help); ++n) {
+    auto row = std::make_unique<SPrnFontCartridge>();
+    *row = SPrnFontCartridge{};
+    CopyTextField(row->szName, 32, name.GetString());
+    row->nSlot = -1;
+    // The stored cartridge of this very name (case counts) gives its slot.
+    const CStringW shown = PrnFieldText(row->szName);
+    for (int i = 0; i < m_copy.GetSize(); ++i) {
+      if (PrnFieldText(m_copy[i].szName) == shown) {
+        row->nSlot = m_copy[i].nSlot;
+        break;
+      }
+    }
+    const LRESULT at = list.SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>((u"\t" + shown).GetString()));
+    if (at < 0) continue;
+    list.SendMessage(LB_SETITEMDATA, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(row.get()));
+    m_rows.push_back(std::move(row));
+  }
+  list.SendMessage(WM_SETREDRAW, TRUE, 0);
+  list.Invalidate();
+  list.SetCurSel(0);
+  OnCartridgeSelChange();
+  return result;
+}
+
+void CDrvFontCartridgesDlg::OnCartridgeSelChange() {
+  const SPrnFontCartridge* row = list.GetRow(list.GetCurSel());
+  if (!row) return;
+  const CStringW wanted = PrnFieldText(row->szName);
+  CStringW name, help;
+  for (int n = 0; m_pDevice->GetFontCartridge(n, name, help); ++n) {
+    if (name.Left(31) != wanted) continue;
+    FillCartridgeFonts(n);
+    description.SetWindowText(help);
+    return;
+  }
+}
+
+void CDrvFontCartridgesDlg::FillCartridgeFonts(int n) {
+  fontList.SendMessage(WM_SETREDRAW, FALSE, 0);
+  fontList.ResetContent();
+  CStringW face;
+  for (int k = 0; m_pDevice->GetCartridgeFontName(n, k, face); ++k) fontList.AddString(face);
+  fontList.SendMessage(WM_SETREDRAW, TRUE, 0);
+  fontList.Invalidate();
+}
+
+CStringW CDrvFontCartridgesDlg::DroppedCartridges() {
+  CStringW dropped;
+  for (int i = 0; i < m_copy.GetSize(); ++i) {
+    const CStringW name = PrnFieldText(m_copy[i].szName);
+    bool shown = false;
+    for (const auto& row : m_rows) shown = shown || PrnFieldText(row->szName) == name;
+    if (shown) continue;
+    if (!dropped.IsEmpty()) dropped += u", ";
+    dropped += name;
+  }
+  return dropped;
+}
+
+void CDrvFontCartridgesDlg::OnOK() {
+  const CStringW dropped = DroppedCartridges();
+  m_copy.RemoveAll();
+  for (int i = list.GetCount() - 1; i >= 0; --i) {
+    const SPrnFontCartridge* row = list.GetRow(i);
+    if (row && row->nSlot >= 0) m_copy.AddRecord(*row);
+  }
+  m_copy.bSaved = 0;
+  // Cartridges of the collection that the model's file no longer describes go now: say which.
+  if (!dropped.IsEmpty()) CtlMsgBoxId(kDroppedMessage, dropped.GetString());
+  CDrvDialog::OnOK();
+}
+
+void CDrvFontCartridgesDlg::OnDestroy() {
+  if (list.m_hWnd)
+    for (int i = list.GetCount() - 1; i >= 0; --i) list.DeleteString(static_cast<UINT>(i));
+  m_rows.clear();
+  Default();
+}

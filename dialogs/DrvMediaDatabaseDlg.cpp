@@ -1,0 +1,346 @@
+// The media database dialog.
+#include "dialogs/DrvMediaDatabaseDlg.h"
+
+#include <algorithm>
+
+#include "controls/CtlMessages.h"
+#include "driver/DataFiles.h"
+#include "driver/Dev.h"
+#include "driver/ModelDescriptor.h"
+#include "ui/DrvLayout.h"
+#include "util/LibraryFont.h"
+#include "util/MsgBox.h"
+#include "util/MulString.h"
+
+IMPLEMENT_DYNAMIC(CDrvMediaDatabaseDlg, CDrvDialog)
+
+namespace {
+
+using namespace drvlayout;
+constexpr DWORD kLabel = kLabelStyle;
+constexpr DWORD kEdit = kEditStyle;
+constexpr DWORD kTypes = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS;
+constexpr DWORD kRadio = kRadioStyle;
+constexpr DWORD kList = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_SORT | LBS_OWNERDRAWFIXED;
+constexpr DWORD kPush = kButtonStyle;
+
+constexpr UINT IDS_TITLE = 133;
+constexpr UINT IDS_TYPE_NAMES = 155;  // all types, then types 1 to 4
+constexpr UINT IDS_SAME_MEDIUM = 156;
+constexpr UINT IDS_TOO_WIDE = 157;
+constexpr UINT IDS_TOO_LONG = 158;
+constexpr UINT IDS_NO_TRANSFER = 159;
+constexpr UINT IDS_DISCARD = 160;
+constexpr UINT IDS_NEW_MEDIUM_QUALITY = 463;
+constexpr UINT IDS_NEW_QUALITY_FORMAT = 473;
+
+constexpr int kFilterValues[] = {-1, 1, 2, 3, 4};
+constexpr int kAllTypes[] = {1, 2, 3, 4};
+// Ids that keep a medium's paper size (id + 256) within the device mode's 16 bits.
+constexpr int kMaxMediumId = 32767 - 256;
+
+constexpr UINT kQuestion = MB_YESNO | MB_ICONQUESTION;
+
+template <size_t N>
+void SetField(WCHAR (&field)[N], const CStringW& text) {
+  CopyTextField(field, N, text.GetString());
+}
+
+int ClampSize(int value) {
+  const DWORD v = static_cast<DWORD>(value);  // a negative size typed counts as a large one
+  return static_cast<int>(std::clamp<DWORD>(v, kMinMediumSize, kMaxMediumSize));
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CDrvMediaDatabaseDlg, CDrvDialog)
+  ON_BN_CLICKED(116, OnAdd)
+  ON_BN_CLICKED(117, OnNewQuality)
+  ON_BN_CLICKED(118, OnModify)
+  ON_BN_CLICKED(119, OnDelete)
+END_MESSAGE_MAP()
+
+CDrvMediaDatabaseDlg::CDrvMediaDatabaseDlg(CDev* device, CWnd* parent)
+    : CDrvDialog(device, kDrvDialogStyle, IsJapaneseDialogFont() ? CSize(300, 180) : CSize(280, 230), IDS_TITLE, parent) {
+  m_edit.bUserDefined = 1;
+  CStringW quality;
+  quality.LoadString(IDS_NEW_MEDIUM_QUALITY);
+  SetField(m_edit.Quality, quality);
+  m_edit.bDirectThermal = 0;
+  m_edit.Type = 2;
+  m_edit.nWidth = 6000;
+  m_edit.nLength = 4000;
+  m_edit.nGap = 200;
+}
+
+CDrvMediaDatabaseDlg::~CDrvMediaDatabaseDlg() = default;
+
+BOOL CDrvMediaDatabaseDlg::CreateControls() {
+  SPrnMedium& e = m_edit;
+  auto size = [](int32_t& field) { return CCtlVal(reinterpret_cast<DWORD*>(&field), 2, CTL_UNIT_LENGTH); };
+  // The media types the model names, or all four.
+  const SModelList& types = m_pDevice->pModel->MediaTypes;
+  if (types.nCount > 0 && types.pList)
+    m_typeValues.assign(types.pList, types.pList + types.nCount);
+  else
+    m_typeValues.assign(std::begin(kAllTypes), std::end(kAllTypes));
+  directRadio.SetValue(1);
+  transferRadio.SetValue(0);
+  for (CWnd* w : {static_cast<CWnd*>(&qualityLabel), static_cast<CWnd*>(&qualityEdit), static_cast<CWnd*>(&typeLabel),
+                  static_cast<CWnd*>(&typeCombo), static_cast<CWnd*>(&widthLabel), static_cast<CWnd*>(&widthEdit),
+                  static_cast<CWnd*>(&lengthLabel), static_cast<CWnd*>(&lengthEdit), static_cast<CWnd*>(&gapLabel),
+                  static_cast<CWnd*>(&gapEdit), static_cast<CWnd*>(&directRadio), static_cast<CWnd*>(&transferRadio),
+                  static_cast<CWnd*>(&filterLabel), static_cast<CWnd*>(&filterCombo), static_cast<CWnd*>(&list),
+                  static_cast<CWnd*>(&addButton), static_cast<CWnd*>(&newQualityButton),
+                  static_cast<CWnd*>(&modifyButton), static_cast<CWnd*>(&deleteButton),
+                  static_cast<CWnd*>(&cancelButton), static_cast<CWnd*>(&okButton)})
+    CtlChainOf(w)->AddStandard(TRUE);
+  SCtlCreateDat first[] = {
+      {&qualityLabel, CCtlVal(), kLabel, 101, P, L, 7, P, T, 7, PM, 0, 200, S, T, 10, 55, 185},
+      {&qualityEdit, CCtlVal(e.Quality, 32), kEdit, 102, PREV, R, 7, PREV, T, 0, P, R, -7, S, T, 12, 0, 185},
+      {&typeLabel, CCtlVal(), kLabel, 103, PREV2, L, 0, PREV, B, 7, PREV2, R, 0, S, T, 10, 56, 187},
+      {&typeCombo, CCtlVal(&e.Type), kTypes, 104, PREV2, L, 0, PREV, T, 0, PREV2, R, 0, S, T, 12, 0, 187, 1},
+      {&widthLabel, CCtlVal(), kLabel, 105, PREV2, L, 0, PREV, B, 7, PREV2, R, 0, S, T, 10, 57, 188},
+      {&widthEdit, size(e.nWidth), kEdit, 106, PREV2, L, 0, PREV, T, 0, PM, 0, 200, S, T, 12, 0, 188},
+      {&lengthLabel, CCtlVal(), kLabel, 107, PREV, R, 7, PREV, T, 0, NEXT, L, -7, S, T, 10, 58, 181},
+      {&lengthEdit, size(e.nLength), kEdit, 108, PM, 0, 200, PREV2, T, 0, P, R, -7, S, T, 12, 0, 181},
+      {&gapLabel, CCtlVal(), kLabel, 109, PREV4, L, 0, PREV, B, 7, PREV4, R, 0, S, T, 10, 59, 179},
+      {&gapEdit, size(e.nGap), kEdit, 110, PREV4, L, 0, PREV, T, 0, PREV4, R, 0, S, T, 12, 0, 179},
+      {&directRadio, CCtlVal(&e.bDirectThermal), kRadio | WS_GROUP, 111, PREV, R, 7, PREV, T, 0, PM, 0, 240, S, T, 12,
+       60, 177, 1},
+      {&transferRadio, CCtlVal(&e.bDirectThermal), kRadio, 112, PREV, R, 7, PREV, T, 0, P, R, -7, S, T, 12, 61, 186, 0},
+  };
+  for (SCtlCreateDat& dat : first)
+    if (!AddControl(dat)) return FALSE;
+  CreateExtraControls();
+  SCtlCreateDat rest[] = {
+      {&filterLabel, CCtlVal(), kLabel, 113, 109, L, 0, PREV, B, 7, 109, R, 0, S, T, 10, 134, 178},
+      {&filterCombo, CCtlVal(&m_nFilter), kTypes, 114, PREV, R, 7, PREV, T, 0, P, R, -7, S, T, 12,
+       static_cast<int>(IDS_TYPE_NAMES), 178, 1, reinterpret_cast<INT_PTR>(kFilterValues), 5},
+      {&list, CCtlVal(), kList, 115, PREV2, L, 0, PREV, B, 7, P, R, -7, NEXT, T, -7, 0, 182},
+      // Wide enough for the text of 117, which takes this place.
+      {&addButton, CCtlVal(), kPush, 116, P, L, 7, S, B, -14, PREF, 55, 999, P, B, -7, 135, 174},
+      {&newQualityButton, CCtlVal(), kPush, 117, PREV, L, 0, PREV, T, 0, PREV, R, 0, PREV, B, 0, 136, 184},
+      {&modifyButton, CCtlVal(), kPush, 118, PREV, R, 7, PREV, T, 0, PREF, 35, 999, PREV, B, 0, 137, 183},
+      {&deleteButton, CCtlVal(), kPush, 119, PREV, R, 7, PREV, T, 0, PREF, 35, 999, PREV, B, 0, 138, 176},
+      {&cancelButton, CCtlVal(), kPush, IDCANCEL, PREF, 50, 999, NEXT, T, 0, NEXT, L, -7, NEXT, B, 0, 64, 244},
+      {&okButton, CCtlVal(), kPush | BS_DEFPUSHBUTTON, IDOK, PREF, 50, 999, S, B, -14, P, R, -7, P, B, -7, 63, 245},
+  };
+  list.pMedia = &m_copy;
+  for (SCtlCreateDat& dat : rest)
+    if (!AddControl(dat)) return FALSE;
+  // The type combo's entries: the type names by value (after a tab: the first column is the
+  // type's picture).
+  CMulString names;
+  names.LoadString(IDS_TYPE_NAMES, nullptr);
+  for (int type : m_typeValues) {
+    const CStringW text = type >= 1 && type < names.GetCount() ? CStringW(names.GetAt(type)) : CStringW();
+    const int at = typeCombo.AddString(text);
+    if (at >= 0) typeCombo.SetItemData(at, static_cast<DWORD_PTR>(type));
+  }
+  ForceEnableControls({115, IDCANCEL});
+  return TRUE;
+}
+
+BOOL CDrvMediaDatabaseDlg::OnInitDialog() {
+  const BOOL result = CDrvDialog::OnInitDialog();
+  m_committed = m_edit;
+  FillList();
+  OnListSelChanged();
+  LoadControls();
+  return result;
+}
+
+int CDrvMediaDatabaseDlg::FindMedium(const std::function<bool(const SPrnMedium&)>& match) const {
+  for (int i = 0; i < m_copy.GetSize(); ++i)
+    if (match(m_copy[i])) return i;
+  return -1;
+}
+
+BOOL CDrvMediaDatabaseDlg::SelectRecord(int index) {
+  for (int row = 0; row < list.GetCount(); ++row) {
+    if (CtlObjectListRecordIndex(&list, row) == index) {
+      list.SetCurSel(row);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+void CDrvMediaDatabaseDlg::FillList() {
+  if (!list.m_hWnd) return;
+  // The selection is kept by the medium's id, which no other medium has.
+  const int selected = CtlObjectListSelectedIndex(&list);
+  const int keptId = selected >= 0 && selected < m_copy.GetSize() ? m_copy[selected].nId : -1;
+  list.SendMessage(WM_SETREDRAW, FALSE, 0);
+  list.ResetContent();
+  for (int i = 0; i < m_copy.GetSize(); ++i)
+    if (m_nFilter == -1 || m_copy[i].Type == m_nFilter) list.SendMessage(LB_ADDSTRING, 0, static_cast<LPARAM>(i));
+  const int keep = keptId >= 0 ? FindMedium([keptId](const SPrnMedium& m) { return m.nId == keptId; }) : -1;
+  if ((keep < 0 || !SelectRecord(keep)) && list.GetCount() > 0) list.SetCurSel(0);
+  list.SendMessage(WM_SETREDRAW, TRUE, 0);
+  list.Invalidate();
+  OnListSelChanged();
+}
+
+void CDrvMediaDatabaseDlg::OnFilterChanged() { FillList(); }
+
+void CDrvMediaDatabaseDlg::OnListSelChanged() {
+  const int index = CtlObjectListSelectedIndex(&list);
+  if (index < 0 || index >= m_copy.GetSize()) return;
+  if (!ConfirmDiscardEdit(m_committed, m_edit)) {
+    const SPrnMedium committed = m_committed;
+    const int back = FindMedium([&committed](const SPrnMedium& m) { return m.IsSameSize(committed) != FALSE; });
+    if (back >= 0) SelectRecord(back);
+    return;
+  }
+  m_edit = m_copy[index];
+  m_committed = m_edit;
+}
+
+BOOL CDrvMediaDatabaseDlg::ConfirmDiscardEdit(const SPrnMedium& committed, const SPrnMedium& edit) {
+  if (edit.IsSameSize(committed)) return TRUE;
+  HWND focus = ::GetFocus();
+  const int answer = CtlMsgBoxTypeId(kQuestion, IDS_DISCARD);
+  if (focus && ::IsWindow(focus)) ::SetFocus(focus);
+  return answer == IDYES;
+}
+
+void CDrvMediaDatabaseDlg::OnBeforeLoad() {
+  TrimTextField(m_edit.Quality);
+  m_edit.nWidth = ClampSize(m_edit.nWidth);
+  m_edit.nLength = ClampSize(m_edit.nLength);
+  m_edit.nGap = m_edit.Type == 2 ? ClampSize(m_edit.nGap) : 0;
+  // In place of the device mode's validation: the dialog edits no device-mode field.
+  CCtlDialog::OnBeforeLoad();
+}
+
+void CDrvMediaDatabaseDlg::OnAfterLoad() {
+  const int selected = CtlObjectListSelectedIndex(&list);
+  if (selected < 0 || selected >= m_copy.GetSize()) return;
+  const SPrnMedium edit = m_edit;
+  const BOOL user = m_edit.bUserDefined != 0;
+  const BOOL label = m_edit.Type == 2;
+  const BOOL changed = !m_edit.IsSameSize(m_committed);
+  const BOOL none = FindMedium([&edit](const SPrnMedium& m) { return m.IsSameSize(edit) != FALSE; }) < 0;
+  const BOOL selectedUser = m_copy[selected].bUserDefined != 0;
+  EnableControl(TRUE, user, &qualityEdit, &qualityLabel);
+  EnableControl(TRUE, user, &typeCombo, &typeLabel);
+  EnableControl(TRUE, user, &widthEdit, &widthLabel);
+  EnableControl(TRUE, user, &lengthEdit, &lengthLabel);
+  EnableControl(TRUE, user && label, &gapEdit, &gapLabel);
+  EnableControl(TRUE, user, &directRadio, nullptr);
+  EnableControl(TRUE, user, &transferRadio, nullptr);
+  EnableControl(!user, TRUE, &newQualityButton, nullptr);
+  EnableControl(user, changed && none, &addButton, nullptr);
+  EnableControl(TRUE, selectedUser && changed && none, &modifyButton, nullptr);
+  EnableControl(TRUE, selectedUser, &deleteButton, nullptr);
+}
+
+void CDrvMediaDatabaseDlg::OnDataChanged(CWnd* pSender) {
+  if (pSender == &filterCombo)
+    OnFilterChanged();
+  else if (pSender == &list)
+    OnListSelChanged();
+  LoadControls();
+  CDrvDialog::OnDataChanged(pSender);
+}
+
+BOOL CDrvMediaDatabaseDlg::ValidateMedium() {
+  const SModelDescriptor& model = *m_pDevice->pModel;
+  auto refuse = [](UINT question, CEdit* edit) {
+    if (CtlMsgBoxTypeId(kQuestion, question) == IDYES) return false;
+    edit->SetFocus();
+    edit->SetSel(0, -1);
+    return true;
+  };
+  if (static_cast<DWORD>(m_edit.nWidth) > static_cast<DWORD>(model.nMaxPaperWidth) && refuse(IDS_TOO_WIDE, &widthEdit))
+    return FALSE;
+  if (static_cast<DWORD>(m_edit.nLength) > static_cast<DWORD>(model.nMaxPaperLength) && refuse(IDS_TOO_LONG, &lengthEdit))
+    return FALSE;
+  if (model.PrintMethods.nCount == 0 && !m_edit.bDirectThermal && CtlMsgBoxTypeId(kQuestion, IDS_NO_TRANSFER) != IDYES) {
+    directRadio.SetFocus();
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CDrvMediaDatabaseDlg::PrepareMedium() {
+  StoreControls();
+  LoadControls();
+  if (!ValidateMedium()) return FALSE;
+  m_copy.MakeDisplayName(m_edit);
+  const SPrnMedium edit = m_edit;
+  if (FindMedium([&edit](const SPrnMedium& m) { return m.IsSameSize(edit) != FALSE; }) >= 0) {
+    CtlMsgBoxId(IDS_SAME_MEDIUM, PrnFieldText(m_edit.Quality).GetString());
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void CDrvMediaDatabaseDlg::OnAdd() {
+  if (!PrepareMedium()) return;
+  // A new medium takes an id no medium has: ids name the media and their paper sizes.
+  const int id = m_copy.FindFreeId(0, kMaxMediumId);
+  if (id < 0) return;
+  m_edit.nId = id;
+  m_committed = m_edit;
+  const int index = m_copy.AddRecord(m_edit);
+  m_copy.bSaved = 0;
+  if (m_nFilter != -1) m_nFilter = m_edit.Type;
+  FillList();
+  SelectRecord(index);
+  OnListSelChanged();
+  LoadControls();
+  m_chosen = m_copy[index];
+}
+
+void CDrvMediaDatabaseDlg::OnNewQuality() {
+  const CStringW quality = DrvFirstFreeName(IDS_NEW_QUALITY_FORMAT, m_copy.GetSize(), [this](const CStringW& name) {
+    return FindMedium([&name](const SPrnMedium& m) { return PrnFieldText(m.Quality).CompareNoCase(name) == 0; }) >= 0;
+  });
+  SetField(m_edit.Quality, quality);
+  m_edit.bUserDefined = 1;
+  m_committed = m_edit;
+  LoadControls();
+}
+
+void CDrvMediaDatabaseDlg::OnModify() {
+  if (!PrepareMedium()) return;
+  const SPrnMedium committed = m_committed;
+  const int index = FindMedium([&committed](const SPrnMedium& m) { return m.IsSame(committed) != FALSE; });
+  if (index < 0 || !m_copy[index].bUserDefined) return;
+  m_edit.nId = m_copy[index].nId;  // the medium keeps its id
+  m_copy[index] = m_edit;
+  m_copy.bSaved = 0;
+  m_committed = m_edit;
+  if (m_nFilter != -1) m_nFilter = m_edit.Type;
+  LoadControls();
+  list.Invalidate();
+  m_chosen = m_copy[index];
+}
+
+void CDrvMediaDatabaseDlg::OnDelete() {
+  const int selected = CtlObjectListSelectedIndex(&list);
+  if (selected < 0 || selected >= m_copy.GetSize() || !m_copy[selected].bUserDefined) return;
+  if (!ConfirmDiscardEdit(m_committed, m_edit)) return;
+  const SPrnMedium doomed = m_copy[selected];
+  const int index = FindMedium([&doomed](const SPrnMedium& m) { return m.IsSame(doomed) != FALSE; });
+  if (index < 0) return;
+  m_copy.RemoveAt(index);
+  m_copy.bSaved = 0;
+  m_committed = m_edit;
+  FillList();
+  LoadControls();
+}
+
+void CDrvMediaDatabaseDlg::OnOK() {
+  StoreControls();
+  if (ConfirmDiscardEdit(m_committed, m_edit)) EndDialog(IDOK);
+}
+
+void CDrvMediaDatabaseDlg::OnCancel() {
+  if (!ConfirmDiscardEdit(m_committed, m_edit)) return;
+  m_chosen = SPrnMedium{};
+  EndDialog(IDCANCEL);
+}

@@ -1,0 +1,294 @@
+// The soft-font dialog and the family picker.
+#include "dialogs/DrvSoftFontsDlg.h"
+
+#include "controls/CtlMessages.h"
+#include "driver/DataFiles.h"
+#include "driver/Dev.h"
+#include "driver/ModelDescriptor.h"
+#include "driver/PrnProp.h"
+#include "platform/ui/CommonDialogs.h"
+#include "util/MsgBox.h"
+
+IMPLEMENT_DYNAMIC(CDrvSoftFontsDlg, CDrvDialog)
+IMPLEMENT_DYNAMIC(CDrvSelectFontToDownloadDlg, CDrvDialog)
+
+namespace {
+
+constexpr LONGLONG P = CTL_REF_PARENT, S = CTL_REF_SELF, PREV = CTL_REF_PREV, NEXT = CTL_REF_NEXT,
+                   NEXT2 = CTL_REF_NEXT2, PM = CTL_REF_PERMILLE, PREF = CTL_REF_PREFSIZE;
+constexpr int L = CTL_EDGE_LEFT, T = CTL_EDGE_TOP, R = CTL_EDGE_RIGHT, B = CTL_EDGE_BOTTOM;
+constexpr DWORD kLabel = 0x50020000u;
+constexpr DWORD kFontListStyle = 0x50210153u;
+constexpr DWORD kFamilyListStyle = 0x50210103u;
+constexpr DWORD kEdit = 0x50810080u;
+constexpr DWORD kCombo = 0x50210003u;
+constexpr DWORD kButton = 0x50010000u;
+constexpr DWORD kDefButton = 0x50010001u;
+constexpr UINT kRawJobName = 164;
+constexpr UINT kSendFailedMessage = 787;
+
+int CALLBACK OfferedProc(const LOGFONTW* lf, const TEXTMETRICW* tm, DWORD type, LPARAM data) {
+  return reinterpret_cast<CDrvSelectFontToDownloadDlg*>(data)->IsFamilyOffered(lf, tm, type);
+}
+
+}  // namespace
+
+// ---- The soft-font dialog ----
+
+BEGIN_MESSAGE_MAP(CDrvSoftFontsDlg, CDrvDialog)
+  ON_BN_CLICKED(103, OnAdd)
+  ON_BN_CLICKED(104, OnDelete)
+  ON_BN_CLICKED(105, OnDeleteAll)
+  ON_BN_CLICKED(106, OnSendNow)
+END_MESSAGE_MAP()
+
+CDrvSoftFontsDlg::CDrvSoftFontsDlg(CDev* device, BOOL trueTypeOnly, CWnd* parent)
+    : CDrvDialog(device, kDrvDialogStyle, CSize(260, 160), 65, parent), bTrueTypeOnly(trueTypeOnly) {
+  list.bIdLayout = trueTypeOnly;
+}
+
+BOOL CDrvSoftFontsDlg::CreateControls() {
+  for (CWnd* w : {static_cast<CWnd*>(&caption), static_cast<CWnd*>(&list), static_cast<CWnd*>(&addButton),
+                  static_cast<CWnd*>(&deleteButton), static_cast<CWnd*>(&deleteAllButton),
+                  static_cast<CWnd*>(&sendButton), static_cast<CWnd*>(&cancelButton), static_cast<CWnd*>(&okButton)})
+    CtlChainOf(w)->AddStandard(TRUE);
+  SCtlCreateDat dats[] = {
+      {&caption, CCtlVal(), kLabel, 101, P, L, 7, P, T, 7, P, R, -7, S, T, 10, 66, 226},
+      {&list, CCtlVal(), kFontListStyle, 102, PREV, L, 0, PREV, B, 2, PREV, R, 0, NEXT, T, -7, 0, 226},
+      {&addButton, CCtlVal(), kButton, 103, PREF, 50, 999, NEXT, T, 0, NEXT, L, -7, NEXT, B, 0, 67, 223},
+      {&deleteButton, CCtlVal(), kButton, 104, PREF, 50, 999, NEXT, T, 0, NEXT, L, -7, NEXT, B, 0, 68, 224},
+      {&deleteAllButton, CCtlVal(), kButton, 105, PREF, 50, 999, NEXT, T, 0, NEXT, L, -7, NEXT, B, 0, 69, 225},
+      {&sendButton, CCtlVal(), kButton, 106, PREF, 50, 999, S, B, -14, P, R, -7, NEXT, T, -7, 70, 227},
+      {&cancelButton, CCtlVal(), kButton, IDCANCEL, PREF, 50, 999, NEXT, T, 0, NEXT, L, -7, NEXT, B, 0, 64, 244},
+      {&okButton, CCtlVal(), kDefButton, IDOK, S, R, -50, S, B, -14, P, R, -7, P, B, -7, 63, 245},
+  };
+  if (!AddControls(dats)) return FALSE;
+  ForceEnableControls({102, IDCANCEL});
+  return TRUE;
+}
+
+BOOL CDrvSoftFontsDlg::OnInitDialog() {
+  const BOOL result = CDrvDialog::OnInitDialog();
+  m_copy = m_pDevice->pPrnProp->SoftFonts;
+  list.Fill(m_copy);
+  return result;
+}
+
+void CDrvSoftFontsDlg::OnOK() {
+  m_pDevice->pPrnProp->SoftFonts = m_copy;
+  CDrvDialog::OnOK();
+}
+
+void CDrvSoftFontsDlg::OnAfterLoad() {
+  EnableControl(TRUE, bModified == 1, &cancelButton, nullptr);
+}
+
+void CDrvSoftFontsDlg::Changed(int command) {
+  CWnd* button = GetDlgItem(command);
+  SendMessage(WM_CTL_DATACHANGED, 0, reinterpret_cast<LPARAM>(button ? button->m_hWnd : nullptr));
+}
+
+BOOL CDrvSoftFontsDlg::IsSameFont(const LOGFONTW& record, const LOGFONTW& candidate) {
+  const bool sameFace = PrnFieldText(record.lfFaceName).CompareNoCase(PrnFieldText(candidate.lfFaceName)) == 0;
+  if (bTrueTypeOnly) return sameFace;
+  return sameFace && record.lfHeight == candidate.lfHeight && record.lfWeight == candidate.lfWeight &&
+         record.lfItalic == candidate.lfItalic;
+}
+
+BOOL CDrvSoftFontsDlg::ChooseCandidate(SPrnSoftFont& candidate) {
+  if (bTrueTypeOnly) {
+    CDrvSelectFontToDownloadDlg picker(m_pDevice, &m_copy, TRUE, this);
+    if (picker.DoModal() != IDOK || !picker.m_font.lfFaceName[0]) return FALSE;
+    candidate.lf = picker.m_font;
+    CopyTextField(candidate.szTarget, 32, picker.m_strTargetName.Left(31).GetString());
+    CopyTextField(candidate.szObjectName, 32, picker.m_strName.Left(31).GetString());
+    return TRUE;
+  }
+  LOGFONTW lf{};
+  CHOOSEFONTW cf{};
+  cf.lStructSize = sizeof cf;
+  cf.hwndOwner = m_hWnd;
+  cf.lpLogFont = &lf;
+  cf.Flags = CF_SCREENFONTS | CF_EFFECTS | CF_TTONLY;
+  if (!ChooseFontW(&cf) || !lf.lfFaceName[0]) return FALSE;
+  candidate.lf = lf;
+  candidate.lf.lfHeight = -cf.iPointSize;
+  return TRUE;
+}
+
+void CDrvSoftFontsDlg::OnAdd() {
+  if (!m_pDevice->CanAddSoftFont(m_hWnd, m_copy, nullptr)) return;
+  SPrnSoftFont candidate{};
+  if (ChooseCandidate(candidate)) {
+    if (!m_pDevice->CanAddSoftFont(m_hWnd, m_copy, &candidate)) return;
+    // A font marked for removal that is chosen again stays on the printer.
+    bool revived = false;
+    for (int i = 0; i < m_copy.GetSize() && !revived; ++i) {
+      if (!(m_copy[i].nFlags & SOFTFONT_DELETE) || !IsSameFont(m_copy[i].lf, candidate.lf)) continue;
+      m_copy[i].nFlags &= ~SOFTFONT_DELETE;
+      revived = true;
+    }
+    if (!revived) {
+      SPrnSoftFont record{};
+      record.nFlags = SOFTFONT_PENDING;
+      record.nId = m_copy.FindFreeId(0, 0x7FFFFFFF);
+      record.lf = candidate.lf;
+      int size = 0;
+      record.nDataSize = m_pDevice->GetFontDataSize(&size, candidate.lf) ? size : 0;
+      CopyTextField(record.szTarget, 32, PrnFieldText(candidate.szTarget).GetString());
+      CopyTextField(record.szObjectName, 32, PrnFieldText(candidate.szObjectName).GetString());
+      m_copy.AddRecord(record);
+    }
+    m_copy.bSaved = 0;
+    list.Fill(m_copy);
+    bModified = 1;
+  }
+  Changed(103);
+}
+
+void CDrvSoftFontsDlg::OnDelete() {
+  const int index = CtlObjectListSelectedIndex(&list);
+  if (index < 0 || index >= m_copy.GetSize()) return;
+  if (m_copy[index].nFlags & SOFTFONT_PENDING) {
+    m_copy.RemoveAt(index);
+  } else if (m_copy[index].nFlags & SOFTFONT_ON_PRINTER) {
+    m_copy[index].nFlags |= SOFTFONT_DELETE;
+  } else {
+    return;
+  }
+  m_copy.bSaved = 0;
+  list.Fill(m_copy);
+  bModified = 1;
+  Changed(104);
+}
+
+void CDrvSoftFontsDlg::OnDeleteAll() {
+  for (int i = m_copy.GetSize() - 1; i >= 0; --i) {
+    if (m_copy[i].nFlags & SOFTFONT_PENDING)
+      m_copy.RemoveAt(i);
+    else
+      m_copy[i].nFlags |= SOFTFONT_DELETE;
+    m_copy.bSaved = 0;
+    bModified = 1;
+  }
+  list.Fill(m_copy);
+  Changed(105);
+}
+
+void CDrvSoftFontsDlg::OnSendNow() {
+  bool work = false;
+  for (int i = 0; i < m_copy.GetSize(); ++i) work = work || (m_copy[i].nFlags & (SOFTFONT_PENDING | SOFTFONT_DELETE));
+  if (work) {
+    CPrnSoftFonts before;
+    before = m_copy;
+    CStringW document;
+    document.LoadString(kRawJobName);
+    const BOOL started = m_pDevice->StartRawJob(document.GetString());
+    const BOOL done = started && m_pDevice->DownloadPendingSoftFonts(m_copy);
+    // The job is closed whether or not it started; only a job that reached the printer whole
+    // changed what the printer holds.
+    const BOOL sent = m_pDevice->EndRawJob() && started;
+    if (!sent) {
+      m_copy = before;
+    } else {
+      // What the printer holds now, the fonts that failed as they were, is the device's list at
+      // once, and the printer data's.
+      m_pDevice->pPrnProp->SoftFonts = m_copy;
+      m_pDevice->WinBeginAccessRegistry(TRUE);
+      m_pDevice->SaveSoftFontList();
+      m_pDevice->WinEndAccessRegistry();
+      m_copy.bSaved = 1;
+      m_pDevice->pPrnProp->SoftFonts.bSaved = 1;
+      bModified = 0;
+    }
+    list.Fill(m_copy);
+    if (!sent || !done) CtlMsgBoxId(kSendFailedMessage);
+  }
+  Changed(106);
+}
+
+// ---- The family picker ----
+
+BEGIN_MESSAGE_MAP(CDrvSelectFontToDownloadDlg, CDrvDialog)
+  ON_CONTROL(LBN_DBLCLK, 101, OnFamilyDblClk)
+END_MESSAGE_MAP()
+
+CDrvSelectFontToDownloadDlg::CDrvSelectFontToDownloadDlg(CDev* device, const CPrnSoftFonts* fonts, BOOL zeroSize,
+                                                         CWnd* parent)
+    : CDrvDialog(device, kDrvDialogStyle, CSize(230, 160), 62, parent), m_pFonts(fonts), bZeroSize(zeroSize) {}
+
+BOOL CDrvSelectFontToDownloadDlg::CreateControls() {
+  for (CWnd* w : {static_cast<CWnd*>(&familyList), static_cast<CWnd*>(&nameLabel), static_cast<CWnd*>(&nameEdit),
+                  static_cast<CWnd*>(&targetLabel), static_cast<CWnd*>(&targetCombo), static_cast<CWnd*>(&okButton),
+                  static_cast<CWnd*>(&cancelButton)})
+    CtlChainOf(w)->AddStandard(TRUE);
+  SCtlCreateDat dats[] = {
+      {&familyList, CCtlVal(), kFamilyListStyle, 101, P, L, 7, P, T, 7, IDOK, L, -7, NEXT, T, -7, 0, 196},
+      {&nameLabel, CCtlVal(), kLabel, 104, P, L, 7, S, B, -12, PM, 0, 300, NEXT2, T, -7, 608},
+      {&nameEdit, CCtlVal(&m_strName), kEdit, 105, PREV, R, 7, PREV, T, 0, IDOK, L, -7, PREV, B, 0},
+      {&targetLabel, CCtlVal(), kLabel, 102, P, L, 7, S, B, -12, PM, 0, 300, P, B, -7, 607},
+      {&targetCombo, CCtlVal::Long(&m_nTarget), kCombo, 103, PREV, R, 7, PREV, T, 0, IDOK, L, -7, PREV, B, 0, 0, 0, 1},
+      {&okButton, CCtlVal(), kDefButton, IDOK, PREF, 50, 999, P, T, 7, P, R, -7, S, T, 14, 63, 245},
+      {&cancelButton, CCtlVal(), kButton, IDCANCEL, PREV, L, 0, PREV, B, 3, PREV, R, 0, S, T, 14, 64, 244},
+  };
+  if (!AddControls(dats)) return FALSE;
+  const int flags = m_pDevice->pModel ? m_pDevice->pModel->dwFontFlags : 0;
+  if (flags & kDrvFontFlagTargets) {
+    m_pDevice->FillDownloadTargets(targetCombo.m_hWnd);
+    m_nTarget = targetCombo.GetCount() > 0 ? static_cast<LONG>(targetCombo.GetItemData(0)) : -1;
+    targetCombo.SendMessage(WM_CTL_LOAD, 0, 0);
+  } else {
+    EnableControl(FALSE, FALSE, &targetCombo, &targetLabel);
+  }
+  if (flags & kDrvFontFlagNamed)
+    m_pDevice->InitObjectNameEdit(nameEdit.m_hWnd);
+  else
+    EnableControl(FALSE, FALSE, &nameEdit, &nameLabel);
+  ForceEnableControls({IDCANCEL});
+  return TRUE;
+}
+
+BOOL CDrvSelectFontToDownloadDlg::OnInitDialog() {
+  const BOOL result = CDrvDialog::OnInitDialog();
+  familyList.SendMessage(WM_SETREDRAW, FALSE, 0);
+  familyList.ResetContent();
+  HDC screen = GetDC(nullptr);
+  EnumFontFamiliesW(screen, nullptr, OfferedProc, reinterpret_cast<LPARAM>(this));
+  ReleaseDC(nullptr, screen);
+  familyList.SendMessage(WM_SETREDRAW, TRUE, 0);
+  familyList.Invalidate();
+  return result;
+}
+
+BOOL CDrvSelectFontToDownloadDlg::IsFamilyOffered(const LOGFONTW* lf, const TEXTMETRICW* tm, DWORD type) {
+  if (!lf || !tm) return TRUE;
+  const CStringW face = PrnFieldText(lf->lfFaceName);
+  for (int i = 0; m_pFonts && i < m_pFonts->GetSize(); ++i)
+    if (!((*m_pFonts)[i].nFlags & SOFTFONT_DELETE) && PrnFieldText((*m_pFonts)[i].lf.lfFaceName).CompareNoCase(face) == 0)
+      return TRUE;
+  if (!m_pDevice->IsFontDownloadable(*lf, *tm, static_cast<int>(type))) return TRUE;
+  m_families.push_back(*lf);
+  const int at = familyList.AddString(face);
+  if (at >= 0) familyList.SetItemData(at, static_cast<DWORD_PTR>(m_families.size() - 1));
+  return TRUE;
+}
+
+void CDrvSelectFontToDownloadDlg::OnFamilyDblClk() { OnOK(); }
+
+void CDrvSelectFontToDownloadDlg::OnOK() {
+  StoreControls();
+  const int row = familyList.GetCurSel();
+  if (row < 0) return;
+  const size_t index = static_cast<size_t>(familyList.GetItemData(row));
+  if (index >= m_families.size()) return;
+  m_font = m_families[index];
+  if (bZeroSize) {
+    m_font.lfHeight = 0;
+    m_font.lfWidth = 0;
+  }
+  const int target = targetCombo.GetCurSel();
+  if (target >= 0) targetCombo.GetLBText(target, m_strTargetName);
+  const int flags = m_pDevice->pModel ? m_pDevice->pModel->dwFontFlags : 0;
+  if ((flags & kDrvFontFlagNamed) && !m_pDevice->IsObjectNameValid(nameEdit.m_hWnd)) return;
+  CDrvDialog::OnOK();
+}

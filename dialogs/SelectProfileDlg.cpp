@@ -1,0 +1,75 @@
+// The profile choice.
+#include "dialogs/SelectProfileDlg.h"
+
+#include "driver/App.h"
+#include "driver/Dev.h"
+#include "driver/ModelDescriptor.h"
+#include "ui/DrvLayout.h"
+#include "util/FileName.h"
+
+IMPLEMENT_DYNAMIC(CSelectProfileDlg, CDrvDialog)
+
+namespace {
+
+using namespace drvlayout;
+constexpr DWORD kHeader = kHeaderStyle;
+constexpr DWORD kList = 0x50210151u;
+constexpr DWORD kButton = kButtonStyle;
+constexpr DWORD kDefButton = kDefButtonStyle;
+constexpr UINT IDS_DEFAULTS_ENTRY = 537;
+
+// The device code the profiles are matched against ("______" matches only wildcard profiles).
+const char* DeviceCode(CDev* device) { return device && device->pModel ? device->pModel->DevType : "______"; }
+
+}  // namespace
+
+CSelectProfileDlg::CSelectProfileDlg(CDev* device, LPCWSTR headerText, LPCWSTR filePattern, UINT titleId, CWnd* parent)
+    : CDrvDialog(device, kDrvDialogStyle, CSize(280, 120), titleId, parent),
+      files(DeviceCode(device), headerText, filePattern), strFolder(GetModuleFolder()) {}
+
+CSelectProfileDlg::~CSelectProfileDlg() = default;
+
+BOOL CSelectProfileDlg::CreateControls() {
+  for (CWnd* w : {static_cast<CWnd*>(&nameHeader), static_cast<CWnd*>(&fileHeader), static_cast<CWnd*>(&list),
+                  static_cast<CWnd*>(&cancelButton), static_cast<CWnd*>(&okButton)})
+    CtlChainOf(w)->AddStandard(TRUE);
+  SCtlCreateDat dats[] = {
+      {&nameHeader, CCtlVal(), kHeader, 101, P, L, 7, P, T, 7, PM, -14, 500, S, T, 10, 530},
+      {&fileHeader, CCtlVal(), kHeader, 102, PREV, R, 0, PREV, T, 0, P, R, -7, PREV, B, 0, 531},
+      {&list, CCtlVal(&nChosen), kList, 103, P, L, 7, PREV, B, 3, P, R, -7, NEXT, T, -7, 0, 0, 1},
+      {&cancelButton, CCtlVal(), kButton, IDCANCEL, PREF, 50, 999, NEXT, T, 0, NEXT, L, -7, NEXT, B, 0, 64, 244},
+      {&okButton, CCtlVal(), kDefButton, IDOK, PREF, 50, 999, S, B, -14, P, R, -7, P, B, -7, 63, 245},
+  };
+  if (!AddControls(dats)) return FALSE;
+  LoadControls();
+  ForceEnableControls({IDCANCEL});
+  return TRUE;
+}
+
+BOOL CSelectProfileDlg::OnInitDialog() {
+  if (!CDrvDialog::OnInitDialog()) return FALSE;
+  static const int kWidths[] = {50, 50};
+  list.SetColumnWidths(2, kWidths);
+  files.ScanFolder(strFolder);
+  list.SendMessage(WM_SETREDRAW, FALSE, 0);
+  list.ResetContent();
+  CStringW defaults;
+  defaults.LoadString(IDS_DEFAULTS_ENTRY);
+  int at = list.AddString(defaults);
+  if (at >= 0) list.SetItemData(at, static_cast<DWORD_PTR>(-1));
+  for (INT_PTR i = 0; i < files.GetSize(); ++i) {
+    CFileName path;
+    path = files[i].strPath;
+    at = list.AddString(files[i].strProfileName + u"\t" + path.GetName() + path.GetExt());
+    if (at >= 0) list.SetItemData(at, static_cast<DWORD_PTR>(i));
+  }
+  list.SendMessage(WM_SETREDRAW, TRUE, 0);
+  list.Invalidate();
+  LoadControls();
+  return TRUE;
+}
+
+CStringW CSelectProfileDlg::ChosenPath() const {
+  if (nChosen < 0 || nChosen >= files.GetSize()) return CStringW();
+  return files[nChosen].strPath;
+}

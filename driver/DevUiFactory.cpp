@@ -1,0 +1,7 @@
+// The process's user-interface entries of the device.
+#include "driver/DevUiFactory.h"
+
+SDevUiFactory& DevUiFactory() {
+  static SDevUiFactory factory;
+  return factory;
+}

@@ -1,0 +1,232 @@
+// The media database dialog: an empty database adding the default medium, a new quality derived
+// from a predefined medium, the enabling of the editing fields and buttons, the bounds of the
+// sizes, a duplicate refused, modify and delete of user media, ids that stay unique after a
+// deletion, rows that follow the collection by index, and Cancel that asks before it forgets
+// the chosen medium.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "dialogs/DrvMediaDatabaseDlg.h"
+#include "tests/dialogs/DialogSteps.h"
+#include "tests/controls/CtlItemTestWindows.h"
+#include "tests/controls/CtlTestWindows.h"
+#include "tests/ui/DrvTestDevice.h"
+
+namespace {
+
+using dlgtest::Click;
+using dlgtest::Enabled;
+using dlgtest::Picture;
+using dlgtest::Shown;
+
+SPrnMedium Medium(int id, int user, const char16_t* quality, int type, int width, int length, int direct = 1) {
+  SPrnMedium m{};
+  m.nId = id;
+  m.bUserDefined = user;
+  for (size_t i = 0; quality[i]; ++i) m.Quality[i] = quality[i];
+  m.Type = type;
+  m.nWidth = width;
+  m.nLength = length;
+  m.nGap = type == 2 ? 300 : 0;
+  m.bDirectThermal = direct;
+  return m;
+}
+
+class MediaDatabase : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(resources.Ok());
+    ASSERT_TRUE(host.Make(500, 400));
+    QvClearMessageBoxLog();
+  }
+  void TearDown() override {
+    QvClearIdleScript();
+    QvScriptMessageBoxAnswers({});
+    host.DestroyWindow();
+  }
+  // The database of a predefined medium and two user media.
+  static void Fill(CDrvMediaDatabaseDlg& dlg) {
+    dlg.m_copy.AddRecord(Medium(0, 0, u"Standard", 2, 10000, 5000));
+    dlg.m_copy.AddRecord(Medium(1, 1, u"Mine", 2, 5000, 3000));
+    dlg.m_copy.AddRecord(Medium(2, 1, u"Roll", 1, 8000, 2000));
+    for (int i = 0; i < dlg.m_copy.GetSize(); ++i) dlg.m_copy.MakeDisplayName(dlg.m_copy[i]);
+  }
+  // Selects the row of a record as a user's click does.
+  static void Select(CDrvMediaDatabaseDlg& dlg, int index) {
+    ASSERT_TRUE(dlg.SelectRecord(index));
+    dlg.OnDataChanged(&dlg.list);
+  }
+  // Types into an edit and leaves it; the dialog hears of the change.
+  static void Type(CDrvMediaDatabaseDlg& dlg, int id, const char16_t* text) { dlg.OnDataChanged(dlgtest::Type(&dlg, id, text)); }
+
+  qvtest::ResourceModule resources;
+  ctltest::CHostDialog host;
+  uitest::CRecordingDev dev;
+};
+
+TEST_F(MediaDatabase, AnEmptyDatabaseAddsTheDefaultMedium) {
+  CDrvMediaDatabaseDlg dlg(&dev, &host);
+  bool allUsable = false;
+  QvScriptIdle([&] {
+    EXPECT_EQ(dlg.list.GetCurSel(), LB_ERR);
+    allUsable = Shown(&dlg, 116) && Shown(&dlg, 117) && Enabled(&dlg, 102) && Enabled(&dlg, 110) && Enabled(&dlg, 116);
+    Picture(&dlg, "media-database-empty.png");
+    dlg.OnAdd();  // thermal transfer on a model without print methods: the question says yes
+    Click(&dlg, IDOK);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_TRUE(allUsable);
+  ASSERT_EQ(dlg.m_copy.GetSize(), 1);
+  const SPrnMedium& m = dlg.m_copy[0];
+  EXPECT_EQ(PrnFieldText(m.Quality), CStringW(u"New Quality"));
+  EXPECT_EQ(m.Type, 2);
+  EXPECT_EQ(m.nWidth, 6000);
+  EXPECT_EQ(m.nLength, 4000);
+  EXPECT_EQ(m.nGap, 200);
+  EXPECT_EQ(m.bUserDefined, 1);
+  EXPECT_EQ(PrnFieldText(m.szDisplayName), CStringW(u"New Quality 60 * 40"));
+  EXPECT_EQ(dlg.m_copy.bSaved, 0);
+  EXPECT_EQ(PrnFieldText(dlg.m_chosen.szDisplayName), CStringW(u"New Quality 60 * 40"));
+  ASSERT_EQ(QvMessageBoxLog().size(), 1u);  // the thermal-transfer question
+}
+
+TEST_F(MediaDatabase, APredefinedMediumIsViewedAndANewQualityDerivedFromIt) {
+  CDrvMediaDatabaseDlg dlg(&dev, &host);
+  Fill(dlg);
+  dlg.m_copy.AddRecord(Medium(3, 1, u"User Quality 1", 4, 7000, 7000));
+  QvScriptIdle([&] {
+    Select(dlg, 0);
+    EXPECT_FALSE(Shown(&dlg, 116));
+    EXPECT_TRUE(Shown(&dlg, 117));
+    EXPECT_FALSE(Enabled(&dlg, 102));
+    EXPECT_FALSE(Enabled(&dlg, 119));  // predefined media are not deleted
+    Picture(&dlg, "media-database.png");
+    dlg.OnNewQuality();
+    EXPECT_EQ(PrnFieldText(dlg.m_edit.Quality), CStringW(u"User Quality 2"));
+    EXPECT_TRUE(Shown(&dlg, 116));
+    EXPECT_TRUE(Enabled(&dlg, 102));
+    EXPECT_FALSE(Enabled(&dlg, 116));  // nothing differs from what was shown yet
+    Type(dlg, 108, u"70");
+    EXPECT_TRUE(Enabled(&dlg, 116));
+    dlg.OnAdd();
+    Picture(&dlg, "media-database-added.png");
+    Click(&dlg, IDOK);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  ASSERT_EQ(dlg.m_copy.GetSize(), 5);
+  EXPECT_EQ(PrnFieldText(dlg.m_copy[4].Quality), CStringW(u"User Quality 2"));
+  EXPECT_EQ(dlg.m_copy[4].nLength, 7000);
+  EXPECT_EQ(dlg.m_copy[0].bUserDefined, 0);  // the predefined medium is as it was
+  EXPECT_EQ(dlg.m_copy[0].nLength, 5000);
+}
+
+TEST_F(MediaDatabase, SizesAreBoundedToWhatTheDeviceModeHoldsAndTheGapToLabels) {
+  CDrvMediaDatabaseDlg dlg(&dev, &host);
+  Fill(dlg);
+  QvScriptIdle([&] {
+    Select(dlg, 1);
+    Type(dlg, 106, u"0");
+    EXPECT_EQ(dlg.m_edit.nWidth, 10);
+    Type(dlg, 108, u"10000");  // 10 m: longer than 3276.7 mm cannot be given to applications
+    EXPECT_EQ(dlg.m_edit.nLength, kMaxMediumSize);
+    dlg.m_edit.Type = 1;
+    dlg.LoadControls();
+    EXPECT_EQ(dlg.m_edit.nGap, 0);
+    EXPECT_FALSE(Enabled(&dlg, 110));
+    dlg.m_committed = dlg.m_edit;
+    Click(&dlg, IDCANCEL);
+  });
+  dlg.DoModal();
+}
+
+TEST_F(MediaDatabase, AMediumOfTheSameQualityAndSizeIsNotAddedTwice) {
+  CDrvMediaDatabaseDlg dlg(&dev, &host);
+  Fill(dlg);
+  QvScriptIdle([&] {
+    Select(dlg, 1);
+    dlg.OnAdd();  // "Mine" as it is in the database
+    Click(&dlg, IDCANCEL);
+  });
+  dlg.DoModal();
+  EXPECT_EQ(dlg.m_copy.GetSize(), 3);
+  ASSERT_EQ(QvMessageBoxLog().size(), 1u);
+  EXPECT_EQ(QvMessageBoxLog()[0].text, u"A medium of the quality Mine with this size exists already.");
+}
+
+TEST_F(MediaDatabase, AfterADeletionNewMediaTakeIdsNoMediumHasAndRowsFollowTheRecords) {
+  CDrvMediaDatabaseDlg dlg(&dev, &host);
+  Fill(dlg);
+  std::set<int> ids;
+  bool rowsValid = true;
+  QvScriptIdle([&] {
+    Select(dlg, 1);
+    dlg.OnDelete();  // "Mine" (id 1) goes; "Roll" (id 2) moves to index 1
+    ASSERT_EQ(dlg.m_copy.GetSize(), 2);
+    Select(dlg, 1);
+    EXPECT_EQ(PrnFieldText(dlg.m_edit.Quality), CStringW(u"Roll"));
+    Type(dlg, 106, u"90");
+    dlg.OnAdd();
+    Type(dlg, 106, u"95");
+    dlg.OnAdd();
+    for (int i = 0; i < dlg.m_copy.GetSize(); ++i) ids.insert(dlg.m_copy[i].nId);
+    // Every row shows a record of the collection, and the selection the last one added.
+    for (int row = 0; row < dlg.list.GetCount(); ++row)
+      rowsValid = rowsValid && dlg.list.GetMedium(dlg.list.GetItemData(row)) != nullptr;
+    EXPECT_EQ(CtlObjectListSelectedIndex(&dlg.list), 3);
+    Click(&dlg, IDOK);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.m_copy.GetSize(), 4);
+  EXPECT_EQ(ids.size(), 4u);  // a new id equal to the count would be "Roll"'s again
+  EXPECT_TRUE(rowsValid);
+  EXPECT_EQ(dlg.m_chosen.nId, dlg.m_copy[3].nId);
+  EXPECT_EQ(dlg.m_chosen.nWidth, 9500);
+}
+
+TEST_F(MediaDatabase, ModifyChangesAUserMediumInPlaceAndKeepsItsId) {
+  CDrvMediaDatabaseDlg dlg(&dev, &host);
+  Fill(dlg);
+  QvScriptIdle([&] {
+    Select(dlg, 1);
+    EXPECT_TRUE(Enabled(&dlg, 119));
+    EXPECT_FALSE(Enabled(&dlg, 118));
+    Type(dlg, 108, u"45");
+    EXPECT_TRUE(Enabled(&dlg, 118));
+    dlg.OnModify();
+    Click(&dlg, IDOK);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  ASSERT_EQ(dlg.m_copy.GetSize(), 3);
+  EXPECT_EQ(dlg.m_copy[1].nLength, 4500);
+  EXPECT_EQ(dlg.m_copy[1].nId, 1);
+  EXPECT_EQ(PrnFieldText(dlg.m_copy[1].szDisplayName), CStringW(u"Mine 50 * 45"));
+  EXPECT_EQ(dlg.m_chosen.nLength, 4500);
+}
+
+TEST_F(MediaDatabase, CancelAsksBeforeItForgetsTheChosenMedium) {
+  CDrvMediaDatabaseDlg dlg(&dev, &host);
+  Fill(dlg);
+  bool stillOpen = false;
+  CStringW chosenAfterNo;
+  QvScriptIdle([&] {
+    Select(dlg, 1);
+    Type(dlg, 108, u"45");
+    dlg.OnModify();  // chosen: "Mine" 50 * 45
+    Type(dlg, 106, u"55");  // a change not added
+    QvScriptMessageBoxAnswers({IDNO});
+    dlg.OnCancel();
+    stillOpen = ::IsWindow(dlg.m_hWnd) && dlg.IsWindowVisible();
+    chosenAfterNo = PrnFieldText(dlg.m_chosen.szDisplayName);
+    QvScriptMessageBoxAnswers({IDYES});
+    dlg.OnCancel();
+  });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_TRUE(stillOpen);
+  EXPECT_EQ(chosenAfterNo, CStringW(u"Mine 50 * 45"));  // refusing the question changes nothing
+  EXPECT_EQ(dlg.m_chosen.szDisplayName[0], 0);          // leaving with Cancel chooses nothing
+  EXPECT_EQ(QvMessageBoxLog().size(), 2u);
+}
+
+}  // namespace

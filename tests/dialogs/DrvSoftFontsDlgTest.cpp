@@ -1,0 +1,204 @@
+// The soft-font dialogs: Send now through a raw job whose outcome is looked at (a job that did
+// not reach the printer leaves the list as it was, a font the printer did not take or remove
+// stays listed as it is, each failure reported), the Cancel rule, Delete and Delete all, and the
+// family picker's revival of a font marked for removal.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "dialogs/DrvSoftFontsDlg.h"
+#include "tests/controls/CtlItemTestWindows.h"
+#include "tests/controls/CtlTestWindows.h"
+#include "tests/ui/DrvTestDevice.h"
+
+namespace {
+
+// A device whose raw job and font removals succeed or fail as told; the printer data is not
+// reached (the saves are counted).
+class CSoftFontDev : public uitest::CRecordingDev {
+ public:
+  BOOL StartRawJob(LPCWSTR name) override {
+    jobName = name ? name : u"";
+    return jobStarts;
+  }
+  BOOL EndRawJob() override {
+    ++jobEnds;
+    return jobReachesPrinter;
+  }
+  int DeviceDeleteSoftFont(const SPrnSoftFont& entry) override { return entry.nId == refusedRemoval ? 0 : 1; }
+  int DeviceDownloadSoftFont(HDC, const SPrnSoftFont&) override { return 1; }
+  BOOL SaveSoftFontList() override {
+    ++saves;
+    return TRUE;
+  }
+  BOOL IsFontDownloadable(const LOGFONTW&, const TEXTMETRICW&, int) override { return TRUE; }
+  BOOL jobStarts = TRUE, jobReachesPrinter = TRUE;
+  int refusedRemoval = -1;
+  int jobEnds = 0, saves = 0;
+  CStringW jobName;
+};
+
+SPrnSoftFont Font(int id, int flags, const char16_t* face = u"DejaVu Sans") {
+  SPrnSoftFont f{};
+  f.nId = id;
+  f.nFlags = flags;
+  f.lf.lfHeight = -100;
+  for (size_t i = 0; face[i] && i < 31; ++i) f.lf.lfFaceName[i] = face[i];
+  return f;
+}
+
+class SoftFontDialogs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(resources.Ok());
+    ASSERT_TRUE(host.Make(400, 300));
+    QvClearMessageBoxLog();
+    Reset();
+  }
+  void Reset() {
+    CPrnSoftFonts& fonts = dev.pPrnProp->SoftFonts;
+    fonts.RemoveAll();
+    fonts.AddRecord(Font(1, SOFTFONT_ON_PRINTER | SOFTFONT_DELETE, u"DejaVu Serif"));
+    fonts.AddRecord(Font(2, SOFTFONT_PENDING));
+    fonts.AddRecord(Font(3, SOFTFONT_ON_PRINTER, u"DejaVu Sans Mono"));
+  }
+  void TearDown() override {
+    QvClearIdleScript();
+    host.DestroyWindow();
+  }
+  static void Picture(CWnd* w, const char* name) {
+    if (const char* dir = std::getenv("QV_UI_PICTURES")) QvRenderWindow(w->m_hWnd, (std::string(dir) + "/" + name).c_str());
+  }
+  // The ids and flags of a collection, "id:flags" each.
+  static std::string State(const CPrnSoftFonts& fonts) {
+    std::string s;
+    for (int i = 0; i < fonts.GetSize(); ++i) s += std::to_string(fonts[i].nId) + ":" + std::to_string(fonts[i].nFlags) + " ";
+    return s;
+  }
+  // Runs the dialog, Send now in it, then closes it with Cancel (the close box when Cancel is
+  // disabled); what the dialog's copy and Cancel looked like afterwards.
+  struct SSent {
+    std::string copy;
+    bool cancelEnabled;
+    INT_PTR result;
+  };
+  SSent SendNowThenCancel(const char* picture = nullptr) {
+    CDrvSoftFontsDlg dlg(&dev, FALSE, &host);
+    SSent out{};
+    QvScriptIdle([&] {
+      QvInjectClick(dlg.GetDlgItem(106)->m_hWnd);
+      QvScriptIdle([&] {
+        out.copy = State(dlg.m_copy);
+        out.cancelEnabled = dlg.GetDlgItem(IDCANCEL)->IsWindowEnabled() != FALSE;
+        if (picture) Picture(&dlg, picture);
+        dlg.EndDialog(IDCANCEL);
+      });
+    });
+    out.result = dlg.DoModal();
+    return out;
+  }
+
+  qvtest::ResourceModule resources;
+  ctltest::CHostDialog host;
+  CSoftFontDev dev;
+};
+
+TEST_F(SoftFontDialogs, SendNowGivesTheDeviceWhatReachedThePrinter) {
+  const SSent sent = SendNowThenCancel("soft-fonts.png");
+  EXPECT_EQ(sent.result, IDCANCEL);
+  EXPECT_EQ(dev.jobName, CStringW(u"qvDriver Soft Font Download"));
+  EXPECT_EQ(dev.jobEnds, 1);
+  // The removed font is gone, the pending one is on the printer: the device's list and the
+  // printer data hold that at once, and a Cancel has nothing left to undo.
+  const std::string onPrinter = "2:" + std::to_string(SOFTFONT_ON_PRINTER) + " 3:" + std::to_string(SOFTFONT_ON_PRINTER) + " ";
+  EXPECT_EQ(sent.copy, onPrinter);
+  EXPECT_EQ(State(dev.pPrnProp->SoftFonts), onPrinter);
+  EXPECT_EQ(dev.saves, 1);
+  EXPECT_FALSE(sent.cancelEnabled);
+  EXPECT_TRUE(QvMessageBoxLog().empty());
+}
+
+// A job that does not reach the printer changed nothing there: the list stays as it was, with
+// its marks, and the user is told; a font the printer did not remove stays listed, marked.
+TEST_F(SoftFontDialogs, AFailedSendIsReportedAndTheListStaysTrueToThePrinter) {
+  const std::string before = State(dev.pPrnProp->SoftFonts);
+  struct SCase {
+    const char* what;
+    BOOL starts, reaches;
+    int refused;
+    std::string copy;  // and the device's list after Cancel
+    int saves;
+  };
+  const std::string onPrinter = std::to_string(SOFTFONT_ON_PRINTER);
+  const SCase cases[] = {
+      {"the job does not start", FALSE, TRUE, -1, before, 0},
+      {"the job does not reach the printer", TRUE, FALSE, -1, before, 0},
+      {"the printer keeps a font", TRUE, TRUE, 1,
+       "1:" + std::to_string(SOFTFONT_ON_PRINTER | SOFTFONT_DELETE) + " 2:" + onPrinter + " 3:" + onPrinter + " ", 1},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    dev.jobStarts = c.starts;
+    dev.jobReachesPrinter = c.reaches;
+    dev.refusedRemoval = c.refused;
+    dev.saves = 0;
+    QvClearMessageBoxLog();
+    const SSent sent = SendNowThenCancel();
+    EXPECT_EQ(sent.copy, c.copy);
+    EXPECT_EQ(State(dev.pPrnProp->SoftFonts), c.copy);
+    EXPECT_EQ(dev.saves, c.saves);
+    ASSERT_EQ(QvMessageBoxLog().size(), 1u);
+    EXPECT_EQ(QvMessageBoxLog()[0].text, u"The fonts could not be sent to the printer. The list shows what the printer holds.");
+  }
+}
+
+TEST_F(SoftFontDialogs, DeleteMarksOrDropsAndOkGivesTheCopyBack) {
+  CDrvSoftFontsDlg dlg(&dev, FALSE, &host);
+  std::string afterDelete, afterAll;
+  QvScriptIdle([&] {
+    // Record 1 is the pending font: it goes. Record 0 is marked already; Delete all marks the rest.
+    for (int row = 0; row < dlg.list.GetCount(); ++row)
+      if (CtlObjectListRecordIndex(&dlg.list, row) == 1) dlg.list.SetCurSel(row);
+    dlg.OnDelete();
+    afterDelete = State(dlg.m_copy);
+    dlg.OnDeleteAll();
+    afterAll = State(dlg.m_copy);
+    QvInjectClick(dlg.GetDlgItem(IDOK)->m_hWnd);
+  });
+  ASSERT_EQ(dlg.DoModal(), IDOK);
+  const int marked = SOFTFONT_ON_PRINTER | SOFTFONT_DELETE;
+  EXPECT_EQ(afterDelete, "1:" + std::to_string(marked) + " 3:" + std::to_string(SOFTFONT_ON_PRINTER) + " ");
+  EXPECT_EQ(afterAll, "1:" + std::to_string(marked) + " 3:" + std::to_string(marked) + " ");
+  EXPECT_EQ(State(dev.pPrnProp->SoftFonts), afterAll);
+  EXPECT_EQ(dev.pPrnProp->SoftFonts.bSaved, 0);
+}
+
+// Whole TrueType fonts come from the family picker, which offers no family the list holds
+// unless it is marked for removal; picking that one revives its record.
+TEST_F(SoftFontDialogs, ThePickerRevivesAFontMarkedForRemoval) {
+  CDrvSoftFontsDlg dlg(&dev, TRUE, &host);
+  bool offersListed = true, offersMarked = false;
+  QvScriptIdle([&] {
+    QvInjectClick(dlg.GetDlgItem(103)->m_hWnd);
+    QvScriptIdle([&] {
+      auto* picker = dynamic_cast<CDrvSelectFontToDownloadDlg*>(CWnd::FromHandle(GetActiveWindow()));
+      ASSERT_TRUE(picker);
+      Picture(picker, "soft-font-picker.png");
+      offersListed = picker->familyList.FindStringExact(-1, u"DejaVu Sans") >= 0;
+      const int marked = picker->familyList.FindStringExact(-1, u"DejaVu Serif");
+      offersMarked = marked >= 0;
+      picker->familyList.SetCurSel(marked);
+      QvInjectClick(picker->GetDlgItem(IDOK)->m_hWnd);
+      QvScriptIdle([&] { QvInjectClick(dlg.GetDlgItem(IDOK)->m_hWnd); });
+    });
+  });
+  ASSERT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_FALSE(offersListed);
+  EXPECT_TRUE(offersMarked);
+  EXPECT_EQ(State(dev.pPrnProp->SoftFonts), "1:" + std::to_string(SOFTFONT_ON_PRINTER) + " 2:" +
+                                                std::to_string(SOFTFONT_PENDING) + " 3:" + std::to_string(SOFTFONT_ON_PRINTER) + " ");
+}
+
+}  // namespace

@@ -1,0 +1,11 @@
+// The file dialogs of the driver's pages and dialogs: the system's open or save dialog, explorer
+// style, with a filter from a string resource ('|' between its parts), a default extension and
+// the path both as the initial file and as the answer.
+#pragma once
+
+#include "platform/Win.h"
+
+// FALSE, the path unchanged, when the user cancels. filterId 0 shows no filter; defExt is the
+// extension without its dot (null for none); title 0 keeps the system's title. A path longer
+// than the dialog's buffer starts the dialog empty rather than cut.
+BOOL DrvChooseFile(CWnd* owner, BOOL save, UINT filterId, LPCWSTR defExt, DWORD flags, CStringW& path, UINT title = 0);

@@ -86,7 +86,7 @@ void StoreFocusedControl(CWnd* self) {
 CCtlEdit* FindEditWithoutNumber(HWND parent) {
   for (HWND w = ::GetWindow(parent, GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
     auto* edit = dynamic_cast<CCtlEdit*>(CWnd::FromHandlePermanent(w));
-    if (edit && edit->val.IsNumeric() && !edit->val.IsNumberText(CtlWindowText(w))) return edit;
+    if (edit && edit->HoldsNoNumber()) return edit;
     if (CCtlEdit* inner = FindEditWithoutNumber(w)) return inner;
   }
   return nullptr;

@@ -26,6 +26,8 @@ void CCtlEdit::StoreValue(CCtlVal binding) {
   binding.SetText(text);
 }
 
+BOOL CCtlEdit::HoldsNoNumber() const { return val.IsNumeric() && !val.IsNumberText(CtlWindowText(m_hWnd)); }
+
 void CCtlEdit::LoadValue(CCtlVal binding) {
   if (!binding.IsBound()) return;
   CStringW text;
@@ -34,13 +36,15 @@ void CCtlEdit::LoadValue(CCtlVal binding) {
 }
 
 BOOL CCtlEdit::OnKillFocusNotify() {
+  // No change notice: the page's reload would put the old number back over what was typed.
+  if (HoldsNoNumber()) return FALSE;
   StoreOwnValue();
   PostDataChanged(CTL_CHANGE_EDIT);
   return FALSE;
 }
 
 BOOL CCtlEdit::OnChangeNotify() {
-  if (bImmediate) {
+  if (bImmediate && !HoldsNoNumber()) {
     StoreOwnValue();
     PostDataChanged(CTL_CHANGE_EDIT);
   }

@@ -511,15 +511,26 @@ CStringW CCtlVal::FormatNumber(double x) const {
   return text;
 }
 
-double CCtlVal::ParseNumber(const WCHAR* text) const {
-  if (pConv) return pConv->Parse(text);
+namespace {
+
+// Typed number text split after its last digit or decimal point: the number, then the unit name
+// the user appended (trimmed).
+void SplitNumberText(const WCHAR* text, CStringW& number, CStringW& unitName) {
   CStringW copy(text);
   copy.Replace(CtlGetDecimalSeparator(), u'.');
   int stop = copy.GetLength() - 1;
   while (stop > 0 && !((copy[stop] >= u'0' && copy[stop] <= u'9') || copy[stop] == u'.')) --stop;
-  CStringW number = stop >= 0 ? copy.Left(stop + 1) : CStringW();
-  CStringW unitName = stop >= 0 ? copy.Mid(stop + 1) : CStringW();
+  number = stop >= 0 ? copy.Left(stop + 1) : CStringW();
+  unitName = stop >= 0 ? copy.Mid(stop + 1) : CStringW();
   unitName.Trim();
+}
+
+}  // namespace
+
+double CCtlVal::ParseNumber(const WCHAR* text) const {
+  if (pConv) return pConv->Parse(text);
+  CStringW number, unitName;
+  SplitNumberText(text, number, unitName);
   int id = 0;
   double factor = 1.0;
   if (!FindUnit(unitName, id, factor)) {
@@ -536,24 +547,16 @@ BOOL CCtlVal::IsNumeric() const {
 
 BOOL CCtlVal::IsNumberText(const WCHAR* text) const {
   if (pConv) return TRUE;  // the converter reads its own texts
-  CStringW copy(text);
-  copy.Trim();
-  copy.Replace(CtlGetDecimalSeparator(), u'.');
-  int stop = copy.GetLength() - 1;
-  while (stop >= 0 && !((copy[stop] >= u'0' && copy[stop] <= u'9') || copy[stop] == u'.')) --stop;
-  if (stop < 0) return FALSE;
-  CStringW number = copy.Left(stop + 1);
-  CStringW unitName = copy.Mid(stop + 1);
+  CStringW number, unitName;
+  SplitNumberText(text, number, unitName);
   number.Trim();
-  unitName.Trim();
   bool digit = false;
   for (int i = 0; i < number.GetLength(); ++i) digit = digit || (number[i] >= u'0' && number[i] <= u'9');
   LPWSTR end = nullptr;
   wcstod(number, &end);
-  const bool whole = digit && end && *end == 0;
   int id = 0;
   double factor = 1.0;
-  return whole && (unitName.IsEmpty() || FindUnit(unitName, id, factor));
+  return digit && end && *end == 0 && (unitName.IsEmpty() || FindUnit(unitName, id, factor));
 }
 
 LONG CCtlVal::ParseInt(const WCHAR* text) const {

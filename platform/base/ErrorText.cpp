@@ -48,7 +48,7 @@ std::string QvErrorText(DWORD error) {
       {ERROR_BAD_FORMAT, "module will not load: the file is damaged, cut short or no module"},
       {ERROR_MOD_NOT_FOUND, "module will not load: the file is missing"},
       {ERROR_PROC_NOT_FOUND, "module will not load: it lacks an entry point"},
-      {0x20000100u, "printed; the job record could not be updated"},
+      {QV_ERROR_PRINTED_NOT_RECORDED, "printed; the job record could not be updated"},
       // The store.
       {ERROR_REGISTRY_CORRUPT, "the store is damaged"},
       {ERROR_CANTOPEN, "the store cannot be opened"},

@@ -459,25 +459,19 @@ bool QvPort::ConfirmDelivery(int fd, DWORD* error) {
     *error = QvPortError(errno == ENOTCONN ? ECONNRESET : errno, kind_);
     return false;
   }
-  // The printer has taken the job when it has read it to its end and closed the connection.
-  // What the printer's machine acknowledged may still lie unread in its buffers: a printer that
-  // never reads, or never accepts the connection, acknowledges a small job all the same, and
-  // only its close tells the two apart. What it sends back (status, echoes) is read and dropped.
+  // What the printer sends back (status, echoes) is read and dropped until it closes, at most
+  // closeMs, so that the next job reaches a printer that has ended this one.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeouts_.closeMs);
   char answer[4096];
   bool ended = false;
-  for (;;) {
+  while (!ended) {
     pollfd p{fd, POLLIN, 0};
     int rc = poll(&p, 1, RemainingMs(deadline));
     if (rc < 0 && errno == EINTR) continue;
     if (rc <= 0) break;
     ssize_t n = recv(fd, answer, sizeof(answer), 0);
-    if (n > 0) continue;
-    if (n == 0) {
-      ended = true;
-      break;
-    }
-    if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+    ended = n == 0;
+    if (n >= 0 || errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
     *error = QvPortError(errno, kind_);
     return false;
   }
@@ -487,15 +481,12 @@ bool QvPort::ConfirmDelivery(int fd, DWORD* error) {
     *error = QvPortError(soError, kind_);
     return false;
   }
-  // Bytes still queued were never acknowledged: a printer that closed had not read them.
+  // The printer has taken the job when its machine acknowledged every byte and the job's end,
+  // whether or not it closed: one that keeps the connection open after reading has the job, one
+  // that stopped reading leaves bytes queued once its buffers are full.
   int unacknowledged = 0;
-  const bool queued = ioctl(fd, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0;
-  if (!ended) {
-    *error = ERROR_SEM_TIMEOUT;
-    return false;
-  }
-  if (queued) {
-    *error = ERROR_NETNAME_DELETED;
+  if (ioctl(fd, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0) {
+    *error = ended ? ERROR_NETNAME_DELETED : ERROR_SEM_TIMEOUT;
     return false;
   }
   return true;

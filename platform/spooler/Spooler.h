@@ -181,7 +181,6 @@ BOOL QvSetJobStatus(DWORD jobId, DWORD status, DWORD error);
 // A job that reached its printer whose record could not say so afterwards (the store full or
 // failing): it printed and must not be printed again. The spooler calls that fail for it answer
 // QV_ERROR_PRINTED_NOT_RECORDED, and this process remembers the store's error.
-inline constexpr DWORD QV_ERROR_PRINTED_NOT_RECORDED = 0x20000100u;
 // TRUE, with the store's error, when the job printed in this process but its record was not
 // updated.
 BOOL QvJobPrintedUnrecorded(DWORD jobId, DWORD* cause);

@@ -798,17 +798,16 @@ TEST_F(SpoolerTest, AShortWriteFailsTheJob) {
   EXPECT_EQ(jobs[0].error, static_cast<DWORD>(ERROR_DISK_FULL));
 }
 
-// A printer that keeps the connection open past the close wait has not confirmed the job: from
-// the sending side it cannot be told from one that never reads what its machine acknowledged.
-TEST_F(SpoolerTest, APrinterThatStaysConnectedHasNotConfirmedTheJob) {
+// A printer that takes every byte but keeps the connection open: after the close wait the
+// acknowledged job counts as delivered.
+TEST_F(SpoolerTest, APrinterThatAcknowledgesButStaysConnectedHasTheJob) {
   QvSpoolerSetDeliveryTimeouts(300, 0);
   qvtest::FakePrinter printer(0, /*holdOpen=*/true);
   ASSERT_TRUE(AddPrinter(u"Open", U(printer.PortName())));
   Printer p;
   ASSERT_TRUE(Open(p, PRINTER_READ, u"Open"));
-  SetLastError(0);
-  EXPECT_FALSE(PrintRaw(p.h, {"^XA^FDone^FS^XZ"}));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SEM_TIMEOUT));
+  EXPECT_TRUE(PrintRaw(p.h, {"^XA^FDone^FS^XZ"}));
+  EXPECT_EQ(printer.Received(), "^XA^FDone^FS^XZ");
   QvSpoolerSetDeliveryTimeouts(10000, 0);
 }
 

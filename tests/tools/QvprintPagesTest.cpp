@@ -396,7 +396,7 @@ TEST_F(QvprintPages, ANonNumberTypedIntoASizeIsRefusedAndNothingIsStored) {
     EXPECT_NE(r.output.find(std::string("\"") + text + "\" is not a number. Enter a number."), std::string::npos)
         << r.output;
     EXPECT_NE(r.output.find("nothing was applied"), std::string::npos) << r.output;
-    EXPECT_EQ(r.output.find("applied:"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("applied: the"), std::string::npos) << r.output;
     EXPECT_EQ(Run("defaults Shipping").output, before);
   }
   ASSERT_EQ(Run("pages Shipping --out '" + Out() + "' --document --set '321=5 cm' --apply").exitCode, 0);

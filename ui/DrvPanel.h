@@ -17,7 +17,16 @@ class CDrvPanel : public CCtlPanel {
   explicit CDrvPanel(CDev* device);
 
   // The child, disabled when the device is read-only, created with the panel as parent.
-  BOOL AddControl(SCtlCreateDat& dat);
+  [[nodiscard]] BOOL AddControl(SCtlCreateDat& dat);
+  // Each child of the table in order; one that cannot be made leaves the others made, and the
+  // answer is FALSE.
+  template <size_t N>
+  [[nodiscard]] BOOL AddControls(SCtlCreateDat (&dats)[N]) {
+    BOOL made = TRUE;
+    for (SCtlCreateDat& dat : dats)
+      if (!AddControl(dat)) made = FALSE;
+    return made;
+  }
   // The panel's child id for an offset (main control +1, label +2, further controls +3 to +5).
   UINT ChildId(int offset) const { return static_cast<UINT>(m_nControlID + offset); }
 
@@ -28,9 +37,12 @@ class CDrvPanel : public CCtlPanel {
   virtual void ForceEnableControls(std::initializer_list<int> ids);
 
   CDev* GetDevice() const { return m_pDevice; }
+  // FALSE when the panel could not make one of its children (the others are made).
+  BOOL ControlsMade() const { return m_bControlsMade; }
 
  protected:
   CDev* m_pDevice;  // not owned
+  BOOL m_bControlsMade = TRUE;  // set by each panel's OnInitDialog
 
   LRESULT OnGetFont(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()

@@ -4,16 +4,22 @@
 #include "controls/CtlBitmap.h"
 #include "controls/CtlButton.h"
 #include "controls/CtlMessages.h"
+#include "controls/CtlPropListBox.h"
 #include "controls/CtlVal.h"
 #include "driver/DrvPrivateDevMode.h"
+#include "driver/ModelDescriptor.h"
 #include "engine/DevVX.h"
 #include "engine/LumoraDriverEngine.h"
 #include "platform/spooler/PrinterDC.h"
 #include "platform/spooler/Spooler.h"
 #include "spool/Halftone.h"
 #include "ui/DrvAboutDlg.h"
+#include "ui/CtlObjectLists.h"
 #include "ui/DrvDialog.h"
+#include "ui/DrvExecAfterPrint.h"
+#include "ui/DrvMultiFormatMode.h"
 #include "ui/DrvOrientation.h"
+#include "ui/DrvSelectLabel.h"
 #include "ui/DrvSelectLabelSize.h"
 #include "ui/DrvSimplePanels.h"
 #include "util/LibraryFont.h"
@@ -88,7 +94,7 @@ LRESULT CDrvPropertyPage::OnGetHelpFile(WPARAM wParam, LPARAM lParam) {
 BOOL CDrvPropertyPage::OnInitDialog() {
   m_slots.AddStandard(FALSE);
   UseArialFont();
-  BuildPage();
+  m_bControlsMade = BuildPage();
   CRect client;
   GetClientRect(&client);
   SendMessage(WM_SIZE, 0, MAKELPARAM(client.Width(), client.Height()));
@@ -207,7 +213,10 @@ BOOL CDrvPropertyPage::AddOwned(std::unique_ptr<CWnd> control, SCtlCreateDat& da
   m_controls.push_back(std::move(control));
   if (CCtlImplementSlots* chain = CtlChainOf(object)) chain->AddStandard(TRUE);
   dat.pWnd = object;
-  return AddControl(dat);
+  if (!AddControl(dat)) return FALSE;
+  // A panel makes its children when its window is made; one it could not make fails it too.
+  const auto* panel = dynamic_cast<const CDrvPanel*>(object);
+  return !panel || panel->ControlsMade();
 }
 
 // ---- The factories ----
@@ -297,6 +306,96 @@ BOOL CDrvPropertyPage::AddUnits(UINT nID, int nTextID, int nHelpID, DWORD dwStyl
                         kUnitChoices, nullptr, static_cast<int>(std::size(kUnitChoices)));
 }
 
+template <class TPanel>
+BOOL CDrvPropertyPage::AddDevicePanel(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top, SCtlEdge right,
+                                      SCtlEdge bottom) {
+  SCtlCreateDat dat = Descriptor(nullptr, CCtlVal(), dwStyle, nID, left, top, right, bottom, 0, nHelpID);
+  return AddOwned(std::make_unique<TPanel>(m_pDevice), dat);
+}
+
+BOOL CDrvPropertyPage::AddStatic(UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                 SCtlEdge right, SCtlEdge bottom) {
+  SCtlCreateDat dat = Descriptor(nullptr, CCtlVal(), dwStyle, nID, left, top, right, bottom, nTextID, nHelpID);
+  return AddOwned(std::make_unique<CCtlStatic>(), dat);
+}
+
+BOOL CDrvPropertyPage::AddBitmap(const CCtlVal& binding, UINT nID, int nBitmapID, int nHelpID, DWORD, SCtlEdge left,
+                                 SCtlEdge top, SCtlEdge right, SCtlEdge bottom, int nImages) {
+  SCtlCreateDat dat =
+      Descriptor(nullptr, binding, kHalftonePreviewStyle, nID, left, top, right, bottom, nBitmapID, nHelpID, nImages);
+  return AddOwned(std::make_unique<CCtlBitmap>(), dat);
+}
+
+BOOL CDrvPropertyPage::AddEditTextOptions(const CCtlVal& binding, UINT nID, int nTextID, int nHelpID, DWORD dwStyle,
+                                          SCtlEdge left, SCtlEdge top, SCtlEdge right, SCtlEdge bottom,
+                                          int nLabelWidth, int nListID, const int* pItemData,
+                                          const CRuntimeClass* pComboClass) {
+  SCtlCreateDat dat = Descriptor(nullptr, binding, dwStyle, nID, left, top, right, bottom, 0, nHelpID, nTextID,
+                                 nLabelWidth, nListID, reinterpret_cast<INT_PTR>(pItemData),
+                                 reinterpret_cast<INT_PTR>(pComboClass));
+  return AddOwned(std::make_unique<CDrvEditTextOptions>(m_pDevice), dat);
+}
+
+BOOL CDrvPropertyPage::AddEditWithOption(const CCtlVal& binding, UINT nID, int nTextID, int nHelpID, DWORD dwStyle,
+                                         SCtlEdge left, SCtlEdge top, SCtlEdge right, SCtlEdge bottom,
+                                         int nLabelWidth, int nEditWidth, void* pOption, int nOptionWidth) {
+  SCtlCreateDat dat = Descriptor(nullptr, binding, dwStyle, nID, left, top, right, bottom, 0, nHelpID, nTextID,
+                                 nLabelWidth, nEditWidth, reinterpret_cast<INT_PTR>(pOption), nOptionWidth);
+  return AddOwned(std::make_unique<CDrvEditWithOption>(m_pDevice), dat);
+}
+
+BOOL CDrvPropertyPage::AddSelectLabel(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                      SCtlEdge right, SCtlEdge bottom) {
+  return AddDevicePanel<CDrvSelectLabel>(nID, nHelpID, dwStyle, left, top, right, bottom);
+}
+
+BOOL CDrvPropertyPage::AddSelectLabelSize(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                          SCtlEdge right, SCtlEdge bottom) {
+  return AddDevicePanel<CDrvSelectLabelSize>(nID, nHelpID, dwStyle, left, top, right, bottom);
+}
+
+BOOL CDrvPropertyPage::AddCorrection(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top, SCtlEdge right,
+                                     SCtlEdge bottom) {
+  return AddDevicePanel<CDrvCorrection>(nID, nHelpID, dwStyle, left, top, right, bottom);
+}
+
+BOOL CDrvPropertyPage::AddMultiFormatMode(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                          SCtlEdge right, SCtlEdge bottom) {
+  return AddDevicePanel<CDrvMultiFormatMode>(nID, nHelpID, dwStyle, left, top, right, bottom);
+}
+
+BOOL CDrvPropertyPage::AddPropListBox(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                      SCtlEdge right, SCtlEdge bottom) {
+  SCtlCreateDat dat = Descriptor(nullptr, CCtlVal(), dwStyle, nID, left, top, right, bottom, 0, nHelpID);
+  return AddOwned(std::make_unique<CCtlPropListBox>(), dat);
+}
+
+BOOL CDrvPropertyPage::AddExecAfterPrint(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                         SCtlEdge right, SCtlEdge bottom) {
+  return AddDevicePanel<CDrvExecAfterPrint>(nID, nHelpID, dwStyle, left, top, right, bottom);
+}
+
+BOOL CDrvPropertyPage::AddResolution(UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                     SCtlEdge right, SCtlEdge bottom, int nLabelWidth) {
+  if (!m_pDevice || !m_pDevice->pModel || !m_pDevice->pDevMode) return FALSE;
+  const SModelDescriptor& model = *m_pDevice->pModel;
+  std::vector<int>& ids = m_itemTables.emplace_back();
+  for (int i = 0; model.pResolutions && i < model.nResolutions; ++i) ids.push_back(model.pResolutions[i].nId);
+  DEVMODEW* dm = DevModePublic(m_pDevice->pDevMode.get());
+  return AddTextOptions(CCtlVal(&dm->dmPrintQuality), nID, nTextID, nHelpID, dwStyle, left, top, right, bottom,
+                        nLabelWidth, model.nResolutionTextList, ids.data(), nullptr, static_cast<int>(ids.size()));
+}
+
+BOOL CDrvPropertyPage::AddMediaType(UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                    SCtlEdge right, SCtlEdge bottom, int nLabelWidth) {
+  if (!m_pDevice || !m_pDevice->pModel || !m_pDevice->pDevMode) return FALSE;
+  const SModelDescriptor& model = *m_pDevice->pModel;
+  void* field = &DevModePrivate(m_pDevice->pDevMode.get())->nMediaType;
+  return AddTextOptions(CCtlVal(static_cast<DWORD*>(field)), nID, nTextID, nHelpID, dwStyle, left, top, right, bottom,
+                        nLabelWidth, model.nMediaTypeTextList, model.MediaTypes.pList,
+                        RUNTIME_CLASS(CCtlMediaTypeComboBox), model.MediaTypes.pList ? model.MediaTypes.nCount : 0);
+}
+
 // ---- CDrvPropertyPageVX ----
 
 namespace {
@@ -348,88 +447,102 @@ BOOL CDrvPropertyPageVX::BuildPage() {
     case 300: return BuildLabelPage();
     case 400: return BuildGraphicsPage();
     case 500: return BuildFontsPage();
+    case 600: return BuildMultiFormatPage();  // no page list holds it: no sheet shows it
     case 700: return BuildAdvancedPage();
-    default: return FALSE;  // 600, the multi-format page, is built by a later part of the driver
+    default: return FALSE;
   }
 }
 
 BOOL CDrvPropertyPageVX::BuildPrinterSettingsPage() {
+  BOOL made = TRUE;
   CDevVX& dev = *m_pDeviceVX;
   const SCtlEdge prevLeft = Edge(CTL_REF_PREV, CTL_EDGE_LEFT, 0), below = Edge(CTL_REF_PREV, CTL_EDGE_BOTTOM, 7);
   const SCtlEdge prevRight = Edge(CTL_REF_PREV, CTL_EDGE_RIGHT, 0);
-  AddLayoutAnchor(kParentLeft7, kParentTop7, kParentRight7, Height(0));
+  made = AddLayoutAnchor(kParentLeft7, kParentTop7, kParentRight7, Height(0)) && made;
   if (dev.pConfig->GetInt(u"UI/PrinterProperties/PrinterSettings/FontMapping/bShow", 1))
-    AddButton(211, 10, 152, kButtonStyle, prevLeft, below, Edge(CTL_REF_SELF, CTL_EDGE_LEFT, 150), Height(14));
-  if (dev.pModel->bBarcodeFonts) AddButton(212, 401, 285, kButtonStyle, prevLeft, below, prevRight, Height(14));
-  if (dev.pModel->bDateFonts) AddButton(260, 723, 0, kButtonStyle, prevLeft, below, prevRight, Height(14));
-  AddButton(1210, 706, 0, kButtonStyle, prevLeft, below, prevRight, Height(14));
-  AddButton(373, 29, 100, kButtonStyle, kPreferred, Edge(CTL_REF_SELF, CTL_EDGE_BOTTOM, -14), kParentRight7,
-            kParentBottom7);
+    made = AddButton(211, 10, 152, kButtonStyle, prevLeft, below, Edge(CTL_REF_SELF, CTL_EDGE_LEFT, 150),
+                     Height(14)) && made;
+  if (dev.pModel->bBarcodeFonts)
+    made = AddButton(212, 401, 285, kButtonStyle, prevLeft, below, prevRight, Height(14)) && made;
+  if (dev.pModel->bDateFonts)
+    made = AddButton(260, 723, 0, kButtonStyle, prevLeft, below, prevRight, Height(14)) && made;
+  made = AddButton(1210, 706, 0, kButtonStyle, prevLeft, below, prevRight, Height(14)) && made;
+  made = AddButton(373, 29, 100, kButtonStyle, kPreferred, Edge(CTL_REF_SELF, CTL_EDGE_BOTTOM, -14), kParentRight7,
+                   kParentBottom7) && made;
   ForceEnableControls({211, 212, 373});
-  return TRUE;
+  return made;
 }
 
 BOOL CDrvPropertyPageVX::BuildLabelPage() {
+  BOOL made = TRUE;
   CDevVX& dev = *m_pDeviceVX;
-  AddLayoutAnchor(kParentLeft7, kParentTop7, kParentRight7, Height(0));
+  made = AddLayoutAnchor(kParentLeft7, kParentTop7, kParentRight7, Height(0)) && made;
   if (dev.pConfig->GetEnum(u"UI/DocumentProperties/Label/MediaType", 1, 2, kMediaTypeValues, kMediaTypeNames) == 1)
-    AddPaperSupport(1110, 613, 324, kPanelStyle, kParentLeft7, kPrevBottom, kParentRight7, Height(18));
-  AddSelectLabelSizeNoGap(310, 211, kPanelStyle, kParentLeft7, kPrevBottom, kParentRight7, Height(48));
-  AddOrientation(350, 198, kPanelStyle, kParentLeft7, kPrevBottom, kParentRight7, Height(42));
+    made = AddPaperSupport(1110, 613, 324, kPanelStyle, kParentLeft7, kPrevBottom, kParentRight7, Height(18)) && made;
+  made = AddSelectLabelSizeNoGap(310, 211, kPanelStyle, kParentLeft7, kPrevBottom, kParentRight7, Height(48)) && made;
+  made = AddOrientation(350, 198, kPanelStyle, kParentLeft7, kPrevBottom, kParentRight7, Height(42)) && made;
   if (dev.pConfig->GetInt(u"UI/DocumentProperties/Label/Copies/bShow", 1)) {
     const int text = dev.strFamily.CompareNoCase(u"RZV") == 0 ? 621 : 31;
     DEVMODEW& dm = *DevModePublic(dev.pDevMode);
-    AddEdit(CCtlVal(&dm.dmCopies), 360, text, 129, kPanelStyle, kParentLeft7, kPrevBottom, kParentRight7, Height(18),
-            100, 60, TRUE, 1, dev.pModel->nMaxCopies);
+    made = AddEdit(CCtlVal(&dm.dmCopies), 360, text, 129, kPanelStyle, kParentLeft7, kPrevBottom, kParentRight7,
+                   Height(18), 100, 60, TRUE, 1, dev.pModel->nMaxCopies) && made;
   }
   const SCtlEdge aboveBottom = Edge(CTL_REF_SELF, CTL_EDGE_BOTTOM, -14);
-  AddButton(1100, 611, 325, kButtonStyle, kParentLeft7, aboveBottom, kPreferred, kParentBottom7);
+  made = AddButton(1100, 611, 325, kButtonStyle, kParentLeft7, aboveBottom, kPreferred, kParentBottom7) && made;
   if (dev.pConfig->GetInt(u"UI/DocumentProperties/Label/TestPrint/bShow", 0))
-    AddButton(1120, 703, 0, kButtonStyle, Edge(CTL_REF_PREV, CTL_EDGE_RIGHT, 7), Edge(CTL_REF_PREV, CTL_EDGE_TOP, 0),
-              kPreferred, Edge(CTL_REF_PREV, CTL_EDGE_BOTTOM, 0));
-  AddButton(373, 29, 100, kButtonStyle, kPreferred, aboveBottom, kParentRight7, kParentBottom7);
+    made = AddButton(1120, 703, 0, kButtonStyle, Edge(CTL_REF_PREV, CTL_EDGE_RIGHT, 7), Edge(CTL_REF_PREV,
+                     CTL_EDGE_TOP, 0), kPreferred, Edge(CTL_REF_PREV, CTL_EDGE_BOTTOM, 0)) && made;
+  made = AddButton(373, 29, 100, kButtonStyle, kPreferred, aboveBottom, kParentRight7, kParentBottom7) && made;
   ForceEnableControls({371, 372, 373});
-  return TRUE;
+  return made;
 }
 
 BOOL CDrvPropertyPageVX::BuildGraphicsPage() {
+  BOOL made = TRUE;
   CDevVX& dev = *m_pDeviceVX;
-  AddHalftoneBitmap(CCtlVal(), 410, 140, 160, kHalftonePreviewStyle, kParentLeft7, kParentTop7, kParentRight7,
-                    Height(IsJapaneseDialogFont() ? 110 : 120));
-  AddHalfTone(420, 164, kPanelStyle, kParentLeft7, kPrevBottom, kParentRight7, Height(60));
-  AddSlider(CCtlVal(AsBinding<int>(DevModePrivate(dev.pDevMode)->nBrightness)), 430, 30, 128, kPanelStyle,
-            kParentLeft7, kPrevBottom, kParentRight7, Height(22), 100);
-  return TRUE;
+  made = AddHalftoneBitmap(CCtlVal(), 410, 140, 160, kHalftonePreviewStyle, kParentLeft7, kParentTop7, kParentRight7,
+                           Height(IsJapaneseDialogFont() ? 110 : 120)) && made;
+  made = AddHalfTone(420, 164, kPanelStyle, kParentLeft7, kPrevBottom, kParentRight7, Height(60)) && made;
+  made = AddSlider(CCtlVal(AsBinding<int>(DevModePrivate(dev.pDevMode)->nBrightness)), 430, 30, 128, kPanelStyle,
+                   kParentLeft7, kPrevBottom, kParentRight7, Height(22), 100) && made;
+  return made;
 }
 
 BOOL CDrvPropertyPageVX::BuildFontsPage() {
-  AddTrueType(510, 238, kPanelStyle, kParentLeft7, kParentTop7, kParentRight7, Height(126));
-  return TRUE;
+  BOOL made = TRUE;
+  made = AddTrueType(510, 238, kPanelStyle, kParentLeft7, kParentTop7, kParentRight7, Height(126)) && made;
+  return made;
 }
 
 BOOL CDrvPropertyPageVX::BuildAdvancedPage() {
+  BOOL made = TRUE;
   CDevVX& dev = *m_pDeviceVX;
   SDrvPrivateDevMode& priv = *DevModePrivate(dev.pDevMode);
-  AddUnits(710, 47, 240, kPanelStyle, kParentLeft7, kParentTop7, kParentRight7, Height(18), 100);
+  made = AddUnits(710, 47, 240, kPanelStyle, kParentLeft7, kParentTop7, kParentRight7, Height(18), 100) && made;
   if (dev.pConfig->GetInt(u"Graphics/bCanOptimize", 0))
-    AddCheckBox(CCtlVal(AsBinding<DWORD>(priv.bOptimizeGraphics)), 840, 213, 197, kPanelStyle, kParentLeft7,
-                kPrevBottom, kParentRight7, Height(18), 100);
+    made = AddCheckBox(CCtlVal(AsBinding<DWORD>(priv.bOptimizeGraphics)), 840, 213, 197, kPanelStyle, kParentLeft7,
+                       kPrevBottom, kParentRight7, Height(18), 100) && made;
   // The box's value has a defined content whether or not the box is made.
   m_bTrueTypeAsGraphics = DevModePublic(dev.pDevMode)->dmTTOption == 1;
   m_bTrueTypeShown = m_bTrueTypeAsGraphics;
   if (dev.pConfig->GetInt(u"UI/DocumentProperties/Advanced/TruTypeAsGraphics/bShow", 0)) {
     m_bTrueTypeBoxBuilt = AddCheckBox(CCtlVal(&m_bTrueTypeAsGraphics), 850, 719, 326, kPanelStyle, kParentLeft7,
                                       kPrevBottom, kParentRight7, Height(28), 100);
+    made = m_bTrueTypeBoxBuilt && made;
   }
   if (dev.pConfig->GetInt(u"UI/DocumentProperties/Advanced/TrueTypeDownloadManagement/bShow", 0)) {
     const auto& modes = dev.pModel->TTDownloadModes;
-    AddTextOptions(CCtlVal(AsBinding<DWORD>(priv.nTrueTypeDownload)), 860, 720, 327, kPanelStyle, kParentLeft7,
-                   kPrevBottom, kParentRight7, Height(18), 100, modes.nItemTextId, modes.pList, nullptr,
-                   modes.pList ? modes.nCount : 0);
-    AddButton(870, 722, 328, kButtonStyle, Edge(CTL_REF_PREV, CTL_EDGE_LEFT, 0), Edge(CTL_REF_PREV, CTL_EDGE_BOTTOM, 3),
-              Edge(CTL_REF_PREV, CTL_EDGE_RIGHT, 0), Height(14));
+    made = AddTextOptions(CCtlVal(AsBinding<DWORD>(priv.nTrueTypeDownload)), 860, 720, 327, kPanelStyle, kParentLeft7,
+                          kPrevBottom, kParentRight7, Height(18), 100, modes.nItemTextId, modes.pList, nullptr,
+                          modes.pList ? modes.nCount : 0) && made;
+    made = AddButton(870, 722, 328, kButtonStyle, Edge(CTL_REF_PREV, CTL_EDGE_LEFT, 0), Edge(CTL_REF_PREV,
+                     CTL_EDGE_BOTTOM, 3), Edge(CTL_REF_PREV, CTL_EDGE_RIGHT, 0), Height(14)) && made;
   }
-  return TRUE;
+  return made;
+}
+
+BOOL CDrvPropertyPageVX::BuildMultiFormatPage() {
+  return AddMultiFormatMode(510, 195, kPanelStyle, kParentLeft7, kParentTop7, kParentRight7, Height(120));
 }
 
 void CDrvPropertyPageVX::OnBeforeLoad() {
@@ -447,7 +560,7 @@ void CDrvPropertyPageVX::OnBeforeLoad() {
 BOOL CDrvPropertyPageVX::AddPaperSupport(UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
                                          SCtlEdge right, SCtlEdge bottom) {
   const auto& supports = m_pDeviceVX->pModel->PaperSupports;
-  if (supports.nCount < 1 || !supports.pList || supports.pList[0] == 0) return FALSE;
+  if (supports.nCount < 1 || !supports.pList || supports.pList[0] == 0) return TRUE;  // nothing to make
   SDrvPrivateDevMode& priv = *DevModePrivate(m_pDeviceVX->pDevMode);
   if (!AddTextOptions(CCtlVal(AsBinding<DWORD>(priv.nPaperSupport)), nID, nTextID, nHelpID, dwStyle, left, top, right,
                       bottom, 100, 0, nullptr, nullptr))

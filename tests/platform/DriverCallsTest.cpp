@@ -15,6 +15,7 @@
 #include "platform/spooler/FaultInjection.h"
 #include "platform/spooler/PrinterDC.h"
 #include "platform/spooler/Spooler.h"
+#include "platform/ui/Desktop.h"
 #include "tests/support/BuiltPrinterFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tools/qvprint/Qvprint.h"
@@ -172,6 +173,26 @@ TEST_F(RecordingDriver, AJobThatReachedThePrinterIsPrintedWhenItsRecordCannotBeU
       if (j.id == static_cast<DWORD>(job)) EXPECT_FALSE(j.status & JOB_STATUS_ERROR);
   }
   EXPECT_FALSE(QvJobPrintedUnrecorded(999999, nullptr));
+}
+
+// A program with a desktop prints: the driver's spooler side, despooling the job on the
+// program's own thread, sees none, and the program has its desktop again after the despool.
+TEST_F(RecordingDriver, TheDespoolSeesNoDesktopWhereTheProgramHasOne) {
+  HANDLE h = Add(u"Desktop");
+  ASSERT_TRUE(h);
+  ClosePrinter(h);
+  QvInstallDriverDespooler();
+  QvSetDesktopPresent(true);
+  HDC dc = CreateDCW(nullptr, u"Desktop", nullptr, nullptr);
+  DOCINFOW doc = {sizeof(DOCINFOW), u"Doc", nullptr, nullptr, 0};
+  const bool printed = dc && StartDocW(dc, &doc) > 0 && StartPage(dc) > 0 && QvWritePrinterDC(dc, "label", 5) &&
+                       EndPage(dc) > 0 && EndDoc(dc) > 0;
+  const bool desktopAfter = QvIsDesktopPresent();
+  QvSetDesktopPresent(false);
+  if (dc) DeleteDC(dc);
+  ASSERT_TRUE(printed);
+  EXPECT_TRUE(desktopAfter);
+  EXPECT_NE(Calls().find("spl:start spl:end"), std::string::npos) << Calls();
 }
 
 TEST_F(RecordingDriver, RefusalsAndAnOpenDocumentAtDelete) {

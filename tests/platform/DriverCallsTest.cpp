@@ -12,7 +12,10 @@
 #include "platform/modules/ModulePaths.h"
 #include "platform/spooler/Despooler.h"
 #include "platform/spooler/DriverCalls.h"
+#include "platform/spooler/FaultInjection.h"
 #include "platform/spooler/PrinterDC.h"
+#include "platform/spooler/Spooler.h"
+#include "platform/ui/Desktop.h"
 #include "tests/support/BuiltPrinterFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tools/qvprint/Qvprint.h"
@@ -51,6 +54,16 @@ class RecordingDriver : public ::testing::Test {
     info.pPortName = port.data();
     info.pDriverName = driver.data();
     return AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+  }
+  // A printer of the recording driver whose jobs the driver despools, and a printer context on
+  // it (null when either cannot be made); the calls recorded so far are cleared.
+  HDC AddForPrinting(const std::u16string& name) {
+    HANDLE h = Add(name);
+    if (!h) return nullptr;
+    ClosePrinter(h);
+    QvInstallDriverDespooler();
+    reset_(FALSE);
+    return CreateDCW(nullptr, name.c_str(), nullptr, nullptr);
   }
   std::string Calls() const { return calls_(); }
   static bool Exists(const std::u16string& name) {
@@ -97,12 +110,7 @@ TEST_F(RecordingDriver, ReplacingTheDriverUpgradesItsPrinters) {
 }
 
 TEST_F(RecordingDriver, PrinterContextSendsTheDocumentEventsInOrder) {
-  HANDLE h = Add(u"Events");
-  ASSERT_TRUE(h);
-  ClosePrinter(h);
-  QvInstallDriverDespooler();
-  reset_(FALSE);
-  HDC dc = CreateDCW(nullptr, u"Events", nullptr, nullptr);
+  HDC dc = AddForPrinting(u"Events");
   ASSERT_TRUE(dc);
   std::vector<BYTE> block;
   ASSERT_TRUE(QvGetPrinterDCDevMode(dc, block));
@@ -138,12 +146,58 @@ TEST_F(RecordingDriver, PrinterContextSendsTheDocumentEventsInOrder) {
   EXPECT_TRUE(printed);
 }
 
-TEST_F(RecordingDriver, RefusalsAndAnOpenDocumentAtDelete) {
-  HANDLE h = Add(u"Refusals");
+// A job that reached its printer stays printed when the store fails as its records are updated
+// (the port job's, then the job's own): the spooler says it printed and its record could not be
+// updated, where the job was reported not printed and printed a second time.
+TEST_F(RecordingDriver, AJobThatReachedThePrinterIsPrintedWhenItsRecordCannotBeUpdated) {
+  HANDLE h = Add(u"Full");
   ASSERT_TRUE(h);
   ClosePrinter(h);
   QvInstallDriverDespooler();
-  HDC dc = CreateDCW(nullptr, u"Refusals", nullptr, nullptr);
+  for (const char* step : {"UpdateJobRecord", "QvSetJobStatus"}) {
+    SCOPED_TRACE(step);
+    const std::string port = store_.Root().File("Full.prn");
+    qvtest::WriteFile(port, "");
+    HDC dc = CreateDCW(nullptr, u"Full", nullptr, nullptr);
+    ASSERT_TRUE(dc);
+    DOCINFOW doc = {sizeof(DOCINFOW), u"Doc", nullptr, nullptr, 0};
+    const int job = StartDocW(dc, &doc);
+    ASSERT_GT(job, 0);
+    ASSERT_GT(StartPage(dc), 0);
+    ASSERT_TRUE(QvWritePrinterDC(dc, "label", 5));
+    ASSERT_GT(EndPage(dc), 0);
+    QvSpoolerFailNext(step, 1, ERROR_DISK_FULL);
+    EndDoc(dc);
+    QvSpoolerResetFaults();
+    ASSERT_TRUE(DeleteDC(dc));
+    EXPECT_EQ(qvtest::ReadFile(port), "label");
+    DWORD cause = 0;
+    EXPECT_TRUE(QvJobPrintedUnrecorded(static_cast<DWORD>(job), &cause));
+    EXPECT_EQ(cause, static_cast<DWORD>(ERROR_DISK_FULL));
+    for (const QvJobInfo& j : QvEnumJobs(u"Full"))
+      if (j.id == static_cast<DWORD>(job)) EXPECT_FALSE(j.status & JOB_STATUS_ERROR);
+  }
+  EXPECT_FALSE(QvJobPrintedUnrecorded(999999, nullptr));
+}
+
+// A program with a desktop prints: the driver's spooler side, despooling the job on the
+// program's own thread, sees none, and the program has its desktop again after the despool.
+TEST_F(RecordingDriver, TheDespoolSeesNoDesktopWhereTheProgramHasOne) {
+  QvSetDesktopPresent(true);
+  HDC dc = AddForPrinting(u"Desktop");
+  DOCINFOW doc = {sizeof(DOCINFOW), u"Doc", nullptr, nullptr, 0};
+  const bool printed = dc && StartDocW(dc, &doc) > 0 && StartPage(dc) > 0 && QvWritePrinterDC(dc, "label", 5) &&
+                       EndPage(dc) > 0 && EndDoc(dc) > 0;
+  const bool desktopAfter = QvIsDesktopPresent();
+  QvSetDesktopPresent(false);
+  if (dc) DeleteDC(dc);
+  ASSERT_TRUE(printed);
+  EXPECT_TRUE(desktopAfter);
+  EXPECT_NE(Calls().find("spl:start spl:end"), std::string::npos) << Calls();
+}
+
+TEST_F(RecordingDriver, RefusalsAndAnOpenDocumentAtDelete) {
+  HDC dc = AddForPrinting(u"Refusals");
   ASSERT_TRUE(dc);
   DOCINFOW doc = {sizeof(DOCINFOW), u"Doc", nullptr, nullptr, 0};
   reset_(TRUE);

@@ -373,8 +373,8 @@ class CImageItem : public CLabelItem {
   mutable RECT m_halftonedRect = {};
 };
 
-// Reads the bytes of an image item's "file".
-using ImageLoader = std::function<std::vector<uint8_t>(const std::string& file)>;
+// Opens an image item's "file" (or hands over its bytes).
+using ImageLoader = std::function<CImageFile(const std::string& file)>;
 
 class CLabelDescription {
  public:

@@ -13,6 +13,7 @@
 #include "platform/spooler/Despooler.h"
 #include "platform/spooler/DriverCalls.h"
 #include "platform/spooler/PrinterDC.h"
+#include "platform/ui/Desktop.h"
 #include "tests/support/BuiltPrinterFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tools/qvprint/Qvprint.h"
@@ -136,6 +137,26 @@ TEST_F(RecordingDriver, PrinterContextSendsTheDocumentEventsInOrder) {
   for (const QvJobInfo& j : QvEnumJobs(u"Events"))
     if (j.id == static_cast<DWORD>(job)) printed = (j.status & JOB_STATUS_PRINTED) != 0;
   EXPECT_TRUE(printed);
+}
+
+// A program with a desktop prints: the driver's spooler side, despooling the job on the
+// program's own thread, sees none, and the program has its desktop again after the despool.
+TEST_F(RecordingDriver, TheDespoolSeesNoDesktopWhereTheProgramHasOne) {
+  HANDLE h = Add(u"Desktop");
+  ASSERT_TRUE(h);
+  ClosePrinter(h);
+  QvInstallDriverDespooler();
+  QvSetDesktopPresent(true);
+  HDC dc = CreateDCW(nullptr, u"Desktop", nullptr, nullptr);
+  DOCINFOW doc = {sizeof(DOCINFOW), u"Doc", nullptr, nullptr, 0};
+  const bool printed = dc && StartDocW(dc, &doc) > 0 && StartPage(dc) > 0 && QvWritePrinterDC(dc, "label", 5) &&
+                       EndPage(dc) > 0 && EndDoc(dc) > 0;
+  const bool desktopAfter = QvIsDesktopPresent();
+  QvSetDesktopPresent(false);
+  if (dc) DeleteDC(dc);
+  ASSERT_TRUE(printed);
+  EXPECT_TRUE(desktopAfter);
+  EXPECT_NE(Calls().find("spl:start spl:end"), std::string::npos) << Calls();
 }
 
 TEST_F(RecordingDriver, RefusalsAndAnOpenDocumentAtDelete) {

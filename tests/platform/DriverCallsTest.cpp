@@ -53,6 +53,16 @@ class RecordingDriver : public ::testing::Test {
     info.pDriverName = driver.data();
     return AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
   }
+  // A printer of the recording driver whose jobs the driver despools, and a printer context on
+  // it (null when either cannot be made); the calls recorded so far are cleared.
+  HDC AddForPrinting(const std::u16string& name) {
+    HANDLE h = Add(name);
+    if (!h) return nullptr;
+    ClosePrinter(h);
+    QvInstallDriverDespooler();
+    reset_(FALSE);
+    return CreateDCW(nullptr, name.c_str(), nullptr, nullptr);
+  }
   std::string Calls() const { return calls_(); }
   static bool Exists(const std::u16string& name) {
     const std::vector<std::u16string> names = QvEnumPrinterNames();
@@ -98,12 +108,7 @@ TEST_F(RecordingDriver, ReplacingTheDriverUpgradesItsPrinters) {
 }
 
 TEST_F(RecordingDriver, PrinterContextSendsTheDocumentEventsInOrder) {
-  HANDLE h = Add(u"Events");
-  ASSERT_TRUE(h);
-  ClosePrinter(h);
-  QvInstallDriverDespooler();
-  reset_(FALSE);
-  HDC dc = CreateDCW(nullptr, u"Events", nullptr, nullptr);
+  HDC dc = AddForPrinting(u"Events");
   ASSERT_TRUE(dc);
   std::vector<BYTE> block;
   ASSERT_TRUE(QvGetPrinterDCDevMode(dc, block));
@@ -142,12 +147,8 @@ TEST_F(RecordingDriver, PrinterContextSendsTheDocumentEventsInOrder) {
 // A program with a desktop prints: the driver's spooler side, despooling the job on the
 // program's own thread, sees none, and the program has its desktop again after the despool.
 TEST_F(RecordingDriver, TheDespoolSeesNoDesktopWhereTheProgramHasOne) {
-  HANDLE h = Add(u"Desktop");
-  ASSERT_TRUE(h);
-  ClosePrinter(h);
-  QvInstallDriverDespooler();
   QvSetDesktopPresent(true);
-  HDC dc = CreateDCW(nullptr, u"Desktop", nullptr, nullptr);
+  HDC dc = AddForPrinting(u"Desktop");
   DOCINFOW doc = {sizeof(DOCINFOW), u"Doc", nullptr, nullptr, 0};
   const bool printed = dc && StartDocW(dc, &doc) > 0 && StartPage(dc) > 0 && QvWritePrinterDC(dc, "label", 5) &&
                        EndPage(dc) > 0 && EndDoc(dc) > 0;
@@ -160,11 +161,7 @@ TEST_F(RecordingDriver, TheDespoolSeesNoDesktopWhereTheProgramHasOne) {
 }
 
 TEST_F(RecordingDriver, RefusalsAndAnOpenDocumentAtDelete) {
-  HANDLE h = Add(u"Refusals");
-  ASSERT_TRUE(h);
-  ClosePrinter(h);
-  QvInstallDriverDespooler();
-  HDC dc = CreateDCW(nullptr, u"Refusals", nullptr, nullptr);
+  HDC dc = AddForPrinting(u"Refusals");
   ASSERT_TRUE(dc);
   DOCINFOW doc = {sizeof(DOCINFOW), u"Doc", nullptr, nullptr, 0};
   reset_(TRUE);

@@ -56,3 +56,23 @@ function(qv_precompile_umbrella target)
     target_precompile_headers(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${CMAKE_SOURCE_DIR}/platform/Win.h>")
   endif()
 endfunction()
+
+# The standard headers most of the layer's sources include, compiled once per part of the layer:
+# its parts include none of our headers above their own, and these are none of ours.
+set(QV_STD_PCH_HEADERS <algorithm> <atomic> <cstdint> <cstring> <functional> <map> <memory> <mutex>
+    <string> <string_view> <unordered_map> <vector>)
+function(qv_precompile_std target)
+  if(QV_PCH)
+    foreach(h ${QV_STD_PCH_HEADERS})
+      target_precompile_headers(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${h}>")
+    endforeach()
+  endif()
+endfunction()
+
+# The test programs: the umbrella header and GoogleTest's.
+function(qv_precompile_tests target)
+  if(QV_PCH)
+    target_precompile_headers(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${CMAKE_SOURCE_DIR}/platform/Win.h>"
+                              "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h>>")
+  endif()
+endfunction()

@@ -84,19 +84,20 @@ CDrvAboutDlg::~CDrvAboutDlg() {
 }
 
 BOOL CDrvAboutDlg::CreateControls() {
+  BOOL made = TRUE;
   AttachChildHooks({static_cast<CWnd*>(&caption), &picture, &title, &version, &third, &ok});
   SCtlCreateDat d1(&caption, CCtlVal(), kCentredText, 102, P, L, 7, P, T, 7, P, R, -7, S, T, 50, 128, kHelp);
-  AddControl(d1);
+  made = AddControl(d1) && made;
   SCtlCreateDat d2(&picture, CCtlVal(), kPicture, 107, P, L, 7, PREV, B, 7, P, R, -7, S, T, 70, 151, kHelp);
-  AddControl(d2);
+  made = AddControl(d2) && made;
   SCtlCreateDat d3(&title, CCtlVal(), kCentredText, 104, P, L, 7, PREV, B, 7, P, R, -7, S, T, 30, 775, kHelp);
-  AddControl(d3);
+  made = AddControl(d3) && made;
   SCtlCreateDat d4(&version, CCtlVal(), kCentredText, 105, P, L, 7, PREV, B, 7, P, R, -7, S, T, 10, 131, kHelp);
-  AddControl(d4);
+  made = AddControl(d4) && made;
   SCtlCreateDat d5(&third, CCtlVal(), kCentredText, 106, P, L, 7, PREV, B, 7, P, R, -7, S, T, 10, 718, kHelp);
-  AddControl(d5);
+  made = AddControl(d5) && made;
   SCtlCreateDat d6(&ok, CCtlVal(), kDefButton, IDOK, C, 0, 0, S, B, -14, S, L, 50, P, B, -7, 63, 245);
-  AddControl(d6);
+  made = AddControl(d6) && made;
 
   FormatNames(this, m_pDevice, &caption);
   RECT height{0, 0, 0, 26};
@@ -112,7 +113,7 @@ BOOL CDrvAboutDlg::CreateControls() {
   strVersionFormat.LoadString(131);
   FormatVersion();
   ForceEnableControls({102, 104, 105, 106, IDOK});
-  return TRUE;
+  return made;
 }
 
 void CDrvAboutDlg::FormatVersion() {
@@ -158,22 +159,23 @@ CDrvSimpleAboutDlg::CDrvSimpleAboutDlg(CDev* device, CWnd* pParent)
     : CDrvDialog(device, 0x94c80000u, CSize(260, 120), 97, pParent) {}
 
 BOOL CDrvSimpleAboutDlg::CreateControls() {
+  BOOL made = TRUE;
   AttachChildHooks({static_cast<CWnd*>(&title), &caption, &version, &third, &ok});
   SCtlCreateDat d1(&title, CCtlVal(), kText, 104, P, L, 7, P, T, 7, P, R, -7, S, T, 30, 130, kHelp);
-  AddControl(d1);
+  made = AddControl(d1) && made;
   SCtlCreateDat d2(&caption, CCtlVal(), kText, 102, PREV, L, 0, PREV, B, 7, PREV, R, 0, S, T, 10, 128, kHelp);
-  AddControl(d2);
+  made = AddControl(d2) && made;
   SCtlCreateDat d3(&version, CCtlVal(), kText, 105, PREV, L, 0, PREV, B, 7, PREV, R, 0, S, T, 20, 131, kHelp);
-  AddControl(d3);
+  made = AddControl(d3) && made;
   SCtlCreateDat d4(&third, CCtlVal(), kText, 106, PREV, L, 0, PREV, B, 7, PREV, R, 0, S, T, 10, 595, kHelp);
-  AddControl(d4);
+  made = AddControl(d4) && made;
   SCtlCreateDat d5(&ok, CCtlVal(), kDefButton, IDOK, S, R, -50, S, B, -14, P, R, -7, P, B, -7, 63, 245);
-  AddControl(d5);
+  made = AddControl(d5) && made;
   FormatNames(this, m_pDevice, &caption);
   strVersionFormat.LoadString(131);
   FormatVersion();
   ForceEnableControls({104, 102, 105, 106, IDOK});
-  return TRUE;
+  return made;
 }
 
 void CDrvSimpleAboutDlg::FormatVersion() {
@@ -204,6 +206,7 @@ LRESULT CDrvSimpleAboutDlg::OnTimer(WPARAM, LPARAM) {
 CDrvAboutDlgXX::CDrvAboutDlgXX(CDevVX* device, CWnd* pParent) : CDrvSimpleAboutDlg(device, pParent), pDeviceVX(device) {}
 
 BOOL CDrvAboutDlgXX::CreateControls() {
+  BOOL made = TRUE;
   if (!CDrvSimpleAboutDlg::CreateControls()) return FALSE;
   CStringW captionText;
   caption.GetWindowText(captionText);
@@ -226,5 +229,5 @@ BOOL CDrvAboutDlgXX::CreateControls() {
   version.SetWindowText(line + engine);
   text.LoadString(718);
   third.SetWindowText(text);
-  return TRUE;
+  return made;
 }

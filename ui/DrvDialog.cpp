@@ -53,7 +53,7 @@ INT_PTR CDrvDialog::DoModal() {
 
 BOOL CDrvDialog::OnInitDialog() {
   m_slots.AddStandard(FALSE);
-  CreateControls();
+  m_bControlsMade = CreateControls();
   CRect client;
   GetClientRect(&client);
   SendMessage(WM_SIZE, 0, MAKELPARAM(client.Width(), client.Height()));
@@ -91,6 +91,7 @@ CDrvFastDialog::CDrvFastDialog(CDev* device, CSize size, UINT nTitleID, CWnd* pP
     : CDrvDialog(device, kDrvDialogStyle, size, nTitleID, pParent) {}
 
 BOOL CDrvFastDialog::CreateControls() {
+  BOOL made = TRUE;
   static const char* const kLaidOut[] = {"CCtlButton", "CCtlEdit", "CCtlRadioButton", "CCtlStatic"};
   for (SCtlCreateDat& dat : m_controls) {
     for (const char* name : kLaidOut) {
@@ -98,7 +99,7 @@ BOOL CDrvFastDialog::CreateControls() {
       if (CCtlImplementSlots* chain = CtlChainOf(dat.pWnd)) chain->AddStandard(TRUE);
       break;
     }
-    CDrvDialog::AddControl(dat);
+    made = CDrvDialog::AddControl(dat) && made;
   }
-  return TRUE;
+  return made;
 }

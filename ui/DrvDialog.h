@@ -35,13 +35,15 @@ class CDrvDialog : public CCtlDialog {
   CDrvDialog(CDev* device, DWORD dwStyle, CSize size, UINT nTitleID, CWnd* pParent);
 
   // The control, disabled when the device is read-only, created with the dialog as parent.
-  BOOL AddControl(SCtlCreateDat& dat);
-  // Each control of the table in order; FALSE at the first that cannot be made.
+  [[nodiscard]] BOOL AddControl(SCtlCreateDat& dat);
+  // Each control of the table in order; one that cannot be made leaves the others made, and the
+  // answer is FALSE.
   template <size_t N>
-  BOOL AddControls(SCtlCreateDat (&dats)[N]) {
+  [[nodiscard]] BOOL AddControls(SCtlCreateDat (&dats)[N]) {
+    BOOL made = TRUE;
     for (SCtlCreateDat& dat : dats)
-      if (!AddControl(dat)) return FALSE;
-    return TRUE;
+      if (!AddControl(dat)) made = FALSE;
+    return made;
   }
 
   // IDOK, IDCANCEL, or -1 when the dialog cannot be made (a parent window is required).
@@ -50,7 +52,7 @@ class CDrvDialog : public CCtlDialog {
   void OnBeforeLoad() override;
   void OnDataChanged(CWnd* pSender) override;
 
-  // Makes the dialog's controls; the base makes none.
+  // Makes the dialog's controls; the base makes none. FALSE when one could not be made.
   virtual BOOL CreateControls();
   // Shows or hides the control and its label together; never enables on a read-only device.
   virtual void EnableControl(BOOL show, BOOL enable, CWnd* control, CWnd* label);
@@ -59,9 +61,12 @@ class CDrvDialog : public CCtlDialog {
   virtual void ForceEnableControls(std::initializer_list<int> ids);
 
   CDev* GetDevice() const { return m_pDevice; }
+  // FALSE when CreateControls could not make one of the controls (the others are made).
+  BOOL ControlsMade() const { return m_bControlsMade; }
 
  protected:
   CDev* m_pDevice;  // not owned: the page or device that opens the dialog outlives it
+  BOOL m_bControlsMade = TRUE;
 
   LRESULT OnGetHelpFile(WPARAM wParam, LPARAM lParam);
   LRESULT OnGetFont(WPARAM wParam, LPARAM lParam);

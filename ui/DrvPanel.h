@@ -17,7 +17,7 @@ class CDrvPanel : public CCtlPanel {
   explicit CDrvPanel(CDev* device);
 
   // The child, disabled when the device is read-only, created with the panel as parent.
-  BOOL AddControl(SCtlCreateDat& dat);
+  [[nodiscard]] BOOL AddControl(SCtlCreateDat& dat);
   // The panel's child id for an offset (main control +1, label +2, further controls +3 to +5).
   UINT ChildId(int offset) const { return static_cast<UINT>(m_nControlID + offset); }
 
@@ -28,9 +28,12 @@ class CDrvPanel : public CCtlPanel {
   virtual void ForceEnableControls(std::initializer_list<int> ids);
 
   CDev* GetDevice() const { return m_pDevice; }
+  // FALSE when the panel could not make one of its children (the others are made).
+  BOOL ControlsMade() const { return m_bControlsMade; }
 
  protected:
   CDev* m_pDevice;  // not owned
+  BOOL m_bControlsMade = TRUE;  // set by each panel's OnInitDialog
 
   LRESULT OnGetFont(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()

@@ -88,7 +88,7 @@ LRESULT CDrvPropertyPage::OnGetHelpFile(WPARAM wParam, LPARAM lParam) {
 BOOL CDrvPropertyPage::OnInitDialog() {
   m_slots.AddStandard(FALSE);
   UseArialFont();
-  BuildPage();
+  m_bControlsMade = BuildPage();
   CRect client;
   GetClientRect(&client);
   SendMessage(WM_SIZE, 0, MAKELPARAM(client.Width(), client.Height()));
@@ -207,7 +207,10 @@ BOOL CDrvPropertyPage::AddOwned(std::unique_ptr<CWnd> control, SCtlCreateDat& da
   m_controls.push_back(std::move(control));
   if (CCtlImplementSlots* chain = CtlChainOf(object)) chain->AddStandard(TRUE);
   dat.pWnd = object;
-  return AddControl(dat);
+  if (!AddControl(dat)) return FALSE;
+  // A panel makes its children when its window is made; one it could not make fails it too.
+  const auto* panel = dynamic_cast<const CDrvPanel*>(object);
+  return !panel || panel->ControlsMade();
 }
 
 // ---- The factories ----
@@ -354,82 +357,91 @@ BOOL CDrvPropertyPageVX::BuildPage() {
 }
 
 BOOL CDrvPropertyPageVX::BuildPrinterSettingsPage() {
+  BOOL made = TRUE;
   CDevVX& dev = *m_pDeviceVX;
   const SCtlEdge prevLeft = Edge(CTL_REF_PREV, CTL_EDGE_LEFT, 0), below = Edge(CTL_REF_PREV, CTL_EDGE_BOTTOM, 7);
   const SCtlEdge prevRight = Edge(CTL_REF_PREV, CTL_EDGE_RIGHT, 0);
-  AddLayoutAnchor(kParentLeft7, kParentTop7, kParentRight7, Height(0));
+  made = AddLayoutAnchor(kParentLeft7, kParentTop7, kParentRight7, Height(0)) && made;
   if (dev.pConfig->GetInt(u"UI/PrinterProperties/PrinterSettings/FontMapping/bShow", 1))
-    AddButton(211, 10, 152, kButtonStyle, prevLeft, below, Edge(CTL_REF_SELF, CTL_EDGE_LEFT, 150), Height(14));
-  if (dev.pModel->bBarcodeFonts) AddButton(212, 401, 285, kButtonStyle, prevLeft, below, prevRight, Height(14));
-  if (dev.pModel->bDateFonts) AddButton(260, 723, 0, kButtonStyle, prevLeft, below, prevRight, Height(14));
-  AddButton(1210, 706, 0, kButtonStyle, prevLeft, below, prevRight, Height(14));
-  AddButton(373, 29, 100, kButtonStyle, kPreferred, Edge(CTL_REF_SELF, CTL_EDGE_BOTTOM, -14), kParentRight7,
-            kParentBottom7);
+    made = AddButton(211, 10, 152, kButtonStyle, prevLeft, below, Edge(CTL_REF_SELF, CTL_EDGE_LEFT, 150),
+                     Height(14)) && made;
+  if (dev.pModel->bBarcodeFonts)
+    made = AddButton(212, 401, 285, kButtonStyle, prevLeft, below, prevRight, Height(14)) && made;
+  if (dev.pModel->bDateFonts)
+    made = AddButton(260, 723, 0, kButtonStyle, prevLeft, below, prevRight, Height(14)) && made;
+  made = AddButton(1210, 706, 0, kButtonStyle, prevLeft, below, prevRight, Height(14)) && made;
+  made = AddButton(373, 29, 100, kButtonStyle, kPreferred, Edge(CTL_REF_SELF, CTL_EDGE_BOTTOM, -14), kParentRight7,
+                   kParentBottom7) && made;
   ForceEnableControls({211, 212, 373});
-  return TRUE;
+  return made;
 }
 
 BOOL CDrvPropertyPageVX::BuildLabelPage() {
+  BOOL made = TRUE;
   CDevVX& dev = *m_pDeviceVX;
-  AddLayoutAnchor(kParentLeft7, kParentTop7, kParentRight7, Height(0));
+  made = AddLayoutAnchor(kParentLeft7, kParentTop7, kParentRight7, Height(0)) && made;
   if (dev.pConfig->GetEnum(u"UI/DocumentProperties/Label/MediaType", 1, 2, kMediaTypeValues, kMediaTypeNames) == 1)
-    AddPaperSupport(1110, 613, 324, kPanelStyle, kParentLeft7, kPrevBottom, kParentRight7, Height(18));
-  AddSelectLabelSizeNoGap(310, 211, kPanelStyle, kParentLeft7, kPrevBottom, kParentRight7, Height(48));
-  AddOrientation(350, 198, kPanelStyle, kParentLeft7, kPrevBottom, kParentRight7, Height(42));
+    made = AddPaperSupport(1110, 613, 324, kPanelStyle, kParentLeft7, kPrevBottom, kParentRight7, Height(18)) && made;
+  made = AddSelectLabelSizeNoGap(310, 211, kPanelStyle, kParentLeft7, kPrevBottom, kParentRight7, Height(48)) && made;
+  made = AddOrientation(350, 198, kPanelStyle, kParentLeft7, kPrevBottom, kParentRight7, Height(42)) && made;
   if (dev.pConfig->GetInt(u"UI/DocumentProperties/Label/Copies/bShow", 1)) {
     const int text = dev.strFamily.CompareNoCase(u"RZV") == 0 ? 621 : 31;
     DEVMODEW& dm = *DevModePublic(dev.pDevMode);
-    AddEdit(CCtlVal(&dm.dmCopies), 360, text, 129, kPanelStyle, kParentLeft7, kPrevBottom, kParentRight7, Height(18),
-            100, 60, TRUE, 1, dev.pModel->nMaxCopies);
+    made = AddEdit(CCtlVal(&dm.dmCopies), 360, text, 129, kPanelStyle, kParentLeft7, kPrevBottom, kParentRight7,
+                   Height(18), 100, 60, TRUE, 1, dev.pModel->nMaxCopies) && made;
   }
   const SCtlEdge aboveBottom = Edge(CTL_REF_SELF, CTL_EDGE_BOTTOM, -14);
-  AddButton(1100, 611, 325, kButtonStyle, kParentLeft7, aboveBottom, kPreferred, kParentBottom7);
+  made = AddButton(1100, 611, 325, kButtonStyle, kParentLeft7, aboveBottom, kPreferred, kParentBottom7) && made;
   if (dev.pConfig->GetInt(u"UI/DocumentProperties/Label/TestPrint/bShow", 0))
-    AddButton(1120, 703, 0, kButtonStyle, Edge(CTL_REF_PREV, CTL_EDGE_RIGHT, 7), Edge(CTL_REF_PREV, CTL_EDGE_TOP, 0),
-              kPreferred, Edge(CTL_REF_PREV, CTL_EDGE_BOTTOM, 0));
-  AddButton(373, 29, 100, kButtonStyle, kPreferred, aboveBottom, kParentRight7, kParentBottom7);
+    made = AddButton(1120, 703, 0, kButtonStyle, Edge(CTL_REF_PREV, CTL_EDGE_RIGHT, 7), Edge(CTL_REF_PREV,
+                     CTL_EDGE_TOP, 0), kPreferred, Edge(CTL_REF_PREV, CTL_EDGE_BOTTOM, 0)) && made;
+  made = AddButton(373, 29, 100, kButtonStyle, kPreferred, aboveBottom, kParentRight7, kParentBottom7) && made;
   ForceEnableControls({371, 372, 373});
-  return TRUE;
+  return made;
 }
 
 BOOL CDrvPropertyPageVX::BuildGraphicsPage() {
+  BOOL made = TRUE;
   CDevVX& dev = *m_pDeviceVX;
-  AddHalftoneBitmap(CCtlVal(), 410, 140, 160, kHalftonePreviewStyle, kParentLeft7, kParentTop7, kParentRight7,
-                    Height(IsJapaneseDialogFont() ? 110 : 120));
-  AddHalfTone(420, 164, kPanelStyle, kParentLeft7, kPrevBottom, kParentRight7, Height(60));
-  AddSlider(CCtlVal(AsBinding<int>(DevModePrivate(dev.pDevMode)->nBrightness)), 430, 30, 128, kPanelStyle,
-            kParentLeft7, kPrevBottom, kParentRight7, Height(22), 100);
-  return TRUE;
+  made = AddHalftoneBitmap(CCtlVal(), 410, 140, 160, kHalftonePreviewStyle, kParentLeft7, kParentTop7, kParentRight7,
+                           Height(IsJapaneseDialogFont() ? 110 : 120)) && made;
+  made = AddHalfTone(420, 164, kPanelStyle, kParentLeft7, kPrevBottom, kParentRight7, Height(60)) && made;
+  made = AddSlider(CCtlVal(AsBinding<int>(DevModePrivate(dev.pDevMode)->nBrightness)), 430, 30, 128, kPanelStyle,
+                   kParentLeft7, kPrevBottom, kParentRight7, Height(22), 100) && made;
+  return made;
 }
 
 BOOL CDrvPropertyPageVX::BuildFontsPage() {
-  AddTrueType(510, 238, kPanelStyle, kParentLeft7, kParentTop7, kParentRight7, Height(126));
-  return TRUE;
+  BOOL made = TRUE;
+  made = AddTrueType(510, 238, kPanelStyle, kParentLeft7, kParentTop7, kParentRight7, Height(126)) && made;
+  return made;
 }
 
 BOOL CDrvPropertyPageVX::BuildAdvancedPage() {
+  BOOL made = TRUE;
   CDevVX& dev = *m_pDeviceVX;
   SDrvPrivateDevMode& priv = *DevModePrivate(dev.pDevMode);
-  AddUnits(710, 47, 240, kPanelStyle, kParentLeft7, kParentTop7, kParentRight7, Height(18), 100);
+  made = AddUnits(710, 47, 240, kPanelStyle, kParentLeft7, kParentTop7, kParentRight7, Height(18), 100) && made;
   if (dev.pConfig->GetInt(u"Graphics/bCanOptimize", 0))
-    AddCheckBox(CCtlVal(AsBinding<DWORD>(priv.bOptimizeGraphics)), 840, 213, 197, kPanelStyle, kParentLeft7,
-                kPrevBottom, kParentRight7, Height(18), 100);
+    made = AddCheckBox(CCtlVal(AsBinding<DWORD>(priv.bOptimizeGraphics)), 840, 213, 197, kPanelStyle, kParentLeft7,
+                       kPrevBottom, kParentRight7, Height(18), 100) && made;
   // The box's value has a defined content whether or not the box is made.
   m_bTrueTypeAsGraphics = DevModePublic(dev.pDevMode)->dmTTOption == 1;
   m_bTrueTypeShown = m_bTrueTypeAsGraphics;
   if (dev.pConfig->GetInt(u"UI/DocumentProperties/Advanced/TruTypeAsGraphics/bShow", 0)) {
     m_bTrueTypeBoxBuilt = AddCheckBox(CCtlVal(&m_bTrueTypeAsGraphics), 850, 719, 326, kPanelStyle, kParentLeft7,
                                       kPrevBottom, kParentRight7, Height(28), 100);
+    made = m_bTrueTypeBoxBuilt && made;
   }
   if (dev.pConfig->GetInt(u"UI/DocumentProperties/Advanced/TrueTypeDownloadManagement/bShow", 0)) {
     const auto& modes = dev.pModel->TTDownloadModes;
-    AddTextOptions(CCtlVal(AsBinding<DWORD>(priv.nTrueTypeDownload)), 860, 720, 327, kPanelStyle, kParentLeft7,
-                   kPrevBottom, kParentRight7, Height(18), 100, modes.nItemTextId, modes.pList, nullptr,
-                   modes.pList ? modes.nCount : 0);
-    AddButton(870, 722, 328, kButtonStyle, Edge(CTL_REF_PREV, CTL_EDGE_LEFT, 0), Edge(CTL_REF_PREV, CTL_EDGE_BOTTOM, 3),
-              Edge(CTL_REF_PREV, CTL_EDGE_RIGHT, 0), Height(14));
+    made = AddTextOptions(CCtlVal(AsBinding<DWORD>(priv.nTrueTypeDownload)), 860, 720, 327, kPanelStyle, kParentLeft7,
+                          kPrevBottom, kParentRight7, Height(18), 100, modes.nItemTextId, modes.pList, nullptr,
+                          modes.pList ? modes.nCount : 0) && made;
+    made = AddButton(870, 722, 328, kButtonStyle, Edge(CTL_REF_PREV, CTL_EDGE_LEFT, 0), Edge(CTL_REF_PREV,
+                     CTL_EDGE_BOTTOM, 3), Edge(CTL_REF_PREV, CTL_EDGE_RIGHT, 0), Height(14)) && made;
   }
-  return TRUE;
+  return made;
 }
 
 void CDrvPropertyPageVX::OnBeforeLoad() {
@@ -447,7 +459,7 @@ void CDrvPropertyPageVX::OnBeforeLoad() {
 BOOL CDrvPropertyPageVX::AddPaperSupport(UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
                                          SCtlEdge right, SCtlEdge bottom) {
   const auto& supports = m_pDeviceVX->pModel->PaperSupports;
-  if (supports.nCount < 1 || !supports.pList || supports.pList[0] == 0) return FALSE;
+  if (supports.nCount < 1 || !supports.pList || supports.pList[0] == 0) return TRUE;  // nothing to make
   SDrvPrivateDevMode& priv = *DevModePrivate(m_pDeviceVX->pDevMode);
   if (!AddTextOptions(CCtlVal(AsBinding<DWORD>(priv.nPaperSupport)), nID, nTextID, nHelpID, dwStyle, left, top, right,
                       bottom, 100, 0, nullptr, nullptr))

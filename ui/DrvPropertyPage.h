@@ -56,38 +56,41 @@ class CDrvPropertyPage : public CCtlPropertyPage {
   void OnDataChanged(CWnd* pSender) override;
 
   // The factories. Each edge is an SCtlEdge {reference, edge, offset in dialog units}, in the
-  // order left, top, right, bottom. FALSE when the control's window could not be made.
-  virtual BOOL AddLayoutAnchor(SCtlEdge left, SCtlEdge top, SCtlEdge right, SCtlEdge bottom);
-  virtual BOOL AddButton(UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
-                         SCtlEdge right, SCtlEdge bottom);
+  // order left, top, right, bottom. FALSE when the control's window could not be made, which
+  // the caller must not drop.
+  [[nodiscard]] virtual BOOL AddLayoutAnchor(SCtlEdge left, SCtlEdge top, SCtlEdge right, SCtlEdge bottom);
+  [[nodiscard]] virtual BOOL AddButton(UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                       SCtlEdge right, SCtlEdge bottom);
   // The halftone preview: the "DIB" resource nDibID is its grey sample.
-  virtual BOOL AddHalftoneBitmap(const CCtlVal& binding, UINT nID, int nDibID, int nHelpID, DWORD dwStyle,
-                                 SCtlEdge left, SCtlEdge top, SCtlEdge right, SCtlEdge bottom);
-  virtual BOOL AddCheckBox(const CCtlVal& binding, UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left,
-                           SCtlEdge top, SCtlEdge right, SCtlEdge bottom, int nLabelWidth);
+  [[nodiscard]] virtual BOOL AddHalftoneBitmap(const CCtlVal& binding, UINT nID, int nDibID, int nHelpID,
+                                               DWORD dwStyle, SCtlEdge left, SCtlEdge top, SCtlEdge right,
+                                               SCtlEdge bottom);
+  [[nodiscard]] virtual BOOL AddCheckBox(const CCtlVal& binding, UINT nID, int nTextID, int nHelpID, DWORD dwStyle,
+                                         SCtlEdge left, SCtlEdge top, SCtlEdge right, SCtlEdge bottom, int nLabelWidth);
   // The item-data table, when given, has nItemDataCount entries (0: as many as the list has
   // items).
-  virtual BOOL AddTextOptions(const CCtlVal& binding, UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left,
-                              SCtlEdge top, SCtlEdge right, SCtlEdge bottom, int nLabelWidth, int nListID,
-                              const int* pItemData, const CRuntimeClass* pComboClass, int nItemDataCount = 0);
-  virtual BOOL AddEdit(const CCtlVal& binding, UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left,
-                       SCtlEdge top, SCtlEdge right, SCtlEdge bottom, int nLabelWidth, int nEditWidth, BOOL bSpin,
-                       int nMin, int nMax);
-  virtual BOOL AddSlider(const CCtlVal& binding, UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left,
-                         SCtlEdge top, SCtlEdge right, SCtlEdge bottom, int nLabelWidth);
+  [[nodiscard]] virtual BOOL AddTextOptions(const CCtlVal& binding, UINT nID, int nTextID, int nHelpID, DWORD dwStyle,
+                                            SCtlEdge left, SCtlEdge top, SCtlEdge right, SCtlEdge bottom,
+                                            int nLabelWidth, int nListID, const int* pItemData,
+                                            const CRuntimeClass* pComboClass, int nItemDataCount = 0);
+  [[nodiscard]] virtual BOOL AddEdit(const CCtlVal& binding, UINT nID, int nTextID, int nHelpID, DWORD dwStyle,
+                                     SCtlEdge left, SCtlEdge top, SCtlEdge right, SCtlEdge bottom, int nLabelWidth,
+                                     int nEditWidth, BOOL bSpin, int nMin, int nMax);
+  [[nodiscard]] virtual BOOL AddSlider(const CCtlVal& binding, UINT nID, int nTextID, int nHelpID, DWORD dwStyle,
+                                       SCtlEdge left, SCtlEdge top, SCtlEdge right, SCtlEdge bottom, int nLabelWidth);
   // The setting panels of the label size without gap, the orientation, the halftoning and the
   // TrueType handling; each binds its own device-mode fields.
-  virtual BOOL AddSelectLabelSizeNoGap(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
-                                       SCtlEdge right, SCtlEdge bottom);
-  virtual BOOL AddOrientation(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top, SCtlEdge right,
-                              SCtlEdge bottom);
-  virtual BOOL AddHalfTone(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top, SCtlEdge right,
-                           SCtlEdge bottom);
-  virtual BOOL AddTrueType(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top, SCtlEdge right,
-                           SCtlEdge bottom);
+  [[nodiscard]] virtual BOOL AddSelectLabelSizeNoGap(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left,
+                                                     SCtlEdge top, SCtlEdge right, SCtlEdge bottom);
+  [[nodiscard]] virtual BOOL AddOrientation(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                            SCtlEdge right, SCtlEdge bottom);
+  [[nodiscard]] virtual BOOL AddHalfTone(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                         SCtlEdge right, SCtlEdge bottom);
+  [[nodiscard]] virtual BOOL AddTrueType(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                         SCtlEdge right, SCtlEdge bottom);
   // The length-unit choice (mm, cm, inch) of the device mode.
-  virtual BOOL AddUnits(UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top, SCtlEdge right,
-                        SCtlEdge bottom, int nLabelWidth);
+  [[nodiscard]] virtual BOOL AddUnits(UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                      SCtlEdge right, SCtlEdge bottom, int nLabelWidth);
 
   // Makes the page's controls; the base makes none.
   virtual BOOL BuildPage();
@@ -101,7 +104,7 @@ class CDrvPropertyPage : public CCtlPropertyPage {
   virtual void UpdateHalftonePreview(CWnd* pSender);
 
   // The control, disabled when the device is read-only, created with the page as parent.
-  BOOL AddControl(SCtlCreateDat& dat);
+  [[nodiscard]] BOOL AddControl(SCtlCreateDat& dat);
 
   // The medium chosen in the media database into the current device mode: form name, paper
   // size (0.1 mm) and paper-size index (index + 256), print method and media type. A medium the
@@ -116,12 +119,14 @@ class CDrvPropertyPage : public CCtlPropertyPage {
   CDev* GetDevice() const { return m_pDevice; }
   int GetPageId() const { return m_nPageId; }
   int IsPrinterPage() const { return m_bPrinterPage; }
+  // FALSE when the page's builder could not make one of its controls (the others are made).
+  BOOL ControlsMade() const { return m_bControlsMade; }
   size_t GetControlCount() const { return m_controls.size(); }
   CWnd* GetControl(size_t i) const { return i < m_controls.size() ? m_controls[i].get() : nullptr; }
 
  protected:
   // Takes the object into the page's list, gives it the child hooks and creates it.
-  BOOL AddOwned(std::unique_ptr<CWnd> control, SCtlCreateDat& dat);
+  [[nodiscard]] BOOL AddOwned(std::unique_ptr<CWnd> control, SCtlCreateDat& dat);
 
   // Keeps the device mode as the page last showed it; TRUE when it differs from the one kept.
   bool TakeDevModeSnapshot();
@@ -131,6 +136,7 @@ class CDrvPropertyPage : public CCtlPropertyPage {
   int m_bPrinterPage;
   std::vector<std::unique_ptr<CWnd>> m_controls;  // in creation order
   std::vector<BYTE> m_shownDevMode;               // the device mode as the page last showed it
+  BOOL m_bControlsMade = TRUE;
 
   LRESULT OnGetHelpFile(WPARAM wParam, LPARAM lParam);
   LRESULT OnGetFontMessage(WPARAM wParam, LPARAM lParam);
@@ -179,9 +185,10 @@ class CDrvPropertyPageVX : public CDrvPropertyPage {
   BOOL BuildPage() override;
   // Validates; on page 700 the TrueType-as-graphics box and dmTTOption are kept in step.
   void OnBeforeLoad() override;
-  // The paper-support choice of the model, when it has one whose first value is not 0.
-  virtual BOOL AddPaperSupport(UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
-                               SCtlEdge right, SCtlEdge bottom);
+  // The paper-support choice of the model, when it has one whose first value is not 0 (TRUE,
+  // nothing made, when it has none).
+  [[nodiscard]] virtual BOOL AddPaperSupport(UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left,
+                                             SCtlEdge top, SCtlEdge right, SCtlEdge bottom);
 
   CDevVX* GetDeviceVX() const { return m_pDeviceVX; }
 

@@ -39,7 +39,8 @@ struct SRow {
 };
 
 // The group box over the whole panel, then per row a label and its edit: the first row 10
-// units below the group's top, each next one 4 units under the row before.
+// units below the group's top, each next one 4 units under the row before. FALSE when a control
+// could not be made (the others are made).
 template <size_t N>
 BOOL BuildRows(CDrvPanel* panel, const SGroup& group, const SRow (&rows)[N]) {
   CtlChainOf(panel)->AddStandard(FALSE);
@@ -50,20 +51,20 @@ BOOL BuildRows(CDrvPanel* panel, const SGroup& group, const SRow (&rows)[N]) {
   }
   SCtlCreateDat box(group.box, CCtlVal(), kGroupStyle, group.id, P, L, 0, P, T, 0, P, R, 0, P, B, -4, group.text,
                     group.help);
-  panel->AddControl(box);
+  BOOL made = panel->AddControl(box);
   bool first = true;
   for (const SRow& row : rows) {
     SCtlCreateDat label = first ? SCtlCreateDat(row.label, CCtlVal(), kLabelStyle, row.labelId, P, L, 7, P, T, 10, S, L,
                                                 93, S, T, 10, row.text, row.help)
                                 : SCtlCreateDat(row.label, CCtlVal(), kLabelStyle, row.labelId, PREV2, L, 0, PREV, B, 4,
                                                 PREV2, R, 0, S, T, 10, row.text, row.help);
-    panel->AddControl(label);
+    made = panel->AddControl(label) && made;
     SCtlCreateDat edit(row.edit, row.binding, kEditStyle, row.editId, PREV, R, 7, PREV, T, 0, S, L, 60, S, T, 12, 0,
                        row.help);
-    panel->AddControl(edit);
+    made = panel->AddControl(edit) && made;
     first = false;
   }
-  return TRUE;
+  return made;
 }
 
 }  // namespace
@@ -76,7 +77,8 @@ BOOL CDrvSelectLabelSize::OnInitDialog() {
       {&lengthLabel, 318, &lengthEdit, 319, CCtlVal(&dm->dmPaperLength, 1, CTL_UNIT_LENGTH), 98, 193},
       {&gapLabel, 322, &gapEdit, 323, BindDevModeField(priv->nLabelGap, 2, CTL_UNIT_LENGTH), 100, 215},
   };
-  return BuildRows(this, SGroup{&group, 311, 101, 216}, rows);
+  m_bControlsMade = BuildRows(this, SGroup{&group, 311, 101, 216}, rows);
+  return TRUE;
 }
 
 BOOL CDrvSelectLabelSizeNoGap::OnInitDialog() {
@@ -85,7 +87,8 @@ BOOL CDrvSelectLabelSizeNoGap::OnInitDialog() {
       {&widthLabel, 320, &widthEdit, 321, CCtlVal(&dm->dmPaperWidth, 1, CTL_UNIT_LENGTH), 99, 220},
       {&lengthLabel, 318, &lengthEdit, 319, CCtlVal(&dm->dmPaperLength, 1, CTL_UNIT_LENGTH), 98, 219},
   };
-  return BuildRows(this, SGroup{&group, 311, 101, 218}, rows);
+  m_bControlsMade = BuildRows(this, SGroup{&group, 311, 101, 218}, rows);
+  return TRUE;
 }
 
 BOOL CDrvCorrection::OnInitDialog() {
@@ -94,5 +97,6 @@ BOOL CDrvCorrection::OnInitDialog() {
       {&xLabel, 333, &xEdit, 332, BindDevModeField(priv->nPrintOffsetX, 2, CTL_UNIT_LENGTH), 103, 133},
       {&yLabel, 335, &yEdit, 334, BindDevModeField(priv->nPrintOffsetY, 2, CTL_UNIT_LENGTH), 104, 134},
   };
-  return BuildRows(this, SGroup{&group, 331, 102, 130}, rows);
+  m_bControlsMade = BuildRows(this, SGroup{&group, 331, 102, 130}, rows);
+  return TRUE;
 }

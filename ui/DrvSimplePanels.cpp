@@ -42,16 +42,16 @@ void AttachChildHooks(std::initializer_list<CWnd*> children) {
 
 // The two combo panels: the label (p0 its text, p1 its width) and right of it the combo bound to
 // the panel's value, filled from item list p2 (sorted when there is none); `params` go to the combo.
-void AddLabelledCombo(CDrvPanel& panel, CCtlStatic& label, CCtlComboBox* combo, DWORD comboStyle, INT_PTR param0 = 0,
-                      INT_PTR param1 = 0, INT_PTR param2 = 0) {
+[[nodiscard]] BOOL AddLabelledCombo(CDrvPanel& panel, CCtlStatic& label, CCtlComboBox* combo, DWORD comboStyle,
+                                    INT_PTR param0 = 0, INT_PTR param1 = 0, INT_PTR param2 = 0) {
   const int labelText = static_cast<int>(panel.aParam[0]), labelWidth = static_cast<int>(panel.aParam[1]);
   const int listId = static_cast<int>(panel.aParam[2]);
   SCtlCreateDat labelDat(&label, CCtlVal(), kLabelStyle, panel.ChildId(2), P, L, 0, P, T, 0, S, L, labelWidth, S, T, 10,
                          labelText, panel.m_nHelpID);
-  panel.AddControl(labelDat);
+  const BOOL labelMade = panel.AddControl(labelDat);
   SCtlCreateDat comboDat(combo, panel.val, comboStyle | (listId == 0 ? CBS_SORT : 0), panel.ChildId(1), PREV, R, 7, P,
                          T, 0, P, R, 0, S, T, 12, listId, panel.m_nHelpID, param0, param1, param2);
-  panel.AddControl(comboDat);
+  return panel.AddControl(comboDat) && labelMade;
 }
 
 // The object of a combo class given as a creation parameter, when the class makes objects and
@@ -159,52 +159,59 @@ LRESULT CCtlDecorStatic::OnEraseBkgnd(WPARAM, LPARAM) { return TRUE; }
 // ---- CDrvTextOptions ----
 
 BOOL CDrvTextOptions::OnInitDialog() {
+  BOOL made = TRUE;
   const auto* cls = reinterpret_cast<const CRuntimeClass*>(aParam[4]);
   if (cls && IsKindOfByName(cls, "CCtlMediaTypeComboBox")) m_pCombo = MakeComboOfClass(cls);
   if (!m_pCombo) m_pCombo = std::make_unique<CCtlComboBox>();
   m_slots.AddStandard(FALSE);
   AttachChildHooks({&m_label, m_pCombo.get()});
-  AddLabelledCombo(*this, m_label, m_pCombo.get(), kListComboStyle, 1, aParam[3], aParam[5] > 0 ? aParam[5] : 0);
+  made = AddLabelledCombo(*this, m_label, m_pCombo.get(), kListComboStyle, 1, aParam[3],
+                          aParam[5] > 0 ? aParam[5] : 0) && made;
+  m_bControlsMade = made;
   return TRUE;
 }
 
 // ---- CDrvEditTextOptions ----
 
 BOOL CDrvEditTextOptions::OnInitDialog() {
+  BOOL made = TRUE;
   m_pCombo = MakeComboOfClass(reinterpret_cast<const CRuntimeClass*>(aParam[4]));
   if (!m_pCombo) m_pCombo = std::make_unique<CCtlComboBox>();
   m_slots.AddStandard(FALSE);
   AttachChildHooks({&m_label, m_pCombo.get()});
-  AddLabelledCombo(*this, m_label, m_pCombo.get(), kEditComboStyle);
+  made = AddLabelledCombo(*this, m_label, m_pCombo.get(), kEditComboStyle) && made;
+  m_bControlsMade = made;
   return TRUE;
 }
 
 // ---- CDrvSlider ----
 
 BOOL CDrvSlider::OnInitDialog() {
+  BOOL made = TRUE;
   m_slots.AddStandard(FALSE);
   AttachChildHooks({&m_label, &m_slider, &m_value, &m_minus, &m_plus});
   const int labelText = static_cast<int>(aParam[0]), labelWidth = static_cast<int>(aParam[1]);
   const LONGLONG labelId = ChildId(2), sliderId = ChildId(1);
   SCtlCreateDat label(&m_label, CCtlVal(), kLabelStyle, ChildId(2), P, L, 0, P, T, 0, S, L, labelWidth, S, T, 10,
                       labelText, m_nHelpID);
-  AddControl(label);
+  made = AddControl(label) && made;
   SCtlCreateDat slider(&m_slider, val, kSliderStyle, ChildId(1), PREV, R, 14, P, T, 0, P, R, -7, P, B, -6, 0, m_nHelpID,
                        -100, 100, 10, 1, reinterpret_cast<INT_PTR>(&m_value));
-  AddControl(slider);
+  made = AddControl(slider) && made;
   SCtlCreateDat value(&m_value, CCtlVal(), kLabelStyle, ChildId(3), P, L, 0, labelId, B, 0, S, L, labelWidth, S, T, 10,
                       0, m_nHelpID);
-  AddControl(value);
+  made = AddControl(value) && made;
   SCtlCreateDat minus(&m_minus, CCtlVal(), kLabelStyle, ChildId(4), S, R, -7, P, T, 0, sliderId, L, 0, S, T, 10, 0,
                       m_nHelpID);
-  AddControl(minus);
+  made = AddControl(minus) && made;
   SCtlCreateDat plus(&m_plus, CCtlVal(), kRightLabelStyle, ChildId(5), S, R, -7, P, T, 0, P, R, 0, S, T, 10, 0,
                      m_nHelpID);
-  AddControl(plus);
+  made = AddControl(plus) && made;
   if (m_slider.m_hWnd) m_slider.SendMessage(TBM_SETTICFREQ, 10);
   if (m_value.m_hWnd) m_value.SetWindowText(u"(0)");
   if (m_minus.m_hWnd) m_minus.SetWindowText(u"-");
   if (m_plus.m_hWnd) m_plus.SetWindowText(u"+");
+  m_bControlsMade = made;
   return TRUE;
 }
 
@@ -231,19 +238,20 @@ void CCtlDrvRangeEdit::StoreValue(CCtlVal binding) {
 // ---- CDrvEdit ----
 
 BOOL CDrvEdit::OnInitDialog() {
+  BOOL made = TRUE;
   m_slots.AddStandard(FALSE);
   AttachChildHooks({&m_label, &m_edit, &m_spin});
   const int labelText = static_cast<int>(aParam[0]), labelWidth = static_cast<int>(aParam[1]);
   const int editWidth = static_cast<int>(aParam[2]);
   SCtlCreateDat label(&m_label, CCtlVal(), kLabelStyle, ChildId(2), P, L, 0, P, T, 2, S, L, labelWidth, S, T, 10,
                       labelText, m_nHelpID);
-  AddControl(label);
+  made = AddControl(label) && made;
   m_edit.bRange = aParam[3] ? TRUE : FALSE;
   m_edit.nMin = static_cast<int>(aParam[4]);
   m_edit.nMax = static_cast<int>(aParam[5]);
   SCtlCreateDat edit(&m_edit, val, kEditStyle, ChildId(1), PREV, R, 7, P, T, 2, editWidth > 0 ? S : P,
                      editWidth > 0 ? L : R, editWidth > 0 ? editWidth : 0, S, T, 12, 0, m_nHelpID);
-  AddControl(edit);
+  made = AddControl(edit) && made;
   if (aParam[3]) {
     // 5 dialog units, or as wide as the platform draws an up-down's arrows when that is wider.
     SIZE base{};
@@ -251,14 +259,16 @@ BOOL CDrvEdit::OnInitDialog() {
     const int arrows = base.cx > 0 ? (::GetSystemMetrics(SM_CXVSCROLL) * 4 + base.cx - 1) / base.cx : 5;
     SCtlCreateDat spin(&m_spin, CCtlVal(), kSpinStyle, ChildId(3), PREV, R, 0, PREV, T, 0, S, L, std::max(5, arrows),
                        PREV, B, 0, 0, m_nHelpID, aParam[4], aParam[5], ChildId(1));
-    AddControl(spin);
+    made = AddControl(spin) && made;
   }
+  m_bControlsMade = made;
   return TRUE;
 }
 
 // ---- CDrvEditWithOption ----
 
 BOOL CDrvEditWithOption::OnInitDialog() {
+  BOOL made = TRUE;
   auto* variable = reinterpret_cast<void*>(aParam[3]);
   switch (variable ? aParam[4] : 0) {
     case 1: m_optionVal = CCtlVal(static_cast<BYTE*>(variable)); break;
@@ -272,27 +282,30 @@ BOOL CDrvEditWithOption::OnInitDialog() {
   const int editWidth = static_cast<int>(aParam[2]);
   SCtlCreateDat label(&m_label, CCtlVal(), kLabelStyle, ChildId(2), P, L, 0, P, T, 2, S, L, labelWidth, S, T, 10,
                       labelText, m_nHelpID);
-  AddControl(label);
+  made = AddControl(label) && made;
   SCtlCreateDat edit(&m_edit, val, kEditStyle, ChildId(1), PREV, R, 7, P, T, 2, editWidth > 0 ? S : NEXT, L,
                      editWidth > 0 ? editWidth : -7, S, T, 12, 0, m_nHelpID);
-  AddControl(edit);
+  made = AddControl(edit) && made;
   SCtlCreateDat option(&m_option, m_optionVal, kOptionStyle, ChildId(3), S, R, -9, PREV, T, 0, P, R, 0, S, T, 10, 0,
                        m_nHelpID);
-  AddControl(option);
+  made = AddControl(option) && made;
+  m_bControlsMade = made;
   return TRUE;
 }
 
 // ---- CDrvCheckBox ----
 
 BOOL CDrvCheckBox::OnInitDialog() {
+  BOOL made = TRUE;
   m_slots.AddStandard(FALSE);
   AttachChildHooks({&m_label, &m_button});
   const int labelText = static_cast<int>(aParam[0]), labelWidth = static_cast<int>(aParam[1]);
   SCtlCreateDat label(&m_label, CCtlVal(), kLabelStyle, ChildId(2), P, L, 0, P, T, 2, S, L, labelWidth, P, B, 0,
                       labelText, m_nHelpID);
-  AddControl(label);
+  made = AddControl(label) && made;
   SCtlCreateDat button(&m_button, val, kBoxStyle, ChildId(1), PREV, R, 7, P, T, 2, P, R, 0, S, T, 10, 0, m_nHelpID);
-  AddControl(button);
+  made = AddControl(button) && made;
   if (m_button.m_hWnd) m_button.SetWindowText(u" ");
+  m_bControlsMade = made;
   return TRUE;
 }

@@ -32,7 +32,7 @@ class CTestDialog : public CDrvDialog {
                      -21, S, 0, 50, S, 1, 14);
     for (SCtlCreateDat* d : {&box, &count, &clamped, &ok}) {
       if (CCtlImplementSlots* chain = CtlChainOf(d->pWnd)) chain->AddStandard(TRUE);
-      AddControl(*d);
+      EXPECT_TRUE(AddControl(*d));
     }
     if (forceOk) ForceEnableControls({IDOK, 0});
     return TRUE;
@@ -48,6 +48,24 @@ class CTestDialog : public CDrvDialog {
   bool forceOk = false;
   CCtlCheckBox m_box;
   CCtlStatic m_count, m_clamped;
+  CCtlButton m_ok;
+};
+
+// A dialog one of whose controls is of a class the factory cannot make: the others are made,
+// and the failure is kept.
+class CPartDialog : public CDrvDialog {
+ public:
+  CPartDialog(uitest::CRecordingDev* dev, CWnd* parent)
+      : CDrvDialog(dev, kDrvDialogStyle, CSize(200, 100), 0, parent) {}
+  BOOL CreateControls() override {
+    SCtlCreateDat unknown(&m_unknown, CCtlVal(), WS_CHILD | WS_VISIBLE, 101, P, 0, 7, P, 1, 7, S, 0, 80, S, 1, 10);
+    SCtlCreateDat ok(&m_ok, CCtlVal(), WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, IDOK, P, 2, -57, P, 3, -21, S, 0, 50,
+                     S, 1, 14);
+    BOOL made = AddControl(unknown);
+    made = AddControl(ok) && made;
+    return made;
+  }
+  CWnd m_unknown;
   CCtlButton m_ok;
 };
 
@@ -154,6 +172,20 @@ TEST_F(DrvDialogs, AFastDialogLeavesAListBoxWhereTheFactoryMadeIt) {
   EXPECT_FALSE(dlg.button.IsWindowEnabled());
   EXPECT_FALSE(dlg.list.IsWindowEnabled());
   dlg.DestroyWindow();
+}
+
+TEST_F(DrvDialogs, AControlThatCannotBeMadeIsReportedAndTheOthersAreMade) {
+  CPartDialog dlg(&dev, &host);
+  ASSERT_TRUE(dlg.Create(WS_POPUP | WS_VISIBLE, CSize(200, 100), u"Test", &host));
+  EXPECT_FALSE(dlg.ControlsMade());
+  EXPECT_EQ(dlg.m_unknown.m_hWnd, nullptr);
+  EXPECT_NE(dlg.m_ok.m_hWnd, nullptr);
+  dlg.DestroyWindow();
+
+  CTestDialog whole(&dev, &host);
+  ASSERT_TRUE(whole.Create(WS_POPUP | WS_VISIBLE, CSize(200, 100), u"Test", &host));
+  EXPECT_TRUE(whole.ControlsMade());
+  whole.DestroyWindow();
 }
 
 }  // namespace

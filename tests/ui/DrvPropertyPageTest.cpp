@@ -78,9 +78,10 @@ TEST_F(PageHost, AnyChangeValidatesTheDeviceModeAndReloadsEveryControl) {
   int flag = 0;
   CTestPage page(&dev);
   page.build = [&](CTestPage& p) {
-    p.AddCheckBox(CCtlVal(&flag), 840, 0, 197, kPanelStyle, {P, 0, 7}, {P, 1, 7}, {P, 2, -7}, {S, 1, 18}, 100);
-    p.AddEdit(CCtlVal(&dev.clamped), 360, 0, 129, kPanelStyle, {P, 0, 7}, {PREV, 3, 0}, {P, 2, -7}, {S, 1, 18}, 100,
-              60, FALSE, 0, 0);
+    EXPECT_TRUE(p.AddCheckBox(CCtlVal(&flag), 840, 0, 197, kPanelStyle, {P, 0, 7}, {P, 1, 7}, {P, 2, -7}, {S, 1, 18},
+                              100));
+    EXPECT_TRUE(p.AddEdit(CCtlVal(&dev.clamped), 360, 0, 129, kPanelStyle, {P, 0, 7}, {PREV, 3, 0}, {P, 2, -7}, {S, 1,
+                          18}, 100, 60, FALSE, 0, 0));
   };
   Show(page);
   ASSERT_EQ(page.GetControlCount(), 2u);
@@ -106,7 +107,7 @@ TEST_F(PageHost, TheUnitChoiceIsAppliedProcessWide) {
   Priv().nLengthUnit = 1;
   CTestPage page(&dev);
   page.build = [](CTestPage& p) {
-    p.AddUnits(710, 47, 240, kPanelStyle, {P, 0, 7}, {P, 1, 7}, {P, 2, -7}, {S, 1, 18}, 100);
+    EXPECT_TRUE(p.AddUnits(710, 47, 240, kPanelStyle, {P, 0, 7}, {P, 1, 7}, {P, 2, -7}, {S, 1, 18}, 100));
   };
   Show(page);
   auto* units = static_cast<CDrvTextOptions*>(page.GetControl(0));
@@ -178,10 +179,11 @@ TEST_F(PageHost, OnAReadOnlyPageButtonsAreDisabledUnlessForced) {
     dev.bReadOnly = readOnly;
     CTestPage page(&dev);
     page.build = [](CTestPage& p) {
-      p.AddLayoutAnchor({P, 0, 7}, {P, 1, 7}, {P, 2, -7}, {S, 1, 0});
+      EXPECT_TRUE(p.AddLayoutAnchor({P, 0, 7}, {P, 1, 7}, {P, 2, -7}, {S, 1, 0}));
       for (UINT id : {211u, 212u, 260u})
-        p.AddButton(id, 10, 152, kButtonStyle, {PREV, 0, 0}, {PREV, 3, 7}, {S, 0, 150}, {S, 1, 14});
-      p.AddButton(373, 29, 100, kButtonStyle, {CTL_REF_PREFSIZE, 50, 999}, {S, 3, -14}, {P, 2, -7}, {P, 3, -7});
+        EXPECT_TRUE(p.AddButton(id, 10, 152, kButtonStyle, {PREV, 0, 0}, {PREV, 3, 7}, {S, 0, 150}, {S, 1, 14}));
+      EXPECT_TRUE(p.AddButton(373, 29, 100, kButtonStyle, {CTL_REF_PREFSIZE, 50, 999}, {S, 3, -14}, {P, 2, -7}, {P, 3,
+                              -7}));
       p.ForceEnableControls({211, 373, 0, 260});
     };
     Show(page);
@@ -212,8 +214,8 @@ TEST_F(PageHost, TheCopiesSpinRunsFromOneToTheModelsMaximumAndWraps) {
   Public().dmCopies = static_cast<short>(most);
   CTestPage page(&dev);
   page.build = [&](CTestPage& p) {
-    p.AddEdit(CCtlVal(&Public().dmCopies), 360, 31, 129, kPanelStyle, {P, 0, 7}, {P, 1, 7}, {P, 2, -7}, {S, 1, 18}, 100,
-              60, TRUE, 1, most);
+    EXPECT_TRUE(p.AddEdit(CCtlVal(&Public().dmCopies), 360, 31, 129, kPanelStyle, {P, 0, 7}, {P, 1, 7}, {P, 2, -7},
+                          {S, 1, 18}, 100, 60, TRUE, 1, most));
   };
   Show(page);
   auto* copies = static_cast<CDrvEdit*>(page.GetControl(0));
@@ -253,11 +255,11 @@ TEST_F(PageHost, TheHalftonePreviewFollowsActivationAndTheBrightness) {
   Priv().nBrightness = 0;
   CTestPage page(&dev);
   page.build = [&](CTestPage& p) {
-    p.AddHalftoneBitmap(CCtlVal(), 410, 140, 160, 0, {P, 0, 7}, {P, 1, 7}, {P, 2, -7}, {S, 1, 120});
-    p.AddHalfTone(420, 164, kPanelStyle, {P, 0, 7}, {PREV, 3, 0}, {P, 2, -7}, {S, 1, 60});
+    EXPECT_TRUE(p.AddHalftoneBitmap(CCtlVal(), 410, 140, 160, 0, {P, 0, 7}, {P, 1, 7}, {P, 2, -7}, {S, 1, 120}));
+    EXPECT_TRUE(p.AddHalfTone(420, 164, kPanelStyle, {P, 0, 7}, {PREV, 3, 0}, {P, 2, -7}, {S, 1, 60}));
     void* brightness = &Priv().nBrightness;
-    p.AddSlider(CCtlVal(static_cast<int*>(brightness)), 430, 30, 128, kPanelStyle, {P, 0, 7}, {PREV, 3, 0}, {P, 2, -7},
-                {S, 1, 22}, 100);
+    EXPECT_TRUE(p.AddSlider(CCtlVal(static_cast<int*>(brightness)), 430, 30, 128, kPanelStyle, {P, 0, 7}, {PREV, 3,
+                            0}, {P, 2, -7}, {S, 1, 22}, 100));
   };
   Show(page);
   auto* preview = dynamic_cast<CCtlHalftoneBitmap*>(page.GetDlgItem(410));

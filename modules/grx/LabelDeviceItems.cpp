@@ -125,7 +125,8 @@ CTextItem::SPlaced CTextItem::Place(const CPageGeometry& page, const SRenderOpti
           placed.Scale = s;
         }
       }
-      if (!faceFound) Fail(m_where, "the printer has no device font \"" + Narrow(face) + "\"");
+      if (!faceFound)
+        Fail(m_where, "the printer has no device font \"" + Narrow(face) + "\", and no TrueType face of that name is installed");
       if (best < 0) Fail(m_where, "no device font \"" + Narrow(face) + "\" can be turned");
       placed.nFontIndex = best;
     }
@@ -162,7 +163,40 @@ STextOutData CTextItem::BuildRecord(const CPageGeometry& page, const SRenderOpti
   return t;
 }
 
+bool CTextItem::PrintsInDeviceFont(const SRenderOptions& o) const {
+  const std::u16string* named = std::get_if<std::u16string>(&m_font);
+  if (!named) return true;
+  auto same = [&](const std::u16string& name) { return SameName(name, *named); };
+  const int fonts = static_cast<int>(o.DeviceFonts.size());
+  return std::any_of(o.DeviceFonts.begin(), o.DeviceFonts.end(), [&](const SDeviceFont& f) { return same(f.strFace); }) ||
+         std::any_of(o.CounterFonts.begin(), o.CounterFonts.end(), [&](const SCounterFont& c) { return same(c.strName); }) ||
+         std::any_of(o.FontSubstitutions.begin(), o.FontSubstitutions.end(), [&](const SFontSubstitution& f) {
+           return same(f.strFace) && f.nFont >= 0 && f.nFont < fonts;
+         });
+}
+
+void CTextItem::Prepare(const CPageGeometry& page, const SRenderOptions& o) const {
+  m_trueType.reset();
+  if (PrintsInDeviceFont(o)) return;
+  const int height = m_nQuadrant % 2 != 0 ? page.XToDots(m_height) : page.YToDots(m_height);
+  if (height < 1) Fail(m_where, "\"height_mm\" is less than one dot");
+  // A face that is not installed is left to Place, which refuses it.
+  m_trueType = DrawTrueTypeText(std::get<std::u16string>(m_font), height, m_nQuadrant, m_text,
+                                {page.XToDots(m_x), page.YToDots(m_y)});
+  if (m_trueType) RequireOnPage(m_where, "the text", m_trueType->Box, page);
+}
+
+void CTextItem::DrawBand(CBandRaster& band, const CPageGeometry&) const {
+  if (!m_trueType) return;
+  const STrueTypeDots& d = *m_trueType;
+  const int from = std::max<int>(band.GetTop(), d.Box.top), to = std::min<int>(band.GetBottom(), d.Box.bottom);
+  for (int y = from; y < to; ++y)
+    for (int x = 0; x < d.nWidth; ++x)
+      if (d.IsBlack(x, y - d.Box.top)) band.SetDot(d.Box.left + x, y, true);
+}
+
 void CTextItem::WritePageRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& o) const {
+  if (m_trueType) return;  // drawn into the bands
   writer.TextOut(BuildRecord(page, o));
 }
 

@@ -1,14 +1,46 @@
-// The stored-format mode prompts: what they open with, and which answers they accept.
+// The stored-format mode prompts: their windows, and the prompt service's answer where no
+// desktop is there to show them.
 #include "dialogs/AskFormatModeDlg.h"
 
 #include <iterator>
 #include <optional>
 #include <string>
 
+#include "driver/DataFiles.h"
 #include "driver/Dev.h"
 #include "driver/DrvPrivateDevMode.h"
+#include "driver/ModelDescriptor.h"
+#include "driver/PrnProp.h"
+#include "platform/ui/Desktop.h"
+#include "ui/DrvMultiFormatMode.h"
+
+IMPLEMENT_DYNAMIC(CDrvAskSingleFormatModeDlg, CDrvDialog)
+IMPLEMENT_DYNAMIC(CDrvAskMultiFormatModeDlg, CDrvDialog)
+
+BEGIN_MESSAGE_MAP(CDrvAskSingleFormatModeDlg, CDrvDialog)
+END_MESSAGE_MAP()
+
+BEGIN_MESSAGE_MAP(CDrvAskMultiFormatModeDlg, CDrvDialog)
+  ON_CONTROL(LBN_SELCHANGE, 108, OnFormatSelChanged)
+END_MESSAGE_MAP()
 
 namespace {
+
+constexpr LONGLONG P = CTL_REF_PARENT, S = CTL_REF_SELF, PREV = CTL_REF_PREV, PREV2 = CTL_REF_PREV2,
+                   PERMILLE = CTL_REF_PERMILLE;
+constexpr int L = CTL_EDGE_LEFT, T = CTL_EDGE_TOP, R = CTL_EDGE_RIGHT, B = CTL_EDGE_BOTTOM;
+
+constexpr DWORD kRadio = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON;
+constexpr DWORD kGroup = WS_CHILD | WS_VISIBLE | WS_GROUP | BS_GROUPBOX;
+constexpr DWORD kLabel = WS_CHILD | WS_VISIBLE | WS_GROUP;
+constexpr DWORD kEdit = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
+constexpr DWORD kList = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_SORT | LBS_OWNERDRAWFIXED |
+                        LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT;
+constexpr DWORD kPush = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+constexpr UINT kGroupId = 105, kOkId = IDOK;
+constexpr int kModeTexts[] = {168, 169, 170, 171};
+constexpr UINT kTitle = 167, kCaption = 153;
+constexpr UINT kNameMissing = 174, kNameTooLong = 175, kNameInvalid = 389;
 
 // The mode a prompt opens with: the model's default, or the first mode of its list when that
 // default is the asking mode itself.
@@ -30,11 +62,35 @@ std::u16string Value(const QvPrompt& prompt, const char16_t* key) {
   return it == prompt.Values.end() ? std::u16string() : it->second;
 }
 
+// OK and Cancel at the top right, one under the other; Cancel then hidden: the prompts are
+// answered with OK or closed through the caption.
+[[nodiscard]] BOOL AddPromptButtons(CDrvDialog* dlg, CCtlButton& ok, CCtlButton& cancel) {
+  CtlChainOf(&ok)->AddStandard(TRUE);
+  CtlChainOf(&cancel)->AddStandard(TRUE);
+  SCtlCreateDat okDat(&ok, CCtlVal(), kPush | BS_DEFPUSHBUTTON, IDOK, S, R, -50, P, T, 7, P, R, -7, S, T, 14, 63, 245);
+  SCtlCreateDat cancelDat(&cancel, CCtlVal(), kPush, IDCANCEL, PREV, L, 0, PREV, B, 7, PREV, R, 0, S, T, 14, 64, 244);
+  const BOOL made = dlg->AddControl(okDat);
+  if (!dlg->AddControl(cancelDat)) return FALSE;
+  dlg->EnableControl(FALSE, FALSE, &cancel, nullptr);
+  return made;
+}
+
+// A prompt runs without a parent window: the desktop owns it, and it comes to the front.
+INT_PTR RunPromptWindow(CCtlDialog& dlg) { return dlg.CCtlDialog::DoModal(); }
+
 }  // namespace
 
-CDrvAskSingleFormatModeDlg::CDrvAskSingleFormatModeDlg(CDev* device, HWND parent) : m_pDevice(device), m_hParent(parent) {}
+// ---- The single prompt ----
+
+CDrvAskSingleFormatModeDlg::CDrvAskSingleFormatModeDlg(CDev* device, HWND parent)
+    : CDrvDialog(device, kDrvDialogStyle, CSize(230, device->pModel->FormatModes.nCount > 4 ? 100 : 80), kTitle,
+                 nullptr),
+      m_hParent(parent) {}
+
+CDrvAskSingleFormatModeDlg::~CDrvAskSingleFormatModeDlg() = default;
 
 INT_PTR CDrvAskSingleFormatModeDlg::DoModal() {
+  if (QvIsDesktopPresent()) return RunPromptWindow(*this);
   QvPrompt prompt;
   prompt.strName = kAskSingleFormatModePrompt;
   prompt.Values[kPromptModeValue] = std::u16string(1, static_cast<char16_t>(u'0' + (OpeningMode(*m_pDevice) & 3)));
@@ -45,21 +101,58 @@ INT_PTR CDrvAskSingleFormatModeDlg::DoModal() {
   return IDOK;
 }
 
-CDrvAskMultiFormatModeDlg::CDrvAskMultiFormatModeDlg(CDev* device, HWND parent) : m_pDevice(device), m_hParent(parent) {}
+BOOL CDrvAskSingleFormatModeDlg::CreateControls() {
+  const auto& modes = m_pDevice->pModel->FormatModes;
+  static const int kHelp[] = {115, 119, 116, 117};
+  CtlChainOf(&anchor)->AddStandard(TRUE);
+  SCtlCreateDat anchorDat(&anchor, CCtlVal(), WS_CHILD | WS_DISABLED, static_cast<UINT>(-1), kGroupId, L, 7, kGroupId,
+                          T, 3, kGroupId, R, -7, S, T, 0, 0, 0);
+  BOOL made = AddControl(anchorDat);
+  bool radioMade = false;
+  for (int mode = 0; mode < 4; ++mode) {
+    if (!IsValueInList(mode, modes.pList, modes.nCount)) continue;
+    const bool startsGroup = mode == 0 || ((mode == 1 || mode == 2) && !radioMade);
+    CtlChainOf(&radios[mode])->AddStandard(TRUE);
+    SCtlCreateDat radio(&radios[mode], CCtlVal(&nMode), kRadio | (startsGroup ? WS_GROUP : 0), static_cast<UINT>(101 + mode),
+                        PREV, L, 0, PREV, B, 7, PREV, R, 0, S, T, 12, kModeTexts[mode], kHelp[mode], mode);
+    made = AddControl(radio) && made;
+    radioMade = true;
+  }
+  CtlChainOf(&group)->AddStandard(TRUE);
+  SCtlCreateDat box(&group, CCtlVal(), kGroup, kGroupId, P, L, 7, P, T, 7, kOkId, L, -7, PREV, B, 7, 172, 118);
+  made = AddControl(box) && made;
+  return AddPromptButtons(this, okButton, cancelButton) && made;
+}
+
+BOOL CDrvAskSingleFormatModeDlg::OnInitDialog() {
+  CDrvDialog::OnInitDialog();
+  nMode = OpeningMode(*m_pDevice);
+  LoadControls();
+  ::SetForegroundWindow(m_hWnd);
+  return TRUE;
+}
+
+// ---- The multi prompt ----
+
+CDrvAskMultiFormatModeDlg::CDrvAskMultiFormatModeDlg(CDev* device, HWND parent)
+    : CDrvDialog(device, kDrvDialogStyle, CSize(230, 180), kTitle, nullptr),
+      m_hParent(parent),
+      pFormats(&device->pPrnProp->Formats),
+      formatList(device) {}
+
+CDrvAskMultiFormatModeDlg::~CDrvAskMultiFormatModeDlg() = default;
 
 INT_PTR CDrvAskMultiFormatModeDlg::DoModal() {
+  if (QvIsDesktopPresent()) return RunPromptWindow(*this);
   QvPrompt prompt;
   prompt.strName = kAskMultiFormatModePrompt;
   prompt.Values[kPromptModeValue] = std::u16string(1, static_cast<char16_t>(u'0' + (OpeningMode(*m_pDevice) & 3)));
   const SDrvPrivateDevMode* priv = DevModePrivate(m_pDevice->pDevMode.get());
-  std::u16string current;
-  for (size_t i = 0; i < std::size(priv->szFormatName) && priv->szFormatName[i] != 0; ++i) current += priv->szFormatName[i];
-  prompt.Values[kPromptNameValue] = current;
+  prompt.Values[kPromptNameValue] = PrnFieldText(priv->szFormatName).GetString();
   std::u16string formats;
-  const CPrnFormats& list = m_pDevice->pPrnProp->Formats;
-  for (int i = 0; i < list.GetSize(); ++i) {
+  for (int i = 0; i < pFormats->GetSize(); ++i) {
     if (!formats.empty()) formats += u'\n';
-    formats += list[i].szName;
+    formats += PrnFieldText((*pFormats)[i].szName).GetString();
   }
   prompt.Values[kPromptFormatsValue] = formats;
   if (QvShowPrompt(m_hParent, prompt) != IDOK) return IDCANCEL;
@@ -71,4 +164,72 @@ INT_PTR CDrvAskMultiFormatModeDlg::DoModal() {
   nMode = *mode;
   strName = CStringW(name);
   return IDOK;
+}
+
+BOOL CDrvAskMultiFormatModeDlg::CreateControls() {
+  static const int kHelp[] = {108, 114, 109, 110};
+  BOOL made = TRUE;
+  for (int mode = 0; mode < 4; ++mode) {
+    CtlChainOf(&radios[mode])->AddStandard(TRUE);
+    SCtlCreateDat radio = mode == 0 ? SCtlCreateDat(&radios[0], CCtlVal(&nMode), kRadio | WS_GROUP, 101, kGroupId, L, 7,
+                                                    kGroupId, T, 10, kGroupId, R, -7, S, T, 12, kModeTexts[0], kHelp[0], 0)
+                                    : SCtlCreateDat(&radios[mode], CCtlVal(&nMode), kRadio, static_cast<UINT>(101 + mode),
+                                                    PREV, L, 0, PREV, B, 7, PREV, R, 0, S, T, 12, kModeTexts[mode],
+                                                    kHelp[mode], mode);
+    made = AddControl(radio) && made;
+  }
+  for (CWnd* w : {static_cast<CWnd*>(&group), static_cast<CWnd*>(&nameLabel), static_cast<CWnd*>(&nameEdit),
+                  static_cast<CWnd*>(&formatList)})
+    CtlChainOf(w)->AddStandard(TRUE);
+  SCtlCreateDat dats[] = {
+      {&group, CCtlVal(), kGroup, kGroupId, P, L, 7, P, T, 7, kOkId, L, -7, PREV, B, 7, 172, 112},
+      {&nameLabel, CCtlVal(), kLabel, 106, PREV, L, 0, PREV, B, 7, PERMILLE, 0, 200, S, T, 10, 173, 113},
+      {&nameEdit, CCtlVal(&strName), kEdit, 107, PREV, R, 7, PREV, T, 0, PREV2, R, 0, S, T, 12, 0, 113},
+      {&formatList, CCtlVal(), kList, 108, PREV2, L, 0, PREV, B, 7, P, R, -7, P, B, -7, 0, 111},
+  };
+  made = AddControls(dats) && made;
+  return AddPromptButtons(this, okButton, cancelButton) && made;
+}
+
+BOOL CDrvAskMultiFormatModeDlg::OnInitDialog() {
+  CDrvDialog::OnInitDialog();
+  nMode = OpeningMode(*m_pDevice);
+  strName = PrnFieldText(DevModePrivate(m_pDevice->pDevMode.get())->szFormatName);
+  formatList.Fill(*pFormats);
+  formatList.SetCurSel(0);
+  LoadControls();
+  ::SetForegroundWindow(m_hWnd);
+  return TRUE;
+}
+
+void CDrvAskMultiFormatModeDlg::OnBeforeLoad() {
+  CDrvDialog::OnBeforeLoad();
+  strName = DrvAdjustFormatName(nMode, strName, *pFormats, formatList);
+}
+
+void CDrvAskMultiFormatModeDlg::OnAfterLoad() {
+  EnableControl(TRUE, formatList.GetCount() > 0, &radios[1], nullptr);
+  EnableControl(TRUE, nMode == 2, &nameEdit, &nameLabel);
+  EnableControl(TRUE, nMode != 0 && nMode != 3, &formatList, nullptr);
+}
+
+void CDrvAskMultiFormatModeDlg::OnFormatSelChanged() {
+  const CStringW name = DrvFormatListName(*pFormats, formatList);
+  if (!name.IsEmpty()) strName = name;
+}
+
+void CDrvAskMultiFormatModeDlg::OnOK() {
+  StoreControls();
+  strName.TrimLeft();
+  strName.TrimRight();
+  int number = 0, error = 0;
+  if (nMode != 0 && nMode != 3 && strName.IsEmpty()) {
+    ShowMessageAndFocus(this, &nameEdit, kCaption, kNameMissing);
+  } else if (strName.GetLength() >= 32) {
+    ShowMessageAndFocus(this, &nameEdit, kCaption, kNameTooLong, 31);
+  } else if (!m_pDevice->ParseFormatNumber(strName.GetString(), number, error) && error) {
+    ShowMessageAndFocus(this, &nameEdit, kCaption, kNameInvalid);
+  } else {
+    EndDialog(IDOK);
+  }
 }

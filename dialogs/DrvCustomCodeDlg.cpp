@@ -6,7 +6,7 @@
 #include "controls/CtlMessages.h"
 #include "platform/ui/CommonControls.h"
 #include "platform/ui/CommonDialogs.h"
-#include "ui/DrvFileDialog.h"
+#include "util/FileDialog.h"
 #include "ui/DrvLayout.h"
 
 IMPLEMENT_DYNAMIC(CDrvCustomCodeDlg, CDrvDialog)

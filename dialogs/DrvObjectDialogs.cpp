@@ -9,6 +9,7 @@
 #include "dialogs/DrvFontMappingDlg.h"
 #include "dialogs/DrvLabelAdjust.h"
 #include "dialogs/DrvMediaDatabaseDlg.h"
+#include "dialogs/DrvPicturesDlg.h"
 #include "dialogs/DrvSoftFontsDlg.h"
 #include "dialogs/DrvTailorCodesDlg.h"
 #include "dialogs/SelectProfileDlg.h"
@@ -73,6 +74,15 @@ INT_PTR CDrvObjectDialogs::SelectTailorProfile(CDev* device, CWnd* parent, CStri
   const INT_PTR result = dlg.DoModal();
   if (result == IDOK) path = dlg.ChosenPath();
   return result;
+}
+
+INT_PTR CDrvObjectDialogs::Pictures(CDev* device, CWnd* parent) {
+  CDrvPicturesDlg dlg(device, parent);
+  return dlg.DoModal();
+}
+INT_PTR CDrvObjectDialogs::Formats(CDev* device, CWnd* parent) {
+  CDrvFormatsDlg dlg(device, parent);
+  return dlg.DoModal();
 }
 
 INT_PTR CDrvObjectDialogs::MediaDatabase(CDev* device, CWnd* parent, CPrnMedia& workingCopy, SPrnMedium& chosen) {

@@ -14,6 +14,8 @@ class CDrvObjectDialogs : public IDrvObjectDialogs {
   INT_PTR DateFonts(CDev* device, CWnd* parent) override;
   INT_PTR LabelAdjust(CDev* device, CWnd* parent) override;
   INT_PTR SeparatorPage(CDev* device, CWnd* parent, CStringW& path) override;
+  INT_PTR Pictures(CDev* device, CWnd* parent) override;
+  INT_PTR Formats(CDev* device, CWnd* parent) override;
   INT_PTR TailorCodes(CDev* device, CWnd* parent) override;
   INT_PTR SelectTailorProfile(CDev* device, CWnd* parent, CStringW& path) override;
   INT_PTR MediaDatabase(CDev* device, CWnd* parent, CPrnMedia& workingCopy, SPrnMedium& chosen) override;

@@ -21,30 +21,41 @@ constexpr DWORD kDefButtonStyle = 0x50010001u;
 CDrvObjectListDlg::CDrvObjectListDlg(CDev* device, CWnd* parent, const SDrvObjectListIds& ids)
     : CDrvDialog(device, kDrvDialogStyle, CSize(260, 160), ids.nTitle, parent), m_ids(ids) {}
 
-BOOL CDrvObjectListDlg::CreateControls() {
-  CCtlObjectRowsList& list = List();
-  for (CWnd* w : {static_cast<CWnd*>(&caption), static_cast<CWnd*>(&list), static_cast<CWnd*>(&addButton),
-                  static_cast<CWnd*>(&deleteButton), static_cast<CWnd*>(&editButton),
-                  static_cast<CWnd*>(&cancelButton), static_cast<CWnd*>(&okButton)})
-    CtlChainOf(w)->AddStandard(TRUE);
-  const SDrvObjectListIds& d = m_ids;
-  SCtlCreateDat c1(&caption, CCtlVal(), kCaptionStyle, d.nCaptionId, P, L, 7, P, T, 7, P, R, -7, S, T, 10,
-                   static_cast<int>(d.nCaptionText), static_cast<int>(d.nCaptionHelp));
-  SCtlCreateDat c2(&list, CCtlVal(), kListStyle, d.nListId, PREV, L, 0, PREV, B, 2, PREV, R, 0, NEXT, T, -7, 0,
-                   static_cast<int>(d.nListHelp));
-  SCtlCreateDat c3(&addButton, CCtlVal(), kButtonStyle, d.nAddId, PREF, 50, 999, NEXT, T, 0, NEXT, L, -7, NEXT, B, 0,
-                   67, static_cast<int>(d.nAddHelp));
-  SCtlCreateDat c4(&deleteButton, CCtlVal(), kButtonStyle, d.nDeleteId, PREF, 50, 999, NEXT, T, 0, NEXT, L, -7, NEXT,
-                   B, 0, 68, static_cast<int>(d.nDeleteHelp));
-  SCtlCreateDat c5(&editButton, CCtlVal(), kButtonStyle, d.nEditId, PREF, 50, 999, S, B, -14, P, R, -7, NEXT, T, -7,
-                   400, static_cast<int>(d.nEditHelp));
-  SCtlCreateDat c6(&cancelButton, CCtlVal(), kButtonStyle, IDCANCEL, PREF, 50, 999, NEXT, T, 0, NEXT, L, -7, NEXT, B,
-                   0, 64, 244);
-  SCtlCreateDat c7(&okButton, CCtlVal(), kDefButtonStyle, IDOK, S, R, -50, S, B, -14, P, R, -7, P, B, -7, 63, 245);
-  for (SCtlCreateDat* dat : {&c1, &c2, &c3, &c4, &c5, &c6, &c7})
-    if (!AddControl(*dat)) return FALSE;
-  ForceEnableControls({static_cast<int>(d.nListId), IDCANCEL});
+BOOL DrvCreateObjectListLayout(CDrvDialog* dlg, CCtlStatic& caption, UINT captionId, int captionText, int captionHelp,
+                               CWnd& list, UINT listId, int listHelp, const SDrvListButton (&buttons)[3],
+                               CCtlButton& cancel, CCtlButton& ok, BOOL bFixedWidth) {
+  CWnd* const all[] = {&caption, &list, buttons[0].pButton, buttons[1].pButton, buttons[2].pButton, &cancel, &ok};
+  for (CWnd* w : all) CtlChainOf(w)->AddStandard(TRUE);
+  // Each button's left edge: its own right less 50, or its preferred width from 50 on.
+  const LONGLONG widthRef = bFixedWidth ? S : PREF;
+  const int widthEdge = bFixedWidth ? R : 50, widthOffset = bFixedWidth ? -50 : 999;
+  SCtlCreateDat dats[] = {
+      {&caption, CCtlVal(), kCaptionStyle, captionId, P, L, 7, P, T, 7, P, R, -7, S, T, 10, captionText, captionHelp},
+      {&list, CCtlVal(), kListStyle, listId, PREV, L, 0, PREV, B, 2, PREV, R, 0, NEXT, T, -7, 0, listHelp},
+      {buttons[0].pButton, CCtlVal(), kButtonStyle, buttons[0].nID, widthRef, widthEdge, widthOffset, NEXT, T, 0, NEXT,
+       L, -7, NEXT, B, 0, buttons[0].nTextID, buttons[0].nHelpID},
+      {buttons[1].pButton, CCtlVal(), kButtonStyle, buttons[1].nID, widthRef, widthEdge, widthOffset, NEXT, T, 0, NEXT,
+       L, -7, NEXT, B, 0, buttons[1].nTextID, buttons[1].nHelpID},
+      {buttons[2].pButton, CCtlVal(), kButtonStyle, buttons[2].nID, widthRef, widthEdge, widthOffset, S, B, -14, P, R,
+       -7, NEXT, T, -7, buttons[2].nTextID, buttons[2].nHelpID},
+      {&cancel, CCtlVal(), kButtonStyle, IDCANCEL, widthRef, widthEdge, widthOffset, NEXT, T, 0, NEXT, L, -7, NEXT, B, 0,
+       64, 244},
+      {&ok, CCtlVal(), kDefButtonStyle, IDOK, S, R, -50, S, B, -14, P, R, -7, P, B, -7, 63, 245},
+  };
+  for (SCtlCreateDat& dat : dats)
+    if (!dlg->AddControl(dat)) return FALSE;
+  dlg->ForceEnableControls({static_cast<int>(listId), IDCANCEL});
   return TRUE;
+}
+
+BOOL CDrvObjectListDlg::CreateControls() {
+  const SDrvObjectListIds& d = m_ids;
+  const SDrvListButton buttons[3] = {{&addButton, d.nAddId, 67, static_cast<int>(d.nAddHelp)},
+                                     {&deleteButton, d.nDeleteId, 68, static_cast<int>(d.nDeleteHelp)},
+                                     {&editButton, d.nEditId, 400, static_cast<int>(d.nEditHelp)}};
+  return DrvCreateObjectListLayout(this, caption, d.nCaptionId, static_cast<int>(d.nCaptionText),
+                                   static_cast<int>(d.nCaptionHelp), List(), d.nListId, static_cast<int>(d.nListHelp),
+                                   buttons, cancelButton, okButton, FALSE);
 }
 
 BOOL CDrvObjectListDlg::OnInitDialog() {

@@ -13,6 +13,20 @@
 #include "ui/CtlObjectLists.h"
 #include "ui/DrvDialog.h"
 
+// The layout every printer-object list dialog shares: a caption over the list, a right-aligned
+// row of three list buttons over the right-aligned Cancel and OK; the list and Cancel stay
+// usable on a read-only device. Each list button is {control, id, text, help}; with
+// bFixedWidth every button is 50 units wide, else between 50 units and its text's width.
+struct SDrvListButton {
+  CCtlButton* pButton;
+  UINT nID;
+  int nTextID;
+  int nHelpID;
+};
+BOOL DrvCreateObjectListLayout(CDrvDialog* dlg, CCtlStatic& caption, UINT captionId, int captionText, int captionHelp,
+                               CWnd& list, UINT listId, int listHelp, const SDrvListButton (&buttons)[3],
+                               CCtlButton& cancel, CCtlButton& ok, BOOL bFixedWidth);
+
 // The ids and texts that tell the members apart.
 struct SDrvObjectListIds {
   UINT nTitle;

@@ -7,7 +7,7 @@
 #include "driver/Dev.h"
 #include "driver/PrnProp.h"
 #include "platform/ui/CommonDialogs.h"
-#include "ui/DrvFileDialog.h"
+#include "util/FileDialog.h"
 #include "ui/DrvLayout.h"
 
 IMPLEMENT_DYNAMIC(CDrvTailorCodesDlg, CDrvDialog)

@@ -3,7 +3,7 @@
 
 #include "platform/files/Files.h"
 #include "platform/ui/CommonDialogs.h"
-#include "ui/DrvFileDialog.h"
+#include "util/FileDialog.h"
 #include "util/MsgBox.h"
 
 IMPLEMENT_DYNAMIC(CSeparatorPageDlg, CDrvDialog)

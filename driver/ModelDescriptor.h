@@ -113,6 +113,7 @@ struct SModelDescriptor {
     const int* pList = nullptr;
     int32_t nDefault = 0;
     const WCHAR* pszDefaultName = u"";
+    int32_t nItemTextId = 0;  // the string list that names the entries of pList, one each
   } FormatModes;
   int32_t nPictureSlots = 0;
   SModelList ExtraList1;
@@ -148,6 +149,10 @@ struct SModelDescriptor {
   int32_t bConcatenateSpecialTexts = 0;
   int32_t bUseCustomGetTextExtent = 0;
   int32_t bCanCollate = 0;
+  // The string lists that name the entries of the resolution table and of MediaTypes, one each
+  // (0: none).
+  int32_t nResolutionTextList = 0;
+  int32_t nMediaTypeTextList = 0;
 };
 
 // A new copy of the static record of the model code (two characters), owned by the caller.

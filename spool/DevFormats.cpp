@@ -44,7 +44,13 @@ void SetNameField(WCHAR* field, size_t capacity, const CStringW& name) {
 }  // namespace
 
 int CDev::DeleteMarkedFormats(CPrnFormats& formats) {
-  if (FormatSlots(*this) < 2) return 1;
+  if (FormatSlots(*this) < 2) {
+    // Without numbered slots the printer deletes nothing: marked formats are a failure, and the
+    // list stays as the printer has it.
+    for (int i = 0; i < formats.GetSize(); ++i)
+      if (formats[i].nFlags & 4) return 0;
+    return 1;
+  }
   int result = 1;
   for (int i = formats.GetSize() - 1; i >= 0; --i) {
     if (!(formats[i].nFlags & 4)) continue;

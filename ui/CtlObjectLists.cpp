@@ -369,17 +369,25 @@ CCtlMediaListBox::CCtlMediaListBox() : CCtlListBox(FALSE) {
   SetImageList(MakeStrip(kMediaTypesStrip, 8), TRUE);
 }
 
-const SPrnMedium* CCtlMediaListBox::GetMedium(ULONG_PTR itemData) const {
-  if (!pMedia || itemData >= static_cast<ULONG_PTR>(pMedia->GetSize())) return nullptr;
-  return pMedia->GetAt(static_cast<int>(itemData));
+const SPrnMedium* CtlMediumAt(const CPrnMedia* media, ULONG_PTR itemData) {
+  if (!media || itemData >= static_cast<ULONG_PTR>(media->GetSize())) return nullptr;
+  return media->GetAt(static_cast<int>(itemData));
 }
+
+int CtlMediumImage(const SPrnMedium& medium) {
+  if (medium.Type < 1 || medium.Type > 4) return -1;
+  return medium.Type - 1 + (medium.bDirectThermal ? 4 : 0);
+}
+
+CStringW CtlLengthText(int hundredthsMm) { return LengthText(hundredthsMm, 2); }
+
+const SPrnMedium* CCtlMediaListBox::GetMedium(ULONG_PTR itemData) const { return CtlMediumAt(pMedia, itemData); }
 
 BOOL CCtlMediaListBox::IsImageColumn(SCtlItemInfo* info) { return info->nColumn == 0; }
 
 int CCtlMediaListBox::GetImageIndex(SCtlItemInfo* info) {
   const SPrnMedium* m = GetMedium(info->dis.itemData);
-  if (!m || m->Type < 1 || m->Type > 4) return -1;
-  return m->Type - 1 + (m->bDirectThermal ? 4 : 0);
+  return m ? CtlMediumImage(*m) : -1;
 }
 
 int CCtlMediaListBox::GetColumnAlignment(SCtlItemInfo* info) {
@@ -427,7 +435,7 @@ int CCtlMediaListBox::CompareItem(LPCOMPAREITEMSTRUCT cis) {
   return CtlCompareMedia(*a, *b);
 }
 
-IMPLEMENT_DYNAMIC(CCtlMediaTypeComboBox, CCtlComboBox)
+IMPLEMENT_DYNCREATE(CCtlMediaTypeComboBox, CCtlComboBox)
 
 CCtlMediaTypeComboBox::CCtlMediaTypeComboBox() : CCtlComboBox(FALSE) {
   static const int kWidths[] = {0, 100};

@@ -178,12 +178,21 @@ class CCtlMediaListBox : public CCtlListBox {
   CStringW CellText(const SCtlItemInfo* info);
 };
 
+// The medium an item's data names: an index into the collection, null when it holds none.
+const SPrnMedium* CtlMediumAt(const CPrnMedia* media, ULONG_PTR itemData);
+// The picture of a medium in the media-type strip: its type's (1 to 4), plus 4 for a
+// direct-thermal medium; -1 for another type.
+int CtlMediumImage(const SPrnMedium& medium);
+// A length held in 0.01 mm as the controls show it: the number in the current length unit, with
+// the unit's name after a blank.
+CStringW CtlLengthText(int hundredthsMm);
+
 // Orders two media: user media first, then direct-thermal media first, then by quality name
 // ignoring case; -1, 0 or 1.
 int CtlCompareMedia(const SPrnMedium& a, const SPrnMedium& b);
 
 class CCtlMediaTypeComboBox : public CCtlComboBox {
-  DECLARE_DYNAMIC(CCtlMediaTypeComboBox)
+  DECLARE_DYNCREATE(CCtlMediaTypeComboBox)
 
  public:
   CCtlMediaTypeComboBox();

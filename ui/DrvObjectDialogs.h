@@ -37,6 +37,8 @@ class IDrvObjectDialogs {
   virtual INT_PTR MediaDatabase(CDev* device, CWnd* parent, CPrnMedia& workingCopy, SPrnMedium& chosen) = 0;
   // The custom-code dialog on the slots it is given, which it changes on IDOK only.
   virtual INT_PTR CustomCode(CDev* device, CWnd* parent, SCustomCodeBlock& slots) = 0;
+  virtual INT_PTR Pictures(CDev* device, CWnd* parent) = 0;
+  virtual INT_PTR Formats(CDev* device, CWnd* parent) = 0;
 };
 
 // The registered dialogs (null before a registration); the caller keeps the object alive.

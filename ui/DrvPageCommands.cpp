@@ -3,6 +3,7 @@
 // result back into the device.
 #include "ui/DrvPropertyPage.h"
 
+#include <algorithm>
 #include <cwctype>
 
 #include "controls/CtlMessages.h"
@@ -19,6 +20,8 @@
 #include "ui/DevModeBinding.h"
 #include "ui/DrvAboutDlg.h"
 #include "ui/DrvObjectDialogs.h"
+#include "ui/DrvSelectLabel.h"
+#include "util/FileDialog.h"
 #include "util/MsgBox.h"
 
 namespace {
@@ -108,10 +111,18 @@ void CDrvPropertyPage::OnSeparatorPage() {
   NoticeCommandChange();
 }
 
-// The pictures and formats dialogs are not part of this build: their commands say so rather
-// than doing nothing.
-void CDrvPropertyPage::OnPictures() { RefuseCommand(); }
-void CDrvPropertyPage::OnFormats() { RefuseCommand(); }
+void CDrvPropertyPage::OnPictures() {
+  if (IDrvObjectDialogs* dialogs = ObjectDialogs()) dialogs->Pictures(m_pDevice, this);
+}
+
+void CDrvPropertyPage::OnFormats() {
+  IDrvObjectDialogs* dialogs = ObjectDialogs();
+  if (!dialogs) return;
+  dialogs->Formats(m_pDevice, this);
+  // The stored formats may have changed whatever the answer: the page and its panels hear of it.
+  CWnd* command = GetDlgItem(230);
+  SendMessage(WM_CTL_DATACHANGED, 0, reinterpret_cast<LPARAM>(command ? command->m_hWnd : nullptr));
+}
 
 // The custom codes go back to the device on OK; it keeps them while it lives.
 void CDrvPropertyPage::OnCustomCode() {
@@ -135,7 +146,8 @@ void CDrvPropertyPage::OnMediaDatabase() {
   if (chosen.szDisplayName[0])
     for (int i = 0; i < media.GetSize() && index < 0; ++i)
       if (media[i].nId == chosen.nId) index = i;
-  // Numbered as a load numbers them, so that a medium's id and its index (its paper size) agree.
+  // Numbered as a load numbers them: the ids are unique and each medium's paper size (id + 256)
+  // is its place in the device's list of papers.
   NumberMedia(media);
   if (!media.bSaved) {
     m_pDevice->WinBeginAccessRegistry(TRUE);
@@ -144,7 +156,7 @@ void CDrvPropertyPage::OnMediaDatabase() {
     m_pDevice->WinEndAccessRegistry();
     media.bSaved = 1;
   }
-  if (index >= 0) ApplyMedium(media[index], index);
+  if (index >= 0) ApplyMedium(media[index]);
   CWnd* child = GetDlgItem(371);
   SendMessage(WM_CTL_DATACHANGED, CTL_CHANGE_DIRECT, reinterpret_cast<LPARAM>(child ? child->m_hWnd : nullptr));
 }
@@ -172,24 +184,7 @@ void CDrvPropertyPage::OnAbout() {
   dlg.DoModal();
 }
 
-BOOL CDrvPropertyPage::ApplyMedium(const SPrnMedium& medium, int index) {
-  // The device mode's paper fields are 16-bit: 0.1 mm up to 3276.7 mm, paper sizes up to 32767.
-  const long long width = (static_cast<long long>(medium.nWidth) + 5) / 10;
-  const long long length = (static_cast<long long>(medium.nLength) + 5) / 10;
-  if (index < 0 || index > 32767 - 256 || width < 0 || width > 32767 || length < 0 || length > 32767) {
-    CtlMsgBoxId(793);
-    return FALSE;
-  }
-  DEVMODEW* dm = DevModePublic(m_pDevice->pDevMode.get());
-  SDrvPrivateDevMode* priv = DevModePrivate(m_pDevice->pDevMode.get());
-  CopyTextField(dm->dmFormName, 32, PrnFieldText(medium.szDisplayName).GetString());
-  dm->dmPaperWidth = static_cast<short>(width);
-  dm->dmPaperLength = static_cast<short>(length);
-  dm->dmPaperSize = static_cast<short>(index + 256);
-  priv->nPrintMethod = medium.bDirectThermal ? 1 : 2;
-  priv->nMediaType = medium.Type;
-  return TRUE;
-}
+BOOL CDrvPropertyPage::ApplyMedium(const SPrnMedium& medium) { return DrvApplyMedium(m_pDevice, medium); }
 
 BOOL DrvIsCartridgeFileName(const CStringW& upperName, const CStringW& prefix, const char devType[6]) {
   if (upperName.GetLength() != 12 || upperName.Right(4) != u".CFD") return FALSE;
@@ -219,25 +214,11 @@ void CDrvPropertyPage::OnInstallCartridge() {
   }
   const CStringW prefix = ModulePrefix();
   const char* devType = m_pDevice->pModel->DevType;
-  WCHAR file[MAX_PATH] = {};
-  CStringW proposed = prefix + CStringW(devType, 2) + u"????.cfd";
-  CopyTextField(file, MAX_PATH, proposed.GetString());
-  CStringW filter;
-  filter.LoadString(534);
-  for (int i = 0; i < filter.GetLength(); ++i)
-    if (filter[i] == u'|') filter.SetAt(i, 0);
-  OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = m_hWnd;
-  ofn.lpstrFilter = filter.GetString();
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = MAX_PATH;
-  ofn.lpstrDefExt = u"cfd";
-  ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
-  if (!GetOpenFileNameW(&ofn)) return;
-  const CStringW chosen(file);
-  // The file name as the dialog gives it: after the last separator, '\\' or '/'.
-  CStringW name = ofn.nFileOffset < chosen.GetLength() ? chosen.Mid(ofn.nFileOffset) : chosen;
+  CStringW chosen = prefix + CStringW(devType, 2) + u"????.cfd";
+  if (!DrvChooseFile(this, FALSE, 534, u"cfd", OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, chosen)) return;
+  // The file name after the last separator, '\\' or '/'.
+  const int slash = std::max(chosen.ReverseFind(u'\\'), chosen.ReverseFind(u'/'));
+  CStringW name = chosen.Mid(slash + 1);
   name.MakeUpper();
   if (!DrvIsCartridgeFileName(name, prefix, devType)) {
     CtlMsgBoxId(535, name.GetString());

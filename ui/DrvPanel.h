@@ -18,6 +18,15 @@ class CDrvPanel : public CCtlPanel {
 
   // The child, disabled when the device is read-only, created with the panel as parent.
   [[nodiscard]] BOOL AddControl(SCtlCreateDat& dat);
+  // Each child of the table in order; one that cannot be made leaves the others made, and the
+  // answer is FALSE.
+  template <size_t N>
+  [[nodiscard]] BOOL AddControls(SCtlCreateDat (&dats)[N]) {
+    BOOL made = TRUE;
+    for (SCtlCreateDat& dat : dats)
+      if (!AddControl(dat)) made = FALSE;
+    return made;
+  }
   // The panel's child id for an offset (main control +1, label +2, further controls +3 to +5).
   UINT ChildId(int offset) const { return static_cast<UINT>(m_nControlID + offset); }
 

@@ -4,16 +4,22 @@
 #include "controls/CtlBitmap.h"
 #include "controls/CtlButton.h"
 #include "controls/CtlMessages.h"
+#include "controls/CtlPropListBox.h"
 #include "controls/CtlVal.h"
 #include "driver/DrvPrivateDevMode.h"
+#include "driver/ModelDescriptor.h"
 #include "engine/DevVX.h"
 #include "engine/LumoraDriverEngine.h"
 #include "platform/spooler/PrinterDC.h"
 #include "platform/spooler/Spooler.h"
 #include "spool/Halftone.h"
 #include "ui/DrvAboutDlg.h"
+#include "ui/CtlObjectLists.h"
 #include "ui/DrvDialog.h"
+#include "ui/DrvExecAfterPrint.h"
+#include "ui/DrvMultiFormatMode.h"
 #include "ui/DrvOrientation.h"
+#include "ui/DrvSelectLabel.h"
 #include "ui/DrvSelectLabelSize.h"
 #include "ui/DrvSimplePanels.h"
 #include "util/LibraryFont.h"
@@ -300,6 +306,96 @@ BOOL CDrvPropertyPage::AddUnits(UINT nID, int nTextID, int nHelpID, DWORD dwStyl
                         kUnitChoices, nullptr, static_cast<int>(std::size(kUnitChoices)));
 }
 
+template <class TPanel>
+BOOL CDrvPropertyPage::AddDevicePanel(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top, SCtlEdge right,
+                                      SCtlEdge bottom) {
+  SCtlCreateDat dat = Descriptor(nullptr, CCtlVal(), dwStyle, nID, left, top, right, bottom, 0, nHelpID);
+  return AddOwned(std::make_unique<TPanel>(m_pDevice), dat);
+}
+
+BOOL CDrvPropertyPage::AddStatic(UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                 SCtlEdge right, SCtlEdge bottom) {
+  SCtlCreateDat dat = Descriptor(nullptr, CCtlVal(), dwStyle, nID, left, top, right, bottom, nTextID, nHelpID);
+  return AddOwned(std::make_unique<CCtlStatic>(), dat);
+}
+
+BOOL CDrvPropertyPage::AddBitmap(const CCtlVal& binding, UINT nID, int nBitmapID, int nHelpID, DWORD, SCtlEdge left,
+                                 SCtlEdge top, SCtlEdge right, SCtlEdge bottom, int nImages) {
+  SCtlCreateDat dat =
+      Descriptor(nullptr, binding, kHalftonePreviewStyle, nID, left, top, right, bottom, nBitmapID, nHelpID, nImages);
+  return AddOwned(std::make_unique<CCtlBitmap>(), dat);
+}
+
+BOOL CDrvPropertyPage::AddEditTextOptions(const CCtlVal& binding, UINT nID, int nTextID, int nHelpID, DWORD dwStyle,
+                                          SCtlEdge left, SCtlEdge top, SCtlEdge right, SCtlEdge bottom,
+                                          int nLabelWidth, int nListID, const int* pItemData,
+                                          const CRuntimeClass* pComboClass) {
+  SCtlCreateDat dat = Descriptor(nullptr, binding, dwStyle, nID, left, top, right, bottom, 0, nHelpID, nTextID,
+                                 nLabelWidth, nListID, reinterpret_cast<INT_PTR>(pItemData),
+                                 reinterpret_cast<INT_PTR>(pComboClass));
+  return AddOwned(std::make_unique<CDrvEditTextOptions>(m_pDevice), dat);
+}
+
+BOOL CDrvPropertyPage::AddEditWithOption(const CCtlVal& binding, UINT nID, int nTextID, int nHelpID, DWORD dwStyle,
+                                         SCtlEdge left, SCtlEdge top, SCtlEdge right, SCtlEdge bottom,
+                                         int nLabelWidth, int nEditWidth, void* pOption, int nOptionWidth) {
+  SCtlCreateDat dat = Descriptor(nullptr, binding, dwStyle, nID, left, top, right, bottom, 0, nHelpID, nTextID,
+                                 nLabelWidth, nEditWidth, reinterpret_cast<INT_PTR>(pOption), nOptionWidth);
+  return AddOwned(std::make_unique<CDrvEditWithOption>(m_pDevice), dat);
+}
+
+BOOL CDrvPropertyPage::AddSelectLabel(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                      SCtlEdge right, SCtlEdge bottom) {
+  return AddDevicePanel<CDrvSelectLabel>(nID, nHelpID, dwStyle, left, top, right, bottom);
+}
+
+BOOL CDrvPropertyPage::AddSelectLabelSize(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                          SCtlEdge right, SCtlEdge bottom) {
+  return AddDevicePanel<CDrvSelectLabelSize>(nID, nHelpID, dwStyle, left, top, right, bottom);
+}
+
+BOOL CDrvPropertyPage::AddCorrection(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top, SCtlEdge right,
+                                     SCtlEdge bottom) {
+  return AddDevicePanel<CDrvCorrection>(nID, nHelpID, dwStyle, left, top, right, bottom);
+}
+
+BOOL CDrvPropertyPage::AddMultiFormatMode(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                          SCtlEdge right, SCtlEdge bottom) {
+  return AddDevicePanel<CDrvMultiFormatMode>(nID, nHelpID, dwStyle, left, top, right, bottom);
+}
+
+BOOL CDrvPropertyPage::AddPropListBox(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                      SCtlEdge right, SCtlEdge bottom) {
+  SCtlCreateDat dat = Descriptor(nullptr, CCtlVal(), dwStyle, nID, left, top, right, bottom, 0, nHelpID);
+  return AddOwned(std::make_unique<CCtlPropListBox>(), dat);
+}
+
+BOOL CDrvPropertyPage::AddExecAfterPrint(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                         SCtlEdge right, SCtlEdge bottom) {
+  return AddDevicePanel<CDrvExecAfterPrint>(nID, nHelpID, dwStyle, left, top, right, bottom);
+}
+
+BOOL CDrvPropertyPage::AddResolution(UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                     SCtlEdge right, SCtlEdge bottom, int nLabelWidth) {
+  if (!m_pDevice || !m_pDevice->pModel || !m_pDevice->pDevMode) return FALSE;
+  const SModelDescriptor& model = *m_pDevice->pModel;
+  std::vector<int>& ids = m_itemTables.emplace_back();
+  for (int i = 0; model.pResolutions && i < model.nResolutions; ++i) ids.push_back(model.pResolutions[i].nId);
+  DEVMODEW* dm = DevModePublic(m_pDevice->pDevMode.get());
+  return AddTextOptions(CCtlVal(&dm->dmPrintQuality), nID, nTextID, nHelpID, dwStyle, left, top, right, bottom,
+                        nLabelWidth, model.nResolutionTextList, ids.data(), nullptr, static_cast<int>(ids.size()));
+}
+
+BOOL CDrvPropertyPage::AddMediaType(UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                    SCtlEdge right, SCtlEdge bottom, int nLabelWidth) {
+  if (!m_pDevice || !m_pDevice->pModel || !m_pDevice->pDevMode) return FALSE;
+  const SModelDescriptor& model = *m_pDevice->pModel;
+  void* field = &DevModePrivate(m_pDevice->pDevMode.get())->nMediaType;
+  return AddTextOptions(CCtlVal(static_cast<DWORD*>(field)), nID, nTextID, nHelpID, dwStyle, left, top, right, bottom,
+                        nLabelWidth, model.nMediaTypeTextList, model.MediaTypes.pList,
+                        RUNTIME_CLASS(CCtlMediaTypeComboBox), model.MediaTypes.pList ? model.MediaTypes.nCount : 0);
+}
+
 // ---- CDrvPropertyPageVX ----
 
 namespace {
@@ -351,8 +447,9 @@ BOOL CDrvPropertyPageVX::BuildPage() {
     case 300: return BuildLabelPage();
     case 400: return BuildGraphicsPage();
     case 500: return BuildFontsPage();
+    case 600: return BuildMultiFormatPage();  // no page list holds it: no sheet shows it
     case 700: return BuildAdvancedPage();
-    default: return FALSE;  // 600, the multi-format page, is built by a later part of the driver
+    default: return FALSE;
   }
 }
 
@@ -442,6 +539,10 @@ BOOL CDrvPropertyPageVX::BuildAdvancedPage() {
                      CTL_EDGE_BOTTOM, 3), Edge(CTL_REF_PREV, CTL_EDGE_RIGHT, 0), Height(14)) && made;
   }
   return made;
+}
+
+BOOL CDrvPropertyPageVX::BuildMultiFormatPage() {
+  return AddMultiFormatMode(510, 195, kPanelStyle, kParentLeft7, kParentTop7, kParentRight7, Height(120));
 }
 
 void CDrvPropertyPageVX::OnBeforeLoad() {

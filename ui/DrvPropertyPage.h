@@ -8,6 +8,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <list>
 #include <memory>
 #include <vector>
 
@@ -92,6 +93,43 @@ class CDrvPropertyPage : public CCtlPropertyPage {
   [[nodiscard]] virtual BOOL AddUnits(UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
                                       SCtlEdge right, SCtlEdge bottom, int nLabelWidth);
 
+  // Further controls and panels, made by no page of the sheets: a plain static, a picture from
+  // an image strip, the editable-combo and edit-with-option panels, the media selection, label
+  // size and print-offset panels, the multi-format-mode panel, the two property lists and the
+  // execute-after-print panel.
+  [[nodiscard]] virtual BOOL AddStatic(UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                       SCtlEdge right, SCtlEdge bottom);
+  // The picture shows image strip nBitmapID of nImages images; it takes no input.
+  [[nodiscard]] virtual BOOL AddBitmap(const CCtlVal& binding, UINT nID, int nBitmapID, int nHelpID, DWORD dwStyle,
+                                       SCtlEdge left, SCtlEdge top, SCtlEdge right, SCtlEdge bottom, int nImages);
+  [[nodiscard]] virtual BOOL AddEditTextOptions(const CCtlVal& binding, UINT nID, int nTextID, int nHelpID,
+                                                DWORD dwStyle, SCtlEdge left, SCtlEdge top, SCtlEdge right,
+                                                SCtlEdge bottom, int nLabelWidth, int nListID, const int* pItemData,
+                                                const CRuntimeClass* pComboClass);
+  // The option is a variable of nOptionWidth bytes (1, 2 or 4) behind the panel's check box.
+  [[nodiscard]] virtual BOOL AddEditWithOption(const CCtlVal& binding, UINT nID, int nTextID, int nHelpID,
+                                               DWORD dwStyle, SCtlEdge left, SCtlEdge top, SCtlEdge right,
+                                               SCtlEdge bottom, int nLabelWidth, int nEditWidth, void* pOption,
+                                               int nOptionWidth);
+  [[nodiscard]] virtual BOOL AddSelectLabel(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                            SCtlEdge right, SCtlEdge bottom);
+  [[nodiscard]] virtual BOOL AddSelectLabelSize(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                                SCtlEdge right, SCtlEdge bottom);
+  [[nodiscard]] virtual BOOL AddCorrection(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                           SCtlEdge right, SCtlEdge bottom);
+  [[nodiscard]] virtual BOOL AddMultiFormatMode(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                                SCtlEdge right, SCtlEdge bottom);
+  [[nodiscard]] virtual BOOL AddPropListBox(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                            SCtlEdge right, SCtlEdge bottom);
+  [[nodiscard]] virtual BOOL AddExecAfterPrint(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                               SCtlEdge right, SCtlEdge bottom);
+  // The model's resolutions (bound to dmPrintQuality) and media types (bound to the private
+  // media type). The resolution ids are copied into a table the page keeps while it lives.
+  [[nodiscard]] virtual BOOL AddResolution(UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left,
+                                           SCtlEdge top, SCtlEdge right, SCtlEdge bottom, int nLabelWidth);
+  [[nodiscard]] virtual BOOL AddMediaType(UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left,
+                                          SCtlEdge top, SCtlEdge right, SCtlEdge bottom, int nLabelWidth);
+
   // Makes the page's controls; the base makes none.
   virtual BOOL BuildPage();
   // Shows or hides the control and its label together; never enables on a read-only device.
@@ -106,10 +144,10 @@ class CDrvPropertyPage : public CCtlPropertyPage {
   // The control, disabled when the device is read-only, created with the page as parent.
   [[nodiscard]] BOOL AddControl(SCtlCreateDat& dat);
 
-  // The medium chosen in the media database into the current device mode: form name, paper
-  // size (0.1 mm) and paper-size index (index + 256), print method and media type. A medium the
-  // 16-bit fields cannot hold is refused with a message and nothing is changed.
-  BOOL ApplyMedium(const SPrnMedium& medium, int index);
+  // The medium chosen in the media database into the current device mode (DrvApplyMedium: the
+  // paper size is the medium's id + 256). A medium the 16-bit fields cannot hold is refused with
+  // a message and nothing is changed.
+  BOOL ApplyMedium(const SPrnMedium& medium);
   // The answer of the last printer command (140).
   int m_nLastCommandResult = 0;
 
@@ -131,9 +169,16 @@ class CDrvPropertyPage : public CCtlPropertyPage {
   // Keeps the device mode as the page last showed it; TRUE when it differs from the one kept.
   bool TakeDevModeSnapshot();
 
+  // A panel made with the device, unbound, in the rectangle of the four edges.
+  template <class TPanel>
+  BOOL AddDevicePanel(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top, SCtlEdge right,
+                      SCtlEdge bottom);
+
   CDev* m_pDevice;  // not owned
   int m_nPageId;
   int m_bPrinterPage;
+  // Item-data tables the page's combos point into; they outlive the controls.
+  std::list<std::vector<int>> m_itemTables;
   std::vector<std::unique_ptr<CWnd>> m_controls;  // in creation order
   std::vector<BYTE> m_shownDevMode;               // the device mode as the page last showed it
   BOOL m_bControlsMade = TRUE;
@@ -181,7 +226,7 @@ class CDrvPropertyPageVX : public CDrvPropertyPage {
   ~CDrvPropertyPageVX() override;
 
   // The page's controls by its id: 100 printer settings, 300 label, 400 graphics, 500 fonts,
-  // 700 advanced; FALSE for another id.
+  // 600 the stored-format mode (in no page list), 700 advanced; FALSE for another id.
   BOOL BuildPage() override;
   // Validates; on page 700 the TrueType-as-graphics box and dmTTOption are kept in step.
   void OnBeforeLoad() override;
@@ -201,6 +246,7 @@ class CDrvPropertyPageVX : public CDrvPropertyPage {
   BOOL BuildGraphicsPage();
   BOOL BuildFontsPage();
   BOOL BuildAdvancedPage();
+  BOOL BuildMultiFormatPage();
 
   // The engine's setup dialog on the page's device mode; what the engine's dialog accepts is
   // taken over, validated and shown.

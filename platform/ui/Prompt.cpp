@@ -2,9 +2,11 @@
 // script, or cancels when nobody is there to answer.
 #include "platform/ui/Prompt.h"
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 
+#include "platform/ui/Desktop.h"
 #include "platform/ui/MessageBox.h"
 
 namespace {
@@ -15,6 +17,8 @@ struct PromptState {
   std::vector<QvPromptRecord> log;
   std::deque<QvPromptAnswer> script;
 };
+
+std::atomic<bool> g_desktopPresent{false};
 
 PromptState& S() {
   static PromptState* state = new PromptState;  // usable until the process ends
@@ -66,3 +70,6 @@ int QvShowPrompt(HWND owner, QvPrompt& prompt) {
   S().log.push_back(record);
   return record.nResult;
 }
+
+void QvSetDesktopPresent(bool present) { g_desktopPresent = present; }
+bool QvIsDesktopPresent() { return g_desktopPresent; }

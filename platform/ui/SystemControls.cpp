@@ -91,6 +91,9 @@ LRESULT CALLBACK ButtonProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
         case BS_GROUPBOX: return DLGC_STATIC;
         default: return DLGC_BUTTON;
       }
+    case WM_NCHITTEST:
+      if (TypeOf(w) == BS_GROUPBOX) return HTTRANSPARENT;
+      return DefWindowProcW(w, message, wParam, lParam);
     case WM_LBUTTONDBLCLK: {
       // Radio, user and owner-drawn buttons, and any button with BS_NOTIFY, tell a double
       // click; the others take it as a second press.

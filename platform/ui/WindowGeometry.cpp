@@ -292,7 +292,13 @@ HWND Deepest(HWND window, POINT screen) {
     if (!cw || !(cw->style & WS_VISIBLE) || (cw->style & WS_DISABLED)) continue;
     RECT r;
     GetWindowRect(c, &r);
-    if (PtInRect(&r, screen)) return Deepest(c, screen);
+    if (!PtInRect(&r, screen)) continue;
+    // A window of this thread that calls itself transparent there (a group box, a static
+    // without SS_NOTIFY) lets the windows beneath it take the point.
+    if (GetWindowThreadProcessId(c, nullptr) == GetCurrentThreadId() &&
+        SendMessageW(c, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y)) == HTTRANSPARENT)
+      continue;
+    return Deepest(c, screen);
   }
   return window;
 }

@@ -212,4 +212,23 @@ TEST(Statics, OwnerDrawnFramesAndDoubleClicks) {
   DeleteDC(dc);
 }
 
+TEST(Buttons, AGroupBoxAndAPlainStaticLetTheWindowsBeneathThemTakeTheMouse) {
+  Parent parent;
+  // Made first, so they lie above the box made after them, as a framed group's controls do.
+  HWND group = parent.Child(u"Button", BS_GROUPBOX, 1, 200, 100);
+  CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE, 150, 60, 40, 20, parent.window,
+                               reinterpret_cast<HMENU>(2), nullptr, nullptr);
+  HWND box = CreateWindowExW(0, u"Button", u"", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 20, 20, 40, 20, parent.window,
+                             reinterpret_cast<HMENU>(3), nullptr, nullptr);
+  POINT inBox{30, 30}, inGroupOnly{100, 80}, inLabel{160, 70};
+  for (POINT* p : {&inBox, &inGroupOnly, &inLabel}) ClientToScreen(parent.window, p);
+  EXPECT_EQ(WindowFromPoint(inBox), box);
+  EXPECT_EQ(WindowFromPoint(inGroupOnly), parent.window);
+  EXPECT_EQ(WindowFromPoint(inLabel), parent.window);
+  QvInjectClick(box);
+  QvPumpMessages();
+  EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), BST_CHECKED);
+  DestroyWindow(group);
+}
+
 }  // namespace

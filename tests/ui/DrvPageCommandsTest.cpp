@@ -42,6 +42,8 @@ class CFakeDialogs : public IDrvObjectDialogs {
   INT_PTR CustomCode(CDev*, CWnd*, SCustomCodeBlock& slots) override {
     return Answer("170", [&] { slots[0].strFirst = u"^XA^XZ"; });
   }
+  INT_PTR Pictures(CDev*, CWnd*) override { return Answer("220", [] {}); }
+  INT_PTR Formats(CDev*, CWnd*) override { return Answer("230", [] {}); }
 
   INT_PTR Answer(const std::string& id, const std::function<void()>& change) {
     calls.push_back(id);
@@ -87,7 +89,8 @@ TEST_F(PageCommands, OkCarriesTheResultBackAndCancelLeavesTheDeviceAlone) {
   struct Case {
     int id;
     bool dropsFonts;
-  } cases[] = {{211, false}, {213, true}, {214, true}, {212, true}, {250, true}, {260, true}, {372, false}, {1210, false}};
+  } cases[] = {{211, false}, {213, true}, {214, true}, {212, true},  {250, true},
+               {260, true},  {372, false}, {1210, false}, {220, false}, {230, false}};
   for (INT_PTR answer : {IDCANCEL, IDOK}) {
     dialogs.answer = answer;
     for (const Case& c : cases) {
@@ -106,13 +109,12 @@ TEST_F(PageCommands, OkCarriesTheResultBackAndCancelLeavesTheDeviceAlone) {
   page.DestroyWindow();
 }
 
-TEST_F(PageCommands, CommandsWithoutTheirDialogSaySo) {
+TEST_F(PageCommands, CommandsWithoutTheDialogsSaySo) {
   CTestPage page(&dev);
   ASSERT_TRUE(page.Make(&host));
-  for (int id : {220, 230}) Command(page, id);
   DrvSetObjectDialogs(nullptr);
   Command(page, 212);  // nothing registered
-  ASSERT_EQ(QvMessageBoxLog().size(), 3u);
+  ASSERT_EQ(QvMessageBoxLog().size(), 1u);
   for (const auto& m : QvMessageBoxLog()) EXPECT_EQ(m.text, u"This function is not available in this version of the driver.");
   page.DestroyWindow();
 }
@@ -241,7 +243,8 @@ TEST_F(PageCommands, AChosenMediumGoesIntoTheDeviceModeWhenItsFieldsHoldIt) {
   m.nLength = 40000;
   m.bDirectThermal = 1;
   m.Type = 2;
-  EXPECT_TRUE(page.ApplyMedium(m, 3));
+  m.nId = 3;
+  EXPECT_TRUE(page.ApplyMedium(m));
   EXPECT_EQ(dm->dmPaperLength, 4000);
   EXPECT_EQ(dm->dmPaperWidth, 1000);
   EXPECT_EQ(dm->dmPaperSize, 259);
@@ -250,10 +253,11 @@ TEST_F(PageCommands, AChosenMediumGoesIntoTheDeviceModeWhenItsFieldsHoldIt) {
   EXPECT_EQ(static_cast<int>(priv->nMediaType), 2);
   // 3276.7 mm is the longest the 16-bit field holds; a longer medium changes nothing.
   m.nLength = 327670;
-  EXPECT_TRUE(page.ApplyMedium(m, 3));
+  EXPECT_TRUE(page.ApplyMedium(m));
   EXPECT_EQ(dm->dmPaperLength, 32767);
   m.nLength = 327700;
-  EXPECT_FALSE(page.ApplyMedium(m, 4));
+  m.nId = 4;
+  EXPECT_FALSE(page.ApplyMedium(m));
   EXPECT_EQ(dm->dmPaperLength, 32767);
   EXPECT_EQ(dm->dmPaperSize, 259);
   // The paper size (256 + the medium's index) is 16-bit as well.

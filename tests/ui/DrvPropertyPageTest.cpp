@@ -7,11 +7,13 @@
 #include "controls/CtlBitmap.h"
 #include "controls/CtlVal.h"
 #include "driver/DrvPrivateDevMode.h"
+#include "driver/ModelDescriptor.h"
 #include "tests/controls/CtlItemTestWindows.h"
 #include "tests/controls/CtlTestWindows.h"
 #include "tests/ui/DrvTestDevice.h"
 #include "ui/DrvPropertyPage.h"
 #include "ui/DrvSimplePanels.h"
+#include "util/WindowHelpers.h"
 #include "util/LibraryFont.h"
 
 namespace {
@@ -278,6 +280,85 @@ TEST_F(PageHost, TheHalftonePreviewFollowsActivationAndTheBrightness) {
   AfxPumpMessages();
   EXPECT_EQ(static_cast<int>(Priv().nBrightness), 80);
   EXPECT_LT(BlackPixels(preview->display), atZero);
+}
+
+TEST_F(PageHost, TheFurtherFactoriesMakeTheirControlsDisabledOnAReadOnlyDevice) {
+  int option = 0, bound = 0;
+  for (int readOnly : {0, 1}) {
+    dev.bReadOnly = readOnly;
+    CTestPage page(&dev);
+    page.build = [&](CTestPage& p) {
+      const SCtlEdge l{P, 0, 7}, t{PREV, 3, 2}, r{P, 2, -7};
+      EXPECT_TRUE(p.AddLayoutAnchor(l, {P, 1, 7}, r, {S, 1, 0}));
+      EXPECT_TRUE(p.AddStatic(901, 17, 0, 0x50020000, l, t, r, {S, 1, 10}));
+      EXPECT_TRUE(p.AddBitmap(CCtlVal(&bound), 902, 144, 0, 0x50000000, l, t, {S, 0, 12}, {S, 1, 12}, 8));
+      EXPECT_TRUE(p.AddEditTextOptions(CCtlVal(&bound), 903, 20, 0, kPanelStyle, l, t, r, {S, 1, 18}, 60, 46, nullptr,
+                                       nullptr));
+      EXPECT_TRUE(
+          p.AddEditWithOption(CCtlVal(&bound), 904, 21, 0, kPanelStyle, l, t, r, {S, 1, 18}, 60, 40, &option, 4));
+      EXPECT_TRUE(p.AddSelectLabel(905, 212, kPanelStyle, l, t, r, {S, 1, 60}));
+      EXPECT_TRUE(p.AddSelectLabelSize(906, 216, kPanelStyle, l, t, r, {S, 1, 48}));
+      EXPECT_TRUE(p.AddCorrection(907, 130, kPanelStyle, l, t, r, {S, 1, 34}));
+      EXPECT_TRUE(p.AddMultiFormatMode(908, 195, kPanelStyle, l, t, r, {S, 1, 80}));
+      EXPECT_TRUE(p.AddPropListBox(909, 0, 0x50A10051, l, t, r, {S, 1, 30}));
+      EXPECT_TRUE(p.AddExecAfterPrint(910, 0, kPanelStyle, l, t, r, {S, 1, 50}));
+      EXPECT_TRUE(p.AddResolution(911, 20, 0, kPanelStyle, l, t, r, {S, 1, 18}, 60));
+      EXPECT_TRUE(p.AddMediaType(912, 21, 0, kPanelStyle, l, t, r, {S, 1, 18}, 60));
+    };
+    Show(page);
+    const struct {
+      int id;
+      const char* kind;
+    } made[] = {{901, "CCtlStatic"},         {902, "CCtlBitmap"},          {903, "CDrvEditTextOptions"},
+                {904, "CDrvEditWithOption"}, {905, "CDrvSelectLabel"},     {906, "CDrvSelectLabelSize"},
+                {907, "CDrvCorrection"},     {908, "CDrvMultiFormatMode"}, {909, "CCtlPropListBox"},
+                {910, "CDrvExecAfterPrint"}, {911, "CDrvTextOptions"},     {912, "CDrvTextOptions"}};
+    for (const auto& m : made) {
+      CWnd* w = page.GetDlgItem(m.id);
+      ASSERT_TRUE(w) << m.id;
+      EXPECT_TRUE(IsKindOfByName(w->GetRuntimeClass(), m.kind)) << m.id;
+      // The picture takes no input in any case; everything else is disabled only read-only.
+      EXPECT_EQ(w->IsWindowEnabled() != FALSE, !readOnly && m.id != 902) << m.id << " read-only " << readOnly;
+    }
+    EXPECT_EQ(page.GetDlgItem(902)->GetStyle(), 0x58020000u);
+    // The media-type choice is the media-type combo with its pictures.
+    auto* media = dynamic_cast<CDrvTextOptions*>(page.GetDlgItem(912));
+    ASSERT_TRUE(media && media->GetComboBox());
+    EXPECT_TRUE(IsKindOfByName(media->GetComboBox()->GetRuntimeClass(), "CCtlMediaTypeComboBox"));
+    page.DestroyWindow();
+  }
+}
+
+TEST_F(PageHost, TheResolutionChoiceKeepsItsIdsAfterTheModelsTableIsGone) {
+  auto table = std::make_unique<SResolutionEntry[]>(2);
+  table[0].nId = 203;
+  table[1].nId = 300;
+  dev.pModel->pResolutions = table.get();
+  dev.pModel->nResolutions = 2;
+  dev.pModel->nResolutionTextList = 46;  // any list of at least two entries
+  Public().dmPrintQuality = 300;
+  CTestPage page(&dev);
+  page.build = [](CTestPage& p) {
+    EXPECT_TRUE(p.AddResolution(450, 20, 0, kPanelStyle, {P, 0, 7}, {P, 1, 7}, {P, 2, -7}, {S, 1, 18}, 60));
+  };
+  Show(page);
+  auto* panel = dynamic_cast<CDrvTextOptions*>(page.GetDlgItem(450));
+  ASSERT_TRUE(panel);
+  CCtlComboBox* combo = panel->GetComboBox();
+  ASSERT_EQ(combo->GetCount(), 2);
+  EXPECT_EQ(combo->GetCurSel(), 1);
+  // The model's table goes (the device's copy of the model is replaced); the combo's items are
+  // made again from the page's own table.
+  std::fill_n(reinterpret_cast<BYTE*>(table.get()), 2 * sizeof(SResolutionEntry), 0xEE);
+  table.reset();
+  dev.pModel->pResolutions = nullptr;
+  combo->FillItems();
+  ASSERT_EQ(combo->GetCount(), 2);
+  EXPECT_EQ(combo->GetItemData(0), 203u);
+  EXPECT_EQ(combo->GetItemData(1), 300u);
+  combo->SetCurSel(0);
+  combo->SendMessage(WM_CTL_STORE);
+  EXPECT_EQ(Public().dmPrintQuality, 203);
 }
 
 }  // namespace

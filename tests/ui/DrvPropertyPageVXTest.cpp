@@ -15,6 +15,7 @@
 #include "tests/controls/CtlTestWindows.h"
 #include "tests/support/TestSupport.h"
 #include "ui/DrvPropertyPage.h"
+#include "util/WindowHelpers.h"
 #include "ui/DrvSimplePanels.h"
 
 namespace {
@@ -255,6 +256,21 @@ TEST_F(VXPages, TheTestPrintTellsTheUserItsOutcome) {
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs[0].document, u"Test Print");
   EXPECT_EQ(jobs[0].pages, 1u);
+  page->DestroyWindow();
+}
+
+TEST_F(VXPages, PageSixHundredHoldsTheMultiFormatModePanel) {
+  static const int modes[] = {0, 2, 4};
+  dev.pModel->FormatModes.nCount = 3;
+  dev.pModel->FormatModes.pList = modes;
+  dev.pModel->FormatModes.nItemTextId = 840;
+  auto page = Show(600);
+  ASSERT_TRUE(page->m_hWnd);
+  CWnd* panel = page->GetDlgItem(510);
+  ASSERT_TRUE(panel);
+  EXPECT_TRUE(IsKindOfByName(panel->GetRuntimeClass(), "CDrvMultiFormatMode"));
+  EXPECT_EQ(ctltest::DluRect(panel), (RECT{7, 7, ctltest::DluRect(panel).right, 127}));
+  EXPECT_EQ(panel->SendMessage(WM_CTL_GETHELPID), 195);
   page->DestroyWindow();
 }
 

@@ -1,8 +1,11 @@
-// The file dialogs of the driver's pages and dialogs.
-#include "ui/DrvFileDialog.h"
+// The driver's file dialogs and the program-file test.
+#include "util/FileDialog.h"
+
+#include <sys/stat.h>
 
 #include <vector>
 
+#include "platform/files/Files.h"
 #include "platform/ui/CommonDialogs.h"
 
 BOOL DrvChooseFile(CWnd* owner, BOOL save, UINT filterId, LPCWSTR defExt, DWORD flags, CStringW& path, UINT title) {
@@ -28,4 +31,10 @@ BOOL DrvChooseFile(CWnd* owner, BOOL save, UINT filterId, LPCWSTR defExt, DWORD 
   if (!(save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn))) return FALSE;
   path = file.data();
   return TRUE;
+}
+
+BOOL IsRunnableProgramFile(LPCWSTR path) {
+  QvFileStatus status;
+  if (!path || !*path || !QvStat(path, &status) || status.isDirectory) return FALSE;
+  return S_ISREG(status.mode) && (status.mode & (S_IXUSR | S_IXGRP | S_IXOTH)) ? TRUE : FALSE;
 }

@@ -1,0 +1,191 @@
+// The stored pictures and formats dialogs: marking by Delete and Delete All, Apply carrying the
+// deletions out through a raw job and saving the list (then Cancel is disabled), Apply with
+// nothing marked, a printer that cannot delete (the failure is told and the device's list stays),
+// and OK and Cancel with the working copy.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "dialogs/DrvPicturesDlg.h"
+#include "driver/ModelDescriptor.h"
+#include "tests/controls/CtlItemTestWindows.h"
+#include "tests/controls/CtlTestWindows.h"
+#include "tests/ui/DrvTestDevice.h"
+
+namespace {
+
+// Counts the raw jobs and the deletions the printer is asked for.
+class CStoreDev : public uitest::CRecordingDev {
+ public:
+  BOOL StartRawJob(LPCWSTR name) override {
+    rawJobs.push_back(name ? name : u"");
+    open = true;
+    return TRUE;
+  }
+  BOOL EndRawJob() override {
+    ++ended;
+    open = false;
+    return TRUE;
+  }
+  int DeviceDeleteFormat(const SPrnFormat& f) override { return Delete(f.nId); }
+  int DeviceDeletePicture(const SPrnPicture& p) override { return Delete(p.nId); }
+  int Delete(int id) {
+    EXPECT_TRUE(open);  // inside the raw job
+    deleted.push_back(id);
+    return failDelete ? 0 : 1;
+  }
+  std::vector<std::u16string> rawJobs;
+  std::vector<int> deleted;
+  int ended = 0;
+  bool open = false;
+  bool failDelete = false;
+};
+
+template <class T>
+T Record(int id, const char16_t* name, int flags) {
+  T r{};
+  r.nFlags = flags;
+  r.nId = id;
+  for (int i = 0; name[i]; ++i) r.szName[i] = name[i];
+  return r;
+}
+
+class StoredObjects : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(resources.Ok());
+    ASSERT_TRUE(host.Make(400, 300));
+    QvClearMessageBoxLog();
+    dev.pModel->nFormatSlots = 8;
+  }
+  void TearDown() override {
+    QvClearIdleScript();
+    host.DestroyWindow();
+  }
+  static void Click(CWnd* dlg, int id) { dlg->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+  static bool CancelUsable(CWnd* dlg) { return dlg->GetDlgItem(IDCANCEL)->IsWindowEnabled() != FALSE; }
+  static void Picture(CWnd* w, const char* name) {
+    if (const char* d = std::getenv("QV_UI_PICTURES")) QvRenderWindow(w->m_hWnd, (std::string(d) + "/" + name).c_str());
+  }
+  // Runs the dialog with the steps, then closes it with the button.
+  template <class TDlg>
+  INT_PTR Run(TDlg& dlg, const std::function<void()>& steps, int close) {
+    QvScriptIdle([&] {
+      steps();
+      Click(&dlg, close);
+    });
+    const INT_PTR r = dlg.DoModal();
+    QvClearIdleScript();
+    return r;
+  }
+
+  qvtest::ResourceModule resources;
+  ctltest::CHostDialog host;
+  CStoreDev dev;
+};
+
+TEST_F(StoredObjects, DeleteMarksApplyDeletesOnThePrinterAndCancelIsThenDisabled) {
+  CPrnPictures& pictures = dev.pPrnProp->Pictures;
+  pictures.AddRecord(Record<SPrnPicture>(1, u"Logo", 1));
+  pictures.AddRecord(Record<SPrnPicture>(2, u"Pending", 2));  // not in the printer yet
+  pictures.AddRecord(Record<SPrnPicture>(3, u"Stamp", 1));
+  pictures.bSaved = 1;
+  CDrvPicturesDlg dlg(&dev, &host);
+  const INT_PTR r = Run(dlg, [&] {
+    EXPECT_EQ(dlg.m_list.GetCount(), 3);
+    EXPECT_EQ(dlg.m_list.GetCurSel(), 0);
+    // A row that is not stored in the printer is not marked.
+    dlg.m_list.SetCurSel(1);
+    Click(&dlg, 104);
+    EXPECT_EQ(dlg.m_copy[1].nFlags, 2);
+    EXPECT_EQ(dlg.m_copy.bSaved, 1);
+    dlg.m_list.SetCurSel(2);  // rows sorted by name: Logo, Pending, Stamp
+    Click(&dlg, 104);
+    EXPECT_EQ(dlg.m_copy[2].nFlags, 1 | 4);
+    EXPECT_EQ(dlg.m_copy.bSaved, 0);
+    EXPECT_EQ(pictures[2].nFlags, 1);  // the device's list is untouched until OK or Apply
+    Picture(&dlg, "pictures.png");
+    Click(&dlg, 106);
+    EXPECT_EQ(dev.rawJobs, (std::vector<std::u16string>{u"qvDriver Picture Deletion"}));
+    EXPECT_EQ(dev.ended, 1);
+    EXPECT_EQ(dev.deleted, (std::vector<int>{3}));
+    ASSERT_EQ(pictures.GetSize(), 2);
+    EXPECT_EQ(pictures.bSaved, 1);
+    EXPECT_EQ(dlg.m_copy.bSaved, 1);
+    EXPECT_EQ(dev.written, (std::vector<CStringW>{u"Pictures"}));
+    EXPECT_FALSE(CancelUsable(&dlg));
+    // Apply with nothing marked starts no raw job.
+    Click(&dlg, 106);
+    EXPECT_EQ(dev.rawJobs.size(), 1u);
+    // A further mark makes Cancel usable again.
+    dlg.m_list.SetCurSel(0);
+    Click(&dlg, 104);
+    EXPECT_TRUE(CancelUsable(&dlg));
+  }, IDCANCEL);
+  EXPECT_EQ(r, IDCANCEL);
+  ASSERT_EQ(pictures.GetSize(), 2);
+  EXPECT_EQ(pictures[0].nFlags, 1);  // Cancel gave nothing back
+}
+
+TEST_F(StoredObjects, DeleteAllMarksEveryRowAndOkGivesTheMarksBack) {
+  CPrnFormats& formats = dev.pPrnProp->Formats;
+  CDrvFormatsDlg empty(&dev, &host);
+  Run(empty, [&] {
+    Click(&empty, 105);
+    EXPECT_TRUE(CancelUsable(&empty));
+    EXPECT_EQ(empty.m_copy.bSaved, 1);
+  }, IDCANCEL);
+  formats.AddRecord(Record<SPrnFormat>(4, u"Shipping", 1));
+  formats.AddRecord(Record<SPrnFormat>(5, u"Shelf", 2));
+  formats.bSaved = 1;
+  CDrvFormatsDlg dlg(&dev, &host);
+  EXPECT_EQ(Run(dlg, [&] {
+    Click(&dlg, 105);
+    Picture(&dlg, "formats.png");
+  }, IDOK), IDOK);
+  EXPECT_EQ(formats[0].nFlags, 1 | 4);
+  EXPECT_EQ(formats[1].nFlags, 2 | 4);
+  EXPECT_EQ(formats.bSaved, 0);  // the page's Apply saves the marks; the printer keeps the formats
+  EXPECT_TRUE(dev.rawJobs.empty());
+}
+
+TEST_F(StoredObjects, ADeletionThePrinterCannotMakeIsToldAndTheListStays) {
+  struct Case {
+    int slots;
+    bool failDelete;
+    std::vector<int> asked;
+  } cases[] = {
+      {1, false, {}},   // one slot: the printer has no numbered formats to delete
+      {0, false, {}},
+      {8, true, {4}},   // the printer refused
+  };
+  for (const Case& c : cases) {
+    dev.pModel->nFormatSlots = c.slots;
+    dev.failDelete = c.failDelete;
+    dev.deleted.clear();
+    dev.written.clear();
+    dev.ended = 0;
+    QvClearMessageBoxLog();
+    CPrnFormats& formats = dev.pPrnProp->Formats;
+    formats.RemoveAll();
+    formats.AddRecord(Record<SPrnFormat>(4, u"Shipping", 1 | 4));
+    formats.bSaved = 1;
+    CDrvFormatsDlg dlg(&dev, &host);
+    Run(dlg, [&] {
+      Click(&dlg, 106);
+      EXPECT_EQ(dev.ended, 1) << c.slots;
+      EXPECT_EQ(dev.deleted, c.asked) << c.slots;
+      ASSERT_EQ(QvMessageBoxLog().size(), 1u) << c.slots;
+      EXPECT_NE(QvMessageBoxLog()[0].text.find(u"could not"), std::u16string::npos);
+      EXPECT_TRUE(CancelUsable(&dlg)) << c.slots;
+    }, IDCANCEL);
+    ASSERT_EQ(formats.GetSize(), 1) << c.slots;
+    EXPECT_EQ(formats[0].nFlags, 1 | 4);
+    EXPECT_EQ(formats.bSaved, 1) << c.slots;
+    EXPECT_TRUE(dev.written.empty()) << c.slots;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+// The execute-after-print panel.
+#include "ui/DrvExecAfterPrint.h"
+
+#include "driver/Dev.h"
+#include "driver/PrnProp.h"
+#include "platform/ui/CommonDialogs.h"
+#include "util/FileDialog.h"
+#include "util/MsgBox.h"
+
+IMPLEMENT_DYNAMIC(CDrvExecAfterPrint, CDrvPanel)
+
+BEGIN_MESSAGE_MAP(CDrvExecAfterPrint, CDrvPanel)
+  ON_BN_CLICKED(1022, OnBrowse)
+END_MESSAGE_MAP()
+
+namespace {
+
+constexpr LONGLONG P = CTL_REF_PARENT, S = CTL_REF_SELF, PREV = CTL_REF_PREV, NEXT = CTL_REF_NEXT;
+constexpr int L = CTL_EDGE_LEFT, T = CTL_EDGE_TOP, R = CTL_EDGE_RIGHT, B = CTL_EDGE_BOTTOM;
+
+constexpr DWORD kGroupStyle = 0x50020007u;   // child, visible, group, group box
+constexpr DWORD kSwitchStyle = 0x50010023u;  // child, visible, tab stop, auto check box, text left
+constexpr DWORD kLabelStyle = 0x50020000u;
+constexpr DWORD kEditStyle = 0x50810080u;    // bordered, tab stop, scrolling horizontally
+constexpr DWORD kButtonStyle = 0x50010000u;
+
+// The program's file-dialog filter and the message for a path that is no program.
+constexpr UINT kProgramFilter = 773;
+constexpr UINT kNotAProgram = 830;
+
+}  // namespace
+
+void CDrvProgramPathEdit::StoreValue(CCtlVal binding) {
+  if (!binding.IsBound()) return;
+  CStringW text = CtlWindowText(m_hWnd);
+  text.TrimLeft();
+  text.TrimRight();
+  CStringW current;
+  binding.GetText(current);
+  if (text == current) return;
+  if (!text.IsEmpty() && !IsRunnableProgramFile(text.GetString())) {
+    CtlMsgBoxId(kNotAProgram, text.GetString());
+    return;  // the next load shows the setting again
+  }
+  binding.SetText(text);
+}
+
+BOOL CDrvExecAfterPrint::OnInitDialog() {
+  SPrnProp& prop = *m_pDevice->pPrnProp;
+  m_slots.AddStandard(FALSE);
+  CCtlImplementSlots* children[] = {&group.slots,    &enableSwitch.slots, &programLabel.slots, &pathEdit.slots,
+                                    &browseButton.slots, &argsLabel.slots, &argsEdit.slots};
+  for (CCtlImplementSlots* chain : children) chain->AddStandard(TRUE);
+  // The setting is an int that holds 0 or 1; the switch reads and writes it as 32 bits.
+  const CCtlVal switchValue(static_cast<DWORD*>(static_cast<void*>(&prop.ExecuteAfterPrint)));
+  SCtlCreateDat dats[] = {
+      {&group, CCtlVal(), kGroupStyle, 1010, P, L, 0, P, T, 0, P, R, 0, P, B, -1, 770, 0},
+      {&enableSwitch, switchValue, kSwitchStyle, 1011, S, R, -10, P, T, 0, P, R, -7, S, T, 10, 0, 0},
+      {&programLabel, CCtlVal(), kLabelStyle, 1020, P, L, 7, P, T, 10, P, R, -7, S, T, 10, 771, 0},
+      {&pathEdit, CCtlVal(&prop.ExeFilePath), kEditStyle, 1021, P, L, 7, PREV, B, 1, NEXT, L, -2, S, T, 12, 0, 0},
+      {&browseButton, CCtlVal(), kButtonStyle, 1022, S, R, -16, PREV, T, 0, P, R, -7, PREV, B, 0, 309, 0},
+      {&argsLabel, CCtlVal(), kLabelStyle, 1030, P, L, 7, PREV, B, 3, P, R, -7, S, T, 10, 772, 0},
+      {&argsEdit, CCtlVal(&prop.ExeArgs), kEditStyle, 1031, P, L, 7, PREV, B, 1, P, R, -7, S, T, 12, 0, 0},
+  };
+  m_bControlsMade = AddControls(dats);
+  LoadControls();
+  return TRUE;
+}
+
+void CDrvExecAfterPrint::OnAfterLoad() {
+  const BOOL on = m_pDevice->pPrnProp->ExecuteAfterPrint ? TRUE : FALSE;
+  EnableControl(TRUE, on, &pathEdit, &programLabel);
+  EnableControl(TRUE, on, &browseButton, nullptr);
+  EnableControl(TRUE, on, &argsEdit, &argsLabel);
+}
+
+void CDrvExecAfterPrint::OnBrowse() {
+  CStringW path = m_pDevice->pPrnProp->ExeFilePath;
+  if (!DrvChooseFile(this, FALSE, kProgramFilter, u"exe", OFN_FILEMUSTEXIST, path)) return;
+  if (!IsRunnableProgramFile(path.GetString())) {
+    CtlMsgBoxId(kNotAProgram, path.GetString());
+    return;
+  }
+  m_pDevice->pPrnProp->ExeFilePath = path;
+  LoadControls();
+}

@@ -1,0 +1,114 @@
+// The multi-format-mode panel.
+#include "ui/DrvMultiFormatMode.h"
+
+#include "driver/DataFiles.h"
+#include "driver/Dev.h"
+#include "driver/DrvPrivateDevMode.h"
+#include "driver/ModelDescriptor.h"
+#include "driver/PrnProp.h"
+#include "ui/DevModeBinding.h"
+
+IMPLEMENT_DYNAMIC(CDrvMultiFormatMode, CDrvPanel)
+
+BEGIN_MESSAGE_MAP(CDrvMultiFormatMode, CDrvPanel)
+  ON_CONTROL(LBN_SELCHANGE, 631, OnFormatSelChanged)
+END_MESSAGE_MAP()
+
+namespace {
+
+constexpr LONGLONG P = CTL_REF_PARENT, S = CTL_REF_SELF, PREV = CTL_REF_PREV, PREV2 = CTL_REF_PREV2,
+                   PERMILLE = CTL_REF_PERMILLE;
+constexpr int L = CTL_EDGE_LEFT, T = CTL_EDGE_TOP, R = CTL_EDGE_RIGHT, B = CTL_EDGE_BOTTOM;
+
+constexpr DWORD kLabelStyle = 0x50020000u;
+constexpr DWORD kComboStyle = 0x50210003u;  // drop-down list
+constexpr DWORD kEditStyle = 0x50810080u;   // bordered, scrolling horizontally
+constexpr DWORD kListStyle = 0x50210153u;   // sorted, owner-drawn, strings kept, notifying
+
+// The stored-formats page command, whose notice may follow a change of the formats.
+constexpr int kFormatsCommand = 230;
+constexpr int kRecallMode = 1;
+
+}  // namespace
+
+CStringW DrvFormatListName(const CPrnFormats& formats, CCtlFormatList& list, int row) {
+  const int index = row < 0 ? CtlObjectListSelectedIndex(&list) : CtlObjectListRecordIndex(&list, row);
+  return index >= 0 && index < formats.GetSize() ? PrnFieldText(formats[index].szName) : CStringW();
+}
+
+CStringW DrvAdjustFormatName(int mode, CStringW name, const CPrnFormats& formats, CCtlFormatList& list) {
+  name.TrimLeft();
+  name.TrimRight();
+  if (mode == 0 || mode == 3) return CStringW();
+  if (mode != kRecallMode) return name;
+  for (int i = 0; i < formats.GetSize(); ++i)
+    if (PrnFieldText(formats[i].szName) == name) return name;
+  if (!list.m_hWnd || list.GetCount() <= 0) return CStringW();
+  CStringW chosen = DrvFormatListName(formats, list);
+  return chosen.IsEmpty() ? DrvFormatListName(formats, list, 0) : chosen;
+}
+
+BOOL CDrvMultiFormatMode::OnInitDialog() {
+  SDrvPrivateDevMode* priv = DevModePrivate(m_pDevice->pDevMode.get());
+  const auto& modes = m_pDevice->pModel->FormatModes;
+  m_slots.AddStandard(FALSE);
+  CCtlImplementSlots* children[] = {&modeLabel.slots, &modeCombo.slots, &nameLabel.slots,
+                                    &nameEdit.slots,  &listLabel.slots, &formatList.slots};
+  for (CCtlImplementSlots* chain : children) chain->AddStandard(TRUE);
+  const CCtlVal mode(static_cast<DWORD*>(static_cast<void*>(&priv->nFormatMode)));
+  SCtlCreateDat dats[] = {
+      {&modeLabel, CCtlVal(), kLabelStyle, 610, P, L, 0, P, T, 0, PERMILLE, 0, 250, S, T, 10, 177, 157},
+      {&modeCombo, mode, kComboStyle, 611, PREV, R, 7, PREV, T, 0, P, R, 0, S, T, 12, modes.nItemTextId, 157, 1,
+       reinterpret_cast<INT_PTR>(modes.pList), modes.pList ? modes.nCount : 0},
+      {&nameLabel, CCtlVal(), kLabelStyle, 620, PREV2, L, 0, PREV, B, 7, PREV2, R, 0, S, T, 10, 178, 158},
+      {&nameEdit, CCtlVal(priv->szFormatName, 32), kEditStyle, 621, PREV, R, 7, PREV, T, 0, P, R, 0, S, T, 12, 0, 158},
+      {&listLabel, CCtlVal(), kLabelStyle, 630, PREV2, L, 0, PREV, B, 7, PREV, R, 0, S, T, 10, 179, 156},
+      {&formatList, CCtlVal(), kListStyle, 631, PREV, L, 0, PREV, B, 3, P, R, 0, P, B, 0, 0, 156},
+  };
+  m_bControlsMade = AddControls(dats);
+  formatList.Fill(m_pDevice->pPrnProp->Formats);
+  LoadControls();
+  return TRUE;
+}
+
+void CDrvMultiFormatMode::OnBeforeLoad() {
+  SDrvPrivateDevMode* priv = DevModePrivate(m_pDevice->pDevMode.get());
+  // A name of 32 characters from outside has no terminator: it is cut to 31 first.
+  TrimTextField(priv->szFormatName);
+  const CStringW name = DrvAdjustFormatName(priv->nFormatMode, PrnFieldText(priv->szFormatName),
+                                            m_pDevice->pPrnProp->Formats, formatList);
+  std::fill(std::begin(priv->szFormatName), std::end(priv->szFormatName), WCHAR(0));
+  CopyTextField(priv->szFormatName, std::size(priv->szFormatName), name.GetString());
+}
+
+void CDrvMultiFormatMode::OnAfterLoad() {
+  const auto& modes = m_pDevice->pModel->FormatModes;
+  int recallItem = -1;
+  for (int i = 0; i < modeCombo.GetCount(); ++i)
+    if (static_cast<int>(modeCombo.GetItemData(i)) == kRecallMode) recallItem = i;
+  const bool formatsStored = formatList.GetCount() > 0;
+  if (!formatsStored && recallItem >= 0) {
+    modeCombo.DeleteString(static_cast<UINT>(recallItem));
+    modeCombo.SendMessage(WM_CTL_LOAD);
+  } else if (formatsStored && recallItem < 0 && IsValueInList(kRecallMode, modes.pList, modes.nCount)) {
+    // The formats are back: the model's modes are offered whole again.
+    modeCombo.FillItems();
+    modeCombo.SendMessage(WM_CTL_LOAD);
+  }
+  const int mode = DevModePrivate(m_pDevice->pDevMode.get())->nFormatMode;
+  EnableControl(TRUE, mode == 2 || mode == 4, &nameEdit, &nameLabel);
+  EnableControl(TRUE, mode != 0 && mode != 3, &formatList, &listLabel);
+}
+
+void CDrvMultiFormatMode::OnDataChanged(CWnd* pSender) {
+  if (pSender && pSender->m_hWnd && pSender->GetDlgCtrlID() == kFormatsCommand)
+    formatList.Fill(m_pDevice->pPrnProp->Formats);
+  CDrvPanel::OnDataChanged(pSender);
+}
+
+void CDrvMultiFormatMode::OnFormatSelChanged() {
+  const CStringW name = DrvFormatListName(m_pDevice->pPrnProp->Formats, formatList);
+  if (name.IsEmpty()) return;
+  SDrvPrivateDevMode* priv = DevModePrivate(m_pDevice->pDevMode.get());
+  CopyTextField(priv->szFormatName, std::size(priv->szFormatName), name.GetString());
+}

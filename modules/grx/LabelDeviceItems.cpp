@@ -59,6 +59,10 @@ void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
   b.at(at + 1) = static_cast<uint8_t>(v >> 8);
 }
 
+// The most dots a text drawn as graphics may cover (a 4 x 6 inch label at 600 dpi has 8.6
+// million): the drawing is held whole while the bands are made.
+constexpr int64_t kMaxTrueTypeDots = 16'000'000;
+
 // Offsets of the 61-byte barcode record and the 17-byte line record.
 enum : size_t {
   kBcType = 1, kBcX = 2, kBcY = 4, kBcRotation = 6, kBcHeight = 8, kBcBuilt = 12, kBcNarrow = 13, kBcWide = 15,
@@ -181,9 +185,20 @@ void CTextItem::Prepare(const CPageGeometry& page, const SRenderOptions& o) cons
   const int height = m_nQuadrant % 2 != 0 ? page.XToDots(m_height) : page.YToDots(m_height);
   if (height < 1) Fail(m_where, "\"height_mm\" is less than one dot");
   // A face that is not installed is left to Place, which refuses it.
-  m_trueType = DrawTrueTypeText(std::get<std::u16string>(m_font), height, m_nQuadrant, m_text,
-                                {page.XToDots(m_x), page.YToDots(m_y)});
-  if (m_trueType) RequireOnPage(m_where, "the text", m_trueType->Box, page);
+  const std::u16string& face = std::get<std::u16string>(m_font);
+  auto tooLarge = [&] {
+    Fail(m_where, "the text in \"" + Narrow(face) + "\" covers more than " + std::to_string(kMaxTrueTypeDots) +
+                      " dots, too many to print as graphics");
+  };
+  // Letters are seldom narrower than an eighth of their cell: a text too large even so is
+  // refused before it is measured (and what is measured stays far inside int).
+  if (int64_t{height} * height * static_cast<int64_t>(m_text.size()) > 8 * kMaxTrueTypeDots) tooLarge();
+  const POINT topLeft = {page.XToDots(m_x), page.YToDots(m_y)};
+  const std::optional<RECT> box = MeasureTrueTypeText(face, height, m_nQuadrant, m_text, topLeft);
+  if (!box) return;
+  RequireOnPage(m_where, "the text", *box, page);
+  if (static_cast<int64_t>(box->right - box->left) * (box->bottom - box->top) > kMaxTrueTypeDots) tooLarge();
+  m_trueType = DrawTrueTypeText(face, height, m_nQuadrant, m_text, topLeft);
 }
 
 void CTextItem::DrawBand(CBandRaster& band, const CPageGeometry&) const {

@@ -60,16 +60,43 @@ bool IsTrueTypeFaceInstalled(const std::u16string& face) {
   return !face.empty() && face.size() < LF_FACESIZE && CFaceContext(face, 32).HasFace(face);
 }
 
+namespace {
+
+// The text's extent in the face's context; none for a text that takes no room.
+std::optional<SIZE> Extent(const CFaceContext& context, const std::u16string& text) {
+  SIZE extent{};
+  if (!GetTextExtentPoint32W(context.Get(), text.c_str(), static_cast<int>(text.size()), &extent) || extent.cx < 1 ||
+      extent.cy < 1)
+    return std::nullopt;
+  return extent;
+}
+
+RECT TurnedBox(SIZE extent, int quadrant, POINT topLeft) {
+  const bool turned = quadrant % 2 != 0;
+  return RECT{topLeft.x, topLeft.y, topLeft.x + (turned ? extent.cy : extent.cx), topLeft.y + (turned ? extent.cx : extent.cy)};
+}
+
+}  // namespace
+
+std::optional<RECT> MeasureTrueTypeText(const std::u16string& face, int height, int quadrant, const std::u16string& text,
+                                        POINT topLeft) {
+  if (height < 1 || text.empty() || face.size() >= LF_FACESIZE) return std::nullopt;
+  CFaceContext context(face, height);
+  if (!context.HasFace(face)) return std::nullopt;
+  const std::optional<SIZE> extent = Extent(context, text);
+  if (!extent) return std::nullopt;
+  return TurnedBox(*extent, quadrant, topLeft);
+}
+
 std::optional<STrueTypeDots> DrawTrueTypeText(const std::u16string& face, int height, int quadrant,
                                               const std::u16string& text, POINT topLeft) {
   if (height < 1 || text.empty() || face.size() >= LF_FACESIZE) return std::nullopt;
   CFaceContext context(face, height);
   if (!context.HasFace(face)) return std::nullopt;
   HDC dc = context.Get();
-  SIZE extent{};
-  if (!GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent) || extent.cx < 1 || extent.cy < 1)
-    return std::nullopt;
-  const int w = extent.cx, h = extent.cy;
+  const std::optional<SIZE> extent = Extent(context, text);
+  if (!extent) return std::nullopt;
+  const int w = extent->cx, h = extent->cy;
 
   // Black on white into a top-down 32-bit picture of the text's extent.
   BITMAPINFO info{};
@@ -114,7 +141,7 @@ std::optional<STrueTypeDots> DrawTrueTypeText(const std::u16string& face, int he
     }
   SelectObject(dc, oldPicture);
   DeleteObject(picture);
-  out.Box = RECT{topLeft.x, topLeft.y, topLeft.x + out.nWidth, topLeft.y + out.nHeight};
+  out.Box = TurnedBox(*extent, quadrant, topLeft);
   return out;
 }
 

@@ -26,9 +26,12 @@ struct STrueTypeDots {
 // Whether the platform has the TrueType face installed (its name compared ignoring case).
 bool IsTrueTypeFaceInstalled(const std::u16string& face);
 
-// The text in the face at a cell height of `height` dots, turned by quarter turns (1: running
-// up), its box's top-left corner at `topLeft`; none when the face is not installed or the text
-// draws nothing.
+// The box of the text in the face at a cell height of `height` dots, turned by quarter turns
+// (1: running up), its top-left corner at `topLeft`; none when the face is not installed or the
+// text takes no room.
+std::optional<RECT> MeasureTrueTypeText(const std::u16string& face, int height, int quadrant, const std::u16string& text,
+                                        POINT topLeft);
+// The text drawn in that box; none as for MeasureTrueTypeText.
 std::optional<STrueTypeDots> DrawTrueTypeText(const std::u16string& face, int height, int quadrant,
                                               const std::u16string& text, POINT topLeft);
 

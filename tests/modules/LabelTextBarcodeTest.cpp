@@ -344,6 +344,15 @@ TEST(LabelTextBarcode, AFaceThePrinterHasNoFontForPrintsAsGraphics) {
     if (r.nCommand == DRVOUT_TEXTOUT) texts.push_back(*DecodeTextRecord(r.Body));
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0].Header.nFontIndex, 1);
+  // Drawn whole before the bands are made, a text as graphics is bounded in size.
+  const auto huge = Parse(R"({"width_mm": 1000, "height_mm": 1000, "items": [{"kind": "text", "font": "DejaVu Sans",
+                             "x_mm": 0, "y_mm": 0, "height_mm": 900, "text": "W"}]})");
+  try {
+    huge.Render(o);
+    ADD_FAILURE() << "a text of 900 mm was drawn";
+  } catch (const grx::CGrxError& e) {
+    EXPECT_NE(std::string(e.what()).find("too many to print as graphics"), std::string::npos) << e.what();
+  }
 }
 
 // For every turn and both kinds of font, the run the device prints has its box exactly where

@@ -260,11 +260,13 @@ TEST_F(PageCommands, AChosenMediumGoesIntoTheDeviceModeWhenItsFieldsHoldIt) {
   EXPECT_FALSE(page.ApplyMedium(m));
   EXPECT_EQ(dm->dmPaperLength, 32767);
   EXPECT_EQ(dm->dmPaperSize, 259);
-  // The paper size (256 + the medium's index) is 16-bit as well.
+  // The paper size (256 + the medium's id) is 16-bit as well.
   m.nLength = 40000;
-  EXPECT_TRUE(page.ApplyMedium(m, 32767 - 256));
+  m.nId = 32767 - 256;
+  EXPECT_TRUE(page.ApplyMedium(m));
   EXPECT_EQ(dm->dmPaperSize, 32767);
-  EXPECT_FALSE(page.ApplyMedium(m, 32767 - 255));
+  m.nId = 32767 - 255;
+  EXPECT_FALSE(page.ApplyMedium(m));
   EXPECT_EQ(dm->dmPaperLength, 4000);
   EXPECT_EQ(dm->dmPaperSize, 32767);
   EXPECT_EQ(QvMessageBoxLog().size(), 2u);

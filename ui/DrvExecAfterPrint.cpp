@@ -63,6 +63,9 @@ BOOL CDrvExecAfterPrint::OnInitDialog() {
       {&argsEdit, CCtlVal(&prop.ExeArgs), kEditStyle, 1031, P, L, 7, PREV, B, 1, P, R, -7, S, T, 12, 0, 0},
   };
   m_bControlsMade = AddControls(dats);
+  // The group box goes under the other children, so the switch on its top line is painted over
+  // the line instead of being crossed by it.
+  if (group.m_hWnd) ::SetWindowPos(group.m_hWnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   LoadControls();
   return TRUE;
 }

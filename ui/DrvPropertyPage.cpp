@@ -14,6 +14,7 @@
 #include "platform/spooler/Spooler.h"
 #include "spool/Halftone.h"
 #include "ui/DrvAboutDlg.h"
+#include "ui/CtlDrvPropListBox.h"
 #include "ui/CtlObjectLists.h"
 #include "ui/DrvDialog.h"
 #include "ui/DrvExecAfterPrint.h"
@@ -368,6 +369,12 @@ BOOL CDrvPropertyPage::AddPropListBox(UINT nID, int nHelpID, DWORD dwStyle, SCtl
                                       SCtlEdge right, SCtlEdge bottom) {
   SCtlCreateDat dat = Descriptor(nullptr, CCtlVal(), dwStyle, nID, left, top, right, bottom, 0, nHelpID);
   return AddOwned(std::make_unique<CCtlPropListBox>(), dat);
+}
+
+BOOL CDrvPropertyPage::AddDrvPropListBox(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                         SCtlEdge right, SCtlEdge bottom) {
+  SCtlCreateDat dat = Descriptor(nullptr, CCtlVal(), dwStyle, nID, left, top, right, bottom, 0, nHelpID);
+  return AddOwned(std::make_unique<CCtlDrvPropListBox>(), dat);
 }
 
 BOOL CDrvPropertyPage::AddExecAfterPrint(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,

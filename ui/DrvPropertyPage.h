@@ -121,6 +121,10 @@ class CDrvPropertyPage : public CCtlPropertyPage {
                                                 SCtlEdge right, SCtlEdge bottom);
   [[nodiscard]] virtual BOOL AddPropListBox(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
                                             SCtlEdge right, SCtlEdge bottom);
+  // The driver's property list, with its check column (no window of the driver answers its edit
+  // queries, so every edit and switch goes ahead).
+  [[nodiscard]] virtual BOOL AddDrvPropListBox(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
+                                               SCtlEdge right, SCtlEdge bottom);
   [[nodiscard]] virtual BOOL AddExecAfterPrint(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
                                                SCtlEdge right, SCtlEdge bottom);
   // The model's resolutions (bound to dmPrintQuality) and media types (bound to the private

@@ -15,6 +15,16 @@
 namespace {
 
 std::atomic<DWORD> g_pieceSize{4096};
+thread_local int t_despooling = 0;
+
+// Marks the thread as despooling for one run; runs may nest (a driver that prints as it despools).
+class CDespoolingMark {
+ public:
+  CDespoolingMark() { ++t_despooling; }
+  ~CDespoolingMark() { --t_despooling; }
+  CDespoolingMark(const CDespoolingMark&) = delete;
+  CDespoolingMark& operator=(const CDespoolingMark&) = delete;
+};
 
 typedef HANDLE (*PFN_DrvSplStartDoc)(HANDLE, DWORD);
 typedef BOOL (*PFN_DrvSplWritePrinter)(HANDLE, LPVOID, DWORD, LPDWORD);
@@ -77,7 +87,10 @@ void QvSetDespoolPieceSize(DWORD bytes) { g_pieceSize = bytes ? bytes : 4096; }
 
 void QvInstallDriverDespooler() { QvSetDespooler(&QvDespoolToDriver); }
 
+bool QvIsDespooling() { return t_despooling > 0; }
+
 BOOL QvDespoolToDriver(DWORD jobId) {
+  const CDespoolingMark despooling;
   QvJobInfo job;
   if (!QvGetJob(jobId, job)) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -20,3 +20,7 @@ BOOL QvDespoolToDriver(DWORD jobId);
 void QvInstallDriverDespooler();
 // The size of the pieces handed to DrvSplWritePrinter (4096 by default; 0 restores it).
 void QvSetDespoolPieceSize(DWORD bytes);
+// TRUE on a thread while it despools a job. Despooling is the spooler's service, which has no
+// desktop: what the driver asks there goes to the prompt service, never to a window that would
+// hold the job while nobody sees it (Desktop.h).
+bool QvIsDespooling();

@@ -6,6 +6,7 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/spooler/Despooler.h"
 #include "platform/ui/Desktop.h"
 #include "platform/ui/MessageBox.h"
 
@@ -72,4 +73,4 @@ int QvShowPrompt(HWND owner, QvPrompt& prompt) {
 }
 
 void QvSetDesktopPresent(bool present) { g_desktopPresent = present; }
-bool QvIsDesktopPresent() { return g_desktopPresent; }
+bool QvIsDesktopPresent() { return g_desktopPresent && !QvIsDespooling(); }

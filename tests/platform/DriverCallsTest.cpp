@@ -13,6 +13,7 @@
 #include "platform/spooler/Despooler.h"
 #include "platform/spooler/DriverCalls.h"
 #include "platform/spooler/PrinterDC.h"
+#include "platform/ui/Desktop.h"
 #include "tests/support/BuiltPrinterFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tools/qvprint/Qvprint.h"
@@ -51,6 +52,16 @@ class RecordingDriver : public ::testing::Test {
     info.pPortName = port.data();
     info.pDriverName = driver.data();
     return AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+  }
+  // A printer of the recording driver whose jobs the driver despools, and a printer context on
+  // it (null when either cannot be made); the calls recorded so far are cleared.
+  HDC AddForPrinting(const std::u16string& name) {
+    HANDLE h = Add(name);
+    if (!h) return nullptr;
+    ClosePrinter(h);
+    QvInstallDriverDespooler();
+    reset_(FALSE);
+    return CreateDCW(nullptr, name.c_str(), nullptr, nullptr);
   }
   std::string Calls() const { return calls_(); }
   static bool Exists(const std::u16string& name) {
@@ -97,12 +108,7 @@ TEST_F(RecordingDriver, ReplacingTheDriverUpgradesItsPrinters) {
 }
 
 TEST_F(RecordingDriver, PrinterContextSendsTheDocumentEventsInOrder) {
-  HANDLE h = Add(u"Events");
-  ASSERT_TRUE(h);
-  ClosePrinter(h);
-  QvInstallDriverDespooler();
-  reset_(FALSE);
-  HDC dc = CreateDCW(nullptr, u"Events", nullptr, nullptr);
+  HDC dc = AddForPrinting(u"Events");
   ASSERT_TRUE(dc);
   std::vector<BYTE> block;
   ASSERT_TRUE(QvGetPrinterDCDevMode(dc, block));
@@ -138,12 +144,24 @@ TEST_F(RecordingDriver, PrinterContextSendsTheDocumentEventsInOrder) {
   EXPECT_TRUE(printed);
 }
 
+// A program with a desktop prints: the driver's spooler side, despooling the job on the
+// program's own thread, sees none, and the program has its desktop again after the despool.
+TEST_F(RecordingDriver, TheDespoolSeesNoDesktopWhereTheProgramHasOne) {
+  QvSetDesktopPresent(true);
+  HDC dc = AddForPrinting(u"Desktop");
+  DOCINFOW doc = {sizeof(DOCINFOW), u"Doc", nullptr, nullptr, 0};
+  const bool printed = dc && StartDocW(dc, &doc) > 0 && StartPage(dc) > 0 && QvWritePrinterDC(dc, "label", 5) &&
+                       EndPage(dc) > 0 && EndDoc(dc) > 0;
+  const bool desktopAfter = QvIsDesktopPresent();
+  QvSetDesktopPresent(false);
+  if (dc) DeleteDC(dc);
+  ASSERT_TRUE(printed);
+  EXPECT_TRUE(desktopAfter);
+  EXPECT_NE(Calls().find("spl:start spl:end"), std::string::npos) << Calls();
+}
+
 TEST_F(RecordingDriver, RefusalsAndAnOpenDocumentAtDelete) {
-  HANDLE h = Add(u"Refusals");
-  ASSERT_TRUE(h);
-  ClosePrinter(h);
-  QvInstallDriverDespooler();
-  HDC dc = CreateDCW(nullptr, u"Refusals", nullptr, nullptr);
+  HDC dc = AddForPrinting(u"Refusals");
   ASSERT_TRUE(dc);
   DOCINFOW doc = {sizeof(DOCINFOW), u"Doc", nullptr, nullptr, 0};
   reset_(TRUE);

@@ -13,6 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/files/Paths.h"
+#include "platform/spooler/Spooler.h"
+#include "platform/store/Store.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -418,6 +421,69 @@ TEST_F(QvprintPages, TheTestPrintPutsALabelOnThePortAndTellsTheOutcome) {
   EXPECT_NE(failed.output.find("message: Test Print: The test page could not be printed: connection refused"),
             std::string::npos)
       << failed.output;
+}
+
+// The media database (command 371) on the document sheet: a 100 x 400 mm medium added with OK
+// and --apply is stored, becomes a printer form of its size and is the default device mode's
+// paper (its id + 256).
+TEST_F(QvprintPages, AMediumAddedInTheMediaDatabaseBecomesAFormAndThePaper) {
+  SRun r = Run("pages Shipping --out '" + Out() +
+               "' --document --command 371 --set 102=Long --set 106=100 --set 108=400 --press 111 --press 116 --ok "
+               "--apply");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(qvtest::ReadFile(fs::path(Out()) / "messages.txt"), "");
+  const std::string defaults = Run("defaults Shipping").output;
+  for (const char* line : {"paper: 256\n", "paper width: 100.0 mm\n", "paper length: 400.0 mm\n"})
+    EXPECT_NE(defaults.find(line), std::string::npos) << line << defaults;
+  EXPECT_NE(Run("get Shipping").output.find("MediaDB\tREG_BINARY"), std::string::npos);
+
+  QvSetSystemRoot(root_.Path());
+  QvStore::Instance().Close();
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Shipping"), &printer, nullptr));
+  DWORD needed = 0, count = 0;
+  EnumFormsW(printer, 1, nullptr, 0, &needed, &count);
+  std::vector<BYTE> forms(needed);
+  ASSERT_TRUE(EnumFormsW(printer, 1, forms.data(), needed, &needed, &count));
+  ClosePrinter(printer);
+  QvStore::Instance().Close();
+  std::string formName;
+  for (DWORD i = 0; i < count; ++i) {
+    const FORM_INFO_1W& f = reinterpret_cast<const FORM_INFO_1W*>(forms.data())[i];
+    if (f.Size.cx == 100000 && f.Size.cy == 400000) formName = CStringW(f.pName).ToUtf8();
+  }
+  EXPECT_NE(formName.find("Long"), std::string::npos) << "no form of 100 x 400 mm named after the medium";
+}
+
+// The tailor codes (command 190) saved as a profile in the driver's folder; loaded from that
+// file and saved again under another name they give the same file but for the name; the profile
+// choice (command 180) lists the profile and loads it without a complaint.
+TEST_F(QvprintPages, TailorCodesSavedLoadedAndChosenAsAProfile) {
+  fs::path driverFolder;
+  for (const auto& e : fs::recursive_directory_iterator(root_.Path()))
+    if (e.path().filename() == "qvPDLM11.DLL") driverFolder = e.path().parent_path();
+  ASSERT_FALSE(driverFolder.empty());
+  const fs::path saved = driverFolder / "plant.pcf", again = driverFolder / "again.pcf";
+  SRun r = Run("pages Shipping --out '" + Out() + "' --command 190 --press 106 --set 102=Plant --file '" +
+               saved.string() + "' --ok --ok");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const std::string profile = qvtest::ReadFile(saved.string());
+  ASSERT_FALSE(profile.empty());
+  r = Run("pages Shipping --out '" + Out() + "' --command 190 --press 107 --file '" + saved.string() +
+          "' --press 106 --set 102=Again --file '" + again.string() + "' --ok --ok");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  std::string expected = profile;
+  const std::string from("P\0l\0a\0n\0t\0", 10), to("A\0g\0a\0i\0n\0", 10);
+  ASSERT_NE(expected.find(from), std::string::npos);
+  expected.replace(expected.find(from), from.size(), to);
+  EXPECT_EQ(qvtest::ReadFile(again.string()), expected);
+
+  r = Run("pages Shipping --out '" + Out() + "' --command 180 --pick 103=Plant --ok --apply");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const nlohmann::json rows = ContentOf(fs::path(Out()) / "dialog-01-ok.json", 103);
+  ASSERT_EQ(rows["rows"].size(), 3u) << rows.dump();
+  EXPECT_EQ(rows["rows"][static_cast<size_t>(rows["selection"].get<int>())][0], "Plant") << rows.dump();
+  EXPECT_EQ(qvtest::ReadFile(fs::path(Out()) / "messages.txt"), "");
 }
 
 }  // namespace

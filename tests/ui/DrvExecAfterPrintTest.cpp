@@ -70,6 +70,8 @@ TEST_F(ExecAfterPrint, TheSwitchEnablesThePathTheBrowseButtonAndTheArguments) {
   EXPECT_EQ(sw.top, group.top);
   EXPECT_EQ(sw.right - sw.left, 10);
   EXPECT_EQ(group.right - sw.right, 7);
+  // The group box is painted first (it is the bottom child), so its line does not cross the switch.
+  EXPECT_EQ(::GetWindow(panel.group.m_hWnd, GW_HWNDNEXT), nullptr);
   // The browse button is 16 units wide at the right of the path edit.
   const RECT browse = ctltest::DluRect(&panel.browseButton), path = ctltest::DluRect(&panel.pathEdit);
   EXPECT_EQ(browse.right - browse.left, 16);

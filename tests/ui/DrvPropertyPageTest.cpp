@@ -304,6 +304,7 @@ TEST_F(PageHost, TheFurtherFactoriesMakeTheirControlsDisabledOnAReadOnlyDevice) 
       EXPECT_TRUE(p.AddExecAfterPrint(910, 0, kPanelStyle, l, t, r, {S, 1, 50}));
       EXPECT_TRUE(p.AddResolution(911, 20, 0, kPanelStyle, l, t, r, {S, 1, 18}, 60));
       EXPECT_TRUE(p.AddMediaType(912, 21, 0, kPanelStyle, l, t, r, {S, 1, 18}, 60));
+      EXPECT_TRUE(p.AddDrvPropListBox(913, 0, 0x50A10051, l, t, r, {S, 1, 30}));
     };
     Show(page);
     const struct {
@@ -312,7 +313,8 @@ TEST_F(PageHost, TheFurtherFactoriesMakeTheirControlsDisabledOnAReadOnlyDevice) 
     } made[] = {{901, "CCtlStatic"},         {902, "CCtlBitmap"},          {903, "CDrvEditTextOptions"},
                 {904, "CDrvEditWithOption"}, {905, "CDrvSelectLabel"},     {906, "CDrvSelectLabelSize"},
                 {907, "CDrvCorrection"},     {908, "CDrvMultiFormatMode"}, {909, "CCtlPropListBox"},
-                {910, "CDrvExecAfterPrint"}, {911, "CDrvTextOptions"},     {912, "CDrvTextOptions"}};
+                {910, "CDrvExecAfterPrint"}, {911, "CDrvTextOptions"},     {912, "CDrvTextOptions"},
+                {913, "CCtlDrvPropListBox"}};
     for (const auto& m : made) {
       CWnd* w = page.GetDlgItem(m.id);
       ASSERT_TRUE(w) << m.id;

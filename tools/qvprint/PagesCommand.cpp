@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/spooler/DriverCalls.h"
+#include "platform/ui/Desktop.h"
 #include "platform/ui/MessageBox.h"
 #include "tools/qvprint/PageSteps.h"
 #include "tools/qvprint/Printer.h"
@@ -166,6 +167,9 @@ int CmdPages(const SQvprintArgs& args) {
   if (out == args.options.end()) throw CQvprintError(kExitUsage, "pages: --out DIR is needed");
   const bool document = args.options.count("--document") != 0;
   const bool apply = args.options.count("--apply") != 0;
+  // The sheet and the dialogs it opens are shown to the user: this run has a desktop. The jobs
+  // it prints are despooled as a service's, without one.
+  QvSetDesktopPresent(true);
   const std::vector<std::string> files = RenderPrinterPages(args.words[0], fs::absolute(out->second).string(), document,
                                                             args.steps, apply);
   for (const std::string& f : files) std::printf("%s\n", f.c_str());

@@ -8,6 +8,7 @@
 #include "platform/Win.h"
 #include "platform/spooler/DriverInterface.h"
 #include "platform/spooler/SheetInterface.h"
+#include "platform/ui/Desktop.h"
 
 namespace {
 
@@ -33,8 +34,8 @@ DEVMODEW* NewBlock(const DEVMODEW* from) {
 
 extern "C" {
 
-// "event:N", "query", "init", "upgrade", "props:MODE", "sheet:REASON", "spl:start" ... separated
-// by spaces.
+// "event:N", "query", "init", "upgrade", "props:MODE", "sheet:REASON", "spl:start" (with
+// ":desktop" where the driver sees a desktop) ... separated by spaces.
 const char* RecordingDriverCalls() { return g_calls.c_str(); }
 void RecordingDriverReset(BOOL refuse) {
   g_calls.clear();
@@ -96,7 +97,7 @@ LONG DrvDocumentPropertySheets(PROPSHEETUI_INFO* sheet, LPARAM param) {
 
 // The spooler side: every piece goes to the printer as it is.
 HANDLE DrvSplStartDoc(HANDLE printer, DWORD) {
-  Record("spl:start");
+  Record(QvIsDesktopPresent() ? "spl:start:desktop" : "spl:start");
   return printer;
 }
 BOOL DrvSplWritePrinter(HANDLE job, LPVOID bytes, DWORD size, LPDWORD written) {

@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "controls/CtlImpDynLocation.h"
+#include "controls/CtlEdit.h"
 #include "controls/CtlMessages.h"
 #include "util/DialogUnits.h"
+#include "util/MsgBox.h"
 #include "util/WindowHelpers.h"
 
 IMPLEMENT_DYNAMIC(CCtlDialog, CDialog)
@@ -77,6 +79,17 @@ void StoreFocusedControl(CWnd* self) {
   if (!focus || !self->m_hWnd || !::IsChild(self->m_hWnd, focus)) return;
   for (HWND w = focus; w && w != self->m_hWnd; w = ::GetParent(w))
     if (CWnd::FromHandlePermanent(w)) ::SendMessageW(w, WM_CTL_STORE, 0, 0);
+}
+
+// The first bound number edit under the window (panels included) whose text is no number: its
+// value was not stored.
+CCtlEdit* FindEditWithoutNumber(HWND parent) {
+  for (HWND w = ::GetWindow(parent, GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+    auto* edit = dynamic_cast<CCtlEdit*>(CWnd::FromHandlePermanent(w));
+    if (edit && edit->HoldsNoNumber()) return edit;
+    if (CCtlEdit* inner = FindEditWithoutNumber(w)) return inner;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -206,6 +219,13 @@ BOOL CCtlPropertyPage::OnInitDialog() {
 
 BOOL CCtlPropertyPage::OnKillActive() {
   StoreFocusedControl(this);
+  // A number edit holding text that is no number keeps the page: the user is told and put back
+  // into the edit, and nothing of it is stored (it would read as 0).
+  if (CCtlEdit* edit = FindEditWithoutNumber(m_hWnd)) {
+    CtlMsgBoxId(kCtlNotANumberText, CtlWindowText(edit->m_hWnd).GetString());
+    edit->SetFocus();
+    return FALSE;
+  }
   return CPropertyPage::OnKillActive();
 }
 

@@ -11,6 +11,10 @@
 #include "controls/CtlImplement.h"
 #include "platform/Win.h"
 
+// The resource module's text that a property page shows when a number edit it leaves holds
+// text that is no number (%s: that text).
+inline constexpr UINT kCtlNotANumberText = 794;
+
 // A dialog template with no items, followed by the font part (8 points, "MS Shell Dlg").
 #pragma pack(push, 2)
 struct SCtlDlgTemplate {

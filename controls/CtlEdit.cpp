@@ -20,8 +20,13 @@ void CCtlEdit::StoreValue(CCtlVal binding) {
   const CStringW text = CtlWindowText(m_hWnd);
   // An empty variant stays empty rather than becoming an empty text.
   if (text.IsEmpty() && binding.IsEmptyVariant()) return;
+  // Text that is no number is not stored as the 0 it would read as; the page says so when it
+  // is left.
+  if (binding.IsNumeric() && !binding.IsNumberText(text)) return;
   binding.SetText(text);
 }
+
+BOOL CCtlEdit::HoldsNoNumber() const { return val.IsNumeric() && !val.IsNumberText(CtlWindowText(m_hWnd)); }
 
 void CCtlEdit::LoadValue(CCtlVal binding) {
   if (!binding.IsBound()) return;
@@ -31,13 +36,15 @@ void CCtlEdit::LoadValue(CCtlVal binding) {
 }
 
 BOOL CCtlEdit::OnKillFocusNotify() {
+  // No change notice: the page's reload would put the old number back over what was typed.
+  if (HoldsNoNumber()) return FALSE;
   StoreOwnValue();
   PostDataChanged(CTL_CHANGE_EDIT);
   return FALSE;
 }
 
 BOOL CCtlEdit::OnChangeNotify() {
-  if (bImmediate) {
+  if (bImmediate && !HoldsNoNumber()) {
     StoreOwnValue();
     PostDataChanged(CTL_CHANGE_EDIT);
   }

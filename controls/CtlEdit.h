@@ -17,6 +17,9 @@ class CCtlEdit : public CCtlBound<CEdit> {
   void LoadValue(CCtlVal binding) override;
   // Checks the stored value after a saving exchange; a subclass may fail the exchange.
   virtual void Validate(CDataExchange* pDX) {}
+  // Whether the edit is bound to a number and holds text that is no number: it is neither
+  // stored nor reloaded, and the page refuses to be left until it is mended.
+  BOOL HoldsNoNumber() const;
   // The character under the client x position: low word its index, high word its line.
   DWORD CharFromPoint(int x);
   // A saving exchange stores, then validates.

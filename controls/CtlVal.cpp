@@ -511,15 +511,26 @@ CStringW CCtlVal::FormatNumber(double x) const {
   return text;
 }
 
-double CCtlVal::ParseNumber(const WCHAR* text) const {
-  if (pConv) return pConv->Parse(text);
+namespace {
+
+// Typed number text split after its last digit or decimal point: the number, then the unit name
+// the user appended (trimmed).
+void SplitNumberText(const WCHAR* text, CStringW& number, CStringW& unitName) {
   CStringW copy(text);
   copy.Replace(CtlGetDecimalSeparator(), u'.');
   int stop = copy.GetLength() - 1;
   while (stop > 0 && !((copy[stop] >= u'0' && copy[stop] <= u'9') || copy[stop] == u'.')) --stop;
-  CStringW number = stop >= 0 ? copy.Left(stop + 1) : CStringW();
-  CStringW unitName = stop >= 0 ? copy.Mid(stop + 1) : CStringW();
+  number = stop >= 0 ? copy.Left(stop + 1) : CStringW();
+  unitName = stop >= 0 ? copy.Mid(stop + 1) : CStringW();
   unitName.Trim();
+}
+
+}  // namespace
+
+double CCtlVal::ParseNumber(const WCHAR* text) const {
+  if (pConv) return pConv->Parse(text);
+  CStringW number, unitName;
+  SplitNumberText(text, number, unitName);
   int id = 0;
   double factor = 1.0;
   if (!FindUnit(unitName, id, factor)) {
@@ -528,6 +539,24 @@ double CCtlVal::ParseNumber(const WCHAR* text) const {
   }
   const double value = wcstod(number, nullptr) * factor;
   return CtlScaleByPowerOfTen(value, nDecimals);
+}
+
+BOOL CCtlVal::IsNumeric() const {
+  return (nType >= CTL_VT_UINT8 && nType <= CTL_VT_DOUBLE) || (nType == CTL_VT_VARIANT && IsNumericVariant());
+}
+
+BOOL CCtlVal::IsNumberText(const WCHAR* text) const {
+  if (pConv) return TRUE;  // the converter reads its own texts
+  CStringW number, unitName;
+  SplitNumberText(text, number, unitName);
+  number.Trim();
+  bool digit = false;
+  for (int i = 0; i < number.GetLength(); ++i) digit = digit || (number[i] >= u'0' && number[i] <= u'9');
+  LPWSTR end = nullptr;
+  wcstod(number, &end);
+  int id = 0;
+  double factor = 1.0;
+  return digit && end && *end == 0 && (unitName.IsEmpty() || FindUnit(unitName, id, factor));
 }
 
 LONG CCtlVal::ParseInt(const WCHAR* text) const {

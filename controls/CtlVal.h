@@ -109,6 +109,11 @@ class CCtlVal {
   double ParseNumber(const WCHAR* text) const;
   // ParseNumber rounded half away from zero and kept within the 32-bit signed range.
   LONG ParseInt(const WCHAR* text) const;
+  // Whether the binding holds a number (shown as number text).
+  BOOL IsNumeric() const;
+  // Whether text reads as a number: a whole number text, then nothing or a unit name of the
+  // binding's kind (ParseNumber would make 0 of "abc" and 12 of "12x").
+  BOOL IsNumberText(const WCHAR* text) const;
 
   int nType = CTL_VT_NONE;
   void* pData = nullptr;

@@ -29,6 +29,9 @@ std::string QvErrorText(DWORD error) {
       {ERROR_CONNECTION_REFUSED, "connection refused: nothing listens at the printer's address"},
       {ERROR_NETNAME_DELETED, "connection reset: the printer closed the connection before it took every byte"},
       {ERROR_TIMEOUT, "timed out: the printer or the port did not answer in time"},
+      {ERROR_SEM_TIMEOUT,
+       "the printer did not take the job: it stopped reading, or never read it, and did not end the connection "
+       "within the close time (--port-close SECONDS)"},
       {ERROR_HOST_UNREACHABLE, "host unreachable"},
       {ERROR_NETWORK_UNREACHABLE, "network unreachable"},
       {ERROR_BAD_NETPATH, "unknown host: the printer's name does not resolve"},
@@ -45,6 +48,7 @@ std::string QvErrorText(DWORD error) {
       {ERROR_BAD_FORMAT, "module will not load: the file is damaged, cut short or no module"},
       {ERROR_MOD_NOT_FOUND, "module will not load: the file is missing"},
       {ERROR_PROC_NOT_FOUND, "module will not load: it lacks an entry point"},
+      {QV_ERROR_PRINTED_NOT_RECORDED, "printed; the job record could not be updated"},
       // The store.
       {ERROR_REGISTRY_CORRUPT, "the store is damaged"},
       {ERROR_CANTOPEN, "the store cannot be opened"},

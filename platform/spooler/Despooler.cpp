@@ -163,12 +163,24 @@ BOOL QvDespoolToDriver(DWORD jobId) {
   SetLastError(ERROR_SUCCESS);
   if (!close(driverJob) && !error) error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
   SetLastError(ERROR_SUCCESS);
-  if (!EndDocPrinter(h) && !error) error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+  DWORD unrecorded = 0;
+  if (!EndDocPrinter(h) && !error) {
+    error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+    // The printer has the job; only the port job's record failed.
+    if (error == QV_ERROR_PRINTED_NOT_RECORDED && QvJobPrintedUnrecorded(portJob, &unrecorded)) error = ERROR_SUCCESS;
+  }
   // A stream that gave the printer nothing (empty, or no record the driver could use) printed
   // nothing.
-  if (!error && PortBytes(portJob) == 0) error = ERROR_INVALID_DATA;
+  if (!error && !unrecorded && PortBytes(portJob) == 0) error = ERROR_INVALID_DATA;
   if (error) return Fail(jobId, error);
-  QvSetJobStatus(jobId, JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE, 0);
+  if (!QvSetJobStatus(jobId, JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE, 0) && !unrecorded)
+    unrecorded = GetLastError() ? GetLastError() : ERROR_CANTWRITE;
+  if (unrecorded) {
+    // What the user is told must keep them from printing it twice.
+    QvRememberPrintedUnrecorded(jobId, unrecorded);
+    SetLastError(QV_ERROR_PRINTED_NOT_RECORDED);
+    return FALSE;
+  }
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }

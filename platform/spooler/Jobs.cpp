@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
 
@@ -119,6 +120,18 @@ DWORD FinishJob(QvPrinterHandle& h, bool abort, DWORD* spooled) {
   // A raw job that failed on its port ends failed, with the port's error.
   if (!abort && job->raw) error = job->error;
   DWORD status;
+  if (!abort && job->raw && !job->error) {
+    // The printer has the job: a store that fails now loses its record, not the job.
+    try {
+      DWORD fault;
+      if (QvFaultTake("UpdateJobRecord", &fault)) throw QvStoreError(fault, "scripted store failure");
+      UpdateJob(job->id, JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE, *job);
+    } catch (const QvStoreError& e) {
+      QvRememberPrintedUnrecorded(job->id, e.Code());
+      return QV_ERROR_PRINTED_NOT_RECORDED;
+    }
+    return ERROR_SUCCESS;
+  }
   if (abort) {
     status = JOB_STATUS_DELETED;
     QvStore::Instance().Write([&](QvStore& s) { s.Prepare("DELETE FROM job_data WHERE job=?1").Bind(1, job->id).Run(); });
@@ -504,6 +517,24 @@ BOOL QvDespoolJob(DWORD jobId) {
     return FALSE;
   }
   return despooler(jobId);
+}
+
+namespace {
+std::mutex g_unrecordedLock;
+std::map<DWORD, DWORD> g_unrecorded;  // job id -> the store's error
+}  // namespace
+
+void QvRememberPrintedUnrecorded(DWORD jobId, DWORD cause) {
+  std::lock_guard<std::mutex> g(g_unrecordedLock);
+  g_unrecorded[jobId] = cause ? cause : ERROR_CANTWRITE;
+}
+
+BOOL QvJobPrintedUnrecorded(DWORD jobId, DWORD* cause) {
+  std::lock_guard<std::mutex> g(g_unrecordedLock);
+  const auto it = g_unrecorded.find(jobId);
+  if (it == g_unrecorded.end()) return FALSE;
+  if (cause) *cause = it->second;
+  return TRUE;
 }
 
 BOOL QvSetJobStatus(DWORD jobId, DWORD status, DWORD error) {

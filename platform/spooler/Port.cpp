@@ -440,6 +440,11 @@ size_t QvPort::Write(const BYTE* data, size_t size, DWORD* error) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       if (WaitWritable(fd_, deadline)) continue;
+      // A printer whose buffers stay full has stopped reading.
+      if (errno == ETIMEDOUT && kind_ == Kind::Socket) {
+        *error = ERROR_SEM_TIMEOUT;
+        break;
+      }
     } else if (n == 0) {
       errno = EIO;  // a device that takes nothing
     }
@@ -454,18 +459,19 @@ bool QvPort::ConfirmDelivery(int fd, DWORD* error) {
     *error = QvPortError(errno == ENOTCONN ? ECONNRESET : errno, kind_);
     return false;
   }
-  // What the printer sends back (status, echoes) is read and dropped until it closes.
+  // What the printer sends back (status, echoes) is read and dropped until it closes, at most
+  // closeMs, so that the next job reaches a printer that has ended this one.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeouts_.closeMs);
   char answer[4096];
-  for (;;) {
+  bool ended = false;
+  while (!ended) {
     pollfd p{fd, POLLIN, 0};
     int rc = poll(&p, 1, RemainingMs(deadline));
     if (rc < 0 && errno == EINTR) continue;
-    if (rc <= 0) break;  // the printer keeps the connection open: what it acknowledged counts
+    if (rc <= 0) break;
     ssize_t n = recv(fd, answer, sizeof(answer), 0);
-    if (n > 0) continue;
-    if (n == 0) break;
-    if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+    ended = n == 0;
+    if (n >= 0 || errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
     *error = QvPortError(errno, kind_);
     return false;
   }
@@ -475,10 +481,12 @@ bool QvPort::ConfirmDelivery(int fd, DWORD* error) {
     *error = QvPortError(soError, kind_);
     return false;
   }
-  // Bytes still queued were never acknowledged: the printer did not get them.
+  // The printer has taken the job when its machine acknowledged every byte and the job's end,
+  // whether or not it closed: one that keeps the connection open after reading has the job, one
+  // that stopped reading leaves bytes queued once its buffers are full.
   int unacknowledged = 0;
   if (ioctl(fd, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0) {
-    *error = ERROR_NETNAME_DELETED;
+    *error = ended ? ERROR_NETNAME_DELETED : ERROR_SEM_TIMEOUT;
     return false;
   }
   return true;

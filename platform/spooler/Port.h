@@ -37,7 +37,7 @@ class QvPort {
   struct Timeouts {
     DWORD connectMs = 10000;  // connecting to a socket port
     DWORD writeMs = 60000;    // each write, from the last progress
-    DWORD closeMs = 10000;    // a socket port's wait for the printer to close after the last byte
+    DWORD closeMs = 10000;    // a socket port's wait for the printer to acknowledge the last byte
     DWORD lockMs = 300000;    // waiting for another job to leave the port
   };
   // Called once when a job must wait for another to leave the port (empty: nobody is told).
@@ -74,8 +74,9 @@ class QvPort {
   size_t Write(const BYTE* data, size_t size, DWORD* error);
   // Closes the port and gives it back; false with *error when the last bytes could not be
   // delivered. A socket port confirms delivery: the write side is shut down, the printer's
-  // answer is read and dropped until it closes (at most closeMs), and a reset or bytes the
-  // printer never acknowledged fail the close.
+  // answer is read and dropped until it closes (at most closeMs), and bytes its machine has not
+  // acknowledged by then were not taken (ERROR_SEM_TIMEOUT, as a write that makes no progress
+  // for writeMs; ERROR_NETNAME_DELETED when the printer closed); a reset fails the close.
   bool Close(DWORD* error);
 
  private:

@@ -178,6 +178,13 @@ BOOL QvDespoolJob(DWORD jobId);
 // loses its spool data, unless it printed on a printer that keeps printed jobs
 // (PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS).
 BOOL QvSetJobStatus(DWORD jobId, DWORD status, DWORD error);
+// A job that reached its printer whose record could not say so afterwards (the store full or
+// failing): it printed and must not be printed again. The spooler calls that fail for it answer
+// QV_ERROR_PRINTED_NOT_RECORDED, and this process remembers the store's error.
+// TRUE, with the store's error, when the job printed in this process but its record was not
+// updated.
+BOOL QvJobPrintedUnrecorded(DWORD jobId, DWORD* cause);
+void QvRememberPrintedUnrecorded(DWORD jobId, DWORD cause);
 // Ends a job that has not ended yet: it is marked deleted and its spool data dropped. Its user
 // and the printer's administrators may; others get ERROR_ACCESS_DENIED. A job that is not the
 // printer's, or has ended, gives ERROR_INVALID_PARAMETER.

@@ -278,6 +278,10 @@ enum : DWORD {
   ERROR_INVALID_LEVEL = 124,
   ERROR_PRINT_CANCELLED = 63,
   ERROR_NETNAME_DELETED = 64,
+  ERROR_SEM_TIMEOUT = 121,
+  // The layer's own (the customer bit set): a job reached its printer but its record could not say
+  // so afterwards.
+  QV_ERROR_PRINTED_NOT_RECORDED = 0x20000100u,
   ERROR_HOST_UNREACHABLE = 1232,
   ERROR_SPL_NO_STARTDOC = 3003,
   ERROR_PRINTER_NOT_FOUND = 3012,

@@ -94,6 +94,26 @@ TEST_F(CtlValTest, RoundsHalfAwayFromZero) {
   for (const auto& c : cases) EXPECT_EQ(val.FormatNumber(c.x).Str(), c.text) << c.x;
 }
 
+// Which typed texts are numbers (a number, then nothing or a unit of the binding's kind): the
+// bound edit stores only those, where the others read as 0 or as the number before their junk.
+TEST_F(CtlValTest, TellsTypedNumbersFromOtherText) {
+  const struct {
+    const char16_t* text;
+    bool number;
+  } cases[] = {
+      {u"12,5", true}, {u"  7  ", true}, {u"1\"", true},  {u"3 cm", true},      {u"-0,005", true}, {u",5", true},
+      {u"abc", false}, {u"", false},      {u"-", false},   {u"12x", false},      {u"5 parsecs", false},
+      {u"1,2,3", false}, {u"cm", false}, {u"3 sec", false},  // a unit of another kind
+  };
+  int stored = 0;
+  const CCtlVal val(&stored, 2, CTL_UNIT_LENGTH);
+  for (const auto& c : cases)
+    EXPECT_EQ(val.IsNumberText(c.text), c.number) << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
+  EXPECT_TRUE(val.IsNumeric());
+  CStringW text;
+  EXPECT_FALSE(CCtlVal(&text).IsNumeric());
+}
+
 TEST_F(CtlValTest, ParsesTypedTextWithUnits) {
   const struct {
     const char16_t* text;

@@ -12,7 +12,9 @@
 #include "platform/modules/ModulePaths.h"
 #include "platform/spooler/Despooler.h"
 #include "platform/spooler/DriverCalls.h"
+#include "platform/spooler/FaultInjection.h"
 #include "platform/spooler/PrinterDC.h"
+#include "platform/spooler/Spooler.h"
 #include "platform/ui/Desktop.h"
 #include "tests/support/BuiltPrinterFixture.h"
 #include "tests/support/TestSupport.h"
@@ -142,6 +144,40 @@ TEST_F(RecordingDriver, PrinterContextSendsTheDocumentEventsInOrder) {
   for (const QvJobInfo& j : QvEnumJobs(u"Events"))
     if (j.id == static_cast<DWORD>(job)) printed = (j.status & JOB_STATUS_PRINTED) != 0;
   EXPECT_TRUE(printed);
+}
+
+// A job that reached its printer stays printed when the store fails as its records are updated
+// (the port job's, then the job's own): the spooler says it printed and its record could not be
+// updated, where the job was reported not printed and printed a second time.
+TEST_F(RecordingDriver, AJobThatReachedThePrinterIsPrintedWhenItsRecordCannotBeUpdated) {
+  HANDLE h = Add(u"Full");
+  ASSERT_TRUE(h);
+  ClosePrinter(h);
+  QvInstallDriverDespooler();
+  for (const char* step : {"UpdateJobRecord", "QvSetJobStatus"}) {
+    SCOPED_TRACE(step);
+    const std::string port = store_.Root().File("Full.prn");
+    qvtest::WriteFile(port, "");
+    HDC dc = CreateDCW(nullptr, u"Full", nullptr, nullptr);
+    ASSERT_TRUE(dc);
+    DOCINFOW doc = {sizeof(DOCINFOW), u"Doc", nullptr, nullptr, 0};
+    const int job = StartDocW(dc, &doc);
+    ASSERT_GT(job, 0);
+    ASSERT_GT(StartPage(dc), 0);
+    ASSERT_TRUE(QvWritePrinterDC(dc, "label", 5));
+    ASSERT_GT(EndPage(dc), 0);
+    QvSpoolerFailNext(step, 1, ERROR_DISK_FULL);
+    EndDoc(dc);
+    QvSpoolerResetFaults();
+    ASSERT_TRUE(DeleteDC(dc));
+    EXPECT_EQ(qvtest::ReadFile(port), "label");
+    DWORD cause = 0;
+    EXPECT_TRUE(QvJobPrintedUnrecorded(static_cast<DWORD>(job), &cause));
+    EXPECT_EQ(cause, static_cast<DWORD>(ERROR_DISK_FULL));
+    for (const QvJobInfo& j : QvEnumJobs(u"Full"))
+      if (j.id == static_cast<DWORD>(job)) EXPECT_FALSE(j.status & JOB_STATUS_ERROR);
+  }
+  EXPECT_FALSE(QvJobPrintedUnrecorded(999999, nullptr));
 }
 
 // A program with a desktop prints: the driver's spooler side, despooling the job on the

@@ -21,12 +21,14 @@
 
 namespace qvtest {
 
-// A listening TCP socket on 127.0.0.1 at a free port; throws when there is none.
-inline int ListenOnLoopback(uint16_t* port, int backlog) {
+// A listening TCP socket on 127.0.0.1 at a free port; throws when there is none. receiveBuffer
+// (bytes, 0: the system's default) is what each connection's machine takes unread.
+inline int ListenOnLoopback(uint16_t* port, int backlog, int receiveBuffer = 0) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd >= 0 && receiveBuffer) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
   if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || listen(fd, backlog) != 0) {
     if (fd >= 0) close(fd);
     throw std::runtime_error("cannot listen on 127.0.0.1");

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -163,6 +165,70 @@ TEST_F(QvprintDeliveryTest, SocketPortsConfirmDelivery) {
   }
   ASSERT_EQ(Run({"add-printer", "Gone", "--port", "socket://127.0.0.1:" + std::to_string(closed)}).code, 0);
   ExpectQvprintError(Print("Gone", stream.bytes), 9, "connection refused");
+}
+
+// A printer on the loopback address that takes connections and never reads them, or never
+// accepts them at all; its machine acknowledges what fits in its buffer (receiveBuffer bytes,
+// 0: the system's default) all the same.
+class CSilentPrinter {
+ public:
+  CSilentPrinter(bool accepts, int receiveBuffer) : fd_(qvtest::ListenOnLoopback(&port_, 16, receiveBuffer)) {
+    if (accepts)
+      thread_ = std::thread([this] {
+        while (!stop_) {
+          pollfd p{fd_, POLLIN, 0};
+          if (poll(&p, 1, 50) != 1) continue;
+          const int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+          if (c >= 0) taken_.push_back(c);
+        }
+      });
+  }
+  ~CSilentPrinter() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    for (int c : taken_) close(c);
+    close(fd_);
+  }
+  CSilentPrinter(const CSilentPrinter&) = delete;
+  CSilentPrinter& operator=(const CSilentPrinter&) = delete;
+  std::string PortName() const { return "socket://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  uint16_t port_ = 0;
+  int fd_;
+  std::atomic<bool> stop_{false};
+  std::vector<int> taken_;
+  std::thread thread_;
+};
+
+// A printer that never reads the job, or never accepts its connection, did not take it: bytes
+// its machine never acknowledged are still queued at the close time, and the job fails and says
+// so (a small job to a printer with a 1 KiB buffer was reported printed, a large one as a
+// connection the printer closed). A job that fits in the buffers of the printer's machine is
+// acknowledged by it and cannot be told, from this side, from one the printer read.
+TEST_F(QvprintDeliveryTest, APrinterThatNeverReadsDidNotTakeTheJob) {
+  // The small job is a few KiB, more than the 1 KiB buffer; the large one more than the system's.
+  const std::string small = LabelStream(3).bytes, large = LabelStream(400).bytes;
+  ASSERT_GT(WholeOutput(small).size(), 3u << 10);
+  ASSERT_GT(WholeOutput(large).size(), 256u << 10);
+  struct SCase {
+    bool accepts;
+    int buffer;
+    const std::string* stream;
+  };
+  const SCase cases[] = {{false, 1024, &small}, {true, 1024, &small}, {false, 0, &large}, {true, 0, &large}};
+  int n = 0;
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(std::string(c.accepts ? "accepts" : "never accepts") + (c.stream == &small ? ", small" : ", large"));
+    CSilentPrinter printer(c.accepts, c.buffer);
+    const std::string name = "Silent" + std::to_string(++n);
+    ASSERT_EQ(Run({"add-printer", name, "--port", printer.PortName()}).code, 0);
+    const std::string file = dir_.File("silent.spl");
+    qvtest::WriteFile(file, *c.stream);
+    ExpectQvprintError(Run({"--port-close", "1", "print", name, file}), 9, "the printer did not take the job");
+    for (const QvJobInfo& job : Jobs(std::u16string(name.begin(), name.end()).c_str()))
+      EXPECT_FALSE(job.status & JOB_STATUS_PRINTED) << job.id;
+  }
 }
 
 // Eight jobs of 100 labels each started at once on one file port come out as eight whole jobs,

@@ -403,6 +403,27 @@ TEST_F(QvprintPages, ChangedPagesArePicturedAgainWithApplyEnabled) {
   EXPECT_NE(defaults.find("paper width: 104.1 mm\n"), std::string::npos) << defaults;  // the TL203's widest
 }
 
+// Text that is no number, typed into a size, keeps its page: the page says so and nothing of the
+// sheet is stored (it stored the smallest width and said "applied"); a number with a unit is
+// taken.
+TEST_F(QvprintPages, ANonNumberTypedIntoASizeIsRefusedAndNothingIsStored) {
+  const std::string before = Run("defaults Shipping").output;
+  for (const char* text : {"abc", "12x", "-"}) {
+    SCOPED_TRACE(text);
+    const SRun r =
+        Run("pages Shipping --out '" + Out() + "' --document --set 360=3 --set '321=" + text + "' --apply");
+    EXPECT_EQ(r.exitCode, 2) << r.output;
+    EXPECT_NE(r.output.find(std::string("\"") + text + "\" is not a number. Enter a number."), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("nothing was applied"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("applied: the"), std::string::npos) << r.output;
+    EXPECT_EQ(Run("defaults Shipping").output, before);
+  }
+  ASSERT_EQ(Run("pages Shipping --out '" + Out() + "' --document --set '321=5 cm' --apply").exitCode, 0);
+  const std::string defaults = Run("defaults Shipping").output;
+  EXPECT_NE(defaults.find("paper width: 50.0 mm\n"), std::string::npos) << defaults;
+}
+
 // The test print of the label page prints: the page the driver draws reaches the port as a
 // label, and the box says so; a printer whose port fails gets a box that names the cause.
 TEST_F(QvprintPages, TheTestPrintPutsALabelOnThePortAndTellsTheOutcome) {

@@ -5,6 +5,7 @@
 // sheet's Apply and OK save what the pages changed. Jobs the pages print (the test print) are
 // despooled as `qvprint label` despools its own, and the message boxes shown are told on stdout
 // and in messages.txt.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -120,14 +121,19 @@ std::vector<std::string> RenderPrinterPages(const std::string& printerName, cons
 
   // The steps, each on the window in front; the boxes they brought up, as the user read them.
   CPageSteps runner(sheet, steps, pictures);
+  // Told as they come: the steps' boxes, then those of Apply and OK (a page's refusal).
+  std::string messages;
+  size_t told = 0;
   auto tellMessages = [&] {
-    std::string messages;
-    for (const QvMessageBoxRecord& box : QvMessageBoxLog()) {
-      const std::string line = Utf8(box.caption) + ": " + Utf8(box.text) + "\n";
+    const std::vector<QvMessageBoxRecord> log = QvMessageBoxLog();
+    for (; told < log.size(); ++told) {
+      const std::string line = Utf8(log[told].caption) + ": " + Utf8(log[told].text) + "\n";
       std::printf("message: %s", line.c_str());
       messages += line;
     }
-    if (!steps.empty()) files.push_back(pictures.WriteText("messages.txt", messages));
+    if (steps.empty()) return;
+    const std::string path = pictures.WriteText("messages.txt", messages);
+    if (std::find(files.begin(), files.end(), path) == files.end()) files.push_back(path);
   };
   try {
     runner.Run();
@@ -150,8 +156,11 @@ std::vector<std::string> RenderPrinterPages(const std::string& printerName, cons
     sheet.PressCancel();
     return files;
   }
-  if (!sheet.PressApply() || !sheet.PressOK())
-    throw CQvprintError(kExitUsage, "a page refused the settings (see the page's message)");
+  if (!sheet.PressApply() || !sheet.PressOK()) {
+    tellMessages();
+    sheet.PressCancel();
+    throw CQvprintError(kExitUsage, "nothing was applied: a page refused the settings (see the page's message)");
+  }
   const bool changed = sheet.FunctionResult() == CPSUI_OK;
   driverSheet.reset();
   // A user who may not change the printer had a read-only printer sheet: its OK saves nothing.

@@ -70,6 +70,10 @@ void PrepareSpooling() {
 }
 
 void CheckJobPrinted(const CStringW& printerName, DWORD jobId) {
+  DWORD cause = 0;
+  if (QvJobPrintedUnrecorded(jobId, &cause))
+    throw CQvprintError(kExitFailed, "job " + std::to_string(jobId) + " printed; the job record could not be updated: " +
+                                         ErrorText(cause) + " (do not print it again)");
   QvJobInfo job;
   if (QvGetJob(jobId, job)) {
     if (job.status & JOB_STATUS_ERROR)

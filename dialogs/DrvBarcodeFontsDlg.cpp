@@ -1,6 +1,7 @@
 // The barcode-font dialogs.
 #include "dialogs/DrvBarcodeFontsDlg.h"
 
+#include "controls/CtlMessages.h"
 #include "driver/Dev.h"
 #include "driver/PrnProp.h"
 
@@ -23,8 +24,13 @@ constexpr UINT kMessageCaption = 780;
 
 const SDrvObjectListIds kIds{398, 101, 399, 309, 102, 309, 103, 282, 104, 283, 105, 284, 411};
 
-// The parameter combos' item data.
+// The two symbologies with parameters of their own.
+constexpr int kQrCode = 54, kPdf417 = 62;
+
+// The parameter combos' item data. QR Code has four error-correction levels: the entries past
+// them (item data 5 to 8) are not offered.
 const int kQrCorrection[] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+constexpr int kQrCorrectionOffered = 5;
 const int kPdfCompaction[] = {0, 1, 2, 3};
 const int kPdfSecurity[] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
 const int kPdfTruncated[] = {1, 2};
@@ -92,6 +98,7 @@ BOOL CDrvAddEditBarcodeFontDlg::CreateControls() {
   SCtlCreateDat okDat(&okButton, CCtlVal(), kDefButton, IDOK, PREF, 50, 999, S, B, -14, P, R, -7, P, B, -7, 63, 245);
   if (!AddControl(check) || !AddControl(cancel) || !AddControl(okDat)) return FALSE;
   ForceEnableControls({IDCANCEL});
+  for (int i = qrCorrection.GetCount() - 1; i >= kQrCorrectionOffered; --i) qrCorrection.DeleteString(static_cast<UINT>(i));
   // The symbologies the model defines, by name.
   int type = 0;
   for (int n = 0; m_pDevice->EnumBarcodeTypes(n, &type); ++n) {
@@ -103,7 +110,26 @@ BOOL CDrvAddEditBarcodeFontDlg::CreateControls() {
   return TRUE;
 }
 
-void CDrvAddEditBarcodeFontDlg::OnBeforeLoad() { m_pDevice->AdjustBarcodeFont(record); }
+void CDrvAddEditBarcodeFontDlg::OnBeforeLoad() {
+  m_pDevice->AdjustBarcodeFont(record);
+  // The two groups share the parameter fields: a value the shown group's combo does not offer
+  // (left by the other symbology, or by a new record's zeros) becomes its first entry, so that
+  // the combo shows what is stored.
+  int* p = record.aParam;
+  if (record.nType == kQrCode) p[2] = ValueInListOr(p[2], kQrCorrection[0], kQrCorrection, kQrCorrectionOffered);
+  if (record.nType == kPdf417) {
+    p[0] = ValueInListOr(p[0], kPdfCompaction[0], kPdfCompaction, 4);
+    p[1] = ValueInListOr(p[1], kPdfSecurity[0], kPdfSecurity, 9);
+    p[2] = ValueInListOr(p[2], kPdfTruncated[0], kPdfTruncated, 2);
+  }
+}
+
+void CDrvAddEditBarcodeFontDlg::StoreControls() {
+  // Only the shown controls: the hidden group's controls are bound to the same parameter fields
+  // and would overwrite what the shown group holds.
+  for (CWnd* child = GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT))
+    if (child->IsWindowVisible()) child->SendMessage(WM_CTL_STORE, 0, 0);
+}
 
 void CDrvAddEditBarcodeFontDlg::OnAfterLoad() {
   static const UINT kPairs[][2] = {{105, 106}, {107, 108}, {109, 110}, {115, 116}, {117, 118}, {119, 120}, {121, 122},
@@ -118,6 +144,16 @@ void CDrvAddEditBarcodeFontDlg::OnAfterLoad() {
       for (CWnd* w : {control, label})
         if (w) w->EnableWindow(FALSE);
   }
+  // Without a ratio the height row takes the ratio row's place, and what lies below it follows.
+  SCtlEdge edges[4];
+  if (!heightLabel.SendMessage(WM_CTL_GETLAYOUT, 0, reinterpret_cast<LPARAM>(edges))) return;
+  const LONGLONG above = ratioEdit.IsWindowVisible() ? PREV2 : LONGLONG{105};
+  if (edges[1].nRef == above) return;
+  edges[1].nRef = above;
+  heightLabel.SendMessage(WM_CTL_SETLAYOUT, 0, reinterpret_cast<LPARAM>(edges));
+  CRect client;
+  GetClientRect(&client);
+  SendMessage(WM_SIZE, 0, MAKELPARAM(client.Width(), client.Height()));
 }
 
 void CDrvAddEditBarcodeFontDlg::OnOK() {

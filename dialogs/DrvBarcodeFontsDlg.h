@@ -16,9 +16,13 @@ class CDrvAddEditBarcodeFontDlg : public CDrvDialog {
   // Stores the controls and checks the record: a name of its own, and every shown number within
   // its range; a refusal keeps the dialog open.
   void OnOK() override;
-  // The engine adapts the record to what the printer can do before every load.
+  // The engine adapts the record to what the printer can do before every load; a parameter the
+  // shown symbology's combo does not offer takes its first entry.
   void OnBeforeLoad() override;
-  // Shows the controls of the record's symbology.
+  // Stores the shown controls only.
+  void StoreControls() override;
+  // Shows the controls of the record's symbology, the height row in the ratio row's place when
+  // there is no ratio.
   void OnAfterLoad() override;
   BOOL CreateControls() override;
 

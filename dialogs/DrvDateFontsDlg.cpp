@@ -17,7 +17,9 @@ constexpr int L = CTL_EDGE_LEFT, T = CTL_EDGE_TOP, R = CTL_EDGE_RIGHT, B = CTL_E
 constexpr DWORD kLabel = 0x50020000u;
 constexpr DWORD kCentred = 0x50020001u;
 constexpr DWORD kEdit = 0x50810080u;
-constexpr DWORD kFormatListStyle = 0x50210151u;
+// The format list shows whole rows only (no LBS_NOINTEGRALHEIGHT): a last row cut in half is
+// not left at its foot.
+constexpr DWORD kFormatListStyle = 0x50210051u;
 constexpr DWORD kTokenComboStyle = 0x50210213u;
 constexpr DWORD kCombo = 0x50210003u;
 constexpr DWORD kGroup = 0x50020007u;
@@ -99,6 +101,11 @@ BOOL CDrvAddEditDateFontDlg::OnInitDialog() {
   FillFormats();
   FillTokens();
   FillOffsetUnits();
+  // The rows' height is known once the list has its font: the controls are laid out again, so
+  // that the format list shows whole rows.
+  CRect client;
+  GetClientRect(&client);
+  SendMessage(WM_SIZE, 0, MAKELPARAM(client.Width(), client.Height()));
   if (bAdd) {
     formatList.SetCurSel(0);
     OnFormatSelected();

@@ -91,15 +91,16 @@ void CGrayImage::SetPixel(int x, int y, uint8_t gray, uint8_t alpha) {
   if (!m_alpha.empty()) m_alpha[Index(x, y)] = alpha;
 }
 
-CGrayImage CGrayImage::Decode(std::vector<uint8_t> bytes) {
-  if (bytes.size() >= sizeof(kPngSignature) && std::memcmp(bytes.data(), kPngSignature, sizeof(kPngSignature)) == 0)
-    return DecodePng(std::move(bytes));
-  if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return DecodeBmp(bytes);
+CGrayImage CGrayImage::Decode(CImageFile file) {
+  uint8_t signature[sizeof(kPngSignature)];
+  const bool head = file.Read(0, signature, sizeof(signature));
+  if (head && std::memcmp(signature, kPngSignature, sizeof(kPngSignature)) == 0) return DecodePng(std::move(file));
+  if (file.Read(0, signature, 2) && signature[0] == 'B' && signature[1] == 'M') return DecodeBmp(file.ReadAll());
   throw CGrxError("image is neither PNG nor BMP");
 }
 
-CGrayImage CGrayImage::DecodePng(std::vector<uint8_t> file) {
-  auto shared = std::make_shared<const std::vector<uint8_t>>(std::move(file));
+CGrayImage CGrayImage::DecodePng(CImageFile file) {
+  auto shared = std::make_shared<const CImageFile>(std::move(file));
   if (std::unique_ptr<CPngRows> rows = CPngRows::Open(shared, kMaxSide, kMaxPixels)) {
     CGrayImage out;
     out.m_nWidth = rows->GetWidth();
@@ -107,7 +108,9 @@ CGrayImage CGrayImage::DecodePng(std::vector<uint8_t> file) {
     out.m_rows = std::move(rows);
     return out;
   }
-  const std::span<const uint8_t> bytes(*shared);
+  const std::vector<uint8_t> whole = shared->ReadAll();
+  shared.reset();
+  const std::span<const uint8_t> bytes(whole);
   const QvPngFunctions* png = QvPngLibrary();
   if (!png) throw CGrxError("PNG image refused: the PNG library (libpng16.so.16) cannot be loaded");
   png_image img;

@@ -1,7 +1,7 @@
 // A picture decoded for 1-bit printing: 8-bit grey (0 black, 255 white) and 8-bit alpha
 // (0 transparent, 255 opaque) per pixel, rows top to bottom. Grey PNG pictures without
-// transparency are read a row at a time from their file (CPngRows), so that only the file and
-// a row are held, 1-bit ones also as their packed bits; other PNGs are decoded through libpng
+// transparency are read a row at a time from their file (CPngRows), so that only a row and a
+// block of the file are held, 1-bit ones also as their packed bits; other PNGs are decoded through libpng
 // and BMP files (uncompressed 1, 4, 8, 24 and 32 bits) with bounds checks, whole. Anything else,
 // a damaged file or a picture larger than the limits is refused with CGrxError; damaged image
 // data of a streamed picture is refused when its row is read.
@@ -12,6 +12,8 @@
 #include <span>
 #include <string>
 #include <vector>
+
+#include "modules/grx/ImageFile.h"
 
 namespace grx {
 
@@ -24,10 +26,9 @@ class CGrayImage {
   CGrayImage() = default;
   CGrayImage(int width, int height);  // white, opaque
 
-  // By signature: PNG or BMP. The file's bytes are kept when its rows are streamed.
-  static CGrayImage Decode(std::vector<uint8_t> bytes);
-  static CGrayImage Decode(std::span<const uint8_t> bytes) { return Decode(std::vector<uint8_t>(bytes.begin(), bytes.end())); }
-  static CGrayImage DecodePng(std::vector<uint8_t> bytes);
+  // By signature: PNG or BMP. The file is kept, and read on, when its rows are streamed.
+  static CGrayImage Decode(CImageFile file);
+  static CGrayImage DecodePng(CImageFile file);
   static CGrayImage DecodeBmp(std::span<const uint8_t> bytes);
 
   int GetWidth() const { return m_nWidth; }

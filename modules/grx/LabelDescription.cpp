@@ -2,12 +2,6 @@
 // rendering it band by band into the record stream.
 #include "modules/grx/LabelDescription.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -21,6 +15,7 @@
 
 #include "abi/Halftone.h"
 #include "modules/grx/GrxError.h"
+#include "modules/grx/ImageFile.h"
 #include "platform/spooler/DevMode.h"
 
 namespace grx {
@@ -426,42 +421,6 @@ constexpr size_t kMaxDescriptionBytes = size_t{16} << 20;
 constexpr size_t kMaxItems = 1000;
 constexpr size_t kMaxLabelImageBytes = size_t{256} << 20;
 
-// A regular file read whole, at most `limit` bytes: devices, FIFOs and folders are refused
-// before anything is read (a FIFO is opened without waiting for a writer).
-std::vector<uint8_t> ReadWholeFile(const std::string& path, const char* what, size_t limit) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) throw CGrxError(std::string("cannot open ") + what + " " + path);
-  struct Closer {
-    int fd;
-    ~Closer() { close(fd); }
-  } closer{fd};
-  struct stat st;
-  if (fstat(fd, &st) != 0) throw CGrxError(std::string("cannot read ") + what + " " + path);
-  if (S_ISDIR(st.st_mode)) throw CGrxError(std::string("the ") + what + " " + path + " is a folder, not a file");
-  if (!S_ISREG(st.st_mode)) throw CGrxError(std::string("the ") + what + " " + path + " is not a regular file");
-  const auto tooLarge = [&] {
-    return CGrxError(std::string("the ") + what + " " + path + " is larger than " + std::to_string(limit >> 20) + " MiB");
-  };
-  if (static_cast<uint64_t>(st.st_size) > limit) throw tooLarge();
-  std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
-  size_t done = 0;
-  for (;;) {
-    if (done == bytes.size()) {
-      // A file that grows meanwhile goes on in blocks, up to the limit.
-      if (bytes.size() >= limit + 1) throw tooLarge();
-      bytes.resize(std::min(bytes.size() + 65536, limit + 1));
-    }
-    const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw CGrxError(std::string("cannot read ") + what + " " + path);
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
-  if (done > limit) throw tooLarge();
-  bytes.resize(done);
-  return bytes;
-}
-
 std::u16string Utf8ToUtf16(const std::string& s) {
   if (s.empty()) return {};
   const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
@@ -779,17 +738,17 @@ CLabelDescription CLabelDescription::Parse(std::string_view text, const std::str
   size_t total = 0;
   return Parse(text, [&baseDir, &total](const std::string& file) {
     const std::string path = !file.empty() && file[0] == '/' ? file : baseDir + "/" + file;
-    std::vector<uint8_t> bytes = ReadWholeFile(path, "image", kMaxImageFileBytes);
-    total += bytes.size();
+    CImageFile image = CImageFile::Open(path, "image", kMaxImageFileBytes);
+    total += image.Size();
     if (total > kMaxLabelImageBytes)
       throw CGrxError("the label's pictures come to more than " + std::to_string(kMaxLabelImageBytes >> 20) +
                       " MiB (" + std::to_string(total) + " bytes by " + path + ")");
-    return bytes;
+    return image;
   });
 }
 
 CLabelDescription CLabelDescription::LoadFile(const std::string& path) {
-  const std::vector<uint8_t> bytes = ReadWholeFile(path, "label description", kMaxDescriptionBytes);
+  const std::vector<uint8_t> bytes = CImageFile::Open(path, "label description", kMaxDescriptionBytes).ReadAll();
   const size_t slash = path.find_last_of('/');
   const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
   return Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), dir);

@@ -25,7 +25,8 @@
 //                                                lists them) or by its face name, e.g. "Font B";
 //                                                a TrueType face the printer substitutes (its
 //                                                font mapping) prints in the device font it
-//                                                names, and a counter font's name prints the
+//                                                names, any other installed TrueType face as
+//                                                graphics, and a counter font's name prints the
 //                                                text as that counter's start value
 //         "x_mm": 5, "y_mm": 5,                  top-left corner of the text's box on the page
 //         "height_mm": 4,                        cell height; the font is magnified or scaled
@@ -89,6 +90,7 @@
 #include "modules/grx/DeviceFont.h"
 #include "modules/grx/GrayImage.h"
 #include "modules/grx/RecordWriter.h"
+#include "modules/grx/TrueTypeText.h"
 
 namespace grx {
 
@@ -184,7 +186,8 @@ class CFillItem : public CLabelItem {
 enum : uint32_t { kEscapeDrawLine = 131, kEscapeDrawBarcode = 143 };
 
 // Text in a device font, as one TEXTOUT record (justification 1: the first glyph's position
-// counts, the others follow from the advances).
+// counts, the others follow from the advances); text in a TrueType face the printer has no font
+// for (no device font and no font mapping) is drawn as graphics into the bands.
 class CTextItem : public CLabelItem {
  public:
   using FontRef = std::variant<int, std::u16string>;  // index or face name
@@ -192,8 +195,15 @@ class CTextItem : public CLabelItem {
       : m_where(std::move(where)), m_font(std::move(font)), m_x(x), m_y(y), m_height(height), m_nQuadrant(quadrant),
         m_text(std::move(text)) {}
   const char* GetKind() const override { return "text"; }
-  void DrawBand(CBandRaster&, const CPageGeometry&) const override {}
+  // A text in a TrueType face the printer has no font for is drawn here, as graphics.
+  void Prepare(const CPageGeometry& page, const SRenderOptions& options) const override;
+  void DrawBand(CBandRaster& band, const CPageGeometry& page) const override;
   void WritePageRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& options) const override;
+  // Whether the printer prints the text in one of its fonts: a device font of the face, a counter
+  // font of that name or the device font a font mapping gives the face.
+  bool PrintsInDeviceFont(const SRenderOptions& options) const;
+  // The text's dots when the last Prepare drew it as graphics.
+  const std::optional<STrueTypeDots>& GetTrueTypeDots() const { return m_trueType; }
 
   // The font, its scale and the glyphs on the page; a font the options do not have is refused.
   struct SPlaced {
@@ -212,6 +222,7 @@ class CTextItem : public CLabelItem {
   int32_t m_x, m_y, m_height;  // 0.01 mm
   int m_nQuadrant;
   std::u16string m_text;
+  mutable std::optional<STrueTypeDots> m_trueType;  // made by Prepare
 };
 
 // The face a font reference names: the face of the options' font of that index, or the name;
@@ -373,8 +384,8 @@ class CImageItem : public CLabelItem {
   mutable RECT m_halftonedRect = {};
 };
 
-// Reads the bytes of an image item's "file".
-using ImageLoader = std::function<std::vector<uint8_t>(const std::string& file)>;
+// Opens an image item's "file" (or hands over its bytes).
+using ImageLoader = std::function<CImageFile(const std::string& file)>;
 
 class CLabelDescription {
  public:

@@ -59,6 +59,10 @@ void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
   b.at(at + 1) = static_cast<uint8_t>(v >> 8);
 }
 
+// The most dots a text drawn as graphics may cover (a 4 x 6 inch label at 600 dpi has 8.6
+// million): the drawing is held whole while the bands are made.
+constexpr int64_t kMaxTrueTypeDots = 16'000'000;
+
 // Offsets of the 61-byte barcode record and the 17-byte line record.
 enum : size_t {
   kBcType = 1, kBcX = 2, kBcY = 4, kBcRotation = 6, kBcHeight = 8, kBcBuilt = 12, kBcNarrow = 13, kBcWide = 15,
@@ -125,7 +129,8 @@ CTextItem::SPlaced CTextItem::Place(const CPageGeometry& page, const SRenderOpti
           placed.Scale = s;
         }
       }
-      if (!faceFound) Fail(m_where, "the printer has no device font \"" + Narrow(face) + "\"");
+      if (!faceFound)
+        Fail(m_where, "the printer has no device font \"" + Narrow(face) + "\", and no TrueType face of that name is installed");
       if (best < 0) Fail(m_where, "no device font \"" + Narrow(face) + "\" can be turned");
       placed.nFontIndex = best;
     }
@@ -162,7 +167,51 @@ STextOutData CTextItem::BuildRecord(const CPageGeometry& page, const SRenderOpti
   return t;
 }
 
+bool CTextItem::PrintsInDeviceFont(const SRenderOptions& o) const {
+  const std::u16string* named = std::get_if<std::u16string>(&m_font);
+  if (!named) return true;
+  auto same = [&](const std::u16string& name) { return SameName(name, *named); };
+  const int fonts = static_cast<int>(o.DeviceFonts.size());
+  return std::any_of(o.DeviceFonts.begin(), o.DeviceFonts.end(), [&](const SDeviceFont& f) { return same(f.strFace); }) ||
+         std::any_of(o.CounterFonts.begin(), o.CounterFonts.end(), [&](const SCounterFont& c) { return same(c.strName); }) ||
+         std::any_of(o.FontSubstitutions.begin(), o.FontSubstitutions.end(), [&](const SFontSubstitution& f) {
+           return same(f.strFace) && f.nFont >= 0 && f.nFont < fonts;
+         });
+}
+
+void CTextItem::Prepare(const CPageGeometry& page, const SRenderOptions& o) const {
+  m_trueType.reset();
+  if (PrintsInDeviceFont(o)) return;
+  const int height = m_nQuadrant % 2 != 0 ? page.XToDots(m_height) : page.YToDots(m_height);
+  if (height < 1) Fail(m_where, "\"height_mm\" is less than one dot");
+  // A face that is not installed is left to Place, which refuses it.
+  const std::u16string& face = std::get<std::u16string>(m_font);
+  auto tooLarge = [&] {
+    Fail(m_where, "the text in \"" + Narrow(face) + "\" covers more than " + std::to_string(kMaxTrueTypeDots) +
+                      " dots, too many to print as graphics");
+  };
+  // Letters are seldom narrower than an eighth of their cell: a text too large even so is
+  // refused before it is measured (and what is measured stays far inside int).
+  if (int64_t{height} * height * static_cast<int64_t>(m_text.size()) > 8 * kMaxTrueTypeDots) tooLarge();
+  const POINT topLeft = {page.XToDots(m_x), page.YToDots(m_y)};
+  const std::optional<RECT> box = MeasureTrueTypeText(face, height, m_nQuadrant, m_text, topLeft);
+  if (!box) return;
+  RequireOnPage(m_where, "the text", *box, page);
+  if (static_cast<int64_t>(box->right - box->left) * (box->bottom - box->top) > kMaxTrueTypeDots) tooLarge();
+  m_trueType = DrawTrueTypeText(face, height, m_nQuadrant, m_text, topLeft);
+}
+
+void CTextItem::DrawBand(CBandRaster& band, const CPageGeometry&) const {
+  if (!m_trueType) return;
+  const STrueTypeDots& d = *m_trueType;
+  const int from = std::max<int>(band.GetTop(), d.Box.top), to = std::min<int>(band.GetBottom(), d.Box.bottom);
+  for (int y = from; y < to; ++y)
+    for (int x = 0; x < d.nWidth; ++x)
+      if (d.IsBlack(x, y - d.Box.top)) band.SetDot(d.Box.left + x, y, true);
+}
+
 void CTextItem::WritePageRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& o) const {
+  if (m_trueType) return;  // drawn into the bands
   writer.TextOut(BuildRecord(page, o));
 }
 

@@ -1,6 +1,6 @@
 // Streaming the rows of grey PNG pictures: the chunks are walked once with checked lengths and
-// checksums, the image data is inflated a row at a time and each row unfiltered against the one
-// before.
+// checksums, the image data is read from the file a block at a time, inflated a row at a time
+// and each row unfiltered against the one before.
 #include "modules/grx/PngRows.h"
 
 #include <algorithm>
@@ -17,6 +17,7 @@ namespace {
 
 const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr uint32_t kDisplayGamma = 45455;  // 1 / 2.2 in the file's units: no correction
+constexpr size_t kBlock = 65536;            // the file is read in blocks of this size
 
 [[noreturn]] void Refuse(const std::string& what) { throw CGrxError("PNG image refused: " + what); }
 
@@ -30,33 +31,41 @@ uint8_t Paeth(int a, int b, int c) {
 
 }  // namespace
 
-std::unique_ptr<CPngRows> CPngRows::Open(std::shared_ptr<const std::vector<uint8_t>> file, int maxSide, int64_t maxPixels) {
-  if (!file || file->size() < sizeof(kSignature) || std::memcmp(file->data(), kSignature, sizeof(kSignature)) != 0)
+std::unique_ptr<CPngRows> CPngRows::Open(std::shared_ptr<const CImageFile> file, int maxSide, int64_t maxPixels) {
+  uint8_t signature[sizeof(kSignature)];
+  if (!file || !file->Read(0, signature, sizeof(signature)) || std::memcmp(signature, kSignature, sizeof(kSignature)) != 0)
     Refuse("not a PNG file");
   std::unique_ptr<CPngRows> png(new CPngRows(file));
-  QvByteReader r(file->data(), file->size());
-  r.Skip(sizeof(kSignature));
+  png->m_in.resize(static_cast<size_t>(std::min<uint64_t>(kBlock, file->Size())));
+  uint64_t at = sizeof(kSignature);  // the next chunk's length
   bool header = false, end = false;
   uint8_t colorType = 0, interlace = 0;
   while (!end) {
+    uint8_t head[8];
+    if (!file->Read(at, head, sizeof(head))) Refuse("the file is truncated");
+    QvByteReader h(head, sizeof(head));
     uint32_t length = 0;
-    if (!r.U32Be(length) || r.Remaining() < 4) Refuse("the file is truncated");
-    const size_t at = r.Position();
-    const uint8_t* type = r.Here();
-    if (length > std::numeric_limits<int32_t>::max() || r.Remaining() - 4 < size_t{length} + 4) Refuse("the file is truncated");
-    const uint8_t* data = type + 4;
+    h.U32Be(length);
+    const uint8_t* type = head + 4;
+    if (length > std::numeric_limits<int32_t>::max() || file->Size() - at - 8 < uint64_t{length} + 4)
+      Refuse("the file is truncated");
+    // The chunks whose data is looked at are a few bytes long; the rest is only checked.
+    uint8_t data[16] = {};
+    uint8_t stored[4];
+    if (!file->Read(at + 8, data, std::min<size_t>(length, sizeof(data))) || !file->Read(at + 8 + length, stored, 4))
+      Refuse("the file is truncated");
+    QvByteReader c(stored, sizeof(stored));
     uint32_t crc = 0;
-    r.Skip(4 + size_t{length});
-    r.U32Be(crc);
-    if (crc32(0, type, 4 + length) != crc) Refuse("a chunk's checksum is wrong");
+    c.U32Be(crc);
+    if (png->ChunkCrc(at + 4, length) != crc) Refuse("a chunk's checksum is wrong");
     if (!header && !Is(type, "IHDR")) Refuse("the file does not start with its header");
     if (Is(type, "IHDR")) {
       if (header || length != 13) Refuse("the header is damaged");
       header = true;
-      QvByteReader h(data, length);
+      QvByteReader d(data, length);
       uint32_t w = 0, hgt = 0;
       uint8_t bits = 0, compression = 0, filter = 0;
-      h.U32Be(w), h.U32Be(hgt), h.U8(bits), h.U8(colorType), h.U8(compression), h.U8(filter), h.U8(interlace);
+      d.U32Be(w), d.U32Be(hgt), d.U8(bits), d.U8(colorType), d.U8(compression), d.U8(filter), d.U8(interlace);
       if (w == 0 || hgt == 0) Refuse("the image has no pixels");
       if (w > static_cast<uint32_t>(maxSide) || hgt > static_cast<uint32_t>(maxSide) || int64_t{w} * hgt > maxPixels)
         throw CGrxError("PNG image of " + std::to_string(w) + " x " + std::to_string(hgt) + " pixels is too large");
@@ -66,7 +75,7 @@ std::unique_ptr<CPngRows> CPngRows::Open(std::shared_ptr<const std::vector<uint8
       png->m_nBits = bits;
       if (colorType != 0 || (bits != 1 && bits != 2 && bits != 4 && bits != 8) || interlace != 0) return nullptr;
     } else if (Is(type, "IDAT")) {
-      if (length) png->m_chunks.emplace_back(at + 4, length);
+      if (length) png->m_chunks.emplace_back(at + 8, length);
     } else if (Is(type, "IEND")) {
       end = true;
     } else if (Is(type, "tRNS")) {
@@ -78,6 +87,7 @@ std::unique_ptr<CPngRows> CPngRows::Open(std::shared_ptr<const std::vector<uint8
     } else if (!(type[0] & 0x20)) {
       return nullptr;  // another critical chunk (a palette): left to libpng
     }
+    at += 12 + uint64_t{length};
   }
   if (png->m_chunks.empty()) Refuse("the file holds no image data");
   png->m_nStride = (static_cast<size_t>(png->m_nWidth) * png->m_nBits + 7) / 8;
@@ -88,6 +98,22 @@ std::unique_ptr<CPngRows> CPngRows::Open(std::shared_ptr<const std::vector<uint8
   return png;
 }
 
+void CPngRows::ReadIn(uint64_t offset, size_t count) {
+  if (!m_file->Read(offset, m_in.data(), count)) Refuse("the file is truncated");
+}
+
+uint32_t CPngRows::ChunkCrc(uint64_t offset, uint32_t length) {
+  uLong crc = crc32(0, nullptr, 0);
+  for (uint64_t left = uint64_t{length} + 4; left > 0;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(left, m_in.size()));
+    ReadIn(offset, n);
+    crc = crc32(crc, m_in.data(), static_cast<uInt>(n));
+    offset += n;
+    left -= n;
+  }
+  return static_cast<uint32_t>(crc);
+}
+
 CPngRows::~CPngRows() {
   if (m_bStream) inflateEnd(&m_stream);
 }
@@ -96,9 +122,13 @@ void CPngRows::Restart() {
   if (m_bStream) inflateEnd(&m_stream);
   m_stream = z_stream{};
   m_bStream = false;
-  if (inflateInit(&m_stream) != Z_OK) throw CGrxError("PNG image refused: out of memory");
+  // The stream is inflated raw, its two-byte header checked here and its checksum of the
+  // inflated bytes left unread: the chunks' checksums cover what is inflated.
+  if (inflateInit2(&m_stream, -15) != Z_OK) throw CGrxError("PNG image refused: out of memory");
+  m_nHeader = 0;
   m_bStream = true;
   m_nChunk = 0;
+  m_nChunkAt = 0;
   m_nAheadAt = m_nAheadEnd = 0;
   m_bEnded = m_bDamaged = false;
   m_nNext = 0;
@@ -127,9 +157,26 @@ void CPngRows::InflateAhead() {
   while (m_stream.avail_out > 0) {
     if (m_stream.avail_in == 0) {
       if (m_nChunk == m_chunks.size()) break;
-      m_stream.next_in = const_cast<Bytef*>(m_file->data() + m_chunks[m_nChunk].first);
-      m_stream.avail_in = static_cast<uInt>(m_chunks[m_nChunk].second);
-      ++m_nChunk;
+      const auto [offset, size] = m_chunks[m_nChunk];
+      const size_t n = std::min<size_t>(size - m_nChunkAt, m_in.size());
+      ReadIn(offset + m_nChunkAt, n);
+      m_stream.next_in = m_in.data();
+      m_stream.avail_in = static_cast<uInt>(n);
+      m_nChunkAt += static_cast<uint32_t>(n);
+      if (m_nChunkAt == size) ++m_nChunk, m_nChunkAt = 0;
+    }
+    if (m_nHeader < 2) {
+      while (m_nHeader < 2 && m_stream.avail_in > 0) {
+        m_header[m_nHeader++] = *m_stream.next_in++;
+        --m_stream.avail_in;
+      }
+      if (m_nHeader < 2) continue;
+      // Deflate with a window of at most 32 KiB, no preset dictionary, a header check that holds.
+      if ((m_header[0] & 0x0F) != 8 || (m_header[0] >> 4) > 7 || (m_header[1] & 0x20) ||
+          (m_header[0] * 256 + m_header[1]) % 31 != 0) {
+        m_bDamaged = true;
+        break;
+      }
     }
     const int status = inflate(&m_stream, Z_NO_FLUSH);
     if (status == Z_STREAM_END) {

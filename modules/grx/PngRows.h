@@ -1,10 +1,13 @@
 // The rows of a grey PNG picture, read from its file as they are needed: a picture the size of a
-// label is never held whole at 8 bits, only its file and a few rows are. Streams grey pictures
+// label is never held whole, neither at 8 bits nor as its file; a block of the file and a few
+// rows are. Streams grey pictures
 // of 1, 2, 4 or 8 bits that are not interlaced and have neither transparency nor a gamma other
 // than the display's; any other PNG is left to libpng (Open answers null).
 #pragma once
 
 #include <zlib.h>
+
+#include "modules/grx/ImageFile.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,7 +20,7 @@ class CPngRows {
  public:
   // The reader of a PNG file whose pixels it streams; null for a PNG it does not stream. A
   // damaged header, a bad checksum or a picture over the limits is refused with CGrxError.
-  static std::unique_ptr<CPngRows> Open(std::shared_ptr<const std::vector<uint8_t>> file, int maxSide, int64_t maxPixels);
+  static std::unique_ptr<CPngRows> Open(std::shared_ptr<const CImageFile> file, int maxSide, int64_t maxPixels);
   ~CPngRows();
   CPngRows(const CPngRows&) = delete;
   CPngRows& operator=(const CPngRows&) = delete;
@@ -34,7 +37,11 @@ class CPngRows {
   const uint8_t* PackedRow(int y);
 
  private:
-  explicit CPngRows(std::shared_ptr<const std::vector<uint8_t>> file) : m_file(std::move(file)) {}
+  explicit CPngRows(std::shared_ptr<const CImageFile> file) : m_file(std::move(file)) {}
+  // Reads count bytes of the file from offset into m_in; a file cut short is refused.
+  void ReadIn(uint64_t offset, size_t count);
+  // The checksum of the chunk of `length` data bytes whose type is at offset, read in blocks.
+  uint32_t ChunkCrc(uint64_t offset, uint32_t length);
   void Restart();
   void ReadRow();
   // Reads on to row y; its pixels are then at m_prior.data() + 1.
@@ -43,11 +50,15 @@ class CPngRows {
   void Inflate(uint8_t* out, size_t count);
   void InflateAhead();
 
-  std::shared_ptr<const std::vector<uint8_t>> m_file;
+  std::shared_ptr<const CImageFile> m_file;
   int m_nWidth = 0, m_nHeight = 0, m_nBits = 8;
   size_t m_nStride = 0;                             // bytes of one row's pixels
-  std::vector<std::pair<size_t, size_t>> m_chunks;  // the image data: offset and size of each IDAT
-  size_t m_nChunk = 0;                              // the next chunk to feed
+  std::vector<std::pair<uint64_t, uint32_t>> m_chunks;  // the image data: offset and size of each IDAT
+  size_t m_nChunk = 0;                                  // the chunk being fed
+  uint32_t m_nChunkAt = 0;                              // how much of it has been fed
+  std::vector<uint8_t> m_in;                            // a block of the file
+  uint8_t m_header[2] = {};                             // the stream's header, as it is read
+  int m_nHeader = 0;
   z_stream m_stream{};
   bool m_bStream = false;
   bool m_bEnded = false;                     // the stream has ended

@@ -565,20 +565,25 @@ int CZplEngineContext::PrintDib(const POINT* position, const SIZE* size, const v
   // each trimmed of its own white margins.
   // The fields are written into the label in place; a field that fails takes the picture's
   // fields out again.
+  // They are encoded a batch at a time, the fields of a batch side by side.
   const int rowsPerField = std::max(1, CZplGraphicField::kMaxFieldBytes / image.BytesPerRow());
+  const size_t batch = 2 * static_cast<size_t>(CZplFieldEncoder::Threads());
   const size_t start = label_.size();
-  for (int top = 0; top < image.Height(); top += rowsPerField) {
-    CZplBitmap part = image.Extract(0, top, image.Width(), std::min(rowsPerField, image.Height() - top));
-    int px = x, py = y + top;
-    part.CropAndTrim(px, py);
-    if (part.IsEmpty() || py > kMaxCoordinate) continue;
-    label_ += "^FO" + CZplText::Pair(px, py);
-    if (!CZplGraphicField::AppendField(label_, part.Rows(), part.BytesPerRow(), part.Height(),
-                                       settings_.nGraphicsCompression, deflater_)) {
+  std::vector<CZplFieldEncoder::SField> fields;
+  for (int top = 0; top < image.Height();) {
+    fields.clear();
+    for (; top < image.Height() && fields.size() < batch; top += rowsPerField) {
+      CZplBitmap part = image.Extract(0, top, image.Width(), std::min(rowsPerField, image.Height() - top));
+      int px = x, py = y + top;
+      part.CropAndTrim(px, py);
+      if (part.IsEmpty() || py > kMaxCoordinate) continue;
+      fields.push_back({px, py, std::move(part), {}});
+    }
+    if (!fieldEncoder_.Encode(fields, settings_.nGraphicsCompression, deflater_)) {
       label_.resize(start);
       return -1;
     }
-    label_ += "^FS\n";
+    for (const CZplFieldEncoder::SField& field : fields) label_ += "^FO" + CZplText::Pair(field.x, field.y) + field.text + "^FS\n";
   }
   return label_.size() == start ? 0 : 1;
 }

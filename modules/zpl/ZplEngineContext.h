@@ -9,6 +9,7 @@
 
 #include "abi/EngineApi.h"
 #include "modules/zpl/ZplDeflater.h"
+#include "modules/zpl/ZplFieldEncoder.h"
 #include "modules/zpl/ZplDevMode.h"
 #include "modules/zpl/ZplFonts.h"
 #include "modules/zpl/ZplOutputFile.h"
@@ -106,6 +107,7 @@ class CZplEngineContext {
   std::string label_;
   int replicates_ = 1;
   CZplDeflater deflater_;  // the graphic fields' deflate stream, kept from field to field
+  CZplFieldEncoder fieldEncoder_;  // and the threads that encode a picture's large fields beside it
 
   SZplFontChoice font_;
   SEngineCodeInfo code_{};

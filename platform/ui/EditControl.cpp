@@ -57,6 +57,12 @@ struct EditState {
   bool tracking = false;  // the left button is down in the edit
   std::vector<int> tabStops;  // dialog units; empty = every 32
   std::vector<Line> lines{Line{}};
+  // A single-line edit's character boundaries (Measure::Positions of its text), of which the
+  // first xValid + 1 are still right after a change: typing measures only what it added.
+  mutable std::vector<int> xCache;
+  mutable size_t xValid = 0;
+  mutable HFONT xFont = nullptr;
+  mutable WCHAR xShown = 0;  // the password character shown, 0 for the text itself
 };
 
 std::shared_ptr<EditState> StateOf(HWND w) {
@@ -147,6 +153,34 @@ class Measure {
   std::vector<int> tabs_;
 };
 
+// The x of every character boundary of the line, as Measure::Positions gives them. A single-line
+// edit keeps them from one call to the next and measures only the text from its first change
+// on, so that typing into a long text stays linear; `own` receives a multi-line edit's.
+const std::vector<int>& LineX(HWND w, const EditState& s, const Measure& m, const Line& l, std::vector<int>& own) {
+  const size_t n = s.text.size();
+  if (Multi(w) || l.start != 0 || static_cast<size_t>(l.length) != n) {
+    own = m.Positions(s.text.data() + l.start, l.length);
+    return own;
+  }
+  const WCHAR shown = Password(w) ? s.passwordChar : 0;
+  if (s.xFont != s.font || s.xShown != shown || s.xCache.empty()) {
+    s.xValid = 0;
+    s.xFont = s.font;
+    s.xShown = shown;
+  }
+  size_t from = std::min(s.xValid, n);
+  // The two halves of a surrogate pair are measured together.
+  if (from > 0 && from < n && s.text[from] >= 0xDC00 && s.text[from] <= 0xDFFF) --from;
+  if (from < n || s.xCache.size() != n + 1) {
+    const int base = from ? s.xCache[from] : 0;
+    const std::vector<int> tail = m.Positions(s.text.data() + from, static_cast<int>(n - from));
+    s.xCache.resize(n + 1);
+    for (size_t k = 0; k < tail.size(); ++k) s.xCache[from + k] = base + tail[k];
+  }
+  s.xValid = n;
+  return s.xCache;
+}
+
 RECT FormatRect(HWND w, const EditState& s) {
   if (s.formatSet) return s.format;
   RECT r{};
@@ -227,7 +261,8 @@ POINT PosOf(HWND w, const EditState& s, const Measure& m, int index) {
   const RECT f = FormatRect(w, s);
   const int line = LineOf(s, index);
   const Line& l = LineAt(s, line);
-  const std::vector<int> x = m.Positions(s.text.data() + l.start, l.length);
+  std::vector<int> own;
+  const std::vector<int>& x = LineX(w, s, m, l, own);
   const int col = std::clamp(index - l.start, 0, l.length);
   return POINT{LineLeft(w, s, f, x.back()) + x[static_cast<size_t>(col)], f.top + (line - s.topLine) * m.Height()};
 }
@@ -238,7 +273,8 @@ int IndexAt(HWND w, const EditState& s, const Measure& m, int px, int py) {
   int line = s.topLine + (py < f.top ? -1 : (py - f.top) / m.Height());
   line = std::clamp(line, 0, static_cast<int>(s.lines.size()) - 1);
   const Line& l = LineAt(s, line);
-  const std::vector<int> x = m.Positions(s.text.data() + l.start, l.length);
+  std::vector<int> own;
+  const std::vector<int>& x = LineX(w, s, m, l, own);
   const int rel = px - LineLeft(w, s, f, x.back());
   int col = 0;
   while (col < l.length && rel > (x[static_cast<size_t>(col)] + x[static_cast<size_t>(col) + 1]) / 2) ++col;
@@ -257,7 +293,8 @@ void ShowCaretPlace(HWND w, EditState& s) {
     if (line >= s.topLine + visible) s.topLine = line - visible + 1;
   }
   const Line& l = LineAt(s, line);
-  const std::vector<int> x = m.Positions(s.text.data() + l.start, l.length);
+  std::vector<int> own;
+  const std::vector<int>& x = LineX(w, s, m, l, own);
   const int cx = x[static_cast<size_t>(std::clamp(s.caret - l.start, 0, l.length))];
   const bool aligned = (StyleOf(w) & (ES_CENTER | ES_RIGHT)) != 0 && x.back() <= width;
   if (aligned || width <= 0) {
@@ -320,8 +357,9 @@ bool Replace(HWND w, const std::shared_ptr<EditState>& sp, int from, int to, std
     insert.resize(room);
     full = true;
   }
-  std::u16string next = s.text.substr(0, static_cast<size_t>(from)) + insert + s.text.substr(static_cast<size_t>(to));
   if (!Multi(w) && !(style & ES_AUTOHSCROLL) && source != Source::kProgram && source != Source::kErasing) {
+    const std::u16string next =
+        s.text.substr(0, static_cast<size_t>(from)) + insert + s.text.substr(static_cast<size_t>(to));
     const RECT f = FormatRect(w, s);
     Measure m(w, s);
     if (f.right > f.left && m.Positions(next.data(), static_cast<int>(next.size())).back() > f.right - f.left) {
@@ -344,7 +382,9 @@ bool Replace(HWND w, const std::shared_ptr<EditState>& sp, int from, int to, std
     s.undoCaret = s.caret;
   }
   s.run = run;
-  s.text = std::move(next);
+  // In place: typing at the end of a long text copies nothing of it.
+  s.text.replace(static_cast<size_t>(from), static_cast<size_t>(to - from), insert);
+  s.xValid = std::min(s.xValid, static_cast<size_t>(from));
   s.anchor = s.caret = from + static_cast<int>(insert.size());
   s.modified = true;
   Changed(w, sp);
@@ -421,6 +461,7 @@ bool Undo(HWND w, const std::shared_ptr<EditState>& sp) {
   EditState& s = *sp;
   if (!s.canUndo) return !Multi(w);
   std::swap(s.text, s.undoText);
+  s.xValid = 0;
   std::swap(s.anchor, s.undoAnchor);
   std::swap(s.caret, s.undoCaret);
   s.anchor = std::clamp(s.anchor, 0, Len(s));
@@ -589,6 +630,7 @@ LRESULT EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam, bool rich) 
     case WM_CREATE: return 0;
     case WM_SETTEXT: {
       s.text = lParam ? std::u16string(reinterpret_cast<LPCWSTR>(lParam)) : std::u16string();
+      s.xValid = 0;
       s.anchor = s.caret = 0;
       s.scrollX = 0;
       s.topLine = 0;
@@ -781,7 +823,8 @@ LRESULT EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam, bool rich) 
     case EM_GETFIRSTVISIBLELINE: {
       if (Multi(w)) return s.topLine;
       Measure m(w, s);
-      const std::vector<int> x = m.Positions(s.text.data(), Len(s));
+      std::vector<int> own;
+      const std::vector<int>& x = LineX(w, s, m, LineAt(s, 0), own);
       int first = 0;
       while (first < Len(s) && x[static_cast<size_t>(first) + 1] <= s.scrollX) ++first;
       return first;
@@ -940,7 +983,8 @@ void Paint(HWND w, const EditState& s, HDC dc) {
     const int y = f.top + (static_cast<int>(k) - s.topLine) * m.Height();
     if (y >= f.bottom) break;
     const Line& l = s.lines[k];
-    const std::vector<int> x = m.Positions(s.text.data() + l.start, l.length);
+    std::vector<int> own;
+    const std::vector<int>& x = LineX(w, s, m, l, own);
     const int left = LineLeft(w, s, f, x.back());
     if (showSel) {
       const int a = std::clamp(selA - l.start, 0, l.length), b = std::clamp(selB - l.start, 0, l.length);
@@ -952,9 +996,16 @@ void Paint(HWND w, const EditState& s, HDC dc) {
         FillRect(dc, &band, GetSysColorBrush(COLOR_HIGHLIGHT));
       }
     }
-    // Runs of characters between tabs, each in its colour.
-    int i = 0;
-    while (i < l.length) {
+    // Runs of characters between tabs, each in its colour, of the characters inside the format
+    // rectangle (a long line is mostly scrolled away).
+    int i = static_cast<int>(std::upper_bound(x.begin(), x.end() - 1, f.left - left) - x.begin()) - 1;
+    i = std::max(0, i);
+    const int shownEnd = static_cast<int>(std::lower_bound(x.begin(), x.end(), f.right - left) - x.begin());
+    int length = std::min(l.length, shownEnd);
+    if (length < l.length && s.text[static_cast<size_t>(l.start + length)] >= 0xDC00 &&
+        s.text[static_cast<size_t>(l.start + length)] <= 0xDFFF)
+      ++length;  // a pair is drawn whole
+    while (i < length) {
       const char16_t c = s.text[static_cast<size_t>(l.start + i)];
       if (c == u'\t' && Multi(w)) {
         ++i;
@@ -962,7 +1013,7 @@ void Paint(HWND w, const EditState& s, HDC dc) {
       }
       const bool selected = showSel && l.start + i >= selA && l.start + i < selB;
       int j = i + 1;
-      while (j < l.length && !(Multi(w) && s.text[static_cast<size_t>(l.start + j)] == u'\t') &&
+      while (j < length && !(Multi(w) && s.text[static_cast<size_t>(l.start + j)] == u'\t') &&
              (showSel && l.start + j >= selA && l.start + j < selB) == selected)
         ++j;
       const std::u16string run = password ? std::u16string(static_cast<size_t>(j - i), s.passwordChar)

@@ -13,6 +13,8 @@
 //
 //   bench_SideBySide [--ppd FILE] [--filter PROGRAM] [--runs N] [--instructions 0|1]
 // The PPD comes from $QV_BENCH_PPD when --ppd is not given (./run bench compiles it).
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -179,6 +181,11 @@ int main(int argc, char** argv) {
               " load %s\n",
               runs, LoadAverage().c_str());
   std::printf("instructions per dot: one run under callgrind; ours without the graphic fields' deflate (its own column)\n");
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  const int processors = sched_getaffinity(0, sizeof(cpus), &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+  std::printf("processors this run may use: %d (qvprint deflates a picture's large fields on up to %s threads)\n", processors,
+              std::getenv("QV_ZPL_THREADS") ? std::getenv("QV_ZPL_THREADS") : "4 of them");
   std::printf("%-6s %-4s %3s %6s | %9s %9s %5s | %8s %8s %5s | %8s %8s %5s | %6s %6s %6s %5s | %7s %7s %5s | %6s %6s\n",
               "label", "size", "dpi", "copies", "bytes/lbl", "raster", "ratio", "ms/lbl", "raster", "ratio", "cpu ms",
               "raster", "ratio", "ins/dt", "raster", "ratio", "defl", "peakMiB", "raster", "ratio", "faults", "raster");

@@ -1,5 +1,6 @@
 // The window system and the control library's dispatch: one message through a five-hook chain
-// and a three-level message map, and making and destroying a dialog with 60 controls.
+// and a three-level message map, making and destroying a dialog with 60 controls, and typing a
+// long text into an edit.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -124,5 +125,43 @@ void BM_DialogWithSixtyControls(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DialogWithSixtyControls)->Unit(benchmark::kMicrosecond);
+
+// One size field (a single-line edit that scrolls, as the label page's) in a dialog; every
+// character typed into it, as `qvprint pages --set` types, and the messages that follow. The edit
+// takes its default limit (30,000 characters) and refuses the rest.
+void BM_TypingIntoAnEdit(benchmark::State& state) {
+  QvDialogTemplateInfo t;
+  t.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+  t.cx = 120;
+  t.cy = 40;
+  t.pointSize = 8;
+  t.faceName = u"MS Shell Dlg";
+  QvDialogItem item;
+  item.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
+  item.x = item.y = 7;
+  item.cx = 60;
+  item.cy = 12;
+  item.id = 321;
+  item.className.present = item.className.ordinal = true;
+  item.className.id = 0x81;
+  t.items.push_back(item);
+  const std::vector<BYTE> bytes = QvWriteDialogTemplate(t);
+  const int typed = static_cast<int>(state.range(0));
+  LRESULT taken = 0;
+  for (auto _ : state) {
+    HWND dlg = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), nullptr, InitProc, 0);
+    ShowWindow(dlg, SW_SHOW);
+    HWND edit = GetDlgItem(dlg, 321);
+    SetFocus(edit);
+    for (int i = 0; i < typed; ++i) QvInjectChar(static_cast<WCHAR>(u'0' + i % 10));
+    QvPumpMessages();
+    taken = SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0);
+    DestroyWindow(dlg);
+  }
+  state.counters["taken"] = static_cast<double>(taken);
+  state.counters["per_char"] =
+      benchmark::Counter(static_cast<double>(typed), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TypingIntoAnEdit)->Arg(8000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

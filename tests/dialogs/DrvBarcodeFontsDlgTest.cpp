@@ -10,6 +10,7 @@
 
 #include "dialogs/DrvBarcodeFontsDlg.h"
 #include "tests/controls/CtlItemTestWindows.h"
+#include "tests/dialogs/DialogSteps.h"
 #include "tests/controls/CtlTestWindows.h"
 #include "tests/ui/DrvTestDevice.h"
 
@@ -189,6 +190,41 @@ TEST_F(BarcodeFontDialogs, TheControlsFollowTheSymbology) {
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 }
 
+// The two symbologies' groups share the parameter fields: OK keeps what the shown group holds,
+// and a shown combo offers the stored value (a new record's zeros become its first entry).
+TEST_F(BarcodeFontDialogs, TheShownGroupKeepsItsParametersAndItsCombosShowThem) {
+  CPrnBarcodeFonts fonts;
+  CDrvAddEditBarcodeFontDlg qr(&dev, &fonts, TRUE, &host);
+  qr.record = Font(u"QR", 54);
+  int corrections = 0;
+  QvScriptIdle([&] {
+    corrections = static_cast<CComboBox*>(qr.GetDlgItem(120))->GetCount();
+    dlgtest::Type(&qr, 116, u"2");
+    dlgtest::Type(&qr, 118, u"4");
+    Click(&qr, IDOK);
+  });
+  EXPECT_EQ(qr.DoModal(), IDOK);
+  EXPECT_EQ(corrections, 5);  // automatic and QR Code's four levels
+  EXPECT_EQ(qr.record.aParam[0], 2);
+  EXPECT_EQ(qr.record.aParam[1], 4);
+
+  CDrvAddEditBarcodeFontDlg pdf(&dev, &fonts, TRUE, &host);
+  pdf.record = Font(u"PDF", 62);
+  pdf.record.aParam[1] = 10;  // a QR magnification: no security level
+  int truncated = -1, security = -1;
+  QvScriptIdle([&] {
+    truncated = static_cast<CComboBox*>(pdf.GetDlgItem(126))->GetCurSel();
+    security = static_cast<CComboBox*>(pdf.GetDlgItem(124))->GetCurSel();
+    Click(&pdf, IDOK);
+  });
+  EXPECT_EQ(pdf.DoModal(), IDOK);
+  EXPECT_EQ(truncated, 0);
+  EXPECT_EQ(security, 0);
+  EXPECT_EQ(pdf.record.aParam[2], 1);
+  EXPECT_EQ(pdf.record.aParam[1], 0);
+  EXPECT_TRUE(Messages().empty());
+}
+
 TEST_F(BarcodeFontDialogs, TheRecordDialogRefusesBadNamesAndNumbersAndStaysOpen) {
   CPrnBarcodeFonts fonts;
   fonts.AddRecord(Font(u"Other"));
@@ -199,17 +235,21 @@ TEST_F(BarcodeFontDialogs, TheRecordDialogRefusesBadNamesAndNumbersAndStaysOpen)
     const char16_t* number;
     const char16_t* message;
     int focus;
+    int type = 4;
   } cases[] = {
       {u"   ", 0, nullptr, u"Enter a name for the font.", 102},
       {u"other", 0, nullptr, u"A font named other exists already. Enter another name.", 102},
       {u"New", 108, u"-2", u"Enter a value from 1 to 10.", 108},
       {u"New", 110, u"0", u"", 110},
       {u"New", 106, u"50", u"", 106},
+      // The two-dimensional symbols' parameters go to the engine only within their ranges.
+      {u"New", 116, u"3", u"Enter a value from 0 to 2.", 116, 54},
+      {u"New", 132, u"-1", u"Enter a value from 0 to 255.", 132, 62},
   };
   for (const Case& c : cases) {
     QvClearMessageBoxLog();
     CDrvAddEditBarcodeFontDlg dlg(&dev, &fonts, FALSE, &host);
-    dlg.record = Font(u"Self");
+    dlg.record = Font(u"Self", c.type);
     dlg.nSelf = 1;
     HWND focus = nullptr;
     bool open = false;
@@ -223,7 +263,7 @@ TEST_F(BarcodeFontDialogs, TheRecordDialogRefusesBadNamesAndNumbersAndStaysOpen)
       focus = GetFocus();
       Click(&dlg, IDCANCEL);
     });
-    EXPECT_EQ(dlg.DoModal(), IDCANCEL) << CStringW(c.name).ToUtf8();
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL) << CStringW(c.name).ToUtf8() << " " << c.editId;
     EXPECT_TRUE(open);
     ASSERT_EQ(Messages().size(), 1u) << CStringW(c.name).ToUtf8();
     if (c.message[0]) EXPECT_EQ(Messages()[0], c.message);

@@ -142,21 +142,32 @@ TEST_F(FontDialogs, ACountersStepAndRepeatKeepTheModelsLimits) {
   }
 }
 
-TEST_F(FontDialogs, TheCounterRecordDialogRefusesATakenName) {
-  CPrnCounterFonts fonts;
+TEST_F(FontDialogs, TheCounterAndDateRecordDialogsRefuseATakenName) {
+  CPrnCounterFonts counters;
   SPrnCounterFont taken{};
   SetField(taken.szName, u"Serial");
-  fonts.AddRecord(taken);
-  CDrvAddEditCounterFontDlg dlg(&dev, &fonts, TRUE, &host);
-  dlg.record.nRepeat = 1;
-  QvScriptIdle([&] {
-    Type(dlg.GetDlgItem(102), u"serial");
-    Click(&dlg, IDOK);
-  });
-  QvScriptIdle([&] { Click(&dlg, IDCANCEL); });
-  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-  ASSERT_EQ(QvMessageBoxLog().size(), 1u);
-  EXPECT_EQ(QvMessageBoxLog()[0].text, u"A font named serial exists already. Enter another name.");
+  counters.AddRecord(taken);
+  CDrvAddEditCounterFontDlg counter(&dev, &counters, TRUE, &host);
+  counter.record.nRepeat = 1;
+  CPrnDateFonts dates;
+  SPrnDateFont takenDate{};
+  SetField(takenDate.szName, u"Serial");
+  SetField(takenDate.szFormat, u"yyyy");
+  dates.AddRecord(takenDate);
+  CDrvAddEditDateFontDlg date(&dev, &dates, TRUE, &host);
+  SetField(date.record.szFormat, u"yyyy");
+  for (CDrvDialog* dlg : {static_cast<CDrvDialog*>(&counter), static_cast<CDrvDialog*>(&date)}) {
+    QvClearMessageBoxLog();
+    const int nameId = dlg == &counter ? 102 : 101;
+    QvScriptIdle([&] {
+      Type(dlg->GetDlgItem(nameId), u"serial");
+      Click(dlg, IDOK);
+    });
+    QvScriptIdle([&] { Click(dlg, IDCANCEL); });
+    EXPECT_EQ(dlg->DoModal(), IDCANCEL);
+    ASSERT_EQ(QvMessageBoxLog().size(), 1u);
+    EXPECT_EQ(QvMessageBoxLog()[0].text, u"A font named serial exists already. Enter another name.");
+  }
 }
 
 // The date record dialog on a record with that format; the action runs once it is shown.

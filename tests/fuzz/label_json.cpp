@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
   try {
     if (mode == 1) {
-      const grx::CGrayImage image = grx::CGrayImage::Decode(std::span<const uint8_t>(data + 1, size - 1));
+      const grx::CGrayImage image = grx::CGrayImage::Decode(std::vector<uint8_t>(data + 1, data + size));
       Check(image.GetWidth() > 0 && image.GetHeight() > 0);
       // A streamed picture's data is read with its rows: the first ones, and the first again.
       for (int y = 0; y < std::min(image.GetHeight(), 64); ++y) image.GetGrayRow(y);

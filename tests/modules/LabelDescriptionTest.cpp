@@ -3,6 +3,7 @@
 // device mode per orientation, banding, and the bundled sample.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "modules/grx/GrxError.h"
+#include "modules/grx/ImageFile.h"
 #include "modules/grx/LabelDescription.h"
 #include "platform/spooler/DevMode.h"
 #include "tests/modules/GrxTestStream.h"
@@ -601,6 +603,37 @@ TEST(GrayImage, GreyPngRowsAreStreamedAsLibpngDecodesThem) {
     } catch (const CGrxError& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
+  }
+}
+
+// A picture of more than a block of the file (two image chunks of about 90 KB) is read from its
+// file a block at a time and gives libpng's grey; a file cut short once opened is refused when a
+// row beyond its end is read, never read past.
+TEST(GrayImage, PngFilesAreStreamedABlockAtATime) {
+  const int w = 430, h = 420;
+  std::vector<int> values(size_t(w) * h);
+  uint32_t seed = 7;
+  for (int& v : values) v = int((seed = seed * 1103515245 + 12345) >> 16) % 255;  // 255 is unused
+  qvtest::TempDir dir;
+  const std::string path = dir.File("big.png");
+  const Bytes file = HandPng(w, h, 8, values);
+  ASSERT_GT(file.size(), size_t{2 * 65536});
+  qvtest::WriteFile(path, std::string(file.begin(), file.end()));
+  const CGrayImage whole = CGrayImage::Decode(HandPng(w, h, 8, values, {{"tRNS", {0, 255}}}));
+  {
+    const CGrayImage streamed = CGrayImage::Decode(grx::CImageFile::Open(path, "image", size_t{1} << 20));
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) wrong += streamed.GetGrayRow(y)[x] != whole.GetGray(x, y);
+    EXPECT_EQ(wrong, 0);
+  }
+  const CGrayImage cut = CGrayImage::Decode(grx::CImageFile::Open(path, "image", size_t{1} << 20));
+  ASSERT_EQ(truncate(path.c_str(), off_t(file.size() / 2)), 0);
+  try {
+    for (int y = 0; y < h; ++y) cut.GetGrayRow(y);
+    ADD_FAILURE() << "read past the end";
+  } catch (const CGrxError& e) {
+    EXPECT_NE(std::string(e.what()).find("truncated"), std::string::npos) << e.what();
   }
 }
 

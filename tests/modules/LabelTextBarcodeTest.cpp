@@ -304,6 +304,57 @@ TEST(LabelTextBarcode, SubstitutedFacesAndCounterFontsPrintInTheirDeviceFonts) {
   }
 }
 
+// A TrueType face the printer has no font for (no device font of it, no mapping) is drawn as
+// graphics where the text's box lies, in its turn; no text record is written for it.
+TEST(LabelTextBarcode, AFaceThePrinterHasNoFontForPrintsAsGraphics) {
+  ASSERT_TRUE(grx::IsTrueTypeFaceInstalled(u"DejaVu Sans")) << "fonts-dejavu-core is not installed";
+  const grx::SRenderOptions o = TestOptions();
+  for (int rotation : {0, 90}) {
+    SCOPED_TRACE(rotation);
+    const auto label = Parse(Label(R"({"kind": "text", "font": "DejaVu Sans", "x_mm": 10, "y_mm": 5, "height_mm": 4,
+                                       "text": "Hello", "rotation": )" + std::to_string(rotation) + "}"));
+    const grx::CPageGeometry page = label.GetPageGeometry(o);
+    size_t texts = 0;
+    for (const auto& r : grxtest::SplitStream(label.Render(o))) texts += r.nCommand == DRVOUT_TEXTOUT;
+    EXPECT_EQ(texts, 0u);
+    RECT ink{page.GetWidth(), page.GetHeight(), 0, 0};
+    label.DrawBands(o, [&](const grx::CBandRaster& band) {
+      for (int y = band.GetTop(); y < band.GetBottom(); ++y)
+        for (int x = 0; x < page.GetWidth(); ++x)
+          if (band.IsBlack(x, y)) ink = {std::min<LONG>(ink.left, x), std::min<LONG>(ink.top, y),
+                                         std::max<LONG>(ink.right, x + 1), std::max<LONG>(ink.bottom, y + 1)};
+    });
+    // The box starts at (80, 40); 4 mm of cell height is 32 dots across the text's line.
+    const auto* item = dynamic_cast<const grx::CTextItem*>(label.GetItems()[0].get());
+    ASSERT_TRUE(item->GetTrueTypeDots());
+    const RECT box = item->GetTrueTypeDots()->Box;
+    EXPECT_EQ(box.left, 80);
+    EXPECT_EQ(box.top, 40);
+    EXPECT_EQ(rotation ? box.right - box.left : box.bottom - box.top, 32);
+    EXPECT_GT(rotation ? box.bottom - box.top : box.right - box.left, 32);  // five letters along it
+    EXPECT_TRUE(ink.left >= box.left && ink.top >= box.top && ink.right <= box.right && ink.bottom <= box.bottom) << Str(ink);
+    EXPECT_GT((ink.right - ink.left) * (ink.bottom - ink.top), 200);
+  }
+  // Mapped, the same face prints in the device font the mapping names.
+  grx::SRenderOptions mapped = o;
+  mapped.FontSubstitutions = {{u"DejaVu Sans", 1}};
+  const auto label = Parse(Label(R"({"kind": "text", "font": "dejavu sans", "x_mm": 10, "y_mm": 5, "height_mm": 4, "text": "Hello"})"));
+  std::vector<STextRecordBody> texts;
+  for (const auto& r : grxtest::SplitStream(label.Render(mapped)))
+    if (r.nCommand == DRVOUT_TEXTOUT) texts.push_back(*DecodeTextRecord(r.Body));
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].Header.nFontIndex, 1);
+  // Drawn whole before the bands are made, a text as graphics is bounded in size.
+  const auto huge = Parse(R"({"width_mm": 1000, "height_mm": 1000, "items": [{"kind": "text", "font": "DejaVu Sans",
+                             "x_mm": 0, "y_mm": 0, "height_mm": 900, "text": "W"}]})");
+  try {
+    huge.Render(o);
+    ADD_FAILURE() << "a text of 900 mm was drawn";
+  } catch (const grx::CGrxError& e) {
+    EXPECT_NE(std::string(e.what()).find("too many to print as graphics"), std::string::npos) << e.what();
+  }
+}
+
 // For every turn and both kinds of font, the run the device prints has its box exactly where
 // the description puts the text's top-left corner, and the text as written.
 TEST(LabelTextBarcode, DeviceLaysTextOutWhereTheDescriptionPutsIt) {
@@ -710,8 +761,10 @@ TEST_F(LabelEndToEnd, SampleLabelPrintsTextAndBarcodesWhereItsDescriptionPutsThe
 
 // The printer objects a user makes in the printer sheet's dialogs, through `qvprint pages` as the
 // user's clicks: a barcode font added in Barcode Fonts... prints its text as that barcode, a date
-// font added in Date Fonts... the date in its format, the separator page set in Separator
-// Page... goes before the next job; Cancel in each dialog leaves the printer data as it was.
+// font added in Date Fonts... the date in its format, a face mapped in Font Mapping... in the
+// printer font chosen (a face without a mapping as graphics), the separator page set in
+// Separator Page... goes before the next job; Cancel in each dialog leaves the printer data as it
+// was.
 TEST_F(LabelEndToEnd, PrinterObjectsMadeInTheSheetsDialogsReachTheLabels) {
   std::string log;
   ASSERT_EQ(Qvprint({"install"}, &log), 0) << log;
@@ -748,13 +801,16 @@ TEST_F(LabelEndToEnd, PrinterObjectsMadeInTheSheetsDialogsReachTheLabels) {
   pages({"--press", "260", "--press", "102", "--set", "101=Stamp", "--pick", std::string("103=") + today, "--ok", "--ok",
          "--apply"});
   pages({"--press", "1210", "--file", separator, "--press", "103", "--ok", "--apply"});
+  pages({"--press", "211", "--pick", "103=DejaVu Sans", "--pick", "105=ZPL 0", "--ok", "--apply"});
   // The barcode font's row is listed when its dialog opens again.
   pages({"--press", "212"});
   EXPECT_NE(qvtest::ReadFile(pics + "/dialog-01.json").find("Ship128"), std::string::npos);
 
   qvtest::WriteFile(dir_.File("objects.json"), R"({"width_mm": 101.6, "height_mm": 50.8, "items": [
       {"kind": "text", "font": "Ship128", "x_mm": 5, "y_mm": 5, "height_mm": 12, "text": "QV-777"},
-      {"kind": "date", "font": "ZPL 0", "x_mm": 5, "y_mm": 35, "height_mm": 4, "date_font": "Stamp"}]})");
+      {"kind": "date", "font": "ZPL 0", "x_mm": 5, "y_mm": 35, "height_mm": 4, "date_font": "Stamp"},
+      {"kind": "text", "font": "DejaVu Sans", "x_mm": 50, "y_mm": 35, "height_mm": 4, "text": "Mapped"},
+      {"kind": "text", "font": "DejaVu Serif", "x_mm": 50, "y_mm": 42, "height_mm": 4, "text": "Drawn"}]})");
   ASSERT_EQ(Qvprint({"label", "Shop", dir_.File("objects.json")}, &log), 0) << log;
   const std::string zpl = qvtest::ReadFile(port);
   // The separator page first, then the label with its barcode and its date.
@@ -763,6 +819,11 @@ TEST_F(LabelEndToEnd, PrinterObjectsMadeInTheSheetsDialogsReachTheLabels) {
   ASSERT_NE(label, std::string::npos) << zpl;
   EXPECT_NE(zpl.find("^BC", label), std::string::npos) << zpl;
   EXPECT_NE(zpl.find(today, label), std::string::npos) << zpl;
+  // The mapped TrueType face in the printer font "ZPL 0"; the face without a mapping as graphics.
+  EXPECT_NE(zpl.find("^A0N", label), std::string::npos) << zpl;
+  EXPECT_NE(zpl.find("^FDMapped", label), std::string::npos) << zpl;
+  EXPECT_EQ(zpl.find("Drawn", label), std::string::npos) << zpl;
+  EXPECT_NE(zpl.find("^GF", label), std::string::npos) << zpl;
   qvtest::WriteFile(dir_.File("objects.zpl"), zpl.substr(label));
   SPicture pic;
   ASSERT_TRUE(Render(dir_.File("objects.zpl"), dir_.File("objects.pgm"), pic));
@@ -770,6 +831,11 @@ TEST_F(LabelEndToEnd, PrinterObjectsMadeInTheSheetsDialogsReachTheLabels) {
   RunProgram({zbar_, "--quiet", dir_.File("objects.png")}, dir_.File("zbar.log"));
   const std::string decoded = qvtest::ReadFile(dir_.File("zbar.log"));
   EXPECT_NE(decoded.find("CODE-128:QV-777\n"), std::string::npos) << decoded;
+  // The drawn text's ink lies where its box is (50 mm, 42 mm: dots 400, 336).
+  int ink = 0;
+  for (int y = 336; y < 336 + 40; ++y)
+    for (int x = 400; x < 600; ++x) ink += pic.Black(x, y);
+  EXPECT_GT(ink, 100);
 }
 
 }  // namespace

@@ -810,6 +810,43 @@ TEST_F(ZplEngine, Z64FieldsOfOneJobEachDecodeToTheirRows) {
   }
 }
 
+TEST_F(ZplEngine, GraphicFieldsAreTheSameOnOneThreadOrSeveral) {
+  // A picture of four large fields and a small one between two small pictures, so that the
+  // context's own stream serves fields before, among and after those the threads take; in both
+  // compressions the label is the same with 1, 2 and 4 threads.
+  std::mt19937 rng(5);
+  std::vector<uint8_t> noise(1600 * 2100);
+  for (uint8_t& n : noise) n = rng() % 3 == 0;
+  auto tall = [&](int x, int y) { return x == 0 || x == 1599 || noise[static_cast<size_t>(y * 1600 + x)] != 0; };
+  auto small = [](int x, int y) { return x == 0 || x == 19 || (y + x) % 4 == 0; };
+  const std::vector<uint8_t> dibs[] = {MakeDib(20, 3, small), MakeDib(1600, 2100, tall), MakeDib(20, 5, small)};
+  const SIZE sizes[] = {{20, 3}, {1600, 2100}, {20, 5}};
+  for (int compression : {ZPL_GF_Z64, ZPL_GF_ASCII}) {
+    SZplDevMode dm = Defaults();
+    dm.priv.nGraphicsCompression = compression;
+    std::string first;
+    for (const char* threads : {"1", "2", "4"}) {
+      SCOPED_TRACE(std::to_string(compression) + ", " + threads + " threads");
+      setenv("QV_ZPL_THREADS", threads, 1);
+      const std::string out = Job(
+          [&](HENGINECTX h) {
+            for (size_t i = 0; i < 3; ++i) {
+              POINT at{0, 0};
+              SIZE size = sizes[i];
+              EXPECT_EQ(Api().PrintDIB(h, &at, &size, dibs[i].data(), static_cast<int>(SRCCOPY)), 1);
+            }
+          },
+          &dm);
+      unsetenv("QV_ZPL_THREADS");
+      size_t fields = 0;
+      for (size_t at = out.find("^GFA,"); at != std::string::npos; at = out.find("^GFA,", at + 1)) ++fields;
+      EXPECT_EQ(fields, 7u);
+      if (first.empty()) first = out;
+      EXPECT_TRUE(out == first);
+    }
+  }
+}
+
 TEST_F(ZplEngine, BitmapsBecomeAsciiCompressedGraphicFields) {
   SZplDevMode dm = Defaults();
   dm.priv.nGraphicsCompression = ZPL_GF_ASCII;

@@ -483,6 +483,72 @@ TEST(EditControl, RichEditNotifiesChangesOnlyWhenAsked) {
   EXPECT_EQ(Text(r), u"abc");
 }
 
+// A single-line edit keeps its text's measures from one key to the next: after typing, changes
+// in the middle, a deletion, an undo, another font and a password character, every character
+// still stands where the text's own extent puts it. A paint draws only what is in view.
+TEST(EditControl, ALongLineIsMeasuredRightAfterEveryChangeAndPaintedInView) {
+  Parent p;
+  HWND e = p.Edit(ES_AUTOHSCROLL, u"", 100, 20);
+  SetFocus(e);
+  auto expectPlaces = [&](const char* step) {
+    SCOPED_TRACE(step);
+    const std::u16string text = Text(e);
+    const bool hidden = Send(e, EM_GETPASSWORDCHAR) != 0;
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(Send(e, WM_GETFONT)));
+    const auto x = [&](int i) { return static_cast<short>(LOWORD(Send(e, EM_POSFROMCHAR, static_cast<WPARAM>(i)))); };
+    const int x0 = x(0);
+    for (int i = 1; i <= static_cast<int>(text.size()); ++i) {
+      const std::u16string shown = hidden ? std::u16string(static_cast<size_t>(i), u'*') : text.substr(0, static_cast<size_t>(i));
+      SIZE size{};
+      GetTextExtentPoint32W(dc, shown.c_str(), i, &size);
+      if (x(i) - x0 != size.cx) {
+        ADD_FAILURE() << "character " << i << " at " << x(i) - x0 << ", not " << size.cx;
+        break;
+      }
+    }
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+  };
+  std::u16string typed;
+  for (int i = 0; i < 150; ++i) typed += u"iWm .1"[i % 6];
+  Type(e, typed);
+  expectPlaces("typed");
+  Send(e, EM_SETSEL, 40, 40);
+  Type(e, u"WWW");
+  expectPlaces("typed in the middle");
+  Send(e, EM_SETSEL, 10, 30);
+  Send(e, WM_KEYDOWN, VK_DELETE);
+  expectPlaces("deleted");
+  Send(e, EM_UNDO);
+  ASSERT_EQ(Text(e).size(), 153u);
+  expectPlaces("undone");
+  HFONT bold = CreateFontW(-16, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, u"DejaVu Sans");
+  Send(e, WM_SETFONT, reinterpret_cast<WPARAM>(bold), TRUE);
+  expectPlaces("another font");
+  Send(e, EM_SETPASSWORDCHAR, u'*');
+  expectPlaces("hidden");
+  Send(e, EM_SETPASSWORDCHAR, 0);
+  Send(e, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"short"));
+  expectPlaces("a new text");
+
+  Send(e, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(std::u16string(2000, u'W').c_str()));
+  Send(e, EM_SETSEL, 2000, 2000);
+  HDC dc = QvCreateRecordingDC(100, 20);
+  ASSERT_NE(dc, nullptr);
+  Send(e, WM_PAINT, reinterpret_cast<WPARAM>(dc));
+  size_t drawn = 0;
+  for (const std::string& call : QvRecordedCalls(dc)) {
+    const size_t from = call.find('"'), to = call.rfind('"');
+    if (call.find("TextOut") != std::string::npos && from != std::string::npos && to > from) drawn += to - from - 1;
+  }
+  EXPECT_GT(drawn, 0u);
+  EXPECT_LT(drawn, 20u);  // a 100-pixel field shows a few of the 2,000
+  DeleteDC(dc);
+  Send(e, WM_SETFONT, 0, FALSE);
+  DeleteObject(bold);
+}
+
 TEST(EditControl, PaintsTextSelectionAndCaretInItsColours) {
   Parent p;
   HWND e = p.Edit(ES_AUTOHSCROLL, u"WWWW", 100, 20);

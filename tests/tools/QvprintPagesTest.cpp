@@ -263,8 +263,9 @@ TEST_F(QvprintPages, CommandsMessagesAndAnswers) {
 }
 
 // The cartridge install (command 240, no button) as an administrator: a damaged description is
-// refused, a good one lands in the driver's folder under the upper-case name, by a rename, and a
-// copy that cannot take its place is reported; each message in messages.txt.
+// refused, a good one (chosen with or without its extension) lands in the driver's folder under
+// the upper-case name, by a rename, and a copy that cannot take its place is reported; each
+// message in messages.txt.
 TEST_F(QvprintPages, TheCartridgeInstallParsesCopiesAndRenames) {
   fs::path driverFolder;
   for (const auto& e : fs::recursive_directory_iterator(root_.Path()))
@@ -272,29 +273,45 @@ TEST_F(QvprintPages, TheCartridgeInstallParsesCopiesAndRenames) {
   ASSERT_FALSE(driverFolder.empty());
   const fs::path installed = driverFolder / "QVLM____.CFD";
   const std::string source = root_.File("qvlm____.cfd");
-  auto install = [&]() {
-    const SRun r = Run("pages Shipping --out '" + Out() + "' --file '" + source + "' --command 240");
+  auto install = [&](const std::string& chosen) {
+    const SRun r = Run("pages Shipping --out '" + Out() + "' --file '" + chosen + "' --command 240");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     return qvtest::ReadFile(fs::path(Out()) / "messages.txt");
   };
   qvtest::WriteFile(source, "not a description\n");
-  std::string messages = install();
+  std::string messages = install(source);
   EXPECT_NE(messages.find("is not a font cartridge description that can be read"), std::string::npos) << messages;
   EXPECT_FALSE(fs::exists(installed));
 
   const std::string description = qvtest::ReadFile((driverFolder / "qvLM11XX.cfd").string());
   ASSERT_NE(description.find("[Font Cartridge"), std::string::npos) << description;
   qvtest::WriteFile(source, description);
-  messages = install();
+  messages = install(source);
   EXPECT_EQ(messages, "");
   EXPECT_EQ(qvtest::ReadFile(installed.string()), description);
   for (const auto& e : fs::directory_iterator(driverFolder))
     EXPECT_EQ(e.path().string().find(".new"), std::string::npos) << e.path();
+  // A name chosen without its extension takes the default one, "cfd".
+  fs::remove(installed);
+  messages = install(root_.File("qvlm____"));
+  EXPECT_EQ(messages, "");
+  EXPECT_EQ(qvtest::ReadFile(installed.string()), description);
+  // The installed description is replaced, never written over in place: a second name of the
+  // file it replaces keeps the old text, as a copy that fails half way would leave it.
+  const std::string old = "[Font Cartridge0]\nName=Old\n";
+  qvtest::WriteFile(installed.string(), old);
+  const fs::path second = driverFolder / "second-name";
+  fs::create_hard_link(installed, second);
+  messages = install(source);
+  EXPECT_EQ(messages, "");
+  EXPECT_EQ(qvtest::ReadFile(installed.string()), description);
+  EXPECT_EQ(qvtest::ReadFile(second.string()), old);
+  fs::remove(second);
 
   // A folder where the file should go: the rename fails, and the user is told.
   fs::remove(installed);
   fs::create_directory(installed);
-  messages = install();
+  messages = install(source);
   EXPECT_NE(messages.find("could not be copied into the driver's folder"), std::string::npos) << messages;
   EXPECT_TRUE(fs::is_directory(installed));
 }

@@ -260,7 +260,16 @@ TEST_F(PageCommands, AChosenMediumGoesIntoTheDeviceModeWhenItsFieldsHoldIt) {
   EXPECT_FALSE(page.ApplyMedium(m));
   EXPECT_EQ(dm->dmPaperLength, 32767);
   EXPECT_EQ(dm->dmPaperSize, 259);
-  EXPECT_EQ(QvMessageBoxLog().size(), 1u);
+  // The paper size (256 + the medium's id) is 16-bit as well.
+  m.nLength = 40000;
+  m.nId = 32767 - 256;
+  EXPECT_TRUE(page.ApplyMedium(m));
+  EXPECT_EQ(dm->dmPaperSize, 32767);
+  m.nId = 32767 - 255;
+  EXPECT_FALSE(page.ApplyMedium(m));
+  EXPECT_EQ(dm->dmPaperLength, 4000);
+  EXPECT_EQ(dm->dmPaperSize, 32767);
+  EXPECT_EQ(QvMessageBoxLog().size(), 2u);
 }
 
 }  // namespace

@@ -1,0 +1,148 @@
+// Drawing a text in a TrueType face as dots, through the platform layer's fonts and surfaces.
+#include "modules/grx/TrueTypeText.h"
+
+#include <algorithm>
+
+namespace grx {
+
+namespace {
+
+char16_t Fold(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
+
+bool SameFace(const std::u16string& a, const char16_t* b) {
+  size_t i = 0;
+  for (; i < a.size() && b[i]; ++i)
+    if (Fold(a[i]) != Fold(b[i])) return false;
+  return i == a.size() && !b[i];
+}
+
+LOGFONTW FaceFont(const std::u16string& face, int height) {
+  LOGFONTW lf{};
+  lf.lfHeight = height;  // positive: the cell height
+  lf.lfWeight = FW_NORMAL;
+  lf.lfCharSet = ANSI_CHARSET;
+  lf.lfOutPrecision = OUT_TT_PRECIS;
+  std::copy_n(face.begin(), std::min<size_t>(face.size(), LF_FACESIZE - 1), lf.lfFaceName);
+  return lf;
+}
+
+// A memory context with the face selected; it and the font go with it.
+class CFaceContext {
+ public:
+  CFaceContext(const std::u16string& face, int height) : m_dc(CreateCompatibleDC(nullptr)) {
+    const LOGFONTW lf = FaceFont(face, height);
+    m_font = CreateFontIndirectW(&lf);
+    if (m_dc && m_font) m_old = SelectObject(m_dc, m_font);
+  }
+  ~CFaceContext() {
+    if (m_dc && m_old) SelectObject(m_dc, m_old);
+    if (m_font) DeleteObject(m_font);
+    if (m_dc) DeleteDC(m_dc);
+  }
+  CFaceContext(const CFaceContext&) = delete;
+  CFaceContext& operator=(const CFaceContext&) = delete;
+  HDC Get() const { return m_old ? m_dc : nullptr; }
+  // Whether the layer chose the face asked for, not a fallback.
+  bool HasFace(const std::u16string& face) const {
+    WCHAR chosen[LF_FACESIZE] = {};
+    return Get() && GetTextFaceW(m_dc, LF_FACESIZE, chosen) > 0 && SameFace(face, chosen);
+  }
+
+ private:
+  HDC m_dc = nullptr;
+  HFONT m_font = nullptr;
+  HGDIOBJ m_old = nullptr;
+};
+
+}  // namespace
+
+bool IsTrueTypeFaceInstalled(const std::u16string& face) {
+  return !face.empty() && face.size() < LF_FACESIZE && CFaceContext(face, 32).HasFace(face);
+}
+
+namespace {
+
+// The text's extent in the face's context; none for a text that takes no room.
+std::optional<SIZE> Extent(const CFaceContext& context, const std::u16string& text) {
+  SIZE extent{};
+  if (!GetTextExtentPoint32W(context.Get(), text.c_str(), static_cast<int>(text.size()), &extent) || extent.cx < 1 ||
+      extent.cy < 1)
+    return std::nullopt;
+  return extent;
+}
+
+RECT TurnedBox(SIZE extent, int quadrant, POINT topLeft) {
+  const bool turned = quadrant % 2 != 0;
+  return RECT{topLeft.x, topLeft.y, topLeft.x + (turned ? extent.cy : extent.cx), topLeft.y + (turned ? extent.cx : extent.cy)};
+}
+
+}  // namespace
+
+std::optional<RECT> MeasureTrueTypeText(const std::u16string& face, int height, int quadrant, const std::u16string& text,
+                                        POINT topLeft) {
+  if (height < 1 || text.empty() || face.size() >= LF_FACESIZE) return std::nullopt;
+  CFaceContext context(face, height);
+  if (!context.HasFace(face)) return std::nullopt;
+  const std::optional<SIZE> extent = Extent(context, text);
+  if (!extent) return std::nullopt;
+  return TurnedBox(*extent, quadrant, topLeft);
+}
+
+std::optional<STrueTypeDots> DrawTrueTypeText(const std::u16string& face, int height, int quadrant,
+                                              const std::u16string& text, POINT topLeft) {
+  if (height < 1 || text.empty() || face.size() >= LF_FACESIZE) return std::nullopt;
+  CFaceContext context(face, height);
+  if (!context.HasFace(face)) return std::nullopt;
+  HDC dc = context.Get();
+  const std::optional<SIZE> extent = Extent(context, text);
+  if (!extent) return std::nullopt;
+  const int w = extent->cx, h = extent->cy;
+
+  // Black on white into a top-down 32-bit picture of the text's extent.
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP picture = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!picture || !bits) {
+    if (picture) DeleteObject(picture);
+    return std::nullopt;
+  }
+  HGDIOBJ oldPicture = SelectObject(dc, picture);
+  PatBlt(dc, 0, 0, w, h, WHITENESS);
+  SetTextColor(dc, RGB(0, 0, 0));
+  SetBkMode(dc, TRANSPARENT);
+  TextOutW(dc, 0, 0, text.c_str(), static_cast<int>(text.size()));
+
+  // Dots at least half dark are black; the turn as the device turns text boxes.
+  const bool turned = quadrant % 2 != 0;
+  STrueTypeDots out;
+  out.nWidth = turned ? h : w;
+  out.nHeight = turned ? w : h;
+  out.Dots.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+  const auto* pixels = static_cast<const uint32_t*>(bits);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t p = pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+      const int grey = (static_cast<int>((p >> 16) & 0xFF) * 299 + static_cast<int>((p >> 8) & 0xFF) * 587 +
+                        static_cast<int>(p & 0xFF) * 114) / 1000;
+      if (grey >= 128) continue;
+      int dx = x, dy = y;
+      switch (quadrant & 3) {
+        case 1: dx = y, dy = w - 1 - x; break;          // running up
+        case 2: dx = w - 1 - x, dy = h - 1 - y; break;  // upside down
+        case 3: dx = h - 1 - y, dy = x; break;          // running down
+        default: break;
+      }
+      out.Dots[static_cast<size_t>(dy) * static_cast<size_t>(out.nWidth) + static_cast<size_t>(dx)] = 1;
+    }
+  SelectObject(dc, oldPicture);
+  DeleteObject(picture);
+  out.Box = TurnedBox(*extent, quadrant, topLeft);
+  return out;
+}
+
+}  // namespace grx

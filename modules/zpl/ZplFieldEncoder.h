@@ -1,0 +1,36 @@
+// The graphic fields of one picture, encoded side by side: a field whose text depends on its rows
+// alone (a large Z64 field, deflated whole, or a hexadecimal one) goes to whichever of a few
+// threads is free, while the small Z64 fields are deflated in their order on the context's own
+// stream, whose window carries from field to field. The text is the same whatever the number of
+// threads; only the fields of one batch are held at once.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "modules/zpl/ZplBitmap.h"
+#include "modules/zpl/ZplDeflater.h"
+
+class CZplFieldEncoder {
+ public:
+  static constexpr int kMaxThreads = 4;
+
+  struct SField {
+    int x = 0, y = 0;   // where it prints
+    CZplBitmap rows;    // cropped and trimmed
+    std::string text;   // "^GFA,..." once encoded
+  };
+
+  // The threads a picture's fields are encoded on, this one included: QV_ZPL_THREADS when it is
+  // set (1 to 16), else the processors this process may run on, at most kMaxThreads.
+  static int Threads();
+
+  // Encodes every field's text with the compression ZPL_GF_Z64 or ZPL_GF_ASCII, `own` being the
+  // context's stream; false when a field cannot be encoded.
+  bool Encode(std::vector<SField>& fields, int compression, CZplDeflater& own);
+
+ private:
+  std::vector<std::unique_ptr<CZplDeflater>> helpers_;  // one for each thread beside the caller's
+};

@@ -76,8 +76,10 @@ bool ReadEntry(const CIniSection& section, STrueTypeDbEntry& e) {
   m.tmStruckOut = static_cast<BYTE>((*v)[17]);
   m.tmPitchAndFamily = static_cast<BYTE>((*v)[18]);
   m.tmCharSet = static_cast<BYTE>((*v)[19]);
-  // Metrics that cannot be scaled would divide by zero.
-  if (m.tmHeight <= 0 || m.tmAveCharWidth <= 0 || m.tmHeight - m.tmInternalLeading <= 0) return false;
+  // Metrics that cannot be scaled would divide by zero; an ascent outside the height is no font.
+  if (m.tmHeight <= 0 || m.tmAveCharWidth <= 0 || int64_t{m.tmHeight} - m.tmInternalLeading <= 0 || m.tmAscent < 0 ||
+      m.tmAscent > m.tmHeight)
+    return false;
 
   if (m.tmPitchAndFamily & 1) {
     for (int n = 0; n < kWidthKeys; ++n) {
@@ -117,12 +119,12 @@ CTrueTypeDbFont::CTrueTypeDbFont(const STrueTypeDbEntry* entry, const LOGFONTW* 
 void CTrueTypeDbFont::SetFont(const LOGFONTW* font) {
   if (!m_pEntry || !font) return;
   const TEXTMETRICW& e = m_pEntry->Metrics;
-  const int H = e.tmHeight, IL = e.tmInternalLeading, A = e.tmAveCharWidth;
+  const int64_t H = e.tmHeight, IL = e.tmInternalLeading, A = e.tmAveCharWidth;
   int64_t h = font->lfHeight;
   if (h == 0) h = H;
   else if (h < 0) h = (-h * H) / (H - IL);
   m_dScaleY = static_cast<double>(h) / H;
-  const int w = font->lfWidth > 0 ? font->lfWidth : A;
+  const int64_t w = font->lfWidth > 0 ? font->lfWidth : A;
   m_dScaleX = static_cast<double>(w) / A;
   m_nQuadrant = font->lfEscapement / 900;
   m_Metrics = e;

@@ -3,6 +3,8 @@
 // escapement; the module's own resource loads, and the engine's text-extent query answers from it.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "engine/DevLM11.h"
@@ -100,12 +102,25 @@ TEST(TrueTypeDb, RefusesLinesThatAreNotWhole) {
       {"zero height", "[F]\r\nTM=0,80,20,20,4,40,90,400,0,96,96,32,255,31,32,0,0,0,1,0\r\n"},
       {"no character height", "[F]\r\nTM=20,80,20,20,4,40,90,400,0,96,96,32,255,31,32,0,0,0,1,0\r\n"},
       {"zero average width", "[F]\r\nTM=100,80,20,20,4,0,90,400,0,96,96,32,255,31,32,0,0,0,1,0\r\n"},
+      {"an ascent below zero", "[F]\r\nTM=100,-80,20,20,4,40,90,400,0,96,96,32,255,31,32,0,0,0,1,0\r\n"},
+      {"an ascent above the height", "[F]\r\nTM=100,101,20,20,4,40,90,400,0,96,96,32,255,31,32,0,0,0,1,0\r\n"},
       {"a width that is not a number", std::string(kFace) + "[G]\r\nTM=100,80,20,20,4,40,90,400,0,96,96,32,255,31,32,0,0,0,1,0\r\nWidth3=65,6o\r\n"},
   };
   for (const auto& c : cases) {
     CTrueTypeDb db;
     EXPECT_FALSE(db.BuildEntries(CIniText(c.text).Ini())) << c.what;
     EXPECT_FALSE(db.IsLoaded());
+  }
+}
+
+// Texts the fuzzer found: each was measured into a signed overflow.
+TEST(TrueTypeDb, RefusesTheFuzzersFinds) {
+  for (const char* name : {"truetype-negative-ascent.ini"}) {
+    std::ifstream in(std::string(QV_SOURCE_DIR) + "/tests/spool/inputs/malformed/" + name, std::ios::binary);
+    ASSERT_TRUE(in) << name;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CTrueTypeDb db;
+    EXPECT_FALSE(db.BuildEntries(CIniText(text).Ini())) << name;
   }
 }
 

@@ -37,7 +37,8 @@ BEGIN_MESSAGE_MAP(CCtlComboBox, CComboBox)
   ON_CONTROL_REFLECT_EX(CBN_EDITCHANGE, OnEditChange)
 END_MESSAGE_MAP()
 
-CCtlComboBox::CCtlComboBox(BOOL bRecords) : CCtlItemColumns(bRecords) {}
+CCtlComboBox::CCtlComboBox(BOOL bRecords)
+    : CCtlItemColumns(bRecords, {kCtlComboQueryCodes, CBS_HASSTRINGS, CB_GETLBTEXTLEN, CB_GETLBTEXT}) {}
 
 CCtlComboBox::~CCtlComboBox() = default;
 
@@ -169,73 +170,12 @@ SCtlItemRec* CCtlComboBox::GetItemRecord(int item) {
 
 SCtlItemRec* CCtlComboBox::NewItemRecord() {
   SCtlItemInfo info{};
-  return CtlAllocItemRecord(static_cast<int>(QueryItem(15, &info)));
+  return CtlAllocItemRecord(static_cast<int>(Query(ECtlItemQuery::ItemRecordSize, &info)));
 }
 
 void CCtlComboBox::DeleteItemRecord(SCtlItemRec* p) { CtlFreeItemRecord(p); }
 
-// ---- The item queries ----
-
-LRESULT CCtlComboBox::QueryItem(UINT code, SCtlItemInfo* info) {
-  switch (code) {
-    case 1: return GetColumnCount(info);
-    case 2: return GetColumnWidth(info);
-    case 3: return GetColumnWidthPercent(info);
-    case 4: return QueryItemEnabled(info);
-    case 5: return IsImageColumn(info);
-    case 6: return GetColumnAlignment(info);
-    case 7: return GetImageWidth(info);
-    case 8: return GetImageHeight(info);
-    case 9: return GetImageIndex(info);
-    case 10: return GetCellTextLength(info);
-    case 11: GetCellText(info); return 0;
-    case 12: FormatCellText(info); return 0;
-    case 13: DrawRow(info); return 0;
-    case 14: DrawCell(info); return 0;
-    case 15: return GetItemRecordSize(info);
-    default: return 0;
-  }
-}
-
-int CCtlComboBox::GetColumnCount(SCtlItemInfo*) { return ColumnCount(); }
-
-int CCtlComboBox::GetColumnWidth(SCtlItemInfo* info) {
-  if (QueryItem(5, info)) return ImageColumnWidth(static_cast<int>(QueryItem(9, info)));
-  const RECT& r = info->dis.rcItem;
-  return MulDiv(r.right - r.left, static_cast<int>(QueryItem(3, info)), 100);
-}
-
-int CCtlComboBox::GetColumnWidthPercent(SCtlItemInfo* info) {
-  return ColumnPercent(info->nColumn);
-}
-
-int CCtlComboBox::QueryItemEnabled(SCtlItemInfo* info) {
-  return RecordEnabled(info->pRec);
-}
-
-BOOL CCtlComboBox::IsImageColumn(SCtlItemInfo*) { return FALSE; }
-
-int CCtlComboBox::GetColumnAlignment(SCtlItemInfo* info) {
-  return ColumnAlign(info->nColumn);
-}
-
-int CCtlComboBox::GetImageWidth(SCtlItemInfo* info) {
-  return ImageSize(static_cast<int>(QueryItem(9, info))).cx;
-}
-
-int CCtlComboBox::GetImageHeight(SCtlItemInfo* info) {
-  return ImageSize(static_cast<int>(QueryItem(9, info))).cy;
-}
-
-int CCtlComboBox::GetImageIndex(SCtlItemInfo*) { return -1; }
-
-
-void CCtlComboBox::GetCellText(SCtlItemInfo* info) {
-  if (!info->pszText || info->cchText <= 0) return;
-  CtlCopyCellText(info->pszText, info->cchText, CtlQueryCellText(this, CBS_HASSTRINGS, CB_GETLBTEXTLEN, CB_GETLBTEXT, info));
-}
-
-int CCtlComboBox::GetCellTextLength(SCtlItemInfo* info) { return CtlQueryCellText(this, CBS_HASSTRINGS, CB_GETLBTEXTLEN, CB_GETLBTEXT, info).GetLength(); }
+// ---- The item query only the combo asks ----
 
 void CCtlComboBox::FormatCellText(SCtlItemInfo* info) {
   if (!info->pszText || info->pszText[0] != 0x0001) return;
@@ -252,20 +192,18 @@ void CCtlComboBox::FormatCellText(SCtlItemInfo* info) {
   CtlCopyCellText(info->pszText, info->cchText, result);
 }
 
-int CCtlComboBox::GetItemRecordSize(SCtlItemInfo*) { return 0; }
-
 // ---- Drawing ----
 
 void CCtlComboBox::DrawItem(LPDRAWITEMSTRUCT dis) {
   SCtlItemInfo info{};
   info.dis = *dis;
-  QueryItem(13, &info);
+  Query(ECtlItemQuery::DrawRow, &info);
 }
 
 void CCtlComboBox::DrawRow(SCtlItemInfo* info) {
-  const int n = static_cast<int>(QueryItem(1, info));
+  const int n = static_cast<int>(Query(ECtlItemQuery::ColumnCount, info));
   const RECT row = info->dis.rcItem;
-  const int x = static_cast<int>(info->dis.itemID) >= 0 ? CtlDrawRowCells(this, info, n, 2, 14) : row.left;
+  const int x = static_cast<int>(info->dis.itemID) >= 0 ? CtlDrawRowCells(this, info, n) : row.left;
   const UINT state = info->dis.itemState;
   CtlFillSysColour(info->dis.hDC, RECT{x, row.top, row.right, row.bottom},
                    (state & ODS_SELECTED) ? COLOR_HIGHLIGHT : COLOR_WINDOW);
@@ -281,7 +219,7 @@ void CCtlComboBox::DrawCell(SCtlItemInfo* info) {
   if (selected) text = GetSysColor(COLOR_HIGHLIGHTTEXT);
   if (text == back) text = RGB(192, 192, 192);
   CCtlCellColours colours(info->dis.hDC, text, back);
-  CtlDrawCellContent(this, info, kCtlComboQueries, static_cast<int>(QueryItem(1, info)));
+  CtlDrawCellContent(this, info, static_cast<int>(Query(ECtlItemQuery::ColumnCount, info)));
 }
 
 int CCtlComboBox::MeasureHeight() { return CtlMeasureItemHeight(m_hWnd, pImageList); }
@@ -351,7 +289,7 @@ BOOL CCtlComboBox::OnEditChange() {
 LRESULT CCtlComboBox::OnDescribeContent(WPARAM, LPARAM lParam) {
   if (!lParam) return FALSE;
   *reinterpret_cast<std::string*>(lParam) =
-      CtlDescribeItems(this, kCtlComboQueries, CB_GETCOUNT, CB_GETITEMDATA, CB_GETCURSEL, CB_GETLBTEXTLEN, CB_GETLBTEXT,
+      CtlDescribeItems(this, CB_GETCOUNT, CB_GETITEMDATA, CB_GETCURSEL, CB_GETLBTEXTLEN, CB_GETLBTEXT,
                        CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE, "items");
   return TRUE;
 }

@@ -30,22 +30,9 @@ class CCtlComboBox : public CCtlBound<CComboBox>, public CCtlItemColumns {
   virtual BOOL SetColumnWidths(int n, const int* table);
   virtual BOOL SetColumnAlignments(int n, const int* table);
   virtual CStringW GetColumnText(int item, int column);
-  virtual LRESULT QueryItem(UINT code, SCtlItemInfo* info);
-  virtual int GetColumnCount(SCtlItemInfo* info);
-  virtual int GetColumnWidth(SCtlItemInfo* info);
-  virtual int GetColumnWidthPercent(SCtlItemInfo* info);
-  virtual int QueryItemEnabled(SCtlItemInfo* info);
-  virtual BOOL IsImageColumn(SCtlItemInfo* info);
-  virtual int GetColumnAlignment(SCtlItemInfo* info);
-  virtual int GetImageWidth(SCtlItemInfo* info);
-  virtual int GetImageHeight(SCtlItemInfo* info);
-  virtual int GetImageIndex(SCtlItemInfo* info);
-  virtual void GetCellText(SCtlItemInfo* info);
-  virtual int GetCellTextLength(SCtlItemInfo* info);
-  virtual void FormatCellText(SCtlItemInfo* info);
-  virtual void DrawRow(SCtlItemInfo* info);
-  virtual void DrawCell(SCtlItemInfo* info);
-  virtual int GetItemRecordSize(SCtlItemInfo* info);
+  void FormatCellText(SCtlItemInfo* info) override;
+  void DrawRow(SCtlItemInfo* info) override;
+  void DrawCell(SCtlItemInfo* info) override;
   virtual SCtlItemRec* GetItemRecord(int item);
   virtual SCtlItemRec* NewItemRecord();
   virtual void DeleteItemRecord(SCtlItemRec* p);
@@ -70,6 +57,7 @@ class CCtlComboBox : public CCtlBound<CComboBox>, public CCtlItemColumns {
   int bImmediate = 0;
 
  protected:
+  CWnd* ItemWindow() override { return this; }
   int OnCreate(LPCREATESTRUCT cs);
   LRESULT OnSetFont(WPARAM wParam, LPARAM lParam);
   LRESULT OnSetItemHeight(WPARAM wParam, LPARAM lParam);

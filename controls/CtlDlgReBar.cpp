@@ -46,7 +46,8 @@ BOOL CCtlDlgReBar::Create(CWnd* pParent, UINT nID, LPCWSTR pszToolBar) {
     return FALSE;
   if (!pszToolBar) return TRUE;
   toolBar_ = std::make_unique<CCtlDlgToolBar>();
-  toolBar_->CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, CRect(0, 0, 0, 0), AFX_IDW_TOOLBAR);
+  if (!toolBar_->CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, CRect(0, 0, 0, 0), AFX_IDW_TOOLBAR))
+    return FALSE;
   toolBar_->LoadToolBar(pszToolBar);
   toolBar_->SetBarStyle(toolBar_->GetBarStyle() | CBRS_TOOLTIPS | CBRS_FLYBY);
   AddBar(toolBar_.get(), nullptr, nullptr, RBBS_GRIPPERALWAYS | RBBS_FIXEDBMP);

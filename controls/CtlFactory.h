@@ -108,6 +108,16 @@ struct SCtlCreateDat {
   }
 };
 
+// Makes each control of a table in order with make(dat); one that cannot be made leaves the
+// others made, and the answer is FALSE.
+template <size_t N, class Make>
+[[nodiscard]] BOOL CtlMakeEach(SCtlCreateDat (&dats)[N], Make&& make) {
+  BOOL made = TRUE;
+  for (SCtlCreateDat& dat : dats)
+    if (!make(dat)) made = FALSE;
+  return made;
+}
+
 // Makes the descriptor's control as a child of pParent; TRUE when its window was created.
 BOOL CreateCtlControl(CWnd* pParent, SCtlCreateDat& dat);
 

@@ -236,6 +236,70 @@ CCtlImageList* CCtlItemColumns::ReplaceImageList(CCtlImageList* list, BOOL own) 
   return previous;
 }
 
+// ---- The item queries ----
+
+LRESULT CCtlItemColumns::QueryItem(UINT code, SCtlItemInfo* info) {
+  ECtlItemQuery q{};
+  if (!kind_.codes.Find(code, &q)) return 0;
+  switch (q) {
+    case ECtlItemQuery::ColumnCount: return GetColumnCount(info);
+    case ECtlItemQuery::ColumnWidth: return GetColumnWidth(info);
+    case ECtlItemQuery::ColumnWidthPercent: return GetColumnWidthPercent(info);
+    case ECtlItemQuery::ItemEnabled: return QueryItemEnabled(info);
+    case ECtlItemQuery::IsImageColumn: return IsImageColumn(info);
+    case ECtlItemQuery::ColumnAlignment: return GetColumnAlignment(info);
+    case ECtlItemQuery::ImageWidth: return GetImageWidth(info);
+    case ECtlItemQuery::ImageHeight: return GetImageHeight(info);
+    case ECtlItemQuery::ImageIndex: return GetImageIndex(info);
+    case ECtlItemQuery::CellTextLength: return GetCellTextLength(info);
+    case ECtlItemQuery::CellText: GetCellText(info); return 0;
+    case ECtlItemQuery::FormatCellText: FormatCellText(info); return 0;
+    case ECtlItemQuery::DrawRow: DrawRow(info); return 0;
+    case ECtlItemQuery::DrawCell: DrawCell(info); return 0;
+    case ECtlItemQuery::ItemRecordSize: return GetItemRecordSize(info);
+  }
+  return 0;
+}
+
+int CCtlItemColumns::GetColumnCount(SCtlItemInfo*) { return ColumnCount(); }
+
+int CCtlItemColumns::GetColumnWidth(SCtlItemInfo* info) {
+  if (Query(ECtlItemQuery::IsImageColumn, info))
+    return ImageColumnWidth(static_cast<int>(Query(ECtlItemQuery::ImageIndex, info)));
+  const RECT& r = info->dis.rcItem;
+  return MulDiv(r.right - r.left, static_cast<int>(Query(ECtlItemQuery::ColumnWidthPercent, info)), 100);
+}
+
+int CCtlItemColumns::GetColumnWidthPercent(SCtlItemInfo* info) { return ColumnPercent(info->nColumn); }
+
+int CCtlItemColumns::QueryItemEnabled(SCtlItemInfo* info) { return RecordEnabled(info->pRec); }
+
+BOOL CCtlItemColumns::IsImageColumn(SCtlItemInfo*) { return FALSE; }
+
+int CCtlItemColumns::GetColumnAlignment(SCtlItemInfo* info) { return ColumnAlign(info->nColumn); }
+
+int CCtlItemColumns::GetImageWidth(SCtlItemInfo* info) {
+  return ImageSize(static_cast<int>(Query(ECtlItemQuery::ImageIndex, info))).cx;
+}
+
+int CCtlItemColumns::GetImageHeight(SCtlItemInfo* info) {
+  return ImageSize(static_cast<int>(Query(ECtlItemQuery::ImageIndex, info))).cy;
+}
+
+int CCtlItemColumns::GetImageIndex(SCtlItemInfo*) { return -1; }
+
+void CCtlItemColumns::GetCellText(SCtlItemInfo* info) {
+  if (!info->pszText || info->cchText <= 0) return;
+  CtlCopyCellText(info->pszText, info->cchText,
+                  CtlQueryCellText(ItemWindow(), kind_.dwHasStrings, kind_.nGetTextLen, kind_.nGetText, info));
+}
+
+int CCtlItemColumns::GetCellTextLength(SCtlItemInfo* info) {
+  return CtlQueryCellText(ItemWindow(), kind_.dwHasStrings, kind_.nGetTextLen, kind_.nGetText, info).GetLength();
+}
+
+int CCtlItemColumns::GetItemRecordSize(SCtlItemInfo*) { return 0; }
+
 BOOL CtlRecordIsEnabled(const SCtlItemRec* rec) { return rec ? rec->bEnabled != 0 : TRUE; }
 
 BOOL CtlSetRecordEnabled(SCtlItemRec* rec, BOOL enabled) {

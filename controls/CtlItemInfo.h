@@ -40,12 +40,60 @@ static_assert(sizeof(SCtlItemInfo) == 96 && offsetof(SCtlItemInfo, pRec) == 64 &
 SCtlItemRec* CtlAllocItemRecord(int classBytes);
 void CtlFreeItemRecord(SCtlItemRec* rec);
 
-// The column, image and item-source state that the list and the combo share, and the answers to
-// the item queries that do not depend on the control kind.
+// The item queries of the owner-drawn lists and combos, by what they ask.
+enum class ECtlItemQuery {
+  ColumnCount,
+  ColumnWidth,
+  ColumnWidthPercent,
+  ItemEnabled,
+  IsImageColumn,
+  ColumnAlignment,
+  ImageWidth,
+  ImageHeight,
+  ImageIndex,
+  CellTextLength,
+  CellText,
+  FormatCellText,
+  DrawRow,
+  DrawCell,
+  ItemRecordSize,
+};
+inline constexpr int kCtlItemQueryCount = 15;
+
+// A control kind's query codes, one per query (0: the kind does not ask it).
+struct SCtlItemQueryCodes {
+  UINT codes[kCtlItemQueryCount];
+  constexpr UINT operator[](ECtlItemQuery q) const { return codes[static_cast<int>(q)]; }
+  // The query a code asks; false for 0 and for a code the kind does not have.
+  constexpr bool Find(UINT code, ECtlItemQuery* q) const {
+    for (int i = 0; code && i < kCtlItemQueryCount; ++i)
+      if (codes[i] == code) {
+        *q = static_cast<ECtlItemQuery>(i);
+        return true;
+      }
+    return false;
+  }
+};
+// The list and the combo number the first eleven queries alike; the combo asks FormatCellText
+// as 12, which moves its last three one higher than the list's.
+inline constexpr SCtlItemQueryCodes kCtlListQueryCodes{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0, 12, 13, 14}};
+inline constexpr SCtlItemQueryCodes kCtlComboQueryCodes{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}};
+
+// What the shared item queries need of a control kind: its query codes, its has-strings style
+// and the messages that read an item's text.
+struct SCtlItemKind {
+  SCtlItemQueryCodes codes;
+  DWORD dwHasStrings;
+  UINT nGetTextLen;
+  UINT nGetText;
+};
+
+// The column, image and item-source state that the list and the combo share, the one dispatch of
+// their item queries, and the answers to the queries that do not depend on the control kind.
 class CCtlItemColumns {
  public:
-  explicit CCtlItemColumns(BOOL records) : bItemRecords(records) {}
-  ~CCtlItemColumns();  // deletes an owned image list, frees both tables
+  CCtlItemColumns(BOOL records, const SCtlItemKind& kind) : bItemRecords(records), kind_(kind) {}
+  virtual ~CCtlItemColumns();  // deletes an owned image list, frees both tables
   CCtlItemColumns(const CCtlItemColumns&) = delete;
   CCtlItemColumns& operator=(const CCtlItemColumns&) = delete;
 
@@ -59,12 +107,37 @@ class CCtlItemColumns {
   // An image column: its image's width (a negative index counts as 0) plus 2, or 0 without a list.
   int ImageColumnWidth(int imageIndex) const;
   SIZE ImageSize(int imageIndex) const;
-  // Query 4: a record's enabled flag; 1 without records or without a record.
+  // A record's enabled flag; 1 without records or without a record.
   int RecordEnabled(const SCtlItemRec* rec) const { return bItemRecords && rec ? rec->bEnabled : 1; }
   // Keeps the list (and whether it is owned); answers the previous one, which the caller gets.
   CCtlImageList* ReplaceImageList(CCtlImageList* list, BOOL own);
   BOOL SetWidths(int n, const int* table) { return CtlCopyIntTable(n, table, nColumnWidths, pColumnWidths); }
   BOOL SetAligns(int n, const int* table) { return CtlCopyIntTable(n, table, nColumnAligns, pColumnAligns); }
+
+  // The item queries: a code of the kind's numbering reaches its operation; any other answers 0.
+  virtual LRESULT QueryItem(UINT code, SCtlItemInfo* info);
+  // One query by what it asks, through QueryItem (0 when the kind does not ask it).
+  LRESULT Query(ECtlItemQuery q, SCtlItemInfo* info) {
+    const UINT code = kind_.codes[q];
+    return code ? QueryItem(code, info) : 0;
+  }
+  const SCtlItemQueryCodes& QueryCodes() const { return kind_.codes; }
+  virtual int GetColumnCount(SCtlItemInfo* info);
+  virtual int GetColumnWidth(SCtlItemInfo* info);
+  virtual int GetColumnWidthPercent(SCtlItemInfo* info);
+  virtual int QueryItemEnabled(SCtlItemInfo* info);
+  virtual BOOL IsImageColumn(SCtlItemInfo* info);
+  virtual int GetColumnAlignment(SCtlItemInfo* info);
+  virtual int GetImageWidth(SCtlItemInfo* info);
+  virtual int GetImageHeight(SCtlItemInfo* info);
+  virtual int GetImageIndex(SCtlItemInfo* info);
+  virtual void GetCellText(SCtlItemInfo* info);
+  virtual int GetCellTextLength(SCtlItemInfo* info);
+  // Asked only by a kind that has the query (the combo); nothing here.
+  virtual void FormatCellText(SCtlItemInfo* info) {}
+  virtual void DrawRow(SCtlItemInfo* info) = 0;
+  virtual void DrawCell(SCtlItemInfo* info) = 0;
+  virtual int GetItemRecordSize(SCtlItemInfo* info);
 
   BOOL bItemRecords;
   int nDataMode = 0;
@@ -77,6 +150,13 @@ class CCtlItemColumns {
   int* pColumnWidths = nullptr;
   int nColumnAligns = 0;
   int* pColumnAligns = nullptr;
+
+ protected:
+  // The control's own window, whose item texts the cell-text queries read.
+  virtual CWnd* ItemWindow() = 0;
+
+ private:
+  SCtlItemKind kind_;
 };
 
 // The enabled flag of an item's record (TRUE without one); setting it answers the previous value
@@ -123,33 +203,19 @@ void CtlDrawImage(CCtlImageList* images, HDC dc, int index, POINT pt);
 // Fills the rectangle with the context's background colour (opaque output of no text).
 void CtlFillOpaque(HDC dc, const RECT& r);
 
-// The query codes a list or combo uses to draw one cell's content: the combo numbers its
-// queries apart from the list from FormatCellText on.
-struct SCtlCellQueries {
-  UINT nImageColumn;
-  UINT nAlignment;
-  UINT nImageWidth;
-  UINT nImageHeight;
-  UINT nImageIndex;
-  UINT nCellText;
-  UINT nFormatText;  // 0: none
-};
-inline constexpr SCtlCellQueries kCtlListQueries{5, 6, 7, 8, 9, 11, 0};
-inline constexpr SCtlCellQueries kCtlComboQueries{5, 6, 7, 8, 9, 11, 12};
-
 // Draws the image or text of the cell info->dis.rcItem with the colours and brush already in
 // the context: an image column is filled and its image centred; a text column gets its text
-// aligned, vertically centred, opaque and clipped to the cell. The owner answers QueryItem.
+// aligned, vertically centred, opaque and clipped to the cell. The owner answers the queries.
 template <class Owner>
-void CtlDrawCellContent(Owner* owner, SCtlItemInfo* info, const SCtlCellQueries& q, int columnCount) {
+void CtlDrawCellContent(Owner* owner, SCtlItemInfo* info, int columnCount) {
   HDC dc = info->dis.hDC;
   const RECT cell = info->dis.rcItem;
-  if (owner->QueryItem(q.nImageColumn, info)) {
+  if (owner->Query(ECtlItemQuery::IsImageColumn, info)) {
     CtlFillOpaque(dc, cell);
-    const int index = static_cast<int>(owner->QueryItem(q.nImageIndex, info));
+    const int index = static_cast<int>(owner->Query(ECtlItemQuery::ImageIndex, info));
     if (owner->GetImageList() && index >= 0) {
-      const int w = static_cast<int>(owner->QueryItem(q.nImageWidth, info));
-      const int h = static_cast<int>(owner->QueryItem(q.nImageHeight, info));
+      const int w = static_cast<int>(owner->Query(ECtlItemQuery::ImageWidth, info));
+      const int h = static_cast<int>(owner->Query(ECtlItemQuery::ImageHeight, info));
       POINT at{cell.left + (cell.right - cell.left - w) / 2, cell.top + (cell.bottom - cell.top - h) / 2};
       CtlDrawImage(owner->GetImageList(), dc, index, at);
     }
@@ -157,9 +223,9 @@ void CtlDrawCellContent(Owner* owner, SCtlItemInfo* info, const SCtlCellQueries&
   }
   info->pszText = CtlNewTextBuffer(1024);
   info->cchText = 1024;
-  const int align = static_cast<int>(owner->QueryItem(q.nAlignment, info));
-  owner->QueryItem(q.nCellText, info);
-  if (q.nFormatText) owner->QueryItem(q.nFormatText, info);
+  const int align = static_cast<int>(owner->Query(ECtlItemQuery::ColumnAlignment, info));
+  owner->Query(ECtlItemQuery::CellText, info);
+  owner->Query(ECtlItemQuery::FormatCellText, info);
   const WCHAR* text = info->pszText;
   const int length = lstrlenW(text);
   SIZE extent{};
@@ -183,12 +249,12 @@ struct SCtlDescribedCell {
 std::string CtlItemsJson(const std::vector<std::vector<SCtlDescribedCell>>& rows, int selection, const char* key);
 
 // Every item of a list or combo with the cells its item queries give (the texts it draws), for
-// the layer's picture description (QV_WM_DESCRIBECONTENT). Owner: QueryItem, GetItemRecord,
+// the layer's picture description (QV_WM_DESCRIBECONTENT). Owner: Query, GetItemRecord,
 // SendMessage.
 // A control that is not owner-drawn (ownerDrawBits clear) shows its item texts, split at tabs.
 template <class Owner>
-std::string CtlDescribeItems(Owner* self, const SCtlCellQueries& q, UINT getCount, UINT getData, UINT getCurSel,
-                             UINT getLen, UINT getText, DWORD ownerDrawBits, const char* key) {
+std::string CtlDescribeItems(Owner* self, UINT getCount, UINT getData, UINT getCurSel, UINT getLen, UINT getText,
+                             DWORD ownerDrawBits, const char* key) {
   std::vector<std::vector<SCtlDescribedCell>> rows;
   const int count = static_cast<int>(self->SendMessage(getCount, 0, 0));
   const bool drawn = (self->GetStyle() & ownerDrawBits) != 0;
@@ -207,19 +273,19 @@ std::string CtlDescribeItems(Owner* self, const SCtlCellQueries& q, UINT getCoun
     info.dis.itemID = static_cast<UINT>(i);
     info.dis.itemData = static_cast<ULONG_PTR>(self->SendMessage(getData, static_cast<WPARAM>(i), 0));
     info.pRec = self->GetItemRecord(i);
-    const int columns = static_cast<int>(self->QueryItem(1, &info));
+    const int columns = static_cast<int>(self->Query(ECtlItemQuery::ColumnCount, &info));
     std::vector<SCtlDescribedCell> cells;
     for (int c = 0; c < columns; ++c) {
       info.nColumn = c;
       SCtlDescribedCell cell;
-      if (self->QueryItem(q.nImageColumn, &info)) {
+      if (self->Query(ECtlItemQuery::IsImageColumn, &info)) {
         cell.bImage = true;
-        cell.nImage = static_cast<int>(self->QueryItem(q.nImageIndex, &info));
+        cell.nImage = static_cast<int>(self->Query(ECtlItemQuery::ImageIndex, &info));
       } else {
         info.pszText = CtlNewTextBuffer(1024);
         info.cchText = 1024;
-        self->QueryItem(q.nCellText, &info);
-        if (q.nFormatText) self->QueryItem(q.nFormatText, &info);
+        self->Query(ECtlItemQuery::CellText, &info);
+        self->Query(ECtlItemQuery::FormatCellText, &info);
         cell.text = info.pszText;
         CtlFreeTextBuffer(info.pszText);
         info.pszText = nullptr;
@@ -384,22 +450,22 @@ BOOL CtlOwnerDrawNotify(Owner* self, BOOL records, UINT message, LPARAM lParam, 
   return TRUE;
 }
 
-// The cells of one row, left to right: each column's width is asked (widthCode) with the whole
-// row as the item rectangle, the cell is clipped at the row's right edge, the first empty cell
-// ends the row, and each cell is drawn (cellCode) with the cell as the item rectangle. Answers
-// the right edge of the last cell drawn; the item rectangle is the row again afterwards.
+// The cells of one row, left to right: each column's width is asked with the whole row as the
+// item rectangle, the cell is clipped at the row's right edge, the first empty cell ends the
+// row, and each cell is drawn with the cell as the item rectangle. Answers the right edge of the
+// last cell drawn; the item rectangle is the row again afterwards.
 template <class Owner>
-int CtlDrawRowCells(Owner* self, SCtlItemInfo* info, int columnCount, int widthCode, int cellCode) {
+int CtlDrawRowCells(Owner* self, SCtlItemInfo* info, int columnCount) {
   const RECT row = info->dis.rcItem;
   int x = row.left;
   for (int i = 0; i < columnCount; ++i) {
     info->nColumn = i;
     info->dis.rcItem = row;
-    const int w = static_cast<int>(self->QueryItem(widthCode, info));
+    const int w = static_cast<int>(self->Query(ECtlItemQuery::ColumnWidth, info));
     const RECT cell{x, row.top, std::min(x + w, static_cast<int>(row.right)), row.bottom};
     if (cell.right <= cell.left) break;
     info->dis.rcItem = cell;
-    self->QueryItem(cellCode, info);
+    self->Query(ECtlItemQuery::DrawCell, info);
     x = cell.right;
   }
   info->dis.rcItem = row;

@@ -43,7 +43,8 @@ BEGIN_MESSAGE_MAP(CCtlListBox, CListBox)
   ON_CONTROL_REFLECT_EX(LBN_SELCHANGE, OnSelChange)
 END_MESSAGE_MAP()
 
-CCtlListBox::CCtlListBox(BOOL bRecords) : CCtlItemColumns(bRecords) {}
+CCtlListBox::CCtlListBox(BOOL bRecords)
+    : CCtlItemColumns(bRecords, {kCtlListQueryCodes, LBS_HASSTRINGS, LB_GETTEXTLEN, LB_GETTEXT}) {}
 
 CCtlListBox::~CCtlListBox() = default;
 
@@ -169,89 +170,23 @@ SCtlItemRec* CCtlListBox::GetItemRecord(int index) {
 
 SCtlItemRec* CCtlListBox::NewItemRecord() {
   SCtlItemInfo info{};
-  return CtlAllocItemRecord(static_cast<int>(QueryItem(14, &info)));
+  return CtlAllocItemRecord(static_cast<int>(Query(ECtlItemQuery::ItemRecordSize, &info)));
 }
 
 void CCtlListBox::DeleteItemRecord(SCtlItemRec* p) { CtlFreeItemRecord(p); }
-
-// ---- The item queries ----
-
-LRESULT CCtlListBox::QueryItem(int code, SCtlItemInfo* info) {
-  switch (code) {
-    case 1: return GetColumnCount(info);
-    case 2: return GetColumnWidth(info);
-    case 3: return GetColumnWidthPercent(info);
-    case 4: return QueryItemEnabled(info);
-    case 5: return IsImageColumn(info);
-    case 6: return GetColumnAlignment(info);
-    case 7: return GetImageWidth(info);
-    case 8: return GetImageHeight(info);
-    case 9: return GetImageIndex(info);
-    case 10: return GetCellTextLength(info);
-    case 11: GetCellText(info); return 0;
-    case 12: DrawRow(info); return 0;
-    case 13: DrawCell(info); return 0;
-    case 14: return GetItemRecordSize(info);
-    default: return 0;
-  }
-}
-
-int CCtlListBox::GetColumnCount(SCtlItemInfo*) { return ColumnCount(); }
-
-int CCtlListBox::GetColumnWidth(SCtlItemInfo* info) {
-  if (QueryItem(5, info)) return ImageColumnWidth(static_cast<int>(QueryItem(9, info)));
-  const RECT& r = info->dis.rcItem;
-  return MulDiv(r.right - r.left, static_cast<int>(QueryItem(3, info)), 100);
-}
-
-int CCtlListBox::GetColumnWidthPercent(SCtlItemInfo* info) {
-  return ColumnPercent(info->nColumn);
-}
-
-int CCtlListBox::QueryItemEnabled(SCtlItemInfo* info) {
-  return RecordEnabled(info->pRec);
-}
-
-BOOL CCtlListBox::IsImageColumn(SCtlItemInfo*) { return FALSE; }
-
-int CCtlListBox::GetColumnAlignment(SCtlItemInfo* info) {
-  return ColumnAlign(info->nColumn);
-}
-
-int CCtlListBox::GetImageWidth(SCtlItemInfo* info) {
-  return ImageSize(static_cast<int>(QueryItem(9, info))).cx;
-}
-
-int CCtlListBox::GetImageHeight(SCtlItemInfo* info) {
-  return ImageSize(static_cast<int>(QueryItem(9, info))).cy;
-}
-
-int CCtlListBox::GetImageIndex(SCtlItemInfo*) { return -1; }
-
-
-void CCtlListBox::GetCellText(SCtlItemInfo* info) {
-  if (!info->pszText || info->cchText <= 0) return;
-  CtlCopyCellText(info->pszText, info->cchText, CtlQueryCellText(this, LBS_HASSTRINGS, LB_GETTEXTLEN, LB_GETTEXT, info));
-}
-
-int CCtlListBox::GetCellTextLength(SCtlItemInfo* info) {
-  return CtlQueryCellText(this, LBS_HASSTRINGS, LB_GETTEXTLEN, LB_GETTEXT, info).GetLength();
-}
-
-int CCtlListBox::GetItemRecordSize(SCtlItemInfo*) { return 0; }
 
 // ---- Drawing ----
 
 void CCtlListBox::DrawItem(LPDRAWITEMSTRUCT dis) {
   SCtlItemInfo info{};
   info.dis = *dis;
-  QueryItem(12, &info);
+  Query(ECtlItemQuery::DrawRow, &info);
 }
 
 void CCtlListBox::DrawRow(SCtlItemInfo* info) {
-  const int n = static_cast<int>(QueryItem(1, info));
+  const int n = static_cast<int>(Query(ECtlItemQuery::ColumnCount, info));
   const RECT row = info->dis.rcItem;
-  const int x = static_cast<int>(info->dis.itemID) >= 0 ? CtlDrawRowCells(this, info, n, 2, 13) : row.left;
+  const int x = static_cast<int>(info->dis.itemID) >= 0 ? CtlDrawRowCells(this, info, n) : row.left;
   const UINT state = info->dis.itemState;
   const int colour = !(state & ODS_SELECTED) ? COLOR_WINDOW : (state & ODS_FOCUS) ? COLOR_HIGHLIGHT : COLOR_BTNFACE;
   CtlFillSysColour(info->dis.hDC, RECT{x, row.top, row.right, row.bottom}, colour);
@@ -272,7 +207,7 @@ void CCtlListBox::DrawCell(SCtlItemInfo* info) {
     text = grey ? RGB(128, 128, 128) : GetSysColor(COLOR_WINDOWTEXT);
   }
   CCtlCellColours colours(info->dis.hDC, text, back);
-  CtlDrawCellContent(this, info, kCtlListQueries, static_cast<int>(QueryItem(1, info)));
+  CtlDrawCellContent(this, info, static_cast<int>(Query(ECtlItemQuery::ColumnCount, info)));
 }
 
 int CCtlListBox::MeasureHeight() { return CtlMeasureItemHeight(m_hWnd, pImageList); }
@@ -332,13 +267,13 @@ void CCtlListBox::HitTest(POINT pt, int* pItem, int* pColumn) {
     info.dis.itemID = static_cast<UINT>(item);
     SendMessage(LB_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&info.dis.rcItem));
     info.dis.itemData = static_cast<ULONG_PTR>(SendMessage(LB_GETITEMDATA, static_cast<WPARAM>(item), 0));
-    const int n = static_cast<int>(QueryItem(1, &info));
+    const int n = static_cast<int>(Query(ECtlItemQuery::ColumnCount, &info));
     const RECT row = info.dis.rcItem;
     int x = 0;
     for (int i = 0; i < n; ++i) {
       info.nColumn = i;
       info.dis.rcItem = row;
-      const int end = x + static_cast<int>(QueryItem(2, &info));
+      const int end = x + static_cast<int>(Query(ECtlItemQuery::ColumnWidth, &info));
       // Open cells: a point on a column boundary (the list's left edge included) hits none.
       if (x < pt.x && pt.x < end) {
         column = i;
@@ -442,7 +377,7 @@ void CCtlCheckListBox::OnItemClick(UINT, POINT, int item, int column) {
 LRESULT CCtlListBox::OnDescribeContent(WPARAM, LPARAM lParam) {
   if (!lParam) return FALSE;
   *reinterpret_cast<std::string*>(lParam) =
-      CtlDescribeItems(this, kCtlListQueries, LB_GETCOUNT, LB_GETITEMDATA, LB_GETCURSEL, LB_GETTEXTLEN, LB_GETTEXT,
+      CtlDescribeItems(this, LB_GETCOUNT, LB_GETITEMDATA, LB_GETCURSEL, LB_GETTEXTLEN, LB_GETTEXT,
                        LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE, "rows");
   return TRUE;
 }

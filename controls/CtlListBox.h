@@ -31,21 +31,8 @@ class CCtlListBox : public CCtlBound<CListBox>, public CCtlItemColumns {
   virtual BOOL SetColumnWidths(int n, const int* table);
   virtual BOOL SetColumnAlignments(int n, const int* table);
   virtual CStringW GetColumnText(int index, int column);
-  virtual LRESULT QueryItem(int code, SCtlItemInfo* info);
-  virtual int GetColumnCount(SCtlItemInfo* info);
-  virtual int GetColumnWidth(SCtlItemInfo* info);
-  virtual int GetColumnWidthPercent(SCtlItemInfo* info);
-  virtual int QueryItemEnabled(SCtlItemInfo* info);
-  virtual BOOL IsImageColumn(SCtlItemInfo* info);
-  virtual int GetColumnAlignment(SCtlItemInfo* info);
-  virtual int GetImageWidth(SCtlItemInfo* info);
-  virtual int GetImageHeight(SCtlItemInfo* info);
-  virtual int GetImageIndex(SCtlItemInfo* info);
-  virtual void GetCellText(SCtlItemInfo* info);
-  virtual int GetCellTextLength(SCtlItemInfo* info);
-  virtual void DrawRow(SCtlItemInfo* info);
-  virtual void DrawCell(SCtlItemInfo* info);
-  virtual int GetItemRecordSize(SCtlItemInfo* info);
+  void DrawRow(SCtlItemInfo* info) override;
+  void DrawCell(SCtlItemInfo* info) override;
   virtual void OnItemClick(UINT flags, POINT pt, int item, int column);
   virtual void OnItemDblClick(UINT flags, POINT pt, int item, int column);
   virtual SCtlItemRec* GetItemRecord(int index);
@@ -71,11 +58,12 @@ class CCtlListBox : public CCtlBound<CListBox>, public CCtlItemColumns {
 
   // Always a window of the system class "LISTBOX".
   using CListBox::Create;
-  BOOL Create(LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+  [[nodiscard]] BOOL Create(LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
               UINT nID, LPVOID lpParam = nullptr) override;
   BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
  protected:
+  CWnd* ItemWindow() override { return this; }
   int OnCreate(LPCREATESTRUCT cs);
   LRESULT OnSetFont(WPARAM wParam, LPARAM lParam);
   void OnLButtonDown(UINT flags, CPoint pt);

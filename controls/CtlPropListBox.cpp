@@ -113,10 +113,10 @@ CRect CCtlPropListBox::GetValueRect(int index) {
   info.dis.itemID = static_cast<UINT>(index);
   info.dis.rcItem = row;
   info.nColumn = 0;
-  const int w0 = static_cast<int>(QueryItem(2, &info));
+  const int w0 = static_cast<int>(Query(ECtlItemQuery::ColumnWidth, &info));
   info.nColumn = 1;
   info.dis.rcItem = row;
-  const int w1 = static_cast<int>(QueryItem(2, &info));
+  const int w1 = static_cast<int>(Query(ECtlItemQuery::ColumnWidth, &info));
   row.left += w0;
   row.right = row.left + w1;
   return row;
@@ -197,9 +197,9 @@ int CCtlPropListBox::GetCellTextLength(SCtlItemInfo* info) {
 }
 
 void CCtlPropListBox::DrawRow(SCtlItemInfo* info) {
-  const int n = static_cast<int>(QueryItem(1, info));
+  const int n = static_cast<int>(Query(ECtlItemQuery::ColumnCount, info));
   const RECT row = info->dis.rcItem;
-  const int x = static_cast<int>(info->dis.itemID) >= 0 ? CtlDrawRowCells(this, info, n, 2, 13) : row.left;
+  const int x = static_cast<int>(info->dis.itemID) >= 0 ? CtlDrawRowCells(this, info, n) : row.left;
   CtlFillSysColour(info->dis.hDC, RECT{x, row.top, row.right, row.bottom},
                    (info->dis.itemState & ODS_SELECTED) ? COLOR_WINDOW : COLOR_BTNFACE);
 }

@@ -90,7 +90,9 @@ class CCtlPropListBox : public CCtlListBox {
   void DrawCell(SCtlItemInfo* info) override;
 
   // The cell of the row drawn as the base list draws it, in the colours already selected.
-  void DrawCellContent(SCtlItemInfo* info) { CtlDrawCellContent(this, info, kCtlListQueries, static_cast<int>(QueryItem(1, info))); }
+  void DrawCellContent(SCtlItemInfo* info) {
+    CtlDrawCellContent(this, info, static_cast<int>(Query(ECtlItemQuery::ColumnCount, info)));
+  }
 
   int nCurItem = -1;
   std::unique_ptr<CWnd> pEditor;

@@ -33,8 +33,9 @@ BOOL CQvPD__App::InitInstance() {
   m_modulePath = CFileName(CStringW(buffer, static_cast<int>(n)));
   g_modulePath = m_modulePath;
 
-  // A reference that is never released: the module stays until the process ends.
-  LoadLibraryW(m_modulePath);
+  // A reference that is never released: the module stays until the process ends. The handle is
+  // not needed (the module is loaded already, this only pins it).
+  (void)LoadLibraryW(m_modulePath);
 
   m_strResourceModulePath = MakeResourceModulePath(m_modulePath);
   m_hResourceModule = m_strResourceModulePath.IsEmpty() ? nullptr : LoadLibraryW(m_strResourceModulePath);

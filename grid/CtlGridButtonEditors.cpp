@@ -268,8 +268,14 @@ int CCtlGridEditBase::OnCreate(LPCREATESTRUCT cs) {
       rcText.top = (rcText.top + rcText.bottom - CtlGridTextHeight(hFont)) / 2;
       pEdit->pOwner = this;
       const DWORD align = nAlign == 2 ? ES_CENTER : nAlign == 3 ? ES_RIGHT : ES_LEFT;
-      pEdit->CreateEx(0, u"EDIT", u"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | align, rcText.left, rcText.top,
-                      rcText.right - rcText.left, rcText.bottom - rcText.top, m_hWnd, reinterpret_cast<HMENU>(1));
+      if (!pEdit->CreateEx(0, u"EDIT", u"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | align, rcText.left, rcText.top,
+                           rcText.right - rcText.left, rcText.bottom - rcText.top, m_hWnd, reinterpret_cast<HMENU>(1))) {
+        // Without its text field the editor works as one of a handler that has none.
+        delete pEdit;
+        pEdit = nullptr;
+      }
+    }
+    if (pEdit) {
       pEdit->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(hFont), TRUE);
       pEdit->LoadValue(val);
       pEdit->SendMessage(EM_SETSEL, 0, -1);

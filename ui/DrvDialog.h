@@ -40,10 +40,7 @@ class CDrvDialog : public CCtlDialog {
   // answer is FALSE.
   template <size_t N>
   [[nodiscard]] BOOL AddControls(SCtlCreateDat (&dats)[N]) {
-    BOOL made = TRUE;
-    for (SCtlCreateDat& dat : dats)
-      if (!AddControl(dat)) made = FALSE;
-    return made;
+    return CtlMakeEach(dats, [this](SCtlCreateDat& dat) { return AddControl(dat); });
   }
 
   // IDOK, IDCANCEL, or -1 when the dialog cannot be made (a parent window is required).

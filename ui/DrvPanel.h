@@ -22,10 +22,7 @@ class CDrvPanel : public CCtlPanel {
   // answer is FALSE.
   template <size_t N>
   [[nodiscard]] BOOL AddControls(SCtlCreateDat (&dats)[N]) {
-    BOOL made = TRUE;
-    for (SCtlCreateDat& dat : dats)
-      if (!AddControl(dat)) made = FALSE;
-    return made;
+    return CtlMakeEach(dats, [this](SCtlCreateDat& dat) { return AddControl(dat); });
   }
   // The panel's child id for an offset (main control +1, label +2, further controls +3 to +5).
   UINT ChildId(int offset) const { return static_cast<UINT>(m_nControlID + offset); }

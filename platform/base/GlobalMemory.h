@@ -31,10 +31,10 @@ enum : UINT {
 // A new block of bytes (0 allowed: a movable block of 0 bytes is "discarded" and cannot be
 // locked). Null with ERROR_NOT_ENOUGH_MEMORY when it cannot be had, ERROR_INVALID_PARAMETER
 // for unknown flags.
-HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
+[[nodiscard]] HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
 // The block's address; a movable block's lock count goes up by one. Null with
 // ERROR_INVALID_HANDLE for a handle that is not a block, ERROR_DISCARDED for a discarded one.
-LPVOID GlobalLock(HGLOBAL mem);
+[[nodiscard]] LPVOID GlobalLock(HGLOBAL mem);
 // Lowers a movable block's lock count: nonzero while it stays locked; 0 with NO_ERROR when it
 // is unlocked now; 0 with ERROR_NOT_LOCKED when it was not locked. A fixed block has no count
 // (TRUE).

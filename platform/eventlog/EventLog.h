@@ -21,7 +21,7 @@
 typedef PVOID PSID;
 
 // Only this machine's log (a null or empty server name); null with the last error otherwise.
-HANDLE RegisterEventSourceW(LPCWSTR lpUNCServerName, LPCWSTR lpSourceName);
+[[nodiscard]] HANDLE RegisterEventSourceW(LPCWSTR lpUNCServerName, LPCWSTR lpSourceName);
 BOOL DeregisterEventSource(HANDLE hEventLog);
 // Writes one record; FALSE with ERROR_INVALID_HANDLE or ERROR_INVALID_PARAMETER (unknown type,
 // missing strings, a string longer than 31839 characters, more than 61440 bytes of data).

@@ -25,12 +25,12 @@ class CImageList : public CObject {
   HIMAGELIST m_hImageList = nullptr;
   operator HIMAGELIST() const { return m_hImageList; }
   HIMAGELIST GetSafeHandle() const { return m_hImageList; }
-  BOOL Create(int cx, int cy, UINT nFlags, int nInitial, int nGrow);
+  [[nodiscard]] BOOL Create(int cx, int cy, UINT nFlags, int nInitial, int nGrow);
   // From a bitmap strip of the framework's resource module, cut into images cx wide.
-  BOOL Create(UINT nBitmapID, int cx, int nGrow, COLORREF crMask) {
+  [[nodiscard]] BOOL Create(UINT nBitmapID, int cx, int nGrow, COLORREF crMask) {
     return Create(MAKEINTRESOURCEW(nBitmapID), cx, nGrow, crMask);
   }
-  BOOL Create(LPCWSTR lpszBitmapID, int cx, int nGrow, COLORREF crMask) {
+  [[nodiscard]] BOOL Create(LPCWSTR lpszBitmapID, int cx, int nGrow, COLORREF crMask) {
     return Attach(ImageList_LoadImageW(AfxGetResourceHandle(), lpszBitmapID, cx, nGrow, crMask, IMAGE_BITMAP, 0));
   }
   BOOL Attach(HIMAGELIST hImageList);
@@ -57,7 +57,7 @@ class CScrollBar : public CWnd {
 
  public:
   using CWnd::Create;
-  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
+  [[nodiscard]] BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
     return CWnd::Create(WC_SCROLLBARW, nullptr, dwStyle, rect, pParentWnd, nID);
   }
   int GetScrollPos() const { return ::GetScrollPos(m_hWnd, SB_CTL); }
@@ -87,7 +87,7 @@ class CSliderCtrl : public CWnd {
 
  public:
   using CWnd::Create;
-  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
+  [[nodiscard]] BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
     return CWnd::Create(TRACKBAR_CLASSW, nullptr, dwStyle, rect, pParentWnd, nID);
   }
   int GetLineSize() const { return static_cast<int>(SendMessage(TBM_GETLINESIZE)); }
@@ -133,7 +133,7 @@ class CSpinButtonCtrl : public CWnd {
 
  public:
   using CWnd::Create;
-  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
+  [[nodiscard]] BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
     return CWnd::Create(UPDOWN_CLASSW, nullptr, dwStyle, rect, pParentWnd, nID);
   }
   BOOL SetAccel(int nAccel, UDACCEL* pAccel) { return static_cast<BOOL>(SendMessage(UDM_SETACCEL, static_cast<WPARAM>(nAccel), reinterpret_cast<LPARAM>(pAccel))); }
@@ -170,7 +170,7 @@ class CProgressCtrl : public CWnd {
 
  public:
   using CWnd::Create;
-  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
+  [[nodiscard]] BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
     return CWnd::Create(PROGRESS_CLASSW, nullptr, dwStyle, rect, pParentWnd, nID);
   }
   void SetRange(short nLower, short nUpper) { SendMessage(PBM_SETRANGE, 0, MAKELPARAM(static_cast<WORD>(nLower), static_cast<WORD>(nUpper))); }
@@ -195,7 +195,7 @@ class CTreeCtrl : public CWnd {
 
  public:
   using CWnd::Create;
-  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
+  [[nodiscard]] BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
     return CWnd::Create(WC_TREEVIEWW, nullptr, dwStyle, rect, pParentWnd, nID);
   }
   HTREEITEM InsertItem(LPTVINSERTSTRUCTW lpInsertStruct) {
@@ -279,7 +279,7 @@ class CListCtrl : public CWnd {
 
  public:
   using CWnd::Create;
-  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
+  [[nodiscard]] BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
     return CWnd::Create(WC_LISTVIEWW, nullptr, dwStyle, rect, pParentWnd, nID);
   }
   int InsertColumn(int nCol, const LVCOLUMNW* pColumn) {
@@ -409,12 +409,12 @@ class CToolBar : public CControlBar {
   using CWnd::CreateEx;
   CToolBar() = default;
   ~CToolBar() override;
-  BOOL Create(CWnd* pParentWnd, DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, UINT nID = AFX_IDW_TOOLBAR) {
+  [[nodiscard]] BOOL Create(CWnd* pParentWnd, DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, UINT nID = AFX_IDW_TOOLBAR) {
     return CreateEx(pParentWnd, 0, dwStyle, CRect(0, 0, 0, 0), nID);
   }
   // The toolbar window with the control style dwCtrlStyle (TBSTYLE_ / CCS_) and the window and
   // bar styles dwStyle (WS_ and CBRS_ bits apart).
-  BOOL CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle = TBSTYLE_FLAT,
+  [[nodiscard]] BOOL CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle = TBSTYLE_FLAT,
                 DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, CRect rcBorders = CRect(0, 0, 0, 0),
                 UINT nID = AFX_IDW_TOOLBAR);
   // A toolbar resource (RT_TOOLBAR) of the framework's resource module and the bitmap of the same
@@ -451,7 +451,7 @@ class CReBar : public CControlBar {
 
  public:
   using CWnd::Create;
-  BOOL Create(CWnd* pParentWnd, DWORD dwCtrlStyle = RBS_BANDBORDERS,
+  [[nodiscard]] BOOL Create(CWnd* pParentWnd, DWORD dwCtrlStyle = RBS_BANDBORDERS,
               DWORD dwStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | CBRS_TOP,
               UINT nID = AFX_IDW_REBAR);
   // Adds a band holding the bar (its window becomes the rebar's child).

@@ -34,7 +34,7 @@ class CGdiObject : public CObject {
   HGDIOBJ Detach();
   BOOL DeleteObject();
   int GetObject(int size, LPVOID buffer) const { return ::GetObjectW(m_hObject, size, buffer); }
-  BOOL CreateStockObject(int index);
+  [[nodiscard]] BOOL CreateStockObject(int index);
   // The wrapper of a handle: the one that owns it, or a temporary one.
   static CGdiObject* FromHandle(HGDIOBJ object);
   static void DeleteTempMap();
@@ -44,9 +44,11 @@ class CPen : public CGdiObject {
  public:
   DECLARE_DYNAMIC(CPen)
   CPen() = default;
-  CPen(int style, int width, COLORREF color) { CreatePen(style, width, color); }
-  BOOL CreatePen(int style, int width, COLORREF color) { return Attach(::CreatePen(style, width, color)); }
-  BOOL CreatePenIndirect(const LOGPEN* pen) { return Attach(::CreatePenIndirect(pen)); }
+  // A constructor cannot answer: a pen that cannot be made leaves the object without a handle
+  // (GetSafeHandle null), which its user checks.
+  CPen(int style, int width, COLORREF color) { (void)CreatePen(style, width, color); }
+  [[nodiscard]] BOOL CreatePen(int style, int width, COLORREF color) { return Attach(::CreatePen(style, width, color)); }
+  [[nodiscard]] BOOL CreatePenIndirect(const LOGPEN* pen) { return Attach(::CreatePenIndirect(pen)); }
   int GetLogPen(LOGPEN* pen) const { return GetObject(sizeof(LOGPEN), pen); }
   operator HPEN() const { return static_cast<HPEN>(m_hObject); }
   static CPen* FromHandle(HPEN pen) { return static_cast<CPen*>(CGdiObject::FromHandle(pen)); }
@@ -56,14 +58,15 @@ class CBrush : public CGdiObject {
  public:
   DECLARE_DYNAMIC(CBrush)
   CBrush() = default;
-  explicit CBrush(COLORREF color) { CreateSolidBrush(color); }
-  CBrush(int hatch, COLORREF color) { CreateHatchBrush(hatch, color); }
-  BOOL CreateSolidBrush(COLORREF color) { return Attach(::CreateSolidBrush(color)); }
-  BOOL CreateHatchBrush(int hatch, COLORREF color) { return Attach(::CreateHatchBrush(hatch, color)); }
-  BOOL CreatePatternBrush(class CBitmap* bitmap);
-  BOOL CreateBrushIndirect(const LOGBRUSH* brush) { return Attach(::CreateBrushIndirect(brush)); }
+  // As the pen's: a brush that cannot be made leaves the object without a handle.
+  explicit CBrush(COLORREF color) { (void)CreateSolidBrush(color); }
+  CBrush(int hatch, COLORREF color) { (void)CreateHatchBrush(hatch, color); }
+  [[nodiscard]] BOOL CreateSolidBrush(COLORREF color) { return Attach(::CreateSolidBrush(color)); }
+  [[nodiscard]] BOOL CreateHatchBrush(int hatch, COLORREF color) { return Attach(::CreateHatchBrush(hatch, color)); }
+  [[nodiscard]] BOOL CreatePatternBrush(class CBitmap* bitmap);
+  [[nodiscard]] BOOL CreateBrushIndirect(const LOGBRUSH* brush) { return Attach(::CreateBrushIndirect(brush)); }
   // The system colour brushes are shared: the wrapper holds one without owning it.
-  BOOL CreateSysColorBrush(int index);
+  [[nodiscard]] BOOL CreateSysColorBrush(int index);
   int GetLogBrush(LOGBRUSH* brush) const { return GetObject(sizeof(LOGBRUSH), brush); }
   operator HBRUSH() const { return static_cast<HBRUSH>(m_hObject); }
   static CBrush* FromHandle(HBRUSH brush) { return static_cast<CBrush*>(CGdiObject::FromHandle(brush)); }
@@ -72,15 +75,15 @@ class CBrush : public CGdiObject {
 class CFont : public CGdiObject {
  public:
   DECLARE_DYNAMIC(CFont)
-  BOOL CreateFontIndirect(const LOGFONTW* font) { return Attach(::CreateFontIndirectW(font)); }
-  BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
+  [[nodiscard]] BOOL CreateFontIndirect(const LOGFONTW* font) { return Attach(::CreateFontIndirectW(font)); }
+  [[nodiscard]] BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
                   BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality,
                   BYTE pitchAndFamily, LPCWSTR face) {
     return Attach(::CreateFontW(height, width, escapement, orientation, weight, italic, underline, strikeOut, charSet,
                                 outPrecision, clipPrecision, quality, pitchAndFamily, face));
   }
   // A font of that size in tenths of a point on the context (the screen when null).
-  BOOL CreatePointFont(int pointSize, LPCWSTR face, class CDC* dc = nullptr);
+  [[nodiscard]] BOOL CreatePointFont(int pointSize, LPCWSTR face, class CDC* dc = nullptr);
   int GetLogFont(LOGFONTW* font) const { return GetObject(sizeof(LOGFONTW), font); }
   operator HFONT() const { return static_cast<HFONT>(m_hObject); }
   static CFont* FromHandle(HFONT font) { return static_cast<CFont*>(CGdiObject::FromHandle(font)); }
@@ -89,10 +92,10 @@ class CFont : public CGdiObject {
 class CBitmap : public CGdiObject {
  public:
   DECLARE_DYNAMIC(CBitmap)
-  BOOL CreateBitmap(int width, int height, UINT planes, UINT bits, const void* data) {
+  [[nodiscard]] BOOL CreateBitmap(int width, int height, UINT planes, UINT bits, const void* data) {
     return Attach(::CreateBitmap(width, height, planes, bits, data));
   }
-  BOOL CreateCompatibleBitmap(class CDC* dc, int width, int height);
+  [[nodiscard]] BOOL CreateCompatibleBitmap(class CDC* dc, int width, int height);
   int GetBitmap(BITMAP* bitmap) const { return GetObject(sizeof(BITMAP), bitmap); }
   operator HBITMAP() const { return static_cast<HBITMAP>(m_hObject); }
   static CBitmap* FromHandle(HBITMAP bitmap) { return static_cast<CBitmap*>(CGdiObject::FromHandle(bitmap)); }
@@ -101,8 +104,8 @@ class CBitmap : public CGdiObject {
 class CRgn : public CGdiObject {
  public:
   DECLARE_DYNAMIC(CRgn)
-  BOOL CreateRectRgn(int l, int t, int r, int b) { return Attach(::CreateRectRgn(l, t, r, b)); }
-  BOOL CreateRectRgnIndirect(LPCRECT rect) { return Attach(::CreateRectRgnIndirect(rect)); }
+  [[nodiscard]] BOOL CreateRectRgn(int l, int t, int r, int b) { return Attach(::CreateRectRgn(l, t, r, b)); }
+  [[nodiscard]] BOOL CreateRectRgnIndirect(LPCRECT rect) { return Attach(::CreateRectRgnIndirect(rect)); }
   int CombineRgn(const CRgn* a, const CRgn* b, int mode) {
     return ::CombineRgn(static_cast<HRGN>(m_hObject), static_cast<HRGN>(a->GetSafeHandle()),
                         static_cast<HRGN>(b ? b->GetSafeHandle() : nullptr), mode);
@@ -125,7 +128,7 @@ class CDC : public CObject {
   HDC Detach();
   static CDC* FromHandle(HDC dc);
   static void DeleteTempMap();
-  BOOL CreateCompatibleDC(CDC* dc) { return Attach(::CreateCompatibleDC(dc ? dc->m_hDC : nullptr)); }
+  [[nodiscard]] BOOL CreateCompatibleDC(CDC* dc) { return Attach(::CreateCompatibleDC(dc ? dc->m_hDC : nullptr)); }
   BOOL DeleteDC();
 
   // Selection: the previous object of the kind as a wrapper (temporary when none owns it).

@@ -35,8 +35,8 @@ class CDialog : public CWnd {
 
   BOOL InitModalIndirect(LPCDLGTEMPLATEW lpDialogTemplate, CWnd* pParentWnd = nullptr, void* lpDialogInit = nullptr);
   virtual INT_PTR DoModal();
-  BOOL Create(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
-  BOOL CreateIndirect(LPCDLGTEMPLATEW lpDialogTemplate, CWnd* pParentWnd = nullptr, void* lpDialogInit = nullptr);
+  [[nodiscard]] BOOL Create(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
+  [[nodiscard]] BOOL CreateIndirect(LPCDLGTEMPLATEW lpDialogTemplate, CWnd* pParentWnd = nullptr, void* lpDialogInit = nullptr);
   void EndDialog(int nResult);
 
   virtual BOOL OnInitDialog();
@@ -61,7 +61,7 @@ class CDialog : public CWnd {
  protected:
   virtual void DoDataExchange(CDataExchange* pDX) {}
   // Makes the window from a template; the dialog's object is attached before WM_INITDIALOG.
-  BOOL CreateDlgIndirect(LPCDLGTEMPLATEW lpDialogTemplate, CWnd* pParentWnd, HINSTANCE hInst);
+  [[nodiscard]] BOOL CreateDlgIndirect(LPCDLGTEMPLATEW lpDialogTemplate, CWnd* pParentWnd, HINSTANCE hInst);
   LPCDLGTEMPLATEW LoadTemplate() const;
   DECLARE_MESSAGE_MAP()
   friend INT_PTR CALLBACK AfxDlgProc(HWND, UINT, WPARAM, LPARAM);

@@ -27,7 +27,7 @@ class CListBox : public QvOwnerDrawControl {
 
  public:
   CListBox() = default;
-  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+  [[nodiscard]] BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
   using CWnd::Create;
 
   int GetCount() const { return Int(LB_GETCOUNT); }
@@ -100,7 +100,7 @@ class CComboBox : public QvOwnerDrawControl {
 
  public:
   CComboBox() = default;
-  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+  [[nodiscard]] BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
   using CWnd::Create;
 
   int GetCount() const { return Int(CB_GETCOUNT); }

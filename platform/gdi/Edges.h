@@ -94,7 +94,7 @@ static_assert(sizeof(ICONINFO) == 32 && offsetof(ICONINFO, hbmMask) == 16 && off
 // An icon from a mask (AND: 1 keeps the background) and a colour bitmap (XOR), both copied; a
 // monochrome icon (no colour bitmap) has a mask twice as high with the XOR half below. Null with
 // ERROR_INVALID_PARAMETER for a missing mask.
-HICON CreateIconIndirect(PICONINFO info);
+[[nodiscard]] HICON CreateIconIndirect(PICONINFO info);
 BOOL DestroyIcon(HICON icon);
 // Copies of the icon's bitmaps, which the caller deletes.
 BOOL GetIconInfo(HICON icon, PICONINFO info);

@@ -76,12 +76,12 @@ class QvFont : public QvGdiObject {
 // A device context for the screen (hwnd null, 96 dots per inch) or a window. Every call answers
 // a new context of type OBJ_DC; ReleaseDC releases it. Null with ERROR_INVALID_WINDOW_HANDLE for
 // a window handle that names no window.
-HDC GetDC(HWND window);
+[[nodiscard]] HDC GetDC(HWND window);
 // 1 when the context came from GetDC for that window and is released; 0 otherwise.
 int ReleaseDC(HWND window, HDC dc);
 // A memory context (OBJ_MEMDC, a 1x1 surface) with the resolution of the given context, or of
 // the screen when it is null; null with ERROR_INVALID_HANDLE for a handle that is no context.
-HDC CreateCompatibleDC(HDC dc);
+[[nodiscard]] HDC CreateCompatibleDC(HDC dc);
 // The capability of the context: LOGPIXELSX/Y (96 unless set), HORZRES/VERTRES (the surface size,
 // the screen's size for screen contexts), HORZSIZE/VERTSIZE in millimetres, BITSPIXEL 24,
 // PLANES 1, TECHNOLOGY DT_RASDISPLAY...; 0 for an unknown index, and 0 with ERROR_INVALID_HANDLE
@@ -93,8 +93,8 @@ BOOL QvSetDeviceCaps(HDC dc, int index, int value);
 
 // A logical font; null with ERROR_INVALID_PARAMETER for a null record. The face is chosen when
 // the font is first measured.
-HFONT CreateFontIndirectW(const LOGFONTW* logFont);
-HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
+[[nodiscard]] HFONT CreateFontIndirectW(const LOGFONTW* logFont);
+[[nodiscard]] HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
                   DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
                   DWORD pitchAndFamily, LPCWSTR faceName);
 // Selects a font, pen, brush or bitmap (a memory context's only, and one context's at a time)

@@ -64,7 +64,7 @@ class QvPalette : public QvGdiObject {
 };
 // A palette with the record's entries; null (ERROR_INVALID_PARAMETER) for a version other than
 // 0x300 or no entries.
-HPALETTE CreatePalette(const LOGPALETTE* palette);
+[[nodiscard]] HPALETTE CreatePalette(const LOGPALETTE* palette);
 // Copies count entries from start; with entries null, the number of entries of the palette.
 // 0 for a handle that is not a palette or a start past the last entry.
 UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries);

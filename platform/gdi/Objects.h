@@ -139,14 +139,14 @@ class QvBrush : public QvGdiObject {
   bool dcBrush = false;                // the stock DC brush: its colour is the context's
 };
 
-HPEN CreatePen(int style, int width, COLORREF color);
-HPEN CreatePenIndirect(const LOGPEN* logPen);
-HBRUSH CreateSolidBrush(COLORREF color);
+[[nodiscard]] HPEN CreatePen(int style, int width, COLORREF color);
+[[nodiscard]] HPEN CreatePenIndirect(const LOGPEN* logPen);
+[[nodiscard]] HBRUSH CreateSolidBrush(COLORREF color);
 // Null with ERROR_INVALID_PARAMETER for an unknown hatch.
-HBRUSH CreateHatchBrush(int hatch, COLORREF color);
+[[nodiscard]] HBRUSH CreateHatchBrush(int hatch, COLORREF color);
 // A brush that repeats the bitmap (copied); null with ERROR_INVALID_HANDLE for a bad bitmap.
-HBRUSH CreatePatternBrush(HBITMAP bitmap);
-HBRUSH CreateBrushIndirect(const LOGBRUSH* logBrush);
+[[nodiscard]] HBRUSH CreatePatternBrush(HBITMAP bitmap);
+[[nodiscard]] HBRUSH CreateBrushIndirect(const LOGBRUSH* logBrush);
 // A stock object; null for an index that names none. Stock objects are never deleted.
 HGDIOBJ GetStockObject(int index);
 // The colour of the scheme (the standard one until SetSysColors); 0 for an index that names none.

@@ -41,8 +41,8 @@ class QvRegion : public QvGdiObject {
 };
 
 // A rectangular region (corners in any order); null with ERROR_NOT_ENOUGH_MEMORY never happens.
-HRGN CreateRectRgn(int left, int top, int right, int bottom);
-HRGN CreateRectRgnIndirect(const RECT* rect);
+[[nodiscard]] HRGN CreateRectRgn(int left, int top, int right, int bottom);
+[[nodiscard]] HRGN CreateRectRgnIndirect(const RECT* rect);
 BOOL SetRectRgn(HRGN region, int left, int top, int right, int bottom);
 // dest := a mode b (b unused for RGN_COPY); the kind of the result, ERROR for a bad handle or mode.
 int CombineRgn(HRGN dest, HRGN a, HRGN b, int mode);

@@ -97,13 +97,13 @@ static_assert(offsetof(DIBSECTION, dsBmih) == 32 && offsetof(DIBSECTION, dsBitfi
 // A bitmap of width x height; planes x bitsPerPixel must be 1 (monochrome, bits in rows of
 // whole WORDs, 1 = white) or 32 (colour, the pixel order above); bits may be null (black).
 // Null with ERROR_INVALID_PARAMETER for another depth, a negative size or one too large.
-HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
+[[nodiscard]] HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
 // A colour bitmap for the context (monochrome for a memory context that holds its first
 // monochrome bitmap), black; a 0 x 0 size gives a 1 x 1 monochrome bitmap.
-HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
+[[nodiscard]] HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 // A 32-bit bitmap whose pixels the caller reaches at *bits (biHeight > 0 bottom-up, < 0 top-down).
 // Only uncompressed 32-bit headers (BI_RGB) are made; null with ERROR_INVALID_PARAMETER for
 // others. Section handles are not supported (null expected).
-HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
+[[nodiscard]] HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
 // The surface behind a bitmap handle, null for a handle that is no bitmap.
 std::shared_ptr<QvSurface> QvBitmapSurface(HBITMAP bitmap);

@@ -23,7 +23,7 @@ static_assert(sizeof(PAINTSTRUCT) == 72 && offsetof(PAINTSTRUCT, fErase) == 8 &&
               offsetof(PAINTSTRUCT, fRestore) == 28 && offsetof(PAINTSTRUCT, rgbReserved) == 36);
 
 // A context for the whole window, its frame included; null with ERROR_INVALID_WINDOW_HANDLE.
-HDC GetWindowDC(HWND window);
+[[nodiscard]] HDC GetWindowDC(HWND window);
 // Prepares a window for painting: a context clipped to the update rectangle, the background
 // erased first (WM_ERASEBKGND) when the update asks for it, and the update rectangle validated.
 // ps->fErase is TRUE when the window did not erase it. Null for a window handle that names none.

@@ -26,10 +26,10 @@ extern "C" BOOL QvDllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
 
 // Null with ERROR_MOD_NOT_FOUND (no such file), ERROR_BAD_FORMAT (not a loadable ELF object),
 // ERROR_PROC_NOT_FOUND (a symbol it needs is missing), ERROR_DLL_INIT_FAILED (its entry said no).
-HMODULE LoadLibraryW(LPCWSTR fileName);
+[[nodiscard]] HMODULE LoadLibraryW(LPCWSTR fileName);
 // The data-file flags map the resources only: no code, no entry call, no exports. A module
 // already loaded normally is returned (with one more reference) instead.
-HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags);
+[[nodiscard]] HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags);
 // Only the module's own exports (not those of what it links); ERROR_PROC_NOT_FOUND otherwise.
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
 BOOL FreeLibrary(HMODULE module);

@@ -38,7 +38,7 @@ HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type);
 // ERROR_RESOURCE_LANG_NOT_FOUND.
 HRSRC FindResourceExW(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language);
 // The resource's bytes, valid while the module stays loaded (a read-only view).
-HGLOBAL LoadResource(HMODULE module, HRSRC resource);
+[[nodiscard]] HGLOBAL LoadResource(HMODULE module, HRSRC resource);
 LPVOID LockResource(HGLOBAL data);
 DWORD SizeofResource(HMODULE module, HRSRC resource);
 // Resources need no freeing; FALSE, as the platform answers.

@@ -25,7 +25,7 @@
 // pwszDevice is the printer's name; the driver and port names are ignored. With a null device
 // mode the driver builds the block from the printer's own settings. Null with the last error when
 // the printer, its driver or the driver's CREATEDCPRE fails.
-HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEVMODEW* pdm);
+[[nodiscard]] HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEVMODEW* pdm);
 // The context with the new device mode, or null (the old one stays) when the driver refuses it
 // or a document page is open.
 HDC ResetDCW(HDC hdc, const DEVMODEW* lpdm);

@@ -37,7 +37,7 @@
 
 // A null or empty name opens the local server (forms only). Unknown printers:
 // ERROR_INVALID_PRINTER_NAME.
-BOOL OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW pDefault);
+[[nodiscard]] BOOL OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW pDefault);
 // The user's default printer: the one SetDefaultPrinterW chose while it exists, else the first
 // printer (which then becomes the default). *pcchBuffer receives the characters needed with the
 // terminator; FALSE with ERROR_INSUFFICIENT_BUFFER for a missing or short buffer, with

@@ -492,8 +492,8 @@ LRESULT CALLBACK ToolBarProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 }  // namespace
 
 void RegisterBarClasses() {
-  RegisterCommonClass(REBARCLASSNAMEW, ReBarProc);
-  RegisterCommonClass(TOOLBARCLASSNAMEW, ToolBarProc);
+  RegisterSystemClass(REBARCLASSNAMEW, ReBarProc);
+  RegisterSystemClass(TOOLBARCLASSNAMEW, ToolBarProc);
 }
 
 void RegisterCommonControls() {

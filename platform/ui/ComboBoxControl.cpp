@@ -738,12 +738,7 @@ LRESULT CALLBACK ComboProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
 namespace qvui {
 
 void RegisterComboBox() {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_PARENTDC | CS_VREDRAW | CS_HREDRAW;
-  wc.lpfnWndProc = ComboProc;
-  wc.lpszClassName = u"ComboBox";
-  RegisterClassExW(&wc);
+  RegisterSystemClass(u"ComboBox", ComboProc, CS_GLOBALCLASS | CS_DBLCLKS | CS_PARENTDC | CS_VREDRAW | CS_HREDRAW);
 }
 
 }  // namespace qvui

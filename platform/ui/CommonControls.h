@@ -308,7 +308,7 @@ static_assert(sizeof(IMAGEINFO) == 40 && offsetof(IMAGEINFO, rcImage) == 24);
 
 // An image list of cx x cy images (ILC_MASK: each with a mask), room for `initial`, growing by
 // `grow`. Null with ERROR_INVALID_PARAMETER for a size below 1 or too large.
-HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow);
+[[nodiscard]] HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow);
 BOOL ImageList_Destroy(HIMAGELIST list);
 int ImageList_GetImageCount(HIMAGELIST list);
 BOOL ImageList_SetImageCount(HIMAGELIST list, UINT count);
@@ -343,10 +343,10 @@ HIMAGELIST ImageList_LoadImageW(HINSTANCE instance, LPCWSTR bitmap, int cx, int 
 // A bitmap from a module's RT_BITMAP resource (a packed device-independent bitmap, without the
 // file header); null with ERROR_RESOURCE_NAME_NOT_FOUND when it is missing, ERROR_INVALID_DATA
 // when its header, colour table or bits do not fit the resource. The caller deletes it.
-HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name);
+[[nodiscard]] HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name);
 // IMAGE_BITMAP only (LR_LOADFROMFILE reads a BMP file at a Linux path); a desired size other
 // than 0 stretches the picture.
-HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags);
+[[nodiscard]] HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags);
 // The bitmap of a packed DIB in memory (header, colour table, bits) after checking that each
 // part lies inside the size; null with ERROR_INVALID_DATA otherwise.
 HBITMAP QvBitmapFromPackedDib(const void* data, size_t size);

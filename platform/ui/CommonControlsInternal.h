@@ -54,9 +54,6 @@ inline LRESULT PaintControl(HWND window, void (*paint)(HWND, HDC)) {
   return 0;
 }
 
-// Registers one global class of the layer.
-void RegisterCommonClass(LPCWSTR name, WNDPROC proc, UINT style = CS_GLOBALCLASS | CS_PARENTDC | CS_DBLCLKS);
-
 // Classes, each in its own file.
 void RegisterScrollBarClass();
 void RegisterTrackBarClass();

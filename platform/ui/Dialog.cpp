@@ -211,13 +211,7 @@ void DialogFocusChanged(HWND focus) {
 }
 
 void RegisterDialogClass() {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.style = CS_GLOBALCLASS | CS_SAVEBITS | CS_DBLCLKS;
-  wc.lpfnWndProc = DefDlgProcW;
-  wc.cbWndExtra = DLGWINDOWEXTRA;
-  wc.lpszClassName = u"#32770";
-  RegisterClassExW(&wc);
+  RegisterSystemClass(u"#32770", DefDlgProcW, CS_GLOBALCLASS | CS_SAVEBITS | CS_DBLCLKS, DLGWINDOWEXTRA);
 }
 
 }  // namespace qvui

@@ -85,14 +85,14 @@ constexpr WORD STN_DISABLE = 3;
 #define WC_DIALOG MAKEINTATOM(0x8002)
 constexpr WORD QV_DIALOG_CLASS_ATOM = 0x8002;
 
-HWND CreateDialogIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialogTemplate, HWND parent, DLGPROC proc,
+[[nodiscard]] HWND CreateDialogIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialogTemplate, HWND parent, DLGPROC proc,
                                 LPARAM param);
 // Runs the dialog modally: the owner is disabled, the dialog shown, and its own loop runs until
 // EndDialog; answers the value given to EndDialog, or -1 when the dialog could not be made.
 INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialogTemplate, HWND parent, DLGPROC proc,
                                 LPARAM param);
 // The same from the module's RT_DIALOG resource.
-HWND CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND parent, DLGPROC proc, LPARAM param);
+[[nodiscard]] HWND CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND parent, DLGPROC proc, LPARAM param);
 INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR templateName, HWND parent, DLGPROC proc, LPARAM param);
 BOOL EndDialog(HWND dialog, INT_PTR result);
 LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

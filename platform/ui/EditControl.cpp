@@ -1112,16 +1112,10 @@ HWND QvGetCaret(RECT* rect, bool* shown) {
 namespace qvui {
 
 void RegisterEditControls() {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_PARENTDC;
-  wc.lpfnWndProc = PlainEditProc;
-  wc.hCursor = LoadCursorW(nullptr, IDC_IBEAM);
-  wc.lpszClassName = u"Edit";
-  RegisterClassExW(&wc);
-  wc.lpfnWndProc = RichEditProc;
-  wc.lpszClassName = RICHEDIT_CLASSW;
-  RegisterClassExW(&wc);
+  const UINT style = CS_GLOBALCLASS | CS_DBLCLKS | CS_PARENTDC;
+  const HCURSOR beam = LoadCursorW(nullptr, IDC_IBEAM);
+  RegisterSystemClass(u"Edit", PlainEditProc, style, 0, beam);
+  RegisterSystemClass(RICHEDIT_CLASSW, RichEditProc, style, 0, beam);
 }
 
 }  // namespace qvui

@@ -906,15 +906,6 @@ LRESULT CALLBACK ListProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-void RegisterOne(LPCWSTR name, WNDPROC proc, UINT style) {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.style = CS_GLOBALCLASS | CS_DBLCLKS | style;
-  wc.lpfnWndProc = proc;
-  wc.lpszClassName = name;
-  RegisterClassExW(&wc);
-}
-
 }  // namespace
 
 BOOL QvGetListScrollState(HWND list, QvListScrollState* out) {
@@ -946,8 +937,8 @@ int ListFontHeight(HWND w, HFONT font) {
 }
 
 void RegisterListAndCombo() {
-  RegisterOne(u"ListBox", ListProc, CS_PARENTDC);
-  RegisterOne(u"ComboLBox", ListProc, CS_SAVEBITS);
+  RegisterSystemClass(u"ListBox", ListProc, CS_GLOBALCLASS | CS_DBLCLKS | CS_PARENTDC);
+  RegisterSystemClass(u"ComboLBox", ListProc, CS_GLOBALCLASS | CS_DBLCLKS | CS_SAVEBITS);
   RegisterComboBox();
 }
 

@@ -364,6 +364,6 @@ LRESULT CALLBACK ListViewProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam
 
 }  // namespace
 
-void RegisterListViewClass() { RegisterCommonClass(WC_LISTVIEWW, ListViewProc); }
+void RegisterListViewClass() { RegisterSystemClass(WC_LISTVIEWW, ListViewProc); }
 
 }  // namespace qvui

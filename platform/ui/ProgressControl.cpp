@@ -127,6 +127,6 @@ LRESULT CALLBACK ProgressProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam
 
 }  // namespace
 
-void RegisterProgressClass() { RegisterCommonClass(PROGRESS_CLASSW, ProgressProc); }
+void RegisterProgressClass() { RegisterSystemClass(PROGRESS_CLASSW, ProgressProc); }
 
 }  // namespace qvui

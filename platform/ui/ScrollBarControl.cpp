@@ -443,16 +443,7 @@ int WindowScrollBarHitTest(HWND window, POINT screen) {
   return HTNOWHERE;
 }
 
-void RegisterCommonClass(LPCWSTR name, WNDPROC proc, UINT style) {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.style = style;
-  wc.lpfnWndProc = proc;
-  wc.lpszClassName = name;
-  RegisterClassExW(&wc);
-}
-
-void RegisterScrollBarClass() { RegisterCommonClass(WC_SCROLLBARW, ScrollBarProc); }
+void RegisterScrollBarClass() { RegisterSystemClass(WC_SCROLLBARW, ScrollBarProc); }
 
 }  // namespace qvui
 

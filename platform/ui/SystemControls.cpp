@@ -282,22 +282,13 @@ LRESULT CALLBACK StaticProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
   }
 }
 
-void RegisterOne(LPCWSTR name, WNDPROC proc) {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.style = CS_GLOBALCLASS | CS_PARENTDC | CS_DBLCLKS;
-  wc.lpfnWndProc = proc;
-  wc.lpszClassName = name;
-  RegisterClassExW(&wc);
-}
-
 }  // namespace
 
 namespace qvui {
 
 void RegisterButtonAndStatic() {
-  RegisterOne(u"Button", ButtonProc);
-  RegisterOne(u"Static", StaticProc);
+  RegisterSystemClass(u"Button", ButtonProc);
+  RegisterSystemClass(u"Static", StaticProc);
 }
 
 }  // namespace qvui

@@ -241,6 +241,6 @@ LRESULT CALLBACK TabProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-void RegisterTabClass() { RegisterCommonClass(WC_TABCONTROLW, TabProc); }
+void RegisterTabClass() { RegisterSystemClass(WC_TABCONTROLW, TabProc); }
 
 }  // namespace qvui

@@ -419,6 +419,6 @@ LRESULT CALLBACK TrackBarProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam
 
 }  // namespace
 
-void RegisterTrackBarClass() { RegisterCommonClass(TRACKBAR_CLASSW, TrackBarProc); }
+void RegisterTrackBarClass() { RegisterSystemClass(TRACKBAR_CLASSW, TrackBarProc); }
 
 }  // namespace qvui

@@ -935,6 +935,6 @@ LRESULT CALLBACK TreeProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-void RegisterTreeViewClass() { RegisterCommonClass(WC_TREEVIEWW, TreeProc); }
+void RegisterTreeViewClass() { RegisterSystemClass(WC_TREEVIEWW, TreeProc); }
 
 }  // namespace qvui

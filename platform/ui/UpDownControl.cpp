@@ -383,6 +383,6 @@ LRESULT CALLBACK UpDownProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
 
 }  // namespace
 
-void RegisterUpDownClass() { RegisterCommonClass(UPDOWN_CLASSW, UpDownProc); }
+void RegisterUpDownClass() { RegisterSystemClass(UPDOWN_CLASSW, UpDownProc); }
 
 }  // namespace qvui

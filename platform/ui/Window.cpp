@@ -102,6 +102,17 @@ LRESULT SendMessageToProc(const std::shared_ptr<Wnd>& w, UINT message, WPARAM wP
   return r;
 }
 
+void RegisterSystemClass(LPCWSTR name, WNDPROC proc, UINT style, int wndExtra, HCURSOR cursor) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.style = style;
+  wc.lpfnWndProc = proc;
+  wc.cbWndExtra = wndExtra;
+  wc.hCursor = cursor;
+  wc.lpszClassName = name;
+  (void)RegisterClassExW(&wc);
+}
+
 void RegisterSystemClasses() {
   static std::once_flag once;
   std::call_once(once, [] {

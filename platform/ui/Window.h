@@ -512,8 +512,8 @@ static_assert(sizeof(COMPAREITEMSTRUCT) == 56 && offsetof(COMPAREITEMSTRUCT, hwn
 #define GET_Y_LPARAM(lp) (static_cast<int>(static_cast<short>(HIWORD(lp))))
 
 // ---- Classes ----
-ATOM RegisterClassExW(const WNDCLASSEXW* wc);
-ATOM RegisterClassW(const WNDCLASSW* wc);
+[[nodiscard]] ATOM RegisterClassExW(const WNDCLASSEXW* wc);
+[[nodiscard]] ATOM RegisterClassW(const WNDCLASSW* wc);
 // FALSE with ERROR_CLASS_DOES_NOT_EXIST or, while windows of it exist, ERROR_CLASS_HAS_WINDOWS.
 BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance);
 BOOL GetClassInfoExW(HINSTANCE instance, LPCWSTR className, WNDCLASSEXW* wc);
@@ -521,7 +521,7 @@ int GetClassNameW(HWND window, LPWSTR name, int count);
 ULONG_PTR GetClassLongPtrW(HWND window, int index);
 
 // ---- Windows ----
-HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
+[[nodiscard]] HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000u);
 BOOL DestroyWindow(HWND window);
@@ -643,7 +643,7 @@ BOOL KillTimer(HWND window, UINT_PTR id);
 #define IDC_SIZENS MAKEINTRESOURCEW(32645)
 // A cursor of the module's cursor resources (RT_CURSOR / RT_GROUP_CURSOR by name or id) or, with
 // a null module, one of the system's; null with ERROR_RESOURCE_NAME_NOT_FOUND.
-HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
+[[nodiscard]] HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
 BOOL DestroyCursor(HCURSOR cursor);
 
 // ---- The layer's own hooks for tests and for the framework and the graphics side ----

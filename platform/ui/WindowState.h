@@ -118,6 +118,11 @@ void DialogFocusChanged(HWND focus);
 // System classes register themselves here (the dialog class and the few controls of the layer);
 // the classes of later controls plug in the same way.
 void RegisterSystemClasses();
+// Registers one global class of the layer. Its result is not checked: a class that could not be
+// registered makes each CreateWindowExW of it fail with ERROR_CANNOT_FIND_WND_CLASS, which the
+// creator of that window sees.
+void RegisterSystemClass(LPCWSTR name, WNDPROC proc, UINT style = CS_GLOBALCLASS | CS_PARENTDC | CS_DBLCLKS,
+                         int wndExtra = 0, HCURSOR cursor = nullptr);
 void RegisterDialogClass();
 void RegisterButtonAndStatic();
 void RegisterEditControls();

@@ -55,7 +55,10 @@ END_MESSAGE_MAP()
 // A message handled two classes up, through five enabled hooks that pass it on.
 void BM_DispatchFiveHooksThreeLevels(benchmark::State& state) {
   CChained w;
-  w.CreateEx(0, u"Static", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
+  if (!w.CreateEx(0, u"Static", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr)) {
+    state.SkipWithError("the window cannot be made");
+    return;
+  }
   WPARAM i = 0;
   for (auto _ : state) benchmark::DoNotOptimize(SendMessageW(w.m_hWnd, WM_USER + 1, i++, 0));
   w.DestroyWindow();
@@ -70,8 +73,14 @@ void BM_DispatchPlainWindow(benchmark::State& state) {
   WNDCLASSEXW wc{sizeof wc};
   wc.lpfnWndProc = PlainProc;
   wc.lpszClassName = u"QvBenchPlain";
-  RegisterClassExW(&wc);
+  // Each run of the benchmark registers again, and all but the first find the class there: the
+  // window made next tells whether it is.
+  (void)RegisterClassExW(&wc);
   HWND h = CreateWindowExW(0, u"QvBenchPlain", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  if (!h) {
+    state.SkipWithError("the window cannot be made");
+    return;
+  }
   WPARAM i = 0;
   for (auto _ : state) benchmark::DoNotOptimize(SendMessageW(h, WM_USER + 1, i++, 0));
   DestroyWindow(h);

@@ -156,7 +156,7 @@ TEST_F(HookChain, ForwardingAfterANestedMessageForwardsTheNestedOne) {
   WNDCLASSEXW wc{sizeof wc};
   wc.lpfnWndProc = EchoProc;
   wc.lpszClassName = u"QvEcho";
-  RegisterClassExW(&wc);
+  ASSERT_NE(RegisterClassExW(&wc), 0);
   CWnd echo;
   ASSERT_TRUE(echo.CreateEx(0, u"QvEcho", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr));
   auto* hook = new CForwardingHook(&w.m_Slots.pOwner, &w.m_Slots);

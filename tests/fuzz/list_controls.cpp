@@ -3,6 +3,7 @@
 // controls never crash, and their answers stay consistent: the count follows the additions and
 // deletions, the selection and the top index are items of the list.
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,7 @@ HWND Owner() {
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = OwnerProc;
     wc.lpszClassName = u"QvFuzzListOwner";
-    RegisterClassExW(&wc);
+    if (!RegisterClassExW(&wc)) std::abort();
     return CreateWindowExW(0, u"QvFuzzListOwner", u"", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300, nullptr, nullptr,
                            nullptr, nullptr);
   }();

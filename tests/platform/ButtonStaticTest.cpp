@@ -216,8 +216,8 @@ TEST(Buttons, AGroupBoxAndAPlainStaticLetTheWindowsBeneathThemTakeTheMouse) {
   Parent parent;
   // Made first, so they lie above the box made after them, as a framed group's controls do.
   HWND group = parent.Child(u"Button", BS_GROUPBOX, 1, 200, 100);
-  CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE, 150, 60, 40, 20, parent.window,
-                               reinterpret_cast<HMENU>(2), nullptr, nullptr);
+  ASSERT_TRUE(CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE, 150, 60, 40, 20, parent.window,
+                              reinterpret_cast<HMENU>(2), nullptr, nullptr));
   HWND box = CreateWindowExW(0, u"Button", u"", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 20, 20, 40, 20, parent.window,
                              reinterpret_cast<HMENU>(3), nullptr, nullptr);
   POINT inBox{30, 30}, inGroupOnly{100, 80}, inLabel{160, 70};

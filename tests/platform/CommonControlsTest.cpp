@@ -99,7 +99,8 @@ class CommonControls : public ::testing::Test {
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = Parent::Proc;
     wc.lpszClassName = u"QvCommonParent";
-    RegisterClassExW(&wc);
+    // Each suite made from this fixture registers it; the later ones find it there.
+    ASSERT_TRUE(RegisterClassExW(&wc) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS);
   }
   void SetUp() override {
     Parent::log.clear();

@@ -20,7 +20,7 @@ TEST(FrameworkDc, WrappersOwnWhatTheyCreateAndSelectionAnswersThePrevious) {
   EXPECT_EQ(GetObjectType(handle), 0u);
   {
     CBrush face;
-    face.CreateSysColorBrush(COLOR_BTNFACE);
+    ASSERT_TRUE(face.CreateSysColorBrush(COLOR_BTNFACE));
   }  // a shared system brush is not deleted with its wrapper
   EXPECT_EQ(GetObjectType(GetSysColorBrush(COLOR_BTNFACE)), static_cast<DWORD>(OBJ_BRUSH));
   CFont font;

@@ -409,9 +409,10 @@ TEST(Dialog, ButtonsMadeAfterTheDialogGetTheirDefaultBack) {
   HWND dlg = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), nullptr, HearingProc, 0);
   ASSERT_TRUE(dlg);
   for (int id : {40, 41})
-    CreateWindowExW(0, u"Button", id == 40 ? u"Save" : u"Close",
-                    WS_CHILD | WS_VISIBLE | WS_TABSTOP | (id == 40 ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), 5, 20 * (id - 38),
-                    50, 14, dlg, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+    ASSERT_TRUE(CreateWindowExW(0, u"Button", id == 40 ? u"Save" : u"Close",
+                                WS_CHILD | WS_VISIBLE | WS_TABSTOP | (id == 40 ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), 5,
+                                20 * (id - 38), 50, 14, dlg, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr,
+                                nullptr));
   SetFocus(GetDlgItem(dlg, 41));
   EXPECT_EQ(TypeOf(dlg, 41), BS_DEFPUSHBUTTON);
   EXPECT_EQ(TypeOf(dlg, 40), BS_PUSHBUTTON);

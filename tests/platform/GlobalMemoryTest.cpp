@@ -27,7 +27,7 @@ TEST(GlobalMemory, MovableBlocksCountTheirLocks) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(NO_ERROR));  // unlocked now
   EXPECT_FALSE(GlobalUnlock(h));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_LOCKED));
-  GlobalLock(h);
+  ASSERT_NE(GlobalLock(h), nullptr);
   EXPECT_EQ(GlobalFree(h), nullptr);  // a locked block is freed all the same
   EXPECT_EQ(GlobalSize(h), 0u);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));

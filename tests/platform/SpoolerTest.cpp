@@ -14,9 +14,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <future>
+#include <latch>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -812,7 +814,12 @@ TEST_F(SpoolerTest, APrinterThatAcknowledgesButStaysConnectedHasTheJob) {
 }
 
 int g_waitNotices = 0;
-void CountWaitNotice(LPCWSTR) { ++g_waitNotices; }
+// Counted down (once) when a job starts to wait for the port.
+std::atomic<std::latch*> g_waiting{nullptr};
+void CountWaitNotice(LPCWSTR) {
+  ++g_waitNotices;
+  if (std::latch* waiting = g_waiting.exchange(nullptr)) waiting->count_down();
+}
 
 // One job at a time per port: a second document on the same port waits for the first, says so
 // once, and fails with a timeout when the first keeps the port too long; socket ports too.
@@ -833,15 +840,21 @@ TEST_F(SpoolerTest, APortServesOneJobAtATime) {
     EXPECT_EQ(StartDocPrinterW(second.h, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
     EXPECT_EQ(g_waitNotices, 1);
-    // The waiting document starts as soon as the first one ends.
+    // The waiting document starts as soon as the first one ends: the first ends once the second
+    // waits.
+    std::latch waiting(1);
+    g_waiting = &waiting;
     std::thread ender([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      waiting.wait();
       DWORD written = 0;
       WritePrinter(first.h, const_cast<char*>("1"), 1, &written);
       EndDocPrinter(first.h);
     });
     QvSpoolerSetDeliveryTimeouts(0, 5000);
     EXPECT_TRUE(PrintRaw(second.h, {"2"}));
+    // A second document that never waited lets the first end all the same (and the order of
+    // the bytes tells).
+    if (std::latch* left = g_waiting.exchange(nullptr)) left->count_down();
     ender.join();
     QvSpoolerSetDeliveryTimeouts(0, 200);
   }

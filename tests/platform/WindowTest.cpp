@@ -35,7 +35,8 @@ class Windows : public ::testing::Test {
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = RecordingProc;
     wc.lpszClassName = u"QvTestRecorder";
-    RegisterClassExW(&wc);
+    // Each suite made from this fixture registers it; the later ones find it there.
+    ASSERT_TRUE(RegisterClassExW(&wc) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS);
   }
   void SetUp() override { g_log.clear(); }
   void TearDown() override {
@@ -194,7 +195,7 @@ TEST_F(Windows, LongsTextPropertiesAndSubclassing) {
   wc.lpfnWndProc = RecordingProc;
   wc.cbWndExtra = 16;
   wc.lpszClassName = u"QvTestExtra";
-  RegisterClassExW(&wc);
+  ASSERT_NE(RegisterClassExW(&wc), 0);
   HWND w = CreateWindowExW(0, u"QvTestExtra", u"hello", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   made_.push_back(w);
   EXPECT_EQ(SetWindowLongPtrW(w, 8, 1234), 0);

@@ -163,21 +163,24 @@ TEST(ExecuteAfterPrintTest, EndOfDocumentStartsTheProgram) {
   EXPECT_EQ(dev->EndDoc(), 1);
   const std::string done = dir.File("Order 17.done");
   struct stat st {};
-  // The program runs on its own thread: wait for its file (not a time goal, only a bound).
-  for (int i = 0; i < 500 && stat(done.c_str(), &st) != 0; ++i) usleep(20000);
+  // The program runs on its own thread: its file is waited for (the bound is no time goal).
+  EXPECT_TRUE(qvtest::WaitForFile(done, 10000));
   EXPECT_EQ(stat(done.c_str(), &st), 0);
+  // Its start has been tried, so no work is pending any more.
+  EXPECT_TRUE(QvWaitPendingWork(10000));
 
-  // After a job whose port write or output failed, nothing starts; the next job that prints
-  // starts its program (waited for, so that a start of the failed one would have come first).
+  // After a job whose port write or output failed, nothing starts: no thread counts as pending
+  // work right after its end. The next job that prints starts its program.
   dev->strDocumentName = u"Failed";
   dev->bWriteFailed = 1;
   ASSERT_TRUE(dev->OpenOutput(TRUE));
   EXPECT_EQ(dev->EndDoc(), 1);
+  EXPECT_TRUE(QvWaitPendingWork(0));
   dev->bWriteFailed = 0;
   dev->strDocumentName = u"Printed";
   ASSERT_TRUE(dev->OpenOutput(TRUE));
   EXPECT_EQ(dev->EndDoc(), 1);
-  for (int i = 0; i < 500 && stat(dir.File("Printed.done").c_str(), &st) != 0; ++i) usleep(20000);
+  EXPECT_TRUE(qvtest::WaitForFile(dir.File("Printed.done"), 10000));
   EXPECT_EQ(stat(dir.File("Printed.done").c_str(), &st), 0);
   EXPECT_NE(stat(dir.File("Failed.done").c_str(), &st), 0);
 

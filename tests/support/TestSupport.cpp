@@ -2,12 +2,17 @@
 #include "tests/support/TestSupport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace qvtest {
 
@@ -49,6 +54,34 @@ std::string ReadFile(const std::string& path) {
   std::ostringstream s;
   s << f.rdbuf();
   return s.str();
+}
+
+bool WaitForFile(const std::string& path, int timeoutMs, const std::string& containing) {
+  auto there = [&] {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return false;
+    return containing.empty() || ReadFile(path).find(containing) != std::string::npos;
+  };
+  const int fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (fd < 0) throw std::runtime_error("inotify_init1 failed");
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  // Watched before the first look, so that no change between the two is missed.
+  const bool watched =
+      inotify_add_watch(fd, folder.c_str(), IN_CREATE | IN_MOVED_TO | IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB) >= 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  bool found = there();
+  while (!found && watched) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+    char events[4096];
+    while (read(fd, events, sizeof events) > 0) {
+    }
+    found = there();
+  }
+  close(fd);
+  return found || there();
 }
 
 }  // namespace qvtest

@@ -27,6 +27,10 @@ std::string DriverDir();
 std::string SourceDir();
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
+// Waits until the file exists (and holds `containing`, when not empty), woken by the changes of
+// its folder rather than by polling; false when timeoutMs passed first. The bound is for a test
+// that goes wrong, never a time goal.
+bool WaitForFile(const std::string& path, int timeoutMs, const std::string& containing = {});
 // Where the file bytes of the last segment of a 64-bit ELF object end (0 when there is no
 // program header table): a module cut short of it cannot be loaded.
 size_t ElfSegmentsEnd(const std::string& elf);

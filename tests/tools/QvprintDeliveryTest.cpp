@@ -383,11 +383,7 @@ TEST_F(QvprintDeliveryTest, JobsShowsAKilledPrintAsFailed) {
   const std::string log = dir_.File("killed");
   pid_t pid = qvtest::StartProgram(qvtest::QvprintCommand(Root(), {"print", "Labels", file}), log + ".out", log + ".err", &error);
   ASSERT_NE(pid, 0) << error;
-  bool waiting = false;
-  for (int i = 0; i < 1200 && !waiting; ++i) {
-    waiting = qvtest::ReadFile(log + ".err").find("waiting for the port") != std::string::npos;
-    if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  const bool waiting = qvtest::WaitForFile(log + ".err", 60000, "waiting for the port");
   kill(pid, SIGKILL);
   qvtest::WaitProgram(pid);
   close(fd);
@@ -480,12 +476,7 @@ TEST_F(QvprintDeliveryTest, ExecuteAfterPrintRunsFromQvprint) {
   }
   const SQvprintResult printed = Print("Labels", LabelStream(1).bytes);
   ASSERT_EQ(printed.code, 0) << printed.err;
-  bool ran = false;
-  for (int i = 0; i < 200 && !ran; ++i) {
-    ran = std::filesystem::exists(marker);
-    if (!ran) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_TRUE(ran);
+  EXPECT_TRUE(qvtest::WaitForFile(marker, 10000));
 }
 
 // Faults at the edges get a clear message and their own exit code: a cut-off driver module,

@@ -88,13 +88,13 @@ TEST(WindowHelpers, MessagesReachEveryChildInOrderAndLabelsFollowTheirControls) 
   WNDCLASSEXW wc{sizeof wc};
   wc.lpfnWndProc = CountingProc;
   wc.lpszClassName = u"QvCounting";
-  RegisterClassExW(&wc);
+  ASSERT_NE(RegisterClassExW(&wc), 0);
   CWnd parent;
   ASSERT_TRUE(parent.CreateEx(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr));
   CWnd control, label;
   for (int id = 1; id <= 3; ++id)
-    CreateWindowExW(0, u"QvCounting", u"", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, parent.m_hWnd,
-                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+    ASSERT_TRUE(CreateWindowExW(0, u"QvCounting", u"", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, parent.m_hWnd,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr));
   g_order.clear();
   SendMessageToChildren(&parent, WM_USER, 0, 0);
   EXPECT_EQ(g_order, (std::vector<int>{1, 2, 3}));

@@ -128,6 +128,46 @@ TEST_F(QvprintTest, InstallFromAFolderWithoutTheDriverChangesNothing) {
   ExpectError(Run({"add-printer", "P", "--port", "file:x"}), 6, "not installed");
 }
 
+// A driver file whose bytes changed after installation (a module with 64 KiB zeroed inside, its
+// size unchanged, or a model file edited) is refused by name before anything loads it; the
+// unchanged files load, and installing again takes the files as they are.
+TEST_F(QvprintTest, ADriverFileChangedAfterInstallationIsRefused) {
+  ASSERT_EQ(Run({"install"}).code, 0);
+  ASSERT_EQ(Run({"add-printer", "Labels", "--port", "file:" + dir_.File("out.prn")}).code, 0);
+  Result unchanged = Run({"info", "Labels"});
+  ASSERT_EQ(unchanged.code, 0) << unchanged.err;
+  const std::string folder = Root() + "/Windows/System32/spool/DRIVERS/x64/3/";
+  for (const char* name : {"qvPDLM11.DLL", "QVLM11XX_ZPL_TL203.LMD"}) {
+    SCOPED_TRACE(name);
+    const std::string path = folder + name;
+    const std::string original = qvtest::ReadFile(path);
+    std::string changed = original;
+    const size_t count = std::min<size_t>(65536, changed.size() / 2);
+    changed.replace(changed.size() / 4, count, std::string(count, '\0'));
+    qvtest::WriteFile(path, changed);
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"info", "Labels"}, {"defaults", "Labels"}, {"print", "Labels", dir_.File("none")}})
+      ExpectError(Run(command), 8, "the driver file " + path + " was changed after installation");
+    qvtest::WriteFile(path, original);
+    EXPECT_EQ(Run({"info", "Labels"}).out, unchanged.out);
+  }
+}
+
+// install reads each model file as the driver does and refuses one that does not read, before
+// anything is copied.
+TEST_F(QvprintTest, InstallRefusesAModelFileThatDoesNotParse) {
+  const std::string source = dir_.File("driver");
+  std::filesystem::copy(qvtest::DriverDir(), source, std::filesystem::copy_options::recursive);
+  std::string random(2085, '\0');
+  for (size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 2654435761u) >> 13);
+  for (const std::string& bytes : {std::string(), random, std::string("QVLM11XX ZPL TL300\n<ModelConfiguration>")}) {
+    qvtest::WriteFile(source + "/QVLM11XX_ZPL_TL300.LMD", bytes);
+    ExpectError(Run({"--driver-dir", source, "install"}), 6,
+                "the model file " + source + "/QVLM11XX_ZPL_TL300.LMD is no model file the driver can read");
+    EXPECT_FALSE(std::filesystem::exists(Root() + "/Windows/System32/spool/DRIVERS/x64/3/qvPDLM11.DLL"));
+  }
+}
+
 TEST_F(QvprintTest, EventsShowsTheLog) {
   QvSetSystemRoot(Root());
   QvStore::Instance().Close();

@@ -16,7 +16,7 @@ std::string QvErrorText(DWORD error) {
       {ERROR_NOT_ENOUGH_MEMORY, "not enough memory"},
       {ERROR_INVALID_PARAMETER, "invalid parameter"},
       {ERROR_INVALID_NAME, "invalid name"},
-      {ERROR_DISK_FULL, "disk full"},
+      {ERROR_DISK_FULL, "disk full: no room is left on the disk or device"},
       {ERROR_BUSY, "busy"},
       {ERROR_INVALID_PRINTER_NAME, "invalid printer name"},
       {ERROR_PRINTER_ALREADY_EXISTS, "printer already exists"},

@@ -13,6 +13,9 @@
 namespace {
 
 constexpr char kRecordFolder[] = ".sha256";
+// A record is named after its file with this suffix, so that no search for the file by its name
+// finds the record instead.
+constexpr char kRecordSuffix[] = ".sha256";
 
 struct SFd {
   int fd;
@@ -48,7 +51,7 @@ void Split(const std::string& path, std::string& folder, std::string& name) {
 }
 
 std::string RecordPath(const std::string& folder, const std::string& name) {
-  return folder + "/" + kRecordFolder + "/" + name;
+  return folder + "/" + kRecordFolder + "/" + name + kRecordSuffix;
 }
 
 // ERROR_SUCCESS with the recorded digest; ERROR_FILE_NOT_FOUND when the file has no record;
@@ -98,7 +101,7 @@ DWORD QvRecordInstalledFile(const std::string& linuxPath) {
   Split(linuxPath, folder, name);
   const std::string records = folder + "/" + kRecordFolder;
   if (::mkdir(records.c_str(), 0755) != 0 && errno != EEXIST) return WriteError(errno);
-  const std::string temp = records + "/." + name + ".tmp" + std::to_string(::getpid());
+  const std::string temp = records + "/." + name + ".tmp" + std::to_string(::getpid());  // no record's name
   {
     SFd f{::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644)};
     if (f.fd < 0) return WriteError(errno);
@@ -133,8 +136,12 @@ std::vector<std::string> QvChangedInstalledFiles(const std::string& linuxFolder)
   DIR* dir = ::opendir((linuxFolder + "/" + kRecordFolder).c_str());
   if (!dir) return changed;
   while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name.empty() || name[0] == '.') continue;  // the folder itself, its parent, unfinished records
+    std::string name = entry->d_name;
+    const size_t suffix = sizeof(kRecordSuffix) - 1;
+    // The folder itself, its parent and unfinished records begin with a '.'.
+    if (name.empty() || name[0] == '.' || name.size() <= suffix || name.compare(name.size() - suffix, suffix, kRecordSuffix) != 0)
+      continue;
+    name.resize(name.size() - suffix);
     const std::string file = linuxFolder + "/" + name;
     struct stat st;
     if (::stat(file.c_str(), &st) != 0) continue;

@@ -1,7 +1,7 @@
 // The record of the files an installer put in a folder: the SHA-256 of each file, kept in the
-// folder's hidden ".sha256" folder as a file of the same name holding the 32 bytes. A file that
-// has a record is checked before it is used, so a file damaged or replaced after installation
-// is refused instead of loaded; a file without a record is not checked.
+// folder's hidden ".sha256" folder as NAME.sha256 holding the 32 bytes. A file that has a record
+// is checked before it is used, so a file damaged or replaced after installation is refused
+// instead of loaded; a file without a record is not checked.
 #pragma once
 
 #include <array>

@@ -76,7 +76,7 @@ TEST(InstalledFilesTest, AFileChangedAfterItsRecordIsFound) {
   // Recording again takes the new bytes; a damaged record is a changed installation.
   ASSERT_EQ(QvRecordInstalledFile(a), static_cast<DWORD>(ERROR_SUCCESS));
   EXPECT_EQ(QvCheckInstalledFile(a), static_cast<DWORD>(ERROR_SUCCESS));
-  qvtest::WriteFile(dir.File(".sha256/A.DLL"), "short");
+  qvtest::WriteFile(dir.File(".sha256/A.DLL.sha256"), "short");
   EXPECT_EQ(QvCheckInstalledFile(a), static_cast<DWORD>(ERROR_INVALID_IMAGE_HASH));
 }
 

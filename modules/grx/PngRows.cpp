@@ -1,6 +1,7 @@
 // Streaming the rows of grey PNG pictures: the chunks are walked once with checked lengths and
 // checksums, the image data is read from the file a block at a time, inflated a row at a time
-// and each row unfiltered against the one before.
+// and each row unfiltered against the one before. A 16-bit row is brought to 8 bits as it is
+// handed out, so the picture is never held at 16 bits.
 #include "modules/grx/PngRows.h"
 
 #include <algorithm>
@@ -73,7 +74,8 @@ std::unique_ptr<CPngRows> CPngRows::Open(std::shared_ptr<const CImageFile> file,
       png->m_nWidth = static_cast<int>(w);
       png->m_nHeight = static_cast<int>(hgt);
       png->m_nBits = bits;
-      if (colorType != 0 || (bits != 1 && bits != 2 && bits != 4 && bits != 8) || interlace != 0) return nullptr;
+      if (colorType != 0 || (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) || interlace != 0)
+        return nullptr;
     } else if (Is(type, "IDAT")) {
       if (length) png->m_chunks.emplace_back(at + 8, length);
     } else if (Is(type, "IEND")) {
@@ -199,22 +201,24 @@ void CPngRows::ReadRow() {
   uint8_t* row = m_raw.data() + 1;
   const uint8_t* up = m_prior.data() + 1;
   const size_t n = m_nStride;
+  // The byte a filter looks back to is that of the pixel before: two bytes back at 16 bits.
+  const size_t b = m_nBits == 16 ? 2 : 1;
   switch (m_raw[0]) {
     case 0:
       break;
     case 1:
-      for (size_t i = 1; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - 1]);
+      for (size_t i = b; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - b]);
       break;
     case 2:
       for (size_t i = 0; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + up[i]);
       break;
     case 3:
-      row[0] = static_cast<uint8_t>(row[0] + up[0] / 2);
-      for (size_t i = 1; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + (row[i - 1] + up[i]) / 2);
+      for (size_t i = 0; i < b; ++i) row[i] = static_cast<uint8_t>(row[i] + up[i] / 2);
+      for (size_t i = b; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + (row[i - b] + up[i]) / 2);
       break;
     case 4:
-      row[0] = static_cast<uint8_t>(row[0] + up[0]);
-      for (size_t i = 1; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + Paeth(row[i - 1], up[i], up[i - 1]));
+      for (size_t i = 0; i < b; ++i) row[i] = static_cast<uint8_t>(row[i] + up[i]);
+      for (size_t i = b; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + Paeth(row[i - b], up[i], up[i - b]));
       break;
     default:
       Refuse("a row has an unknown filter");
@@ -235,12 +239,20 @@ const uint8_t* CPngRows::PackedRow(int y) {
   return m_prior.data() + 1;
 }
 
-// An 8-bit row is handed out where it was unfiltered; rows of fewer bits are spread to 8.
+// An 8-bit row is handed out where it was unfiltered; rows of fewer bits are spread to 8, and
+// 16-bit values (high byte first) are rounded to the nearest of 8 bits, as their grey's share of
+// white.
 const uint8_t* CPngRows::Row(int y) {
   ReadTo(y);
   const uint8_t* row = m_prior.data() + 1;
   if (m_nBits == 8) return row;
-  if (m_nGrayRow != y) {
+  if (m_nGrayRow != y && m_nBits == 16) {
+    for (size_t x = 0; x < static_cast<size_t>(m_nWidth); ++x) {
+      const uint32_t v = uint32_t{row[2 * x]} << 8 | row[2 * x + 1];
+      m_gray[x] = static_cast<uint8_t>((v * 255 + 32767) / 65535);
+    }
+    m_nGrayRow = y;
+  } else if (m_nGrayRow != y) {
     const int perByte = 8 / m_nBits, mask = (1 << m_nBits) - 1, scale = 255 / mask;
     for (int x = 0; x < m_nWidth; ++x) {
       const int shift = 8 - m_nBits * (x % perByte + 1);

@@ -1,8 +1,9 @@
 // The rows of a grey PNG picture, read from its file as they are needed: a picture the size of a
-// label is never held whole, neither at 8 bits nor as its file; a block of the file and a few
-// rows are. Streams grey pictures
-// of 1, 2, 4 or 8 bits that are not interlaced and have neither transparency nor a gamma other
-// than the display's; any other PNG is left to libpng (Open answers null).
+// label is never held whole, neither at 8 or 16 bits nor as its file; a block of the file and a
+// few rows are. Streams grey pictures of 1, 2, 4, 8 or 16 bits that are not interlaced and have
+// neither transparency nor a gamma other than the display's; any other PNG is left to libpng
+// (Open answers null). A 16-bit picture without a gamma is taken, as an 8-bit one is, to be in
+// the display's gamma: its grey is its 8-bit grey.
 #pragma once
 
 #include <zlib.h>

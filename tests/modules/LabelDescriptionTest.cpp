@@ -486,8 +486,9 @@ TEST(GrayImage, DamagedImagesAreRefused) {
   EXPECT_EQ(CGrayImage::Decode(palette16).GetGray(1, 1), 4);
 }
 
-// A grey PNG written by hand: `bits` per pixel, row y filtered with filter y % 5, the image data
-// split over two IDAT chunks, and `extra` chunks (type and data) before the data.
+// A grey PNG written by hand: `bits` per pixel (16-bit values high byte first), row y filtered
+// with filter y % 5, the image data split over two IDAT chunks, and `extra` chunks (type and
+// data) before the data.
 Bytes HandPng(int w, int h, int bits, const std::vector<int>& values,
               const std::vector<std::pair<std::string, Bytes>>& extra = {}) {
   auto be = [](Bytes& out, uint32_t v) {
@@ -500,16 +501,19 @@ Bytes HandPng(int w, int h, int bits, const std::vector<int>& values,
     out.insert(out.end(), body.begin(), body.end());
     be(out, uint32_t(crc32(0, body.data(), uInt(body.size()))));
   };
-  const size_t stride = (size_t(w) * bits + 7) / 8;
+  const size_t stride = (size_t(w) * bits + 7) / 8, back = bits == 16 ? 2 : 1;
   Bytes raw, prior(stride, 0);
   for (int y = 0; y < h; ++y) {
     Bytes row(stride, 0);
-    for (int x = 0; x < w; ++x)
-      row[size_t(x) * bits / 8] |= uint8_t(values[size_t(y) * w + x] << (8 - bits - (x * bits) % 8));
+    for (int x = 0; x < w; ++x) {
+      const int v = values[size_t(y) * w + x];
+      if (bits == 16) row[2 * size_t(x)] = uint8_t(v >> 8), row[2 * size_t(x) + 1] = uint8_t(v);
+      else row[size_t(x) * bits / 8] |= uint8_t(v << (8 - bits - (x * bits) % 8));
+    }
     const int filter = y % 5;
     raw.push_back(uint8_t(filter));
     for (size_t i = 0; i < stride; ++i) {
-      const int a = i ? row[i - 1] : 0, b = prior[i], c = i ? prior[i - 1] : 0;
+      const int a = i >= back ? row[i - back] : 0, b = prior[i], c = i >= back ? prior[i - back] : 0;
       const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
       const int predict[5] = {0, a, b, (a + b) / 2, pa <= pb && pa <= pc ? a : pb <= pc ? b : c};
       raw.push_back(uint8_t(row[i] - predict[filter]));
@@ -535,18 +539,23 @@ Bytes HandPng(int w, int h, int bits, const std::vector<int>& values,
 }
 
 // Grey PNGs of every depth and filter read a row at a time give the grey libpng gives for the
-// same file (a transparency chunk that no pixel matches sends it to libpng), in order and out of
-// order; damaged files are refused when opened or when the damaged row is read.
+// same file (a transparency chunk that no pixel matches sends it to libpng; 16-bit ones carry the
+// display's gamma, which libpng then leaves as it is), in order and out of order; damaged files
+// are refused when opened or when the damaged row is read.
 TEST(GrayImage, GreyPngRowsAreStreamedAsLibpngDecodesThem) {
   const int w = 13, h = 7;
-  for (int bits : {1, 2, 4, 8}) {
+  const Bytes displayGamma = {0, 0, 0xB1, 0x8F};  // 45455
+  for (int bits : {1, 2, 4, 8, 16}) {
     SCOPED_TRACE(bits);
     std::vector<int> values(size_t(w) * h);
-    for (size_t i = 0; i < values.size(); ++i) values[i] = int((i * 37 + i / 5) % (1u << bits));
-    const Bytes file = HandPng(w, h, bits, values);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = int((i * 37 + i / 5) * (bits == 16 ? 719 : 1) % (1u << bits));
+    std::vector<std::pair<std::string, Bytes>> extra;
+    if (bits == 16) extra.emplace_back("gAMA", displayGamma);
+    const Bytes file = HandPng(w, h, bits, values, extra);
     int unused = 0;  // a grey no pixel has (every one has at 1 bit: those pixels are skipped)
     while (unused + 1 < (1 << bits) && std::count(values.begin(), values.end(), unused)) ++unused;
-    const Bytes viaLibpng = HandPng(w, h, bits, values, {{"tRNS", {0, uint8_t(unused)}}});
+    extra.emplace_back("tRNS", Bytes{uint8_t(unused >> 8), uint8_t(unused)});
+    const Bytes viaLibpng = HandPng(w, h, bits, values, extra);
     const CGrayImage streamed = CGrayImage::Decode(file);
     CGrayImage whole = CGrayImage::Decode(viaLibpng);
     ASSERT_EQ(streamed.GetHeight(), h);
@@ -606,34 +615,42 @@ TEST(GrayImage, GreyPngRowsAreStreamedAsLibpngDecodesThem) {
   }
 }
 
-// A picture of more than a block of the file (two image chunks of about 90 KB) is read from its
-// file a block at a time and gives libpng's grey; a file cut short once opened is refused when a
-// row beyond its end is read, never read past.
+// A picture of more than a block of the file (two image chunks of about 90 KB, larger at 16
+// bits) is read from its file a block at a time and gives libpng's grey of the 8-bit picture: a
+// 16-bit one without a gamma is its 8-bit picture (each value v x 257 plus less than half a step
+// of 8 bits). A file cut short once opened is refused when a row beyond its end is read, never
+// read past.
 TEST(GrayImage, PngFilesAreStreamedABlockAtATime) {
   const int w = 430, h = 420;
-  std::vector<int> values(size_t(w) * h);
+  std::vector<int> values(size_t(w) * h), deep(values.size());
   uint32_t seed = 7;
-  for (int& v : values) v = int((seed = seed * 1103515245 + 12345) >> 16) % 255;  // 255 is unused
-  qvtest::TempDir dir;
-  const std::string path = dir.File("big.png");
-  const Bytes file = HandPng(w, h, 8, values);
-  ASSERT_GT(file.size(), size_t{2 * 65536});
-  qvtest::WriteFile(path, std::string(file.begin(), file.end()));
-  const CGrayImage whole = CGrayImage::Decode(HandPng(w, h, 8, values, {{"tRNS", {0, 255}}}));
-  {
-    const CGrayImage streamed = CGrayImage::Decode(grx::CImageFile::Open(path, "image", size_t{1} << 20));
-    int wrong = 0;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) wrong += streamed.GetGrayRow(y)[x] != whole.GetGray(x, y);
-    EXPECT_EQ(wrong, 0);
+  for (size_t i = 0; i < values.size(); ++i) {
+    values[i] = int((seed = seed * 1103515245 + 12345) >> 16) % 255;  // 255 is unused
+    deep[i] = values[i] * 257 + int(seed >> 9) % 128;
   }
-  const CGrayImage cut = CGrayImage::Decode(grx::CImageFile::Open(path, "image", size_t{1} << 20));
-  ASSERT_EQ(truncate(path.c_str(), off_t(file.size() / 2)), 0);
-  try {
-    for (int y = 0; y < h; ++y) cut.GetGrayRow(y);
-    ADD_FAILURE() << "read past the end";
-  } catch (const CGrxError& e) {
-    EXPECT_NE(std::string(e.what()).find("truncated"), std::string::npos) << e.what();
+  const CGrayImage whole = CGrayImage::Decode(HandPng(w, h, 8, values, {{"tRNS", {0, 255}}}));
+  for (int bits : {8, 16}) {
+    SCOPED_TRACE(bits);
+    qvtest::TempDir dir;
+    const std::string path = dir.File("big.png");
+    const Bytes file = HandPng(w, h, bits, bits == 16 ? deep : values);
+    ASSERT_GT(file.size(), size_t{2 * 65536});
+    qvtest::WriteFile(path, std::string(file.begin(), file.end()));
+    {
+      const CGrayImage streamed = CGrayImage::Decode(grx::CImageFile::Open(path, "image", size_t{1} << 20));
+      int wrong = 0;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) wrong += streamed.GetGrayRow(y)[x] != whole.GetGray(x, y);
+      EXPECT_EQ(wrong, 0);
+    }
+    const CGrayImage cut = CGrayImage::Decode(grx::CImageFile::Open(path, "image", size_t{1} << 20));
+    ASSERT_EQ(truncate(path.c_str(), off_t(file.size() / 2)), 0);
+    try {
+      for (int y = 0; y < h; ++y) cut.GetGrayRow(y);
+      ADD_FAILURE() << "read past the end";
+    } catch (const CGrxError& e) {
+      EXPECT_NE(std::string(e.what()).find("truncated"), std::string::npos) << e.what();
+    }
   }
 }
 

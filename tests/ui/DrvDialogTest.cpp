@@ -51,20 +51,21 @@ class CTestDialog : public CDrvDialog {
   CCtlButton m_ok;
 };
 
-// A dialog one of whose controls is of a class the factory cannot make: the others are made,
-// and the failure is kept.
+// A dialog whose control table holds, between two buttons, a control of a class the factory
+// cannot make: the others are made, and the failure is kept.
 class CPartDialog : public CDrvDialog {
  public:
   CPartDialog(uitest::CRecordingDev* dev, CWnd* parent)
       : CDrvDialog(dev, kDrvDialogStyle, CSize(200, 100), 0, parent) {}
   BOOL CreateControls() override {
-    SCtlCreateDat unknown(&m_unknown, CCtlVal(), WS_CHILD | WS_VISIBLE, 101, P, 0, 7, P, 1, 7, S, 0, 80, S, 1, 10);
-    SCtlCreateDat ok(&m_ok, CCtlVal(), WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, IDOK, P, 2, -57, P, 3, -21, S, 0, 50,
-                     S, 1, 14);
-    BOOL made = AddControl(unknown);
-    made = AddControl(ok) && made;
-    return made;
+    SCtlCreateDat dats[] = {
+        {&m_first, CCtlVal(), WS_CHILD | WS_VISIBLE, 100, P, 0, 7, P, 1, 30, S, 0, 50, S, 1, 14},
+        {&m_unknown, CCtlVal(), WS_CHILD | WS_VISIBLE, 101, P, 0, 7, P, 1, 7, S, 0, 80, S, 1, 10},
+        {&m_ok, CCtlVal(), WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, IDOK, P, 2, -57, P, 3, -21, S, 0, 50, S, 1, 14},
+    };
+    return AddControls(dats);
   }
+  CCtlButton m_first;
   CWnd m_unknown;
   CCtlButton m_ok;
 };
@@ -179,6 +180,7 @@ TEST_F(DrvDialogs, AControlThatCannotBeMadeIsReportedAndTheOthersAreMade) {
   ASSERT_TRUE(dlg.Create(WS_POPUP | WS_VISIBLE, CSize(200, 100), u"Test", &host));
   EXPECT_FALSE(dlg.ControlsMade());
   EXPECT_EQ(dlg.m_unknown.m_hWnd, nullptr);
+  EXPECT_NE(dlg.m_first.m_hWnd, nullptr);
   EXPECT_NE(dlg.m_ok.m_hWnd, nullptr);
   dlg.DestroyWindow();
 

@@ -11,6 +11,7 @@
 #include "driver/App.h"
 #include "driver/Dev.h"
 #include "driver/DevType.h"
+#include "driver/DevUiFactory.h"
 #include "driver/DrvPrivateDevMode.h"
 #include "driver/EventLog.h"
 #include "driver/PrinterApi.h"
@@ -404,29 +405,42 @@ UINT CALLBACK PropPageCallback(HWND, UINT message, PROPSHEETPAGEW* record) {
 
 namespace {
 
+// Adds the page to the sheet with the record's template, title and icon. The sheet owns the
+// page from its addition to its release callback.
+void AddPage(PROPSHEETUI_INFO& info, std::unique_ptr<CCtlPropertyPage> page, const SPropPageInfo& pageInfo) {
+  if (!page) return;
+  CStringW title;
+  title.LoadString(static_cast<UINT>(pageInfo.nTitleId));
+  PROPSHEETPAGEW psp = {};
+  psp.dwSize = sizeof(PROPSHEETPAGEW);
+  psp.dwFlags = PSP_USETITLE | PSP_USECALLBACK;
+  psp.hInstance = GetModuleInstance();
+  psp.pszTemplate = MAKEINTRESOURCEW(pageInfo.nTemplateId);
+  psp.hIcon = reinterpret_cast<HICON>(static_cast<ULONG_PTR>(pageInfo.nIconId));
+  psp.pszTitle = title.GetString();
+  psp.pfnDlgProc = PropPageDlgProc;
+  psp.lParam = reinterpret_cast<LPARAM>(page.get());
+  psp.pfnCallback = PropPageCallback;
+  // A sheet that did not take the page never releases it: it goes here.
+  if (info.pfnComPropSheet(info.hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW, reinterpret_cast<LPARAM>(&psp), 0))
+    page.release();
+}
+
 // Adds one sheet page per page record of the device's list for that sheet.
 void AddPages(CDev& dev, PROPSHEETUI_INFO& info, int printerSheet, int documentSheet) {
   SPropPageInfo* pageInfo = nullptr;
-  for (int i = 0; dev.GetPageInfo(i, printerSheet, documentSheet, &pageInfo) && pageInfo; ++i) {
-    // The sheet owns the page from its addition to its release callback.
-    std::unique_ptr<CCtlPropertyPage> page(dev.CreatePage(i, printerSheet, documentSheet));
-    if (!page) continue;
-    CStringW title;
-    title.LoadString(static_cast<UINT>(pageInfo->nTitleId));
-    PROPSHEETPAGEW psp = {};
-    psp.dwSize = sizeof(PROPSHEETPAGEW);
-    psp.dwFlags = PSP_USETITLE | PSP_USECALLBACK;
-    psp.hInstance = GetModuleInstance();
-    psp.pszTemplate = MAKEINTRESOURCEW(pageInfo->nTemplateId);
-    psp.hIcon = reinterpret_cast<HICON>(static_cast<ULONG_PTR>(pageInfo->nIconId));
-    psp.pszTitle = title.GetString();
-    psp.pfnDlgProc = PropPageDlgProc;
-    psp.lParam = reinterpret_cast<LPARAM>(page.get());
-    psp.pfnCallback = PropPageCallback;
-    // A sheet that did not take the page never releases it: it goes here.
-    if (info.pfnComPropSheet(info.hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW, reinterpret_cast<LPARAM>(&psp), 0))
-      page.release();
-  }
+  for (int i = 0; dev.GetPageInfo(i, printerSheet, documentSheet, &pageInfo) && pageInfo; ++i)
+    AddPage(info, std::unique_ptr<CCtlPropertyPage>(dev.CreatePage(i, printerSheet, documentSheet)), *pageInfo);
+}
+
+// The demo's sample page, on a template of its own that holds two columns under page 600's
+// panel; only an engine-bound device has it.
+const SPropPageInfo kSamplePageInfo = {600, 130, 465, 0, 0, 0};
+
+void AddSamplePage(CDev& dev, PROPSHEETUI_INFO& info, int, int) {
+  auto* device = dynamic_cast<CDevVX*>(&dev);
+  const auto create = DevUiFactory().pCreateSamplePage;
+  if (device && create) AddPage(info, std::unique_ptr<CCtlPropertyPage>(create(*device)), kSamplePageInfo);
 }
 
 // A sheet's device, made and opened at INIT and kept in UserData until DESTROY.
@@ -487,9 +501,12 @@ LONG AppDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM) {
   });
 }
 
-LONG AppDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
-  if (!info) return AppDocumentPropertyQuery(reinterpret_cast<DOCUMENTPROPERTYHEADER*>(lParam));
-  return GuardedEntryPoint<LONG>("DrvDocumentPropertySheets", -1, [&]() -> LONG {
+namespace {
+
+// A document sheet whose pages addPages adds; entry names the exported entry point.
+LONG DocumentSheets(PROPSHEETUI_INFO* info, const char* entry,
+                    void (*addPages)(CDev& dev, PROPSHEETUI_INFO& info, int printerSheet, int documentSheet)) {
+  return GuardedEntryPoint<LONG>(entry, -1, [&]() -> LONG {
     auto* header = reinterpret_cast<DOCUMENTPROPERTYHEADER*>(info->lParamInit);
     switch (info->Reason) {
       case PROPSHEETUI_REASON_INIT: {
@@ -508,7 +525,7 @@ LONG AppDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
         dev->WinEndAccessRegistry();
         ReadDecimalSeparator();
         dev->pCallerDevModeOut = (header->fMode & DM_COPY) ? header->pdmOut : nullptr;
-        AddPages(*dev, *info, 0, 1);
+        addPages(*dev, *info, 0, 1);
         info->UserData = reinterpret_cast<ULONG_PTR>(dev.release());
         return 1;
       }
@@ -532,4 +549,19 @@ LONG AppDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
       default: SetLastError(ERROR_INVALID_PARAMETER); return -1;
     }
   });
+}
+
+}  // namespace
+
+LONG AppDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
+  if (!info) return AppDocumentPropertyQuery(reinterpret_cast<DOCUMENTPROPERTYHEADER*>(lParam));
+  return DocumentSheets(info, "DrvDocumentPropertySheets", AddPages);
+}
+
+LONG AppSamplePropertySheets(PROPSHEETUI_INFO* info, LPARAM) {
+  if (!info) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  return DocumentSheets(info, "QvDrvSamplePropertySheets", AddSamplePage);
 }

@@ -31,6 +31,9 @@ LONG AppDocumentPropertyQuery(DOCUMENTPROPERTYHEADER* header);
 // device. The header is the sheet's lParamInit.
 LONG AppDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam);
 LONG AppDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam);
+// The demo's sample sheet (qvprint demo): a document sheet of one page, page 600 with the
+// setting panels no page of the sheets shows. Without a sheet the answer is -1.
+LONG AppSamplePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam);
 // The page procedure and the page callback of every driver page.
 INT_PTR CALLBACK PropPageDlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 UINT CALLBACK PropPageCallback(HWND hWnd, UINT message, PROPSHEETPAGEW* page);

@@ -1,5 +1,5 @@
-// The device's media database: loading the model's media file, the user's stored media or the
-// model's default media, and saving the user's media.
+// The device's media database: loading the model's media file, the user's stored media (on
+// every model) or the model's default media, and saving the user's media.
 #include "driver/App.h"
 #include "driver/Dev.h"
 #include "driver/Media.h"
@@ -8,14 +8,16 @@ void CDev::LoadMediaList() {
   CPrnMedia& media = pPrnProp->Media;
   // A second open of the same device loads the media again, not in addition.
   media.RemoveAll();
-  if (!pModel->bHasMediaDatabase) return;
 
-  // The model's media come first.
+  // A model with a media database lists its own media first.
+  const bool database = pModel->bHasMediaDatabase != 0;
   CFileName mediaFile;
-  if (FindDataFile(mediaFile, u".pmd")) ReadMediaFile(mediaFile, media);
+  if (database && FindDataFile(mediaFile, u".pmd")) ReadMediaFile(mediaFile, media);
 
-  // Then the user's media; a printer without any starts with the model's default media.
-  if (!LoadObjectArray(media) && pModel->pszMediaFileName && *pModel->pszMediaFileName)
+  // Then the media the user stored, on every model: what the media dialog saved is shown again
+  // when the printer is opened again. A media-database printer without any starts with the
+  // model's default media.
+  if (!LoadObjectArray(media) && database && pModel->pszMediaFileName && *pModel->pszMediaFileName)
     ReadStoredMediaFile(GetModuleFolder() + pModel->pszMediaFileName, media);
 
   NumberMedia(media);

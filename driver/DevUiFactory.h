@@ -14,6 +14,8 @@ class CCtlPropertyPage;
 struct SDevUiFactory {
   // A new page object of the engine-bound device's sheet (the caller takes it), or null.
   CCtlPropertyPage* (*pCreatePage)(CDevVX& device, int pageId, int printerPage) = nullptr;
+  // The demo's sample page: page 600 with the panels no page shows (the caller takes it), or null.
+  CCtlPropertyPage* (*pCreateSamplePage)(CDevVX& device) = nullptr;
   // The stored-format prompts: IDOK with the chosen mode (and, with several format slots, the
   // format name), or IDCANCEL.
   INT_PTR (*pAskSingleFormatMode)(CDev& device, HWND parent, int& mode) = nullptr;

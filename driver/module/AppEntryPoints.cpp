@@ -19,6 +19,8 @@ BOOL DrvUpgradePrinter(DWORD level, LPBYTE info) { return AppUpgradePrinter(leve
 // With a sheet the document pages; without one the query of the device-mode functions.
 LONG DrvDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) { return AppDocumentPropertySheets(info, lParam); }
 LONG DrvDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) { return AppDevicePropertySheets(info, lParam); }
+// The sample sheet of qvprint demo: page 600 and the panels that no page shows.
+LONG QvDrvSamplePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) { return AppSamplePropertySheets(info, lParam); }
 DWORD DrvDeviceCapabilities(HANDLE printer, LPWSTR deviceName, WORD code, PVOID output, DEVMODEW* devMode) {
   return DeviceCapabilitiesEntry(printer, deviceName, code, output, devMode);
 }

@@ -1,7 +1,8 @@
 // The stored pictures and formats dialogs: marking by Delete and Delete All, Apply carrying the
 // deletions out through a raw job and saving the list (then Cancel is disabled), Apply with
 // nothing marked, a printer that cannot delete (the failure is told and the device's list stays),
-// and OK and Cancel with the working copy.
+// and OK and Cancel with the working copy; end to end, a format a label job stored is deleted
+// through the dialog by a raw job on the printer's port.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,9 +10,16 @@
 #include <vector>
 
 #include "dialogs/DrvPicturesDlg.h"
+#include "driver/DrvPrivateDevMode.h"
 #include "driver/ModelDescriptor.h"
+#include "driver/PrinterDataAccess.h"
+#include "driver/SpoolerSide.h"
+#include "modules/grx/RecordWriter.h"
+#include "platform/spooler/Spooler.h"
+#include "spool/DstBuffer.h"
 #include "tests/controls/CtlItemTestWindows.h"
 #include "tests/controls/CtlTestWindows.h"
+#include "tests/support/BuiltPrinterFixture.h"
 #include "tests/ui/DrvTestDevice.h"
 
 namespace {
@@ -185,6 +193,136 @@ TEST_F(StoredObjects, ADeletionThePrinterCannotMakeIsToldAndTheListStays) {
     EXPECT_EQ(formats[0].nFlags, 1 | 4);
     EXPECT_EQ(formats.bSaved, 1) << c.slots;
     EXPECT_TRUE(dev.written.empty()) << c.slots;
+  }
+}
+
+// A device of a model with format memory, opened on the printer as a sheet opens it. With a
+// command it stands for a device class that deletes a stored format with that command; without
+// one it is this driver's own class, whose deletion sends nothing.
+class CFormatMemoryDev : public CDev {
+ public:
+  explicit CFormatMemoryDev(std::string command)
+      : CDev(GetModelDescriptor("XX"), std::make_unique<SPrnProp>(),
+             std::make_unique<BYTE[]>(static_cast<size_t>(GetModelDescriptor("XX")->nDevModeSize))),
+        m_command(std::move(command)) {
+    pModel->nFormatSlots = 2;
+  }
+  int DeviceDeleteFormat(const SPrnFormat& format) override {
+    if (m_command.empty()) return CDev::DeviceDeleteFormat(format);
+    const std::string command = m_command + std::to_string(format.nId);
+    pOutBuffer->WriteData(reinterpret_cast<const BYTE*>(command.data()), static_cast<int>(command.size()));
+    return 1;
+  }
+
+ private:
+  std::string m_command;
+};
+
+class StoredFormatsOnThePrinter : public qvtest::BuiltPrinterFixture {
+ protected:
+  void SetUp() override {
+    BuiltPrinterFixture::SetUp();
+    ASSERT_TRUE(resources.Ok());
+    ASSERT_TRUE(host.Make(400, 300));
+    QvClearMessageBoxLog();
+  }
+  void TearDown() override {
+    QvClearIdleScript();
+    host.DestroyWindow();
+    BuiltPrinterFixture::TearDown();
+  }
+  // A one-page label job in store mode under the format name, despooled on a device of a model
+  // with two format slots; what it printed.
+  std::string PrintStoringLabel(const char16_t* formatName) {
+    const LONG size = DocumentPropertiesW(nullptr, handle_, printer_.Name(), nullptr, nullptr, 0);
+    EXPECT_GT(size, 0);
+    std::vector<BYTE> devMode(static_cast<size_t>(std::max<LONG>(size, 0)));
+    EXPECT_EQ(DocumentPropertiesW(nullptr, handle_, printer_.Name(), reinterpret_cast<DEVMODEW*>(devMode.data()),
+                                  nullptr, DM_COPY),
+              1);
+    SDrvPrivateDevMode* priv = DevModePrivate(devMode.data());
+    priv->nFormatMode = 2;
+    std::fill(std::begin(priv->szFormatName), std::end(priv->szFormatName), WCHAR(0));
+    for (int i = 0; formatName[i] && i < 31; ++i) priv->szFormatName[i] = formatName[i];
+    std::vector<uint8_t> stream;
+    grx::CRecordWriter w(stream);
+    w.StartDoc(devMode, std::u16string_view(u"Shelf label"));
+    w.StartPage();
+    w.PageGraphics(RECT{0, 0, 32, 1}, std::vector<uint8_t>(grx::CRecordWriter::GraphicsRowBytes(0, 32), 0xFF));
+    w.EndPage();
+    w.EndDoc();
+    StartPortDocument();
+    HANDLE job = SplStartDoc(handle_, 1);
+    EXPECT_TRUE(job) << GetLastError();
+    if (!job) return {};
+    // The model has format memory: two slots and every stored-format mode.
+    static const int kModes[] = {0, 1, 2, 3, 4};
+    SModelDescriptor& model = *SplJobDevice(job)->pModel;
+    model.nFormatSlots = 2;
+    model.FormatModes.pList = kModes;
+    model.FormatModes.nCount = 5;
+    DWORD written = 0;
+    EXPECT_TRUE(SplWritePrinter(job, stream.data(), static_cast<DWORD>(stream.size()), &written));
+    EXPECT_TRUE(SplEndDoc(job));
+    EXPECT_TRUE(SplClose(job));
+    EXPECT_TRUE(EndDocPrinter(handle_));
+    return qvtest::ReadFile(printer_.PortFile());
+  }
+  static void Click(CWnd* dlg, int id) { dlg->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+
+  qvtest::ResourceModule resources;
+  ctltest::CHostDialog host;
+};
+
+// A label printed in store mode records its format in the printer's list; the formats dialog
+// marks it, and Apply sends the deletion as a raw job to the port and saves the emptied list.
+// What reaches the port after the label is what the device class sends for the deletion: the
+// command of a class that has one, and nothing from this driver's own class.
+TEST_F(StoredFormatsOnThePrinter, AFormatALabelStoredIsDeletedOnThePortThroughTheDialog) {
+  for (const std::string& command : {std::string("^XA^IDR:FORMAT"), std::string()}) {
+    SCOPED_TRACE(command.empty() ? "this driver's device class" : "a class with a delete command");
+    qvtest::WriteFile(printer_.PortFile(), "");
+    const std::string label = PrintStoringLabel(u"Shelf");
+    ASSERT_NE(label.find("^XA"), std::string::npos) << label.substr(0, 200);
+
+    CFormatMemoryDev dev(command);
+    ASSERT_TRUE(dev.Open(handle_, 1, 0));
+    {
+      CPrinterDataAccess access(dev, FALSE);
+      dev.LoadFormatList();
+    }
+    CPrnFormats& formats = dev.pPrnProp->Formats;
+    ASSERT_EQ(formats.GetSize(), 1);
+    EXPECT_EQ(PrnFieldText(formats[0].szName), u"Shelf");
+    EXPECT_EQ(formats[0].nFlags, 1);  // stored in the printer
+    const int id = formats[0].nId;
+
+    CDrvFormatsDlg dlg(&dev, &host);
+    QvScriptIdle([&] {
+      ASSERT_EQ(dlg.m_list.GetCount(), 1);
+      dlg.m_list.SetCurSel(0);
+      Click(&dlg, 104);
+      Click(&dlg, 106);
+      Click(&dlg, IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    QvClearIdleScript();
+    EXPECT_TRUE(QvMessageBoxLog().empty());
+
+    const std::string deletion = command.empty() ? std::string() : command + std::to_string(id);
+    EXPECT_EQ(qvtest::ReadFile(printer_.PortFile()), label + deletion);
+    const auto jobs = QvEnumJobs(printer_.Name());
+    ASSERT_FALSE(jobs.empty());
+    EXPECT_EQ(jobs.back().document, u"qvDriver Format Deletion");
+
+    // The printer's list is saved empty: a device opened again finds no format.
+    CFormatMemoryDev again(command);
+    ASSERT_TRUE(again.Open(handle_, 1, 0));
+    {
+      CPrinterDataAccess access(again, FALSE);
+      again.LoadFormatList();
+    }
+    EXPECT_EQ(again.pPrnProp->Formats.GetSize(), 0);
   }
 }
 

@@ -390,12 +390,19 @@ TEST_F(DeviceMedia, LoadsModelThenStoredOrDefaultMedia) {
   }
 }
 
-TEST_F(DeviceMedia, AModelWithoutMediaDatabaseHasNoMedia) {
+// A model without a media database reads neither the model's media file nor its default media,
+// but the media the user stored come back: what the media dialog saved does not vanish.
+TEST_F(DeviceMedia, AModelWithoutMediaDatabaseLoadsOnlyTheStoredMedia) {
   qvtest::WriteFile(root_.File("qvLM11XX.pmd"), kMediaFile);
-  WriteStored(BlobOf({Medium(u"Mine", u"Own")}));
+  const std::vector<BYTE> blob = BlobOf({Medium(u"Default", u"Def")});
+  qvtest::WriteFile(root_.File("default.pmm"), std::string(blob.begin(), blob.end()));
   auto dev = OpenDevice(FALSE);
   dev->pPrnProp->Media.AddRecord(Medium(u"Left over", u"Old"));
   EXPECT_TRUE(Load(*dev).empty());
+  SPrnMedium mine = Medium(u"Mine", u"Own");
+  mine.nId = 5;
+  WriteStored(BlobOf({mine}));
+  EXPECT_EQ(Load(*dev), (std::vector<std::string>{"Mine|1|0"}));
 }
 
 TEST_F(DeviceMedia, SavesOnlyTheUserMedia) {

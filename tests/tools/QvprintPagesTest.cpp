@@ -474,6 +474,14 @@ TEST_F(QvprintPages, AMediumAddedInTheMediaDatabaseBecomesAFormAndThePaper) {
     if (f.Size.cx == 100000 && f.Size.cy == 400000) formName = CStringW(f.pName).ToUtf8();
   }
   EXPECT_NE(formName.find("Long"), std::string::npos) << "no form of 100 x 400 mm named after the medium";
+
+  // Opened again, the media database lists the stored medium (this model has no media file).
+  r = Run("pages Shipping --out '" + Out() + "' --document --command 371 --cancel");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const nlohmann::json rows = ContentOf(fs::path(Out()) / "dialog-01.json", 115)["rows"];
+  ASSERT_EQ(rows.size(), 1u) << rows.dump();
+  EXPECT_EQ(rows[0][1], "Long") << rows.dump();
+  EXPECT_EQ(rows[0][4], "400 mm") << rows.dump();
 }
 
 // The tailor codes (command 190) saved as a profile in the driver's folder; loaded from that

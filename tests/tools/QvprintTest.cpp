@@ -230,6 +230,14 @@ TEST_F(QvprintTest, DemoLoadsTheModuleAndShowsSettings) {
   // And of the sample grid, whose tree lists the cells it shows.
   EXPECT_EQ(qvtest::ReadFile(dir_.File("out/sample-grid.png")).substr(1, 3), "PNG");
   EXPECT_NE(qvtest::ReadFile(dir_.File("out/sample-grid.json")).find("\"text\": \"Label 6\""), std::string::npos);
+  // And of the sample page: page 600's multi-format panel and the panels no page shows.
+  EXPECT_NE(r.out.find("\nsample page:           "), std::string::npos) << r.out;
+  EXPECT_EQ(qvtest::ReadFile(dir_.File("out/sample-page.png")).substr(1, 3), "PNG");
+  const std::string samplePage = qvtest::ReadFile(dir_.File("out/sample-page.json"));
+  for (const char* text : {"\"text\": \"Format mode:\"",
+                           "\"text\": \"Run a program after each document\"", "\"text\": \"Media quality:\"",
+                           "\"text\": \"Label width:\"", "\"text\": \"Print offset\""})
+    EXPECT_NE(samplePage.find(text), std::string::npos) << text;
   // The demo's root is its own: the given one stays empty.
   EXPECT_TRUE(Printers().empty());
 

@@ -52,21 +52,24 @@ class CTestDialog : public CDrvDialog {
   CCtlButton m_ok;
 };
 
-// A dialog one of whose controls is of a class the factory cannot make: the others are made,
-// and the failure is kept.
+// A dialog whose control table holds, between two buttons, a control of a class the factory
+// cannot make: the others are made, and the failure is kept.
 class CPartDialog : public CDrvDialog {
  public:
   CPartDialog(uitest::CRecordingDev* dev, CWnd* parent)
       : CDrvDialog(dev, kDrvDialogStyle, CSize(200, 100), 0, parent) {}
   BOOL CreateControls() override {
-    SCtlCreateDat unknown = SCtlCreateDat::Of(&m_unknown).Style(WS_CHILD | WS_VISIBLE).Id(101)
-        .Left(P, 0, 7).Top(P, 1, 7).Right(S, 0, 80).Bottom(S, 1, 10);
-    SCtlCreateDat ok = SCtlCreateDat::Of(&m_ok).Style(WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON).Id(IDOK)
-        .Left(P, 2, -57).Top(P, 3, -21).Right(S, 0, 50).Bottom(S, 1, 14);
-    BOOL made = AddControl(unknown);
-    made = AddControl(ok) && made;
-    return made;
+    SCtlCreateDat dats[] = {
+        SCtlCreateDat::Of(&m_first).Style(WS_CHILD | WS_VISIBLE).Id(100)
+            .Left(P, 0, 7).Top(P, 1, 30).Right(S, 0, 50).Bottom(S, 1, 14),
+        SCtlCreateDat::Of(&m_unknown).Style(WS_CHILD | WS_VISIBLE).Id(101)
+            .Left(P, 0, 7).Top(P, 1, 7).Right(S, 0, 80).Bottom(S, 1, 10),
+        SCtlCreateDat::Of(&m_ok).Style(WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON).Id(IDOK)
+            .Left(P, 2, -57).Top(P, 3, -21).Right(S, 0, 50).Bottom(S, 1, 14),
+    };
+    return AddControls(dats);
   }
+  CCtlButton m_first;
   CWnd m_unknown;
   CCtlButton m_ok;
 };
@@ -182,6 +185,7 @@ TEST_F(DrvDialogs, AControlThatCannotBeMadeIsReportedAndTheOthersAreMade) {
   ASSERT_TRUE(dlg.Create(WS_POPUP | WS_VISIBLE, CSize(200, 100), u"Test", &host));
   EXPECT_FALSE(dlg.ControlsMade());
   EXPECT_EQ(dlg.m_unknown.m_hWnd, nullptr);
+  EXPECT_NE(dlg.m_first.m_hWnd, nullptr);
   EXPECT_NE(dlg.m_ok.m_hWnd, nullptr);
   dlg.DestroyWindow();
 

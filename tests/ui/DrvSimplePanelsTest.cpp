@@ -227,6 +227,32 @@ TEST_F(Panels, TheOptionBoxBindsByteWordOrDword) {
   }
 }
 
+// A panel whose table holds, between two statics, a child of a class the factory cannot make.
+class CPartPanel : public CDrvPanel {
+ public:
+  explicit CPartPanel(CDev* device) : CDrvPanel(device) {}
+  BOOL OnInitDialog() override {
+    SCtlCreateDat dats[] = {
+        {&first, CCtlVal(), WS_CHILD | WS_VISIBLE, ChildId(1), P, 0, 0, P, 1, 0, S, 0, 40, S, 1, 10},
+        {&unknown, CCtlVal(), WS_CHILD | WS_VISIBLE, ChildId(2), P, 0, 50, P, 1, 0, S, 0, 40, S, 1, 10},
+        {&last, CCtlVal(), WS_CHILD | WS_VISIBLE, ChildId(3), P, 0, 100, P, 1, 0, S, 0, 40, S, 1, 10},
+    };
+    m_bControlsMade = AddControls(dats);
+    return TRUE;
+  }
+  CCtlStatic first, last;
+  CWnd unknown;
+};
+
+TEST_F(Panels, AChildThatCannotBeMadeIsReportedAndTheOthersAreMade) {
+  CPartPanel panel(&dev);
+  ASSERT_TRUE(Make(&panel, CCtlVal(), 12));
+  EXPECT_FALSE(panel.ControlsMade());
+  EXPECT_EQ(panel.unknown.m_hWnd, nullptr);
+  EXPECT_NE(panel.first.m_hWnd, nullptr);
+  EXPECT_NE(panel.last.m_hWnd, nullptr);
+}
+
 TEST_F(Panels, AReadOnlyPanelDisablesItsChildrenUntilForced) {
   dev.bReadOnly = 1;
   CDrvEdit panel(&dev);

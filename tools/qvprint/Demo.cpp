@@ -139,6 +139,9 @@ int CmdDemo(const SQvprintArgs& args) {
       std::printf("page picture: %s\n", png.c_str());
   }
 
+  // Page 600 and the setting panels that no page of the sheets shows, on one sample page.
+  std::printf("sample page:           %s\n", RenderSamplePage(Utf8(printerName), outDir.string()).c_str());
+
   // The first label: the graphics stand-in's sample, through the spooler and the driver to the
   // port file.
   const std::string label = (fs::path(QV_GRX_SAMPLES_DIR) / "sample-label.json").string();

@@ -171,6 +171,24 @@ std::vector<std::string> RenderPrinterPages(const std::string& printerName, cons
   return files;
 }
 
+std::string RenderSamplePage(const std::string& printerName, const std::string& outDir) {
+  CQvprintPrinter printer(Wide(printerName), PRINTER_ACCESS_USE);
+  const QvDriverModule module(printer.Get());
+  const auto sheets = module.Proc<PFN_DrvDocumentPropertySheets>("QvDrvSamplePropertySheets");
+  if (!sheets) throw CQvprintError(kExitModule, "the driver module has no sample sheet");
+  std::u16string name = Wide(printerName).GetString();
+  DOCUMENTPROPERTYHEADER header = {};
+  header.cbSize = sizeof(header);
+  header.hPrinter = printer.Get();
+  header.pszPrinterName = name.data();
+  QvPropertySheet sheet(sheets, reinterpret_cast<LPARAM>(&header), nullptr, name + u" Sample Page");
+  if (!sheet.Open()) throw CQvprintError(kExitModule, "the sample sheet does not open: " + ErrorText(GetLastError()));
+  QvPumpMessages();
+  const std::string png = CPictureFolder(outDir).Render(sheet.Window(), "sample-page");
+  sheet.PressCancel();
+  return png;
+}
+
 int CmdPages(const SQvprintArgs& args) {
   const auto out = args.options.find("--out");
   if (out == args.options.end()) throw CQvprintError(kExitUsage, "pages: --out DIR is needed");

@@ -103,6 +103,9 @@ std::string DescribePrinter(const std::string& printerName);
 std::vector<std::string> RenderPrinterPages(const std::string& printerName, const std::string& outDir, bool document,
                                             const std::vector<std::pair<std::string, std::string>>& steps = {},
                                             bool apply = false);
+// The driver module's sample sheet for the printer (page 600 and the panels no page shows),
+// pictured as sample-page.png with its tree in outDir and cancelled; answers the picture's path.
+std::string RenderSamplePage(const std::string& printerName, const std::string& outDir);
 
 // One document of a printer spooled in pieces: started on construction, each Write goes into the
 // spooler's job, End has the despooler hand it to the printer's driver and answers the job's

@@ -379,20 +379,16 @@ BOOL CWnd::WalkPreTranslateTree(MSG* pMsg) {
   return FALSE;
 }
 
+namespace {
+const QvMessageFilter& PreTranslateFilter() {
+  static const QvMessageFilter filter = [](MSG* msg) { return CWnd::WalkPreTranslateTree(msg); };
+  return filter;
+}
+}  // namespace
+
 int AfxPumpMessages() {
-  int n = 0;
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      break;
-    }
-    ++n;
-    if (!CWnd::WalkPreTranslateTree(&msg)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-  }
+  const int n = QvPumpMessages(PreTranslateFilter());
+  // The temporary objects go even where no window of the framework installed the idle hook.
   CWnd::DeleteTempMap();
   return n;
 }
@@ -408,24 +404,15 @@ int CWnd::RunModalLoop(DWORD) {
   m_nFlags |= WF_MODALLOOP | WF_CONTINUEMODAL;
   QvModalIdleState idleSteps;
   HWND self = m_hWnd;
-  MSG msg;
   INT_PTR ended = 0;
   while (::IsWindow(self) && ContinueModal()) {
     if (QvDialogHasEnded(self, &ended)) {
       EndModalLoop(static_cast<int>(ended));
       break;
     }
-    if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        PostQuitMessage(static_cast<int>(msg.wParam));
-        break;
-      }
-      if (!WalkPreTranslateTree(&msg)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-      }
-      continue;
-    }
+    const QvPumpStep step = QvPumpOneMessage(PreTranslateFilter());
+    if (step == QvPumpStep::kQuit) break;
+    if (step == QvPumpStep::kDispatched) continue;
     QvModalLoopIdle(self, &idleSteps);
   }
   if (::IsWindow(self)) m_nFlags &= ~WF_MODALLOOP;

@@ -389,20 +389,12 @@ INT_PTR Modal(HINSTANCE instance, const QvDialogTemplateInfo& t, HWND parent, DL
 
 INT_PTR RunModal(HWND dialog, HWND owner) {
   auto info = InfoOf(dialog);
-  MSG msg;
   QvModalIdleState idle;
+  const QvMessageFilter filter = [dialog](MSG* msg) { return IsDialogMessageW(dialog, msg); };
   while (IsWindow(dialog) && !info->ended) {
-    if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        PostQuitMessage(static_cast<int>(msg.wParam));
-        break;
-      }
-      if (!IsDialogMessageW(dialog, &msg)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-      }
-      continue;
-    }
+    const QvPumpStep step = QvPumpOneMessage(filter);
+    if (step == QvPumpStep::kQuit) break;
+    if (step == QvPumpStep::kDispatched) continue;
     if (owner && !(GetWindowLongPtrW(dialog, GWL_STYLE) & DS_NOIDLEMSG))
       SendMessageW(owner, WM_ENTERIDLE, 0, reinterpret_cast<LPARAM>(dialog));
     QvModalLoopIdle(dialog, &idle);

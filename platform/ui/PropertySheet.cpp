@@ -447,19 +447,11 @@ INT_PTR QvPropertySheet::DoModal(int start) {
   INT_PTR result = -1;
   if (Open(start)) {
     QvModalIdleState idle;
-    MSG msg;
+    const QvMessageFilter filter = [this](MSG* msg) { return IsDialogMessageW(m_window, msg); };
     while (IsOpen()) {
-      if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
-          PostQuitMessage(static_cast<int>(msg.wParam));
-          break;
-        }
-        if (!IsDialogMessageW(m_window, &msg)) {
-          TranslateMessage(&msg);
-          DispatchMessageW(&msg);
-        }
-        continue;
-      }
+      const QvPumpStep step = QvPumpOneMessage(filter);
+      if (step == QvPumpStep::kQuit) break;
+      if (step == QvPumpStep::kDispatched) continue;
       QvModalLoopIdle(m_window, &idle);
       // Nobody is left to answer a sheet that refuses Cancel: it ends as cancelled.
       if (IsOpen() && QvDialogHasEnded(m_window, nullptr)) Close(IDCANCEL);

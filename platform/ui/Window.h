@@ -714,9 +714,25 @@ size_t QvPendingIdleActions();
 void QvSetMessageLoopIdleHook(void (*hook)());
 void QvRunMessageLoopIdleHook();
 
+// A message loop's filter: answers TRUE when it handled the message itself (a dialog's
+// keyboard interface, the framework's pre-translation), so that it is not dispatched.
+using QvMessageFilter = std::function<BOOL(MSG*)>;
+// What one step of a message loop did.
+enum class QvPumpStep {
+  kDispatched,  // a message was taken and handled (by the filter or its window)
+  kEmpty,       // the queue held nothing due: the loop goes idle
+  kQuit,        // WM_QUIT was taken and posted again, so that the outer loop ends as well
+};
+// One step of every message loop of the layer and the framework: takes the next message of the
+// calling thread's queue (or a due timer) without waiting, and translates and dispatches it
+// unless the filter handled it.
+QvPumpStep QvPumpOneMessage(const QvMessageFilter& filter);
 // Runs every message now in the calling thread's queue (and every timer that is due), as a
-// message loop does, without waiting; answers the number of messages dispatched.
+// message loop does, without waiting, then the thread's idle hook; answers the number of
+// messages dispatched. Without a filter, messages for a dialog's windows pass its keyboard
+// interface first, as in the dialog's own loop.
 int QvPumpMessages();
+int QvPumpMessages(const QvMessageFilter& filter);
 
 // Windows of earlier versions of the layer: an object that answers every message itself, kept
 // by a window of an internal class until QvDestroyWindowObject.

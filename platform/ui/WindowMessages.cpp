@@ -669,25 +669,32 @@ void QvRunMessageLoopIdleHook() {
 
 BOOL IsDialogMessageW(HWND dialog, LPMSG msg);
 
-int QvPumpMessages() {
-  int n = 0;
+QvPumpStep QvPumpOneMessage(const QvMessageFilter& filter) {
   MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      break;
-    }
-    ++n;
-    // Messages for the windows of a dialog pass its keyboard interface first, as in a dialog's
-    // own loop.
-    HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
-    if (root) {
-      WCHAR name[8];
-      if (GetClassNameW(root, name, 8) == 6 && lstrcmpiW(name, u"#32770") == 0 && IsDialogMessageW(root, &msg)) continue;
-    }
+  if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) return QvPumpStep::kEmpty;
+  if (msg.message == WM_QUIT) {
+    PostQuitMessage(static_cast<int>(msg.wParam));
+    return QvPumpStep::kQuit;
+  }
+  if (!filter || !filter(&msg)) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
+  return QvPumpStep::kDispatched;
+}
+
+int QvPumpMessages(const QvMessageFilter& filter) {
+  int n = 0;
+  while (QvPumpOneMessage(filter) == QvPumpStep::kDispatched) ++n;
   QvRunMessageLoopIdleHook();
   return n;
+}
+
+int QvPumpMessages() {
+  return QvPumpMessages([](MSG* msg) -> BOOL {
+    HWND root = msg->hwnd ? GetAncestor(msg->hwnd, GA_ROOT) : nullptr;
+    if (!root) return FALSE;
+    WCHAR name[8];
+    return GetClassNameW(root, name, 8) == 6 && lstrcmpiW(name, u"#32770") == 0 && IsDialogMessageW(root, msg);
+  });
 }

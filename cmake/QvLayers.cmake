@@ -69,10 +69,18 @@ function(qv_precompile_std target)
   endif()
 endfunction()
 
-# The test programs: the umbrella header and GoogleTest's.
+# The test programs: the umbrella header, GoogleTest's, the standard headers and the test support
+# most of them include, and the headers of our own (paths from the source root) that many of one
+# program's files include.
 function(qv_precompile_tests target)
   if(QV_PCH)
-    target_precompile_headers(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${CMAKE_SOURCE_DIR}/platform/Win.h>"
-                              "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h>>")
+    set(headers "${CMAKE_SOURCE_DIR}/platform/Win.h" <gtest/gtest.h> <cstring> <memory> <string>
+        <vector> "${CMAKE_SOURCE_DIR}/tests/support/TestSupport.h")
+    foreach(h ${ARGN})
+      list(APPEND headers "${CMAKE_SOURCE_DIR}/${h}")
+    endforeach()
+    foreach(h ${headers})
+      target_precompile_headers(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${h}>")
+    endforeach()
   endif()
 endfunction()

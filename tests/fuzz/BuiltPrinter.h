@@ -2,18 +2,16 @@
 // installed as qvprint installs it and one printer of its first model on /dev/null.
 #pragma once
 
-#include <stdlib.h>
-
 #include <string>
 
 #include "platform/Win.h"
 #include "platform/spooler/Spooler.h"
+#include "tests/fuzz/FuzzScratch.h"
 #include "tools/qvprint/Qvprint.h"
 
-// False when the root, the driver or the printer cannot be made. dirTemplate ends in XXXXXX.
-inline bool MakeBuiltPrinter(std::string dirTemplate, const char16_t* printerName) {
-  if (!mkdtemp(dirTemplate.data())) return false;
-  QvSetSystemRoot(dirTemplate);
+// False when the driver or the printer cannot be made. The root is the run's scratch folder.
+inline bool MakeBuiltPrinter(const char16_t* printerName) {
+  QvSetSystemRoot(QvFuzzScratchDir());
   QvSetCurrentUser(u"fuzz");
   std::u16string driver;
   try {

@@ -10,6 +10,7 @@
 #include "driver/FontDatabase.h"
 #include "driver/ModelDescriptor.h"
 #include "platform/files/Paths.h"
+#include "tests/fuzz/FuzzScratch.h"
 
 namespace {
 
@@ -30,11 +31,8 @@ class CCartridgeDev : public CDev {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The file lies in a system root of its own, made once.
   static const std::string root = [] {
-    char pattern[] = "/tmp/fuzz_cartridge_XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    if (!dir) abort();
-    QvSetSystemRoot(dir);
-    return std::string(dir);
+    QvSetSystemRoot(QvFuzzScratchDir());
+    return QvFuzzScratchDir();
   }();
   {
     std::ofstream out(root + "/fuzz.cfd", std::ios::binary | std::ios::trunc);

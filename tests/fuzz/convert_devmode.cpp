@@ -25,7 +25,7 @@ PFN_DrvConvertDevMode g_convert = nullptr;
 LONG g_modelSize = 0;
 
 bool Setup() {
-  if (!MakeBuiltPrinter("/tmp/qv_fuzz_convert_XXXXXX", g_name)) return false;
+  if (!MakeBuiltPrinter(g_name)) return false;
   HANDLE printer = nullptr;
   if (!OpenPrinterW(g_name, &printer, nullptr)) return false;
   CStringW module;

@@ -12,6 +12,7 @@
 #include "driver/Dev.h"
 #include "driver/ModelDescriptor.h"
 #include "driver/PrnProp.h"
+#include "tests/fuzz/FuzzScratch.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ class CFuzzDev : public CDev {
 };
 
 CStringW ScratchFile() {
-  static const CStringW path = QvPathFromLinux("/tmp/qv-fuzz-counters-" + std::to_string(getpid()) + ".ini");
+  static const CStringW path = QvPathFromLinux(QvFuzzScratchDir() + "/counters.ini");
   return path;
 }
 

@@ -12,12 +12,13 @@
 #include "driver/ModelDescriptor.h"
 #include "driver/PrnProp.h"
 #include "spool/CounterStore.h"
+#include "tests/fuzz/FuzzScratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CDev dev(GetModelDescriptor("XX"), std::make_unique<SPrnProp>(),
            std::make_unique<BYTE[]>(static_cast<size_t>(GetModelDescriptor("XX")->nDevModeSize)));
   static const std::string file = [&dev] {
-    QvSetSystemRoot("/tmp/qv-fuzz-counters-file-" + std::to_string(getpid()));
+    QvSetSystemRoot(QvFuzzScratchDir());
     CCounterStore(dev).Check(u"fuzz.ini", u"Serial");  // makes the user's folder
     std::string user;
     QvNameToLinux(QvThreadUser(), user);

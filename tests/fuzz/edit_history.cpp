@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "controls/CtlEdit.h"
+#include "tests/fuzz/FuzzScratch.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ std::vector<CStringW> Items(CCtlEditHistory& h) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const int max = static_cast<int8_t>(data[0]) % 12;
-  static const std::string path = "/tmp/qv-fuzz-edit-history-" + std::to_string(getpid()) + ".ini";
+  static const std::string path = QvFuzzScratchDir() + "/edit-history.ini";
   if (FILE* f = std::fopen(path.c_str(), "wb")) {
     std::fwrite(data + 1, 1, size - 1, f);
     std::fclose(f);

@@ -15,6 +15,7 @@
 #include "engine/DevVX.h"
 #include "engine/LumoraDummytDriverEngine.h"
 #include "platform/eventlog/EventLog.h"
+#include "tests/fuzz/FuzzScratch.h"
 
 namespace {
 
@@ -27,15 +28,8 @@ void Check(bool ok) {
 std::string g_root;
 
 bool SetUpRoot() {
-  char folder[] = "/tmp/qvfuzz-engine-devmode-XXXXXX";
-  if (mkdtemp(folder)) {
-    g_root = folder;
-    QvSetSystemRoot(g_root);
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(g_root, ec);
-    });
-  }
+  g_root = QvFuzzScratchDir();
+  QvSetSystemRoot(g_root);
   QvSetEventLogMirror([](int, const char*) {});
   return true;
 }

@@ -12,6 +12,7 @@
 
 #include "platform/Win.h"
 #include "platform/gdi/Fonts.h"
+#include "tests/fuzz/FuzzScratch.h"
 
 namespace {
 
@@ -73,12 +74,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = [] {
-    char name[] = "/tmp/qv_fuzz_font_XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd >= 0) close(fd);
-    return std::string(name);
-  }();
+  static const std::string path = QvFuzzScratchDir() + "/font";
   if (FILE* f = std::fopen(path.c_str(), "wb")) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);

@@ -8,6 +8,7 @@
 
 #include "platform/files/Files.h"
 #include "platform/files/Paths.h"
+#include "tests/fuzz/FuzzScratch.h"
 
 namespace {
 
@@ -31,14 +32,7 @@ bool HasDotSegment(const std::u16string& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = [] {
-    char tmpl[] = "/tmp/qvfuzz-root-XXXXXX";
-    if (!mkdtemp(tmpl)) abort();
-    static std::string root = tmpl;
-    QvSetSystemRoot(root);
-    atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(root, ec);
-    });
+    QvSetSystemRoot(QvFuzzScratchDir());
     return true;
   }();
   (void)ready;

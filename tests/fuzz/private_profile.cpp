@@ -9,6 +9,7 @@
 
 #include "platform/Win.h"
 #include "platform/files/Profile.h"
+#include "tests/fuzz/FuzzScratch.h"
 
 namespace {
 
@@ -29,10 +30,8 @@ void CheckList(const WCHAR* buf, DWORD n, DWORD size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string root = [] {
-    char dir[] = "/tmp/qv-fuzz-profile-XXXXXX";
-    std::string made = mkdtemp(dir) ? dir : "/tmp";
-    QvSetSystemRoot(made);
-    return made;
+    QvSetSystemRoot(QvFuzzScratchDir());
+    return QvFuzzScratchDir();
   }();
   const std::string linuxPath = root + "/p.ini";
   if (FILE* f = fopen(linuxPath.c_str(), "wb")) {

@@ -21,7 +21,7 @@ HANDLE g_printer = nullptr;
 
 bool Setup() {
   // The built driver with its model files, so the job's engine-bound device opens.
-  if (!MakeBuiltPrinter("/tmp/qv_fuzz_spool_XXXXXX", u"Fuzz")) return false;
+  if (!MakeBuiltPrinter(u"Fuzz")) return false;
   WCHAR name[] = u"Fuzz";
   if (!OpenPrinterW(name, &g_printer, nullptr)) return false;
   // The driver module bound as this program's own module, so that the job's device runs the

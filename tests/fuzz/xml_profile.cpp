@@ -16,6 +16,7 @@
 #include "driver/PrnProp.h"
 #include "platform/files/Paths.h"
 #include "platform/ui/MessageBox.h"
+#include "tests/fuzz/FuzzScratch.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ class CFuzzDev : public CDev {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string scratch = "/tmp/qv-fuzz-xml-profile-" + std::to_string(getpid()) + ".xml";
+  static const std::string scratch = QvFuzzScratchDir() + "/profile.xml";
   if (FILE* f = std::fopen(scratch.c_str(), "wb")) {
     if (size) std::fwrite(data, 1, size, f);
     std::fclose(f);

@@ -12,6 +12,7 @@
 #include "driver/ModelDescriptor.h"
 #include "driver/PrnProp.h"
 #include "platform/ui/Desktop.h"
+#include "resources/ResourceIds.h"
 #include "ui/DrvMultiFormatMode.h"
 
 IMPLEMENT_DYNAMIC(CDrvAskSingleFormatModeDlg, CDrvDialog)
@@ -21,7 +22,7 @@ BEGIN_MESSAGE_MAP(CDrvAskSingleFormatModeDlg, CDrvDialog)
 END_MESSAGE_MAP()
 
 BEGIN_MESSAGE_MAP(CDrvAskMultiFormatModeDlg, CDrvDialog)
-  ON_CONTROL(LBN_SELCHANGE, 108, OnFormatSelChanged)
+  ON_CONTROL(LBN_SELCHANGE, IDC_FORMAT_LIST, OnFormatSelChanged)
 END_MESSAGE_MAP()
 
 namespace {
@@ -37,10 +38,12 @@ constexpr DWORD kEdit = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTO
 constexpr DWORD kList = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_SORT | LBS_OWNERDRAWFIXED |
                         LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT;
 constexpr DWORD kPush = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
-constexpr UINT kGroupId = 105, kOkId = IDOK;
-constexpr int kModeTexts[] = {168, 169, 170, 171};
-constexpr UINT kTitle = 167, kCaption = 153;
-constexpr UINT kNameMissing = 174, kNameTooLong = 175, kNameInvalid = 389;
+constexpr UINT kGroupId = IDC_FORMAT_MODE_GROUP, kOkId = IDOK;
+constexpr int kModeTexts[] = {IDS_FORMAT_MODE_NONE, IDS_FORMAT_MODE_RECALL, IDS_FORMAT_MODE_STORE,
+                              IDS_FORMAT_MODE_STATIC};
+constexpr UINT kTitle = IDS_FORMAT_PROMPT_TITLE, kCaption = IDS_FORMAT_CAPTION;
+constexpr UINT kNameMissing = IDS_FORMAT_NAME_MISSING, kNameTooLong = IDS_FORMAT_NAME_TOO_LONG,
+               kNameInvalid = IDS_FORMAT_NAME_INVALID;
 
 // The mode a prompt opens with: the model's default, or the first mode of its list when that
 // default is the asking mode itself.
@@ -67,8 +70,10 @@ std::u16string Value(const QvPrompt& prompt, const char16_t* key) {
 [[nodiscard]] BOOL AddPromptButtons(CDrvDialog* dlg, CCtlButton& ok, CCtlButton& cancel) {
   CtlChainOf(&ok)->AddStandard(TRUE);
   CtlChainOf(&cancel)->AddStandard(TRUE);
-  SCtlCreateDat okDat(&ok, CCtlVal(), kPush | BS_DEFPUSHBUTTON, IDOK, S, R, -50, P, T, 7, P, R, -7, S, T, 14, 63, 245);
-  SCtlCreateDat cancelDat(&cancel, CCtlVal(), kPush, IDCANCEL, PREV, L, 0, PREV, B, 7, PREV, R, 0, S, T, 14, 64, 244);
+  SCtlCreateDat okDat = SCtlCreateDat::Of(&ok).Style(kPush | BS_DEFPUSHBUTTON).Id(IDOK).Text(IDS_OK).Help(245)
+      .Left(S, R, -50).Top(P, T, 7).Right(P, R, -7).Bottom(S, T, 14);
+  SCtlCreateDat cancelDat = SCtlCreateDat::Of(&cancel).Style(kPush).Id(IDCANCEL).Text(IDS_CANCEL).Help(244)
+      .Left(PREV, L, 0).Top(PREV, B, 7).Right(PREV, R, 0).Bottom(S, T, 14);
   const BOOL made = dlg->AddControl(okDat);
   if (!dlg->AddControl(cancelDat)) return FALSE;
   dlg->EnableControl(FALSE, FALSE, &cancel, nullptr);
@@ -105,21 +110,28 @@ BOOL CDrvAskSingleFormatModeDlg::CreateControls() {
   const auto& modes = m_pDevice->pModel->FormatModes;
   static const int kHelp[] = {115, 119, 116, 117};
   CtlChainOf(&anchor)->AddStandard(TRUE);
-  SCtlCreateDat anchorDat(&anchor, CCtlVal(), WS_CHILD | WS_DISABLED, static_cast<UINT>(-1), kGroupId, L, 7, kGroupId,
-                          T, 3, kGroupId, R, -7, S, T, 0, 0, 0);
+  SCtlCreateDat anchorDat = SCtlCreateDat::Of(&anchor).Style(WS_CHILD | WS_DISABLED).Id(static_cast<UINT>(-1))
+      .Left(kGroupId, L, 7).Top(kGroupId, T, 3).Right(kGroupId, R, -7).Bottom(S, T, 0);
   BOOL made = AddControl(anchorDat);
   bool radioMade = false;
   for (int mode = 0; mode < 4; ++mode) {
     if (!IsValueInList(mode, modes.pList, modes.nCount)) continue;
     const bool startsGroup = mode == 0 || ((mode == 1 || mode == 2) && !radioMade);
     CtlChainOf(&radios[mode])->AddStandard(TRUE);
-    SCtlCreateDat radio(&radios[mode], CCtlVal(&nMode), kRadio | (startsGroup ? WS_GROUP : 0), static_cast<UINT>(101 + mode),
-                        PREV, L, 0, PREV, B, 7, PREV, R, 0, S, T, 12, kModeTexts[mode], kHelp[mode], mode);
+    SCtlCreateDat radio = SCtlCreateDat::Of(&radios[mode])
+                              .Bound(CCtlVal(&nMode))
+                              .Style(kRadio | (startsGroup ? WS_GROUP : 0))
+                              .Id(static_cast<UINT>(IDC_FORMAT_MODE_FIRST + mode))
+                              .Text(kModeTexts[mode])
+                              .Help(kHelp[mode])
+                              .Params({mode})
+                              .Left(PREV, L, 0).Top(PREV, B, 7).Right(PREV, R, 0).Bottom(S, T, 12);
     made = AddControl(radio) && made;
     radioMade = true;
   }
   CtlChainOf(&group)->AddStandard(TRUE);
-  SCtlCreateDat box(&group, CCtlVal(), kGroup, kGroupId, P, L, 7, P, T, 7, kOkId, L, -7, PREV, B, 7, 172, 118);
+  SCtlCreateDat box = SCtlCreateDat::Of(&group).Style(kGroup).Id(kGroupId).Text(IDS_FORMAT_MODE_GROUP).Help(118)
+      .Left(P, L, 7).Top(P, T, 7).Right(kOkId, L, -7).Bottom(PREV, B, 7);
   made = AddControl(box) && made;
   return AddPromptButtons(this, okButton, cancelButton) && made;
 }
@@ -171,21 +183,30 @@ BOOL CDrvAskMultiFormatModeDlg::CreateControls() {
   BOOL made = TRUE;
   for (int mode = 0; mode < 4; ++mode) {
     CtlChainOf(&radios[mode])->AddStandard(TRUE);
-    SCtlCreateDat radio = mode == 0 ? SCtlCreateDat(&radios[0], CCtlVal(&nMode), kRadio | WS_GROUP, 101, kGroupId, L, 7,
-                                                    kGroupId, T, 10, kGroupId, R, -7, S, T, 12, kModeTexts[0], kHelp[0], 0)
-                                    : SCtlCreateDat(&radios[mode], CCtlVal(&nMode), kRadio, static_cast<UINT>(101 + mode),
-                                                    PREV, L, 0, PREV, B, 7, PREV, R, 0, S, T, 12, kModeTexts[mode],
-                                                    kHelp[mode], mode);
+    SCtlCreateDat radio = SCtlCreateDat::Of(&radios[mode])
+                              .Bound(CCtlVal(&nMode))
+                              .Id(static_cast<UINT>(IDC_FORMAT_MODE_FIRST + mode))
+                              .Text(kModeTexts[mode])
+                              .Help(kHelp[mode])
+                              .Params({mode});
+    if (mode == 0)
+      radio.Style(kRadio | WS_GROUP).Left(kGroupId, L, 7).Top(kGroupId, T, 10).Right(kGroupId, R, -7).Bottom(S, T, 12);
+    else
+      radio.Style(kRadio).Left(PREV, L, 0).Top(PREV, B, 7).Right(PREV, R, 0).Bottom(S, T, 12);
     made = AddControl(radio) && made;
   }
   for (CWnd* w : {static_cast<CWnd*>(&group), static_cast<CWnd*>(&nameLabel), static_cast<CWnd*>(&nameEdit),
                   static_cast<CWnd*>(&formatList)})
     CtlChainOf(w)->AddStandard(TRUE);
   SCtlCreateDat dats[] = {
-      {&group, CCtlVal(), kGroup, kGroupId, P, L, 7, P, T, 7, kOkId, L, -7, PREV, B, 7, 172, 112},
-      {&nameLabel, CCtlVal(), kLabel, 106, PREV, L, 0, PREV, B, 7, PERMILLE, 0, 200, S, T, 10, 173, 113},
-      {&nameEdit, CCtlVal(&strName), kEdit, 107, PREV, R, 7, PREV, T, 0, PREV2, R, 0, S, T, 12, 0, 113},
-      {&formatList, CCtlVal(), kList, 108, PREV2, L, 0, PREV, B, 7, P, R, -7, P, B, -7, 0, 111},
+      SCtlCreateDat::Of(&group).Style(kGroup).Id(kGroupId).Text(IDS_FORMAT_MODE_GROUP).Help(112)
+          .Left(P, L, 7).Top(P, T, 7).Right(kOkId, L, -7).Bottom(PREV, B, 7),
+      SCtlCreateDat::Of(&nameLabel).Style(kLabel).Id(IDC_FORMAT_NAME_LABEL).Text(IDS_FORMAT_NAME_LABEL).Help(113)
+          .Left(PREV, L, 0).Top(PREV, B, 7).Right(PERMILLE, 0, 200).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&nameEdit).Bound(CCtlVal(&strName)).Style(kEdit).Id(IDC_FORMAT_NAME).Help(113)
+          .Left(PREV, R, 7).Top(PREV, T, 0).Right(PREV2, R, 0).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&formatList).Style(kList).Id(IDC_FORMAT_LIST).Help(111)
+          .Left(PREV2, L, 0).Top(PREV, B, 7).Right(P, R, -7).Bottom(P, B, -7),
   };
   made = AddControls(dats) && made;
   return AddPromptButtons(this, okButton, cancelButton) && made;

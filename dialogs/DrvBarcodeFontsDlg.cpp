@@ -4,6 +4,7 @@
 #include "controls/CtlMessages.h"
 #include "driver/Dev.h"
 #include "driver/PrnProp.h"
+#include "resources/ResourceIds.h"
 
 IMPLEMENT_DYNAMIC(CDrvAddEditBarcodeFontDlg, CDrvDialog)
 IMPLEMENT_DYNAMIC(CDrvBarcodeFontsDlg, CDrvObjectListDlg)
@@ -64,10 +65,11 @@ BOOL CDrvAddEditBarcodeFontDlg::CreateControls() {
     CtlChainOf(control)->AddStandard(TRUE);
     const LONGLONG rightRef = labelId == 101 ? PM : PREV2;
     const int rightOffset = labelId == 101 ? 400 : 0;
-    SCtlCreateDat l(label, CCtlVal(), kLabel, labelId, P, L, 7, topRef, topEdge, 7, rightRef, labelId == 101 ? 0 : R,
-                    rightOffset, S, T, 10, text, help);
-    SCtlCreateDat c(control, binding, style, id, PREV, R, 7, PREV, T, 0, P, R, -7, S, T, 12, listId, help, p0,
-                    reinterpret_cast<INT_PTR>(table), count);
+    SCtlCreateDat l = SCtlCreateDat::Of(label).Style(kLabel).Id(labelId).Text(text).Help(help)
+        .Left(P, L, 7).Top(topRef, topEdge, 7).Right(rightRef, labelId == 101 ? 0 : R, rightOffset).Bottom(S, T, 10);
+    SCtlCreateDat c = SCtlCreateDat::Of(control).Bound(binding).Style(style).Id(id).Text(listId).Help(help)
+        .Params({p0, reinterpret_cast<INT_PTR>(table), count}).Left(PREV, R, 7).Top(PREV, T, 0).Right(P, R, -7)
+        .Bottom(S, T, 12);
     return AddControl(l) && AddControl(c);
   };
   BOOL ok = row(&nameLabel, 101, 404, 286, &nameEdit, 102, kEdit, CCtlVal(r.szName, 32), P, T) &&
@@ -91,11 +93,12 @@ BOOL CDrvAddEditBarcodeFontDlg::CreateControls() {
   if (!ok) return FALSE;
   for (CWnd* w : {static_cast<CWnd*>(&humanReadable), static_cast<CWnd*>(&cancelButton), static_cast<CWnd*>(&okButton)})
     CtlChainOf(w)->AddStandard(TRUE);
-  SCtlCreateDat check(&humanReadable, u32(r.bHumanReadable), kCheck, 114, P, L, 7, 109, B, 7, PREV, L, 9, S, T, 10, 412,
-                      292);
-  SCtlCreateDat cancel(&cancelButton, CCtlVal(), kButton, IDCANCEL, PREF, 50, 999, NEXT, T, 0, NEXT, L, -3, NEXT, B, 0,
-                       64, 244);
-  SCtlCreateDat okDat(&okButton, CCtlVal(), kDefButton, IDOK, PREF, 50, 999, S, B, -14, P, R, -7, P, B, -7, 63, 245);
+  SCtlCreateDat check = SCtlCreateDat::Of(&humanReadable).Bound(u32(r.bHumanReadable)).Style(kCheck).Id(114).Text(412)
+      .Help(292).Left(P, L, 7).Top(109, B, 7).Right(PREV, L, 9).Bottom(S, T, 10);
+  SCtlCreateDat cancel = SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(244)
+      .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -3).Bottom(NEXT, B, 0);
+  SCtlCreateDat okDat = SCtlCreateDat::Of(&okButton).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(245)
+      .Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7);
   if (!AddControl(check) || !AddControl(cancel) || !AddControl(okDat)) return FALSE;
   ForceEnableControls({IDCANCEL});
   for (int i = qrCorrection.GetCount() - 1; i >= kQrCorrectionOffered; --i) qrCorrection.DeleteString(static_cast<UINT>(i));

@@ -3,6 +3,7 @@
 
 #include "driver/Dev.h"
 #include "driver/PrnProp.h"
+#include "resources/ResourceIds.h"
 
 IMPLEMENT_DYNAMIC(CDrvAddEditCounterFontDlg, CDrvDialog)
 IMPLEMENT_DYNAMIC(CDrvCounterFontsDlg, CDrvObjectListDlg)
@@ -34,17 +35,26 @@ BOOL CDrvAddEditCounterFontDlg::CreateControls() {
                   static_cast<CWnd*>(&cancelButton), static_cast<CWnd*>(&okButton)})
     CtlChainOf(w)->AddStandard(TRUE);
   SCtlCreateDat dats[] = {
-      {&nameLabel, CCtlVal(), kLabel, 101, P, L, 7, P, T, 7, PM, 0, 400, S, T, 10, 695},
-      {&nameEdit, CCtlVal(r.szName, 32), kEdit, 102, PREV, R, 7, PREV, T, 0, P, R, -7, S, T, 12},
-      {&fontLabel, CCtlVal(), kLabel, 103, P, L, 7, PREV2, B, 7, PREV2, R, 0, S, T, 10, 696},
-      {&fontCombo, CCtlVal(r.szDeviceFont, 32), kSortedCombo, 104, PREV, R, 7, PREV, T, 0, P, R, -7, S, T, 12},
-      {&stepLabel, CCtlVal(), kLabel, 105, P, L, 7, PREV2, B, 7, PREV2, R, 0, S, T, 10, 697},
-      {&stepEdit, CCtlVal::Long(&r.nIncrement), kEdit, 106, PREV, R, 7, PREV, T, 0, PM, 0, 200, S, T, 12},
-      {&repeatLabel, CCtlVal(), kLabel, 107, P, L, 7, PREV2, B, 7, PREV2, R, 0, S, T, 10, 698},
-      {&repeatEdit, CCtlVal(reinterpret_cast<DWORD*>(&r.nRepeat)), kEdit, 108, PREV, R, 7, PREV, T, 0, PM, 0, 200, S, T,
-       12},
-      {&cancelButton, CCtlVal(), kButton, IDCANCEL, PREF, 50, 999, NEXT, T, 0, NEXT, L, -3, NEXT, B, 0, 64, 244},
-      {&okButton, CCtlVal(), kDefButton, IDOK, PREF, 50, 999, S, B, -14, P, R, -7, P, B, -7, 63, 245},
+      SCtlCreateDat::Of(&nameLabel).Style(kLabel).Id(101).Text(695)
+          .Left(P, L, 7).Top(P, T, 7).Right(PM, 0, 400).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&nameEdit).Bound(CCtlVal(r.szName, 32)).Style(kEdit).Id(102)
+          .Left(PREV, R, 7).Top(PREV, T, 0).Right(P, R, -7).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&fontLabel).Style(kLabel).Id(103).Text(696)
+          .Left(P, L, 7).Top(PREV2, B, 7).Right(PREV2, R, 0).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&fontCombo).Bound(CCtlVal(r.szDeviceFont, 32)).Style(kSortedCombo).Id(104)
+          .Left(PREV, R, 7).Top(PREV, T, 0).Right(P, R, -7).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&stepLabel).Style(kLabel).Id(105).Text(697)
+          .Left(P, L, 7).Top(PREV2, B, 7).Right(PREV2, R, 0).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&stepEdit).Bound(CCtlVal::Long(&r.nIncrement)).Style(kEdit).Id(106)
+          .Left(PREV, R, 7).Top(PREV, T, 0).Right(PM, 0, 200).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&repeatLabel).Style(kLabel).Id(107).Text(698)
+          .Left(P, L, 7).Top(PREV2, B, 7).Right(PREV2, R, 0).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&repeatEdit).Bound(CCtlVal(reinterpret_cast<DWORD*>(&r.nRepeat))).Style(kEdit).Id(108)
+          .Left(PREV, R, 7).Top(PREV, T, 0).Right(PM, 0, 200).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(244)
+          .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -3).Bottom(NEXT, B, 0),
+      SCtlCreateDat::Of(&okButton).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(245)
+          .Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7),
   };
   if (!AddControls(dats)) return FALSE;
   ForceEnableControls({IDCANCEL});

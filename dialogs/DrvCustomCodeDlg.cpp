@@ -6,6 +6,7 @@
 #include "controls/CtlMessages.h"
 #include "platform/ui/CommonControls.h"
 #include "platform/ui/CommonDialogs.h"
+#include "resources/ResourceIds.h"
 #include "util/FileDialog.h"
 #include "ui/DrvLayout.h"
 
@@ -49,16 +50,26 @@ BOOL CDrvCustomCodeDlg::CreateControls() {
                   static_cast<CWnd*>(&cancelButton), static_cast<CWnd*>(&okButton)})
     CtlChainOf(w)->AddStandard(TRUE);
   SCtlCreateDat dats[] = {
-      {&tree, CCtlVal(), kTree, 101, P, L, 7, P, T, 7, P, R, -7, IDOK, T, -70, 0, 256},
-      {&optionCheck, CCtlVal(), kCheck, 102, P, L, 7, 101, B, 7, PM, -14, 600, S, T, 10, 248, 258},
-      {&textRadio, CCtlVal(), kRadio, 103, P, L, 7, 101, B, 7, PM, -14, 500, S, T, 12, 249, 249, CUSTOM_CODE_TEXT},
-      {&fileRadio, CCtlVal(), kRadio, 104, PREV, R, 0, PREV, T, 0, P, R, -7, S, T, 12, 250, 251, CUSTOM_CODE_FILE},
-      {&textEdit, CCtlVal(), kEdit, 105, P, L, 7, PREV, B, 7, P, R, -7, IDOK, T, -7, 0, 254},
-      {&fileEdit, CCtlVal(), kEdit, 106, P, L, 7, PREV, T, 0, P, R, -7, S, T, 12, 0, 252},
-      {&browseButton, CCtlVal(), kPush, 107, S, R, -50, PREV, B, 7, P, R, -7, S, T, 14, 251, 250},
-      {&clearButton, CCtlVal(), kPush, 108, P, L, 7, S, B, -14, PREF, 50, 999, P, B, -7, 252, 255},
-      {&cancelButton, CCtlVal(), kPush, IDCANCEL, PREF, 50, 999, NEXT, T, 0, NEXT, L, -7, NEXT, B, 0, 64, 244},
-      {&okButton, CCtlVal(), kPush | BS_DEFPUSHBUTTON, IDOK, PREF, 50, 999, S, B, -14, P, R, -7, P, B, -7, 63, 245},
+      SCtlCreateDat::Of(&tree).Style(kTree).Id(101).Help(256)
+          .Left(P, L, 7).Top(P, T, 7).Right(P, R, -7).Bottom(IDOK, T, -70),
+      SCtlCreateDat::Of(&optionCheck).Style(kCheck).Id(102).Text(248).Help(258)
+          .Left(P, L, 7).Top(101, B, 7).Right(PM, -14, 600).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&textRadio).Style(kRadio).Id(103).Text(249).Help(249).Params({CUSTOM_CODE_TEXT})
+          .Left(P, L, 7).Top(101, B, 7).Right(PM, -14, 500).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&fileRadio).Style(kRadio).Id(104).Text(250).Help(251).Params({CUSTOM_CODE_FILE})
+          .Left(PREV, R, 0).Top(PREV, T, 0).Right(P, R, -7).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&textEdit).Style(kEdit).Id(105).Help(254)
+          .Left(P, L, 7).Top(PREV, B, 7).Right(P, R, -7).Bottom(IDOK, T, -7),
+      SCtlCreateDat::Of(&fileEdit).Style(kEdit).Id(106).Help(252)
+          .Left(P, L, 7).Top(PREV, T, 0).Right(P, R, -7).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&browseButton).Style(kPush).Id(107).Text(251).Help(250)
+          .Left(S, R, -50).Top(PREV, B, 7).Right(P, R, -7).Bottom(S, T, 14),
+      SCtlCreateDat::Of(&clearButton).Style(kPush).Id(108).Text(252).Help(255)
+          .Left(P, L, 7).Top(S, B, -14).Right(PREF, 50, 999).Bottom(P, B, -7),
+      SCtlCreateDat::Of(&cancelButton).Style(kPush).Id(IDCANCEL).Text(IDS_CANCEL).Help(244)
+          .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -7).Bottom(NEXT, B, 0),
+      SCtlCreateDat::Of(&okButton).Style(kPush | BS_DEFPUSHBUTTON).Id(IDOK).Text(IDS_OK).Help(245)
+          .Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7),
   };
   if (!AddControls(dats)) return FALSE;
   ForceEnableControls({IDCANCEL});

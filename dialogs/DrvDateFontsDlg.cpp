@@ -3,6 +3,7 @@
 
 #include "driver/Dev.h"
 #include "driver/PrnProp.h"
+#include "resources/ResourceIds.h"
 #include "spool/PrinterDate.h"
 #include "util/MulString.h"
 
@@ -68,23 +69,38 @@ BOOL CDrvAddEditDateFontDlg::CreateControls() {
                   static_cast<CWnd*>(&okButton)})
     CtlChainOf(w)->AddStandard(TRUE);
   SCtlCreateDat dats[] = {
-      {&nameLabel, CCtlVal(), kLabel, 100, P, L, 7, P, T, 7, PM, 0, 400, S, T, 10, 730, 286},
-      {&nameEdit, CCtlVal(r.szName, 32), kEdit, 101, PREV, R, 7, PREV, T, 0, P, R, -7, S, T, 12, 0, 286},
-      {&formatLabel, CCtlVal(), kLabel, 102, P, L, 7, PREV, B, 7, P, R, -7, S, T, 10, 731, 329},
-      {&formatList, CCtlVal(), kFormatListStyle, 103, P, L, 7, PREV, B, 2, P, R, -7, NEXT, T, -7},
-      {&customLabel, CCtlVal(), kLabel, 104, NEXT2, L, 0, S, B, -10, NEXT2, R, 0, NEXT2, T, -2, 732},
-      {&tokenLabel, CCtlVal(), kLabel, 106, NEXT2, L, 0, S, B, -10, NEXT2, R, 0, NEXT2, T, -2, 733},
-      {&customEdit, CCtlVal(&strCustomFormat), kEdit, 105, P, L, 7, NEXT, T, 0, S, L, 120, S, T, 12},
-      {&tokenCombo, CCtlVal(), kTokenComboStyle, 107, PREV, R, 7, S, B, -12, P, R, -7, NEXT, T, -7},
-      {&offsetLabel, CCtlVal(), kLabel, 108, NEXT2, L, 0, S, B, -10, NEXT2, R, 0, NEXT2, T, -2, 734},
-      {&unitLabel, CCtlVal(), kLabel, 110, NEXT2, L, 0, S, B, -10, NEXT2, R, 0, NEXT2, T, -2, 735},
-      {&offsetEdit, CCtlVal::Long(&r.nOffset), kEdit, 109, P, L, 7, NEXT, T, 0, S, L, 120, S, T, 12},
-      {&unitCombo, CCtlVal(reinterpret_cast<DWORD*>(&r.nOffsetUnit)), kCombo, 111, PREV, R, 7, S, B, -12, P, R, -7,
-       NEXT, T, -7, 0, 0, 1},
-      {&previewGroup, CCtlVal(), kGroup, 112, P, L, 7, S, B, -30, P, R, -7, NEXT2, T, -7, 736},
-      {&preview, CCtlVal(&strPreview), kCentred, 113, PREV, L, 4, PREV, T, 13, PREV, R, -4, PREV, B, -4},
-      {&cancelButton, CCtlVal(), kButton, IDCANCEL, PREF, 50, 999, NEXT, T, 0, NEXT, L, -3, NEXT, B, 0, 64, 244},
-      {&okButton, CCtlVal(), kDefButton, IDOK, PREF, 50, 999, S, B, -14, P, R, -7, P, B, -7, 63, 245},
+      SCtlCreateDat::Of(&nameLabel).Style(kLabel).Id(100).Text(730).Help(286)
+          .Left(P, L, 7).Top(P, T, 7).Right(PM, 0, 400).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&nameEdit).Bound(CCtlVal(r.szName, 32)).Style(kEdit).Id(101).Help(286)
+          .Left(PREV, R, 7).Top(PREV, T, 0).Right(P, R, -7).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&formatLabel).Style(kLabel).Id(102).Text(731).Help(329)
+          .Left(P, L, 7).Top(PREV, B, 7).Right(P, R, -7).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&formatList).Style(kFormatListStyle).Id(103)
+          .Left(P, L, 7).Top(PREV, B, 2).Right(P, R, -7).Bottom(NEXT, T, -7),
+      SCtlCreateDat::Of(&customLabel).Style(kLabel).Id(104).Text(732)
+          .Left(NEXT2, L, 0).Top(S, B, -10).Right(NEXT2, R, 0).Bottom(NEXT2, T, -2),
+      SCtlCreateDat::Of(&tokenLabel).Style(kLabel).Id(106).Text(733)
+          .Left(NEXT2, L, 0).Top(S, B, -10).Right(NEXT2, R, 0).Bottom(NEXT2, T, -2),
+      SCtlCreateDat::Of(&customEdit).Bound(CCtlVal(&strCustomFormat)).Style(kEdit).Id(105)
+          .Left(P, L, 7).Top(NEXT, T, 0).Right(S, L, 120).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&tokenCombo).Style(kTokenComboStyle).Id(107)
+          .Left(PREV, R, 7).Top(S, B, -12).Right(P, R, -7).Bottom(NEXT, T, -7),
+      SCtlCreateDat::Of(&offsetLabel).Style(kLabel).Id(108).Text(734)
+          .Left(NEXT2, L, 0).Top(S, B, -10).Right(NEXT2, R, 0).Bottom(NEXT2, T, -2),
+      SCtlCreateDat::Of(&unitLabel).Style(kLabel).Id(110).Text(735)
+          .Left(NEXT2, L, 0).Top(S, B, -10).Right(NEXT2, R, 0).Bottom(NEXT2, T, -2),
+      SCtlCreateDat::Of(&offsetEdit).Bound(CCtlVal::Long(&r.nOffset)).Style(kEdit).Id(109)
+          .Left(P, L, 7).Top(NEXT, T, 0).Right(S, L, 120).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&unitCombo).Bound(CCtlVal(reinterpret_cast<DWORD*>(&r.nOffsetUnit))).Style(kCombo).Id(111)
+          .Params({1}).Left(PREV, R, 7).Top(S, B, -12).Right(P, R, -7).Bottom(NEXT, T, -7),
+      SCtlCreateDat::Of(&previewGroup).Style(kGroup).Id(112).Text(736)
+          .Left(P, L, 7).Top(S, B, -30).Right(P, R, -7).Bottom(NEXT2, T, -7),
+      SCtlCreateDat::Of(&preview).Bound(CCtlVal(&strPreview)).Style(kCentred).Id(113)
+          .Left(PREV, L, 4).Top(PREV, T, 13).Right(PREV, R, -4).Bottom(PREV, B, -4),
+      SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(244)
+          .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -3).Bottom(NEXT, B, 0),
+      SCtlCreateDat::Of(&okButton).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(245)
+          .Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7),
   };
   if (!AddControls(dats)) return FALSE;
   // A typed format is held to what the record's field keeps.

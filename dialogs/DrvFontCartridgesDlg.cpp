@@ -4,6 +4,7 @@
 #include "driver/DataFiles.h"
 #include "driver/Dev.h"
 #include "driver/ModelDescriptor.h"
+#include "resources/ResourceIds.h"
 #include "util/MsgBox.h"
 
 IMPLEMENT_DYNAMIC(CDrvFontCartridgesDlg, CDrvDialog)
@@ -39,12 +40,18 @@ BOOL CDrvFontCartridgesDlg::CreateControls() {
                   static_cast<CWnd*>(&description), static_cast<CWnd*>(&okButton), static_cast<CWnd*>(&cancelButton)})
     CtlChainOf(w)->AddStandard(TRUE);
   SCtlCreateDat dats[] = {
-      {&caption, CCtlVal(), kLabel, 101, P, L, 7, P, T, 7, PM, -21, 500, S, T, 10, 71, 125},
-      {&list, CCtlVal(), kListStyle, 102, PREV, L, 0, PREV, B, 2, PREV, R, 0, 104, T, -7, 0, 125},
-      {&fontList, CCtlVal(), kFontListStyle, 103, PREV, R, 7, IDCANCEL, B, 7, P, R, -7, PREV, B, 0, 0, 127},
-      {&description, CCtlVal(), kLabel, 104, P, L, 7, S, B, -10, P, R, -7, P, B, -7, 0, 126},
-      {&okButton, CCtlVal(), kDefButton, IDOK, PREF, 50, 999, P, T, 7, P, R, -7, S, T, 14, 63, 245},
-      {&cancelButton, CCtlVal(), kButton, IDCANCEL, PREV, L, 0, PREV, B, 3, PREV, R, 0, S, T, 14, 64, 244},
+      SCtlCreateDat::Of(&caption).Style(kLabel).Id(101).Text(71).Help(125)
+          .Left(P, L, 7).Top(P, T, 7).Right(PM, -21, 500).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&list).Style(kListStyle).Id(102).Help(125)
+          .Left(PREV, L, 0).Top(PREV, B, 2).Right(PREV, R, 0).Bottom(104, T, -7),
+      SCtlCreateDat::Of(&fontList).Style(kFontListStyle).Id(103).Help(127)
+          .Left(PREV, R, 7).Top(IDCANCEL, B, 7).Right(P, R, -7).Bottom(PREV, B, 0),
+      SCtlCreateDat::Of(&description).Style(kLabel).Id(104).Help(126)
+          .Left(P, L, 7).Top(S, B, -10).Right(P, R, -7).Bottom(P, B, -7),
+      SCtlCreateDat::Of(&okButton).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(245)
+          .Left(PREF, 50, 999).Top(P, T, 7).Right(P, R, -7).Bottom(S, T, 14),
+      SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(244)
+          .Left(PREV, L, 0).Top(PREV, B, 3).Right(PREV, R, 0).Bottom(S, T, 14),
   };
   if (!AddControls(dats)) return FALSE;
   // The font list only shows; it and the description get the static edge.

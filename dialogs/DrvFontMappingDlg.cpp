@@ -4,6 +4,7 @@
 #include "driver/DataFiles.h"
 #include "driver/Dev.h"
 #include "driver/PrnProp.h"
+#include "resources/ResourceIds.h"
 
 IMPLEMENT_DYNAMIC(CDrvFontMappingDlg, CDrvDialog)
 
@@ -41,13 +42,20 @@ BOOL CDrvFontMappingDlg::CreateControls() {
                   static_cast<CWnd*>(&okButton)})
     CtlChainOf(w)->AddStandard(TRUE);
   SCtlCreateDat dats[] = {
-      {&faceLabel, CCtlVal(), kLabel, 101, P, L, 7, P, T, 7, PM, -14, 500, S, T, 10, 74, 145},
-      {&fontLabel, CCtlVal(), kLabel, 102, PREV, R, 0, PREV, T, 0, P, R, -7, PREV, B, 0, 75, 145},
-      {&list, CCtlVal(), kListStyle, 103, P, L, 7, PREV, B, 2, P, R, -7, NEXT, T, -7, 0, 145},
-      {&chooseLabel, CCtlVal(), kLabel, 104, PREV, L, 0, S, B, -10, PREV, R, 0, NEXT, T, -2, 76, 146},
-      {&fontCombo, CCtlVal(), kSortedCombo, 105, PREV, L, 0, S, B, -12, PREV, R, 0, NEXT, T, -7, 0, 146},
-      {&cancelButton, CCtlVal(), kButton, IDCANCEL, S, R, -50, NEXT, T, 0, NEXT, L, -3, NEXT, B, 0, 64, 244},
-      {&okButton, CCtlVal(), kDefButton, IDOK, S, R, -50, S, B, -14, P, R, -7, P, B, -7, 63, 245},
+      SCtlCreateDat::Of(&faceLabel).Style(kLabel).Id(101).Text(74).Help(145)
+          .Left(P, L, 7).Top(P, T, 7).Right(PM, -14, 500).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&fontLabel).Style(kLabel).Id(102).Text(75).Help(145)
+          .Left(PREV, R, 0).Top(PREV, T, 0).Right(P, R, -7).Bottom(PREV, B, 0),
+      SCtlCreateDat::Of(&list).Style(kListStyle).Id(103).Help(145)
+          .Left(P, L, 7).Top(PREV, B, 2).Right(P, R, -7).Bottom(NEXT, T, -7),
+      SCtlCreateDat::Of(&chooseLabel).Style(kLabel).Id(104).Text(76).Help(146)
+          .Left(PREV, L, 0).Top(S, B, -10).Right(PREV, R, 0).Bottom(NEXT, T, -2),
+      SCtlCreateDat::Of(&fontCombo).Style(kSortedCombo).Id(105).Help(146)
+          .Left(PREV, L, 0).Top(S, B, -12).Right(PREV, R, 0).Bottom(NEXT, T, -7),
+      SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(244)
+          .Left(S, R, -50).Top(NEXT, T, 0).Right(NEXT, L, -3).Bottom(NEXT, B, 0),
+      SCtlCreateDat::Of(&okButton).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(245)
+          .Left(S, R, -50).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7),
   };
   if (!AddControls(dats)) return FALSE;
   ForceEnableControls({103, IDCANCEL});

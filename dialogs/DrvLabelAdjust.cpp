@@ -2,6 +2,7 @@
 #include "dialogs/DrvLabelAdjust.h"
 
 #include "driver/Dev.h"
+#include "resources/ResourceIds.h"
 #include "ui/DevModeBinding.h"
 
 IMPLEMENT_DYNAMIC(CDrvLabelAdjust, CDrvDialog)
@@ -30,14 +31,18 @@ BOOL CDrvLabelAdjust::CreateControls() {
                   static_cast<CWnd*>(&yEdit), static_cast<CWnd*>(&cancelButton), static_cast<CWnd*>(&okButton)})
     CtlChainOf(w)->AddStandard(TRUE);
   SCtlCreateDat dats[] = {
-      {&xLabel, CCtlVal(), kLabel, 101, P, L, 7, P, T, 7, NEXT, L, 0, S, T, 10, 91, 133},
-      {&xEdit, BindDevModeField(priv->nPrintOffsetX, 2, CTL_UNIT_LENGTH), kEdit, 102, S, R, -60, PREV, T, 0, P, R, -7,
-       S, T, 12, 0, 133},
-      {&yLabel, CCtlVal(), kLabel, 103, P, L, 7, PREV, B, 7, NEXT, L, 0, S, T, 10, 92, 134},
-      {&yEdit, BindDevModeField(priv->nPrintOffsetY, 2, CTL_UNIT_LENGTH), kEdit, 104, S, R, -60, PREV, T, 0, P, R, -7,
-       S, T, 12, 0, 134},
-      {&cancelButton, CCtlVal(), kButton, IDCANCEL, PREF, 50, 999, NEXT, T, 0, NEXT, L, -7, NEXT, B, 0, 64, 244},
-      {&okButton, CCtlVal(), kButton | BS_DEFPUSHBUTTON, IDOK, PREF, 50, 999, S, B, -14, P, R, -7, P, B, -7, 63, 245},
+      SCtlCreateDat::Of(&xLabel).Style(kLabel).Id(101).Text(91).Help(133)
+          .Left(P, L, 7).Top(P, T, 7).Right(NEXT, L, 0).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&xEdit).Bound(BindDevModeField(priv->nPrintOffsetX, 2, CTL_UNIT_LENGTH)).Style(kEdit).Id(102)
+          .Help(133).Left(S, R, -60).Top(PREV, T, 0).Right(P, R, -7).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&yLabel).Style(kLabel).Id(103).Text(92).Help(134)
+          .Left(P, L, 7).Top(PREV, B, 7).Right(NEXT, L, 0).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&yEdit).Bound(BindDevModeField(priv->nPrintOffsetY, 2, CTL_UNIT_LENGTH)).Style(kEdit).Id(104)
+          .Help(134).Left(S, R, -60).Top(PREV, T, 0).Right(P, R, -7).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(244)
+          .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -7).Bottom(NEXT, B, 0),
+      SCtlCreateDat::Of(&okButton).Style(kButton | BS_DEFPUSHBUTTON).Id(IDOK).Text(IDS_OK).Help(245)
+          .Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7),
   };
   if (!AddControls(dats)) return FALSE;
   OnDataChanged(nullptr);

@@ -7,6 +7,7 @@
 #include "driver/DataFiles.h"
 #include "driver/Dev.h"
 #include "driver/ModelDescriptor.h"
+#include "resources/ResourceIds.h"
 #include "ui/DrvLayout.h"
 #include "util/LibraryFont.h"
 #include "util/MsgBox.h"
@@ -96,35 +97,55 @@ BOOL CDrvMediaDatabaseDlg::CreateControls() {
                   static_cast<CWnd*>(&cancelButton), static_cast<CWnd*>(&okButton)})
     CtlChainOf(w)->AddStandard(TRUE);
   SCtlCreateDat first[] = {
-      {&qualityLabel, CCtlVal(), kLabel, 101, P, L, 7, P, T, 7, PM, 0, 200, S, T, 10, 55, 185},
-      {&qualityEdit, CCtlVal(e.Quality, 32), kEdit, 102, PREV, R, 7, PREV, T, 0, P, R, -7, S, T, 12, 0, 185},
-      {&typeLabel, CCtlVal(), kLabel, 103, PREV2, L, 0, PREV, B, 7, PREV2, R, 0, S, T, 10, 56, 187},
-      {&typeCombo, CCtlVal(&e.Type), kTypes, 104, PREV2, L, 0, PREV, T, 0, PREV2, R, 0, S, T, 12, 0, 187, 1},
-      {&widthLabel, CCtlVal(), kLabel, 105, PREV2, L, 0, PREV, B, 7, PREV2, R, 0, S, T, 10, 57, 188},
-      {&widthEdit, size(e.nWidth), kEdit, 106, PREV2, L, 0, PREV, T, 0, PM, 0, 200, S, T, 12, 0, 188},
-      {&lengthLabel, CCtlVal(), kLabel, 107, PREV, R, 7, PREV, T, 0, NEXT, L, -7, S, T, 10, 58, 181},
-      {&lengthEdit, size(e.nLength), kEdit, 108, PM, 0, 200, PREV2, T, 0, P, R, -7, S, T, 12, 0, 181},
-      {&gapLabel, CCtlVal(), kLabel, 109, PREV4, L, 0, PREV, B, 7, PREV4, R, 0, S, T, 10, 59, 179},
-      {&gapEdit, size(e.nGap), kEdit, 110, PREV4, L, 0, PREV, T, 0, PREV4, R, 0, S, T, 12, 0, 179},
-      {&directRadio, CCtlVal(&e.bDirectThermal), kRadio | WS_GROUP, 111, PREV, R, 7, PREV, T, 0, PM, 0, 240, S, T, 12,
-       60, 177, 1},
-      {&transferRadio, CCtlVal(&e.bDirectThermal), kRadio, 112, PREV, R, 7, PREV, T, 0, P, R, -7, S, T, 12, 61, 186, 0},
+      SCtlCreateDat::Of(&qualityLabel).Style(kLabel).Id(101).Text(55).Help(185)
+          .Left(P, L, 7).Top(P, T, 7).Right(PM, 0, 200).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&qualityEdit).Bound(CCtlVal(e.Quality, 32)).Style(kEdit).Id(102).Help(185)
+          .Left(PREV, R, 7).Top(PREV, T, 0).Right(P, R, -7).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&typeLabel).Style(kLabel).Id(103).Text(56).Help(187)
+          .Left(PREV2, L, 0).Top(PREV, B, 7).Right(PREV2, R, 0).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&typeCombo).Bound(CCtlVal(&e.Type)).Style(kTypes).Id(104).Help(187).Params({1})
+          .Left(PREV2, L, 0).Top(PREV, T, 0).Right(PREV2, R, 0).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&widthLabel).Style(kLabel).Id(105).Text(57).Help(188)
+          .Left(PREV2, L, 0).Top(PREV, B, 7).Right(PREV2, R, 0).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&widthEdit).Bound(size(e.nWidth)).Style(kEdit).Id(106).Help(188)
+          .Left(PREV2, L, 0).Top(PREV, T, 0).Right(PM, 0, 200).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&lengthLabel).Style(kLabel).Id(107).Text(58).Help(181)
+          .Left(PREV, R, 7).Top(PREV, T, 0).Right(NEXT, L, -7).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&lengthEdit).Bound(size(e.nLength)).Style(kEdit).Id(108).Help(181)
+          .Left(PM, 0, 200).Top(PREV2, T, 0).Right(P, R, -7).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&gapLabel).Style(kLabel).Id(109).Text(59).Help(179)
+          .Left(PREV4, L, 0).Top(PREV, B, 7).Right(PREV4, R, 0).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&gapEdit).Bound(size(e.nGap)).Style(kEdit).Id(110).Help(179)
+          .Left(PREV4, L, 0).Top(PREV, T, 0).Right(PREV4, R, 0).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&directRadio).Bound(CCtlVal(&e.bDirectThermal)).Style(kRadio | WS_GROUP).Id(111).Text(60)
+          .Help(177).Params({1}).Left(PREV, R, 7).Top(PREV, T, 0).Right(PM, 0, 240).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&transferRadio).Bound(CCtlVal(&e.bDirectThermal)).Style(kRadio).Id(112).Text(61).Help(186)
+          .Left(PREV, R, 7).Top(PREV, T, 0).Right(P, R, -7).Bottom(S, T, 12),
   };
   for (SCtlCreateDat& dat : first)
     if (!AddControl(dat)) return FALSE;
   CreateExtraControls();
   SCtlCreateDat rest[] = {
-      {&filterLabel, CCtlVal(), kLabel, 113, 109, L, 0, PREV, B, 7, 109, R, 0, S, T, 10, 134, 178},
-      {&filterCombo, CCtlVal(&m_nFilter), kTypes, 114, PREV, R, 7, PREV, T, 0, P, R, -7, S, T, 12,
-       static_cast<int>(IDS_TYPE_NAMES), 178, 1, reinterpret_cast<INT_PTR>(kFilterValues), 5},
-      {&list, CCtlVal(), kList, 115, PREV2, L, 0, PREV, B, 7, P, R, -7, NEXT, T, -7, 0, 182},
+      SCtlCreateDat::Of(&filterLabel).Style(kLabel).Id(113).Text(134).Help(178)
+          .Left(109, L, 0).Top(PREV, B, 7).Right(109, R, 0).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&filterCombo).Bound(CCtlVal(&m_nFilter)).Style(kTypes).Id(114)
+          .Text(static_cast<int>(IDS_TYPE_NAMES)).Help(178).Params({1, reinterpret_cast<INT_PTR>(kFilterValues), 5})
+          .Left(PREV, R, 7).Top(PREV, T, 0).Right(P, R, -7).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&list).Style(kList).Id(115).Help(182)
+          .Left(PREV2, L, 0).Top(PREV, B, 7).Right(P, R, -7).Bottom(NEXT, T, -7),
       // Wide enough for the text of 117, which takes this place.
-      {&addButton, CCtlVal(), kPush, 116, P, L, 7, S, B, -14, PREF, 55, 999, P, B, -7, 135, 174},
-      {&newQualityButton, CCtlVal(), kPush, 117, PREV, L, 0, PREV, T, 0, PREV, R, 0, PREV, B, 0, 136, 184},
-      {&modifyButton, CCtlVal(), kPush, 118, PREV, R, 7, PREV, T, 0, PREF, 35, 999, PREV, B, 0, 137, 183},
-      {&deleteButton, CCtlVal(), kPush, 119, PREV, R, 7, PREV, T, 0, PREF, 35, 999, PREV, B, 0, 138, 176},
-      {&cancelButton, CCtlVal(), kPush, IDCANCEL, PREF, 50, 999, NEXT, T, 0, NEXT, L, -7, NEXT, B, 0, 64, 244},
-      {&okButton, CCtlVal(), kPush | BS_DEFPUSHBUTTON, IDOK, PREF, 50, 999, S, B, -14, P, R, -7, P, B, -7, 63, 245},
+      SCtlCreateDat::Of(&addButton).Style(kPush).Id(116).Text(135).Help(174)
+          .Left(P, L, 7).Top(S, B, -14).Right(PREF, 55, 999).Bottom(P, B, -7),
+      SCtlCreateDat::Of(&newQualityButton).Style(kPush).Id(117).Text(136).Help(184)
+          .Left(PREV, L, 0).Top(PREV, T, 0).Right(PREV, R, 0).Bottom(PREV, B, 0),
+      SCtlCreateDat::Of(&modifyButton).Style(kPush).Id(118).Text(137).Help(183)
+          .Left(PREV, R, 7).Top(PREV, T, 0).Right(PREF, 35, 999).Bottom(PREV, B, 0),
+      SCtlCreateDat::Of(&deleteButton).Style(kPush).Id(119).Text(138).Help(176)
+          .Left(PREV, R, 7).Top(PREV, T, 0).Right(PREF, 35, 999).Bottom(PREV, B, 0),
+      SCtlCreateDat::Of(&cancelButton).Style(kPush).Id(IDCANCEL).Text(IDS_CANCEL).Help(244)
+          .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -7).Bottom(NEXT, B, 0),
+      SCtlCreateDat::Of(&okButton).Style(kPush | BS_DEFPUSHBUTTON).Id(IDOK).Text(IDS_OK).Help(245)
+          .Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7),
   };
   list.pMedia = &m_copy;
   for (SCtlCreateDat& dat : rest)

@@ -3,6 +3,7 @@
 
 #include "controls/CtlMessages.h"
 #include "driver/Dev.h"
+#include "resources/ResourceIds.h"
 
 IMPLEMENT_DYNAMIC(CDrvObjectListDlg, CDrvDialog)
 
@@ -30,17 +31,23 @@ BOOL DrvCreateObjectListLayout(CDrvDialog* dlg, CCtlStatic& caption, UINT captio
   const LONGLONG widthRef = bFixedWidth ? S : PREF;
   const int widthEdge = bFixedWidth ? R : 50, widthOffset = bFixedWidth ? -50 : 999;
   SCtlCreateDat dats[] = {
-      {&caption, CCtlVal(), kCaptionStyle, captionId, P, L, 7, P, T, 7, P, R, -7, S, T, 10, captionText, captionHelp},
-      {&list, CCtlVal(), kListStyle, listId, PREV, L, 0, PREV, B, 2, PREV, R, 0, NEXT, T, -7, 0, listHelp},
-      {buttons[0].pButton, CCtlVal(), kButtonStyle, buttons[0].nID, widthRef, widthEdge, widthOffset, NEXT, T, 0, NEXT,
-       L, -7, NEXT, B, 0, buttons[0].nTextID, buttons[0].nHelpID},
-      {buttons[1].pButton, CCtlVal(), kButtonStyle, buttons[1].nID, widthRef, widthEdge, widthOffset, NEXT, T, 0, NEXT,
-       L, -7, NEXT, B, 0, buttons[1].nTextID, buttons[1].nHelpID},
-      {buttons[2].pButton, CCtlVal(), kButtonStyle, buttons[2].nID, widthRef, widthEdge, widthOffset, S, B, -14, P, R,
-       -7, NEXT, T, -7, buttons[2].nTextID, buttons[2].nHelpID},
-      {&cancel, CCtlVal(), kButtonStyle, IDCANCEL, widthRef, widthEdge, widthOffset, NEXT, T, 0, NEXT, L, -7, NEXT, B, 0,
-       64, 244},
-      {&ok, CCtlVal(), kDefButtonStyle, IDOK, S, R, -50, S, B, -14, P, R, -7, P, B, -7, 63, 245},
+      SCtlCreateDat::Of(&caption).Style(kCaptionStyle).Id(captionId).Text(captionText).Help(captionHelp)
+          .Left(P, L, 7).Top(P, T, 7).Right(P, R, -7).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&list).Style(kListStyle).Id(listId).Help(listHelp)
+          .Left(PREV, L, 0).Top(PREV, B, 2).Right(PREV, R, 0).Bottom(NEXT, T, -7),
+      SCtlCreateDat::Of(buttons[0].pButton).Style(kButtonStyle).Id(buttons[0].nID).Text(buttons[0].nTextID)
+          .Help(buttons[0].nHelpID).Left(widthRef, widthEdge, widthOffset).Top(NEXT, T, 0).Right(NEXT, L, -7)
+          .Bottom(NEXT, B, 0),
+      SCtlCreateDat::Of(buttons[1].pButton).Style(kButtonStyle).Id(buttons[1].nID).Text(buttons[1].nTextID)
+          .Help(buttons[1].nHelpID).Left(widthRef, widthEdge, widthOffset).Top(NEXT, T, 0).Right(NEXT, L, -7)
+          .Bottom(NEXT, B, 0),
+      SCtlCreateDat::Of(buttons[2].pButton).Style(kButtonStyle).Id(buttons[2].nID).Text(buttons[2].nTextID)
+          .Help(buttons[2].nHelpID).Left(widthRef, widthEdge, widthOffset).Top(S, B, -14).Right(P, R, -7)
+          .Bottom(NEXT, T, -7),
+      SCtlCreateDat::Of(&cancel).Style(kButtonStyle).Id(IDCANCEL).Text(IDS_CANCEL).Help(244)
+          .Left(widthRef, widthEdge, widthOffset).Top(NEXT, T, 0).Right(NEXT, L, -7).Bottom(NEXT, B, 0),
+      SCtlCreateDat::Of(&ok).Style(kDefButtonStyle).Id(IDOK).Text(IDS_OK).Help(245)
+          .Left(S, R, -50).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7),
   };
   for (SCtlCreateDat& dat : dats)
     if (!dlg->AddControl(dat)) return FALSE;

@@ -7,6 +7,7 @@
 #include "driver/ModelDescriptor.h"
 #include "driver/PrnProp.h"
 #include "platform/ui/CommonDialogs.h"
+#include "resources/ResourceIds.h"
 #include "util/MsgBox.h"
 
 IMPLEMENT_DYNAMIC(CDrvSoftFontsDlg, CDrvDialog)
@@ -53,14 +54,22 @@ BOOL CDrvSoftFontsDlg::CreateControls() {
                   static_cast<CWnd*>(&sendButton), static_cast<CWnd*>(&cancelButton), static_cast<CWnd*>(&okButton)})
     CtlChainOf(w)->AddStandard(TRUE);
   SCtlCreateDat dats[] = {
-      {&caption, CCtlVal(), kLabel, 101, P, L, 7, P, T, 7, P, R, -7, S, T, 10, 66, 226},
-      {&list, CCtlVal(), kFontListStyle, 102, PREV, L, 0, PREV, B, 2, PREV, R, 0, NEXT, T, -7, 0, 226},
-      {&addButton, CCtlVal(), kButton, 103, PREF, 50, 999, NEXT, T, 0, NEXT, L, -7, NEXT, B, 0, 67, 223},
-      {&deleteButton, CCtlVal(), kButton, 104, PREF, 50, 999, NEXT, T, 0, NEXT, L, -7, NEXT, B, 0, 68, 224},
-      {&deleteAllButton, CCtlVal(), kButton, 105, PREF, 50, 999, NEXT, T, 0, NEXT, L, -7, NEXT, B, 0, 69, 225},
-      {&sendButton, CCtlVal(), kButton, 106, PREF, 50, 999, S, B, -14, P, R, -7, NEXT, T, -7, 70, 227},
-      {&cancelButton, CCtlVal(), kButton, IDCANCEL, PREF, 50, 999, NEXT, T, 0, NEXT, L, -7, NEXT, B, 0, 64, 244},
-      {&okButton, CCtlVal(), kDefButton, IDOK, S, R, -50, S, B, -14, P, R, -7, P, B, -7, 63, 245},
+      SCtlCreateDat::Of(&caption).Style(kLabel).Id(101).Text(66).Help(226)
+          .Left(P, L, 7).Top(P, T, 7).Right(P, R, -7).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&list).Style(kFontListStyle).Id(102).Help(226)
+          .Left(PREV, L, 0).Top(PREV, B, 2).Right(PREV, R, 0).Bottom(NEXT, T, -7),
+      SCtlCreateDat::Of(&addButton).Style(kButton).Id(103).Text(67).Help(223)
+          .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -7).Bottom(NEXT, B, 0),
+      SCtlCreateDat::Of(&deleteButton).Style(kButton).Id(104).Text(68).Help(224)
+          .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -7).Bottom(NEXT, B, 0),
+      SCtlCreateDat::Of(&deleteAllButton).Style(kButton).Id(105).Text(69).Help(225)
+          .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -7).Bottom(NEXT, B, 0),
+      SCtlCreateDat::Of(&sendButton).Style(kButton).Id(106).Text(70).Help(227)
+          .Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(NEXT, T, -7),
+      SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(244)
+          .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -7).Bottom(NEXT, B, 0),
+      SCtlCreateDat::Of(&okButton).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(245)
+          .Left(S, R, -50).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7),
   };
   if (!AddControls(dats)) return FALSE;
   ForceEnableControls({102, IDCANCEL});
@@ -223,13 +232,20 @@ BOOL CDrvSelectFontToDownloadDlg::CreateControls() {
                   static_cast<CWnd*>(&cancelButton)})
     CtlChainOf(w)->AddStandard(TRUE);
   SCtlCreateDat dats[] = {
-      {&familyList, CCtlVal(), kFamilyListStyle, 101, P, L, 7, P, T, 7, IDOK, L, -7, NEXT, T, -7, 0, 196},
-      {&nameLabel, CCtlVal(), kLabel, 104, P, L, 7, S, B, -12, PM, 0, 300, NEXT2, T, -7, 608},
-      {&nameEdit, CCtlVal(&m_strName), kEdit, 105, PREV, R, 7, PREV, T, 0, IDOK, L, -7, PREV, B, 0},
-      {&targetLabel, CCtlVal(), kLabel, 102, P, L, 7, S, B, -12, PM, 0, 300, P, B, -7, 607},
-      {&targetCombo, CCtlVal::Long(&m_nTarget), kCombo, 103, PREV, R, 7, PREV, T, 0, IDOK, L, -7, PREV, B, 0, 0, 0, 1},
-      {&okButton, CCtlVal(), kDefButton, IDOK, PREF, 50, 999, P, T, 7, P, R, -7, S, T, 14, 63, 245},
-      {&cancelButton, CCtlVal(), kButton, IDCANCEL, PREV, L, 0, PREV, B, 3, PREV, R, 0, S, T, 14, 64, 244},
+      SCtlCreateDat::Of(&familyList).Style(kFamilyListStyle).Id(101).Help(196)
+          .Left(P, L, 7).Top(P, T, 7).Right(IDOK, L, -7).Bottom(NEXT, T, -7),
+      SCtlCreateDat::Of(&nameLabel).Style(kLabel).Id(104).Text(608)
+          .Left(P, L, 7).Top(S, B, -12).Right(PM, 0, 300).Bottom(NEXT2, T, -7),
+      SCtlCreateDat::Of(&nameEdit).Bound(CCtlVal(&m_strName)).Style(kEdit).Id(105)
+          .Left(PREV, R, 7).Top(PREV, T, 0).Right(IDOK, L, -7).Bottom(PREV, B, 0),
+      SCtlCreateDat::Of(&targetLabel).Style(kLabel).Id(102).Text(607)
+          .Left(P, L, 7).Top(S, B, -12).Right(PM, 0, 300).Bottom(P, B, -7),
+      SCtlCreateDat::Of(&targetCombo).Bound(CCtlVal::Long(&m_nTarget)).Style(kCombo).Id(103).Params({1})
+          .Left(PREV, R, 7).Top(PREV, T, 0).Right(IDOK, L, -7).Bottom(PREV, B, 0),
+      SCtlCreateDat::Of(&okButton).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(245)
+          .Left(PREF, 50, 999).Top(P, T, 7).Right(P, R, -7).Bottom(S, T, 14),
+      SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(244)
+          .Left(PREV, L, 0).Top(PREV, B, 3).Right(PREV, R, 0).Bottom(S, T, 14),
   };
   if (!AddControls(dats)) return FALSE;
   const int flags = m_pDevice->pModel ? m_pDevice->pModel->dwFontFlags : 0;

@@ -7,6 +7,7 @@
 #include "driver/Dev.h"
 #include "driver/PrnProp.h"
 #include "platform/ui/CommonDialogs.h"
+#include "resources/ResourceIds.h"
 #include "util/FileDialog.h"
 #include "ui/DrvLayout.h"
 
@@ -36,10 +37,14 @@ class CProfileNamePrompt : public CDrvFastDialog {
  public:
   CProfileNamePrompt(CDev* device, CWnd* parent, UINT textId, const CStringW& name)
       : CDrvFastDialog(device, CSize(240, 70), IDS_PROMPT_TITLE, parent), strName(name) {
-    AddControl(SCtlCreateDat(&text, CCtlVal(), kHeader, 101, P, L, 7, P, T, 7, P, R, -7, S, T, 10, static_cast<int>(textId)));
-    AddControl(SCtlCreateDat(&edit, CCtlVal(&strName), kEdit, 102, P, L, 7, PREV, B, 3, P, R, -7, S, T, 12));
-    AddControl(SCtlCreateDat(&ok, CCtlVal(), kDefButton, IDOK, P, L, 7, S, B, -14, PREF, 50, 999, P, B, -7, 63));
-    AddControl(SCtlCreateDat(&cancel, CCtlVal(), kButton, IDCANCEL, PREV, R, 7, PREV, T, 0, PREF, 50, 999, PREV, B, 0, 64));
+    AddControl(SCtlCreateDat::Of(&text).Style(kHeader).Id(101).Text(static_cast<int>(textId))
+        .Left(P, L, 7).Top(P, T, 7).Right(P, R, -7).Bottom(S, T, 10));
+    AddControl(SCtlCreateDat::Of(&edit).Bound(CCtlVal(&strName)).Style(kEdit).Id(102)
+        .Left(P, L, 7).Top(PREV, B, 3).Right(P, R, -7).Bottom(S, T, 12));
+    AddControl(SCtlCreateDat::Of(&ok).Style(kDefButton).Id(IDOK).Text(IDS_OK)
+        .Left(P, L, 7).Top(S, B, -14).Right(PREF, 50, 999).Bottom(P, B, -7));
+    AddControl(SCtlCreateDat::Of(&cancel).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL)
+        .Left(PREV, R, 7).Top(PREV, T, 0).Right(PREF, 50, 999).Bottom(PREV, B, 0));
   }
   BOOL OnInitDialog() override {
     const BOOL r = CDrvFastDialog::OnInitDialog();
@@ -82,17 +87,27 @@ BOOL CDrvTailorCodesDlg::CreateControls() {
                   static_cast<CWnd*>(&defaultsButton), static_cast<CWnd*>(&cancelButton), static_cast<CWnd*>(&okButton)})
     CtlChainOf(w)->AddStandard(TRUE);
   SCtlCreateDat dats[] = {
-      {&headers[0], CCtlVal(), kHeader, 101, P, L, 7, P, T, 7, PM, -14, 300, S, T, 10, 504},
-      {&headers[1], CCtlVal(), kHeader, 102, PREV, R, 0, PREV, T, 0, PM, -14, 300, PREV, B, 0, 505},
-      {&headers[2], CCtlVal(), kHeader, 103, PREV, R, 0, PREV, T, 0, PM, -14, 300, PREV, B, 0, 506},
-      {&headers[3], CCtlVal(), kHeader, 104, PREV, R, 0, PREV, T, 0, P, R, -7, PREV, B, 0, 507},
-      {&list, CCtlVal(), kList, 105, P, L, 7, PREV, B, 0, P, R, -7, NEXT, T, -7},
-      {&saveButton, CCtlVal(), kButton, 106, P, L, 7, S, B, -14, PREF, 50, 999, P, B, -7, 517},
-      {&loadFileButton, CCtlVal(), kButton, 107, PREV, R, 7, PREV, T, 0, PREF, 50, 999, PREV, B, 0, 516},
-      {&loadProfileButton, CCtlVal(), kButton, 108, PREV, R, 7, PREV, T, 0, PREF, 50, 999, PREV, B, 0, 528},
-      {&defaultsButton, CCtlVal(), kButton, 109, PREV, R, 7, PREV, T, 0, PREF, 50, 999, PREV, B, 0, 529},
-      {&cancelButton, CCtlVal(), kButton, IDCANCEL, PREF, 50, 999, NEXT, T, 0, NEXT, L, -7, NEXT, B, 0, 64, 244},
-      {&okButton, CCtlVal(), kDefButton, IDOK, PREF, 50, 999, S, B, -14, P, R, -7, P, B, -7, 63, 245},
+      SCtlCreateDat::Of(&headers[0]).Style(kHeader).Id(101).Text(504)
+          .Left(P, L, 7).Top(P, T, 7).Right(PM, -14, 300).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&headers[1]).Style(kHeader).Id(102).Text(505)
+          .Left(PREV, R, 0).Top(PREV, T, 0).Right(PM, -14, 300).Bottom(PREV, B, 0),
+      SCtlCreateDat::Of(&headers[2]).Style(kHeader).Id(103).Text(506)
+          .Left(PREV, R, 0).Top(PREV, T, 0).Right(PM, -14, 300).Bottom(PREV, B, 0),
+      SCtlCreateDat::Of(&headers[3]).Style(kHeader).Id(104).Text(507)
+          .Left(PREV, R, 0).Top(PREV, T, 0).Right(P, R, -7).Bottom(PREV, B, 0),
+      SCtlCreateDat::Of(&list).Style(kList).Id(105).Left(P, L, 7).Top(PREV, B, 0).Right(P, R, -7).Bottom(NEXT, T, -7),
+      SCtlCreateDat::Of(&saveButton).Style(kButton).Id(106).Text(517)
+          .Left(P, L, 7).Top(S, B, -14).Right(PREF, 50, 999).Bottom(P, B, -7),
+      SCtlCreateDat::Of(&loadFileButton).Style(kButton).Id(107).Text(516)
+          .Left(PREV, R, 7).Top(PREV, T, 0).Right(PREF, 50, 999).Bottom(PREV, B, 0),
+      SCtlCreateDat::Of(&loadProfileButton).Style(kButton).Id(108).Text(528)
+          .Left(PREV, R, 7).Top(PREV, T, 0).Right(PREF, 50, 999).Bottom(PREV, B, 0),
+      SCtlCreateDat::Of(&defaultsButton).Style(kButton).Id(109).Text(529)
+          .Left(PREV, R, 7).Top(PREV, T, 0).Right(PREF, 50, 999).Bottom(PREV, B, 0),
+      SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(244)
+          .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -7).Bottom(NEXT, B, 0),
+      SCtlCreateDat::Of(&okButton).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(245)
+          .Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7),
   };
   if (!AddControls(dats)) return FALSE;
   LoadControls();

@@ -4,6 +4,7 @@
 #include "driver/App.h"
 #include "driver/Dev.h"
 #include "driver/ModelDescriptor.h"
+#include "resources/ResourceIds.h"
 #include "ui/DrvLayout.h"
 #include "util/FileName.h"
 
@@ -34,11 +35,16 @@ BOOL CSelectProfileDlg::CreateControls() {
                   static_cast<CWnd*>(&cancelButton), static_cast<CWnd*>(&okButton)})
     CtlChainOf(w)->AddStandard(TRUE);
   SCtlCreateDat dats[] = {
-      {&nameHeader, CCtlVal(), kHeader, 101, P, L, 7, P, T, 7, PM, -14, 500, S, T, 10, 530},
-      {&fileHeader, CCtlVal(), kHeader, 102, PREV, R, 0, PREV, T, 0, P, R, -7, PREV, B, 0, 531},
-      {&list, CCtlVal(&nChosen), kList, 103, P, L, 7, PREV, B, 3, P, R, -7, NEXT, T, -7, 0, 0, 1},
-      {&cancelButton, CCtlVal(), kButton, IDCANCEL, PREF, 50, 999, NEXT, T, 0, NEXT, L, -7, NEXT, B, 0, 64, 244},
-      {&okButton, CCtlVal(), kDefButton, IDOK, PREF, 50, 999, S, B, -14, P, R, -7, P, B, -7, 63, 245},
+      SCtlCreateDat::Of(&nameHeader).Style(kHeader).Id(101).Text(530)
+          .Left(P, L, 7).Top(P, T, 7).Right(PM, -14, 500).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&fileHeader).Style(kHeader).Id(102).Text(531)
+          .Left(PREV, R, 0).Top(PREV, T, 0).Right(P, R, -7).Bottom(PREV, B, 0),
+      SCtlCreateDat::Of(&list).Bound(CCtlVal(&nChosen)).Style(kList).Id(103).Params({1})
+          .Left(P, L, 7).Top(PREV, B, 3).Right(P, R, -7).Bottom(NEXT, T, -7),
+      SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(244)
+          .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -7).Bottom(NEXT, B, 0),
+      SCtlCreateDat::Of(&okButton).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(245)
+          .Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7),
   };
   if (!AddControls(dats)) return FALSE;
   LoadControls();

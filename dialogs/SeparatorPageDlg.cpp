@@ -3,6 +3,7 @@
 
 #include "platform/files/Files.h"
 #include "platform/ui/CommonDialogs.h"
+#include "resources/ResourceIds.h"
 #include "util/FileDialog.h"
 #include "util/MsgBox.h"
 
@@ -43,11 +44,16 @@ BOOL CSeparatorPageDlg::CreateControls() {
                   static_cast<CWnd*>(&cancelButton), static_cast<CWnd*>(&okButton)})
     CtlChainOf(w)->AddStandard(TRUE);
   SCtlCreateDat dats[] = {
-      {&label, CCtlVal(), kLabel, 101, P, L, 7, P, T, 7, P, R, -7, S, T, 10, 308},
-      {&pathEdit, CCtlVal(&strPath), kEdit, 102, P, L, 7, PREV, B, 7, NEXT, L, -7, S, T, 12},
-      {&browseButton, CCtlVal(), kButton, 103, S, R, -25, PREV, T, 0, P, R, -7, S, T, 14, 309},
-      {&cancelButton, CCtlVal(), kButton, IDCANCEL, PREF, 50, 999, NEXT, T, 0, NEXT, L, -7, NEXT, B, 0, 64, 244},
-      {&okButton, CCtlVal(), kButton | BS_DEFPUSHBUTTON, IDOK, PREF, 50, 999, S, B, -14, P, R, -7, P, B, -7, 63, 245},
+      SCtlCreateDat::Of(&label).Style(kLabel).Id(101).Text(308)
+          .Left(P, L, 7).Top(P, T, 7).Right(P, R, -7).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&pathEdit).Bound(CCtlVal(&strPath)).Style(kEdit).Id(102)
+          .Left(P, L, 7).Top(PREV, B, 7).Right(NEXT, L, -7).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&browseButton).Style(kButton).Id(103).Text(309)
+          .Left(S, R, -25).Top(PREV, T, 0).Right(P, R, -7).Bottom(S, T, 14),
+      SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(244)
+          .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -7).Bottom(NEXT, B, 0),
+      SCtlCreateDat::Of(&okButton).Style(kButton | BS_DEFPUSHBUTTON).Id(IDOK).Text(IDS_OK).Help(245)
+          .Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7),
   };
   if (!AddControls(dats)) return FALSE;
   OnDataChanged(nullptr);

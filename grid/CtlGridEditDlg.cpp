@@ -25,9 +25,10 @@ CCtlGridEditDlg::CCtlGridEditDlg(CCtlGridCtl* owner)
 BOOL CCtlGridEditDlg::OnInitDialog() {
   m_slots.Add(new CCtlImpDynLocationPar(&m_slots.pOwner, &m_slots));
   edit.slots.Add(new CCtlImpDynLocationChd(&edit.slots.pOwner, &edit.slots));
-  SCtlCreateDat dat(&edit, pOwner ? pOwner->val : CCtlVal(),
-                    WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL, 1,
-                    CTL_REF_PARENT, 0, 0, CTL_REF_PARENT, 1, 0, CTL_REF_PARENT, 2, 0, CTL_REF_PARENT, 3, 0);
+  SCtlCreateDat dat = SCtlCreateDat::Of(&edit).Bound(pOwner ? pOwner->val : CCtlVal())
+      .Style(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL).Id(1)
+      .Left(CTL_REF_PARENT, CTL_EDGE_LEFT, 0).Top(CTL_REF_PARENT, CTL_EDGE_TOP, 0)
+      .Right(CTL_REF_PARENT, CTL_EDGE_RIGHT, 0).Bottom(CTL_REF_PARENT, CTL_EDGE_BOTTOM, 0);
   CreateControl(dat);
   if (pOwner) {
     saved.Take(pOwner->val);

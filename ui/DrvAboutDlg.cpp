@@ -9,6 +9,7 @@
 #include "engine/DevVX.h"
 #include "engine/LumoraDriverEngine.h"
 #include "platform/base/Clock.h"
+#include "resources/ResourceIds.h"
 #include "util/DialogUnits.h"
 #include "util/WindowHelpers.h"
 
@@ -86,17 +87,23 @@ CDrvAboutDlg::~CDrvAboutDlg() {
 BOOL CDrvAboutDlg::CreateControls() {
   BOOL made = TRUE;
   AttachChildHooks({static_cast<CWnd*>(&caption), &picture, &title, &version, &third, &ok});
-  SCtlCreateDat d1(&caption, CCtlVal(), kCentredText, 102, P, L, 7, P, T, 7, P, R, -7, S, T, 50, 128, kHelp);
+  SCtlCreateDat d1 = SCtlCreateDat::Of(&caption).Style(kCentredText).Id(102).Text(128).Help(kHelp)
+      .Left(P, L, 7).Top(P, T, 7).Right(P, R, -7).Bottom(S, T, 50);
   made = AddControl(d1) && made;
-  SCtlCreateDat d2(&picture, CCtlVal(), kPicture, 107, P, L, 7, PREV, B, 7, P, R, -7, S, T, 70, 151, kHelp);
+  SCtlCreateDat d2 = SCtlCreateDat::Of(&picture).Style(kPicture).Id(107).Text(151).Help(kHelp)
+      .Left(P, L, 7).Top(PREV, B, 7).Right(P, R, -7).Bottom(S, T, 70);
   made = AddControl(d2) && made;
-  SCtlCreateDat d3(&title, CCtlVal(), kCentredText, 104, P, L, 7, PREV, B, 7, P, R, -7, S, T, 30, 775, kHelp);
+  SCtlCreateDat d3 = SCtlCreateDat::Of(&title).Style(kCentredText).Id(104).Text(775).Help(kHelp)
+      .Left(P, L, 7).Top(PREV, B, 7).Right(P, R, -7).Bottom(S, T, 30);
   made = AddControl(d3) && made;
-  SCtlCreateDat d4(&version, CCtlVal(), kCentredText, 105, P, L, 7, PREV, B, 7, P, R, -7, S, T, 10, 131, kHelp);
+  SCtlCreateDat d4 = SCtlCreateDat::Of(&version).Style(kCentredText).Id(105).Text(131).Help(kHelp)
+      .Left(P, L, 7).Top(PREV, B, 7).Right(P, R, -7).Bottom(S, T, 10);
   made = AddControl(d4) && made;
-  SCtlCreateDat d5(&third, CCtlVal(), kCentredText, 106, P, L, 7, PREV, B, 7, P, R, -7, S, T, 10, 718, kHelp);
+  SCtlCreateDat d5 = SCtlCreateDat::Of(&third).Style(kCentredText).Id(106).Text(718).Help(kHelp)
+      .Left(P, L, 7).Top(PREV, B, 7).Right(P, R, -7).Bottom(S, T, 10);
   made = AddControl(d5) && made;
-  SCtlCreateDat d6(&ok, CCtlVal(), kDefButton, IDOK, C, 0, 0, S, B, -14, S, L, 50, P, B, -7, 63, 245);
+  SCtlCreateDat d6 = SCtlCreateDat::Of(&ok).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(245)
+      .Left(C, 0, 0).Top(S, B, -14).Right(S, L, 50).Bottom(P, B, -7);
   made = AddControl(d6) && made;
 
   FormatNames(this, m_pDevice, &caption);
@@ -161,15 +168,20 @@ CDrvSimpleAboutDlg::CDrvSimpleAboutDlg(CDev* device, CWnd* pParent)
 BOOL CDrvSimpleAboutDlg::CreateControls() {
   BOOL made = TRUE;
   AttachChildHooks({static_cast<CWnd*>(&title), &caption, &version, &third, &ok});
-  SCtlCreateDat d1(&title, CCtlVal(), kText, 104, P, L, 7, P, T, 7, P, R, -7, S, T, 30, 130, kHelp);
+  SCtlCreateDat d1 = SCtlCreateDat::Of(&title).Style(kText).Id(104).Text(130).Help(kHelp)
+      .Left(P, L, 7).Top(P, T, 7).Right(P, R, -7).Bottom(S, T, 30);
   made = AddControl(d1) && made;
-  SCtlCreateDat d2(&caption, CCtlVal(), kText, 102, PREV, L, 0, PREV, B, 7, PREV, R, 0, S, T, 10, 128, kHelp);
+  SCtlCreateDat d2 = SCtlCreateDat::Of(&caption).Style(kText).Id(102).Text(128).Help(kHelp)
+      .Left(PREV, L, 0).Top(PREV, B, 7).Right(PREV, R, 0).Bottom(S, T, 10);
   made = AddControl(d2) && made;
-  SCtlCreateDat d3(&version, CCtlVal(), kText, 105, PREV, L, 0, PREV, B, 7, PREV, R, 0, S, T, 20, 131, kHelp);
+  SCtlCreateDat d3 = SCtlCreateDat::Of(&version).Style(kText).Id(105).Text(131).Help(kHelp)
+      .Left(PREV, L, 0).Top(PREV, B, 7).Right(PREV, R, 0).Bottom(S, T, 20);
   made = AddControl(d3) && made;
-  SCtlCreateDat d4(&third, CCtlVal(), kText, 106, PREV, L, 0, PREV, B, 7, PREV, R, 0, S, T, 10, 595, kHelp);
+  SCtlCreateDat d4 = SCtlCreateDat::Of(&third).Style(kText).Id(106).Text(595).Help(kHelp)
+      .Left(PREV, L, 0).Top(PREV, B, 7).Right(PREV, R, 0).Bottom(S, T, 10);
   made = AddControl(d4) && made;
-  SCtlCreateDat d5(&ok, CCtlVal(), kDefButton, IDOK, S, R, -50, S, B, -14, P, R, -7, P, B, -7, 63, 245);
+  SCtlCreateDat d5 = SCtlCreateDat::Of(&ok).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(245)
+      .Left(S, R, -50).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7);
   made = AddControl(d5) && made;
   FormatNames(this, m_pDevice, &caption);
   strVersionFormat.LoadString(131);

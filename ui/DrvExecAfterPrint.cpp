@@ -54,13 +54,20 @@ BOOL CDrvExecAfterPrint::OnInitDialog() {
   // The setting is an int that holds 0 or 1; the switch reads and writes it as 32 bits.
   const CCtlVal switchValue(static_cast<DWORD*>(static_cast<void*>(&prop.ExecuteAfterPrint)));
   SCtlCreateDat dats[] = {
-      {&group, CCtlVal(), kGroupStyle, 1010, P, L, 0, P, T, 0, P, R, 0, P, B, -1, 770, 0},
-      {&enableSwitch, switchValue, kSwitchStyle, 1011, S, R, -10, P, T, 0, P, R, -7, S, T, 10, 0, 0},
-      {&programLabel, CCtlVal(), kLabelStyle, 1020, P, L, 7, P, T, 10, P, R, -7, S, T, 10, 771, 0},
-      {&pathEdit, CCtlVal(&prop.ExeFilePath), kEditStyle, 1021, P, L, 7, PREV, B, 1, NEXT, L, -2, S, T, 12, 0, 0},
-      {&browseButton, CCtlVal(), kButtonStyle, 1022, S, R, -16, PREV, T, 0, P, R, -7, PREV, B, 0, 309, 0},
-      {&argsLabel, CCtlVal(), kLabelStyle, 1030, P, L, 7, PREV, B, 3, P, R, -7, S, T, 10, 772, 0},
-      {&argsEdit, CCtlVal(&prop.ExeArgs), kEditStyle, 1031, P, L, 7, PREV, B, 1, P, R, -7, S, T, 12, 0, 0},
+      SCtlCreateDat::Of(&group).Style(kGroupStyle).Id(1010).Text(770)
+          .Left(P, L, 0).Top(P, T, 0).Right(P, R, 0).Bottom(P, B, -1),
+      SCtlCreateDat::Of(&enableSwitch).Bound(switchValue).Style(kSwitchStyle).Id(1011)
+          .Left(S, R, -10).Top(P, T, 0).Right(P, R, -7).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&programLabel).Style(kLabelStyle).Id(1020).Text(771)
+          .Left(P, L, 7).Top(P, T, 10).Right(P, R, -7).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&pathEdit).Bound(CCtlVal(&prop.ExeFilePath)).Style(kEditStyle).Id(1021)
+          .Left(P, L, 7).Top(PREV, B, 1).Right(NEXT, L, -2).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&browseButton).Style(kButtonStyle).Id(1022).Text(309)
+          .Left(S, R, -16).Top(PREV, T, 0).Right(P, R, -7).Bottom(PREV, B, 0),
+      SCtlCreateDat::Of(&argsLabel).Style(kLabelStyle).Id(1030).Text(772)
+          .Left(P, L, 7).Top(PREV, B, 3).Right(P, R, -7).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&argsEdit).Bound(CCtlVal(&prop.ExeArgs)).Style(kEditStyle).Id(1031)
+          .Left(P, L, 7).Top(PREV, B, 1).Right(P, R, -7).Bottom(S, T, 12),
   };
   m_bControlsMade = AddControls(dats);
   // The group box goes under the other children, so the switch on its top line is painted over

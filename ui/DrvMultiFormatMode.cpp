@@ -57,13 +57,19 @@ BOOL CDrvMultiFormatMode::OnInitDialog() {
   for (CCtlImplementSlots* chain : children) chain->AddStandard(TRUE);
   const CCtlVal mode(static_cast<DWORD*>(static_cast<void*>(&priv->nFormatMode)));
   SCtlCreateDat dats[] = {
-      {&modeLabel, CCtlVal(), kLabelStyle, 610, P, L, 0, P, T, 0, PERMILLE, 0, 250, S, T, 10, 177, 157},
-      {&modeCombo, mode, kComboStyle, 611, PREV, R, 7, PREV, T, 0, P, R, 0, S, T, 12, modes.nItemTextId, 157, 1,
-       reinterpret_cast<INT_PTR>(modes.pList), modes.pList ? modes.nCount : 0},
-      {&nameLabel, CCtlVal(), kLabelStyle, 620, PREV2, L, 0, PREV, B, 7, PREV2, R, 0, S, T, 10, 178, 158},
-      {&nameEdit, CCtlVal(priv->szFormatName, 32), kEditStyle, 621, PREV, R, 7, PREV, T, 0, P, R, 0, S, T, 12, 0, 158},
-      {&listLabel, CCtlVal(), kLabelStyle, 630, PREV2, L, 0, PREV, B, 7, PREV, R, 0, S, T, 10, 179, 156},
-      {&formatList, CCtlVal(), kListStyle, 631, PREV, L, 0, PREV, B, 3, P, R, 0, P, B, 0, 0, 156},
+      SCtlCreateDat::Of(&modeLabel).Style(kLabelStyle).Id(610).Text(177).Help(157)
+          .Left(P, L, 0).Top(P, T, 0).Right(PERMILLE, 0, 250).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&modeCombo).Bound(mode).Style(kComboStyle).Id(611).Text(modes.nItemTextId).Help(157)
+          .Params({1, reinterpret_cast<INT_PTR>(modes.pList), modes.pList ? modes.nCount : 0}).Left(PREV, R, 7)
+          .Top(PREV, T, 0).Right(P, R, 0).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&nameLabel).Style(kLabelStyle).Id(620).Text(178).Help(158)
+          .Left(PREV2, L, 0).Top(PREV, B, 7).Right(PREV2, R, 0).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&nameEdit).Bound(CCtlVal(priv->szFormatName, 32)).Style(kEditStyle).Id(621).Help(158)
+          .Left(PREV, R, 7).Top(PREV, T, 0).Right(P, R, 0).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&listLabel).Style(kLabelStyle).Id(630).Text(179).Help(156)
+          .Left(PREV2, L, 0).Top(PREV, B, 7).Right(PREV, R, 0).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&formatList).Style(kListStyle).Id(631).Help(156)
+          .Left(PREV, L, 0).Top(PREV, B, 3).Right(P, R, 0).Bottom(P, B, 0),
   };
   m_bControlsMade = AddControls(dats);
   formatList.Fill(m_pDevice->pPrnProp->Formats);

@@ -31,16 +31,6 @@ void AttachHooks(CDrvPanel* panel, std::initializer_list<CWnd*> children) {
   for (CWnd* child : children) CtlChainOf(child)->AddStandard(TRUE);
 }
 
-// A radio of a group: the first one of a column at (left, top), each next one 2 units under the
-// one before; 12 units high.
-SCtlCreateDat Radio(CCtlRadioButton* r, const CCtlVal& binding, DWORD style, UINT id, int value, int text, int help,
-                    LONGLONG leftRef, int leftEdge, int left, LONGLONG topRef, int topEdge, int top, int width,
-                    int gap = 2) {
-  if (topRef == PREV) return SCtlCreateDat(r, binding, style, id, PREV, L, 0, PREV, B, gap, PREV, R, 0, S, T, 12, text, help, value);
-  return SCtlCreateDat(r, binding, style, id, leftRef, leftEdge, left, topRef, topEdge, top, S, L, width, S, T, 12, text,
-                       help, value);
-}
-
 }  // namespace
 
 // ---- CDrvOrientation ----
@@ -53,18 +43,23 @@ BOOL CDrvOrientation::OnInitDialog() {
   const CCtlVal orientation(&dm->dmOrientation);
   const CCtlVal rotate = BindDevModeField(priv->bRotate180);
   constexpr int help = 198;
-  SCtlCreateDat d1 = Radio(&portrait, orientation, kRadio1, 352, 1, 23, help, P, L, 7, P, T, 10, 80);
+  SCtlCreateDat d1 = SCtlCreateDat::Of(&portrait).Bound(orientation).Style(kRadio1).Id(352).Text(23).Help(help)
+      .Params({1}).Left(P, L, 7).Top(P, T, 10).Right(S, L, 80).Bottom(S, T, 12);
   made = AddControl(d1) && made;
-  SCtlCreateDat d2 = Radio(&landscape, orientation, kRadio, 353, 2, 24, help, PREV, L, 0, PREV, B, 2, 0);
+  SCtlCreateDat d2 = SCtlCreateDat::Of(&landscape).Bound(orientation).Style(kRadio).Id(353).Text(24).Help(help)
+      .Params({2}).Left(PREV, L, 0).Top(PREV, B, 2).Right(PREV, R, 0).Bottom(S, T, 12);
   made = AddControl(d2) && made;
-  SCtlCreateDat d3 = Radio(&turned, rotate, kRadio1, 354, 1, 25, help, 352, R, 7, 352, T, 0, 80);
+  SCtlCreateDat d3 = SCtlCreateDat::Of(&turned).Bound(rotate).Style(kRadio1).Id(354).Text(25).Help(help).Params({1})
+      .Left(352, R, 7).Top(352, T, 0).Right(S, L, 80).Bottom(S, T, 12);
   made = AddControl(d3) && made;
-  SCtlCreateDat d4 = Radio(&notTurned, rotate, kRadio, 355, 0, 26, help, PREV, L, 0, PREV, B, 2, 0);
+  SCtlCreateDat d4 = SCtlCreateDat::Of(&notTurned).Bound(rotate).Style(kRadio).Id(355).Text(26).Help(help).Params({0})
+      .Left(PREV, L, 0).Top(PREV, B, 2).Right(PREV, R, 0).Bottom(S, T, 12);
   made = AddControl(d4) && made;
-  SCtlCreateDat box(&group, CCtlVal(), kGroupStyle, 351, P, L, 0, P, T, 0, P, R, 0, P, B, -1, 22, help);
+  SCtlCreateDat box = SCtlCreateDat::Of(&group).Style(kGroupStyle).Id(351).Text(22).Help(help)
+      .Left(P, L, 0).Top(P, T, 0).Right(P, R, 0).Bottom(P, B, -1);
   made = AddControl(box) && made;
-  SCtlCreateDat pic(&picture, CCtlVal(&nPicture), kPictureStyle, 356, S, R, -60, P, T, 7, P, R, -7, P, B, -7, 130, help,
-                    4);
+  SCtlCreateDat pic = SCtlCreateDat::Of(&picture).Bound(CCtlVal(&nPicture)).Style(kPictureStyle).Id(356).Text(130)
+      .Help(help).Params({4}).Left(S, R, -60).Top(P, T, 7).Right(P, R, -7).Bottom(P, B, -7);
   made = AddControl(pic) && made;
   OnDataChanged(nullptr);
   m_bControlsMade = made;
@@ -87,19 +82,26 @@ BOOL CDrvHalfTone::OnInitDialog() {
   SDrvPrivateDevMode* priv = DevModePrivate(m_pDevice->pDevMode.get());
   const CCtlVal method(&dm->dmDitherType);
   const CCtlVal pattern = BindDevModeField(priv->nHalftonePattern);
-  SCtlCreateDat d1 = Radio(&coarse, method, kRadio1, 422, 1, 33, 164, P, L, 7, P, T, 12, 120);
+  SCtlCreateDat d1 = SCtlCreateDat::Of(&coarse).Bound(method).Style(kRadio1).Id(422).Text(33).Help(164).Params({1})
+      .Left(P, L, 7).Top(P, T, 12).Right(S, L, 120).Bottom(S, T, 12);
   made = AddControl(d1) && made;
-  SCtlCreateDat d2 = Radio(&patterned, method, kRadio, 423, 3, 34, 164, PREV, L, 0, PREV, B, 2, 0);
+  SCtlCreateDat d2 = SCtlCreateDat::Of(&patterned).Bound(method).Style(kRadio).Id(423).Text(34).Help(164).Params({3})
+      .Left(PREV, L, 0).Top(PREV, B, 2).Right(PREV, R, 0).Bottom(S, T, 12);
   made = AddControl(d2) && made;
-  SCtlCreateDat d3 = Radio(&diffusion, method, kRadio, 424, 5, 35, 164, PREV, L, 0, PREV, B, 2, 0);
+  SCtlCreateDat d3 = SCtlCreateDat::Of(&diffusion).Bound(method).Style(kRadio).Id(424).Text(35).Help(164).Params({5})
+      .Left(PREV, L, 0).Top(PREV, B, 2).Right(PREV, R, 0).Bottom(S, T, 12);
   made = AddControl(d3) && made;
-  SCtlCreateDat p1 = Radio(&pattern1, pattern, kRadio1, 425, 1, 36, 163, 422, R, 7, 422, T, 0, 80);
+  SCtlCreateDat p1 = SCtlCreateDat::Of(&pattern1).Bound(pattern).Style(kRadio1).Id(425).Text(36).Help(163).Params({1})
+      .Left(422, R, 7).Top(422, T, 0).Right(S, L, 80).Bottom(S, T, 12);
   made = AddControl(p1) && made;
-  SCtlCreateDat p2 = Radio(&pattern2, pattern, kRadio, 426, 2, 37, 163, PREV, L, 0, PREV, B, 2, 0);
+  SCtlCreateDat p2 = SCtlCreateDat::Of(&pattern2).Bound(pattern).Style(kRadio).Id(426).Text(37).Help(163).Params({2})
+      .Left(PREV, L, 0).Top(PREV, B, 2).Right(PREV, R, 0).Bottom(S, T, 12);
   made = AddControl(p2) && made;
-  SCtlCreateDat p3 = Radio(&pattern3, pattern, kRadio, 427, 3, 38, 163, PREV, L, 0, PREV, B, 2, 0);
+  SCtlCreateDat p3 = SCtlCreateDat::Of(&pattern3).Bound(pattern).Style(kRadio).Id(427).Text(38).Help(163).Params({3})
+      .Left(PREV, L, 0).Top(PREV, B, 2).Right(PREV, R, 0).Bottom(S, T, 12);
   made = AddControl(p3) && made;
-  SCtlCreateDat box(&group, CCtlVal(), kGroupStyle, 421, P, L, 0, P, T, 0, P, R, 0, P, B, -4, 32, 164);
+  SCtlCreateDat box = SCtlCreateDat::Of(&group).Style(kGroupStyle).Id(421).Text(32).Help(164)
+      .Left(P, L, 0).Top(P, T, 0).Right(P, R, 0).Bottom(P, B, -4);
   made = AddControl(box) && made;
   OnDataChanged(nullptr);
   m_bControlsMade = made;
@@ -121,19 +123,26 @@ BOOL CDrvTrueType::OnInitDialog() {
   DEVMODEW* dm = DevModePublic(m_pDevice->pDevMode.get());
   const CCtlVal option(&dm->dmTTOption);
   // Each explanation sits in the 26-unit space under its radio and carries the radio's help.
-  SCtlCreateDat r1(&option1, option, kRadio1, 512, P, L, 7, P, T, 12, P, R, -7, S, T, 12, 39, 235, 1);
+  SCtlCreateDat r1 = SCtlCreateDat::Of(&option1).Bound(option).Style(kRadio1).Id(512).Text(39).Help(235).Params({1})
+      .Left(P, L, 7).Top(P, T, 12).Right(P, R, -7).Bottom(S, T, 12);
   made = AddControl(r1) && made;
-  SCtlCreateDat r3 = Radio(&option3, option, kRadio, 513, 3, 40, 237, PREV, L, 0, PREV, B, 26, 0, 26);
+  SCtlCreateDat r3 = SCtlCreateDat::Of(&option3).Bound(option).Style(kRadio).Id(513).Text(40).Help(237).Params({3})
+      .Left(PREV, L, 0).Top(PREV, B, 26).Right(PREV, R, 0).Bottom(S, T, 12);
   made = AddControl(r3) && made;
-  SCtlCreateDat r1027 = Radio(&option1027, option, kRadio, 514, 1027, 41, 236, PREV, L, 0, PREV, B, 26, 0, 26);
+  SCtlCreateDat r1027 = SCtlCreateDat::Of(&option1027).Bound(option).Style(kRadio).Id(514).Text(41).Help(236)
+      .Params({1027}).Left(PREV, L, 0).Top(PREV, B, 26).Right(PREV, R, 0).Bottom(S, T, 12);
   made = AddControl(r1027) && made;
-  SCtlCreateDat t1(&text1, CCtlVal(), kLabelStyle, 515, P, L, 14, 512, B, 0, P, R, -7, S, T, 20, 42, 235);
+  SCtlCreateDat t1 = SCtlCreateDat::Of(&text1).Style(kLabelStyle).Id(515).Text(42).Help(235)
+      .Left(P, L, 14).Top(512, B, 0).Right(P, R, -7).Bottom(S, T, 20);
   made = AddControl(t1) && made;
-  SCtlCreateDat t3(&text3, CCtlVal(), kLabelStyle, 516, PREV, L, 0, 513, B, 0, PREV, R, 0, S, T, 20, 43, 237);
+  SCtlCreateDat t3 = SCtlCreateDat::Of(&text3).Style(kLabelStyle).Id(516).Text(43).Help(237)
+      .Left(PREV, L, 0).Top(513, B, 0).Right(PREV, R, 0).Bottom(S, T, 20);
   made = AddControl(t3) && made;
-  SCtlCreateDat t1027(&text1027, CCtlVal(), kLabelStyle, 517, PREV, L, 0, 514, B, 0, PREV, R, 0, S, T, 20, 44, 236);
+  SCtlCreateDat t1027 = SCtlCreateDat::Of(&text1027).Style(kLabelStyle).Id(517).Text(44).Help(236)
+      .Left(PREV, L, 0).Top(514, B, 0).Right(PREV, R, 0).Bottom(S, T, 20);
   made = AddControl(t1027) && made;
-  SCtlCreateDat box(&group, CCtlVal(), kGroupStyle, 511, P, L, 0, P, T, 0, P, R, 0, P, B, -4, 45, 238);
+  SCtlCreateDat box = SCtlCreateDat::Of(&group).Style(kGroupStyle).Id(511).Text(45).Help(238)
+      .Left(P, L, 0).Top(P, T, 0).Right(P, R, 0).Bottom(P, B, -4);
   made = AddControl(box) && made;
   m_bControlsMade = made;
   return TRUE;

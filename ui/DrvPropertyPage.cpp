@@ -44,13 +44,16 @@ constexpr int kLengthUnitId = 710;
 // The preview's style: child, visible, disabled (it takes no input), group.
 constexpr DWORD kHalftonePreviewStyle = 0x58020000u;
 
-SCtlCreateDat Descriptor(CWnd* control, const CCtlVal& binding, DWORD dwStyle, UINT nID, const SCtlEdge& left,
-                         const SCtlEdge& top, const SCtlEdge& right, const SCtlEdge& bottom, int nTextID, int nHelpID,
-                         INT_PTR p0 = 0, INT_PTR p1 = 0, INT_PTR p2 = 0, INT_PTR p3 = 0, INT_PTR p4 = 0,
-                         INT_PTR p5 = 0) {
-  return SCtlCreateDat(control, binding, dwStyle, nID, left.nRef, left.nEdge, left.nOffset, top.nRef, top.nEdge,
-                       top.nOffset, right.nRef, right.nEdge, right.nOffset, bottom.nRef, bottom.nEdge, bottom.nOffset,
-                       nTextID, nHelpID, p0, p1, p2, p3, p4, p5);
+// A control of a page with its four edges as the page's factories are given them; the window
+// object comes with AddOwned.
+SCtlCreateDat Placed(const CCtlVal& binding, DWORD dwStyle, UINT nID, const SCtlEdge& left, const SCtlEdge& top,
+                     const SCtlEdge& right, const SCtlEdge& bottom) {
+  SCtlCreateDat dat = SCtlCreateDat::Of(nullptr).Bound(binding).Style(dwStyle).Id(nID);
+  dat.edges[CTL_EDGE_LEFT] = left;
+  dat.edges[CTL_EDGE_TOP] = top;
+  dat.edges[CTL_EDGE_RIGHT] = right;
+  dat.edges[CTL_EDGE_BOTTOM] = bottom;
+  return dat;
 }
 
 }  // namespace
@@ -223,13 +226,13 @@ BOOL CDrvPropertyPage::AddOwned(std::unique_ptr<CWnd> control, SCtlCreateDat& da
 // ---- The factories ----
 
 BOOL CDrvPropertyPage::AddLayoutAnchor(SCtlEdge left, SCtlEdge top, SCtlEdge right, SCtlEdge bottom) {
-  SCtlCreateDat dat = Descriptor(nullptr, CCtlVal(), 0x48000000u, static_cast<UINT>(-1), left, top, right, bottom, 0, 0);
+  SCtlCreateDat dat = Placed(CCtlVal(), 0x48000000u, static_cast<UINT>(-1), left, top, right, bottom);
   return AddOwned(std::make_unique<CCtlButton>(), dat);
 }
 
 BOOL CDrvPropertyPage::AddButton(UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
                                  SCtlEdge right, SCtlEdge bottom) {
-  SCtlCreateDat dat = Descriptor(nullptr, CCtlVal(), dwStyle, nID, left, top, right, bottom, nTextID, nHelpID);
+  SCtlCreateDat dat = Placed(CCtlVal(), dwStyle, nID, left, top, right, bottom).Text(nTextID).Help(nHelpID);
   return AddOwned(std::make_unique<CCtlButton>(), dat);
 }
 
@@ -237,13 +240,14 @@ BOOL CDrvPropertyPage::AddHalftoneBitmap(const CCtlVal& binding, UINT nID, int n
                                          SCtlEdge left, SCtlEdge top, SCtlEdge right, SCtlEdge bottom) {
   auto preview = std::make_unique<CCtlHalftoneBitmap>();
   preview->LoadDib(static_cast<UINT>(nDibID));
-  SCtlCreateDat dat = Descriptor(nullptr, binding, kHalftonePreviewStyle, nID, left, top, right, bottom, 0, nHelpID);
+  SCtlCreateDat dat = Placed(binding, kHalftonePreviewStyle, nID, left, top, right, bottom).Help(nHelpID);
   return AddOwned(std::move(preview), dat);
 }
 
 BOOL CDrvPropertyPage::AddCheckBox(const CCtlVal& binding, UINT nID, int nTextID, int nHelpID, DWORD dwStyle,
                                    SCtlEdge left, SCtlEdge top, SCtlEdge right, SCtlEdge bottom, int nLabelWidth) {
-  SCtlCreateDat dat = Descriptor(nullptr, binding, dwStyle, nID, left, top, right, bottom, 0, nHelpID, nTextID, nLabelWidth);
+  SCtlCreateDat dat = Placed(binding, dwStyle, nID, left, top, right, bottom).Help(nHelpID)
+      .Params({nTextID, nLabelWidth});
   return AddOwned(std::make_unique<CDrvCheckBox>(m_pDevice), dat);
 }
 
@@ -251,47 +255,48 @@ BOOL CDrvPropertyPage::AddTextOptions(const CCtlVal& binding, UINT nID, int nTex
                                       SCtlEdge left, SCtlEdge top, SCtlEdge right, SCtlEdge bottom, int nLabelWidth,
                                       int nListID, const int* pItemData, const CRuntimeClass* pComboClass,
                                       int nItemDataCount) {
-  SCtlCreateDat dat = Descriptor(nullptr, binding, dwStyle, nID, left, top, right, bottom, 0, nHelpID, nTextID,
-                                 nLabelWidth, nListID, reinterpret_cast<INT_PTR>(pItemData),
-                                 reinterpret_cast<INT_PTR>(pComboClass), pItemData ? nItemDataCount : 0);
+  SCtlCreateDat dat = Placed(binding, dwStyle, nID, left, top, right, bottom).Help(nHelpID)
+      .Params({nTextID, nLabelWidth, nListID, reinterpret_cast<INT_PTR>(pItemData),
+               reinterpret_cast<INT_PTR>(pComboClass), pItemData ? nItemDataCount : 0});
   return AddOwned(std::make_unique<CDrvTextOptions>(m_pDevice), dat);
 }
 
 BOOL CDrvPropertyPage::AddEdit(const CCtlVal& binding, UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left,
                                SCtlEdge top, SCtlEdge right, SCtlEdge bottom, int nLabelWidth, int nEditWidth,
                                BOOL bSpin, int nMin, int nMax) {
-  SCtlCreateDat dat = Descriptor(nullptr, binding, dwStyle, nID, left, top, right, bottom, 0, nHelpID, nTextID,
-                                 nLabelWidth, nEditWidth, bSpin, nMin, nMax);
+  SCtlCreateDat dat = Placed(binding, dwStyle, nID, left, top, right, bottom).Help(nHelpID)
+      .Params({nTextID, nLabelWidth, nEditWidth, bSpin, nMin, nMax});
   return AddOwned(std::make_unique<CDrvEdit>(m_pDevice), dat);
 }
 
 BOOL CDrvPropertyPage::AddSlider(const CCtlVal& binding, UINT nID, int nTextID, int nHelpID, DWORD dwStyle,
                                  SCtlEdge left, SCtlEdge top, SCtlEdge right, SCtlEdge bottom, int nLabelWidth) {
-  SCtlCreateDat dat = Descriptor(nullptr, binding, dwStyle, nID, left, top, right, bottom, 0, nHelpID, nTextID, nLabelWidth);
+  SCtlCreateDat dat = Placed(binding, dwStyle, nID, left, top, right, bottom).Help(nHelpID)
+      .Params({nTextID, nLabelWidth});
   return AddOwned(std::make_unique<CDrvSlider>(m_pDevice), dat);
 }
 
 BOOL CDrvPropertyPage::AddSelectLabelSizeNoGap(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
                                                SCtlEdge right, SCtlEdge bottom) {
-  SCtlCreateDat dat = Descriptor(nullptr, CCtlVal(), dwStyle, nID, left, top, right, bottom, 0, nHelpID);
+  SCtlCreateDat dat = Placed(CCtlVal(), dwStyle, nID, left, top, right, bottom).Help(nHelpID);
   return AddOwned(std::make_unique<CDrvSelectLabelSizeNoGap>(m_pDevice), dat);
 }
 
 BOOL CDrvPropertyPage::AddOrientation(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
                                       SCtlEdge right, SCtlEdge bottom) {
-  SCtlCreateDat dat = Descriptor(nullptr, CCtlVal(), dwStyle, nID, left, top, right, bottom, 0, nHelpID);
+  SCtlCreateDat dat = Placed(CCtlVal(), dwStyle, nID, left, top, right, bottom).Help(nHelpID);
   return AddOwned(std::make_unique<CDrvOrientation>(m_pDevice), dat);
 }
 
 BOOL CDrvPropertyPage::AddHalfTone(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top, SCtlEdge right,
                                    SCtlEdge bottom) {
-  SCtlCreateDat dat = Descriptor(nullptr, CCtlVal(), dwStyle, nID, left, top, right, bottom, 0, nHelpID);
+  SCtlCreateDat dat = Placed(CCtlVal(), dwStyle, nID, left, top, right, bottom).Help(nHelpID);
   return AddOwned(std::make_unique<CDrvHalfTone>(m_pDevice), dat);
 }
 
 BOOL CDrvPropertyPage::AddTrueType(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top, SCtlEdge right,
                                    SCtlEdge bottom) {
-  SCtlCreateDat dat = Descriptor(nullptr, CCtlVal(), dwStyle, nID, left, top, right, bottom, 0, nHelpID);
+  SCtlCreateDat dat = Placed(CCtlVal(), dwStyle, nID, left, top, right, bottom).Help(nHelpID);
   return AddOwned(std::make_unique<CDrvTrueType>(m_pDevice), dat);
 }
 
@@ -310,20 +315,20 @@ BOOL CDrvPropertyPage::AddUnits(UINT nID, int nTextID, int nHelpID, DWORD dwStyl
 template <class TPanel>
 BOOL CDrvPropertyPage::AddDevicePanel(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top, SCtlEdge right,
                                       SCtlEdge bottom) {
-  SCtlCreateDat dat = Descriptor(nullptr, CCtlVal(), dwStyle, nID, left, top, right, bottom, 0, nHelpID);
+  SCtlCreateDat dat = Placed(CCtlVal(), dwStyle, nID, left, top, right, bottom).Help(nHelpID);
   return AddOwned(std::make_unique<TPanel>(m_pDevice), dat);
 }
 
 BOOL CDrvPropertyPage::AddStatic(UINT nID, int nTextID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
                                  SCtlEdge right, SCtlEdge bottom) {
-  SCtlCreateDat dat = Descriptor(nullptr, CCtlVal(), dwStyle, nID, left, top, right, bottom, nTextID, nHelpID);
+  SCtlCreateDat dat = Placed(CCtlVal(), dwStyle, nID, left, top, right, bottom).Text(nTextID).Help(nHelpID);
   return AddOwned(std::make_unique<CCtlStatic>(), dat);
 }
 
 BOOL CDrvPropertyPage::AddBitmap(const CCtlVal& binding, UINT nID, int nBitmapID, int nHelpID, DWORD, SCtlEdge left,
                                  SCtlEdge top, SCtlEdge right, SCtlEdge bottom, int nImages) {
-  SCtlCreateDat dat =
-      Descriptor(nullptr, binding, kHalftonePreviewStyle, nID, left, top, right, bottom, nBitmapID, nHelpID, nImages);
+  SCtlCreateDat dat = Placed(binding, kHalftonePreviewStyle, nID, left, top, right, bottom).Text(nBitmapID)
+      .Help(nHelpID).Params({nImages});
   return AddOwned(std::make_unique<CCtlBitmap>(), dat);
 }
 
@@ -331,17 +336,17 @@ BOOL CDrvPropertyPage::AddEditTextOptions(const CCtlVal& binding, UINT nID, int 
                                           SCtlEdge left, SCtlEdge top, SCtlEdge right, SCtlEdge bottom,
                                           int nLabelWidth, int nListID, const int* pItemData,
                                           const CRuntimeClass* pComboClass) {
-  SCtlCreateDat dat = Descriptor(nullptr, binding, dwStyle, nID, left, top, right, bottom, 0, nHelpID, nTextID,
-                                 nLabelWidth, nListID, reinterpret_cast<INT_PTR>(pItemData),
-                                 reinterpret_cast<INT_PTR>(pComboClass));
+  SCtlCreateDat dat = Placed(binding, dwStyle, nID, left, top, right, bottom).Help(nHelpID)
+      .Params({nTextID, nLabelWidth, nListID, reinterpret_cast<INT_PTR>(pItemData),
+               reinterpret_cast<INT_PTR>(pComboClass)});
   return AddOwned(std::make_unique<CDrvEditTextOptions>(m_pDevice), dat);
 }
 
 BOOL CDrvPropertyPage::AddEditWithOption(const CCtlVal& binding, UINT nID, int nTextID, int nHelpID, DWORD dwStyle,
                                          SCtlEdge left, SCtlEdge top, SCtlEdge right, SCtlEdge bottom,
                                          int nLabelWidth, int nEditWidth, void* pOption, int nOptionWidth) {
-  SCtlCreateDat dat = Descriptor(nullptr, binding, dwStyle, nID, left, top, right, bottom, 0, nHelpID, nTextID,
-                                 nLabelWidth, nEditWidth, reinterpret_cast<INT_PTR>(pOption), nOptionWidth);
+  SCtlCreateDat dat = Placed(binding, dwStyle, nID, left, top, right, bottom).Help(nHelpID)
+      .Params({nTextID, nLabelWidth, nEditWidth, reinterpret_cast<INT_PTR>(pOption), nOptionWidth});
   return AddOwned(std::make_unique<CDrvEditWithOption>(m_pDevice), dat);
 }
 
@@ -367,13 +372,13 @@ BOOL CDrvPropertyPage::AddMultiFormatMode(UINT nID, int nHelpID, DWORD dwStyle, 
 
 BOOL CDrvPropertyPage::AddPropListBox(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
                                       SCtlEdge right, SCtlEdge bottom) {
-  SCtlCreateDat dat = Descriptor(nullptr, CCtlVal(), dwStyle, nID, left, top, right, bottom, 0, nHelpID);
+  SCtlCreateDat dat = Placed(CCtlVal(), dwStyle, nID, left, top, right, bottom).Help(nHelpID);
   return AddOwned(std::make_unique<CCtlPropListBox>(), dat);
 }
 
 BOOL CDrvPropertyPage::AddDrvPropListBox(UINT nID, int nHelpID, DWORD dwStyle, SCtlEdge left, SCtlEdge top,
                                          SCtlEdge right, SCtlEdge bottom) {
-  SCtlCreateDat dat = Descriptor(nullptr, CCtlVal(), dwStyle, nID, left, top, right, bottom, 0, nHelpID);
+  SCtlCreateDat dat = Placed(CCtlVal(), dwStyle, nID, left, top, right, bottom).Help(nHelpID);
   return AddOwned(std::make_unique<CCtlDrvPropListBox>(), dat);
 }
 

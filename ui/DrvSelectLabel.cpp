@@ -190,14 +190,20 @@ BOOL CDrvSelectLabel::OnInitDialog() {
                                     &typeCombo.slots,     &sizeLabel.slots,   &sizeCombo.slots};
   for (CCtlImplementSlots* chain : children) chain->AddStandard(TRUE);
   SCtlCreateDat dats[] = {
-      {&transferRadio, CCtlVal(&nPrintMethodFlag), kRadio1, 312, P, L, 7, P, T, 10, PERMILLE, -14, 500, S, T, 12, 18,
-       212, 1},
-      {&directRadio, CCtlVal(&nPrintMethodFlag), kRadio, 313, PREV, R, 0, PREV, T, 0, P, R, -7, PREV, B, 0, 19, 212, 0},
-      {&group, CCtlVal(), kGroup, 311, P, L, 0, P, T, 0, P, R, 0, S, T, 26, 17, 212},
-      {&typeLabel, CCtlVal(), kLabel, 314, P, L, 0, PREV, B, 3, S, L, 100, S, T, 10, 20, 213},
-      {&typeCombo, CCtlVal(&nChosenType), kDropList, 315, PREV, R, 7, PREV, T, 0, P, R, 0, S, T, 12, 0, 213, 1},
-      {&sizeLabel, CCtlVal(), kLabel, 316, P, L, 0, PREV, B, 4, S, L, 100, S, T, 10, 21, 214},
-      {&sizeCombo, CCtlVal(&nChosenMedium), kDropList, 317, PREV, R, 7, PREV, T, 0, P, R, 0, S, T, 12, 0, 214, 1},
+      SCtlCreateDat::Of(&transferRadio).Bound(CCtlVal(&nPrintMethodFlag)).Style(kRadio1).Id(312).Text(18).Help(212)
+          .Params({1}).Left(P, L, 7).Top(P, T, 10).Right(PERMILLE, -14, 500).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&directRadio).Bound(CCtlVal(&nPrintMethodFlag)).Style(kRadio).Id(313).Text(19).Help(212)
+          .Left(PREV, R, 0).Top(PREV, T, 0).Right(P, R, -7).Bottom(PREV, B, 0),
+      SCtlCreateDat::Of(&group).Style(kGroup).Id(311).Text(17).Help(212)
+          .Left(P, L, 0).Top(P, T, 0).Right(P, R, 0).Bottom(S, T, 26),
+      SCtlCreateDat::Of(&typeLabel).Style(kLabel).Id(314).Text(20).Help(213)
+          .Left(P, L, 0).Top(PREV, B, 3).Right(S, L, 100).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&typeCombo).Bound(CCtlVal(&nChosenType)).Style(kDropList).Id(315).Help(213).Params({1})
+          .Left(PREV, R, 7).Top(PREV, T, 0).Right(P, R, 0).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&sizeLabel).Style(kLabel).Id(316).Text(21).Help(214)
+          .Left(P, L, 0).Top(PREV, B, 4).Right(S, L, 100).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&sizeCombo).Bound(CCtlVal(&nChosenMedium)).Style(kDropList).Id(317).Help(214).Params({1})
+          .Left(PREV, R, 7).Top(PREV, T, 0).Right(P, R, 0).Bottom(S, T, 12),
   };
   m_bControlsMade = AddControls(dats);
   FindCurrent();

@@ -49,18 +49,19 @@ BOOL BuildRows(CDrvPanel* panel, const SGroup& group, const SRow (&rows)[N]) {
     CtlChainOf(row.label)->AddStandard(TRUE);
     CtlChainOf(row.edit)->AddStandard(TRUE);
   }
-  SCtlCreateDat box(group.box, CCtlVal(), kGroupStyle, group.id, P, L, 0, P, T, 0, P, R, 0, P, B, -4, group.text,
-                    group.help);
+  SCtlCreateDat box = SCtlCreateDat::Of(group.box).Style(kGroupStyle).Id(group.id).Text(group.text).Help(group.help)
+      .Left(P, L, 0).Top(P, T, 0).Right(P, R, 0).Bottom(P, B, -4);
   BOOL made = panel->AddControl(box);
   bool first = true;
   for (const SRow& row : rows) {
-    SCtlCreateDat label = first ? SCtlCreateDat(row.label, CCtlVal(), kLabelStyle, row.labelId, P, L, 7, P, T, 10, S, L,
-                                                93, S, T, 10, row.text, row.help)
-                                : SCtlCreateDat(row.label, CCtlVal(), kLabelStyle, row.labelId, PREV2, L, 0, PREV, B, 4,
-                                                PREV2, R, 0, S, T, 10, row.text, row.help);
+    SCtlCreateDat label = SCtlCreateDat::Of(row.label).Style(kLabelStyle).Id(row.labelId).Text(row.text).Help(row.help);
+    if (first)
+      label.Left(P, L, 7).Top(P, T, 10).Right(S, L, 93).Bottom(S, T, 10);
+    else
+      label.Left(PREV2, L, 0).Top(PREV, B, 4).Right(PREV2, R, 0).Bottom(S, T, 10);
     made = panel->AddControl(label) && made;
-    SCtlCreateDat edit(row.edit, row.binding, kEditStyle, row.editId, PREV, R, 7, PREV, T, 0, S, L, 60, S, T, 12, 0,
-                       row.help);
+    SCtlCreateDat edit = SCtlCreateDat::Of(row.edit).Bound(row.binding).Style(kEditStyle).Id(row.editId).Help(row.help)
+        .Left(PREV, R, 7).Top(PREV, T, 0).Right(S, L, 60).Bottom(S, T, 12);
     made = panel->AddControl(edit) && made;
     first = false;
   }

@@ -46,11 +46,12 @@ void AttachChildHooks(std::initializer_list<CWnd*> children) {
                                     INT_PTR param0 = 0, INT_PTR param1 = 0, INT_PTR param2 = 0) {
   const int labelText = static_cast<int>(panel.aParam[0]), labelWidth = static_cast<int>(panel.aParam[1]);
   const int listId = static_cast<int>(panel.aParam[2]);
-  SCtlCreateDat labelDat(&label, CCtlVal(), kLabelStyle, panel.ChildId(2), P, L, 0, P, T, 0, S, L, labelWidth, S, T, 10,
-                         labelText, panel.m_nHelpID);
+  SCtlCreateDat labelDat = SCtlCreateDat::Of(&label).Style(kLabelStyle).Id(panel.ChildId(2)).Text(labelText)
+      .Help(panel.m_nHelpID).Left(P, L, 0).Top(P, T, 0).Right(S, L, labelWidth).Bottom(S, T, 10);
   const BOOL labelMade = panel.AddControl(labelDat);
-  SCtlCreateDat comboDat(combo, panel.val, comboStyle | (listId == 0 ? CBS_SORT : 0), panel.ChildId(1), PREV, R, 7, P,
-                         T, 0, P, R, 0, S, T, 12, listId, panel.m_nHelpID, param0, param1, param2);
+  SCtlCreateDat comboDat = SCtlCreateDat::Of(combo).Bound(panel.val).Style(comboStyle | (listId == 0 ? CBS_SORT : 0))
+      .Id(panel.ChildId(1)).Text(listId).Help(panel.m_nHelpID).Params({param0, param1, param2}).Left(PREV, R, 7)
+      .Top(P, T, 0).Right(P, R, 0).Bottom(S, T, 12);
   return panel.AddControl(comboDat) && labelMade;
 }
 
@@ -192,20 +193,21 @@ BOOL CDrvSlider::OnInitDialog() {
   AttachChildHooks({&m_label, &m_slider, &m_value, &m_minus, &m_plus});
   const int labelText = static_cast<int>(aParam[0]), labelWidth = static_cast<int>(aParam[1]);
   const LONGLONG labelId = ChildId(2), sliderId = ChildId(1);
-  SCtlCreateDat label(&m_label, CCtlVal(), kLabelStyle, ChildId(2), P, L, 0, P, T, 0, S, L, labelWidth, S, T, 10,
-                      labelText, m_nHelpID);
+  SCtlCreateDat label = SCtlCreateDat::Of(&m_label).Style(kLabelStyle).Id(ChildId(2)).Text(labelText).Help(m_nHelpID)
+      .Left(P, L, 0).Top(P, T, 0).Right(S, L, labelWidth).Bottom(S, T, 10);
   made = AddControl(label) && made;
-  SCtlCreateDat slider(&m_slider, val, kSliderStyle, ChildId(1), PREV, R, 14, P, T, 0, P, R, -7, P, B, -6, 0, m_nHelpID,
-                       -100, 100, 10, 1, reinterpret_cast<INT_PTR>(&m_value));
+  SCtlCreateDat slider = SCtlCreateDat::Of(&m_slider).Bound(val).Style(kSliderStyle).Id(ChildId(1)).Help(m_nHelpID)
+      .Params({-100, 100, 10, 1, reinterpret_cast<INT_PTR>(&m_value)}).Left(PREV, R, 14).Top(P, T, 0).Right(P, R, -7)
+      .Bottom(P, B, -6);
   made = AddControl(slider) && made;
-  SCtlCreateDat value(&m_value, CCtlVal(), kLabelStyle, ChildId(3), P, L, 0, labelId, B, 0, S, L, labelWidth, S, T, 10,
-                      0, m_nHelpID);
+  SCtlCreateDat value = SCtlCreateDat::Of(&m_value).Style(kLabelStyle).Id(ChildId(3)).Help(m_nHelpID)
+      .Left(P, L, 0).Top(labelId, B, 0).Right(S, L, labelWidth).Bottom(S, T, 10);
   made = AddControl(value) && made;
-  SCtlCreateDat minus(&m_minus, CCtlVal(), kLabelStyle, ChildId(4), S, R, -7, P, T, 0, sliderId, L, 0, S, T, 10, 0,
-                      m_nHelpID);
+  SCtlCreateDat minus = SCtlCreateDat::Of(&m_minus).Style(kLabelStyle).Id(ChildId(4)).Help(m_nHelpID)
+      .Left(S, R, -7).Top(P, T, 0).Right(sliderId, L, 0).Bottom(S, T, 10);
   made = AddControl(minus) && made;
-  SCtlCreateDat plus(&m_plus, CCtlVal(), kRightLabelStyle, ChildId(5), S, R, -7, P, T, 0, P, R, 0, S, T, 10, 0,
-                     m_nHelpID);
+  SCtlCreateDat plus = SCtlCreateDat::Of(&m_plus).Style(kRightLabelStyle).Id(ChildId(5)).Help(m_nHelpID)
+      .Left(S, R, -7).Top(P, T, 0).Right(P, R, 0).Bottom(S, T, 10);
   made = AddControl(plus) && made;
   if (m_slider.m_hWnd) m_slider.SendMessage(TBM_SETTICFREQ, 10);
   if (m_value.m_hWnd) m_value.SetWindowText(u"(0)");
@@ -243,22 +245,24 @@ BOOL CDrvEdit::OnInitDialog() {
   AttachChildHooks({&m_label, &m_edit, &m_spin});
   const int labelText = static_cast<int>(aParam[0]), labelWidth = static_cast<int>(aParam[1]);
   const int editWidth = static_cast<int>(aParam[2]);
-  SCtlCreateDat label(&m_label, CCtlVal(), kLabelStyle, ChildId(2), P, L, 0, P, T, 2, S, L, labelWidth, S, T, 10,
-                      labelText, m_nHelpID);
+  SCtlCreateDat label = SCtlCreateDat::Of(&m_label).Style(kLabelStyle).Id(ChildId(2)).Text(labelText).Help(m_nHelpID)
+      .Left(P, L, 0).Top(P, T, 2).Right(S, L, labelWidth).Bottom(S, T, 10);
   made = AddControl(label) && made;
   m_edit.bRange = aParam[3] ? TRUE : FALSE;
   m_edit.nMin = static_cast<int>(aParam[4]);
   m_edit.nMax = static_cast<int>(aParam[5]);
-  SCtlCreateDat edit(&m_edit, val, kEditStyle, ChildId(1), PREV, R, 7, P, T, 2, editWidth > 0 ? S : P,
-                     editWidth > 0 ? L : R, editWidth > 0 ? editWidth : 0, S, T, 12, 0, m_nHelpID);
+  SCtlCreateDat edit = SCtlCreateDat::Of(&m_edit).Bound(val).Style(kEditStyle).Id(ChildId(1)).Help(m_nHelpID)
+      .Left(PREV, R, 7).Top(P, T, 2).Right(editWidth > 0 ? S : P, editWidth > 0 ? L : R, editWidth > 0 ? editWidth : 0)
+      .Bottom(S, T, 12);
   made = AddControl(edit) && made;
   if (aParam[3]) {
     // 5 dialog units, or as wide as the platform draws an up-down's arrows when that is wider.
     SIZE base{};
     GetFontBaseUnits(this, &base);
     const int arrows = base.cx > 0 ? (::GetSystemMetrics(SM_CXVSCROLL) * 4 + base.cx - 1) / base.cx : 5;
-    SCtlCreateDat spin(&m_spin, CCtlVal(), kSpinStyle, ChildId(3), PREV, R, 0, PREV, T, 0, S, L, std::max(5, arrows),
-                       PREV, B, 0, 0, m_nHelpID, aParam[4], aParam[5], ChildId(1));
+    SCtlCreateDat spin = SCtlCreateDat::Of(&m_spin).Style(kSpinStyle).Id(ChildId(3)).Help(m_nHelpID)
+        .Params({aParam[4], aParam[5], ChildId(1)}).Left(PREV, R, 0).Top(PREV, T, 0).Right(S, L, std::max(5, arrows))
+        .Bottom(PREV, B, 0);
     made = AddControl(spin) && made;
   }
   m_bControlsMade = made;
@@ -280,14 +284,15 @@ BOOL CDrvEditWithOption::OnInitDialog() {
   AttachChildHooks({&m_label, &m_edit, &m_option});
   const int labelText = static_cast<int>(aParam[0]), labelWidth = static_cast<int>(aParam[1]);
   const int editWidth = static_cast<int>(aParam[2]);
-  SCtlCreateDat label(&m_label, CCtlVal(), kLabelStyle, ChildId(2), P, L, 0, P, T, 2, S, L, labelWidth, S, T, 10,
-                      labelText, m_nHelpID);
+  SCtlCreateDat label = SCtlCreateDat::Of(&m_label).Style(kLabelStyle).Id(ChildId(2)).Text(labelText).Help(m_nHelpID)
+      .Left(P, L, 0).Top(P, T, 2).Right(S, L, labelWidth).Bottom(S, T, 10);
   made = AddControl(label) && made;
-  SCtlCreateDat edit(&m_edit, val, kEditStyle, ChildId(1), PREV, R, 7, P, T, 2, editWidth > 0 ? S : NEXT, L,
-                     editWidth > 0 ? editWidth : -7, S, T, 12, 0, m_nHelpID);
+  SCtlCreateDat edit = SCtlCreateDat::Of(&m_edit).Bound(val).Style(kEditStyle).Id(ChildId(1)).Help(m_nHelpID)
+      .Left(PREV, R, 7).Top(P, T, 2).Right(editWidth > 0 ? S : NEXT, L, editWidth > 0 ? editWidth : -7)
+      .Bottom(S, T, 12);
   made = AddControl(edit) && made;
-  SCtlCreateDat option(&m_option, m_optionVal, kOptionStyle, ChildId(3), S, R, -9, PREV, T, 0, P, R, 0, S, T, 10, 0,
-                       m_nHelpID);
+  SCtlCreateDat option = SCtlCreateDat::Of(&m_option).Bound(m_optionVal).Style(kOptionStyle).Id(ChildId(3))
+      .Help(m_nHelpID).Left(S, R, -9).Top(PREV, T, 0).Right(P, R, 0).Bottom(S, T, 10);
   made = AddControl(option) && made;
   m_bControlsMade = made;
   return TRUE;
@@ -300,10 +305,11 @@ BOOL CDrvCheckBox::OnInitDialog() {
   m_slots.AddStandard(FALSE);
   AttachChildHooks({&m_label, &m_button});
   const int labelText = static_cast<int>(aParam[0]), labelWidth = static_cast<int>(aParam[1]);
-  SCtlCreateDat label(&m_label, CCtlVal(), kLabelStyle, ChildId(2), P, L, 0, P, T, 2, S, L, labelWidth, P, B, 0,
-                      labelText, m_nHelpID);
+  SCtlCreateDat label = SCtlCreateDat::Of(&m_label).Style(kLabelStyle).Id(ChildId(2)).Text(labelText).Help(m_nHelpID)
+      .Left(P, L, 0).Top(P, T, 2).Right(S, L, labelWidth).Bottom(P, B, 0);
   made = AddControl(label) && made;
-  SCtlCreateDat button(&m_button, val, kBoxStyle, ChildId(1), PREV, R, 7, P, T, 2, P, R, 0, S, T, 10, 0, m_nHelpID);
+  SCtlCreateDat button = SCtlCreateDat::Of(&m_button).Bound(val).Style(kBoxStyle).Id(ChildId(1)).Help(m_nHelpID)
+      .Left(PREV, R, 7).Top(P, T, 2).Right(P, R, 0).Bottom(S, T, 10);
   made = AddControl(button) && made;
   if (m_button.m_hWnd) m_button.SetWindowText(u" ");
   m_bControlsMade = made;

@@ -2,7 +2,6 @@
 #include "platform/ui/CommonDialogs.h"
 
 #include <algorithm>
-#include <deque>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -11,19 +10,23 @@
 #include "platform/base/LastError.h"
 #include "platform/spooler/Spooler.h"
 #include "platform/text/String.h"
+#include "platform/ui/ScriptedAnswers.h"
 
 namespace {
 
-struct State {
+struct HelpState {
   std::mutex lock;
   std::vector<QvHelpRecord> help;
-  std::deque<QvDialogAnswer> answers;
-  std::vector<QvStandardDialogRecord> log;
 };
 
-State& S() {
-  static State* s = new State;
+HelpState& S() {
+  static HelpState* s = new HelpState;  // usable until the process ends
   return *s;
+}
+
+QvScriptedAnswers<QvDialogAnswer, QvStandardDialogRecord>& Script() {
+  static auto* script = new QvScriptedAnswers<QvDialogAnswer, QvStandardDialogRecord>;  // usable until the process ends
+  return *script;
 }
 
 thread_local DWORD t_commDlgError = 0;
@@ -44,19 +47,13 @@ std::u16string FilterText(LPCWSTR filter) {
 }
 
 bool NextAnswer(QvDialogAnswer* out) {
-  State& s = S();
-  std::lock_guard<std::mutex> g(s.lock);
-  if (s.answers.empty()) return false;
-  *out = s.answers.front();
-  s.answers.pop_front();
+  std::optional<QvDialogAnswer> answer = Script().Next();
+  if (!answer) return false;
+  *out = std::move(*answer);
   return true;
 }
 
-void Log(QvStandardDialogRecord record) {
-  State& s = S();
-  std::lock_guard<std::mutex> g(s.lock);
-  s.log.push_back(std::move(record));
-}
+void Log(QvStandardDialogRecord record) { Script().Log(std::move(record)); }
 
 BOOL FileDialog(LPOPENFILENAMEW ofn, const char* kind) {
   t_commDlgError = 0;
@@ -124,20 +121,20 @@ BOOL WinHelpW(HWND window, LPCWSTR helpFile, UINT command, ULONG_PTR data) {
     const auto* ids = reinterpret_cast<const DWORD*>(data);
     for (size_t i = 0; i < 4096 && (ids[2 * i] || ids[2 * i + 1]); ++i) r.pairs.emplace_back(ids[2 * i], ids[2 * i + 1]);
   }
-  State& s = S();
+  HelpState& s = S();
   std::lock_guard<std::mutex> g(s.lock);
   s.help.push_back(std::move(r));
   return TRUE;
 }
 
 std::vector<QvHelpRecord> QvHelpLog() {
-  State& s = S();
+  HelpState& s = S();
   std::lock_guard<std::mutex> g(s.lock);
   return s.help;
 }
 
 void QvClearHelpLog() {
-  State& s = S();
+  HelpState& s = S();
   std::lock_guard<std::mutex> g(s.lock);
   s.help.clear();
 }
@@ -185,23 +182,9 @@ BOOL ChooseColorW(LPCHOOSECOLORW cc) {
   return record.answeredOk ? TRUE : FALSE;
 }
 
-void QvScriptStandardDialogs(std::vector<QvDialogAnswer> answers) {
-  State& s = S();
-  std::lock_guard<std::mutex> g(s.lock);
-  s.answers.assign(answers.begin(), answers.end());
-}
-
-std::vector<QvStandardDialogRecord> QvStandardDialogLog() {
-  State& s = S();
-  std::lock_guard<std::mutex> g(s.lock);
-  return s.log;
-}
-
-void QvClearStandardDialogLog() {
-  State& s = S();
-  std::lock_guard<std::mutex> g(s.lock);
-  s.log.clear();
-}
+void QvScriptStandardDialogs(std::vector<QvDialogAnswer> answers) { Script().Script(std::move(answers)); }
+std::vector<QvStandardDialogRecord> QvStandardDialogLog() { return Script().Records(); }
+void QvClearStandardDialogLog() { Script().ClearLog(); }
 
 namespace {
 

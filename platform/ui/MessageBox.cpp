@@ -4,24 +4,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <mutex>
+#include <atomic>
 
 #include "platform/base/LastError.h"
 #include "platform/text/String.h"
+#include "platform/ui/ScriptedAnswers.h"
 
 namespace {
 
-struct MessageBoxState {
-  std::mutex lock;
-  QvMessageBoxSink* sink = nullptr;
-  std::vector<QvMessageBoxRecord> log;
-  std::deque<int> script;
-};
+std::atomic<QvMessageBoxSink*> g_sink{nullptr};
 
-MessageBoxState& S() {
-  static MessageBoxState* state = new MessageBoxState;  // usable until the process ends
-  return *state;
+QvScriptedAnswers<int, QvMessageBoxRecord>& Script() {
+  static auto* script = new QvScriptedAnswers<int, QvMessageBoxRecord>;  // usable until the process ends
+  return *script;
 }
 
 bool MirrorToStderr() {
@@ -38,27 +33,10 @@ std::string OneLine(const std::u16string& text) {
 
 }  // namespace
 
-QvMessageBoxSink* QvSetMessageBoxSink(QvMessageBoxSink* sink) {
-  std::lock_guard<std::mutex> g(S().lock);
-  QvMessageBoxSink* old = S().sink;
-  S().sink = sink;
-  return old;
-}
-
-std::vector<QvMessageBoxRecord> QvMessageBoxLog() {
-  std::lock_guard<std::mutex> g(S().lock);
-  return S().log;
-}
-
-void QvClearMessageBoxLog() {
-  std::lock_guard<std::mutex> g(S().lock);
-  S().log.clear();
-}
-
-void QvScriptMessageBoxAnswers(std::vector<int> answers) {
-  std::lock_guard<std::mutex> g(S().lock);
-  S().script.assign(answers.begin(), answers.end());
-}
+QvMessageBoxSink* QvSetMessageBoxSink(QvMessageBoxSink* sink) { return g_sink.exchange(sink); }
+std::vector<QvMessageBoxRecord> QvMessageBoxLog() { return Script().Records(); }
+void QvClearMessageBoxLog() { Script().ClearLog(); }
+void QvScriptMessageBoxAnswers(std::vector<int> answers) { Script().Script(std::move(answers)); }
 
 std::vector<int> QvMessageBoxButtons(UINT type) {
   switch (type & MB_TYPEMASK) {
@@ -87,26 +65,16 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   }
   QvMessageBoxRecord rec{owner, text ? text : u"", caption ? caption : u"Error", type, 0};
 
-  QvMessageBoxSink* sink;
-  {
-    std::lock_guard<std::mutex> g(S().lock);
-    sink = S().sink;
-    if (!sink) {
-      if (!S().script.empty()) {
-        rec.answer = S().script.front();
-        S().script.pop_front();
-      } else {
-        rec.answer = QvMessageBoxDefaultAnswer(type);
-      }
-    }
-  }
-  // A sink may show a box of its own or take its time: it runs outside the lock.
-  if (sink) rec.answer = sink->Show(owner, rec.text.c_str(), rec.caption.c_str(), type);
+  // A sink may show a box of its own or take its time: it runs outside any lock.
+  if (QvMessageBoxSink* sink = g_sink.load())
+    rec.answer = sink->Show(owner, rec.text.c_str(), rec.caption.c_str(), type);
+  else
+    rec.answer = Script().Next().value_or(QvMessageBoxDefaultAnswer(type));
 
   if (MirrorToStderr())
     std::fprintf(stderr, "message box [%s] %s (type 0x%x, answer %d)\n", OneLine(rec.caption).c_str(),
                  OneLine(rec.text).c_str(), type, rec.answer);
-  std::lock_guard<std::mutex> g(S().lock);
-  S().log.push_back(std::move(rec));
-  return S().log.back().answer;
+  const int answer = rec.answer;
+  Script().Log(std::move(rec));
+  return answer;
 }

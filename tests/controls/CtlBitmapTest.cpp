@@ -19,8 +19,9 @@ class BitmapPicture : public ::testing::Test {
   void TearDown() override { parent.DestroyWindow(); }
   // Made by the factory with the orientation strip (4 images of 32 x 32), then sized.
   void Make(CCtlBitmap& w, int width, int height, int strip = 130) {
-    SCtlCreateDat dat(&w, CCtlVal(&value), WS_CHILD | WS_VISIBLE, 356, CTL_REF_PARENT, 0, 0, CTL_REF_PARENT, 1, 0,
-                      CTL_REF_PARENT, 2, 0, CTL_REF_PARENT, 3, 0, strip, 198, 4);
+    SCtlCreateDat dat = SCtlCreateDat::Of(&w).Bound(CCtlVal(&value)).Style(WS_CHILD | WS_VISIBLE).Id(356).Text(strip)
+        .Help(198).Params({4}).Left(CTL_REF_PARENT, CTL_EDGE_LEFT, 0).Top(CTL_REF_PARENT, CTL_EDGE_TOP, 0)
+        .Right(CTL_REF_PARENT, CTL_EDGE_RIGHT, 0).Bottom(CTL_REF_PARENT, CTL_EDGE_BOTTOM, 0);
     ASSERT_TRUE(CreateCtlControl(&parent, dat));
     w.SetWindowPos(nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOMOVE);
   }
@@ -120,8 +121,9 @@ TEST_F(BitmapPicture, ThePreviewReadsItsSampleAndAMissingOneLeavesItBlank) {
   EXPECT_TRUE(QvRecordedCalls(dc).empty());
 
   // Made by the factory it follows its size with a white 1-bit display picture.
-  SCtlCreateDat dat(&preview, CCtlVal(), 0x58020000, 410, CTL_REF_PARENT, 0, 0, CTL_REF_PARENT, 1, 0, CTL_REF_PARENT,
-                    2, 0, CTL_REF_PARENT, 3, 0);
+  SCtlCreateDat dat = SCtlCreateDat::Of(&preview).Style(0x58020000).Id(410).Left(CTL_REF_PARENT, CTL_EDGE_LEFT, 0)
+      .Top(CTL_REF_PARENT, CTL_EDGE_TOP, 0).Right(CTL_REF_PARENT, CTL_EDGE_RIGHT, 0)
+      .Bottom(CTL_REF_PARENT, CTL_EDGE_BOTTOM, 0);
   ASSERT_TRUE(CreateCtlControl(&parent, dat));
   preview.SetWindowPos(nullptr, 0, 0, 120, 60, SWP_NOZORDER | SWP_NOMOVE);
   ASSERT_FALSE(preview.display.IsEmpty());

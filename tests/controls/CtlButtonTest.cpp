@@ -18,8 +18,8 @@ class Buttons : public ::testing::Test {
   void TearDown() override { host.DestroyWindow(); }
   BOOL Make(CWnd* w, const CCtlVal& v, DWORD style, UINT id, INT_PTR param0 = 0, LONGLONG rightRef = S,
             int rightEdge = 0, int rightOffset = 40) {
-    SCtlCreateDat d(w, v, WS_CHILD | WS_VISIBLE | style, id, P, 0, 10, P, 1, 10, rightRef, rightEdge, rightOffset, S, 1,
-                    14, 0, 0, param0);
+    SCtlCreateDat d = SCtlCreateDat::Of(w).Bound(v).Style(WS_CHILD | WS_VISIBLE | style).Id(id).Params({param0})
+        .Left(P, 0, 10).Top(P, 1, 10).Right(rightRef, rightEdge, rightOffset).Bottom(S, 1, 14);
     return CreateCtlControl(&host, d);
   }
   CCommandHost host;

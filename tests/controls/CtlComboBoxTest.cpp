@@ -253,8 +253,10 @@ TEST_F(ComboBox, ItemHeightIsRaisedToTheMeasuredHeight) {
 TEST_F(ComboBox, TheFactoryMakesTheComboWithItsSourceAndTheBindingRoundTrips) {
   int value = 7;
   const int table[] = {3, 7, 9};
-  SCtlCreateDat dat(&combo, CCtlVal(&value), kDropDownList, 130, CTL_REF_PARENT, 0, 0, CTL_REF_PARENT, 1, 0,
-                    CTL_REF_PARENT, 2, 0, CTL_REF_PARENT, 3, 0, kThreeItems, 0, 1, reinterpret_cast<INT_PTR>(table));
+  SCtlCreateDat dat = SCtlCreateDat::Of(&combo).Bound(CCtlVal(&value)).Style(kDropDownList).Id(130).Text(kThreeItems)
+      .Params({1, reinterpret_cast<INT_PTR>(table)}).Left(CTL_REF_PARENT, CTL_EDGE_LEFT, 0)
+      .Top(CTL_REF_PARENT, CTL_EDGE_TOP, 0).Right(CTL_REF_PARENT, CTL_EDGE_RIGHT, 0)
+      .Bottom(CTL_REF_PARENT, CTL_EDGE_BOTTOM, 0);
   ASSERT_TRUE(CreateCtlControl(&parent, dat));
   ASSERT_EQ(combo.SendMessage(CB_GETCOUNT), 3);
   EXPECT_EQ(combo.SendMessage(CB_GETITEMDATA, 2), 9);

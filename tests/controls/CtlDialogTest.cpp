@@ -42,7 +42,8 @@ std::string NameOf(CWnd* w) {
   return "?";
 }
 
-SCtlCreateDat Desc(CWnd* w, UINT id) { return SCtlCreateDat(w, CCtlVal(), WS_CHILD | WS_VISIBLE, id, P, 0, 0, P, 1, 0, S, 0, 10, S, 1, 10); }
+SCtlCreateDat Desc(CWnd* w, UINT id) { return SCtlCreateDat::Of(w).Style(WS_CHILD | WS_VISIBLE).Id(id)
+    .Left(P, 0, 0).Top(P, 1, 0).Right(S, 0, 10).Bottom(S, 1, 10); }
 
 class Notices : public ::testing::Test {
  protected:
@@ -192,7 +193,8 @@ TEST(CtlFastDialog, ControlsAreMadeWhenItInitialises) {
   CCtlButton button;
   CCtlStatic label;
   dlg.AddControl(Desc(&panel, 10));
-  dlg.AddControl(SCtlCreateDat(&button, CCtlVal(), WS_CHILD | WS_VISIBLE, IDOK, P, 2, -45, P, 3, -20, S, 0, 40, S, 1, 14));
+  dlg.AddControl(SCtlCreateDat::Of(&button).Style(WS_CHILD | WS_VISIBLE).Id(IDOK)
+      .Left(P, 2, -45).Top(P, 3, -20).Right(S, 0, 40).Bottom(S, 1, 14));
   dlg.AddControl(Desc(&label, 12));
   EXPECT_EQ(dlg.m_template.header.style, 0x94c80000u | DS_SETFONT);
   ASSERT_TRUE(dlg.CreateIndirect(&dlg.m_template.header, nullptr));

@@ -52,13 +52,15 @@ class DialogBars : public ::testing::Test {
 TEST_F(DialogBars, TheFactorysViewsHaveExactlyTheClientEdgeAndIgnoreLoadAndStore) {
   int unused = 5;
   CCtlTree tree;
-  SCtlCreateDat treeDat(&tree, CCtlVal(&unused), WS_CHILD | WS_VISIBLE | WS_BORDER, 50, CTL_REF_PARENT, 0, 0,
-                        CTL_REF_PARENT, 1, 0, CTL_REF_PARENT, 2, 0, CTL_REF_PARENT, 3, 0);
+  SCtlCreateDat treeDat = SCtlCreateDat::Of(&tree).Bound(CCtlVal(&unused)).Style(WS_CHILD | WS_VISIBLE | WS_BORDER)
+      .Id(50).Left(CTL_REF_PARENT, CTL_EDGE_LEFT, 0).Top(CTL_REF_PARENT, CTL_EDGE_TOP, 0)
+      .Right(CTL_REF_PARENT, CTL_EDGE_RIGHT, 0).Bottom(CTL_REF_PARENT, CTL_EDGE_BOTTOM, 0);
   ASSERT_TRUE(CreateCtlControl(&dialog, treeDat));
   EXPECT_EQ(tree.GetExStyle(), WS_EX_CLIENTEDGE);
   CCtlList list;
-  SCtlCreateDat listDat(&list, CCtlVal(&unused), WS_CHILD | WS_VISIBLE, 51, CTL_REF_PARENT, 0, 0, CTL_REF_PARENT, 1,
-                        0, CTL_REF_PARENT, 2, 0, CTL_REF_PARENT, 3, 0);
+  SCtlCreateDat listDat = SCtlCreateDat::Of(&list).Bound(CCtlVal(&unused)).Style(WS_CHILD | WS_VISIBLE).Id(51)
+      .Left(CTL_REF_PARENT, CTL_EDGE_LEFT, 0).Top(CTL_REF_PARENT, CTL_EDGE_TOP, 0)
+      .Right(CTL_REF_PARENT, CTL_EDGE_RIGHT, 0).Bottom(CTL_REF_PARENT, CTL_EDGE_BOTTOM, 0);
   ASSERT_TRUE(CreateCtlControl(&dialog, listDat));
   EXPECT_EQ(list.GetExStyle(), WS_EX_CLIENTEDGE);
   EXPECT_EQ(tree.val.pData, &unused);  // the binding is kept, never used
@@ -69,8 +71,9 @@ TEST_F(DialogBars, TheFactorysViewsHaveExactlyTheClientEdgeAndIgnoreLoadAndStore
 
 TEST_F(DialogBars, ARebarWithoutAToolBarHasNoBand) {
   CCtlDlgReBar rebar;
-  SCtlCreateDat dat(&rebar, CCtlVal(), 0, 60, CTL_REF_PARENT, 0, 0, CTL_REF_PARENT, 1, 0, CTL_REF_PARENT, 2, 0,
-                    CTL_REF_PARENT, 3, 0, 0);
+  SCtlCreateDat dat = SCtlCreateDat::Of(&rebar).Id(60).Left(CTL_REF_PARENT, CTL_EDGE_LEFT, 0)
+      .Top(CTL_REF_PARENT, CTL_EDGE_TOP, 0).Right(CTL_REF_PARENT, CTL_EDGE_RIGHT, 0)
+      .Bottom(CTL_REF_PARENT, CTL_EDGE_BOTTOM, 0);
   ASSERT_TRUE(CreateCtlControl(&dialog, dat));
   EXPECT_EQ(rebar.GetBandCount(), 0u);
   EXPECT_EQ(rebar.GetToolBar(), nullptr);

@@ -120,7 +120,8 @@ TEST_F(Edits, ARightClickOnAnEditShowsItsOwnMenuNotHelp) {
   host.m_helpFile = u"labels.hlp";
   CCtlEdit edit;
   edit.slots.AddStandard(TRUE);
-  SCtlCreateDat d(&edit, CCtlVal(), WS_CHILD | WS_VISIBLE, 10, P, 0, 10, P, 1, 10, S, 0, 80, S, 1, 14, 0, 777);
+  SCtlCreateDat d = SCtlCreateDat::Of(&edit).Style(WS_CHILD | WS_VISIBLE).Id(10).Help(777)
+      .Left(P, 0, 10).Top(P, 1, 10).Right(S, 0, 80).Bottom(S, 1, 14);
   ASSERT_TRUE(CreateCtlControl(&host, d));
   EXPECT_EQ(edit.SendMessage(WM_CTL_GETHELPID), 777);
   CRect r;

@@ -108,7 +108,8 @@ TEST_F(Layout, UnsolvableRulesMoveNothing) {
 TEST_F(Layout, AComboBoxIsMovedWithTheHeightOfItsDroppedList) {
   CCtlEditHistory combo;
   combo.slots.AddStandard(TRUE);
-  SCtlCreateDat d(&combo, CCtlVal(), WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, 10, P, 0, 10, P, 1, 20, S, 0, 80, S, 1, 12);
+  SCtlCreateDat d = SCtlCreateDat::Of(&combo).Style(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN).Id(10)
+      .Left(P, 0, 10).Top(P, 1, 20).Right(S, 0, 80).Bottom(S, 1, 12);
   ASSERT_TRUE(CreateCtlControl(&host, d));
   const int field = PixelRect(&combo).bottom - PixelRect(&combo).top;
   Size(200, 100);

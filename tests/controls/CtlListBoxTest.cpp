@@ -315,8 +315,10 @@ TEST_F(ListBox, TheFactoryMakesADerivedListWithItsSourceAndTheBindingRoundTrips)
   CDriverList driverList;
   int value = 9;
   const int table[] = {3, 7, 9};
-  SCtlCreateDat dat(&driverList, CCtlVal(&value), kOwnerDrawStyle, 120, CTL_REF_PARENT, 0, 0, CTL_REF_PARENT, 1, 0,
-                    CTL_REF_PARENT, 2, 0, CTL_REF_PARENT, 3, 0, kThreeItems, 0, 1, reinterpret_cast<INT_PTR>(table), 3);
+  SCtlCreateDat dat = SCtlCreateDat::Of(&driverList).Bound(CCtlVal(&value)).Style(kOwnerDrawStyle).Id(120)
+      .Text(kThreeItems).Params({1, reinterpret_cast<INT_PTR>(table), 3}).Left(CTL_REF_PARENT, CTL_EDGE_LEFT, 0)
+      .Top(CTL_REF_PARENT, CTL_EDGE_TOP, 0).Right(CTL_REF_PARENT, CTL_EDGE_RIGHT, 0)
+      .Bottom(CTL_REF_PARENT, CTL_EDGE_BOTTOM, 0);
   ASSERT_TRUE(CreateCtlControl(&parent, dat));
   EXPECT_EQ(driverList.GetExStyle() & WS_EX_CLIENTEDGE, WS_EX_CLIENTEDGE);
   ASSERT_EQ(driverList.SendMessage(LB_GETCOUNT), 3);

@@ -61,8 +61,9 @@ TEST_F(Picture, AMissingBitmapLeavesAnEmptyPictureAndOnlyTheBackground) {
   EXPECT_TRUE(dib.image.IsEmpty());
   // Made by the factory with a bitmap that does not exist: the window is made, the picture empty.
   CCtlDib made;
-  SCtlCreateDat dat(&made, CCtlVal(), WS_CHILD | WS_VISIBLE, 11, CTL_REF_PARENT, 0, 0, CTL_REF_PARENT, 1, 0,
-                    CTL_REF_PARENT, 2, 0, CTL_REF_PARENT, 3, 0, 4321);
+  SCtlCreateDat dat = SCtlCreateDat::Of(&made).Style(WS_CHILD | WS_VISIBLE).Id(11).Text(4321)
+      .Left(CTL_REF_PARENT, CTL_EDGE_LEFT, 0).Top(CTL_REF_PARENT, CTL_EDGE_TOP, 0)
+      .Right(CTL_REF_PARENT, CTL_EDGE_RIGHT, 0).Bottom(CTL_REF_PARENT, CTL_EDGE_BOTTOM, 0);
   ASSERT_TRUE(CreateCtlControl(&parent, dat));
   EXPECT_TRUE(made.image.IsEmpty());
   made.DestroyWindow();

@@ -19,8 +19,8 @@ class Ranges : public ::testing::Test {
   void TearDown() override { host.DestroyWindow(); }
   BOOL Make(CWnd* w, const CCtlVal& v, DWORD style, UINT id, INT_PTR a0 = 0, INT_PTR a1 = 0, INT_PTR a2 = 0,
             INT_PTR a3 = 0, INT_PTR a4 = 0) {
-    SCtlCreateDat d(w, v, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, id, P, 0, 10, P, 1, 10, S, 0, 100, S, 1, 14, 0, 0,
-                    a0, a1, a2, a3, a4);
+    SCtlCreateDat d = SCtlCreateDat::Of(w).Bound(v).Style(WS_CHILD | WS_VISIBLE | WS_TABSTOP | style).Id(id)
+        .Params({a0, a1, a2, a3, a4}).Left(P, 0, 10).Top(P, 1, 10).Right(S, 0, 100).Bottom(S, 1, 14);
     return CreateCtlControl(&host, d);
   }
   // The scroll message the control sends its parent.

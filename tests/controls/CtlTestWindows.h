@@ -95,8 +95,9 @@ class FieldHost : public ::testing::Test {
   void TearDown() override { host.DestroyWindow(); }
   BOOL Make(CWnd* w, const CCtlVal& v, DWORD style, UINT id, INT_PTR a0 = 0, INT_PTR a1 = 0, INT_PTR a2 = 0,
             INT_PTR a3 = 0) {
-    SCtlCreateDat d(w, v, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, id, CTL_REF_PARENT, 0, 10, CTL_REF_PARENT, 1, 10,
-                    CTL_REF_SELF, 0, 80, CTL_REF_SELF, 1, 14, 0, 0, a0, a1, a2, a3);
+    SCtlCreateDat d = SCtlCreateDat::Of(w).Bound(v).Style(WS_CHILD | WS_VISIBLE | WS_TABSTOP | style).Id(id)
+        .Params({a0, a1, a2, a3}).Left(CTL_REF_PARENT, CTL_EDGE_LEFT, 10).Top(CTL_REF_PARENT, CTL_EDGE_TOP, 10)
+        .Right(CTL_REF_SELF, CTL_EDGE_LEFT, 80).Bottom(CTL_REF_SELF, CTL_EDGE_TOP, 14);
     return CreateCtlControl(&host, d);
   }
   void Type(CWnd* w, const char16_t* text) {

@@ -3,9 +3,6 @@
 // dispatches meanwhile, a quit included).
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "grid/ComboListBox.h"
 #include "tests/grid/GridTestWindows.h"
 
@@ -119,10 +116,11 @@ TEST_F(ComboTrack, TheLoopDispatchesWhatIsNotItsOwnAndKeepsAQuit) {
   ticks = 0;
   CWnd other;
   ASSERT_TRUE(other.CreateEx(0, u"Static", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+  QvScopedClock clock;
   ::SetTimer(other.m_hWnd, 9, 1, [](HWND, UINT, UINT_PTR, DWORD) { ++ticks; });
-  // Each idle step gives the timer time to come due.
-  QvScriptIdle([] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); });
-  QvScriptIdle([] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); });
+  // Each idle step moves the layer's clock on by a timer's least period, so that the timer comes due.
+  QvScriptIdle([&clock] { clock->Advance(10); });
+  QvScriptIdle([&clock] { clock->Advance(10); });
   QvScriptIdle([] { ::PostQuitMessage(4); });
   EXPECT_FALSE(list.TrackPopup());
   EXPECT_GT(ticks, 0);

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
-#include <thread>
 
 #include "grid/CtlGridButtonEditors.h"
 #include "grid/CtlGridEditDlg.h"
@@ -454,10 +452,11 @@ TEST_F(Handlers, AButtonPressCountsByWhereItEndsAndKeepsAQuit) {
   }
   static int ticks = 0;
   ticks = 0;
+  QvScopedClock clock;  // each idle step moves the layer's clock on by a timer's least period
   ::SetTimer(host.m_hWnd, 11, 1, [](HWND, UINT, UINT_PTR, DWORD) { ++ticks; });
   button.nKind = 2;
-  QvScriptIdle([] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); });
-  QvScriptIdle([] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); });
+  QvScriptIdle([&clock] { clock->Advance(10); });
+  QvScriptIdle([&clock] { clock->Advance(10); });
   QvScriptIdle([] { ::PostQuitMessage(6); });
   EXPECT_FALSE(button.Track(face));
   QvClearIdleScript();

@@ -3,9 +3,6 @@
 // numbers, and dragging a border with its minimum, cancel and the messages that go on meanwhile.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "grid/CtlGridCtl.h"
 #include "tests/grid/GridTestWindows.h"
 
@@ -262,10 +259,11 @@ TEST_F(GridInput, AProportionalColumnDragStoresPerMille) {
 TEST_F(GridInput, TheDragLoopDispatchesWhatIsNotItsOwnAndKeepsAQuit) {
   static int timers = 0;
   timers = 0;
+  QvScopedClock clock;  // the idle step moves the layer's clock on by a timer's least period
   ::SetTimer(host.m_hWnd, 7, 1, [](HWND, UINT, UINT_PTR, DWORD) { ++timers; });
   const int right = grid.GetColLeft(1) + grid.GetColWidthPx(1);
   QvInjectMouse(WM_LBUTTONDOWN, Screen(grid, right, 30));
-  QvScriptIdle([] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); });
+  QvScriptIdle([&clock] { clock->Advance(10); });
   QvScriptIdle([this] {
     QvInjectMouse(WM_MOUSEMOVE, Screen(grid, 100, 30));
     ::PostQuitMessage(3);

@@ -54,8 +54,9 @@ inline void Fit(CWnd& grid, int w, int h) {
 
 // A grid of the factory at (0, 0, w, h) pixels of the host's client area.
 inline bool Place(CHost& host, CCtlGrid& grid, int w, int h, DWORD style = WS_VSCROLL | WS_HSCROLL) {
-  SCtlCreateDat d(&grid, CCtlVal(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, 100, CTL_REF_PARENT, 0, 0,
-                  CTL_REF_PARENT, 1, 0, CTL_REF_SELF, 0, 10, CTL_REF_SELF, 1, 10);
+  SCtlCreateDat d = SCtlCreateDat::Of(&grid).Style(WS_CHILD | WS_VISIBLE | WS_TABSTOP | style).Id(100)
+      .Left(CTL_REF_PARENT, CTL_EDGE_LEFT, 0).Top(CTL_REF_PARENT, CTL_EDGE_TOP, 0)
+      .Right(CTL_REF_SELF, CTL_EDGE_LEFT, 10).Bottom(CTL_REF_SELF, CTL_EDGE_TOP, 10);
   if (!CreateCtlControl(&host, d)) return false;
   Fit(grid, w, h);
   return true;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -162,6 +164,45 @@ TEST_F(QvrcTest, NamesIdsHeadersAndInlineData) {
   ASSERT_EQ(r.exitCode, 0) << r.output;
   EXPECT_EQ(qvtest::ReadFile(dir_.File("out.d")),
             dir_.File("out2.qvres") + ": " + dir_.File("ids.h") + " " + dir_.File("data.bin") + "\n");
+}
+
+// The id header holds the names the script itself defines, in its order and with their last
+// values (those of an included header are the code's own already); it is left alone when
+// unchanged, so that a new text rebuilds no code.
+TEST_F(QvrcTest, WritesTheScriptsOwnNamesAsAHeader) {
+  qvtest::WriteFile(dir_.File("ids.h"), "#define IDS_SHARED 7\n");
+  qvtest::WriteFile(dir_.File("in.qvrc"),
+                    "#include \"ids.h\"\n#define IDS_OK 63\n#define IDC_LIST 0x6C\n#define IDS_OK 64\n"
+                    "STRINGTABLE { IDS_OK, \"OK\" IDS_SHARED, \"x\" }\n");
+  const std::string header = dir_.File("ids/ResourceIds.h");
+  std::filesystem::create_directories(dir_.File("ids"));
+  QvrcRun r = Qvrc("--ids " + header + " " + dir_.File("in.qvrc"));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const std::string text = qvtest::ReadFile(header);
+  EXPECT_NE(text.find("#pragma once\n"), std::string::npos) << text;
+  const size_t ok = text.find("inline constexpr int IDS_OK = 64;\n");
+  const size_t list = text.find("inline constexpr int IDC_LIST = 108;\n");
+  EXPECT_NE(ok, std::string::npos) << text;
+  EXPECT_NE(list, std::string::npos) << text;
+  EXPECT_LT(ok, list);
+  EXPECT_EQ(text.find("IDS_SHARED"), std::string::npos) << text;
+  EXPECT_EQ(text.find("IDS_OK =", ok + 30), std::string::npos) << "one constant per name\n" << text;
+
+  // A new text with the same names leaves the file as it was; a new name rewrites it, from the
+  // run that writes the blob too.
+  ASSERT_EQ(std::system(("touch -d 2000-01-01 " + header).c_str()), 0);
+  const auto before = std::filesystem::last_write_time(header);
+  qvtest::WriteFile(dir_.File("in.qvrc"), qvtest::ReadFile(dir_.File("in.qvrc")) + "STRINGTABLE { 1, \"new\" }\n");
+  r = Qvrc("--ids " + header + " " + dir_.File("in.qvrc"));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(std::filesystem::last_write_time(header), before);
+  qvtest::WriteFile(dir_.File("in.qvrc"), qvtest::ReadFile(dir_.File("in.qvrc")) + "#define IDS_NEW 2\n");
+  r = Qvrc("--ids " + header + " " + dir_.File("in.qvrc") + " " + dir_.File("out.qvres"));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(qvtest::ReadFile(header), text + "inline constexpr int IDS_NEW = 2;\n");
+  EXPECT_FALSE(qvtest::ReadFile(dir_.File("out.qvres")).empty());
+  // A header alone takes no dependency file.
+  EXPECT_EQ(Qvrc("--ids " + header + " --depfile x.d " + dir_.File("in.qvrc")).exitCode, 2);
 }
 
 TEST_F(QvrcTest, ErrorsNameTheLineAndLeaveNoOutput) {

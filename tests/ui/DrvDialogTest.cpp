@@ -22,14 +22,15 @@ class CTestDialog : public CDrvDialog {
   CTestDialog(uitest::CRecordingDev* dev, CWnd* parent)
       : CDrvDialog(dev, kDrvDialogStyle, CSize(200, 100), 0, parent), m_dev(dev) {}
   BOOL CreateControls() override {
-    SCtlCreateDat box(&m_box, CCtlVal(&flag), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 101, P, 0, 7, P, 1,
-                      7, S, 0, 80, S, 1, 10);
-    SCtlCreateDat count(&m_count, CCtlVal(&m_dev->validations), WS_CHILD | WS_VISIBLE, 102, PREV, 0, 0, PREV, 3, 4, S,
-                        0, 80, S, 1, 10);
-    SCtlCreateDat clamped(&m_clamped, CCtlVal(&m_dev->clamped), WS_CHILD | WS_VISIBLE, 103, PREV, 0, 0, PREV, 3, 4, S,
-                          0, 80, S, 1, 10);
-    SCtlCreateDat ok(&m_ok, CCtlVal(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, P, 2, -57, P, 3,
-                     -21, S, 0, 50, S, 1, 14);
+    SCtlCreateDat box = SCtlCreateDat::Of(&m_box).Bound(CCtlVal(&flag))
+        .Style(WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX).Id(101).Left(P, 0, 7).Top(P, 1, 7).Right(S, 0, 80)
+        .Bottom(S, 1, 10);
+    SCtlCreateDat count = SCtlCreateDat::Of(&m_count).Bound(CCtlVal(&m_dev->validations)).Style(WS_CHILD | WS_VISIBLE)
+        .Id(102).Left(PREV, 0, 0).Top(PREV, 3, 4).Right(S, 0, 80).Bottom(S, 1, 10);
+    SCtlCreateDat clamped = SCtlCreateDat::Of(&m_clamped).Bound(CCtlVal(&m_dev->clamped)).Style(WS_CHILD | WS_VISIBLE)
+        .Id(103).Left(PREV, 0, 0).Top(PREV, 3, 4).Right(S, 0, 80).Bottom(S, 1, 10);
+    SCtlCreateDat ok = SCtlCreateDat::Of(&m_ok).Style(WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON).Id(IDOK)
+        .Left(P, 2, -57).Top(P, 3, -21).Right(S, 0, 50).Bottom(S, 1, 14);
     for (SCtlCreateDat* d : {&box, &count, &clamped, &ok}) {
       if (CCtlImplementSlots* chain = CtlChainOf(d->pWnd)) chain->AddStandard(TRUE);
       EXPECT_TRUE(AddControl(*d));
@@ -58,9 +59,10 @@ class CPartDialog : public CDrvDialog {
   CPartDialog(uitest::CRecordingDev* dev, CWnd* parent)
       : CDrvDialog(dev, kDrvDialogStyle, CSize(200, 100), 0, parent) {}
   BOOL CreateControls() override {
-    SCtlCreateDat unknown(&m_unknown, CCtlVal(), WS_CHILD | WS_VISIBLE, 101, P, 0, 7, P, 1, 7, S, 0, 80, S, 1, 10);
-    SCtlCreateDat ok(&m_ok, CCtlVal(), WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, IDOK, P, 2, -57, P, 3, -21, S, 0, 50,
-                     S, 1, 14);
+    SCtlCreateDat unknown = SCtlCreateDat::Of(&m_unknown).Style(WS_CHILD | WS_VISIBLE).Id(101)
+        .Left(P, 0, 7).Top(P, 1, 7).Right(S, 0, 80).Bottom(S, 1, 10);
+    SCtlCreateDat ok = SCtlCreateDat::Of(&m_ok).Style(WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON).Id(IDOK)
+        .Left(P, 2, -57).Top(P, 3, -21).Right(S, 0, 50).Bottom(S, 1, 14);
     BOOL made = AddControl(unknown);
     made = AddControl(ok) && made;
     return made;
@@ -154,9 +156,10 @@ TEST_F(DrvDialogs, DoModalNeedsAParentAndEndsWithTheButtonPressed) {
 class CTestFastDialog : public CDrvFastDialog {
  public:
   CTestFastDialog(CDev* dev, CWnd* parent) : CDrvFastDialog(dev, CSize(200, 100), 0, parent) {
-    AddControl(SCtlCreateDat(&button, CCtlVal(), WS_CHILD | WS_VISIBLE, 10, P, 0, 7, P, 1, 7, S, 0, 50, S, 1, 14));
-    AddControl(SCtlCreateDat(&list, CCtlVal(), WS_CHILD | WS_VISIBLE | WS_BORDER, 11, P, 0, 7, P, 1, 30, S, 0, 80, S, 1,
-                             40));
+    AddControl(SCtlCreateDat::Of(&button).Style(WS_CHILD | WS_VISIBLE).Id(10)
+        .Left(P, 0, 7).Top(P, 1, 7).Right(S, 0, 50).Bottom(S, 1, 14));
+    AddControl(SCtlCreateDat::Of(&list).Style(WS_CHILD | WS_VISIBLE | WS_BORDER).Id(11)
+        .Left(P, 0, 7).Top(P, 1, 30).Right(S, 0, 80).Bottom(S, 1, 40));
   }
   CCtlButton button;
   CCtlListBox list;

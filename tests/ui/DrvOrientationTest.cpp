@@ -135,7 +135,8 @@ double Darkness(const CDibImage& t) {
 TEST_F(ChoicePanels, ThePreviewChangesWithTheMethodAndTheBrightness) {
   CCtlHalftoneBitmap preview;
   ASSERT_TRUE(preview.LoadDib(140));
-  SCtlCreateDat d(&preview, CCtlVal(), 0x58020000, 410, P, 0, 0, P, 1, 0, P, 2, 0, P, 3, 0);
+  SCtlCreateDat d = SCtlCreateDat::Of(&preview).Style(0x58020000).Id(410)
+      .Left(P, 0, 0).Top(P, 1, 0).Right(P, 2, 0).Bottom(P, 3, 0);
   ASSERT_TRUE(CreateCtlControl(&host, d));
   preview.SetWindowPos(nullptr, 0, 0, 180, 96, SWP_NOZORDER | SWP_NOMOVE);
   ASSERT_EQ(preview.display.GetWidth(), 180);
@@ -178,7 +179,8 @@ TEST_F(ChoicePanels, ThePreviewChangesWithTheMethodAndTheBrightness) {
   // preview stays blank.
   CCtlHalftoneBitmap blank;
   EXPECT_FALSE(blank.LoadDib(4321));
-  SCtlCreateDat b(&blank, CCtlVal(), 0x58020000, 411, P, 0, 0, P, 1, 0, P, 2, 0, P, 3, 0);
+  SCtlCreateDat b = SCtlCreateDat::Of(&blank).Style(0x58020000).Id(411)
+      .Left(P, 0, 0).Top(P, 1, 0).Right(P, 2, 0).Bottom(P, 3, 0);
   ASSERT_TRUE(CreateCtlControl(&host, b));
   blank.SetWindowPos(nullptr, 0, 0, 60, 30, SWP_NOZORDER | SWP_NOMOVE);
   SHalftoneParams p;

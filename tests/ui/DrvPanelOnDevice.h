@@ -42,8 +42,9 @@ class CPanelOnDeviceTest : public ::testing::Test {
   // The panel as a child of the host across its width, laid out and loaded from its values.
   BOOL MakePanel(CDrvPanel* panel, UINT id, int height, int helpId) {
     panel->m_slots.AddStandard(TRUE);
-    SCtlCreateDat d(panel, CCtlVal(), 0x50000000, id, CTL_REF_PARENT, 0, 7, CTL_REF_PARENT, 1, 7, CTL_REF_PARENT, 2,
-                    -7, CTL_REF_SELF, 1, height, 0, helpId);
+    SCtlCreateDat d = SCtlCreateDat::Of(panel).Style(0x50000000).Id(id).Help(helpId)
+        .Left(CTL_REF_PARENT, CTL_EDGE_LEFT, 7).Top(CTL_REF_PARENT, CTL_EDGE_TOP, 7)
+        .Right(CTL_REF_PARENT, CTL_EDGE_RIGHT, -7).Bottom(CTL_REF_SELF, CTL_EDGE_TOP, height);
     return PlacePanel(host, panel, d);
   }
   // Writes a picture of the host when QV_UI_PICTURES names a folder.

@@ -32,8 +32,8 @@ class Panels : public ::testing::Test {
   BOOL Make(CDrvPanel* panel, const CCtlVal& binding, int height, INT_PTR p0 = 0, INT_PTR p1 = 60, INT_PTR p2 = 0,
             INT_PTR p3 = 0, INT_PTR p4 = 0, INT_PTR p5 = 0) {
     panel->m_slots.AddStandard(TRUE);
-    SCtlCreateDat d(panel, binding, 0x50000400, kPanelId, P, 0, 7, P, 1, 7, P, 2, -7, S, 1, height, 0, 55, p0, p1, p2,
-                    p3, p4, p5);
+    SCtlCreateDat d = SCtlCreateDat::Of(panel).Bound(binding).Style(0x50000400).Id(kPanelId).Help(55)
+        .Params({p0, p1, p2, p3, p4, p5}).Left(P, 0, 7).Top(P, 1, 7).Right(P, 2, -7).Bottom(S, 1, height);
     return uitest::PlacePanel(host, panel, d);
   }
   static CStringW Text(CWnd* w) {
@@ -155,8 +155,9 @@ TEST_F(Panels, AListFromResourcesTakesTheDataTableUpToItsCount) {
   // An unknown combo class gives a plain combo.
   CDrvTextOptions other(&dev);
   other.m_nControlID = 0;
-  SCtlCreateDat d(&other, CCtlVal(&value), 0x50000400, 500, P, 0, 7, P, 1, 40, P, 2, -7, S, 1, 18, 0, 0, 0, 60,
-                  kThreeItems, 0, reinterpret_cast<INT_PTR>(RUNTIME_CLASS(CCtlListBox)));
+  SCtlCreateDat d = SCtlCreateDat::Of(&other).Bound(CCtlVal(&value)).Style(0x50000400).Id(500)
+      .Params({0, 60, kThreeItems, 0, reinterpret_cast<INT_PTR>(RUNTIME_CLASS(CCtlListBox))}).Left(P, 0, 7)
+      .Top(P, 1, 40).Right(P, 2, -7).Bottom(S, 1, 18);
   ASSERT_TRUE(CreateCtlControl(&host, d));
   ASSERT_TRUE(other.GetComboBox());
   EXPECT_EQ(other.GetComboBox()->GetRuntimeClass(), RUNTIME_CLASS(CCtlComboBox));

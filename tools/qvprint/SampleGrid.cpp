@@ -190,10 +190,12 @@ BOOL RenderSampleGrid(const std::string& pngPath, const std::string& driverDir) 
   CCtlGrid grid;
   CCtlPropertyGrid props;
   // The grid scrolls down; its columns all fit, and so do the property grid's rows.
-  SCtlCreateDat gd(&grid, CCtlVal(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL, 100, CTL_REF_PARENT, 0, 0,
-                   CTL_REF_PARENT, 1, 0, CTL_REF_SELF, 0, 10, CTL_REF_SELF, 1, 10);
-  SCtlCreateDat pd(&props, CCtlVal(), WS_CHILD | WS_VISIBLE | WS_TABSTOP, 101, CTL_REF_PARENT, 0, 0,
-                   CTL_REF_PARENT, 1, 0, CTL_REF_SELF, 0, 10, CTL_REF_SELF, 1, 10);
+  SCtlCreateDat gd = SCtlCreateDat::Of(&grid).Style(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL).Id(100)
+      .Left(CTL_REF_PARENT, CTL_EDGE_LEFT, 0).Top(CTL_REF_PARENT, CTL_EDGE_TOP, 0)
+      .Right(CTL_REF_SELF, CTL_EDGE_LEFT, 10).Bottom(CTL_REF_SELF, CTL_EDGE_TOP, 10);
+  SCtlCreateDat pd = SCtlCreateDat::Of(&props).Style(WS_CHILD | WS_VISIBLE | WS_TABSTOP).Id(101)
+      .Left(CTL_REF_PARENT, CTL_EDGE_LEFT, 0).Top(CTL_REF_PARENT, CTL_EDGE_TOP, 0)
+      .Right(CTL_REF_SELF, CTL_EDGE_LEFT, 10).Bottom(CTL_REF_SELF, CTL_EDGE_TOP, 10);
   BOOL ok = CreateCtlControl(&host, gd) && CreateCtlControl(&host, pd);
   if (ok) {
     FillGrid(grid, values);

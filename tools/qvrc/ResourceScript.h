@@ -51,6 +51,9 @@ struct Script {
   std::map<std::pair<uint16_t, uint16_t>, std::u16string> strings;  // (language, id) -> text
   std::optional<VersionInfo> version;
   std::vector<std::string> dependencies;  // every file read besides the script itself
+  // The names the script itself #define's (not those of the headers it includes), in the order
+  // first defined, with their last values.
+  std::vector<std::pair<std::string, uint32_t>> names;
 };
 
 }  // namespace qvrc

@@ -351,7 +351,14 @@ class Parser {
     Next();
     if (Peek().kind != Tok::Word || Peek().text[0] == '#') Fail("expected a name after #define");
     const std::string name = Next().text;
-    defines_[name] = Number();
+    const uint32_t value = Number();
+    defines_[name] = value;
+    for (auto& [known, v] : out_.names)
+      if (known == name) {
+        v = value;
+        return;
+      }
+    out_.names.emplace_back(name, value);
   }
 
   void Include() {

@@ -1,8 +1,11 @@
 // qvrc, the resource compiler: turns a resource script into the binary blob that a module
 // carries in its ".qvrsrc" section (layout in platform/modules/ResourceFormat.h).
 //
-// Usage: qvrc [--depfile FILE] SCRIPT OUTPUT
+// Usage: qvrc [--depfile FILE] [--ids FILE] SCRIPT OUTPUT
+//        qvrc --ids FILE SCRIPT
 //   --depfile FILE  also write a make-style dependency file listing every file the script read
+//   --ids FILE      write a C++ header of the names the script #define's, so that the code names
+//                   its string and control ids as the script does; without OUTPUT, only that
 // Exit codes: 0 done; 1 an error in the script; 2 bad usage; 3 a file could not be read or written.
 // Each error is one line on stderr: "qvrc: FILE:LINE: message".
 //
@@ -48,9 +51,11 @@
 //   }
 //   RESOURCE TXT FONTS FILE "fonts.ini"
 //   RESOURCE RCDATA 7 { "abc" 0 L"wide" }
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -64,8 +69,19 @@ constexpr int kExitUsage = 2;
 constexpr int kExitIo = 3;
 
 int Usage() {
-  std::fprintf(stderr, "usage: qvrc [--depfile FILE] SCRIPT OUTPUT\n");
+  std::fprintf(stderr, "usage: qvrc [--depfile FILE] [--ids FILE] SCRIPT OUTPUT | qvrc --ids FILE SCRIPT\n");
   return kExitUsage;
+}
+
+// The script's own names as constants, in the script's order.
+std::string IdHeader(const qvrc::Script& script, const std::string& scriptPath) {
+  const size_t slash = scriptPath.find_last_of('/');
+  const std::string name = slash == std::string::npos ? scriptPath : scriptPath.substr(slash + 1);
+  std::string out = "// The string and control ids that " + name +
+                    " names, written by qvrc from the script: do not edit.\n#pragma once\n\n";
+  for (const auto& [id, value] : script.names)
+    out += "inline constexpr int " + id + " = " + std::to_string(static_cast<int32_t>(value)) + ";\n";
+  return out;
 }
 
 std::string DepEscape(const std::string& path) {
@@ -98,16 +114,25 @@ bool WriteAtomically(const std::string& path, const void* data, size_t size) {
   return true;
 }
 
+bool SameContent(const std::string& path, const std::string& content) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return false;
+  const std::string old((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  return old == content;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string depfile;
+  std::string idsFile;
   std::vector<std::string> positional;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--depfile") {
-      if (++i >= args.size()) return Usage();
-      depfile = args[i];
+    if (args[i] == "--depfile" || args[i] == "--ids") {
+      if (i + 1 >= args.size()) return Usage();
+      (args[i] == "--ids" ? idsFile : depfile) = args[i + 1];
+      ++i;
     } else if (args[i] == "--help" || args[i] == "-h") {
       Usage();
       return 0;
@@ -117,9 +142,9 @@ int main(int argc, char** argv) {
       positional.push_back(args[i]);
     }
   }
-  if (positional.size() != 2) return Usage();
+  if (positional.size() != 2 && !(positional.size() == 1 && !idsFile.empty() && depfile.empty())) return Usage();
   const std::string& scriptPath = positional[0];
-  const std::string& outputPath = positional[1];
+  const std::string outputPath = positional.size() == 2 ? positional[1] : std::string();
 
   qvrc::Script script;
   qvrc::ScriptParser parser;
@@ -134,9 +159,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qvrc: %s: %s\n", scriptPath.c_str(), error.c_str());
     return kExitScript;
   }
-  if (!WriteAtomically(outputPath, blob.data(), blob.size())) {
+  if (!outputPath.empty() && !WriteAtomically(outputPath, blob.data(), blob.size())) {
     std::fprintf(stderr, "qvrc: %s: cannot write the output\n", outputPath.c_str());
     return kExitIo;
+  }
+  if (!idsFile.empty()) {
+    // Left alone when its names are unchanged, so that a new text recompiles none of the code.
+    const std::string header = IdHeader(script, scriptPath);
+    if (!SameContent(idsFile, header) && !WriteAtomically(idsFile, header.data(), header.size())) {
+      std::fprintf(stderr, "qvrc: %s: cannot write the id header\n", idsFile.c_str());
+      return kExitIo;
+    }
   }
   if (!depfile.empty()) {
     std::string deps = DepEscape(outputPath) + ":";

@@ -670,6 +670,7 @@ class CDev : public CObject {
   uint32_t dwStartTick = 0;
   int nWriteMs = 0;
   int bWriteFailed = 0;  // a printer write of this job took less than it was given
+  DWORD dwWriteError = 0;  // the error of the first printer write that failed
   int bOutputFailed = 0;  // a document of this job could not make its printer output
   DWORD dwJobError = 0;   // why the job failed, when the device knows (the first reason)
   int bDocumentOpen = 0;  // the record stream started a document and has not ended it yet

@@ -24,6 +24,7 @@ BOOL CDev::BeginJobStatistics() {
   dwStartTick = GetTickCount();
   nWriteMs = 0;
   bWriteFailed = 0;
+  dwWriteError = 0;
   return TRUE;
 }
 
@@ -33,13 +34,19 @@ int CDev::WriteToPrinter(const BYTE* bytes, int count) {
   HANDLE printer = IsRawJobOpen() ? hDataPrinter : hJobPrinter;
   const DWORD before = GetTickCount();
   DWORD written = 0;
-  if (!GetPrinterApi(nSpoolerTable).WritePrinter(printer, const_cast<BYTE*>(bytes), static_cast<DWORD>(count), &written))
+  SetLastError(ERROR_SUCCESS);
+  if (!GetPrinterApi(nSpoolerTable).WritePrinter(printer, const_cast<BYTE*>(bytes), static_cast<DWORD>(count), &written)) {
     written = 0;
+    if (!dwWriteError) dwWriteError = GetLastError();
+  }
   // The spooler never reports more than it was given; a larger answer would count bytes twice.
   if (written > static_cast<DWORD>(count)) written = static_cast<DWORD>(count);
   nBytesWritten += static_cast<int>(written);
   nWriteMs += static_cast<int>(GetTickCount() - before);
-  if (written != static_cast<DWORD>(count)) bWriteFailed = 1;
+  if (written != static_cast<DWORD>(count)) {
+    bWriteFailed = 1;
+    if (!dwWriteError) dwWriteError = ERROR_WRITE_FAULT;
+  }
   return static_cast<int>(written);
 }
 

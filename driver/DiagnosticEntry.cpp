@@ -9,6 +9,7 @@
 #include <string>
 
 #include "driver/DevType.h"
+#include "driver/DrvConfig.h"
 #include "driver/EventLog.h"
 #include "driver/PrinterApi.h"
 #include "driver/PrinterDataAccess.h"
@@ -223,5 +224,20 @@ BOOL AddDateFontEntry(LPWSTR printerName, LPCWSTR name, LPCWSTR format, LONG off
       }
       return TRUE;
     });
+  });
+}
+
+BOOL CheckModelFileEntry(LPCWSTR path) {
+  return GuardedEntryPoint<BOOL>("QvDrvCheckModelFile", FALSE, [&]() -> BOOL {
+    if (!path) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    const DWORD attributes = GetFileAttributesW(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return FALSE;
+    CDrvConfig config;
+    if (ReadModelFile(path, config)) return TRUE;
+    SetLastError(ERROR_INVALID_DATA);
+    return FALSE;
   });
 }

@@ -31,3 +31,9 @@ BOOL DescribeSettingsEntry(LPWSTR printerName, LPSTR text, DWORD size, LPDWORD n
 // format nor the unit, printers as DescribePrinterEntry; FALSE with the last error of the write
 // when the list is not stored.
 BOOL AddDateFontEntry(LPWSTR printerName, LPCWSTR name, LPCWSTR format, LONG offset, LONG unit);
+
+// Whether the model file at path (a platform path) reads as the device reads it: TRUE, or FALSE
+// with ERROR_INVALID_DATA for one that does not (empty, too large, no name line, no
+// configuration that parses), the open's error for one that cannot be opened, and
+// ERROR_INVALID_PARAMETER for a null path. Installing a driver refuses such a file.
+BOOL CheckModelFileEntry(LPCWSTR path);

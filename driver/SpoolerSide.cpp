@@ -114,7 +114,7 @@ BOOL SplEndDoc(HANDLE job) {
       return FALSE;
     }
     if (dev->bWriteFailed) {
-      SetLastError(ERROR_WRITE_FAULT);
+      SetLastError(dev->dwWriteError ? dev->dwWriteError : ERROR_WRITE_FAULT);
       return FALSE;
     }
     if (dev->bOutputFailed) {
@@ -147,9 +147,10 @@ BOOL SplClose(HANDLE job) {
     const bool writeFailed = dev->bWriteFailed && !dev->bAborted;
     const bool outputFailed = dev->bOutputFailed && !dev->bAborted;
     const DWORD reason = dev->dwJobError ? dev->dwJobError : ERROR_GEN_FAILURE;
+    const DWORD writeError = dev->dwWriteError ? dev->dwWriteError : ERROR_WRITE_FAULT;
     dev.reset();
     if (writeFailed || outputFailed) {
-      SetLastError(writeFailed ? ERROR_WRITE_FAULT : reason);
+      SetLastError(writeFailed ? writeError : reason);
       return FALSE;
     }
     return TRUE;

@@ -8,10 +8,12 @@
 
 #include "driver/App.h"
 #include "driver/DevUiFactory.h"
+#include "driver/DrvConfig.h"
 #include "driver/EventLog.h"
 #include "engine/EngineCache.h"
 #include "engine/LumoraDriverEngine.h"
 #include "engine/LumoraDummytDriverEngine.h"
+#include "platform/files/InstalledFiles.h"
 
 IMPLEMENT_DYNAMIC(CDevVX, CDev)
 
@@ -178,7 +180,7 @@ BOOL CDevVX::Open(HANDLE printer, int tableSelector, int spoolFlag) {
   if (!SplitModelFileName(name, family, model)) return FALSE;
   // The model file is the one beside this module, whatever folder the entry names.
   strModelFile = GetModulePath().GetDriveDir() + name;
-  OnOpened();
+  if (!OnOpened()) return FALSE;
   const BOOL result = LoadEngine(family, model);
   strModel = model;
   strDeviceName = model;
@@ -188,15 +190,30 @@ BOOL CDevVX::Open(HANDLE printer, int tableSelector, int spoolFlag) {
 BOOL CDevVX::OnOpened() {
   if (!CDev::OnOpened()) return FALSE;
   if (strModelFile.IsEmpty()) return TRUE;
-  SFileHandle file{CreateFileW(strModelFile, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                               nullptr)};
-  if (file.h == INVALID_HANDLE_VALUE) return TRUE;
+  // A model file changed since its installation opens no device: its settings would be taken
+  // for the model's.
+  DWORD error = 0;
+  const std::string linuxPath = QvPathToLinux(strModelFile, false, &error);
+  if (!linuxPath.empty() && QvCheckInstalledFile(linuxPath) == ERROR_INVALID_IMAGE_HASH) {
+    LogDriverEvent(TRUE, u"The model file '%s' was changed after installation; the printer is not opened",
+                   strModelFile.GetString());
+    SetLastError(ERROR_INVALID_IMAGE_HASH);
+    return FALSE;
+  }
+  // A model file that does not read leaves the configuration's defaults.
+  ReadModelFile(strModelFile, *pConfig);
+  return TRUE;
+}
+
+BOOL ReadModelFile(LPCWSTR path, CDrvConfig& config) {
+  SFileHandle file{CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+  if (file.h == INVALID_HANDLE_VALUE) return FALSE;
   DWORD high = 0;
   const DWORD size = GetFileSize(file.h, &high);
-  if (size == INVALID_FILE_SIZE || high != 0 || size > kMaxModelFileSize) return TRUE;
+  if (size == INVALID_FILE_SIZE || high != 0 || size > kMaxModelFileSize) return FALSE;
   std::vector<char> bytes(static_cast<size_t>(size) + 1, 0);
   DWORD read = 0;
-  if (size && !ReadFile(file.h, bytes.data(), size, &read, nullptr)) return TRUE;
+  if (size && !ReadFile(file.h, bytes.data(), size, &read, nullptr)) return FALSE;
   bytes[read] = 0;
   // The thread's ANSI code page is the system's; the text ends at the first 0 byte.
   const int length = static_cast<int>(std::strlen(bytes.data()));
@@ -211,11 +228,9 @@ BOOL CDevVX::OnOpened() {
   }
   // The first line names the model; the XML configuration follows it.
   const int newline = text.Find(u'\n');
-  if (newline >= 1) {
-    const CStringW xml = text.Mid(newline + 1);
-    if (!xml.IsEmpty()) pConfig->LoadXmlText(xml);
-  }
-  return TRUE;
+  if (newline < 1) return FALSE;
+  const CStringW xml = text.Mid(newline + 1);
+  return !xml.IsEmpty() && config.LoadXmlText(xml);
 }
 
 // ---- The family's engine ------------------------------------------------------------------

@@ -63,6 +63,10 @@ BOOL SplitModelFileName(const CStringW& name, CStringW& family, CStringW& model)
 // The first name of a dependent-file list (names ended by a 0, the list by an empty name) that
 // is a model file, as its name and extension without folder; FALSE when none is.
 BOOL FindModelFileName(LPCWSTR dependentFiles, CStringW& name);
+// Reads a model file into the configuration: its first line names the model, the XML
+// configuration follows. FALSE when the file does not read, is larger than 4 MiB, or holds no
+// name line or no configuration that parses.
+BOOL ReadModelFile(LPCWSTR path, CDrvConfig& config);
 
 // Whether an engine's device mode can travel inside the driver's: size is the engine's answer to
 // the size question and devMode its default device mode (available bytes). It must be at most

@@ -13,6 +13,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Math.h"
 #include "platform/files/Files.h"
+#include "platform/files/InstalledFiles.h"
 #include "platform/files/Profile.h"
 #include "platform/files/Paths.h"
 #include "platform/modules/BuiltinModules.h"

@@ -39,5 +39,7 @@ BOOL QvDrvDescribeSettings(LPWSTR printerName, LPSTR text, DWORD size, LPDWORD n
 BOOL QvDrvAddDateFont(LPWSTR printerName, LPCWSTR name, LPCWSTR format, LONG offset, LONG unit) {
   return AddDateFontEntry(printerName, name, format, offset, unit);
 }
+// Whether a model file reads as the device reads it (qvprint install).
+BOOL QvDrvCheckModelFile(LPCWSTR path) { return CheckModelFileEntry(path); }
 
 }  // extern "C"

@@ -16,7 +16,7 @@ std::string QvErrorText(DWORD error) {
       {ERROR_NOT_ENOUGH_MEMORY, "not enough memory"},
       {ERROR_INVALID_PARAMETER, "invalid parameter"},
       {ERROR_INVALID_NAME, "invalid name"},
-      {ERROR_DISK_FULL, "disk full"},
+      {ERROR_DISK_FULL, "disk full: no room is left on the disk or device"},
       {ERROR_BUSY, "busy"},
       {ERROR_INVALID_PRINTER_NAME, "invalid printer name"},
       {ERROR_PRINTER_ALREADY_EXISTS, "printer already exists"},
@@ -48,6 +48,7 @@ std::string QvErrorText(DWORD error) {
       {ERROR_BAD_FORMAT, "module will not load: the file is damaged, cut short or no module"},
       {ERROR_MOD_NOT_FOUND, "module will not load: the file is missing"},
       {ERROR_PROC_NOT_FOUND, "module will not load: it lacks an entry point"},
+      {ERROR_INVALID_IMAGE_HASH, "a driver file was changed after installation"},
       {QV_ERROR_PRINTED_NOT_RECORDED, "printed; the job record could not be updated"},
       // The store.
       {ERROR_REGISTRY_CORRUPT, "the store is damaged"},

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/base/LastError.h"
+#include "platform/files/InstalledFiles.h"
 #include "platform/files/Paths.h"
 #include "platform/modules/BuiltinModules.h"
 #include "platform/modules/ElfSections.h"
@@ -250,6 +251,12 @@ HMODULE LoadFile(const std::string& linuxPath, bool dataFile) {
   if (ModuleRecord* existing = LoadedByIdentity(identity, dataFile)) {
     ++existing->refs;
     return existing->Handle();
+  }
+  // An installed file whose bytes changed since its installation is not mapped: a damaged
+  // module could crash the process inside the system loader.
+  if (const DWORD changed = QvCheckInstalledFile(identity)) {
+    SetLastError(changed);
+    return nullptr;
   }
 
   QvFileSource src;

@@ -25,7 +25,9 @@ extern "C" BOOL QvDllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
 #define LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE 0x00000040
 
 // Null with ERROR_MOD_NOT_FOUND (no such file), ERROR_BAD_FORMAT (not a loadable ELF object),
-// ERROR_PROC_NOT_FOUND (a symbol it needs is missing), ERROR_DLL_INIT_FAILED (its entry said no).
+// ERROR_PROC_NOT_FOUND (a symbol it needs is missing), ERROR_DLL_INIT_FAILED (its entry said no),
+// ERROR_INVALID_IMAGE_HASH (an installed file changed since it was installed:
+// platform/files/InstalledFiles.h).
 [[nodiscard]] HMODULE LoadLibraryW(LPCWSTR fileName);
 // The data-file flags map the resources only: no code, no entry call, no exports. A module
 // already loaded normally is returned (with one more reference) instead.

@@ -190,7 +190,7 @@ DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
       return 0;
     }
     QvPrinterRow row;
-    if (!QvStore::Instance().Read([&](QvStore& s) { return QvLoadPrinter(s, h->printerId, row); })) {
+    if (!QvStore::Instance().ReadOne([&](QvStore& s) { return QvLoadPrinter(s, h->printerId, row); })) {
       SetLastError(ERROR_PRINTER_DELETED);
       return 0;
     }
@@ -437,7 +437,7 @@ std::vector<QvJobInfo> QvEnumJobs(LPCWSTR printer) {
 BOOL QvGetJob(DWORD jobId, QvJobInfo& job) {
   return QvSpoolerCall("QvGetJob", FALSE, [&]() -> BOOL {
     QvRecoverJobs();
-    const bool found = QvStore::Instance().Read([&](QvStore& s) {
+    const bool found = QvStore::Instance().ReadOne([&](QvStore& s) {
       auto q = s.Prepare((std::string(kJobColumns) + "WHERE j.id=?1").c_str());
       q.Bind(1, jobId);
       if (!q.Step()) return false;
@@ -473,16 +473,15 @@ BOOL QvReadJobDataPiece(DWORD jobId, DWORD index, std::vector<BYTE>& piece) {
   piece.clear();
   return QvSpoolerCall("QvReadJobDataPiece", FALSE, [&]() -> BOOL {
     DWORD error = ERROR_SUCCESS;
-    QvStore::Instance().Read([&](QvStore& s) {
-      auto j = s.Prepare("SELECT 1 FROM jobs WHERE id=?1");
-      j.Bind(1, jobId);
-      if (!j.Step()) {
+    // One statement tells the piece, a piece past the last and a job that is gone apart.
+    QvStore::Instance().ReadOne([&](QvStore& s) {
+      auto q = s.Prepare("SELECT d.bytes FROM jobs j LEFT JOIN job_data d ON d.job=j.id AND d.seq=?2 WHERE j.id=?1");
+      q.Bind(1, jobId).Bind(2, index);
+      if (!q.Step()) {
         error = ERROR_INVALID_PARAMETER;
         return false;
       }
-      auto q = s.Prepare("SELECT bytes FROM job_data WHERE job=?1 AND seq=?2");
-      q.Bind(1, jobId).Bind(2, index);
-      if (!q.Step()) {
+      if (q.IsNull(0)) {
         error = ERROR_NO_MORE_ITEMS;
         return false;
       }
@@ -502,7 +501,7 @@ void QvSetDespooler(QvDespoolFunction despooler) { g_despooler = despooler; }
 BOOL QvDespoolJob(DWORD jobId) {
   QvDespoolFunction despooler = g_despooler.load();
   bool known = QvSpoolerCall("QvDespoolJob", false, [&]() {
-    return QvStore::Instance().Read([&](QvStore& s) {
+    return QvStore::Instance().ReadOne([&](QvStore& s) {
       auto q = s.Prepare("SELECT 1 FROM jobs WHERE id=?1");
       q.Bind(1, jobId);
       return q.Step();

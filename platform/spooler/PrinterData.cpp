@@ -38,15 +38,17 @@ DWORD GetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, LPDWORD pType, LPBYTE 
     if (!pcbNeeded) return ERROR_INVALID_PARAMETER;
     DWORD type = 0;
     std::vector<BYTE> data;
-    DWORD error = QvStore::Instance().Read([&](QvStore& s) -> DWORD {
-      auto q = s.Prepare("SELECT type, data FROM printer_data WHERE printer=?1 AND folded=?2");
+    // One statement tells the value, a value that is not there and a printer that is gone apart.
+    DWORD error = QvStore::Instance().ReadOne([&](QvStore& s) -> DWORD {
+      auto q = s.Prepare(
+          "SELECT d.type, d.data FROM printers p LEFT JOIN printer_data d ON d.printer=p.id AND d.folded=?2 "
+          "WHERE p.id=?1");
       q.Bind(1, h->printerId).Bind(2, QvStoreFold(pValueName));
-      if (q.Step()) {
-        type = static_cast<DWORD>(q.Int(0));
-        data = q.Blob(1);
-        return ERROR_SUCCESS;
-      }
-      return PrinterExists(s, h->printerId) ? ERROR_FILE_NOT_FOUND : ERROR_PRINTER_DELETED;
+      if (!q.Step()) return ERROR_PRINTER_DELETED;
+      if (q.IsNull(0)) return ERROR_FILE_NOT_FOUND;
+      type = static_cast<DWORD>(q.Int(0));
+      data = q.Blob(1);
+      return ERROR_SUCCESS;
     });
     if (error) return error;
     if (pType) *pType = type;

@@ -269,11 +269,16 @@ BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPD
     }
     QvPrinterRow row;
     DWORD jobs = 0;
-    bool found = QvStore::Instance().Read([&](QvStore& s) {
-      if (!QvLoadPrinter(s, h->printerId, row)) return false;
-      jobs = JobCount(s, row.id);
-      return true;
-    });
+    // Only level 2 tells the jobs; the other levels read the printer's row alone.
+    bool found = false;
+    if (Level == 2)
+      found = QvStore::Instance().Read([&](QvStore& s) {
+        if (!QvLoadPrinter(s, h->printerId, row)) return false;
+        jobs = JobCount(s, row.id);
+        return true;
+      });
+    else
+      found = QvStore::Instance().ReadOne([&](QvStore& s) { return QvLoadPrinter(s, h->printerId, row); });
     if (!found) {
       SetLastError(ERROR_PRINTER_DELETED);
       return FALSE;

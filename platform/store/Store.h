@@ -85,7 +85,17 @@ class QvStore {
     return Finish(f);
   }
 
-  // Inside Write/Read only. Statements are prepared once per connection and kept for reuse.
+  // Runs f(store), which runs a single statement, without a transaction of its own: SQLite runs
+  // a lone statement in a read transaction of its own, a view as consistent as Read's, without
+  // Read's BEGIN and COMMIT. Inside a transaction it joins it.
+  template <class F>
+  auto ReadOne(F&& f) -> decltype(f(*this)) {
+    std::unique_lock<std::recursive_mutex> g(lock_);
+    if (depth_ == 0) EnsureOpen();
+    return Nested(f);
+  }
+
+  // Inside Write/Read/ReadOne only. Statements are prepared once per connection and kept for reuse.
   QvStatement Prepare(const char* sql);
   void Exec(const char* sql);
   int64_t LastInsertId() const;

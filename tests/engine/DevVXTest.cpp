@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "driver/App.h"
+#include "driver/DrvConfig.h"
 #include "driver/DrvPrivateDevMode.h"
 #include "driver/EventLog.h"
 #include "engine/DevLM11.h"
@@ -784,7 +785,7 @@ TEST(DevVXOnOpened, ConfigurationFollowsTheFirstLine) {
   const char* xml = "<M><Fonts><bConcatenateSpecialTexts>1</bConcatenateSpecialTexts></Fonts></M>";
   struct Case {
     std::string text;  // null-free content; "<missing>" writes no file
-    int value;
+    int value;         // also whether the file reads as a model file
   } cases[] = {
       {std::string("QV model\n") + xml, 1},
       {std::string("QV model\r\n") + xml, 1},
@@ -792,6 +793,8 @@ TEST(DevVXOnOpened, ConfigurationFollowsTheFirstLine) {
       {xml, 0},                           // no line break
       {std::string("\n") + xml, 0},      // the break is the first character
       {"QV model\n", 0},                 // nothing after it
+      {"", 0},
+      {"QV model\n<M><Fonts>", 0},       // a configuration that does not parse
       {std::string("QV model\n") + xml + std::string(1, '\0') + "junk", 1},  // the text ends at a 0 byte
       {"<missing>", 0},
   };
@@ -803,7 +806,29 @@ TEST(DevVXOnOpened, ConfigurationFollowsTheFirstLine) {
     dev.strModelFile = QvPathFromLinux(path);
     EXPECT_TRUE(dev.OnOpened()) << c.text;
     EXPECT_EQ(dev.pConfig->GetInt(u"Fonts/bConcatenateSpecialTexts", 0), c.value) << c.text;
+    CDrvConfig config;
+    EXPECT_EQ(ReadModelFile(dev.strModelFile, config), c.value == 1) << c.text;
   }
+}
+
+// A model file whose bytes changed since its installation opens no device; until then it reads.
+TEST(DevVXOnOpened, AModelFileChangedAfterInstallationOpensNoDevice) {
+  qvtest::TempDir dir;
+  const std::string path = dir.File("QVLM11XX_ZPL_M.LMD");
+  qvtest::WriteFile(path, "QV model\n<M><Fonts><bConcatenateSpecialTexts>1</bConcatenateSpecialTexts></Fonts></M>");
+  ASSERT_EQ(QvRecordInstalledFile(path), static_cast<DWORD>(ERROR_SUCCESS));
+  {
+    CDevLM11XX dev("XX");
+    dev.strModelFile = QvPathFromLinux(path);
+    EXPECT_TRUE(dev.OnOpened());
+    EXPECT_EQ(dev.pConfig->GetInt(u"Fonts/bConcatenateSpecialTexts", 0), 1);
+  }
+  qvtest::WriteFile(path, "QV model\n<M><Fonts><bConcatenateSpecialTexts>0</bConcatenateSpecialTexts></Fonts></M>");
+  CDevLM11XX dev("XX");
+  dev.strModelFile = QvPathFromLinux(path);
+  SetLastError(0);
+  EXPECT_FALSE(dev.OnOpened());
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_IMAGE_HASH));
 }
 
 // ---- Pages --------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -239,6 +240,17 @@ std::vector<uint8_t> MakeDib(int w, int h, const std::function<bool(int, int)>& 
   }
   return dib;
 }
+
+// A picture 1600 dots wide of random dots, a third of them black, between two black edge
+// columns that keep every field of it from being trimmed; and a small one, 20 dots wide.
+std::function<bool(int, int)> NoisePicture(int rows, unsigned seed) {
+  auto noise = std::make_shared<std::vector<uint8_t>>(size_t{1600} * static_cast<size_t>(rows));
+  std::mt19937 rng(seed);
+  for (uint8_t& n : *noise) n = rng() % 3 == 0;
+  return [noise](int x, int y) { return x == 0 || x == 1599 || (*noise)[static_cast<size_t>(y) * 1600 + x] != 0; };
+}
+
+bool SmallPicture(int x, int y) { return x == 0 || x == 19 || (y + x) % 4 == 0; }
 
 std::string Between(const std::string& text, const std::string& from, const std::string& to) {
   size_t a = text.find(from);
@@ -819,11 +831,8 @@ TEST_F(ZplEngine, Z64FieldsOfOneJobEachDecodeToTheirRows) {
   // The context's deflate stream serves field after field: a small picture, a tall one that
   // becomes two fields (499 and 101 rows of 200 bytes), and a small one again. Black edge
   // columns keep every field from being trimmed.
-  std::mt19937 rng(11);
-  std::vector<uint8_t> noise(1600 * 600);
-  for (uint8_t& n : noise) n = rng() % 3 == 0;
-  auto tall = [&](int x, int y) { return x == 0 || x == 1599 || noise[static_cast<size_t>(y * 1600 + x)] != 0; };
-  auto small = [](int x, int y) { return x == 0 || x == 19 || (y + x) % 4 == 0; };
+  const auto tall = NoisePicture(600, 11);
+  const auto small = SmallPicture;
   struct SPicture {
     int w, h;
     std::function<bool(int, int)> black;
@@ -861,11 +870,8 @@ TEST_F(ZplEngine, GraphicFieldsAreTheSameOnOneThreadOrSeveral) {
   // A picture of four large fields and a small one between two small pictures, so that the
   // context's own stream serves fields before, among and after those the threads take; in both
   // compressions the label is the same with 1, 2 and 4 threads.
-  std::mt19937 rng(5);
-  std::vector<uint8_t> noise(1600 * 2100);
-  for (uint8_t& n : noise) n = rng() % 3 == 0;
-  auto tall = [&](int x, int y) { return x == 0 || x == 1599 || noise[static_cast<size_t>(y * 1600 + x)] != 0; };
-  auto small = [](int x, int y) { return x == 0 || x == 19 || (y + x) % 4 == 0; };
+  const auto tall = NoisePicture(2100, 5);
+  const auto small = SmallPicture;
   const std::vector<uint8_t> dibs[] = {MakeDib(20, 3, small), MakeDib(1600, 2100, tall), MakeDib(20, 5, small)};
   const SIZE sizes[] = {{20, 3}, {1600, 2100}, {20, 5}};
   for (int compression : {ZPL_GF_Z64, ZPL_GF_ASCII}) {

@@ -1201,9 +1201,12 @@ TEST_F(SpoolerTest, HandlesOfADeletedPrinterFail) {
   Printer p;
   ASSERT_TRUE(Open(p, PRINTER_ALL_ACCESS));
   ASSERT_TRUE(QvDeletePrinter(kPrinter));
-  DWORD needed = 0;
-  EXPECT_FALSE(GetPrinterW(p.h, 2, nullptr, 0, &needed));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRINTER_DELETED));
+  DWORD needed = 0, type = 0;
+  for (DWORD level : {1, 2, 4}) {
+    EXPECT_FALSE(GetPrinterW(p.h, level, nullptr, 0, &needed)) << level;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRINTER_DELETED)) << level;
+  }
+  EXPECT_EQ(GetPrinterDataW(p.h, W(u"x"), &type, nullptr, 0, &needed), static_cast<DWORD>(ERROR_PRINTER_DELETED));
   BYTE v[] = {'1', 0};
   EXPECT_EQ(SetPrinterDataW(p.h, W(u"x"), REG_SZ, v, 2), static_cast<DWORD>(ERROR_PRINTER_DELETED));
   EXPECT_TRUE(QvEnumPrinterNames().empty());

@@ -235,6 +235,22 @@ TEST_F(Windows, LongsTextPropertiesAndSubclassing) {
   EXPECT_EQ(Messages(w), (std::vector<UINT>{WM_STYLECHANGING, WM_STYLECHANGED}));
 }
 
+// A quit ends the pump of the messages in the queue and stays in the queue for the loop
+// outside, with its exit code.
+TEST_F(Windows, AQuitEndsThePumpAndIsLeftForTheLoopOutside) {
+  HWND w = Make(WS_POPUP, 0, 0, 10, 10);
+  PostMessageW(w, WM_USER + 1, 0, 0);
+  PostQuitMessage(5);
+  EXPECT_GE(QvPumpMessages(), 1);
+  MSG msg;
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, 5u);
+  std::vector<UINT> handled;
+  for (UINT m : Messages(w))
+    if (m >= WM_USER) handled.push_back(m);
+  EXPECT_EQ(handled, (std::vector<UINT>{WM_USER + 1}));
+}
+
 TEST_F(Windows, PostedMessagesArriveAfterTheSentOnesAndQuitEndsTheLoop) {
   HWND w = Make(WS_POPUP, 0, 0, 10, 10);
   PostMessageW(w, WM_USER + 1, 0, 0);

@@ -515,12 +515,16 @@ TEST_F(QvprintDeliveryTest, FaultsAtTheEdgesGetClearMessages) {
                                              "\"text\": \"a\xF0\x9F\x98\x80\"}]}");
   ExpectQvprintError(Run({"label", "Labels", dir_.File("emoji.json")}), 2, "U+1F600");
 
-  // A driver module cut short of its last segment will not load; the process reports it instead
-  // of ending with SIGBUS.
-  const std::string module = Root() + "/Windows/System32/spool/DRIVERS/x64/3/qvPDLM11.DLL";
+  // A driver module cut short of its last segment is refused as changed since its installation;
+  // without its record the loader's own check refuses it, and the process reports it instead of
+  // ending with SIGBUS.
+  const std::string folder = Root() + "/Windows/System32/spool/DRIVERS/x64/3/";
+  const std::string module = folder + "qvPDLM11.DLL";
   const std::string whole = qvtest::ReadFile(module);
   ASSERT_GT(qvtest::ElfSegmentsEnd(whole), 4096u);
   qvtest::WriteFile(module, whole.substr(0, qvtest::ElfSegmentsEnd(whole) - 1));
+  ExpectQvprintError(Run({"print", "Labels", file}), 8, "the driver file " + module + " was changed after installation");
+  ASSERT_TRUE(std::filesystem::remove(folder + ".sha256/qvPDLM11.DLL.sha256"));
   ExpectQvprintError(Run({"print", "Labels", file}), 8, "module will not load");
 }
 

@@ -128,6 +128,72 @@ TEST_F(QvprintTest, InstallFromAFolderWithoutTheDriverChangesNothing) {
   ExpectError(Run({"add-printer", "P", "--port", "file:x"}), 6, "not installed");
 }
 
+// A driver file whose bytes changed after installation (a module with 64 KiB zeroed inside, its
+// size unchanged, or a model file edited) is refused by name before anything loads it; the
+// unchanged files load, and installing again takes the files as they are.
+TEST_F(QvprintTest, ADriverFileChangedAfterInstallationIsRefused) {
+  ASSERT_EQ(Run({"install"}).code, 0);
+  ASSERT_EQ(Run({"add-printer", "Labels", "--port", "file:" + dir_.File("out.prn")}).code, 0);
+  Result unchanged = Run({"info", "Labels"});
+  ASSERT_EQ(unchanged.code, 0) << unchanged.err;
+  const std::string folder = Root() + "/Windows/System32/spool/DRIVERS/x64/3/";
+  for (const char* name : {"qvPDLM11.DLL", "ZPL.DLL", "QVLM11XX_ZPL_TL203.LMD"}) {
+    SCOPED_TRACE(name);
+    const std::string path = folder + name;
+    const std::string original = qvtest::ReadFile(path);
+    std::string changed = original;
+    const size_t count = std::min<size_t>(65536, changed.size() / 2);
+    changed.replace(changed.size() / 4, count, std::string(count, '\0'));
+    qvtest::WriteFile(path, changed);
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"info", "Labels"}, {"defaults", "Labels"}, {"print", "Labels", dir_.File("none")},
+          {"label", "Labels", dir_.File("none")}, {"pages", "Labels", "--out", dir_.File("pictures")}})
+      ExpectError(Run(command), 8, "the driver file " + path + " was changed after installation");
+    qvtest::WriteFile(path, original);
+    EXPECT_EQ(Run({"info", "Labels"}).out, unchanged.out);
+  }
+}
+
+// A failure says what happened in the user's words, with the exit code of its kind: a folder
+// given as the file to print, a file: port that is a folder, a port with no room left.
+TEST_F(QvprintTest, FailuresSayWhatHappened) {
+  ASSERT_EQ(Run({"install"}).code, 0);
+  std::filesystem::create_directories(dir_.File("folder"));
+  ASSERT_EQ(Run({"add-printer", "Labels", "--port", "file:" + dir_.File("out.prn")}).code, 0);
+  ASSERT_EQ(Run({"add-printer", "Folder", "--port", "file:" + dir_.File("folder")}).code, 0);
+  ASSERT_EQ(Run({"add-printer", "Full", "--port", "/dev/full"}).code, 0);
+  qvtest::WriteFile(dir_.File("l.json"), R"({"width_mm": 50, "height_mm": 30, "items": [
+      {"kind": "text", "font": "ZPL 0", "x_mm": 2, "y_mm": 2, "height_mm": 5, "text": "Hello"}]})");
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string part;
+  } cases[] = {
+      {{"print", "Labels", dir_.File("folder")}, 3, "cannot read the file " + dir_.File("folder") + ": it is a folder"},
+      {{"label", "Folder", dir_.File("l.json")}, 9, "failed: the port file:" + dir_.File("folder") + " is a folder, not a file"},
+      {{"label", "Full", dir_.File("l.json")}, 9, "failed: disk full: no room is left on the disk or device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    ExpectError(Run(c.args), c.code, c.part);
+  }
+}
+
+// install reads each model file as the driver does and refuses one that does not read, before
+// anything is copied.
+TEST_F(QvprintTest, InstallRefusesAModelFileThatDoesNotParse) {
+  const std::string source = dir_.File("driver");
+  std::filesystem::copy(qvtest::DriverDir(), source, std::filesystem::copy_options::recursive);
+  std::string random(2085, '\0');
+  for (size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 2654435761u) >> 13);
+  for (const std::string& bytes : {std::string(), random, std::string("QVLM11XX ZPL TL300\n<ModelConfiguration>")}) {
+    qvtest::WriteFile(source + "/QVLM11XX_ZPL_TL300.LMD", bytes);
+    ExpectError(Run({"--driver-dir", source, "install"}), 6,
+                "the model file " + source + "/QVLM11XX_ZPL_TL300.LMD is no model file the driver can read");
+    EXPECT_FALSE(std::filesystem::exists(Root() + "/Windows/System32/spool/DRIVERS/x64/3/qvPDLM11.DLL"));
+  }
+}
+
 TEST_F(QvprintTest, EventsShowsTheLog) {
   QvSetSystemRoot(Root());
   QvStore::Instance().Close();

@@ -48,6 +48,7 @@ int JobFailureExit(DWORD error) {
     case ERROR_BAD_FORMAT:
     case ERROR_MOD_NOT_FOUND:
     case ERROR_PROC_NOT_FOUND:
+    case ERROR_INVALID_IMAGE_HASH:
       return kExitModule;
     default:
       return kExitPort;

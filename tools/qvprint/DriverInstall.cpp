@@ -8,6 +8,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "tools/qvprint/LoadedModule.h"
 #include "tools/qvprint/Qvprint.h"
 
 namespace fs = std::filesystem;
@@ -105,7 +106,44 @@ std::vector<std::u16string> FileNamesIn(const std::string& folder) {
   return names;
 }
 
+// Every model file of the folder must read as the driver's device reads it: the driver module of
+// the folder is asked, so that a damaged or foreign file is refused before anything is copied.
+void CheckModelFiles(const std::string& driverDir, const std::vector<SInstalledModel>& models) {
+  const fs::path modulePath = fs::path(driverDir) / Utf8(std::u16string(kModuleFile));
+  CLoadedModule module(QvPathFromLinux(modulePath.string()));
+  if (!module.Get()) throw CQvprintError(kExitModule, "cannot load " + modulePath.string() + ": " + ErrorText(GetLastError()));
+  using CheckProc = BOOL (*)(LPCWSTR);
+  auto check = reinterpret_cast<CheckProc>(GetProcAddress(module.Get(), "QvDrvCheckModelFile"));
+  if (!check) throw CQvprintError(kExitModule, "the driver module " + modulePath.string() + " has no QvDrvCheckModelFile");
+  for (const SInstalledModel& m : models) {
+    const fs::path file = fs::path(driverDir) / Utf8(m.modelFile);
+    if (check(QvPathFromLinux(file.string()))) continue;
+    const DWORD error = GetLastError();
+    throw CQvprintError(kExitNoDriver, "the model file " + file.string() +
+                                           (error == ERROR_INVALID_DATA ? " is no model file the driver can read: it is empty, damaged or of another kind"
+                                                                        : " cannot be read: " + ErrorText(error)) +
+                                           "; nothing was installed");
+  }
+}
+
+// Puts the file in place and records its digest, which is checked before the file is loaded.
+void InstallFile(const fs::path& target, const std::string& bytes) {
+  PlaceFile(target, bytes);
+  if (const DWORD error = QvRecordInstalledFile(target.string()))
+    throw CQvprintError(kExitFailed, "cannot record the digest of " + target.string() + ": " + ErrorText(error));
+}
+
 }  // namespace
+
+void CheckInstalledDriverFiles() {
+  CStringW platformPath;
+  std::string linuxPath;
+  DriverFolder(platformPath, linuxPath);
+  const std::vector<std::string> changed = QvChangedInstalledFiles(linuxPath);
+  if (!changed.empty())
+    throw CQvprintError(kExitModule, "the driver file " + (fs::path(linuxPath) / changed.front()).string() +
+                                         " was changed after installation (run qvprint install)");
+}
 
 bool ParseModelFileName(const std::u16string& fileName, std::u16string& family, std::u16string& model) {
   if (fileName.size() < 14) return false;
@@ -135,6 +173,7 @@ std::vector<SInstalledModel> InstallDriver(const std::string& driverDir) {
   if (!has(kModuleFile)) throw CQvprintError(kExitNoDriver, "the driver folder " + driverDir + " has no " + Utf8(std::u16string(kModuleFile)));
   const std::vector<SInstalledModel> models = ModelsIn(sources);
   if (models.empty()) throw CQvprintError(kExitNoDriver, "the driver folder " + driverDir + " has no model files (*.LMD)");
+  CheckModelFiles(driverDir, models);
 
   // Only the server's administrator installs drivers: nothing is copied for anyone else.
   {
@@ -161,10 +200,10 @@ std::vector<SInstalledModel> InstallDriver(const std::string& driverDir) {
     bool ok = false;
     const std::string bytes = ReadAll(fs::path(driverDir) / Utf8(name), ok);
     if (!ok) throw CQvprintError(kExitFailed, "cannot read " + (fs::path(driverDir) / Utf8(name)).string());
-    PlaceFile(fs::path(linuxFolder) / Utf8(name), bytes);
+    InstallFile(fs::path(linuxFolder) / Utf8(name), bytes);
   }
   const bool ownDataFile = has(kDataFile);
-  if (!ownDataFile) PlaceFile(fs::path(linuxFolder) / Utf8(std::u16string(kDataFile)), kDataFileText);
+  if (!ownDataFile) InstallFile(fs::path(linuxFolder) / Utf8(std::u16string(kDataFile)), kDataFileText);
 
   // One driver per model file: its own model file comes first among the dependent files,
   // which is the one the device opens.

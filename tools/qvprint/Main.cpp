@@ -312,6 +312,9 @@ int Run(int argc, char** argv) {
   }
   // The demo makes a root of its own; every other command needs a store it can read.
   if (args.command != "demo") OpenStore();
+  // A command that may load the installed driver's files checks them first.
+  static const std::set<std::string> kNoDriverFiles = {"install", "demo", "printers", "jobs", "events", "get"};
+  if (!kNoDriverFiles.count(args.command)) CheckInstalledDriverFiles();
   const int code = command->run(args);
   // A program to run after a job starts on a thread of this process: it is given its start
   // before the process ends.

@@ -3,11 +3,31 @@
 // take the whole job. SpoolRecords is the spooling part, shared with the label command.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "platform/spooler/Despooler.h"
+#include "tools/qvprint/Printer.h"
 #include "tools/qvprint/Qvprint.h"
+
+namespace {
+
+// The printer's port when it is a file: port that names a folder, else empty: opening a folder
+// as the port's file is refused as access denied, which does not say why.
+std::string FolderPort(const CStringW& printerName) {
+  CQvprintPrinter printer(printerName, PRINTER_ACCESS_USE);
+  DWORD needed = 0;
+  GetPrinterW(printer.Get(), 2, nullptr, 0, &needed);
+  if (needed < sizeof(PRINTER_INFO_2W)) return {};
+  std::vector<BYTE> buffer(needed);
+  if (!GetPrinterW(printer.Get(), 2, buffer.data(), needed, &needed)) return {};
+  const std::string port = Utf8(CStringW(reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data())->pPortName));
+  std::error_code ec;
+  return port.rfind("file:", 0) == 0 && std::filesystem::is_directory(port.substr(5), ec) ? port : std::string();
+}
+
+}  // namespace
 
 CSpoolDocument::CSpoolDocument(const std::string& printerName, const CStringW& document)
     : m_printerName(Wide(printerName)) {
@@ -76,8 +96,14 @@ void CheckJobPrinted(const CStringW& printerName, DWORD jobId) {
                                          ErrorText(cause) + " (do not print it again)");
   QvJobInfo job;
   if (QvGetJob(jobId, job)) {
-    if (job.status & JOB_STATUS_ERROR)
+    if (job.status & JOB_STATUS_ERROR) {
+      if (job.error == ERROR_ACCESS_DENIED) {
+        const std::string port = FolderPort(printerName);
+        if (!port.empty())
+          throw CQvprintError(kExitPort, "job " + std::to_string(jobId) + " failed: the port " + port + " is a folder, not a file");
+      }
       throw CQvprintError(JobFailureExit(job.error), "job " + std::to_string(jobId) + " failed: " + ErrorText(job.error));
+    }
     if (!(job.status & JOB_STATUS_PRINTED))
       throw CQvprintError(kExitPort, "job " + std::to_string(jobId) + " was not printed");
     return;
@@ -93,6 +119,12 @@ DWORD SpoolRecords(const std::string& printerName, const void* bytes, size_t siz
 
 int CmdPrint(const SQvprintArgs& args) {
   const std::string& path = args.words[1];
+  // Only a regular file: a folder cannot be read, and a FIFO or a device may never end.
+  std::error_code ec;
+  const auto type = std::filesystem::status(path, ec).type();
+  if (type == std::filesystem::file_type::directory)
+    throw CQvprintError(kExitNotFound, "cannot read the file " + path + ": it is a folder");
+  if (type != std::filesystem::file_type::regular) throw CQvprintError(kExitNotFound, "cannot read the file " + path);
   std::ifstream in(path, std::ios::binary);
   if (!in) throw CQvprintError(kExitNotFound, "cannot read the file " + path);
   const std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

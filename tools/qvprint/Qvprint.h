@@ -65,6 +65,9 @@ struct SInstalledModel {
 // Copies the driver folder into the spooler's driver folder and registers one driver per model
 // file; returns the models. Running it again gives the same state.
 std::vector<SInstalledModel> InstallDriver(const std::string& driverDir);
+// Refuses (exit 8) when an installed driver file no longer has the bytes it was installed with:
+// "the driver file PATH was changed after installation".
+void CheckInstalledDriverFiles();
 // The models of the installed driver (empty when it is not installed).
 std::vector<SInstalledModel> InstalledModels();
 // The model file name as the engine-bound device reads it: "..LM11XX_FAMILY_MODEL.LMD".

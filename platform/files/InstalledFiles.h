@@ -1,0 +1,30 @@
+// The record of the files an installer put in a folder: the SHA-256 of each file, kept in the
+// folder's hidden ".sha256" folder as NAME.sha256 holding the 32 bytes. A file that has a record
+// is checked before it is used, so a file damaged or replaced after installation is refused
+// instead of loaded; a file without a record is not checked.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/types/WinTypes.h"
+
+using QvSha256 = std::array<uint8_t, 32>;
+
+// The digest of a regular file's bytes. ERROR_SUCCESS, ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED,
+// ERROR_CANT_ACCESS_FILE for something that is no regular file, else ERROR_READ_FAULT.
+DWORD QvSha256OfFile(const std::string& linuxPath, QvSha256& digest);
+
+// Records the file's digest beside it (the record is replaced whole, never left half written).
+DWORD QvRecordInstalledFile(const std::string& linuxPath);
+
+// ERROR_SUCCESS when the file has no record or gives its recorded digest; ERROR_INVALID_IMAGE_HASH
+// when its bytes changed since they were recorded, or the record itself is damaged. A file that
+// cannot be read is left to the caller's own open, which then fails with its error.
+DWORD QvCheckInstalledFile(const std::string& linuxPath);
+
+// The names of the recorded files of the folder whose bytes changed since they were recorded,
+// sorted; a recorded file that is gone is not listed.
+std::vector<std::string> QvChangedInstalledFiles(const std::string& linuxFolder);

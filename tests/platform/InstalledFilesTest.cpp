@@ -1,0 +1,104 @@
+// The SHA-256 records of installed files: the digest's known answers, a changed file found by
+// its record, and the loader refusing a changed module while it maps an unchanged one.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/Win.h"
+#include "platform/modules/ModulePaths.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+std::string Hex(const QvSha256& d) {
+  std::string s;
+  char b[3];
+  for (uint8_t c : d) {
+    std::snprintf(b, sizeof b, "%02x", c);
+    s += b;
+  }
+  return s;
+}
+
+// The same size, other bytes: as a damaged disk block or a careless edit leaves a file.
+void ZeroInside(const std::string& path, size_t at, size_t count) {
+  std::string bytes = qvtest::ReadFile(path);
+  ASSERT_GT(bytes.size(), at + count);
+  bytes.replace(at, count, std::string(count, '\0'));
+  qvtest::WriteFile(path, bytes);
+}
+
+TEST(InstalledFilesTest, DigestsGiveTheKnownAnswers) {
+  qvtest::TempDir dir;
+  struct Case {
+    std::string bytes;
+    const char* sha256;
+  } cases[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      // Longer than one read of the file: the reads are joined.
+      {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const Case& c : cases) {
+    qvtest::WriteFile(dir.File("f"), c.bytes);
+    QvSha256 d{};
+    ASSERT_EQ(QvSha256OfFile(dir.File("f"), d), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(Hex(d), c.sha256) << c.bytes.size();
+  }
+  QvSha256 d{};
+  EXPECT_EQ(QvSha256OfFile(dir.File("missing"), d), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(QvSha256OfFile(dir.Path(), d), static_cast<DWORD>(ERROR_CANT_ACCESS_FILE));
+}
+
+TEST(InstalledFilesTest, AFileChangedAfterItsRecordIsFound) {
+  qvtest::TempDir dir;
+  const std::string a = dir.File("A.DLL"), b = dir.File("B.LMD"), loose = dir.File("C.TXT");
+  qvtest::WriteFile(a, std::string(200000, 'x'));
+  qvtest::WriteFile(b, "model\n<ModelConfiguration/>\n");
+  qvtest::WriteFile(loose, "not installed");
+  ASSERT_EQ(QvRecordInstalledFile(a), static_cast<DWORD>(ERROR_SUCCESS));
+  ASSERT_EQ(QvRecordInstalledFile(b), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(QvCheckInstalledFile(a), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(QvCheckInstalledFile(b), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(QvCheckInstalledFile(loose), static_cast<DWORD>(ERROR_SUCCESS));  // no record: not checked
+  EXPECT_TRUE(QvChangedInstalledFiles(dir.Path()).empty());
+
+  ZeroInside(a, 65536, 4096);
+  qvtest::WriteFile(b, "model\n<ModelConfiguration/>\r");  // one byte, same size
+  qvtest::WriteFile(loose, "changed");
+  EXPECT_EQ(QvCheckInstalledFile(a), static_cast<DWORD>(ERROR_INVALID_IMAGE_HASH));
+  EXPECT_EQ(QvCheckInstalledFile(b), static_cast<DWORD>(ERROR_INVALID_IMAGE_HASH));
+  EXPECT_EQ(QvCheckInstalledFile(loose), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(QvChangedInstalledFiles(dir.Path()), (std::vector<std::string>{"A.DLL", "B.LMD"}));
+
+  // Recording again takes the new bytes; a damaged record is a changed installation.
+  ASSERT_EQ(QvRecordInstalledFile(a), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(QvCheckInstalledFile(a), static_cast<DWORD>(ERROR_SUCCESS));
+  qvtest::WriteFile(dir.File(".sha256/A.DLL.sha256"), "short");
+  EXPECT_EQ(QvCheckInstalledFile(a), static_cast<DWORD>(ERROR_INVALID_IMAGE_HASH));
+}
+
+TEST(InstalledFilesTest, TheLoaderRefusesAChangedModuleAndLoadsAnUnchangedOne) {
+  qvtest::TempDir dir;
+  const std::string module = qvtest::ReadFile(qvtest::DriverDir() + "/qvR_LM11.DLL");
+  ASSERT_GT(module.size(), 70000u);
+  const std::string good = dir.File("Good.DLL"), changed = dir.File("Changed.DLL");
+  for (const std::string& f : {good, changed}) {
+    qvtest::WriteFile(f, module);
+    ASSERT_EQ(QvRecordInstalledFile(f), static_cast<DWORD>(ERROR_SUCCESS));
+  }
+  ZeroInside(changed, module.size() / 2, 4096);
+
+  HMODULE h = LoadLibraryW(QvModulePathFromLinux(good));
+  EXPECT_NE(h, nullptr) << GetLastError();
+  if (h) FreeLibrary(h);
+  for (DWORD flags : {0u, static_cast<DWORD>(LOAD_LIBRARY_AS_DATAFILE)}) {
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryExW(QvModulePathFromLinux(changed), nullptr, flags), nullptr) << flags;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_IMAGE_HASH)) << flags;
+  }
+}
+
+}  // namespace

@@ -97,6 +97,11 @@ SRenderOptions RenderOptionsFromBlock(std::span<const uint8_t> block, HMODULE re
       o.BarcodeTypeNames.push_back({type, std::u16string(name)});
   }
   o.Halftone = HalftoneOf(reader.Halftone());
+  // TrueType as graphics (the document's choice) comes before either way of printing it as a
+  // device font.
+  o.bTrueTypeAsDeviceFonts = reader.HeaderI32(kHdrTrueTypeBitmap).value_or(0) == 0 &&
+                             (reader.HeaderI32(kHdrTrueTypeMode).value_or(0) != 0 ||
+                              reader.HeaderI32(kHdrTrueTypeOption1027).value_or(0) != 0);
 
   // The font substitutions (TrueType face, device-font index) and the counter fonts.
   const auto substs = reader.Section(kHdrSubstOffset, kHdrSubstCount, kFontSubstSize);

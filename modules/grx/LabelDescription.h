@@ -131,6 +131,11 @@ struct SRenderOptions {
   // How the printer's driver turns grey into dots (the document's halftoning), for images with
   // "render": "halftone"; without it those images are dithered as "dither" is.
   std::optional<SHalftone> Halftone;
+  // The printer prints TrueType faces it has no font for in a downloaded copy of the face (the
+  // document's TrueType option 1027, or the model's TrueType as device fonts) unless the
+  // document asks for TrueType as graphics: such a text is written as a text record that carries
+  // its own logical font, not drawn.
+  bool bTrueTypeAsDeviceFonts = false;
 };
 
 // The page of one rendering in dots, and the conversion from 0.01 mm as the driver does it:
@@ -195,7 +200,8 @@ class CTextItem : public CLabelItem {
       : m_where(std::move(where)), m_font(std::move(font)), m_x(x), m_y(y), m_height(height), m_nQuadrant(quadrant),
         m_text(std::move(text)) {}
   const char* GetKind() const override { return "text"; }
-  // A text in a TrueType face the printer has no font for is drawn here, as graphics.
+  // A text in a TrueType face the printer has no font for is drawn here, as graphics, unless the
+  // printer is to print it in the face itself.
   void Prepare(const CPageGeometry& page, const SRenderOptions& options) const override;
   void DrawBand(CBandRaster& band, const CPageGeometry& page) const override;
   void WritePageRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& options) const override;
@@ -214,6 +220,9 @@ class CTextItem : public CLabelItem {
   };
   SPlaced Place(const CPageGeometry& page, const SRenderOptions& options) const;
   STextOutData BuildRecord(const CPageGeometry& page, const SRenderOptions& options) const;
+  // The record of a text the printer prints in its TrueType face: kind 6, no device font, the
+  // face's logical font and metrics at the text's height; a face not installed is refused.
+  STextOutData BuildOwnFontRecord(const CPageGeometry& page) const;
   const std::u16string& GetText() const { return m_text; }
 
  private:
@@ -223,6 +232,7 @@ class CTextItem : public CLabelItem {
   int m_nQuadrant;
   std::u16string m_text;
   mutable std::optional<STrueTypeDots> m_trueType;  // made by Prepare
+  int CellHeight(const CPageGeometry& page) const;  // dots across the text's line
 };
 
 // The face a font reference names: the face of the options' font of that index, or the name;

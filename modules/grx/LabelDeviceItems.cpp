@@ -75,12 +75,29 @@ enum : size_t {
 // ---------------------------------------------------------------------------------------------
 // Text
 
+namespace {
+
+// The glyphs of a laid-out text and the box they fill.
+void PutGlyphs(STextOutData& t, const STextLayout& layout, const std::u16string& text) {
+  t.CellBox = layout.Box;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const POINT p = layout.Positions[i];
+    t.Glyphs.push_back({static_cast<int32_t>(text[i]), p.x, p.y, layout.Advances[i]});
+  }
+}
+
+}  // namespace
+
+int CTextItem::CellHeight(const CPageGeometry& page) const {
+  const int height = m_nQuadrant % 2 != 0 ? page.XToDots(m_height) : page.YToDots(m_height);
+  if (height < 1) Fail(m_where, "\"height_mm\" is less than one dot");
+  return height;
+}
+
 CTextItem::SPlaced CTextItem::Place(const CPageGeometry& page, const SRenderOptions& o) const {
   const std::vector<SDeviceFont>& fonts = o.DeviceFonts;
   if (fonts.empty()) Fail(m_where, "the printer's device fonts are not known, so text cannot be placed");
-  const bool turned = m_nQuadrant % 2 != 0;
-  const int height = turned ? page.XToDots(m_height) : page.YToDots(m_height);
-  if (height < 1) Fail(m_where, "\"height_mm\" is less than one dot");
+  const int height = CellHeight(page);
   SPlaced placed;
   if (const int* index = std::get_if<int>(&m_font)) {
     if (*index >= static_cast<int>(fonts.size()))
@@ -154,16 +171,45 @@ STextOutData CTextItem::BuildRecord(const CPageGeometry& page, const SRenderOpti
   t.ScaleBase = {4096, 4096};
   t.nQuadrant = placed.Scale.nQuadrant;
   t.bJustifyMode1 = true;
-  t.CellBox = placed.Layout.Box;
   t.nBackColor = 0xFFFFFF;
   t.nHeight = ScaledHeight(font, placed.Scale);
   t.nAveWidth = MulDiv(font.nAveWidth, placed.Scale.Scale.x, 4096);
   t.nAscent = ScaledAscent(font, placed.Scale);
   t.nDescent = t.nHeight - t.nAscent;
-  for (size_t i = 0; i < m_text.size(); ++i) {
-    const POINT p = placed.Layout.Positions[i];
-    t.Glyphs.push_back({static_cast<int32_t>(m_text[i]), p.x, p.y, placed.Layout.Advances[i]});
-  }
+  PutGlyphs(t, placed.Layout, m_text);
+  return t;
+}
+
+STextOutData CTextItem::BuildOwnFontRecord(const CPageGeometry& page) const {
+  const std::u16string& face = std::get<std::u16string>(m_font);
+  const int height = CellHeight(page);
+  const std::optional<SDeviceFont> font = TrueTypeFaceAsDeviceFont(face, height, m_text);
+  if (!font) Fail(m_where, "the printer has no device font \"" + Narrow(face) + "\", and no TrueType face of that name is installed");
+  // The face measured at the text's height needs no scaling: only the turn.
+  STextScale scale;
+  scale.nQuadrant = m_nQuadrant & 3;
+  const STextLayout layout = LayoutText(*font, scale, m_text, {page.XToDots(m_x), page.YToDots(m_y)});
+  RequireOnPage(m_where, "the text", layout.Box, page);
+  STextOutData t;
+  t.nFontIndex = -1;
+  t.nKind = 6;
+  t.ScaleBase = {4096, 4096};
+  t.nQuadrant = scale.nQuadrant;
+  t.bJustifyMode1 = true;
+  t.nBackColor = 0xFFFFFF;
+  t.nHeight = font->nHeight;
+  t.nAveWidth = font->nAveWidth;
+  t.nAscent = font->nAscent;
+  t.nDescent = font->nHeight - font->nAscent;
+  LOGFONTW lf{};
+  lf.lfHeight = font->nHeight;  // positive: the cell height
+  lf.lfEscapement = lf.lfOrientation = scale.nQuadrant * 900;
+  lf.lfWeight = FW_NORMAL;
+  lf.lfCharSet = ANSI_CHARSET;
+  lf.lfOutPrecision = OUT_TT_PRECIS;
+  std::copy_n(face.begin(), std::min<size_t>(face.size(), LF_FACESIZE - 1), lf.lfFaceName);
+  t.LogFont = lf;
+  PutGlyphs(t, layout, m_text);
   return t;
 }
 
@@ -181,9 +227,8 @@ bool CTextItem::PrintsInDeviceFont(const SRenderOptions& o) const {
 
 void CTextItem::Prepare(const CPageGeometry& page, const SRenderOptions& o) const {
   m_trueType.reset();
-  if (PrintsInDeviceFont(o)) return;
-  const int height = m_nQuadrant % 2 != 0 ? page.XToDots(m_height) : page.YToDots(m_height);
-  if (height < 1) Fail(m_where, "\"height_mm\" is less than one dot");
+  if (PrintsInDeviceFont(o) || o.bTrueTypeAsDeviceFonts) return;
+  const int height = CellHeight(page);
   // A face that is not installed is left to Place, which refuses it.
   const std::u16string& face = std::get<std::u16string>(m_font);
   auto tooLarge = [&] {
@@ -212,7 +257,7 @@ void CTextItem::DrawBand(CBandRaster& band, const CPageGeometry&) const {
 
 void CTextItem::WritePageRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& o) const {
   if (m_trueType) return;  // drawn into the bands
-  writer.TextOut(BuildRecord(page, o));
+  writer.TextOut(PrintsInDeviceFont(o) || !o.bTrueTypeAsDeviceFonts ? BuildRecord(page, o) : BuildOwnFontRecord(page));
 }
 
 // ---------------------------------------------------------------------------------------------

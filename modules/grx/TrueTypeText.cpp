@@ -2,6 +2,7 @@
 #include "modules/grx/TrueTypeText.h"
 
 #include <algorithm>
+#include <set>
 
 namespace grx {
 
@@ -143,6 +144,32 @@ std::optional<STrueTypeDots> DrawTrueTypeText(const std::u16string& face, int he
   DeleteObject(picture);
   out.Box = TurnedBox(*extent, quadrant, topLeft);
   return out;
+}
+
+std::optional<SDeviceFont> TrueTypeFaceAsDeviceFont(const std::u16string& face, int height, const std::u16string& text) {
+  if (height < 1 || face.size() >= LF_FACESIZE) return std::nullopt;
+  CFaceContext context(face, height);
+  TEXTMETRICW tm{};
+  if (!context.HasFace(face) || !GetTextMetricsW(context.Get(), &tm)) return std::nullopt;
+  SDeviceFont f;
+  f.strFace = face;
+  f.nHeight = tm.tmHeight;
+  f.nInternalLeading = tm.tmInternalLeading;
+  f.nAscent = tm.tmAscent;
+  f.nAveWidth = tm.tmAveCharWidth;
+  f.nXFormCaps = kXFormScale;
+  f.bVariablePitch = true;
+  if (text.empty()) return f;
+  // One width per character from the text's smallest to its largest, each measured once.
+  const auto [low, high] = std::minmax_element(text.begin(), text.end());
+  f.nFirstWidthChar = *low;
+  f.Widths.assign(static_cast<size_t>(*high - *low) + 1, static_cast<uint16_t>(std::max<LONG>(tm.tmAveCharWidth, 0)));
+  for (const char16_t c : std::set<char16_t>(text.begin(), text.end())) {
+    SIZE extent{};
+    if (GetTextExtentPoint32W(context.Get(), &c, 1, &extent))
+      f.Widths[static_cast<size_t>(c - *low)] = static_cast<uint16_t>(std::clamp<LONG>(extent.cx, 0, 0xFFFF));
+  }
+  return f;
 }
 
 }  // namespace grx

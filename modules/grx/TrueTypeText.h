@@ -1,7 +1,8 @@
-// A text in a TrueType face drawn as dots: what the graphics module prints as graphics when the
-// printer has no font for the face (no device font of it and no font mapping). The face is
-// drawn with the platform layer's fonts at the printer's resolution and thresholded to black and
-// white; a face that is not installed is not drawn (the layer would draw another one).
+// A text in a TrueType face the printer has no font for (no device font of it and no font
+// mapping): drawn as dots, with the platform layer's fonts at the printer's resolution and
+// thresholded to black and white, or measured as the face that the printer is to print it in
+// when the document downloads TrueType faces. A face that is not installed is neither drawn nor
+// measured (the layer would use another one).
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "modules/grx/DeviceFont.h"
 #include "platform/Win.h"
 
 namespace grx {
@@ -34,5 +36,9 @@ std::optional<RECT> MeasureTrueTypeText(const std::u16string& face, int height, 
 // The text drawn in that box; none as for MeasureTrueTypeText.
 std::optional<STrueTypeDots> DrawTrueTypeText(const std::u16string& face, int height, int quadrant,
                                               const std::u16string& text, POINT topLeft);
+// The face at a cell height of `height` dots described as a device font that needs no scaling:
+// its metrics, and the advance in dots of each character of `text`; none when the face is not
+// installed.
+std::optional<SDeviceFont> TrueTypeFaceAsDeviceFont(const std::u16string& face, int height, const std::u16string& text);
 
 }  // namespace grx

@@ -14,6 +14,7 @@
 #include "modules/zpl/ZplGraphicField.h"
 #include "modules/zpl/ZplSymbologies.h"
 #include "modules/zpl/ZplText.h"
+#include "modules/zpl/ZplTrueType.h"
 #include "platform/files/Paths.h"
 
 namespace {
@@ -281,6 +282,9 @@ int CZplEngineContext::StartDoc(const DOCINFOW*) {
   }
   docOpen_ = true;
   pageOpen_ = false;
+  // A printer may have been switched off between jobs: each job sends the faces it uses.
+  downloaded_.clear();
+  downloads_.clear();
   return 1;
 }
 
@@ -323,8 +327,10 @@ int CZplEngineContext::EndPage() {
   if (!settings_.bCollate) copies *= settings_.nJobCopies;
   copies = std::min<long long>(copies, CZplDevMode::kMaxLabelCopies);
   label_ += "^PQ" + CZplText::Num(copies) + ",0," + CZplText::Num(replicates_) + ",Y\n^XZ\n";
-  std::string label;
-  label.swap(label_);
+  // The faces the label's texts are in go before it.
+  std::string label = downloads_ + label_;
+  label_.clear();
+  downloads_.clear();
   if (noOutput_) return 1;
   if (!file_.Write(label)) {
     writeFailed_ = true;
@@ -359,6 +365,7 @@ void CZplEngineContext::Close() {
   docOpen_ = false;
   pageOpen_ = false;
   label_.clear();
+  downloads_.clear();
   file_.Close();
 }
 
@@ -368,12 +375,35 @@ void CZplEngineContext::Close() {
 int CZplEngineContext::SelectFont(const LOGFONTW* font) {
   if (!font) return -1;
   font_ = CZplFonts::Choose(*font);
+  selected_ = *font;
+  if (font_.bExactFace) return 1;
+  // A face the printer has no font of prints in a downloaded copy of it when it is installed
+  // here; the copy is sent with the first text in it (TextOut).
+  if (const std::optional<SZplTrueTypeFace> face = CZplTrueType::Find(*font, font_.nHeight)) {
+    font_.strObject = face->strObject;
+    font_.nObjectAscent = face->nAscent;
+    font_.bExactFace = true;
+  }
   return font_.bExactFace ? 1 : 0;
+}
+
+bool CZplEngineContext::DownloadSelectedFace() {
+  if (font_.strObject.empty() || downloaded_.count(font_.strObject)) return true;
+  std::string command = CZplTrueType::DownloadCommand(selected_, font_.strObject);
+  if (command.empty()) return false;
+  downloads_ += command;
+  downloaded_.insert(font_.strObject);
+  return true;
 }
 
 int CZplEngineContext::TextOut(const POINT* position, LPCWSTR text, int count, int color, int, int) {
   if (!InPage() || !position || !text || count < 0) return -1;
   if (count == 0) return 0;
+  // A face whose file cannot be sent prints in the scalable font.
+  if (!DownloadSelectedFace()) {
+    font_.strObject.clear();
+    font_.bExactFace = false;
+  }
   const std::u16string_view run(text, static_cast<size_t>(count));
   // The driver gives the top-left corner of the text in its own orientation; the field is
   // placed by the start of its baseline, which turns with the text.

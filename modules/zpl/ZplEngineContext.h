@@ -5,6 +5,7 @@
 #pragma once
 
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "abi/EngineApi.h"
@@ -90,6 +91,9 @@ class CZplEngineContext {
   int ReportEvent(const char* text1, const char* text2, int a, int b);
   bool InPage() const { return docOpen_ && pageOpen_; }
   std::string LabelHeader() const;
+  // Queues the selected downloaded face's file when this job has not sent it; false when it
+  // cannot be read.
+  bool DownloadSelectedFace();
   std::string Box(long long x0, long long y0, long long x1, long long y1, int thickness, bool white) const;
 
   std::recursive_mutex mutex_;
@@ -110,6 +114,9 @@ class CZplEngineContext {
   CZplFieldEncoder fieldEncoder_;  // and the threads that encode a picture's large fields beside it
 
   SZplFontChoice font_;
+  LOGFONTW selected_{};                // the logical font font_ was chosen for
+  std::set<std::string> downloaded_;  // the TrueType objects sent in this job
+  std::string downloads_;             // and those still to go before the label being built
   SEngineCodeInfo code_{};
   bool haveCode_ = false;
   SEnginePen pen_{0, 1, 1, 0};

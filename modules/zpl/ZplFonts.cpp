@@ -179,6 +179,7 @@ int CZplFonts::CellHeight(const SZplFontChoice& c) {
 }
 
 int CZplFonts::Ascent(const SZplFontChoice& c) {
+  if (!c.strObject.empty()) return c.nObjectAscent;
   if (!c.pFace) return 0;
   return c.pFace->bScalable ? RoundDiv(static_cast<long long>(c.pFace->nAscent) * c.nHeight, 1000)
                             : c.pFace->nAscent * c.nMagY;
@@ -208,9 +209,10 @@ char CZplFonts::Orientation(int quadrant) {
 
 std::string CZplFonts::Command(const SZplFontChoice& c) {
   std::string out = "^A";
-  out += c.pFace ? c.pFace->cId : '0';
+  out += !c.strObject.empty() ? '@' : c.pFace ? c.pFace->cId : '0';
   out += Orientation(c.nQuadrant);
   out += ",";
   out += CZplText::Pair(c.nHeight, c.nWidth);
+  if (!c.strObject.empty()) out += "," + c.strObject;
   return out;
 }

@@ -27,6 +27,10 @@ struct SZplFontChoice {
   int nMagY = 1;
   int nQuadrant = 0;  // 0-3, counter-clockwise quarter turns
   bool bExactFace = false;
+  // A TrueType face downloaded into the printer in place of the scalable font: its object
+  // ("E:NAME.TTF") and ascent in dots; the height and width are the scalable font's.
+  std::string strObject;
+  int nObjectAscent = 0;
 };
 
 class CZplFonts {
@@ -55,7 +59,7 @@ class CZplFonts {
   static int Ascent(const SZplFontChoice& choice);
   // The metrics of the chosen font at its chosen size.
   static void Metrics(const SZplFontChoice& choice, int dpi, TEXTMETRICW& metrics);
-  // "^A<font><orientation>,<h>,<w>".
+  // "^A<font><orientation>,<h>,<w>", or "^A@<orientation>,<h>,<w>,<object>" for a downloaded face.
   static std::string Command(const SZplFontChoice& choice);
   // The command language's orientation letter of a quadrant: N, B, I, R.
   static char Orientation(int quadrant);

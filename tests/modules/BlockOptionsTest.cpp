@@ -182,6 +182,23 @@ TEST_F(BlockOptions, BlocksThatDoNotFitAreRefused) {
 // The printer's font mapping and counter fonts reach the stand-in through the block: a label's
 // text in the mapped TrueType face prints in the printer font the mapping names, and text in the
 // counter font's name prints as that counter in its device font.
+// TrueType faces print as device fonts by the document's option 1027 or the model's TrueType as
+// device fonts, unless the document asks for TrueType as graphics.
+TEST_F(BlockOptions, TrueTypePrintsAsDeviceFontsByOption1027OrTheModelsSetting) {
+  struct Case {
+    short ttOption;
+    int32_t modelMode;  // the block's copy of the model's TrueType mode
+    bool asDeviceFonts;
+  } cases[] = {{DMTT_BITMAP, 0, false}, {DMTT_SUBDEV, 0, false}, {1027, 0, true}, {DMTT_SUBDEV, 1, true},
+               {DMTT_BITMAP, 1, false}};
+  for (const Case& c : cases) {
+    std::vector<BYTE> block = Block(0, 0, 0, c.ttOption);
+    std::memcpy(block.data() + gdidm::kPublicSize + gdidm::kHdrTrueTypeMode, &c.modelMode, 4);
+    EXPECT_EQ(grx::RenderOptionsFromBlock(block, resources_).bTrueTypeAsDeviceFonts, c.asDeviceFonts)
+        << c.ttOption << " " << c.modelMode;
+  }
+}
+
 TEST_F(BlockOptions, FontSubstitutionsAndCounterFontsComeFromTheBlock) {
   const grx::SRenderOptions plain = grx::RenderOptionsFromBlock(Block(0, 0, 0, DMTT_SUBDEV), resources_);
   ASSERT_GE(plain.DeviceFonts.size(), 2u);

@@ -355,6 +355,67 @@ TEST(LabelTextBarcode, AFaceThePrinterHasNoFontForPrintsAsGraphics) {
   }
 }
 
+// With TrueType as device fonts (the document's option 1027, or the model's setting), a face the
+// printer has no font for goes to the printer with its text, for the printer to print in the face:
+// a text record of kind 6 that carries the logical font and the face's metrics, and no dots. The
+// device lays the run out in the box the description gives, in every turn; a mapped face keeps
+// its device font, and a face that is not installed is refused.
+TEST(LabelTextBarcode, WithTrueTypeAsDeviceFontsAFaceTravelsWithItsText) {
+  ASSERT_TRUE(grx::IsTrueTypeFaceInstalled(u"DejaVu Sans")) << "fonts-dejavu-core is not installed";
+  grx::SRenderOptions o = TestOptions();
+  o.bTrueTypeAsDeviceFonts = true;
+  for (int rotation : {0, 90, 180, 270}) {
+    SCOPED_TRACE(rotation);
+    const auto label = Parse(Label(R"({"kind": "text", "font": "DejaVu Sans", "x_mm": 10, "y_mm": 5, "height_mm": 4,
+                                       "text": "Hello", "rotation": )" + std::to_string(rotation) + "}"));
+    const std::vector<uint8_t> stream = label.Render(o);
+    // The decoded records point into the records' bodies, which are kept.
+    const std::vector<grxtest::SRecord> records = grxtest::SplitStream(stream);
+    std::vector<STextRecordBody> texts;
+    for (const auto& r : records)
+      if (r.nCommand == DRVOUT_TEXTOUT) texts.push_back(*DecodeTextRecord(r.Body));
+    ASSERT_EQ(texts.size(), 1u);
+    const STextRecord& h = texts[0].Header;
+    EXPECT_EQ(h.nKind, 6);
+    EXPECT_EQ(h.nFontIndex, -1);
+    EXPECT_EQ(h.nQuadrant, rotation / 90);
+    ASSERT_EQ(texts[0].LogFont.size(), sizeof(LOGFONTW));
+    LOGFONTW lf{};
+    std::memcpy(&lf, texts[0].LogFont.data(), sizeof(lf));
+    EXPECT_EQ(CStringW(lf.lfFaceName), CStringW(u"DejaVu Sans"));
+    EXPECT_EQ(lf.lfEscapement, rotation * 10);
+    EXPECT_NEAR(lf.lfHeight, 32, 1);  // 4 mm of cell height
+    EXPECT_EQ(h.nHeight, lf.lfHeight);
+    EXPECT_EQ(h.nAscent + h.nDescent, h.nHeight);
+    EXPECT_GT(h.nAscent, h.nDescent);
+    // Nothing is drawn: the printer prints the text.
+    const auto* item = dynamic_cast<const grx::CTextItem*>(label.GetItems()[0].get());
+    EXPECT_FALSE(item->GetTrueTypeDots());
+    CCaptureDev dev;
+    dev.Execute(stream);
+    ASSERT_EQ(dev.Runs.size(), 1u);
+    EXPECT_EQ(dev.Runs[0].text, "Hello");
+    EXPECT_EQ(dev.Runs[0].quadrant, rotation / 90);
+    EXPECT_EQ(Str(dev.Runs[0].box), Str(RECT{h.CellBox[0], h.CellBox[1], h.CellBox[2], h.CellBox[3]}));
+    EXPECT_EQ(dev.Runs[0].box.left, 80);  // 10 mm
+    EXPECT_EQ(dev.Runs[0].box.top, 40);   // 5 mm
+    const LONG along = rotation % 180 ? dev.Runs[0].box.bottom - 40 : dev.Runs[0].box.right - 80;
+    EXPECT_GT(along, 32);  // five letters
+  }
+  // A mapping still names the printer's font; a face that is not installed is refused.
+  grx::SRenderOptions mapped = o;
+  mapped.FontSubstitutions = {{u"DejaVu Sans", 1}};
+  const auto label = Parse(Label(R"({"kind": "text", "font": "DejaVu Sans", "x_mm": 10, "y_mm": 5, "height_mm": 4, "text": "Hi"})"));
+  for (const auto& r : grxtest::SplitStream(label.Render(mapped)))
+    if (r.nCommand == DRVOUT_TEXTOUT) EXPECT_EQ(DecodeTextRecord(r.Body)->Header.nFontIndex, 1);
+  try {
+    Parse(Label(R"({"kind": "text", "font": "No Such Face", "x_mm": 10, "y_mm": 5, "height_mm": 4, "text": "Hi"})")).Render(o);
+    ADD_FAILURE() << "a face that is not installed was written";
+  } catch (const grx::CGrxError& e) {
+    EXPECT_NE(std::string(e.what()).find("no TrueType face of that name is installed"), std::string::npos) << e.what();
+  }
+}
+
 // For every turn and both kinds of font, the run the device prints has its box exactly where
 // the description puts the text's top-left corner, and the text as written.
 TEST(LabelTextBarcode, DeviceLaysTextOutWhereTheDescriptionPutsIt) {
@@ -836,6 +897,23 @@ TEST_F(LabelEndToEnd, PrinterObjectsMadeInTheSheetsDialogsReachTheLabels) {
   for (int y = 336; y < 336 + 40; ++y)
     for (int x = 400; x < 600; ++x) ink += pic.Black(x, y);
   EXPECT_GT(ink, 100);
+
+  // With the document's TrueType option "Use printer fonts, download the rest" (1027), the face
+  // without a mapping goes to the printer: its file before the label, its text printed in it.
+  pages({"--document", "--set", "514=1", "--apply"});
+  ASSERT_EQ(Qvprint({"label", "Shop", dir_.File("objects.json")}, &log), 0) << log;
+  // This job from its separator page on.
+  std::string job = qvtest::ReadFile(port);
+  ASSERT_NE(job.rfind("^XA^FO10,10^A0N,20,20^FDSEPARATOR"), std::string::npos);
+  job = job.substr(job.rfind("^XA^FO10,10^A0N,20,20^FDSEPARATOR"));
+  const size_t download = job.find("~DYE:DEJA");
+  const size_t label2 = job.find("^XA", 1);
+  ASSERT_NE(download, std::string::npos) << job.substr(0, 300);
+  EXPECT_LT(download, label2);
+  const std::string object = job.substr(download + 3, job.find(',', download) - download - 3) + ".TTF";
+  EXPECT_NE(job.find("," + object + "^FDDrawn^FS", label2), std::string::npos) << job.substr(label2);
+  EXPECT_NE(job.find("^FDMapped", label2), std::string::npos);
+  EXPECT_EQ(job.find("^GF", label2), std::string::npos) << "nothing is drawn as graphics";
 }
 
 }  // namespace

@@ -695,6 +695,53 @@ TEST_F(ZplEngine, TextIsPlacedByItsBaselineInEveryRotation) {
   EXPECT_EQ(out, OneLabel("^FT0,7^AAN,9,5^FR^FDW^FS\n"));
 }
 
+// A face the printer has no font of, installed here, is sent into the printer's memory before the
+// first label that uses it, once per job, and printed from there by name (each face and turn its
+// own object); a face installed nowhere prints in the scalable font as before.
+TEST_F(ZplEngine, AnInstalledFaceIsSentOncePerJobAndPrintedFromThePrintersMemory) {
+  const LOGFONTW sans = Font(u"DejaVu Sans", 40), serif = Font(u"DejaVu Serif", 20, 0, 900),
+                 missing = Font(u"No Such Face", 20);
+  auto text = [](HENGINECTX h, const LOGFONTW& f, const char16_t* s, int answer) {
+    EXPECT_EQ(Api().SelectFontW(h, &f), answer) << f.lfHeight;
+    POINT at{10, 20};
+    EXPECT_EQ(Api().TextOutW(h, &at, s, static_cast<int>(std::char_traits<char16_t>::length(s)), 0, 0, 0xFFFFFF), 1);
+  };
+  const std::string out = Job([&](HENGINECTX h) {
+    text(h, sans, u"Sans", 1);
+    text(h, serif, u"Serif", 1);
+    text(h, sans, u"Again", 1);
+    text(h, missing, u"None", 0);
+    // A second label of the job: its face is in the printer already.
+    EXPECT_EQ(Api().EndMultiplePage(h), 1);
+    EXPECT_EQ(Api().StartMultiplePage(h), 1);
+    text(h, sans, u"Next", 1);
+  });
+  // Each download: "~DYE:<name>,A,T,<bytes>,," and the file's bytes as hex digits, a TrueType file.
+  std::vector<std::string> objects;
+  for (size_t at = out.find("~DY"); at != std::string::npos; at = out.find("~DY", at + 1)) {
+    const size_t comma = out.find(",A,T,", at);
+    ASSERT_NE(comma, std::string::npos);
+    objects.push_back(out.substr(at + 3, comma - at - 3) + ".TTF");
+    const size_t bytes = std::stoul(out.substr(comma + 5));
+    const size_t data = out.find(",,", comma) + 2;
+    const size_t end = out.find('\n', data);
+    EXPECT_EQ(end - data, 2 * bytes);
+    EXPECT_TRUE(out.compare(data, 8, "00010000") == 0) << out.substr(data, 8);
+    EXPECT_LT(end, out.find("^XA")) << "the face goes before the label";
+  }
+  ASSERT_EQ(objects.size(), 2u);
+  EXPECT_NE(objects[0], objects[1]);
+  EXPECT_EQ(objects[0].rfind("E:DEJA", 0), 0u) << objects[0];
+  EXPECT_NE(out.find("^A@N,40,40," + objects[0] + "^FDSans^FS"), std::string::npos) << out.substr(out.find("^XA"));
+  EXPECT_NE(out.find("^A@B,20,20," + objects[1] + "^FDSerif^FS"), std::string::npos);
+  EXPECT_NE(out.find("^A@N,40,40," + objects[0] + "^FDAgain^FS"), std::string::npos);
+  EXPECT_NE(out.find("^A0N,20,20^FDNone^FS"), std::string::npos);
+  EXPECT_NE(out.find("^A@N,40,40," + objects[0] + "^FDNext^FS", out.rfind("^XA")), std::string::npos);
+  // The next job sends it again: the printer may have lost it since.
+  const std::string again = Job([&](HENGINECTX h) { text(h, sans, u"Sans", 1); });
+  EXPECT_EQ(again.rfind("~DY" + objects[0].substr(0, objects[0].size() - 4) + ",A,T,", 0), 0u) << again.substr(0, 40);
+}
+
 TEST_F(ZplEngine, BarcodesAreDrawnWithTheirSymbologyAndModules) {
   struct Row {
     SEngineCodeInfo code;

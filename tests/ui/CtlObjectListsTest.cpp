@@ -103,9 +103,20 @@ TEST_F(ObjectLists, SoftFontRowsShowSizeStyleAndStateAndCarryRecordIndexes) {
   EXPECT_EQ(list.QueryItem(1, &info), 5);
 }
 
+// A device that names the types it knows and leaves the text it is given alone for any other.
+class CNamingDev : public uitest::CRecordingDev {
+ public:
+  void GetBarcodeTypeName(int type, CStringW& name) override {
+    CStringW own;
+    CRecordingDev::GetBarcodeTypeName(type, own);
+    if (!own.IsEmpty()) name = own;
+  }
+};
+
 TEST_F(ObjectLists, BarcodeCounterAndDateRowsFormatTheirNumbers) {
   CCtlBarcodeFontsList barcodes;
-  barcodes.pDev = &dev;
+  CNamingDev namingDev;
+  barcodes.pDev = &namingDev;
   Make(barcodes);
   CPrnBarcodeFonts b;
   struct Barcode {

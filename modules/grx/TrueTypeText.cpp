@@ -4,18 +4,11 @@
 #include <algorithm>
 #include <set>
 
+#include "platform/gdi/FaceDC.h"
+
 namespace grx {
 
 namespace {
-
-char16_t Fold(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
-
-bool SameFace(const std::u16string& a, const char16_t* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i)
-    if (Fold(a[i]) != Fold(b[i])) return false;
-  return i == a.size() && !b[i];
-}
 
 LOGFONTW FaceFont(const std::u16string& face, int height) {
   LOGFONTW lf{};
@@ -27,38 +20,16 @@ LOGFONTW FaceFont(const std::u16string& face, int height) {
   return lf;
 }
 
-// A memory context with the face selected; it and the font go with it.
-class CFaceContext {
+// A context with the face at a cell height selected.
+class CFaceContext : public QvFaceDC {
  public:
-  CFaceContext(const std::u16string& face, int height) : m_dc(CreateCompatibleDC(nullptr)) {
-    const LOGFONTW lf = FaceFont(face, height);
-    m_font = CreateFontIndirectW(&lf);
-    if (m_dc && m_font) m_old = SelectObject(m_dc, m_font);
-  }
-  ~CFaceContext() {
-    if (m_dc && m_old) SelectObject(m_dc, m_old);
-    if (m_font) DeleteObject(m_font);
-    if (m_dc) DeleteDC(m_dc);
-  }
-  CFaceContext(const CFaceContext&) = delete;
-  CFaceContext& operator=(const CFaceContext&) = delete;
-  HDC Get() const { return m_old ? m_dc : nullptr; }
-  // Whether the layer chose the face asked for, not a fallback.
-  bool HasFace(const std::u16string& face) const {
-    WCHAR chosen[LF_FACESIZE] = {};
-    return Get() && GetTextFaceW(m_dc, LF_FACESIZE, chosen) > 0 && SameFace(face, chosen);
-  }
-
- private:
-  HDC m_dc = nullptr;
-  HFONT m_font = nullptr;
-  HGDIOBJ m_old = nullptr;
+  CFaceContext(const std::u16string& face, int height) : QvFaceDC(FaceFont(face, height)) {}
 };
 
 }  // namespace
 
 bool IsTrueTypeFaceInstalled(const std::u16string& face) {
-  return !face.empty() && face.size() < LF_FACESIZE && CFaceContext(face, 32).HasFace(face);
+  return !face.empty() && face.size() < LF_FACESIZE && CFaceContext(face, 32).HasAskedFace();
 }
 
 namespace {
@@ -83,7 +54,7 @@ std::optional<RECT> MeasureTrueTypeText(const std::u16string& face, int height, 
                                         POINT topLeft) {
   if (height < 1 || text.empty() || face.size() >= LF_FACESIZE) return std::nullopt;
   CFaceContext context(face, height);
-  if (!context.HasFace(face)) return std::nullopt;
+  if (!context.HasAskedFace()) return std::nullopt;
   const std::optional<SIZE> extent = Extent(context, text);
   if (!extent) return std::nullopt;
   return TurnedBox(*extent, quadrant, topLeft);
@@ -93,7 +64,7 @@ std::optional<STrueTypeDots> DrawTrueTypeText(const std::u16string& face, int he
                                               const std::u16string& text, POINT topLeft) {
   if (height < 1 || text.empty() || face.size() >= LF_FACESIZE) return std::nullopt;
   CFaceContext context(face, height);
-  if (!context.HasFace(face)) return std::nullopt;
+  if (!context.HasAskedFace()) return std::nullopt;
   HDC dc = context.Get();
   const std::optional<SIZE> extent = Extent(context, text);
   if (!extent) return std::nullopt;
@@ -150,7 +121,7 @@ std::optional<SDeviceFont> TrueTypeFaceAsDeviceFont(const std::u16string& face, 
   if (height < 1 || face.size() >= LF_FACESIZE) return std::nullopt;
   CFaceContext context(face, height);
   TEXTMETRICW tm{};
-  if (!context.HasFace(face) || !GetTextMetricsW(context.Get(), &tm)) return std::nullopt;
+  if (!context.HasAskedFace() || !GetTextMetricsW(context.Get(), &tm)) return std::nullopt;
   SDeviceFont f;
   f.strFace = face;
   f.nHeight = tm.tmHeight;

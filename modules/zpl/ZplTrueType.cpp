@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/gdi/FaceDC.h"
+
 namespace {
 
 char16_t Fold(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
@@ -15,40 +17,25 @@ std::u16string FaceOf(const LOGFONTW& font) {
   return face;
 }
 
-// A screen-compatible context with the logical font at a cell height selected, when the
-// platform chose the very face asked for (not a fallback).
+// The logical font at a cell height, upright and in its TrueType outline.
+LOGFONTW AtHeight(const LOGFONTW& font, int height) {
+  LOGFONTW lf = font;
+  lf.lfHeight = height;
+  lf.lfWidth = 0;
+  lf.lfEscapement = lf.lfOrientation = 0;
+  lf.lfOutPrecision = OUT_TT_PRECIS;
+  return lf;
+}
+
+// A context with the font at a cell height selected, when the platform chose the very face asked
+// for (not a fallback).
 class CFaceContext {
  public:
-  CFaceContext(const LOGFONTW& font, int height) : m_dc(CreateCompatibleDC(nullptr)) {
-    LOGFONTW lf = font;
-    lf.lfHeight = height;
-    lf.lfWidth = 0;
-    lf.lfEscapement = lf.lfOrientation = 0;
-    lf.lfOutPrecision = OUT_TT_PRECIS;
-    m_font = CreateFontIndirectW(&lf);
-    if (m_dc && m_font) m_old = SelectObject(m_dc, m_font);
-    const std::u16string face = FaceOf(font);
-    WCHAR chosen[LF_FACESIZE] = {};
-    if (!m_old || face.empty() || GetTextFaceW(m_dc, LF_FACESIZE, chosen) <= 0) return;
-    size_t i = 0;
-    for (; i < face.size() && chosen[i]; ++i)
-      if (Fold(face[i]) != Fold(chosen[i])) return;
-    m_bFace = i == face.size() && !chosen[i];
-  }
-  ~CFaceContext() {
-    if (m_dc && m_old) SelectObject(m_dc, m_old);
-    if (m_font) DeleteObject(m_font);
-    if (m_dc) DeleteDC(m_dc);
-  }
-  CFaceContext(const CFaceContext&) = delete;
-  CFaceContext& operator=(const CFaceContext&) = delete;
-  HDC Get() const { return m_bFace ? m_dc : nullptr; }
+  CFaceContext(const LOGFONTW& font, int height) : m_dc(AtHeight(font, height)) {}
+  HDC Get() const { return m_dc.HasAskedFace() ? m_dc.Get() : nullptr; }
 
  private:
-  HDC m_dc = nullptr;
-  HFONT m_font = nullptr;
-  HGDIOBJ m_old = nullptr;
-  bool m_bFace = false;
+  QvFaceDC m_dc;
 };
 
 }  // namespace

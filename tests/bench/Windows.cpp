@@ -87,13 +87,19 @@ void BM_DispatchPlainWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_DispatchPlainWindow);
 
-std::vector<BYTE> SixtyControls() {
+// A modal frame of the given size in dialog units, in the pages' font, without controls yet.
+QvDialogTemplateInfo Frame(short cx, short cy) {
   QvDialogTemplateInfo t;
   t.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
-  t.cx = 252;
-  t.cy = 217;
+  t.cx = cx;
+  t.cy = cy;
   t.pointSize = 8;
   t.faceName = u"MS Shell Dlg";
+  return t;
+}
+
+std::vector<BYTE> SixtyControls() {
+  QvDialogTemplateInfo t = Frame(252, 217);
   for (int i = 0; i < 60; ++i) {
     QvDialogItem item;
     const bool button = i % 2 == 0;
@@ -130,12 +136,7 @@ BENCHMARK(BM_DialogWithSixtyControls)->Unit(benchmark::kMicrosecond);
 // character typed into it, as `qvprint pages --set` types, and the messages that follow. The edit
 // takes its default limit (30,000 characters) and refuses the rest.
 void BM_TypingIntoAnEdit(benchmark::State& state) {
-  QvDialogTemplateInfo t;
-  t.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
-  t.cx = 120;
-  t.cy = 40;
-  t.pointSize = 8;
-  t.faceName = u"MS Shell Dlg";
+  QvDialogTemplateInfo t = Frame(120, 40);
   QvDialogItem item;
   item.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
   item.x = item.y = 7;

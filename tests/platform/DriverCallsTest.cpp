@@ -66,6 +66,16 @@ class RecordingDriver : public ::testing::Test {
     return CreateDCW(nullptr, name.c_str(), nullptr, nullptr);
   }
   std::string Calls() const { return calls_(); }
+  // A document "Doc" begun on the context with one page holding "label", the page ended and the
+  // document left open; its job id, or 0 when a step fails.
+  static int PrintOneLabelPage(HDC dc) {
+    DOCINFOW doc = {sizeof(DOCINFOW), u"Doc", nullptr, nullptr, 0};
+    const int job = StartDocW(dc, &doc);
+    EXPECT_GT(job, 0);
+    const bool page = job > 0 && StartPage(dc) > 0 && QvWritePrinterDC(dc, "label", 5) && EndPage(dc) > 0;
+    EXPECT_TRUE(page) << "StartPage, the write and EndPage";
+    return page ? job : 0;
+  }
   static bool Exists(const std::u16string& name) {
     const std::vector<std::u16string> names = QvEnumPrinterNames();
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -126,12 +136,8 @@ TEST_F(RecordingDriver, PrinterContextSendsTheDocumentEventsInOrder) {
   ASSERT_TRUE(QvGetPrinterDCDevMode(dc, block));
   EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(block.data())->dmOrientation, DMORIENT_LANDSCAPE);
 
-  DOCINFOW doc = {sizeof(DOCINFOW), u"Doc", nullptr, nullptr, 0};
-  const int job = StartDocW(dc, &doc);
+  const int job = PrintOneLabelPage(dc);
   ASSERT_GT(job, 0);
-  ASSERT_GT(StartPage(dc), 0);
-  ASSERT_TRUE(QvWritePrinterDC(dc, "label", 5));
-  ASSERT_GT(EndPage(dc), 0);
   ASSERT_GT(EndDoc(dc), 0);
   EXPECT_LT(StartPage(dc), 0) << "no document";
   ASSERT_TRUE(DeleteDC(dc));
@@ -160,12 +166,8 @@ TEST_F(RecordingDriver, AJobThatReachedThePrinterIsPrintedWhenItsRecordCannotBeU
     qvtest::WriteFile(port, "");
     HDC dc = CreateDCW(nullptr, u"Full", nullptr, nullptr);
     ASSERT_TRUE(dc);
-    DOCINFOW doc = {sizeof(DOCINFOW), u"Doc", nullptr, nullptr, 0};
-    const int job = StartDocW(dc, &doc);
+    const int job = PrintOneLabelPage(dc);
     ASSERT_GT(job, 0);
-    ASSERT_GT(StartPage(dc), 0);
-    ASSERT_TRUE(QvWritePrinterDC(dc, "label", 5));
-    ASSERT_GT(EndPage(dc), 0);
     QvSpoolerFailNext(step, 1, ERROR_DISK_FULL);
     EndDoc(dc);
     QvSpoolerResetFaults();
@@ -185,9 +187,7 @@ TEST_F(RecordingDriver, AJobThatReachedThePrinterIsPrintedWhenItsRecordCannotBeU
 TEST_F(RecordingDriver, TheDespoolSeesNoDesktopWhereTheProgramHasOne) {
   QvSetDesktopPresent(true);
   HDC dc = AddForPrinting(u"Desktop");
-  DOCINFOW doc = {sizeof(DOCINFOW), u"Doc", nullptr, nullptr, 0};
-  const bool printed = dc && StartDocW(dc, &doc) > 0 && StartPage(dc) > 0 && QvWritePrinterDC(dc, "label", 5) &&
-                       EndPage(dc) > 0 && EndDoc(dc) > 0;
+  const bool printed = dc && PrintOneLabelPage(dc) > 0 && EndDoc(dc) > 0;
   const bool desktopAfter = QvIsDesktopPresent();
   QvSetDesktopPresent(false);
   if (dc) DeleteDC(dc);

@@ -12,6 +12,7 @@
 #include "modules/zpl/ZplBitmap.h"
 #include "modules/zpl/ZplControl.h"
 #include "modules/zpl/ZplFailureScript.h"
+#include "modules/zpl/ZplFontList.h"
 #include "modules/zpl/ZplGraphicField.h"
 #include "modules/zpl/ZplSymbologies.h"
 #include "modules/zpl/ZplText.h"
@@ -673,7 +674,7 @@ int CZplEngineContext::Escape(int code, int inputSize, const void* input, void* 
       // answer is the faces this job sent that the printer was not known to hold. The first
       // call (no output) counts them, the second names them in a block sized by that count.
       const std::optional<std::vector<std::u16string>> fresh =
-          CZplTrueType::NotListed(input, static_cast<size_t>(inputSize), downloadedFaces_);
+          CZplFontList::NotListed(input, static_cast<size_t>(inputSize), downloadedFaces_);
       if (!fresh) return -1;
       if (!output) {
         // Far below what a driver's answer block is made for; the rest is sent again next job.
@@ -683,7 +684,7 @@ int CZplEngineContext::Escape(int code, int inputSize, const void* input, void* 
       std::vector<std::u16string> names = *fresh;
       names.resize(std::min(names.size(), syncAnswered_));
       if (names.empty()) return 0;
-      CZplTrueType::WriteAnswer(names, output);
+      CZplFontList::WriteAnswer(names, output);
       return 1;
     }
     case ENGINE_ESC_SETMEASURECALLBACK:

@@ -1,13 +1,9 @@
 // Finding, naming and sending the TrueType faces the ZPL engine downloads.
 #include "modules/zpl/ZplTrueType.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
-#include "abi/EngineApi.h"
-#include "platform/base/ByteReader.h"
 #include "platform/gdi/FaceDC.h"
 
 namespace {
@@ -96,46 +92,4 @@ std::u16string CZplTrueType::ListName(const LOGFONTW& font) {
   if (font.lfWeight >= FW_BOLD) name += u" Bold";
   if (font.lfItalic) name += u" Italic";
   return name;
-}
-
-std::optional<std::vector<std::u16string>> CZplTrueType::NotListed(const void* list, size_t size,
-                                                                   const std::vector<std::u16string>& sent) {
-  QvByteReader reader(list, size);
-  uint32_t flag = 0, count = 0;
-  if (!reader.U32(flag) || !reader.U32(count)) return std::nullopt;
-  if (count > (size - 8) / (2 * ENGINE_FONT_NAME_CHARS)) return std::nullopt;
-  auto folded = [](std::u16string text) {
-    for (char16_t& c : text) c = Fold(c);
-    return text;
-  };
-  std::vector<std::u16string> held;
-  for (uint32_t i = 0; i < count; ++i) {
-    std::u16string name;
-    for (int k = 0; k < ENGINE_FONT_NAME_CHARS; ++k) {
-      uint16_t c = 0;
-      if (!reader.U16(c)) return std::nullopt;
-      if (c == 0) {
-        reader.Skip(2u * static_cast<size_t>(ENGINE_FONT_NAME_CHARS - 1 - k));
-        break;
-      }
-      name += static_cast<char16_t>(c);
-    }
-    held.push_back(folded(std::move(name)));
-  }
-  std::vector<std::u16string> out;
-  for (const std::u16string& name : sent)
-    if (std::find(held.begin(), held.end(), folded(name)) == held.end()) out.push_back(name);
-  return out;
-}
-
-void CZplTrueType::WriteAnswer(const std::vector<std::u16string>& names, void* answer) {
-  auto* bytes = static_cast<uint8_t*>(answer);
-  const int32_t count = static_cast<int32_t>(names.size());
-  std::memcpy(bytes, &count, sizeof(count));
-  for (size_t i = 0; i < names.size(); ++i) {
-    char16_t field[ENGINE_FONT_NAME_CHARS] = {};
-    const size_t n = std::min<size_t>(names[i].size(), ENGINE_FONT_NAME_CHARS - 1);
-    std::copy(names[i].begin(), names[i].begin() + static_cast<std::ptrdiff_t>(n), field);
-    std::memcpy(bytes + 4 + i * sizeof(field), field, sizeof(field));
-  }
 }

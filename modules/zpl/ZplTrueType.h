@@ -1,13 +1,11 @@
 // The TrueType faces the ZPL engine downloads into the printer: a face the driver selects that
 // is none of the printer's fonts, but is installed here, is stored in the printer's memory as a
 // TrueType object once per job and printed from there by name. The face's file and metrics come
-// from the platform layer's fonts. The faces a job sent are reported to the driver's list of
-// fonts the printer holds.
+// from the platform layer's fonts.
 #pragma once
 
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/Win.h"
 
@@ -33,12 +31,4 @@ class CZplTrueType {
   // The name a downloaded face goes under in the driver's list of the printer's fonts: the face,
   // followed by " Bold" and " Italic" as its object differs by them.
   static std::u16string ListName(const LOGFONTW& font);
-  // The names of `sent`, in their order, that the driver's font list (the input block of escape
-  // SYNCDOWNLOADEDFONTS, `size` bytes) does not hold, compared regardless of case; none when
-  // the block is shorter than its header or its count says.
-  static std::optional<std::vector<std::u16string>> NotListed(const void* list, size_t size,
-                                                              const std::vector<std::u16string>& sent);
-  // Writes the answer block of escape SYNCDOWNLOADEDFONTS: the count, then each name cut to 99
-  // characters in a field of 100; the block holds room for `names.size()` names.
-  static void WriteAnswer(const std::vector<std::u16string>& names, void* answer);
 };

@@ -441,13 +441,19 @@ int CZplEngineContext::TextOut(const POINT* position, LPCWSTR text, int count, i
 
 int CZplEngineContext::TextExtent(LPCWSTR text, int count) const {
   if (!text || count <= 0) return 0;
-  const int w = std::min(CZplFonts::TextWidth(font_, std::u16string_view(text, static_cast<size_t>(count))), 0xFFFF);
-  const int h = std::min(CZplFonts::CellHeight(font_), 0xFFFF);
+  const std::u16string_view run(text, static_cast<size_t>(count));
+  // A downloaded face is measured with the face itself, the printer's fonts by their tables.
+  std::optional<SIZE> size;
+  if (!font_.strObject.empty()) size = CZplTrueType::TextSize(selected_, font_.nHeight, font_.nWidth, run);
+  if (!size) size = SIZE{CZplFonts::TextWidth(font_, run), CZplFonts::CellHeight(font_)};
+  const int w = std::clamp<int>(size->cx, 0, 0xFFFF);
+  const int h = std::clamp<int>(size->cy, 0, 0xFFFF);
   return static_cast<int>(static_cast<unsigned>(w) | (static_cast<unsigned>(h) << 16));
 }
 
 int CZplEngineContext::TextMetrics(TEXTMETRICW* metrics) const {
   if (!metrics) return -1;
+  if (!font_.strObject.empty() && CZplTrueType::Metrics(selected_, font_.nHeight, font_.nWidth, *metrics)) return 1;
   CZplFonts::Metrics(font_, model_->nDpi, *metrics);
   return 1;
 }

@@ -68,6 +68,39 @@ std::optional<SZplTrueTypeFace> CZplTrueType::Find(const LOGFONTW& font, int hei
   return SZplTrueTypeFace{ObjectName(font), tm.tmAscent};
 }
 
+namespace {
+
+// A width measured at the cell height, stretched as the printer stretches the face by ^A's width.
+LONG Stretched(long long measured, int height, int width) {
+  if (height < 1 || width == height) return static_cast<LONG>(std::min<long long>(measured, 0x7FFFFFFF));
+  return static_cast<LONG>(std::min<long long>((measured * width + height / 2) / height, 0x7FFFFFFF));
+}
+
+}  // namespace
+
+std::optional<SIZE> CZplTrueType::TextSize(const LOGFONTW& font, int height, int width, std::u16string_view text) {
+  if (height < 1 || text.size() > 0x7FFFFFFF) return std::nullopt;
+  CFaceContext context(font, height);
+  SIZE size{};
+  if (!context.Get() ||
+      !GetTextExtentPoint32W(context.Get(), text.data(), static_cast<int>(text.size()), &size))
+    return std::nullopt;
+  size.cx = Stretched(size.cx, height, width);
+  return size;
+}
+
+bool CZplTrueType::Metrics(const LOGFONTW& font, int height, int width, TEXTMETRICW& metrics) {
+  if (height < 1) return false;
+  CFaceContext context(font, height);
+  TEXTMETRICW tm{};
+  if (!context.Get() || !GetTextMetricsW(context.Get(), &tm)) return false;
+  tm.tmAveCharWidth = Stretched(tm.tmAveCharWidth, height, width);
+  tm.tmMaxCharWidth = Stretched(tm.tmMaxCharWidth, height, width);
+  tm.tmOverhang = Stretched(tm.tmOverhang, height, width);
+  metrics = tm;
+  return true;
+}
+
 std::string CZplTrueType::DownloadCommand(const LOGFONTW& font, const std::string& object) {
   CFaceContext context(font, 32);
   if (!context.Get()) return std::string();

@@ -25,6 +25,11 @@ class CZplTrueType {
   // "~DY" storing the face's file as the object; empty when the file cannot be read or is
   // larger than kMaxFileBytes.
   static std::string DownloadCommand(const LOGFONTW& font, const std::string& object);
+  // The size of a text in the face as the printer draws it at a height and width in dots (the
+  // face's own advances, stretched by width / height); none when the face cannot be measured.
+  static std::optional<SIZE> TextSize(const LOGFONTW& font, int height, int width, std::u16string_view text);
+  // The face's metrics at that height and width; false when it cannot be measured.
+  static bool Metrics(const LOGFONTW& font, int height, int width, TEXTMETRICW& metrics);
   // The object name of a face in a weight and slant: up to four letters or digits of the face
   // and four hex digits of a hash of all three, so that faces that begin alike stay apart.
   static std::string ObjectName(const LOGFONTW& font);

@@ -744,6 +744,35 @@ TEST_F(ZplEngine, AnInstalledFaceIsSentOncePerJobAndPrintedFromThePrintersMemory
   EXPECT_EQ(again.rfind("~DY" + objects[0].substr(0, objects[0].size() - 4) + ",A,T,", 0), 0u) << again.substr(0, 40);
 }
 
+// A downloaded face is measured with its own advances, not with the scalable font's: in a face of
+// one advance a narrow and a wide letter take the same room, and the width of ^A stretches it.
+TEST_F(ZplEngine, ADownloadedFaceIsMeasuredWithItsOwnAdvances) {
+  Job([&](HENGINECTX h) {
+    auto width = [&](const LOGFONTW& f, const char16_t* text) {
+      Api().SelectFontW(h, &f);
+      return Api().GetTextExtW(h, text, static_cast<int>(std::char_traits<char16_t>::length(text))) & 0xFFFF;
+    };
+    const LOGFONTW zero = Font(u"ZPL 0", 100), mono = Font(u"DejaVu Sans Mono", 100),
+                   doubled = Font(u"DejaVu Sans Mono", 100, 88);  // ^A width 200: twice the height
+    const int narrow = width(mono, u"iiii"), wide = width(mono, u"MMMM");
+    EXPECT_EQ(narrow, wide);
+    EXPECT_GT(narrow, 2 * width(zero, u"iiii")) << "measured with the scalable font's advances";
+    EXPECT_NEAR(width(doubled, u"iiii"), 2 * narrow, 1);
+    // The metrics are the face's too, and agree with its extents.
+    ASSERT_EQ(Api().SelectFontW(h, &mono), 1);
+    TEXTMETRICW tm{};
+    ASSERT_EQ(Api().GetTextMetricsW(h, &tm), 1);
+    EXPECT_NEAR(4 * tm.tmAveCharWidth, narrow, 4);
+    EXPECT_EQ(Api().GetTextExtW(h, u"x", 1) >> 16, tm.tmHeight);
+    EXPECT_NEAR(tm.tmHeight, 100, 1);
+    LOGFONTW zeroTm = zero;
+    Api().SelectFontW(h, &zeroTm);
+    TEXTMETRICW tm0{};
+    ASSERT_EQ(Api().GetTextMetricsW(h, &tm0), 1);
+    EXPECT_NE(tm0.tmAveCharWidth, tm.tmAveCharWidth);
+  });
+}
+
 // At the end of a job the driver hands over the faces the printer is known to hold; the engine
 // counts, then names, the faces the job sent beyond them.
 TEST_F(ZplEngine, TheFacesAJobSentAreReportedUnlessThePrinterIsKnownToHoldThem) {

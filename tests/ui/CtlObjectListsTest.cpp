@@ -1,12 +1,14 @@
 // The printer-object lists: the row texts each fill builds (numbers, styles, ratios, offsets and
 // names read within their fields), rows that carry record indexes, the state pictures, the
-// cartridge slot stepping, the font-mapping and media orders, and a picture of each filled list.
+// cartridge slot stepping and its pictures on a selected row, the font-mapping and media orders,
+// and a picture of each filled list.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "controls/CtlImageList.h"
 #include "tests/controls/CtlItemTestWindows.h"
 #include "tests/ui/DrvTestDevice.h"
 #include "ui/CtlObjectLists.h"
@@ -276,6 +278,32 @@ TEST_F(ObjectLists, TheCartridgeListMovesRowsByClicksAndShowsTheSlotPictures) {
   list.nSlots = 1;
   EXPECT_EQ(Image(list, 2), 1);
   EXPECT_EQ(Image(list, 0), 0);
+}
+
+// Every slot picture stands out on a selected row as on a plain one: drawn on the selection
+// colour, each keeps pixels whose brightness is clearly another.
+TEST_F(ObjectLists, TheSlotPicturesStandOutOnTheSelectionColour) {
+  CCtlImageList strip;
+  ASSERT_TRUE(strip.CreateStrip(134, 8));
+  const COLORREF selection = GetSysColor(COLOR_HIGHLIGHT);
+  auto brightness = [](COLORREF c) { return (299 * GetRValue(c) + 587 * GetGValue(c) + 114 * GetBValue(c)) / 1000; };
+  for (int image = 0; image < 8; ++image) {
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HBITMAP surface = ::CreateBitmap(12, 12, 1, 32, nullptr);
+    HGDIOBJ old = ::SelectObject(dc, surface);
+    RECT all{0, 0, 12, 12};
+    HBRUSH fill = ::CreateSolidBrush(selection);
+    ::FillRect(dc, &all, fill);
+    strip.DrawImage(dc, image, POINT{0, 0});
+    int standing = 0;
+    for (int y = 0; y < 12; ++y)
+      for (int x = 0; x < 12; ++x) standing += std::abs(brightness(::GetPixel(dc, x, y)) - brightness(selection)) >= 60;
+    ::SelectObject(dc, old);
+    ::DeleteObject(fill);
+    ::DeleteObject(surface);
+    ::DeleteDC(dc);
+    EXPECT_GE(standing, 20) << "image " << image;
+  }
 }
 
 TEST_F(ObjectLists, FontMapRowsWarnOfUnknownPrinterFontsAndSortByFace) {

@@ -124,11 +124,12 @@ def cross():
         t[i][i] = t[i][11 - i] = RED
         t[i][min(11, i + 1)] = t[i][max(0, 10 - i)] = RED
     return t
-def slot_empty():  # an empty slot: a grey outline
-    t = blank(); frame(t, 2, 1, 9, 10, DGREY); return t
-def check():
-    t = blank()
-    for x, y in ((1, 6), (2, 7), (3, 8), (4, 9), (5, 8), (6, 7), (7, 6), (8, 5), (9, 4), (10, 3)):
+# The slot pictures are white boxes, so that they stand out on a selected row as on a plain one.
+def slot_empty():  # an empty slot: a box with a grey outline
+    t = blank(); rect(t, 2, 1, 9, 10, WHITE); frame(t, 2, 1, 9, 10, DGREY); return t
+def check():  # the one slot taken: the box with a green check mark
+    t = slot_empty()
+    for x, y in ((3, 6), (4, 7), (5, 8), (6, 7), (7, 6), (8, 5), (8, 4)):
         t[y][x] = t[y - 1][x] = GREEN
     return t
 DIGITS = {0: ["0110", "1001", "1001", "1001", "1001", "1001", "0110"],

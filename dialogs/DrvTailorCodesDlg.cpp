@@ -67,7 +67,9 @@ BEGIN_MESSAGE_MAP(CDrvTailorCodesDlg, CDrvDialog)
 END_MESSAGE_MAP()
 
 CDrvTailorCodesDlg::CDrvTailorCodesDlg(CDev* device, CWnd* parent)
-    : CDrvDialog(device, kDrvDialogStyle, CSize(410, 160), IDS_TAILOR_TITLE, parent), list(&m_copy), strFolder(GetModuleFolder()) {
+    : CDrvDialog(device, kDrvDialogStyle, CSize(410, 160), IDS_TAILOR_TITLE, parent),
+      list(&m_copy),
+      strFolder(GetModuleFolder()) {
   strLastPath.LoadString(IDS_TAILOR_FIRST_PATH);
 }
 

@@ -78,3 +78,73 @@ inline constexpr int IDH_OFFSET_Y = 134;
 inline constexpr int IDH_MULTI_MODE = 157;
 inline constexpr int IDH_MULTI_NAME = 158;
 inline constexpr int IDH_MULTI_LIST = 156;
+
+// The soft-font dialog and its family picker.
+inline constexpr int IDH_SOFT_LIST = 226;
+inline constexpr int IDH_SOFT_ADD = 223;
+inline constexpr int IDH_SOFT_DELETE = 224;
+inline constexpr int IDH_SOFT_DELETE_ALL = 225;
+inline constexpr int IDH_SOFT_SEND_NOW = 227;
+inline constexpr int IDH_SOFT_FAMILIES = 196;
+
+// The barcode fonts: the list and the record dialog (the font name's topic is every font dialog's).
+inline constexpr int IDH_BARCODES_LIST = 309;
+inline constexpr int IDH_BARCODES_ADD = 282;
+inline constexpr int IDH_BARCODES_DELETE = 283;
+inline constexpr int IDH_BARCODES_EDIT = 284;
+inline constexpr int IDH_FONT_NAME = 286;
+inline constexpr int IDH_BARCODE_TYPE = 287;
+inline constexpr int IDH_BARCODE_NARROW = 288;
+inline constexpr int IDH_BARCODE_RATIO = 289;
+inline constexpr int IDH_BARCODE_HEIGHT = 290;
+inline constexpr int IDH_BARCODE_HUMAN_READABLE = 292;
+inline constexpr int IDH_QR_MODEL = 299;
+inline constexpr int IDH_QR_MAGNIFICATION = 300;
+inline constexpr int IDH_QR_CORRECTION = 304;
+inline constexpr int IDH_PDF_COMPACTION = 305;
+inline constexpr int IDH_PDF_SECURITY = 306;
+inline constexpr int IDH_PDF_TRUNCATED = 307;
+inline constexpr int IDH_PDF_COLUMNS = 301;
+inline constexpr int IDH_PDF_ROWS = 302;
+inline constexpr int IDH_PDF_ROW_HEIGHT = 303;
+
+// The date fonts' list.
+inline constexpr int IDH_DATES_LIST = 329;
+inline constexpr int IDH_DATES_ADD = 330;
+inline constexpr int IDH_DATES_DELETE = 331;
+inline constexpr int IDH_DATES_EDIT = 332;
+
+// The font cartridges and the font mapping.
+inline constexpr int IDH_CARTRIDGES_LIST = 125;
+inline constexpr int IDH_CARTRIDGE_FONTS = 127;
+inline constexpr int IDH_CARTRIDGE_DESCRIPTION = 126;
+inline constexpr int IDH_MAPPING_LIST = 145;
+inline constexpr int IDH_MAPPING_FONT = 146;
+
+// The stored pictures and formats.
+inline constexpr int IDH_PICTURES_LIST = 203;
+inline constexpr int IDH_PICTURES_DELETE = 201;
+inline constexpr int IDH_PICTURES_DELETE_ALL = 202;
+inline constexpr int IDH_PICTURES_APPLY = 204;
+inline constexpr int IDH_FORMATS_LIST = 149;
+inline constexpr int IDH_FORMATS_DELETE = 147;
+inline constexpr int IDH_FORMATS_DELETE_ALL = 148;
+inline constexpr int IDH_FORMATS_APPLY = 150;
+
+// The print-time format prompts: the single prompt's modes and group, the multi prompt's modes, group,
+// name and list.
+inline constexpr int IDH_SINGLE_PROMPT_NONE = 115;
+inline constexpr int IDH_SINGLE_PROMPT_RECALL = 119;
+inline constexpr int IDH_SINGLE_PROMPT_STORE = 116;
+inline constexpr int IDH_SINGLE_PROMPT_STATIC = 117;
+inline constexpr int IDH_SINGLE_PROMPT_GROUP = 118;
+inline constexpr int IDH_MULTI_PROMPT_NONE = 108;
+inline constexpr int IDH_MULTI_PROMPT_RECALL = 114;
+inline constexpr int IDH_MULTI_PROMPT_STORE = 109;
+inline constexpr int IDH_MULTI_PROMPT_STATIC = 110;
+inline constexpr int IDH_MULTI_PROMPT_GROUP = 112;
+inline constexpr int IDH_MULTI_PROMPT_NAME = 113;
+inline constexpr int IDH_MULTI_PROMPT_LIST = 111;
+
+// The about boxes.
+inline constexpr int IDH_ABOUT_BOX = 101;

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kSamplePageId = 600;
 constexpr DWORD kPanelStyle = 0x50000400u;
-constexpr DWORD kListStyle = 0x50A10051u;  // bordered, scrolling, owner-drawn, notifying
+constexpr DWORD kListStyle = 0x50A10151u;  // bordered, scrolling, owner-drawn, notifying, any height
 
 constexpr SCtlEdge kLeftColumnLeft{CTL_REF_PARENT, CTL_EDGE_LEFT, 7};
 constexpr SCtlEdge kLeftColumnRight{CTL_REF_PERMILLE, -22, 500};  // half of the width less the margins and the gap
@@ -36,7 +36,7 @@ BOOL CDrvSamplePage::BuildPage() {
   made = AddPropListBox(IDC_SAMPLE_PROPERTIES, 0, kListStyle, kLeftColumnLeft, kBelowPrevious, kLeftColumnRight,
                         Height(42)) && made;
   made = AddDrvPropListBox(IDC_SAMPLE_DRV_PROPERTIES, 0, kListStyle, kLeftColumnLeft, kBelowPrevious, kLeftColumnRight,
-                           Height(42)) && made;
+                           Height(48)) && made;
   made = AddSelectLabel(IDC_SELECT_LABEL, IDH_SELECT_LABEL, kPanelStyle, kRightColumnLeft, belowTop, kRightColumnRight,
                         Height(60)) && made;
   made = AddSelectLabelSize(IDC_SELECT_LABEL_SIZE, IDH_SELECT_LABEL_SIZE, kPanelStyle, kRightColumnLeft, kBelowPrevious,

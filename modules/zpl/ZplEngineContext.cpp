@@ -328,11 +328,12 @@ int CZplEngineContext::EndPage() {
   copies = std::min<long long>(copies, CZplDevMode::kMaxLabelCopies);
   label_ += "^PQ" + CZplText::Num(copies) + ",0," + CZplText::Num(replicates_) + ",Y\n^XZ\n";
   // The faces the label's texts are in go before it.
-  std::string label = downloads_ + label_;
+  const std::string downloads = std::move(downloads_);
+  const std::string label = std::move(label_);
   label_.clear();
   downloads_.clear();
   if (noOutput_) return 1;
-  if (!file_.Write(label)) {
+  if (!file_.Write(downloads) || !file_.Write(label)) {
     writeFailed_ = true;
     const std::string name = CZplText::ToUtf8(outputName_);
     ReportEvent(name.c_str(), "The output file cannot be written.", errno, 0);

@@ -232,7 +232,7 @@ void CCtlComboBox::DeleteItem(LPDELETEITEMSTRUCT) {}
 
 void CCtlComboBox::UpdateItemHeight() {
   if ((GetStyle() & (CBS_OWNERDRAWFIXED | CBS_HASSTRINGS)) == (CBS_OWNERDRAWFIXED | CBS_HASSTRINGS))
-    SendMessage(CB_SETITEMHEIGHT, 0, MeasureHeight());
+    SendMessage(CB_SETITEMHEIGHT, 0, CtlRowHeight(this, ODT_COMBOBOX));
 }
 
 // ---- Messages ----
@@ -250,7 +250,7 @@ LRESULT CCtlComboBox::OnSetFont(WPARAM, LPARAM) {
 }
 
 LRESULT CCtlComboBox::OnSetItemHeight(WPARAM wParam, LPARAM lParam) {
-  const int wanted = std::max(static_cast<int>(LOWORD(lParam)), MeasureHeight());
+  const int wanted = std::max(static_cast<int>(LOWORD(lParam)), CtlRowHeight(this, ODT_COMBOBOX));
   return DefWindowProc(CB_SETITEMHEIGHT, wParam, MAKELPARAM(wanted, 0));
 }
 

@@ -194,6 +194,18 @@ int CtlCentredTextY(HDC dc, const RECT& cell);
 // The height of the window's font on a screen context (never below 0), raised to image 0's
 // height of the image list when that is taller.
 int CtlMeasureItemHeight(HWND window, CCtlImageList* images);
+// The height the control's own MeasureItem gives a row measured at its measured height: the
+// item-height updates and the floor of a requested height use it, so that a control that makes
+// its rows taller keeps them so when its font changes.
+template <class Control>
+int CtlRowHeight(Control* self, UINT ctlType) {
+  MEASUREITEMSTRUCT mis{};
+  mis.CtlType = ctlType;
+  mis.CtlID = static_cast<UINT>(self->GetDlgCtrlID());
+  mis.itemHeight = static_cast<UINT>(self->MeasureHeight());
+  self->MeasureItem(&mis);
+  return static_cast<int>(mis.itemHeight);
+}
 // Deletes an image list the control owns.
 void CtlDeleteImageList(CCtlImageList* images);
 // Size of image index of the list (0 x 0 without a list or such an image).

@@ -219,7 +219,7 @@ int CCtlListBox::CompareItem(LPCOMPAREITEMSTRUCT) { return 0; }
 void CCtlListBox::DeleteItem(LPDELETEITEMSTRUCT) {}
 
 void CCtlListBox::UpdateItemHeight() {
-  if (HasStyle(LBS_OWNERDRAWFIXED | LBS_HASSTRINGS)) SendMessage(LB_SETITEMHEIGHT, 0, MeasureHeight());
+  if (HasStyle(LBS_OWNERDRAWFIXED | LBS_HASSTRINGS)) SendMessage(LB_SETITEMHEIGHT, 0, CtlRowHeight(this, ODT_LISTBOX));
 }
 
 BOOL CCtlListBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
@@ -308,7 +308,7 @@ void CCtlListBox::OnItemClick(UINT, POINT, int, int) {}
 void CCtlListBox::OnItemDblClick(UINT, POINT, int, int) {}
 
 LRESULT CCtlListBox::OnSetItemHeight(WPARAM wParam, LPARAM lParam) {
-  const int wanted = std::max(static_cast<int>(LOWORD(lParam)), MeasureHeight());
+  const int wanted = std::max(static_cast<int>(LOWORD(lParam)), CtlRowHeight(this, ODT_LISTBOX));
   return DefWindowProc(LB_SETITEMHEIGHT, wParam, MAKELPARAM(wanted, 0));
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kSamplePageId = 600;
 constexpr DWORD kPanelStyle = 0x50000400u;
-constexpr DWORD kListStyle = 0x50A10051u;  // bordered, scrolling, owner-drawn, notifying
+constexpr DWORD kListStyle = 0x50A10151u;  // bordered, scrolling, owner-drawn, notifying, any height
 
 constexpr SCtlEdge kLeftColumnLeft{CTL_REF_PARENT, CTL_EDGE_LEFT, 7};
 constexpr SCtlEdge kLeftColumnRight{CTL_REF_PERMILLE, -22, 500};  // half of the width less the margins and the gap
@@ -38,7 +38,7 @@ BOOL CDrvSamplePage::BuildPage() {
   const SCtlEdge belowTop{510, CTL_EDGE_BOTTOM, 7};
   made = AddExecAfterPrint(520, 0, kPanelStyle, kLeftColumnLeft, belowTop, kLeftColumnRight, Height(64)) && made;
   made = AddPropListBox(521, 0, kListStyle, kLeftColumnLeft, kBelowPrevious, kLeftColumnRight, Height(42)) && made;
-  made = AddDrvPropListBox(522, 0, kListStyle, kLeftColumnLeft, kBelowPrevious, kLeftColumnRight, Height(42)) && made;
+  made = AddDrvPropListBox(522, 0, kListStyle, kLeftColumnLeft, kBelowPrevious, kLeftColumnRight, Height(48)) && made;
   made = AddSelectLabel(530, 212, kPanelStyle, kRightColumnLeft, belowTop, kRightColumnRight, Height(60)) && made;
   made = AddSelectLabelSize(531, 216, kPanelStyle, kRightColumnLeft, kBelowPrevious, kRightColumnRight, Height(60)) &&
          made;

@@ -82,6 +82,27 @@ TEST_F(PropList, RowsShowTheirLabelAndValueInTwoColumns) {
   EXPECT_EQ(list.GetItem(2), nullptr);
 }
 
+// A row is 1.6 times the text height, whatever font the list gets after it is made and whatever
+// height is asked of it later, so that the editors and the check boxes fit in it.
+TEST_F(PropList, RowsStayTallEnoughForTheirEditorsWhenTheFontChanges) {
+  CStringW name(u"x");
+  list.AddEditItem(0, CCtlVal(&name), 0, nullptr);
+  auto rowHeight = [&] { return static_cast<int>(list.SendMessage(LB_GETITEMHEIGHT, 0)); };
+  EXPECT_EQ(rowHeight(), MulDiv(list.MeasureHeight(), 160, 100));
+  HFONT font = CreateFontW(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"MS Shell Dlg");
+  ASSERT_NE(font, nullptr);
+  list.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  const int tall = MulDiv(list.MeasureHeight(), 160, 100);
+  EXPECT_GE(list.MeasureHeight(), 16);
+  EXPECT_EQ(rowHeight(), tall);
+  list.SendMessage(LB_SETITEMHEIGHT, 0, 3);
+  EXPECT_EQ(rowHeight(), tall);
+  list.SendMessage(LB_SETITEMHEIGHT, 0, tall + 5);
+  EXPECT_EQ(rowHeight(), tall + 5);
+  list.SendMessage(WM_SETFONT, 0, FALSE);
+  DeleteObject(font);
+}
+
 TEST_F(PropList, TheKeyboardFocusOpensRowZeroAndMovingOnStoresTheFirstRow) {
   CStringW first(u"one");
   CStringW second(u"two");

@@ -45,10 +45,17 @@ BOOL CDrvStoredObjectsDlg::OnInitDialog() {
   TakeDeviceList();
   FillList();
   List().SetCurSel(0);
+  LoadControls();  // the buttons as the filled list allows
   return result;
 }
 
-void CDrvStoredObjectsDlg::OnAfterLoad() { EnableControl(TRUE, m_bCanCancel, &cancelButton, nullptr); }
+void CDrvStoredObjectsDlg::OnAfterLoad() {
+  EnableControl(TRUE, m_bCanCancel, &cancelButton, nullptr);
+  // Delete needs a selected row and Delete All a row at all; an empty list, also one that Apply
+  // emptied, offers neither.
+  EnableControl(TRUE, CtlObjectListSelectedIndex(&List()) >= 0, &deleteButton, nullptr);
+  EnableControl(TRUE, RecordCount() > 0, &deleteAllButton, nullptr);
+}
 
 void CDrvStoredObjectsDlg::OnOK() {
   GiveDeviceList();

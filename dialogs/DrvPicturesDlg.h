@@ -27,7 +27,8 @@ class CDrvStoredObjectsDlg : public CDrvDialog {
 
   BOOL OnInitDialog() override;
   void OnOK() override;
-  // Cancel is usable only while the can-cancel flag is set.
+  // Cancel is usable only while the can-cancel flag is set; Delete and Delete All only while
+  // there is something to mark.
   void OnAfterLoad() override;
   BOOL CreateControls() override;
 

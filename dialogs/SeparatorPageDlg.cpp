@@ -1,10 +1,10 @@
 // The separator-page dialog.
 #include "dialogs/SeparatorPageDlg.h"
 
-#include "platform/files/Files.h"
 #include "platform/ui/CommonDialogs.h"
 #include "resources/ResourceIds.h"
 #include "util/FileDialog.h"
+#include "util/FileName.h"
 #include "util/MsgBox.h"
 
 IMPLEMENT_DYNAMIC(CSeparatorPageDlg, CDrvDialog)
@@ -19,16 +19,6 @@ constexpr DWORD kEdit = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTO
 constexpr DWORD kButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
 
 }  // namespace
-
-BOOL IsReadableRegularFile(LPCWSTR path) {
-  const DWORD attributes = GetFileAttributesW(path);
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return FALSE;
-  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return FALSE;
-  CloseHandle(file);
-  return TRUE;
-}
 
 BEGIN_MESSAGE_MAP(CSeparatorPageDlg, CDrvDialog)
   ON_BN_CLICKED(103, OnBrowse)
@@ -71,7 +61,7 @@ void CSeparatorPageDlg::OnOK() {
   StoreControls();
   strPath.TrimRight();
   strPath.TrimLeft();
-  if (strPath.IsEmpty() || IsReadableRegularFile(strPath.GetString())) {
+  if (strPath.IsEmpty() || CFileName(strPath.GetString()).IsReadableFile()) {
     CDrvDialog::OnOK();
     return;
   }

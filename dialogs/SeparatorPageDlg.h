@@ -6,9 +6,6 @@
 #include "controls/CtlEdit.h"
 #include "ui/DrvDialog.h"
 
-// TRUE when the path names a regular file that opens for reading.
-BOOL IsReadableRegularFile(LPCWSTR path);
-
 class CSeparatorPageDlg : public CDrvDialog {
   DECLARE_DYNAMIC(CSeparatorPageDlg)
 

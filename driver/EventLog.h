@@ -19,6 +19,7 @@ extern const WCHAR kEventPrinterInstalledFormat[];  // printer name -> informati
 extern const WCHAR kEventNoDefaultDocPropFormat[];  // printer name -> warning
 extern const WCHAR kEventPrintSuccessFormat[];      // see LogPrintSuccess -> information
 extern const WCHAR kEventDownloadedFontsFormat[];   // list file's path -> warning
+extern const WCHAR kEventSeparatorPageFormat[];     // separator page's path -> warning
 
 // Reported texts are cut to this many characters.
 constexpr int kEventTextChars = 1023;

@@ -11,7 +11,9 @@
 #include "driver/App.h"
 #include "driver/DevCapabilities.h"
 #include "driver/DrvPrivateDevMode.h"
+#include "driver/EventLog.h"
 #include "engine/DevVX.h"
+#include "util/FileName.h"
 
 namespace {
 
@@ -61,8 +63,10 @@ BOOL CDevVX::OnPrinterInitialize() {
 int CDevVX::SendSeparatorPage() {
   const CStringW& path = pPrnProp->SeparatorPage;
   if (path.IsEmpty()) return 1;
-  CFileStatus status;
-  if (!CFile::GetStatus(path, status) || (status.m_attribute & CFile::directory)) return 1;
+  if (!CFileName(path.GetString()).IsReadableFile()) {
+    LogDriverEvent(TRUE, kEventSeparatorPageFormat, path.GetString());
+    return 1;
+  }
   return SendFramedSeparatorPage(CDev::pOutBuffer.get(), pModel->szSeparatorPrefix, pModel->szSeparatorPostfix,
                                  [this] { return CDev::SendSeparatorPage(); });
 }

@@ -286,6 +286,10 @@ int CDev::SendSeparatorPage() {
   if (path.GetLength() == 0 || !pOutBuffer) return 1;
   CFile file;
   if (!file.Open(path.GetString(), CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary)) return 1;
+  if (GetFileType(file) != FILE_TYPE_DISK) {  // a pipe or a device could hold the job forever
+    file.Abort();
+    return 1;
+  }
   BYTE block[1024];
   try {
     for (;;) {

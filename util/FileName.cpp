@@ -213,6 +213,17 @@ BOOL CFileName::Exists() const {
   return FALSE;
 }
 
+BOOL CFileName::IsReadableFile() const {
+  const DWORD attributes = GetFileAttributesW(*this);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return FALSE;
+  HANDLE file = CreateFileW(*this, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return FALSE;
+  const BOOL disk = GetFileType(file) == FILE_TYPE_DISK;  // not a pipe or a device
+  CloseHandle(file);
+  return disk;
+}
+
 CFileName CFileName::GetCurrentDir() {
   WCHAR buf[1024];
   DWORD n = GetCurrentDirectoryW(1024, buf);

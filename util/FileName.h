@@ -64,6 +64,9 @@ class CFileName : public CStringW {
   // its trailing '\', a path with name and extension is asked for as it is; anything else
   // (a name without extension among them) is FALSE.
   BOOL Exists() const;
+  // Whether the path names a file on disk that opens for reading: a directory, a pipe or a
+  // device is not one, and asking never waits on a pipe's other end.
+  BOOL IsReadableFile() const;
 
   // Class-level queries; an empty path when the platform reports failure.
   static CFileName GetCurrentDir();  // with a trailing '\'

@@ -248,6 +248,7 @@ DWORD OpenErrno(int e) {
   switch (e) {
     case EEXIST: return ERROR_FILE_EXISTS;
     case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case ENXIO: return ERROR_PIPE_NOT_CONNECTED;  // a FIFO without a reader, a device not there
     default: return QvErrnoToError(e);
   }
 }
@@ -422,7 +423,9 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSEC
     return INVALID_HANDLE_VALUE;
   }
 
-  int extra = O_CLOEXEC | O_NOCTTY;
+  // A FIFO or a device is opened without waiting (a FIFO's open would wait for its other end),
+  // then set back to blocking reads and writes, as the platform's pipes and devices behave.
+  int extra = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   const bool appendOnly = (desiredAccess & FILE_APPEND_DATA) &&
                           !(desiredAccess & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA));
   if (appendOnly) extra |= O_APPEND;
@@ -432,7 +435,11 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSEC
   // Descriptor modes to try: read-write for writers (a write-only descriptor when the file may
   // not be read), read-only for everyone else.
   std::vector<int> modes;
-  if (wantWrite) {
+  if (exists && S_ISFIFO(st.st_mode)) {
+    // Read-write would make this handle its own reader: a FIFO opens for the ends asked for,
+    // and a writer without a reader is refused at once.
+    modes.push_back(wantWrite ? (wantRead ? O_RDWR : O_WRONLY) : O_RDONLY);
+  } else if (wantWrite) {
     modes.push_back(O_RDWR);
     if (!wantRead) modes.push_back(O_WRONLY);
   } else {
@@ -471,19 +478,21 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSEC
     SetLastError(OpenErrno(err));
     return INVALID_HANDLE_VALUE;
   }
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {  // became a folder meanwhile
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {  // became a folder meanwhile
     close(fd);
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
-  if (accMode != O_WRONLY) {
+  const bool regular = S_ISREG(st.st_mode);
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (regular && accMode != O_WRONLY) {
     if (DWORD se = AcquireShare(fd, access, shareMode, accMode == O_RDWR)) {
       close(fd);
       SetLastError(se);
       return INVALID_HANDLE_VALUE;
     }
   }
-  if (!created && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING)) {
+  if (regular && !created && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING)) {
     if (ftruncate(fd, 0) != 0) {
       int te = errno;
       close(fd);

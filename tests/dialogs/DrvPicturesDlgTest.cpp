@@ -73,7 +73,8 @@ class StoredObjects : public ::testing::Test {
     host.DestroyWindow();
   }
   static void Click(CWnd* dlg, int id) { dlg->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
-  static bool CancelUsable(CWnd* dlg) { return dlg->GetDlgItem(IDCANCEL)->IsWindowEnabled() != FALSE; }
+  static bool Usable(CWnd* dlg, int id) { return dlg->GetDlgItem(id)->IsWindowEnabled() != FALSE; }
+  static bool CancelUsable(CWnd* dlg) { return Usable(dlg, IDCANCEL); }
   static void Picture(CWnd* w, const char* name) {
     if (const char* d = std::getenv("QV_UI_PICTURES")) QvRenderWindow(w->m_hWnd, (std::string(d) + "/" + name).c_str());
   }
@@ -141,6 +142,9 @@ TEST_F(StoredObjects, DeleteAllMarksEveryRowAndOkGivesTheMarksBack) {
   CPrnFormats& formats = dev.pPrnProp->Formats;
   CDrvFormatsDlg empty(&dev, &host);
   Run(empty, [&] {
+    // Nothing to delete: Delete and Delete All cannot be pressed.
+    EXPECT_FALSE(Usable(&empty, 104));
+    EXPECT_FALSE(Usable(&empty, 105));
     Click(&empty, 105);
     EXPECT_TRUE(CancelUsable(&empty));
     EXPECT_EQ(empty.m_copy.bSaved, 1);
@@ -150,6 +154,8 @@ TEST_F(StoredObjects, DeleteAllMarksEveryRowAndOkGivesTheMarksBack) {
   formats.bSaved = 1;
   CDrvFormatsDlg dlg(&dev, &host);
   EXPECT_EQ(Run(dlg, [&] {
+    EXPECT_TRUE(Usable(&dlg, 104));
+    EXPECT_TRUE(Usable(&dlg, 105));
     Click(&dlg, 105);
     Picture(&dlg, "formats.png");
   }, IDOK), IDOK);
@@ -157,6 +163,19 @@ TEST_F(StoredObjects, DeleteAllMarksEveryRowAndOkGivesTheMarksBack) {
   EXPECT_EQ(formats[1].nFlags, 2 | 4);
   EXPECT_EQ(formats.bSaved, 0);  // the page's Apply saves the marks; the printer keeps the formats
   EXPECT_TRUE(dev.rawJobs.empty());
+
+  // Apply that deletes every format leaves nothing to delete.
+  formats.RemoveAll();
+  formats.AddRecord(Record<SPrnFormat>(4, u"Shipping", 1));
+  CDrvFormatsDlg emptied(&dev, &host);
+  Run(emptied, [&] {
+    Click(&emptied, 105);
+    Click(&emptied, 106);
+    EXPECT_EQ(emptied.m_list.GetCount(), 0);
+    EXPECT_FALSE(Usable(&emptied, 104));
+    EXPECT_FALSE(Usable(&emptied, 105));
+  }, IDOK);
+  EXPECT_EQ(formats.GetSize(), 0);
 }
 
 TEST_F(StoredObjects, ADeletionThePrinterCannotMakeIsToldAndTheListStays) {

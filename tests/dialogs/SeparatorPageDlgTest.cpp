@@ -1,5 +1,5 @@
 // The separator-page and label-adjustment dialogs: the paths the separator page accepts (empty,
-// blanks, a readable file) and refuses (a directory, a missing file) with its message, the browse
+// blanks, a readable file) and refuses (a directory, a missing file, a FIFO) with its message, the browse
 // step, and the offsets that Cancel of the label adjustment puts back.
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "dialogs/DrvLabelAdjust.h"
@@ -30,6 +31,7 @@ class SmallDialogs : public ::testing::Test {
     dir = fs::temp_directory_path() / ("qv-separator-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     std::ofstream(dir / "sep.prn") << "^XA^FDSEP^FS^XZ";
+    ASSERT_EQ(mkfifo((dir / "pipe.prn").c_str(), 0600), 0);
   }
   void TearDown() override {
     QvClearIdleScript();
@@ -64,6 +66,7 @@ TEST_F(SmallDialogs, TheSeparatorPageTakesAnEmptyPathOrAReadableFileOnly) {
       {u"  " + Platform(dir / "sep.prn") + u" ", true, Platform(dir / "sep.prn")},
       {Platform(dir), false, u""},                  // a directory is no separator page
       {Platform(dir / "missing.prn"), false, u""},  // nor is a file that is not there
+      {Platform(dir / "pipe.prn"), false, u""},     // nor a FIFO, which is not waited on either
   };
   for (const Case& c : cases) {
     QvClearMessageBoxLog();

@@ -1,6 +1,7 @@
 // Hooks of the engine-bound device: the help files copied at printer installation, the separator
 // page framed by the model's texts, and the device-capability answers of the engine-bound layer.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "driver/DrvPrivateDevMode.h"
 #include "engine/DevLM11.h"
 #include "engine/DevVXHooks.h"
+#include "platform/eventlog/EventLog.h"
 #include "platform/Win.h"
 #include "platform/files/Paths.h"
 #include "tests/support/TestSupport.h"
@@ -145,6 +147,7 @@ TEST(SeparatorPage, OnlyAnExistingFileIsFramedAndSent) {
   qvtest::WriteFile(dir.File("sep.prn"), std::string("PAGE\0BYTES", 10));
   qvtest::WriteFile(dir.File("empty.prn"), "");
   fs::create_directories(dir.File("folder.prn"));
+  ASSERT_EQ(mkfifo(dir.File("pipe.prn").c_str(), 0600), 0);
   const CStringW base = QvPathFromLinux(dir.Path()) + u"\\";
   struct Case {
     const char16_t* file;  // null: no setting
@@ -158,9 +161,13 @@ TEST(SeparatorPage, OnlyAnExistingFileIsFramedAndSent) {
       {u"empty.prn", u"<", u">", "<>"},
       {u"missing.prn", u"^XA", u"^XZ", ""},  // not even the prefix
       {u"folder.prn", u"^XA", u"^XZ", ""},
+      {u"pipe.prn", u"^XA", u"^XZ", ""},  // neither waited on nor framed
       {nullptr, u"^XA", u"^XZ", ""},
   };
+  static std::vector<std::string> warnings;
+  QvSetEventLogMirror([](int, const char* line) { warnings.emplace_back(line); });
   for (const Case& c : cases) {
+    warnings.clear();
     CCapturingDev dev;
     dev.pModel->szSeparatorPrefix = c.prefix;
     dev.pModel->szSeparatorPostfix = c.postfix;
@@ -169,8 +176,13 @@ TEST(SeparatorPage, OnlyAnExistingFileIsFramedAndSent) {
     EXPECT_EQ(dev.SendSeparatorPage(), 1);
     dev.pOutBuffer->Flush();
     EXPECT_EQ(dev.sent, c.expected) << (c.file ? CStringW(c.file).ToUtf8() : "(none)");
+    // A page named but not sent is reported with its path.
+    const bool reported = warnings.size() == 1 && warnings[0].find("not a readable file") != std::string::npos &&
+                          warnings[0].find(CStringW(c.file).ToUtf8()) != std::string::npos;
+    EXPECT_EQ(reported, c.file && c.expected.empty()) << (c.file ? CStringW(c.file).ToUtf8() : "(none)");
     dev.CloseOutput();
   }
+  QvSetEventLogMirror(nullptr);
 }
 
 // ---- Device capabilities --------------------------------------------------------------------

@@ -1,11 +1,17 @@
 // The layer's file system: path mapping, dispositions, sharing within and across processes,
-// temporary files, searches with wildcards, folder queries and their buffer protocols.
+// temporary files, searches with wildcards, folder queries and their buffer protocols, pipes
+// and devices.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -555,3 +561,66 @@ TEST_F(FilesTest, AttributesFoldersCopyAndMove) {
 }
 
 }  // namespace
+
+namespace {
+
+// Opens a FIFO on a thread of its own. An open that waits for the FIFO's other end is reported
+// and then released by opening that end, so that a regression fails instead of hanging.
+std::pair<HANDLE, DWORD> OpenFifoWithoutWaiting(const std::u16string& path, const std::string& linuxPath,
+                                                DWORD access) {
+  std::promise<std::pair<HANDLE, DWORD>> opened;
+  std::future<std::pair<HANDLE, DWORD>> answer = opened.get_future();
+  std::thread opener([&] {
+    HANDLE h = Open(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    opened.set_value({h, GetLastError()});
+  });
+  const bool waited = answer.wait_for(std::chrono::seconds(10)) != std::future_status::ready;
+  int release = waited ? open(linuxPath.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC) : -1;
+  opener.join();
+  if (release >= 0) close(release);
+  EXPECT_FALSE(waited) << "the open waited for the other end of the FIFO";
+  return answer.get();
+}
+
+}  // namespace
+
+TEST_F(FilesTest, PipesAndDevicesOpenWithoutWaitingAndSayWhatTheyAre) {
+  ASSERT_EQ(mkfifo(Root("fifo").c_str(), 0600), 0);
+  {
+    // A reader without a writer: opened at once, a pipe, and its read ends at once with nothing.
+    Handle reader(OpenFifoWithoutWaiting(u"C:\\fifo", Root("fifo"), GENERIC_READ).first);
+    ASSERT_TRUE(reader.Ok());
+    EXPECT_EQ(GetFileType(reader.h), static_cast<DWORD>(FILE_TYPE_PIPE));
+    char buf[4];
+    DWORD got = 99;
+    EXPECT_TRUE(ReadFile(reader.h, buf, sizeof buf, &got, nullptr));
+    EXPECT_EQ(got, 0u);
+  }
+  {
+    // A writer without a reader is refused at once rather than made its own reader.
+    auto [h, error] = OpenFifoWithoutWaiting(u"C:\\fifo", Root("fifo"), GENERIC_WRITE);
+    Handle writer(h);
+    EXPECT_FALSE(writer.Ok());
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_PIPE_NOT_CONNECTED));
+  }
+  {
+    // With a reader there, the bytes written reach it.
+    int readEnd = open(Root("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(readEnd, 0);
+    Handle writer(OpenFifoWithoutWaiting(u"C:\\fifo", Root("fifo"), GENERIC_WRITE).first);
+    ASSERT_TRUE(writer.Ok());
+    DWORD put = 0;
+    EXPECT_TRUE(WriteFile(writer.h, "abc", 3, &put, nullptr));
+    char buf[8] = {};
+    EXPECT_EQ(read(readEnd, buf, sizeof buf), 3);
+    EXPECT_STREQ(buf, "abc");
+    close(readEnd);
+  }
+  // A character device is one, and CREATE_ALWAYS does not try to cut it; a file is a disk file.
+  Handle device(Open(OnZ("/dev/null"), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS));
+  ASSERT_TRUE(device.Ok());
+  EXPECT_EQ(GetFileType(device.h), static_cast<DWORD>(FILE_TYPE_CHAR));
+  Write("plain.bin", "x");
+  Handle plain(Open(u"C:\\plain.bin", GENERIC_READ, FILE_SHARE_READ));
+  EXPECT_EQ(GetFileType(plain.h), static_cast<DWORD>(FILE_TYPE_DISK));
+}

@@ -19,6 +19,7 @@
 
 #include "modules/grx/RecordWriter.h"
 #include "platform/files/Paths.h"
+#include "platform/spooler/Port.h"
 #include "platform/spooler/Spooler.h"
 #include "platform/store/Store.h"
 #include "tests/support/FakePrinter.h"
@@ -36,6 +37,13 @@ struct SStream {
   std::string bytes;
   std::vector<size_t> recordEnds;
 };
+
+// What the printer received is `count` copies of one job's output, one after the other.
+void ExpectWholeJobs(const std::string& all, const std::string& one, size_t count) {
+  ASSERT_FALSE(one.empty());
+  ASSERT_EQ(all.size(), one.size() * count);
+  for (size_t at = 0; at < all.size(); at += one.size()) EXPECT_EQ(all.compare(at, one.size(), one), 0) << "job at " << at;
+}
 
 SStream LabelStream(int pages) {
   std::vector<uint8_t> out;
@@ -94,6 +102,21 @@ class QvprintDeliveryTest : public ::testing::Test {
     const SQvprintResult r = Print(name, stream);
     EXPECT_EQ(r.code, 0) << r.err;
     return qvtest::ReadFile(port);
+  }
+  // Starts every command at once and waits for them all; each must exit 0.
+  void RunAtOnce(const std::vector<std::vector<std::string>>& commands) {
+    std::vector<std::pair<pid_t, std::string>> started;
+    for (const std::vector<std::string>& command : commands) {
+      int error = 0;
+      const std::string log = dir_.File("atonce" + std::to_string(++runs_));
+      const pid_t pid = qvtest::StartProgram(command, log + ".out", log + ".err", &error);
+      EXPECT_NE(pid, 0) << error;
+      if (pid) started.emplace_back(pid, log);
+    }
+    for (const auto& [pid, log] : started) {
+      const qvtest::SProgramRun run = qvtest::WaitProgram(pid);
+      EXPECT_EQ(run.ExitCode(), 0) << qvtest::ReadFile(log + ".err");
+    }
   }
 
   qvtest::TempDir dir_;
@@ -239,22 +262,8 @@ TEST_F(QvprintDeliveryTest, ParallelJobsOnOnePortComeOutWhole) {
   ASSERT_FALSE(one.empty());
   const std::string file = dir_.File("hundred.spl");
   qvtest::WriteFile(file, stream.bytes);
-  std::vector<pid_t> pids;
-  for (int i = 0; i < 8; ++i) {
-    int error = 0;
-    const std::string log = dir_.File("parallel" + std::to_string(i));
-    pid_t pid = qvtest::StartProgram(qvtest::QvprintCommand(Root(), {"print", "Labels", file}), log + ".out", log + ".err",
-                                     &error);
-    ASSERT_NE(pid, 0) << error;
-    pids.push_back(pid);
-  }
-  for (size_t i = 0; i < pids.size(); ++i) {
-    const qvtest::SProgramRun run = qvtest::WaitProgram(pids[i]);
-    EXPECT_EQ(run.ExitCode(), 0) << qvtest::ReadFile(dir_.File("parallel" + std::to_string(i) + ".err"));
-  }
-  const std::string all = qvtest::ReadFile(PortFile());
-  ASSERT_EQ(all.size(), one.size() * 8);
-  for (size_t at = 0; at < all.size(); at += one.size()) EXPECT_EQ(all.compare(at, one.size(), one), 0) << "job at " << at;
+  RunAtOnce(std::vector<std::vector<std::string>>(8, qvtest::QvprintCommand(Root(), {"print", "Labels", file})));
+  ExpectWholeJobs(qvtest::ReadFile(PortFile()), one, 8);
 }
 
 // Eight jobs of 100 labels each on one network printer, reached by three names (its address,
@@ -275,23 +284,11 @@ TEST_F(QvprintDeliveryTest, ParallelJobsOnOnePrinterByAnyOfItsNamesComeOutWhole)
     for (int n = 0; n < 3; ++n)
       ASSERT_EQ(qvtest::RunQvprint(root, {"add-printer", "Net" + std::to_string(n), "--port", names[n]},
                                    dir_.File("add" + std::to_string(n))).code, 0);
-  std::vector<pid_t> pids;
-  for (int i = 0; i < 8; ++i) {
-    int error = 0;
-    const std::string log = dir_.File("named" + std::to_string(i));
-    const std::vector<std::string> args = {"print", "Net" + std::to_string(i % 3), file};
-    pid_t pid = qvtest::StartProgram(qvtest::QvprintCommand(roots[i % 2], args), log + ".out", log + ".err", &error);
-    ASSERT_NE(pid, 0) << error;
-    pids.push_back(pid);
-  }
-  for (size_t i = 0; i < pids.size(); ++i) {
-    const qvtest::SProgramRun run = qvtest::WaitProgram(pids[i]);
-    EXPECT_EQ(run.ExitCode(), 0) << qvtest::ReadFile(dir_.File("named" + std::to_string(i) + ".err"));
-  }
+  std::vector<std::vector<std::string>> commands;
+  for (int i = 0; i < 8; ++i) commands.push_back(qvtest::QvprintCommand(roots[i % 2], {"print", "Net" + std::to_string(i % 3), file}));
+  RunAtOnce(commands);
   EXPECT_EQ(printer.MostAtOnce(), 1);
-  const std::string all = printer.Received();
-  ASSERT_EQ(all.size(), one.size() * 8);
-  for (size_t at = 0; at < all.size(); at += one.size()) EXPECT_EQ(all.compare(at, one.size(), one), 0) << "job at " << at;
+  ExpectWholeJobs(printer.Received(), one, 8);
 }
 
 // A job waits while another holds its port, says so, and gives up after the wait the command
@@ -328,11 +325,14 @@ void OpenToAll(const std::string& path) {
     fs::permissions(e.path(), e.is_directory() ? all : rw, fs::perm_options::add);
 }
 
+// The prefix that runs a program as the Linux user "nobody", without root's groups.
+std::vector<std::string> AsNobody() { return {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"}; }
+
 // Another Linux user ("nobody") may print, but not delete, add or change a printer or install
 // a driver: each is refused as access denied (exit 5) and nothing changes.
 TEST_F(QvprintDeliveryTest, AnotherUserIsRefusedTheSpoolersOwnOperations) {
   if (geteuid() != 0) GTEST_SKIP() << "running as a second user needs root";
-  const std::vector<std::string> nobody = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+  const std::vector<std::string> nobody = AsNobody();
   const std::string file = dir_.File("one.spl");
   qvtest::WriteFile(file, LabelStream(1).bytes);
   qvtest::WriteFile(PortFile(), "");
@@ -362,13 +362,48 @@ TEST_F(QvprintDeliveryTest, AnotherUserIsRefusedTheSpoolersOwnOperations) {
 // so (access denied), where it said "applied" before.
 TEST_F(QvprintDeliveryTest, ApplyOnAReadOnlyPrinterSheetSaysNothingWasApplied) {
   if (geteuid() != 0) GTEST_SKIP() << "running as a second user needs root";
-  const std::vector<std::string> nobody = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+  const std::vector<std::string> nobody = AsNobody();
   std::filesystem::create_directories(dir_.File("pictures"));
   OpenToAll(dir_.Path());
   const SQvprintResult r = Run({"pages", "Labels", "--out", dir_.File("pictures"), "--apply"}, nobody);
   ExpectQvprintError(r, 5, "nothing was applied");
   EXPECT_EQ(r.out.find("applied:"), std::string::npos) << r.out;
   EXPECT_EQ(Run({"pages", "Labels", "--out", dir_.File("pictures"), "--apply"}).code, 0);  // its administrator may
+}
+
+// Every user who prints to a network printer takes its one lock file, whoever made it: after
+// "nobody" made it, and again after root made it, jobs of both users sent at once come out
+// whole, one after the other.
+TEST_F(QvprintDeliveryTest, TwoUsersShareTheLockOfANetworkPrinter) {
+  if (geteuid() != 0) GTEST_SKIP() << "running as a second user needs root";
+  const std::vector<std::string> nobody = AsNobody();
+  const SStream stream = LabelStream(20);
+  const std::string one = WholeOutput(stream.bytes);
+  const std::string file = dir_.File("twenty.spl");
+  qvtest::WriteFile(file, stream.bytes);
+  qvtest::FakePrinter printer(0, false, /*concurrent=*/true);
+  ASSERT_EQ(Run({"add-printer", "Net", "--port", printer.PortName()}).code, 0);
+  OpenToAll(dir_.Path());
+  const QvPort::Address address{QvPort::Kind::Socket, "127.0.0.1", printer.Port(), ""};
+  std::vector<QvPort::Endpoint> endpoints;
+  ASSERT_EQ(QvPort::Resolve(address, endpoints), ERROR_SUCCESS);
+  ASSERT_EQ(endpoints.size(), 1u);
+  const std::string lock = QvPort::LockFolder() + "/" + QvPort::LockFileName(endpoints[0]);
+
+  const std::vector<std::string> asRoot = qvtest::QvprintCommand(Root(), {"print", "Net", file});
+  const std::vector<std::string> asNobody = qvtest::QvprintCommand(Root(), {"print", "Net", file}, nobody);
+  for (const uid_t maker : {uid_t{65534}, uid_t{0}}) {
+    SCOPED_TRACE(maker ? "made by nobody" : "made by root");
+    std::filesystem::remove(lock);  // left by an earlier printer on this port number
+    const SQvprintResult first = Run({"print", "Net", file}, maker ? nobody : std::vector<std::string>{});
+    ASSERT_EQ(first.code, 0) << first.err;
+    struct stat st {};
+    ASSERT_EQ(stat(lock.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, maker);
+    RunAtOnce({asRoot, asNobody, asRoot, asNobody});
+  }
+  EXPECT_EQ(printer.MostAtOnce(), 1);
+  ExpectWholeJobs(printer.Received(), one, 10);
 }
 
 // jobs lists the jobs with their outcome; a print killed while it waited for its port is found

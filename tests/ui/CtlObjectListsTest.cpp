@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "controls/CtlImageList.h"
 #include "tests/controls/CtlItemTestWindows.h"
 #include "tests/ui/DrvTestDevice.h"
 #include "ui/CtlObjectLists.h"
@@ -355,6 +356,32 @@ TEST_F(ObjectLists, MediaAreOrderedUserFirstThenDirectThermalThenByQuality) {
   cis.itemData1 = 3;
   cis.itemData2 = 99;
   EXPECT_EQ(list.CompareItem(&cis), 0);
+}
+
+// Each media-type picture, drawn as the media list draws it on a white row, has a dark outline
+// (pictures of light greys alone are lost on the list).
+TEST_F(ObjectLists, EveryMediaTypePictureStandsOutOnAWhiteRow) {
+  CCtlMediaListBox list;
+  CCtlImageList* strip = list.GetImageList();
+  ASSERT_NE(strip, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP surface = CreateBitmap(16, 16, 1, 32, nullptr);
+  HGDIOBJ old = SelectObject(dc, surface);
+  for (int image = 0; image < 8; ++image) {
+    const RECT all{0, 0, 16, 16};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    strip->DrawImage(dc, image, POINT{0, 0});
+    int dark = 0;
+    for (int y = 0; y < 12; ++y)
+      for (int x = 0; x < 12; ++x) {
+        const COLORREF c = GetPixel(dc, x, y);
+        dark += GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 64;
+      }
+    EXPECT_GE(dark, 24) << "image " << image;
+  }
+  SelectObject(dc, old);
+  DeleteObject(surface);
+  DeleteDC(dc);
 }
 
 }  // namespace

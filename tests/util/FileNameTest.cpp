@@ -1,4 +1,4 @@
-// CFileName parts, components, part replacement, existence and folder queries; CFileNames
+// CFileName parts, components, part replacement, existence, readable files and folder queries; CFileNames
 // listings with attribute masks, recursion and folder links.
 #include <sys/stat.h>
 
@@ -192,6 +192,24 @@ TEST_F(FileNameDiskTest, Exists) {
       {u"Q:", FALSE},
   };
   for (const auto& c : cases) EXPECT_EQ(CFileName(c.path).Exists(), c.exists) << U8(c.path);
+}
+
+TEST_F(FileNameDiskTest, OnlyAFileOnDiskIsReadable) {
+  qvtest::WriteFile(Root("Data/empty.prn"), "");
+  ASSERT_EQ(mkfifo(Root("Data/pipe.prn").c_str(), 0600), 0);
+  struct Case {
+    const char16_t* path;
+    BOOL readable;
+  } cases[] = {
+      {u"C:\\Data\\f.txt", TRUE},
+      {u"C:\\Data\\README", TRUE},
+      {u"C:\\Data\\empty.prn", TRUE},
+      {u"C:\\Data", FALSE},
+      {u"C:\\Data\\g.txt", FALSE},
+      {u"C:\\Data\\pipe.prn", FALSE},  // a FIFO without a writer: not waited for, and refused
+      {u"Z:\\dev\\null", FALSE},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CFileName(c.path).IsReadableFile(), c.readable) << U8(c.path);
 }
 
 TEST_F(FileNameDiskTest, FolderQueries) {

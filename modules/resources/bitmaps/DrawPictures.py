@@ -143,17 +143,23 @@ def digit(d):
 def exclamation():
     t = blank(); rect(t, 5, 1, 6, 7, RED); rect(t, 5, 9, 6, 10, RED); return t
 def medium(kind, marked):
+    # A strip of media seen from above, outlined in black so that it stands out on a white list.
     t = blank()
-    rect(t, 2, 0, 9, 11, WHITE); frame(t, 2, 0, 9, 11, DGREY)
+    rect(t, 2, 0, 9, 11, WHITE)
     if kind == 2:  # labels: white labels with gaps on a grey liner
-        rect(t, 2, 0, 9, 11, GREY)
-        for y0 in (1, 6): rect(t, 3, y0, 8, y0 + 3, WHITE)
-    elif kind == 3:  # tickets with gaps: notches on both sides
-        for y in (3, 8): t[y][2] = t[y][9] = MAG; t[y][3] = t[y][8] = DGREY
-    elif kind == 4:  # tickets with marks: black marks on the left
+        rect(t, 2, 0, 9, 11, DGREY)
+        for y0 in (1, 6): rect(t, 4, y0, 7, y0 + 3, WHITE)
+    elif kind == 3:  # tickets with gaps: a perforation between tickets, notches on both sides
+        for y in (3, 8):
+            for x in range(3, 9, 2): t[y][x] = DGREY
+    elif kind == 4:  # tickets with marks: black marks on the left, a perforation between tickets
         for y in (2, 7): rect(t, 3, y, 4, y + 1, BLACK)
+        for x in range(5, 9, 2): t[5][x] = DGREY
     else:  # continuous: lines of print
-        for y in (3, 6, 9): rect(t, 4, y, 7, y, DGREY)
+        for y in (3, 6, 9): rect(t, 4, y, 7, y, BLACK)
+    frame(t, 2, 0, 9, 11, BLACK)
+    if kind == 3:
+        for y in (3, 8): t[y][2] = t[y][9] = MAG
     if marked: rect(t, 8, 8, 11, 11, RED)
     return t
 open(out + '/ObjectStates.dib', 'wb').write(packed(37, 12, 8, spal, strip([printer(), plus(), cross()])))

@@ -6,6 +6,7 @@
 #include "controls/CtlImpDynLocation.h"
 #include "controls/CtlEdit.h"
 #include "controls/CtlMessages.h"
+#include "resources/ResourceIds.h"
 #include "util/DialogUnits.h"
 #include "util/MsgBox.h"
 #include "util/WindowHelpers.h"
@@ -222,7 +223,7 @@ BOOL CCtlPropertyPage::OnKillActive() {
   // A number edit holding text that is no number keeps the page: the user is told and put back
   // into the edit, and nothing of it is stored (it would read as 0).
   if (CCtlEdit* edit = FindEditWithoutNumber(m_hWnd)) {
-    CtlMsgBoxId(kCtlNotANumberText, CtlWindowText(edit->m_hWnd).GetString());
+    CtlMsgBoxId(IDS_NOT_A_NUMBER, CtlWindowText(edit->m_hWnd).GetString());
     edit->SetFocus();
     return FALSE;
   }

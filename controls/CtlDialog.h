@@ -11,10 +11,6 @@
 #include "controls/CtlImplement.h"
 #include "platform/Win.h"
 
-// The resource module's text that a property page shows when a number edit it leaves holds
-// text that is no number (%s: that text).
-inline constexpr UINT kCtlNotANumberText = 794;
-
 // A dialog template with no items, followed by the font part (8 points, "MS Shell Dlg").
 #pragma pack(push, 2)
 struct SCtlDlgTemplate {
@@ -133,7 +129,6 @@ class CCtlPropertyPage : public CCtlWindowBase<CPropertyPage> {
   CCtlPropertyPage(UINT nIDTemplate, UINT nIDCaption);
   CCtlPropertyPage(CSize size, LPCWSTR title);
   CCtlPropertyPage(CSize size, UINT nTitleID);
-
 
   BOOL OnInitDialog() override;
   BOOL OnKillActive() override;

@@ -14,6 +14,7 @@
 #include "platform/ui/Desktop.h"
 #include "resources/ResourceIds.h"
 #include "ui/DrvMultiFormatMode.h"
+#include "ui/HelpIds.h"
 
 IMPLEMENT_DYNAMIC(CDrvAskSingleFormatModeDlg, CDrvDialog)
 IMPLEMENT_DYNAMIC(CDrvAskMultiFormatModeDlg, CDrvDialog)
@@ -70,9 +71,9 @@ std::u16string Value(const QvPrompt& prompt, const char16_t* key) {
 [[nodiscard]] BOOL AddPromptButtons(CDrvDialog* dlg, CCtlButton& ok, CCtlButton& cancel) {
   CtlChainOf(&ok)->AddStandard(TRUE);
   CtlChainOf(&cancel)->AddStandard(TRUE);
-  SCtlCreateDat okDat = SCtlCreateDat::Of(&ok).Style(kPush | BS_DEFPUSHBUTTON).Id(IDOK).Text(IDS_OK).Help(245)
+  SCtlCreateDat okDat = SCtlCreateDat::Of(&ok).Style(kPush | BS_DEFPUSHBUTTON).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
       .Left(S, R, -50).Top(P, T, 7).Right(P, R, -7).Bottom(S, T, 14);
-  SCtlCreateDat cancelDat = SCtlCreateDat::Of(&cancel).Style(kPush).Id(IDCANCEL).Text(IDS_CANCEL).Help(244)
+  SCtlCreateDat cancelDat = SCtlCreateDat::Of(&cancel).Style(kPush).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
       .Left(PREV, L, 0).Top(PREV, B, 7).Right(PREV, R, 0).Bottom(S, T, 14);
   const BOOL made = dlg->AddControl(okDat);
   if (!dlg->AddControl(cancelDat)) return FALSE;
@@ -108,7 +109,8 @@ INT_PTR CDrvAskSingleFormatModeDlg::DoModal() {
 
 BOOL CDrvAskSingleFormatModeDlg::CreateControls() {
   const auto& modes = m_pDevice->pModel->FormatModes;
-  static const int kHelp[] = {115, 119, 116, 117};
+  static const int kHelp[] = {IDH_SINGLE_PROMPT_NONE, IDH_SINGLE_PROMPT_RECALL, IDH_SINGLE_PROMPT_STORE,
+                              IDH_SINGLE_PROMPT_STATIC};
   CtlChainOf(&anchor)->AddStandard(TRUE);
   SCtlCreateDat anchorDat = SCtlCreateDat::Of(&anchor).Style(WS_CHILD | WS_DISABLED).Id(static_cast<UINT>(-1))
       .Left(kGroupId, L, 7).Top(kGroupId, T, 3).Right(kGroupId, R, -7).Bottom(S, T, 0);
@@ -130,8 +132,8 @@ BOOL CDrvAskSingleFormatModeDlg::CreateControls() {
     radioMade = true;
   }
   CtlChainOf(&group)->AddStandard(TRUE);
-  SCtlCreateDat box = SCtlCreateDat::Of(&group).Style(kGroup).Id(kGroupId).Text(IDS_FORMAT_MODE_GROUP).Help(118)
-      .Left(P, L, 7).Top(P, T, 7).Right(kOkId, L, -7).Bottom(PREV, B, 7);
+  SCtlCreateDat box = SCtlCreateDat::Of(&group).Style(kGroup).Id(kGroupId).Text(IDS_FORMAT_MODE_GROUP)
+      .Help(IDH_SINGLE_PROMPT_GROUP).Left(P, L, 7).Top(P, T, 7).Right(kOkId, L, -7).Bottom(PREV, B, 7);
   made = AddControl(box) && made;
   return AddPromptButtons(this, okButton, cancelButton) && made;
 }
@@ -179,7 +181,8 @@ INT_PTR CDrvAskMultiFormatModeDlg::DoModal() {
 }
 
 BOOL CDrvAskMultiFormatModeDlg::CreateControls() {
-  static const int kHelp[] = {108, 114, 109, 110};
+  static const int kHelp[] = {IDH_MULTI_PROMPT_NONE, IDH_MULTI_PROMPT_RECALL, IDH_MULTI_PROMPT_STORE,
+                              IDH_MULTI_PROMPT_STATIC};
   BOOL made = TRUE;
   for (int mode = 0; mode < 4; ++mode) {
     CtlChainOf(&radios[mode])->AddStandard(TRUE);
@@ -199,13 +202,13 @@ BOOL CDrvAskMultiFormatModeDlg::CreateControls() {
                   static_cast<CWnd*>(&formatList)})
     CtlChainOf(w)->AddStandard(TRUE);
   SCtlCreateDat dats[] = {
-      SCtlCreateDat::Of(&group).Style(kGroup).Id(kGroupId).Text(IDS_FORMAT_MODE_GROUP).Help(112)
+      SCtlCreateDat::Of(&group).Style(kGroup).Id(kGroupId).Text(IDS_FORMAT_MODE_GROUP).Help(IDH_MULTI_PROMPT_GROUP)
           .Left(P, L, 7).Top(P, T, 7).Right(kOkId, L, -7).Bottom(PREV, B, 7),
-      SCtlCreateDat::Of(&nameLabel).Style(kLabel).Id(IDC_FORMAT_NAME_LABEL).Text(IDS_FORMAT_NAME_LABEL).Help(113)
-          .Left(PREV, L, 0).Top(PREV, B, 7).Right(PERMILLE, 0, 200).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&nameEdit).Bound(CCtlVal(&strName)).Style(kEdit).Id(IDC_FORMAT_NAME).Help(113)
+      SCtlCreateDat::Of(&nameLabel).Style(kLabel).Id(IDC_FORMAT_NAME_LABEL).Text(IDS_FORMAT_NAME_LABEL)
+          .Help(IDH_MULTI_PROMPT_NAME).Left(PREV, L, 0).Top(PREV, B, 7).Right(PERMILLE, 0, 200).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&nameEdit).Bound(CCtlVal(&strName)).Style(kEdit).Id(IDC_FORMAT_NAME).Help(IDH_MULTI_PROMPT_NAME)
           .Left(PREV, R, 7).Top(PREV, T, 0).Right(PREV2, R, 0).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&formatList).Style(kList).Id(IDC_FORMAT_LIST).Help(111)
+      SCtlCreateDat::Of(&formatList).Style(kList).Id(IDC_FORMAT_LIST).Help(IDH_MULTI_PROMPT_LIST)
           .Left(PREV2, L, 0).Top(PREV, B, 7).Right(P, R, -7).Bottom(P, B, -7),
   };
   made = AddControls(dats) && made;

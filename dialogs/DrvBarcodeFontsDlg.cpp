@@ -5,6 +5,7 @@
 #include "driver/Dev.h"
 #include "driver/PrnProp.h"
 #include "resources/ResourceIds.h"
+#include "ui/HelpIds.h"
 
 IMPLEMENT_DYNAMIC(CDrvAddEditBarcodeFontDlg, CDrvDialog)
 IMPLEMENT_DYNAMIC(CDrvBarcodeFontsDlg, CDrvObjectListDlg)
@@ -21,9 +22,11 @@ constexpr DWORD kCombo = 0x50210003u;
 constexpr DWORD kCheck = 0x50010023u;
 constexpr DWORD kButton = 0x50010000u;
 constexpr DWORD kDefButton = 0x50010001u;
-constexpr UINT kMessageCaption = 780;
 
-const SDrvObjectListIds kIds{398, 101, 399, 309, 102, 309, 103, 282, 104, 283, 105, 284, 411};
+const SDrvObjectListIds kIds{IDS_BARCODES_TITLE,  IDC_BARCODES_CAPTION, IDS_BARCODES_CAPTION, IDH_BARCODES_LIST,
+                             IDC_BARCODES_LIST,   IDH_BARCODES_LIST,    IDC_BARCODES_ADD,     IDH_BARCODES_ADD,
+                             IDC_BARCODES_DELETE, IDH_BARCODES_DELETE,  IDC_BARCODES_EDIT,    IDH_BARCODES_EDIT,
+                             IDS_BARCODE_NEW_NAME};
 
 // The two symbologies with parameters of their own.
 constexpr int kQrCode = 54, kPdf417 = 62;
@@ -43,15 +46,18 @@ struct SRange {
   UINT id;
   int min, max;
 };
-const SRange kRanges[] = {{106, 10, 10000}, {108, 1000, 10000}, {110, 1, 10000}, {116, 0, 2},
-                          {118, 0, 10},     {128, 0, 30},       {130, 0, 90},    {132, 0, 255}};
+const SRange kRanges[] = {{IDC_BARCODE_NARROW, 10, 10000},   {IDC_BARCODE_RATIO, 1000, 10000}, {IDC_BARCODE_HEIGHT, 1, 10000},
+                          {IDC_QR_MODEL, 0, 2},             {IDC_QR_MAGNIFICATION, 0, 10},    {IDC_PDF_COLUMNS, 0, 30},
+                          {IDC_PDF_ROWS, 0, 90},            {IDC_PDF_ROW_HEIGHT, 0, 255}};
 
 }  // namespace
 
 // ---- The record dialog ----
 
 CDrvAddEditBarcodeFontDlg::CDrvAddEditBarcodeFontDlg(CDev* device, CPrnBarcodeFonts* fonts, BOOL add, CWnd* parent)
-    : CDrvDialog(device, kDrvDialogStyle, CSize(230, 190), add ? 402 : 403, parent), pFonts(fonts), bAdd(add) {}
+    : CDrvDialog(device, kDrvDialogStyle, CSize(230, 190), add ? IDS_BARCODE_ADD_TITLE : IDS_BARCODE_EDIT_TITLE, parent),
+      pFonts(fonts),
+      bAdd(add) {}
 
 BOOL CDrvAddEditBarcodeFontDlg::CreateControls() {
   SPrnBarcodeFont& r = record;
@@ -63,41 +69,59 @@ BOOL CDrvAddEditBarcodeFontDlg::CreateControls() {
                  INT_PTR count = 0, int listId = 0) {
     CtlChainOf(label)->AddStandard(TRUE);
     CtlChainOf(control)->AddStandard(TRUE);
-    const LONGLONG rightRef = labelId == 101 ? PM : PREV2;
-    const int rightOffset = labelId == 101 ? 400 : 0;
-    SCtlCreateDat l = SCtlCreateDat::Of(label).Style(kLabel).Id(labelId).Text(text).Help(help)
-        .Left(P, L, 7).Top(topRef, topEdge, 7).Right(rightRef, labelId == 101 ? 0 : R, rightOffset).Bottom(S, T, 10);
+    const LONGLONG rightRef = labelId == IDC_BARCODE_NAME_LABEL ? PM : PREV2;
+    const int rightOffset = labelId == IDC_BARCODE_NAME_LABEL ? 400 : 0;
+    SCtlCreateDat l = SCtlCreateDat::Of(label).Style(kLabel).Id(labelId).Text(text).Help(help).Left(P, L, 7)
+        .Top(topRef, topEdge, 7).Right(rightRef, labelId == IDC_BARCODE_NAME_LABEL ? 0 : R, rightOffset)
+        .Bottom(S, T, 10);
     SCtlCreateDat c = SCtlCreateDat::Of(control).Bound(binding).Style(style).Id(id).Text(listId).Help(help)
         .Params({p0, reinterpret_cast<INT_PTR>(table), count}).Left(PREV, R, 7).Top(PREV, T, 0).Right(P, R, -7)
         .Bottom(S, T, 12);
     return AddControl(l) && AddControl(c);
   };
-  BOOL ok = row(&nameLabel, 101, 404, 286, &nameEdit, 102, kEdit, CCtlVal(r.szName, 32), P, T) &&
-            row(&typeLabel, 103, 405, 287, &typeCombo, 104, kSortedCombo, u32(r.nType), PREV2, B, 1) &&
-            row(&narrowLabel, 105, 406, 288, &narrowEdit, 106, kEdit, u32(r.nNarrow, 3, CTL_UNIT_LENGTH), PREV2, B) &&
-            row(&ratioLabel, 107, 407, 289, &ratioEdit, 108, kEdit, u32(r.nRatio, 3), PREV2, B) &&
-            row(&heightLabel, 109, 408, 290, &heightEdit, 110, kEdit, u32(r.nHeight, 2), PREV2, B) &&
+  BOOL ok = row(&nameLabel, IDC_BARCODE_NAME_LABEL, IDS_BARCODE_NAME_LABEL, IDH_FONT_NAME, &nameEdit, IDC_BARCODE_NAME,
+                kEdit, CCtlVal(r.szName, 32), P, T) &&
+            row(&typeLabel, IDC_BARCODE_TYPE_LABEL, IDS_BARCODE_TYPE_LABEL, IDH_BARCODE_TYPE, &typeCombo,
+                IDC_BARCODE_TYPE, kSortedCombo, u32(r.nType), PREV2, B, 1) &&
+            row(&narrowLabel, IDC_BARCODE_NARROW_LABEL, IDS_BARCODE_NARROW_LABEL, IDH_BARCODE_NARROW, &narrowEdit,
+                IDC_BARCODE_NARROW, kEdit, u32(r.nNarrow, 3, CTL_UNIT_LENGTH), PREV2, B) &&
+            row(&ratioLabel, IDC_BARCODE_RATIO_LABEL, IDS_BARCODE_RATIO_LABEL, IDH_BARCODE_RATIO, &ratioEdit,
+                IDC_BARCODE_RATIO, kEdit, u32(r.nRatio, 3), PREV2, B) &&
+            row(&heightLabel, IDC_BARCODE_HEIGHT_LABEL, IDS_BARCODE_HEIGHT_LABEL, IDH_BARCODE_HEIGHT, &heightEdit,
+                IDC_BARCODE_HEIGHT, kEdit, u32(r.nHeight, 2), PREV2, B) &&
             // QR Code (type 54) below the height label.
-            row(&qrLabels[0], 115, 433, 299, &qrModel, 116, kEdit, CCtlVal(&r.aParam[0]), 109, B) &&
-            row(&qrLabels[1], 117, 434, 300, &qrMagnification, 118, kEdit, CCtlVal(&r.aParam[1]), PREV2, B) &&
-            row(&qrLabels[2], 119, 438, 304, &qrCorrection, 120, kCombo, CCtlVal(&r.aParam[2]), PREV2, B, 1, kQrCorrection, 9,
-                439) &&
+            row(&qrLabels[0], IDC_QR_MODEL_LABEL, IDS_QR_MODEL_LABEL, IDH_QR_MODEL, &qrModel, IDC_QR_MODEL, kEdit,
+                CCtlVal(&r.aParam[0]), IDC_BARCODE_HEIGHT_LABEL, B) &&
+            row(&qrLabels[1], IDC_QR_MAGNIFICATION_LABEL, IDS_QR_MAGNIFICATION_LABEL, IDH_QR_MAGNIFICATION,
+                &qrMagnification, IDC_QR_MAGNIFICATION, kEdit, CCtlVal(&r.aParam[1]), PREV2, B) &&
+            row(&qrLabels[2], IDC_QR_CORRECTION_LABEL, IDS_QR_CORRECTION_LABEL, IDH_QR_CORRECTION, &qrCorrection,
+                IDC_QR_CORRECTION, kCombo, CCtlVal(&r.aParam[2]), PREV2, B, 1, kQrCorrection, 9,
+                IDS_QR_CORRECTIONS) &&
             // PDF417 (type 62) below the narrow-module label.
-            row(&pdfLabels[0], 121, 440, 305, &pdfCompaction, 122, kCombo, CCtlVal(&r.aParam[0]), 105, B, 1, kPdfCompaction, 4, 441) &&
-            row(&pdfLabels[1], 123, 442, 306, &pdfSecurity, 124, kCombo, CCtlVal(&r.aParam[1]), PREV2, B, 1,
-                kPdfSecurity, 9, 443) &&
-            row(&pdfLabels[2], 125, 444, 307, &pdfTruncated, 126, kCombo, CCtlVal(&r.aParam[2]), PREV2, B, 1, kPdfTruncated, 2, 445) &&
-            row(&pdfLabels[3], 127, 435, 301, &pdfColumns, 128, kEdit, CCtlVal(&r.aParam[3]), PREV2, B) &&
-            row(&pdfLabels[4], 129, 436, 302, &pdfRows, 130, kEdit, CCtlVal(&r.aParam[4]), PREV2, B) &&
-            row(&pdfLabels[5], 131, 437, 303, &pdfRowHeight, 132, kEdit, CCtlVal(&r.aParam[5]), PREV2, B);
+            row(&pdfLabels[0], IDC_PDF_COMPACTION_LABEL, IDS_PDF_COMPACTION_LABEL, IDH_PDF_COMPACTION, &pdfCompaction,
+                IDC_PDF_COMPACTION, kCombo, CCtlVal(&r.aParam[0]), IDC_BARCODE_NARROW_LABEL, B, 1, kPdfCompaction, 4,
+                IDS_PDF_COMPACTIONS) &&
+            row(&pdfLabels[1], IDC_PDF_SECURITY_LABEL, IDS_PDF_SECURITY_LABEL, IDH_PDF_SECURITY, &pdfSecurity,
+                IDC_PDF_SECURITY, kCombo, CCtlVal(&r.aParam[1]), PREV2, B, 1, kPdfSecurity, 9,
+                IDS_PDF_SECURITY_LEVELS) &&
+            row(&pdfLabels[2], IDC_PDF_TRUNCATED_LABEL, IDS_PDF_TRUNCATED_LABEL, IDH_PDF_TRUNCATED, &pdfTruncated,
+                IDC_PDF_TRUNCATED, kCombo, CCtlVal(&r.aParam[2]), PREV2, B, 1, kPdfTruncated, 2,
+                IDS_PDF_TRUNCATED_CHOICES) &&
+            row(&pdfLabels[3], IDC_PDF_COLUMNS_LABEL, IDS_PDF_COLUMNS_LABEL, IDH_PDF_COLUMNS, &pdfColumns,
+                IDC_PDF_COLUMNS, kEdit, CCtlVal(&r.aParam[3]), PREV2, B) &&
+            row(&pdfLabels[4], IDC_PDF_ROWS_LABEL, IDS_PDF_ROWS_LABEL, IDH_PDF_ROWS, &pdfRows, IDC_PDF_ROWS, kEdit,
+                CCtlVal(&r.aParam[4]), PREV2, B) &&
+            row(&pdfLabels[5], IDC_PDF_ROW_HEIGHT_LABEL, IDS_PDF_ROW_HEIGHT_LABEL, IDH_PDF_ROW_HEIGHT, &pdfRowHeight,
+                IDC_PDF_ROW_HEIGHT, kEdit, CCtlVal(&r.aParam[5]), PREV2, B);
   if (!ok) return FALSE;
   for (CWnd* w : {static_cast<CWnd*>(&humanReadable), static_cast<CWnd*>(&cancelButton), static_cast<CWnd*>(&okButton)})
     CtlChainOf(w)->AddStandard(TRUE);
-  SCtlCreateDat check = SCtlCreateDat::Of(&humanReadable).Bound(u32(r.bHumanReadable)).Style(kCheck).Id(114).Text(412)
-      .Help(292).Left(P, L, 7).Top(109, B, 7).Right(PREV, L, 9).Bottom(S, T, 10);
-  SCtlCreateDat cancel = SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(244)
+  SCtlCreateDat check = SCtlCreateDat::Of(&humanReadable).Bound(u32(r.bHumanReadable)).Style(kCheck)
+      .Id(IDC_BARCODE_HUMAN_READABLE).Text(IDS_BARCODE_HUMAN_READABLE).Help(IDH_BARCODE_HUMAN_READABLE).Left(P, L, 7)
+      .Top(IDC_BARCODE_HEIGHT_LABEL, B, 7).Right(PREV, L, 9).Bottom(S, T, 10);
+  SCtlCreateDat cancel = SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
       .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -3).Bottom(NEXT, B, 0);
-  SCtlCreateDat okDat = SCtlCreateDat::Of(&okButton).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(245)
+  SCtlCreateDat okDat = SCtlCreateDat::Of(&okButton).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
       .Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7);
   if (!AddControl(check) || !AddControl(cancel) || !AddControl(okDat)) return FALSE;
   ForceEnableControls({IDCANCEL});
@@ -135,8 +159,8 @@ void CDrvAddEditBarcodeFontDlg::StoreControls() {
 }
 
 void CDrvAddEditBarcodeFontDlg::OnAfterLoad() {
-  static const UINT kPairs[][2] = {{105, 106}, {107, 108}, {109, 110}, {115, 116}, {117, 118}, {119, 120}, {121, 122},
-                                   {123, 124}, {125, 126}, {127, 128}, {129, 130}, {131, 132}, {0, 114}};
+  static const UINT kPairs[][2] = {{IDC_BARCODE_NARROW_LABEL, IDC_BARCODE_NARROW}, {IDC_BARCODE_RATIO_LABEL, IDC_BARCODE_RATIO}, {IDC_BARCODE_HEIGHT_LABEL, IDC_BARCODE_HEIGHT}, {IDC_QR_MODEL_LABEL, IDC_QR_MODEL}, {IDC_QR_MAGNIFICATION_LABEL, IDC_QR_MAGNIFICATION}, {IDC_QR_CORRECTION_LABEL, IDC_QR_CORRECTION}, {IDC_PDF_COMPACTION_LABEL, IDC_PDF_COMPACTION},
+                                   {IDC_PDF_SECURITY_LABEL, IDC_PDF_SECURITY}, {IDC_PDF_TRUNCATED_LABEL, IDC_PDF_TRUNCATED}, {IDC_PDF_COLUMNS_LABEL, IDC_PDF_COLUMNS}, {IDC_PDF_ROWS_LABEL, IDC_PDF_ROWS}, {IDC_PDF_ROW_HEIGHT_LABEL, IDC_PDF_ROW_HEIGHT}, {0, IDC_BARCODE_HUMAN_READABLE}};
   for (const auto& pair : kPairs) {
     CWnd* control = GetDlgItem(static_cast<int>(pair[1]));
     CWnd* label = pair[0] ? GetDlgItem(static_cast<int>(pair[0])) : nullptr;
@@ -150,7 +174,7 @@ void CDrvAddEditBarcodeFontDlg::OnAfterLoad() {
   // Without a ratio the height row takes the ratio row's place, and what lies below it follows.
   SCtlEdge edges[4];
   if (!heightLabel.SendMessage(WM_CTL_GETLAYOUT, 0, reinterpret_cast<LPARAM>(edges))) return;
-  const LONGLONG above = ratioEdit.IsWindowVisible() ? PREV2 : LONGLONG{105};
+  const LONGLONG above = ratioEdit.IsWindowVisible() ? PREV2 : LONGLONG{IDC_BARCODE_NARROW_LABEL};
   if (edges[1].nRef == above) return;
   edges[1].nRef = above;
   heightLabel.SendMessage(WM_CTL_SETLAYOUT, 0, reinterpret_cast<LPARAM>(edges));
@@ -161,13 +185,13 @@ void CDrvAddEditBarcodeFontDlg::OnAfterLoad() {
 
 void CDrvAddEditBarcodeFontDlg::OnOK() {
   StoreControls();
-  if (!DrvCheckObjectName(this, &nameEdit, kMessageCaption, record.szName, *pFonts, nSelf)) return;
+  if (!DrvCheckObjectName(this, &nameEdit, IDS_BARCODE_CAPTION, record.szName, *pFonts, nSelf)) return;
   for (const SRange& range : kRanges) {
     auto* edit = static_cast<CCtlEdit*>(GetDlgItem(static_cast<int>(range.id)));
     if (!edit || !edit->IsWindowVisible()) continue;
     int value = 0;
     edit->val.GetInt(&value);
-    if (!DrvCheckRange(this, edit, edit->val, kMessageCaption, value, range.min, range.max)) return;
+    if (!DrvCheckRange(this, edit, edit->val, IDS_BARCODE_CAPTION, value, range.min, range.max)) return;
   }
   CDrvDialog::OnOK();
 }

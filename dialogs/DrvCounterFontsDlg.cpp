@@ -4,6 +4,7 @@
 #include "driver/Dev.h"
 #include "driver/PrnProp.h"
 #include "resources/ResourceIds.h"
+#include "ui/HelpIds.h"
 
 IMPLEMENT_DYNAMIC(CDrvAddEditCounterFontDlg, CDrvDialog)
 IMPLEMENT_DYNAMIC(CDrvCounterFontsDlg, CDrvObjectListDlg)
@@ -18,14 +19,17 @@ constexpr DWORD kEdit = 0x50810080u;
 constexpr DWORD kSortedCombo = 0x50210103u;
 constexpr DWORD kButton = 0x50010000u;
 constexpr DWORD kDefButton = 0x50010001u;
-constexpr UINT kMessageCaption = 784;
 
-const SDrvObjectListIds kIds{699, 101, 700, 0, 102, 0, 103, 0, 104, 0, 105, 0, 701};
+const SDrvObjectListIds kIds{IDS_COUNTERS_TITLE,  IDC_COUNTERS_CAPTION, IDS_COUNTERS_CAPTION, 0, IDC_COUNTERS_LIST, 0,
+                             IDC_COUNTERS_ADD,    0,                    IDC_COUNTERS_DELETE,  0, IDC_COUNTERS_EDIT, 0,
+                             IDS_COUNTER_NEW_NAME};
 
 }  // namespace
 
 CDrvAddEditCounterFontDlg::CDrvAddEditCounterFontDlg(CDev* device, CPrnCounterFonts* fonts, BOOL add, CWnd* parent)
-    : CDrvDialog(device, kDrvDialogStyle, CSize(320, 100), add ? 693 : 694, parent), pFonts(fonts), bAdd(add) {}
+    : CDrvDialog(device, kDrvDialogStyle, CSize(320, 100), add ? IDS_COUNTER_ADD_TITLE : IDS_COUNTER_EDIT_TITLE, parent),
+      pFonts(fonts),
+      bAdd(add) {}
 
 BOOL CDrvAddEditCounterFontDlg::CreateControls() {
   SPrnCounterFont& r = record;
@@ -35,25 +39,25 @@ BOOL CDrvAddEditCounterFontDlg::CreateControls() {
                   static_cast<CWnd*>(&cancelButton), static_cast<CWnd*>(&okButton)})
     CtlChainOf(w)->AddStandard(TRUE);
   SCtlCreateDat dats[] = {
-      SCtlCreateDat::Of(&nameLabel).Style(kLabel).Id(101).Text(695)
+      SCtlCreateDat::Of(&nameLabel).Style(kLabel).Id(IDC_COUNTER_NAME_LABEL).Text(IDS_COUNTER_NAME_LABEL)
           .Left(P, L, 7).Top(P, T, 7).Right(PM, 0, 400).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&nameEdit).Bound(CCtlVal(r.szName, 32)).Style(kEdit).Id(102)
+      SCtlCreateDat::Of(&nameEdit).Bound(CCtlVal(r.szName, 32)).Style(kEdit).Id(IDC_COUNTER_NAME)
           .Left(PREV, R, 7).Top(PREV, T, 0).Right(P, R, -7).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&fontLabel).Style(kLabel).Id(103).Text(696)
+      SCtlCreateDat::Of(&fontLabel).Style(kLabel).Id(IDC_COUNTER_FONT_LABEL).Text(IDS_COUNTER_FONT_LABEL)
           .Left(P, L, 7).Top(PREV2, B, 7).Right(PREV2, R, 0).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&fontCombo).Bound(CCtlVal(r.szDeviceFont, 32)).Style(kSortedCombo).Id(104)
+      SCtlCreateDat::Of(&fontCombo).Bound(CCtlVal(r.szDeviceFont, 32)).Style(kSortedCombo).Id(IDC_COUNTER_FONT)
           .Left(PREV, R, 7).Top(PREV, T, 0).Right(P, R, -7).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&stepLabel).Style(kLabel).Id(105).Text(697)
+      SCtlCreateDat::Of(&stepLabel).Style(kLabel).Id(IDC_COUNTER_STEP_LABEL).Text(IDS_COUNTER_STEP_LABEL)
           .Left(P, L, 7).Top(PREV2, B, 7).Right(PREV2, R, 0).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&stepEdit).Bound(CCtlVal::Long(&r.nIncrement)).Style(kEdit).Id(106)
+      SCtlCreateDat::Of(&stepEdit).Bound(CCtlVal::Long(&r.nIncrement)).Style(kEdit).Id(IDC_COUNTER_STEP)
           .Left(PREV, R, 7).Top(PREV, T, 0).Right(PM, 0, 200).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&repeatLabel).Style(kLabel).Id(107).Text(698)
+      SCtlCreateDat::Of(&repeatLabel).Style(kLabel).Id(IDC_COUNTER_REPEAT_LABEL).Text(IDS_COUNTER_REPEAT_LABEL)
           .Left(P, L, 7).Top(PREV2, B, 7).Right(PREV2, R, 0).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&repeatEdit).Bound(CCtlVal(reinterpret_cast<DWORD*>(&r.nRepeat))).Style(kEdit).Id(108)
-          .Left(PREV, R, 7).Top(PREV, T, 0).Right(PM, 0, 200).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(244)
+      SCtlCreateDat::Of(&repeatEdit).Bound(CCtlVal(reinterpret_cast<DWORD*>(&r.nRepeat))).Style(kEdit)
+          .Id(IDC_COUNTER_REPEAT).Left(PREV, R, 7).Top(PREV, T, 0).Right(PM, 0, 200).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
           .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -3).Bottom(NEXT, B, 0),
-      SCtlCreateDat::Of(&okButton).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(245)
+      SCtlCreateDat::Of(&okButton).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
           .Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7),
   };
   if (!AddControls(dats)) return FALSE;
@@ -72,7 +76,7 @@ void CDrvAddEditCounterFontDlg::OnBeforeLoad() {
 
 void CDrvAddEditCounterFontDlg::OnOK() {
   StoreControls();
-  if (!DrvCheckObjectName(this, &nameEdit, kMessageCaption, record.szName, *pFonts, nSelf)) return;
+  if (!DrvCheckObjectName(this, &nameEdit, IDS_COUNTER_CAPTION, record.szName, *pFonts, nSelf)) return;
   OnBeforeLoad();
   CDrvDialog::OnOK();
 }

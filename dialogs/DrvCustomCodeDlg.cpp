@@ -9,6 +9,7 @@
 #include "resources/ResourceIds.h"
 #include "util/FileDialog.h"
 #include "ui/DrvLayout.h"
+#include "ui/HelpIds.h"
 
 IMPLEMENT_DYNAMIC(CDrvCustomCodeDlg, CDrvDialog)
 
@@ -22,22 +23,20 @@ constexpr DWORD kRadio = kRadioStyle;
 constexpr DWORD kEdit = kEditStyle;
 constexpr DWORD kPush = kButtonStyle;
 
-constexpr UINT IDS_TITLE = 247;
-constexpr UINT kTreeStrip = 146;  // nine pictures of 16 x 16
 constexpr int kTreeImages = 9;
-constexpr int kRootText = 254;
-constexpr int kSlotTexts[kCustomCodeSlots] = {262, 255, 256, 257, 258};
+constexpr int kSlotTexts[kCustomCodeSlots] = {IDS_CUSTOM_SLOT1, IDS_CUSTOM_SLOT2, IDS_CUSTOM_SLOT3, IDS_CUSTOM_SLOT4,
+                                               IDS_CUSTOM_SLOT5};
 
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDrvCustomCodeDlg, CDrvDialog)
-  ON_NOTIFY(TVN_GETDISPINFOW, 101, OnGetDispInfo)
-  ON_NOTIFY(TVN_SELCHANGEDW, 101, OnSelChanged)
-  ON_BN_CLICKED(107, OnBrowse)
+  ON_NOTIFY(TVN_GETDISPINFOW, IDC_CUSTOM_TREE, OnGetDispInfo)
+  ON_NOTIFY(TVN_SELCHANGEDW, IDC_CUSTOM_TREE, OnSelChanged)
+  ON_BN_CLICKED(IDC_CUSTOM_BROWSE, OnBrowse)
 END_MESSAGE_MAP()
 
 CDrvCustomCodeDlg::CDrvCustomCodeDlg(CDev* device, CWnd* parent)
-    : CDrvDialog(device, kDrvSizingDialogStyle, CSize(230, 180), IDS_TITLE, parent) {}
+    : CDrvDialog(device, kDrvSizingDialogStyle, CSize(230, 180), IDS_CUSTOM_TITLE, parent) {}
 
 CDrvCustomCodeDlg::~CDrvCustomCodeDlg() = default;
 
@@ -50,25 +49,27 @@ BOOL CDrvCustomCodeDlg::CreateControls() {
                   static_cast<CWnd*>(&cancelButton), static_cast<CWnd*>(&okButton)})
     CtlChainOf(w)->AddStandard(TRUE);
   SCtlCreateDat dats[] = {
-      SCtlCreateDat::Of(&tree).Style(kTree).Id(101).Help(256)
+      SCtlCreateDat::Of(&tree).Style(kTree).Id(IDC_CUSTOM_TREE).Help(IDH_CUSTOM_TREE)
           .Left(P, L, 7).Top(P, T, 7).Right(P, R, -7).Bottom(IDOK, T, -70),
-      SCtlCreateDat::Of(&optionCheck).Style(kCheck).Id(102).Text(248).Help(258)
-          .Left(P, L, 7).Top(101, B, 7).Right(PM, -14, 600).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&textRadio).Style(kRadio).Id(103).Text(249).Help(249).Params({CUSTOM_CODE_TEXT})
-          .Left(P, L, 7).Top(101, B, 7).Right(PM, -14, 500).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&fileRadio).Style(kRadio).Id(104).Text(250).Help(251).Params({CUSTOM_CODE_FILE})
-          .Left(PREV, R, 0).Top(PREV, T, 0).Right(P, R, -7).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&textEdit).Style(kEdit).Id(105).Help(254)
+      SCtlCreateDat::Of(&optionCheck).Style(kCheck).Id(IDC_CUSTOM_OPTION).Text(IDS_CUSTOM_SEND_OPTION)
+          .Help(IDH_CUSTOM_OPTION).Left(P, L, 7).Top(IDC_CUSTOM_TREE, B, 7).Right(PM, -14, 600).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&textRadio).Style(kRadio).Id(IDC_CUSTOM_TEXT_FORM).Text(IDS_CUSTOM_TEXT_FORM)
+          .Help(IDH_CUSTOM_TEXT_FORM).Params({CUSTOM_CODE_TEXT}).Left(P, L, 7).Top(IDC_CUSTOM_TREE, B, 7)
+          .Right(PM, -14, 500).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&fileRadio).Style(kRadio).Id(IDC_CUSTOM_FILE_FORM).Text(IDS_CUSTOM_FILE_FORM)
+          .Help(IDH_CUSTOM_FILE_FORM).Params({CUSTOM_CODE_FILE}).Left(PREV, R, 0).Top(PREV, T, 0).Right(P, R, -7)
+          .Bottom(S, T, 12),
+      SCtlCreateDat::Of(&textEdit).Style(kEdit).Id(IDC_CUSTOM_TEXT).Help(IDH_CUSTOM_TEXT)
           .Left(P, L, 7).Top(PREV, B, 7).Right(P, R, -7).Bottom(IDOK, T, -7),
-      SCtlCreateDat::Of(&fileEdit).Style(kEdit).Id(106).Help(252)
+      SCtlCreateDat::Of(&fileEdit).Style(kEdit).Id(IDC_CUSTOM_FILE).Help(IDH_CUSTOM_FILE)
           .Left(P, L, 7).Top(PREV, T, 0).Right(P, R, -7).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&browseButton).Style(kPush).Id(107).Text(251).Help(250)
-          .Left(S, R, -50).Top(PREV, B, 7).Right(P, R, -7).Bottom(S, T, 14),
-      SCtlCreateDat::Of(&clearButton).Style(kPush).Id(108).Text(252).Help(255)
+      SCtlCreateDat::Of(&browseButton).Style(kPush).Id(IDC_CUSTOM_BROWSE).Text(IDS_CUSTOM_BROWSE)
+          .Help(IDH_CUSTOM_BROWSE).Left(S, R, -50).Top(PREV, B, 7).Right(P, R, -7).Bottom(S, T, 14),
+      SCtlCreateDat::Of(&clearButton).Style(kPush).Id(IDC_CUSTOM_CLEAR).Text(IDS_CUSTOM_CLEAR).Help(IDH_CUSTOM_CLEAR)
           .Left(P, L, 7).Top(S, B, -14).Right(PREF, 50, 999).Bottom(P, B, -7),
-      SCtlCreateDat::Of(&cancelButton).Style(kPush).Id(IDCANCEL).Text(IDS_CANCEL).Help(244)
+      SCtlCreateDat::Of(&cancelButton).Style(kPush).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
           .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -7).Bottom(NEXT, B, 0),
-      SCtlCreateDat::Of(&okButton).Style(kPush | BS_DEFPUSHBUTTON).Id(IDOK).Text(IDS_OK).Help(245)
+      SCtlCreateDat::Of(&okButton).Style(kPush | BS_DEFPUSHBUTTON).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
           .Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7),
   };
   if (!AddControls(dats)) return FALSE;
@@ -78,7 +79,7 @@ BOOL CDrvCustomCodeDlg::CreateControls() {
 
 BOOL CDrvCustomCodeDlg::OnInitDialog() {
   const BOOL result = CDrvDialog::OnInitDialog();
-  images.CreateStrip(kTreeStrip, kTreeImages);
+  images.CreateStrip(IDB_CUSTOM_CODE_TREE, kTreeImages);
   tree.SetImageList(&images, TVSIL_NORMAL);
   BuildTree();
   LoadControls();
@@ -90,13 +91,13 @@ void CDrvCustomCodeDlg::BuildTree() {
   tree.DeleteAllItems();
   m_nodes.clear();
   // Every node is made before the first item: the items keep indexes into the array.
-  m_nodes.push_back({0, 0, kRootText, nullptr, nullptr});
+  m_nodes.push_back({0, 0, IDS_CUSTOM_ROOT, nullptr, nullptr});
   for (int s = 0; s < kCustomCodeSlots; ++s) {
     SCustomCodeSlot& slot = m_slots[static_cast<size_t>(s)];
     m_nodes.push_back({0, 1 + s, kSlotTexts[s], nullptr, nullptr});
-    m_nodes.push_back({1, 6, 259, &slot.nFirstForm, &slot.strFirst});
-    m_nodes.push_back({2, 7, 260, &slot.bOption, nullptr});
-    m_nodes.push_back({1, 8, 261, &slot.nSecondForm, &slot.strSecond});
+    m_nodes.push_back({1, 6, IDS_CUSTOM_FIRST_CODE, &slot.nFirstForm, &slot.strFirst});
+    m_nodes.push_back({2, 7, IDS_CUSTOM_OPTION, &slot.bOption, nullptr});
+    m_nodes.push_back({1, 8, IDS_CUSTOM_SECOND_CODE, &slot.nSecondForm, &slot.strSecond});
   }
   auto insert = [this](size_t node, HTREEITEM parent) {
     TVINSERTSTRUCTW ins{};

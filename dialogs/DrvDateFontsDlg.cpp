@@ -5,6 +5,7 @@
 #include "driver/PrnProp.h"
 #include "resources/ResourceIds.h"
 #include "spool/PrinterDate.h"
+#include "ui/HelpIds.h"
 #include "util/MulString.h"
 
 IMPLEMENT_DYNAMIC(CDrvAddEditDateFontDlg, CDrvDialog)
@@ -26,10 +27,10 @@ constexpr DWORD kCombo = 0x50210003u;
 constexpr DWORD kGroup = 0x50020007u;
 constexpr DWORD kButton = 0x50010000u;
 constexpr DWORD kDefButton = 0x50010001u;
-constexpr UINT kMessageCaption = 785;
-constexpr UINT kFirstFormat = 741, kLastFormat = 760, kCustomRow = 761;
 
-const SDrvObjectListIds kIds{725, 100, 726, 329, 101, 329, 102, 330, 103, 331, 104, 332, 727};
+const SDrvObjectListIds kIds{IDS_DATES_TITLE,  IDC_DATES_CAPTION, IDS_DATES_CAPTION, IDH_DATES_LIST, IDC_DATES_LIST,
+                             IDH_DATES_LIST,   IDC_DATES_ADD,     IDH_DATES_ADD,     IDC_DATES_DELETE, IDH_DATES_DELETE,
+                             IDC_DATES_EDIT,   IDH_DATES_EDIT,    IDS_DATE_NEW_NAME};
 
 struct SToken {
   int kind;
@@ -51,13 +52,15 @@ CStringW Formatted(CDev* device, LPCWSTR format, int amount, int unit) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDrvAddEditDateFontDlg, CDrvDialog)
-  ON_CONTROL(LBN_SELCHANGE, 103, OnFormatSelected)
-  ON_CONTROL(CBN_SELCHANGE, 107, OnTokenSelected)
+  ON_CONTROL(LBN_SELCHANGE, IDC_DATE_FORMATS, OnFormatSelected)
+  ON_CONTROL(CBN_SELCHANGE, IDC_DATE_TOKENS, OnTokenSelected)
   ON_MESSAGE(WM_DRV_TOKENINSERTED, OnTokenInserted)
 END_MESSAGE_MAP()
 
 CDrvAddEditDateFontDlg::CDrvAddEditDateFontDlg(CDev* device, CPrnDateFonts* fonts, BOOL add, CWnd* parent)
-    : CDrvDialog(device, kDrvDialogStyle, CSize(270, 250), add ? 728 : 729, parent), pFonts(fonts), bAdd(add) {}
+    : CDrvDialog(device, kDrvDialogStyle, CSize(270, 250), add ? IDS_DATE_ADD_TITLE : IDS_DATE_EDIT_TITLE, parent),
+      pFonts(fonts),
+      bAdd(add) {}
 
 BOOL CDrvAddEditDateFontDlg::CreateControls() {
   SPrnDateFont& r = record;
@@ -69,37 +72,37 @@ BOOL CDrvAddEditDateFontDlg::CreateControls() {
                   static_cast<CWnd*>(&okButton)})
     CtlChainOf(w)->AddStandard(TRUE);
   SCtlCreateDat dats[] = {
-      SCtlCreateDat::Of(&nameLabel).Style(kLabel).Id(100).Text(730).Help(286)
+      SCtlCreateDat::Of(&nameLabel).Style(kLabel).Id(IDC_DATE_NAME_LABEL).Text(IDS_DATE_NAME_LABEL).Help(IDH_FONT_NAME)
           .Left(P, L, 7).Top(P, T, 7).Right(PM, 0, 400).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&nameEdit).Bound(CCtlVal(r.szName, 32)).Style(kEdit).Id(101).Help(286)
+      SCtlCreateDat::Of(&nameEdit).Bound(CCtlVal(r.szName, 32)).Style(kEdit).Id(IDC_DATE_NAME).Help(IDH_FONT_NAME)
           .Left(PREV, R, 7).Top(PREV, T, 0).Right(P, R, -7).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&formatLabel).Style(kLabel).Id(102).Text(731).Help(329)
-          .Left(P, L, 7).Top(PREV, B, 7).Right(P, R, -7).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&formatList).Style(kFormatListStyle).Id(103)
+      SCtlCreateDat::Of(&formatLabel).Style(kLabel).Id(IDC_DATE_FORMAT_LABEL).Text(IDS_DATE_FORMAT_LABEL)
+          .Help(IDH_DATES_LIST).Left(P, L, 7).Top(PREV, B, 7).Right(P, R, -7).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&formatList).Style(kFormatListStyle).Id(IDC_DATE_FORMATS)
           .Left(P, L, 7).Top(PREV, B, 2).Right(P, R, -7).Bottom(NEXT, T, -7),
-      SCtlCreateDat::Of(&customLabel).Style(kLabel).Id(104).Text(732)
+      SCtlCreateDat::Of(&customLabel).Style(kLabel).Id(IDC_DATE_CUSTOM_LABEL).Text(IDS_DATE_CUSTOM_LABEL)
           .Left(NEXT2, L, 0).Top(S, B, -10).Right(NEXT2, R, 0).Bottom(NEXT2, T, -2),
-      SCtlCreateDat::Of(&tokenLabel).Style(kLabel).Id(106).Text(733)
+      SCtlCreateDat::Of(&tokenLabel).Style(kLabel).Id(IDC_DATE_TOKEN_LABEL).Text(IDS_DATE_INSERT_LABEL)
           .Left(NEXT2, L, 0).Top(S, B, -10).Right(NEXT2, R, 0).Bottom(NEXT2, T, -2),
-      SCtlCreateDat::Of(&customEdit).Bound(CCtlVal(&strCustomFormat)).Style(kEdit).Id(105)
+      SCtlCreateDat::Of(&customEdit).Bound(CCtlVal(&strCustomFormat)).Style(kEdit).Id(IDC_DATE_CUSTOM)
           .Left(P, L, 7).Top(NEXT, T, 0).Right(S, L, 120).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&tokenCombo).Style(kTokenComboStyle).Id(107)
+      SCtlCreateDat::Of(&tokenCombo).Style(kTokenComboStyle).Id(IDC_DATE_TOKENS)
           .Left(PREV, R, 7).Top(S, B, -12).Right(P, R, -7).Bottom(NEXT, T, -7),
-      SCtlCreateDat::Of(&offsetLabel).Style(kLabel).Id(108).Text(734)
+      SCtlCreateDat::Of(&offsetLabel).Style(kLabel).Id(IDC_DATE_OFFSET_LABEL).Text(IDS_DATE_OFFSET_LABEL)
           .Left(NEXT2, L, 0).Top(S, B, -10).Right(NEXT2, R, 0).Bottom(NEXT2, T, -2),
-      SCtlCreateDat::Of(&unitLabel).Style(kLabel).Id(110).Text(735)
+      SCtlCreateDat::Of(&unitLabel).Style(kLabel).Id(IDC_DATE_UNIT_LABEL).Text(IDS_DATE_UNIT_LABEL)
           .Left(NEXT2, L, 0).Top(S, B, -10).Right(NEXT2, R, 0).Bottom(NEXT2, T, -2),
-      SCtlCreateDat::Of(&offsetEdit).Bound(CCtlVal::Long(&r.nOffset)).Style(kEdit).Id(109)
+      SCtlCreateDat::Of(&offsetEdit).Bound(CCtlVal::Long(&r.nOffset)).Style(kEdit).Id(IDC_DATE_OFFSET)
           .Left(P, L, 7).Top(NEXT, T, 0).Right(S, L, 120).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&unitCombo).Bound(CCtlVal(reinterpret_cast<DWORD*>(&r.nOffsetUnit))).Style(kCombo).Id(111)
-          .Params({1}).Left(PREV, R, 7).Top(S, B, -12).Right(P, R, -7).Bottom(NEXT, T, -7),
-      SCtlCreateDat::Of(&previewGroup).Style(kGroup).Id(112).Text(736)
+      SCtlCreateDat::Of(&unitCombo).Bound(CCtlVal(reinterpret_cast<DWORD*>(&r.nOffsetUnit))).Style(kCombo)
+          .Id(IDC_DATE_UNIT).Params({1}).Left(PREV, R, 7).Top(S, B, -12).Right(P, R, -7).Bottom(NEXT, T, -7),
+      SCtlCreateDat::Of(&previewGroup).Style(kGroup).Id(IDC_DATE_PREVIEW_GROUP).Text(IDS_DATE_PREVIEW)
           .Left(P, L, 7).Top(S, B, -30).Right(P, R, -7).Bottom(NEXT2, T, -7),
-      SCtlCreateDat::Of(&preview).Bound(CCtlVal(&strPreview)).Style(kCentred).Id(113)
+      SCtlCreateDat::Of(&preview).Bound(CCtlVal(&strPreview)).Style(kCentred).Id(IDC_DATE_PREVIEW)
           .Left(PREV, L, 4).Top(PREV, T, 13).Right(PREV, R, -4).Bottom(PREV, B, -4),
-      SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(244)
+      SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
           .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -3).Bottom(NEXT, B, 0),
-      SCtlCreateDat::Of(&okButton).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(245)
+      SCtlCreateDat::Of(&okButton).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
           .Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7),
   };
   if (!AddControls(dats)) return FALSE;
@@ -134,13 +137,13 @@ BOOL CDrvAddEditDateFontDlg::OnInitDialog() {
 void CDrvAddEditDateFontDlg::FillFormats() {
   formatList.SendMessage(WM_SETREDRAW, FALSE, 0);
   formatList.ResetContent();
-  for (UINT id = kFirstFormat; id <= kLastFormat; ++id) {
+  for (UINT id = IDS_DATE_FIRST_FORMAT; id <= IDS_DATE_LAST_FORMAT; ++id) {
     CStringW format;
     if (!format.LoadString(id) || !m_pDevice->IsDateFormatValid(format)) continue;
     formatList.AddString(Formatted(m_pDevice, format, 0, 0) + u"\t" + format);
   }
   CStringW custom;
-  custom.LoadString(kCustomRow);
+  custom.LoadString(IDS_DATE_CUSTOM_ROW);
   formatList.AddString(custom + u"\t");
   formatList.SendMessage(WM_SETREDRAW, TRUE, 0);
   formatList.Invalidate();
@@ -162,7 +165,7 @@ void CDrvAddEditDateFontDlg::FillTokens() {
 void CDrvAddEditDateFontDlg::FillOffsetUnits() {
   unitCombo.SendMessage(WM_SETREDRAW, FALSE, 0);
   unitCombo.ResetContent();
-  CMulString names(724, nullptr);
+  CMulString names(IDS_OFFSET_UNIT_NAMES, nullptr);
   for (int unit = 0; unit <= 6; ++unit) {
     if (!m_pDevice->IsDateOffsetUnitSupported(unit)) continue;
     const int at = unitCombo.AddString(unit < names.GetCount() ? names.GetAt(unit) : u"");
@@ -244,11 +247,11 @@ void CDrvAddEditDateFontDlg::OnAfterLoad() {
 
 void CDrvAddEditDateFontDlg::OnOK() {
   StoreControls();
-  if (!DrvCheckObjectName(this, &nameEdit, kMessageCaption, record.szName, *pFonts, nSelf)) return;
+  if (!DrvCheckObjectName(this, &nameEdit, IDS_DATE_CAPTION, record.szName, *pFonts, nSelf)) return;
   if (bCustomFormat) {
     const CStringW format = strCustomFormat.Left(kDateFontFormatMax);
     if (format.IsEmpty() || !m_pDevice->IsDateFormatValid(format)) {
-      ShowMessageAndFocus(this, &customEdit, kMessageCaption, 786, format.GetString());
+      ShowMessageAndFocus(this, &customEdit, IDS_DATE_CAPTION, IDS_DATE_FORMAT_UNPRINTABLE, format.GetString());
       return;
     }
     CopyTextField(record.szFormat, kDateFontFormatMax + 1, format.GetString());

@@ -5,6 +5,7 @@
 #include "driver/Dev.h"
 #include "driver/ModelDescriptor.h"
 #include "resources/ResourceIds.h"
+#include "ui/HelpIds.h"
 #include "util/MsgBox.h"
 
 IMPLEMENT_DYNAMIC(CDrvFontCartridgesDlg, CDrvDialog)
@@ -19,17 +20,16 @@ constexpr DWORD kListStyle = 0x50210153u;
 constexpr DWORD kFontListStyle = 0x50210103u;
 constexpr DWORD kButton = 0x50010000u;
 constexpr DWORD kDefButton = 0x50010001u;
-constexpr UINT kDroppedMessage = 788;
 
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDrvFontCartridgesDlg, CDrvDialog)
   ON_WM_DESTROY()
-  ON_CONTROL(LBN_SELCHANGE, 102, OnCartridgeSelChange)
+  ON_CONTROL(LBN_SELCHANGE, IDC_CARTRIDGES_LIST, OnCartridgeSelChange)
 END_MESSAGE_MAP()
 
 CDrvFontCartridgesDlg::CDrvFontCartridgesDlg(CDev* device, CWnd* parent)
-    : CDrvDialog(device, kDrvDialogStyle, CSize(230, 160), 72, parent) {
+    : CDrvDialog(device, kDrvDialogStyle, CSize(230, 160), IDS_CARTRIDGES_TITLE, parent) {
   if (device && device->pModel) list.nSlots = device->pModel->nCartridgeSlots;
 }
 
@@ -40,17 +40,17 @@ BOOL CDrvFontCartridgesDlg::CreateControls() {
                   static_cast<CWnd*>(&description), static_cast<CWnd*>(&okButton), static_cast<CWnd*>(&cancelButton)})
     CtlChainOf(w)->AddStandard(TRUE);
   SCtlCreateDat dats[] = {
-      SCtlCreateDat::Of(&caption).Style(kLabel).Id(101).Text(71).Help(125)
-          .Left(P, L, 7).Top(P, T, 7).Right(PM, -21, 500).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&list).Style(kListStyle).Id(102).Help(125)
-          .Left(PREV, L, 0).Top(PREV, B, 2).Right(PREV, R, 0).Bottom(104, T, -7),
-      SCtlCreateDat::Of(&fontList).Style(kFontListStyle).Id(103).Help(127)
+      SCtlCreateDat::Of(&caption).Style(kLabel).Id(IDC_CARTRIDGES_CAPTION).Text(IDS_CARTRIDGES_CAPTION)
+          .Help(IDH_CARTRIDGES_LIST).Left(P, L, 7).Top(P, T, 7).Right(PM, -21, 500).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&list).Style(kListStyle).Id(IDC_CARTRIDGES_LIST).Help(IDH_CARTRIDGES_LIST)
+          .Left(PREV, L, 0).Top(PREV, B, 2).Right(PREV, R, 0).Bottom(IDC_CARTRIDGE_DESCRIPTION, T, -7),
+      SCtlCreateDat::Of(&fontList).Style(kFontListStyle).Id(IDC_CARTRIDGE_FONTS).Help(IDH_CARTRIDGE_FONTS)
           .Left(PREV, R, 7).Top(IDCANCEL, B, 7).Right(P, R, -7).Bottom(PREV, B, 0),
-      SCtlCreateDat::Of(&description).Style(kLabel).Id(104).Help(126)
+      SCtlCreateDat::Of(&description).Style(kLabel).Id(IDC_CARTRIDGE_DESCRIPTION).Help(IDH_CARTRIDGE_DESCRIPTION)
           .Left(P, L, 7).Top(S, B, -10).Right(P, R, -7).Bottom(P, B, -7),
-      SCtlCreateDat::Of(&okButton).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(245)
+      SCtlCreateDat::Of(&okButton).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
           .Left(PREF, 50, 999).Top(P, T, 7).Right(P, R, -7).Bottom(S, T, 14),
-      SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(244)
+      SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
           .Left(PREV, L, 0).Top(PREV, B, 3).Right(PREV, R, 0).Bottom(S, T, 14),
   };
   if (!AddControls(dats)) return FALSE;
@@ -136,7 +136,7 @@ void CDrvFontCartridgesDlg::OnOK() {
   }
   m_copy.bSaved = 0;
   // Cartridges of the collection that the model's file no longer describes go now: say which.
-  if (!dropped.IsEmpty()) CtlMsgBoxId(kDroppedMessage, dropped.GetString());
+  if (!dropped.IsEmpty()) CtlMsgBoxId(IDS_CARTRIDGES_REMOVED, dropped.GetString());
   CDrvDialog::OnOK();
 }
 

@@ -5,6 +5,7 @@
 #include "driver/Dev.h"
 #include "driver/PrnProp.h"
 #include "resources/ResourceIds.h"
+#include "ui/HelpIds.h"
 
 IMPLEMENT_DYNAMIC(CDrvFontMappingDlg, CDrvDialog)
 
@@ -27,12 +28,12 @@ int CALLBACK FamilyProc(const LOGFONTW* lf, const TEXTMETRICW* tm, DWORD type, L
 
 BEGIN_MESSAGE_MAP(CDrvFontMappingDlg, CDrvDialog)
   ON_WM_DESTROY()
-  ON_CONTROL(LBN_SELCHANGE, 103, OnFontSelChange)
-  ON_CONTROL(CBN_SELCHANGE, 105, OnPrinterFontSelChange)
+  ON_CONTROL(LBN_SELCHANGE, IDC_MAPPING_LIST, OnFontSelChange)
+  ON_CONTROL(CBN_SELCHANGE, IDC_MAPPING_FONT, OnPrinterFontSelChange)
 END_MESSAGE_MAP()
 
 CDrvFontMappingDlg::CDrvFontMappingDlg(CDev* device, CWnd* parent)
-    : CDrvDialog(device, kDrvDialogStyle, CSize(230, 160), 73, parent) {}
+    : CDrvDialog(device, kDrvDialogStyle, CSize(230, 160), IDS_MAPPING_TITLE, parent) {}
 
 CDrvFontMappingDlg::~CDrvFontMappingDlg() = default;
 
@@ -42,23 +43,23 @@ BOOL CDrvFontMappingDlg::CreateControls() {
                   static_cast<CWnd*>(&okButton)})
     CtlChainOf(w)->AddStandard(TRUE);
   SCtlCreateDat dats[] = {
-      SCtlCreateDat::Of(&faceLabel).Style(kLabel).Id(101).Text(74).Help(145)
-          .Left(P, L, 7).Top(P, T, 7).Right(PM, -14, 500).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&fontLabel).Style(kLabel).Id(102).Text(75).Help(145)
-          .Left(PREV, R, 0).Top(PREV, T, 0).Right(P, R, -7).Bottom(PREV, B, 0),
-      SCtlCreateDat::Of(&list).Style(kListStyle).Id(103).Help(145)
+      SCtlCreateDat::Of(&faceLabel).Style(kLabel).Id(IDC_MAPPING_FACE_HEADER).Text(IDS_MAPPING_FACE_HEADER)
+          .Help(IDH_MAPPING_LIST).Left(P, L, 7).Top(P, T, 7).Right(PM, -14, 500).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&fontLabel).Style(kLabel).Id(IDC_MAPPING_FONT_HEADER).Text(IDS_MAPPING_FONT_HEADER)
+          .Help(IDH_MAPPING_LIST).Left(PREV, R, 0).Top(PREV, T, 0).Right(P, R, -7).Bottom(PREV, B, 0),
+      SCtlCreateDat::Of(&list).Style(kListStyle).Id(IDC_MAPPING_LIST).Help(IDH_MAPPING_LIST)
           .Left(P, L, 7).Top(PREV, B, 2).Right(P, R, -7).Bottom(NEXT, T, -7),
-      SCtlCreateDat::Of(&chooseLabel).Style(kLabel).Id(104).Text(76).Help(146)
-          .Left(PREV, L, 0).Top(S, B, -10).Right(PREV, R, 0).Bottom(NEXT, T, -2),
-      SCtlCreateDat::Of(&fontCombo).Style(kSortedCombo).Id(105).Help(146)
+      SCtlCreateDat::Of(&chooseLabel).Style(kLabel).Id(IDC_MAPPING_CHOOSE_LABEL).Text(IDS_MAPPING_CHOOSE_LABEL)
+          .Help(IDH_MAPPING_FONT).Left(PREV, L, 0).Top(S, B, -10).Right(PREV, R, 0).Bottom(NEXT, T, -2),
+      SCtlCreateDat::Of(&fontCombo).Style(kSortedCombo).Id(IDC_MAPPING_FONT).Help(IDH_MAPPING_FONT)
           .Left(PREV, L, 0).Top(S, B, -12).Right(PREV, R, 0).Bottom(NEXT, T, -7),
-      SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(244)
+      SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
           .Left(S, R, -50).Top(NEXT, T, 0).Right(NEXT, L, -3).Bottom(NEXT, B, 0),
-      SCtlCreateDat::Of(&okButton).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(245)
+      SCtlCreateDat::Of(&okButton).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
           .Left(S, R, -50).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7),
   };
   if (!AddControls(dats)) return FALSE;
-  ForceEnableControls({103, IDCANCEL});
+  ForceEnableControls({IDC_MAPPING_LIST, IDCANCEL});
   return TRUE;
 }
 

@@ -4,6 +4,7 @@
 #include "driver/Dev.h"
 #include "resources/ResourceIds.h"
 #include "ui/DevModeBinding.h"
+#include "ui/HelpIds.h"
 
 IMPLEMENT_DYNAMIC(CDrvLabelAdjust, CDrvDialog)
 
@@ -19,7 +20,7 @@ constexpr DWORD kButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
 }  // namespace
 
 CDrvLabelAdjust::CDrvLabelAdjust(CDev* device, CWnd* parent)
-    : CDrvDialog(device, kDrvDialogStyle, CSize(210, 80), 90, parent) {}
+    : CDrvDialog(device, kDrvDialogStyle, CSize(210, 80), IDS_LABEL_ADJUST_TITLE, parent) {}
 
 CDrvLabelAdjust::~CDrvLabelAdjust() = default;
 
@@ -31,17 +32,17 @@ BOOL CDrvLabelAdjust::CreateControls() {
                   static_cast<CWnd*>(&yEdit), static_cast<CWnd*>(&cancelButton), static_cast<CWnd*>(&okButton)})
     CtlChainOf(w)->AddStandard(TRUE);
   SCtlCreateDat dats[] = {
-      SCtlCreateDat::Of(&xLabel).Style(kLabel).Id(101).Text(91).Help(133)
+      SCtlCreateDat::Of(&xLabel).Style(kLabel).Id(IDC_ADJUST_X_LABEL).Text(IDS_ADJUST_HORIZONTAL).Help(IDH_OFFSET_X)
           .Left(P, L, 7).Top(P, T, 7).Right(NEXT, L, 0).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&xEdit).Bound(BindDevModeField(priv->nPrintOffsetX, 2, CTL_UNIT_LENGTH)).Style(kEdit).Id(102)
-          .Help(133).Left(S, R, -60).Top(PREV, T, 0).Right(P, R, -7).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&yLabel).Style(kLabel).Id(103).Text(92).Help(134)
+      SCtlCreateDat::Of(&xEdit).Bound(BindDevModeField(priv->nPrintOffsetX, 2, CTL_UNIT_LENGTH)).Style(kEdit)
+          .Id(IDC_ADJUST_X).Help(IDH_OFFSET_X).Left(S, R, -60).Top(PREV, T, 0).Right(P, R, -7).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&yLabel).Style(kLabel).Id(IDC_ADJUST_Y_LABEL).Text(IDS_ADJUST_VERTICAL).Help(IDH_OFFSET_Y)
           .Left(P, L, 7).Top(PREV, B, 7).Right(NEXT, L, 0).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&yEdit).Bound(BindDevModeField(priv->nPrintOffsetY, 2, CTL_UNIT_LENGTH)).Style(kEdit).Id(104)
-          .Help(134).Left(S, R, -60).Top(PREV, T, 0).Right(P, R, -7).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(244)
+      SCtlCreateDat::Of(&yEdit).Bound(BindDevModeField(priv->nPrintOffsetY, 2, CTL_UNIT_LENGTH)).Style(kEdit)
+          .Id(IDC_ADJUST_Y).Help(IDH_OFFSET_Y).Left(S, R, -60).Top(PREV, T, 0).Right(P, R, -7).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
           .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -7).Bottom(NEXT, B, 0),
-      SCtlCreateDat::Of(&okButton).Style(kButton | BS_DEFPUSHBUTTON).Id(IDOK).Text(IDS_OK).Help(245)
+      SCtlCreateDat::Of(&okButton).Style(kButton | BS_DEFPUSHBUTTON).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
           .Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7),
   };
   if (!AddControls(dats)) return FALSE;

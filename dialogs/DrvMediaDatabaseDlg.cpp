@@ -9,6 +9,7 @@
 #include "driver/ModelDescriptor.h"
 #include "resources/ResourceIds.h"
 #include "ui/DrvLayout.h"
+#include "ui/HelpIds.h"
 #include "util/LibraryFont.h"
 #include "util/MsgBox.h"
 #include "util/MulString.h"
@@ -24,16 +25,6 @@ constexpr DWORD kTypes = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_D
 constexpr DWORD kRadio = kRadioStyle;
 constexpr DWORD kList = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_SORT | LBS_OWNERDRAWFIXED;
 constexpr DWORD kPush = kButtonStyle;
-
-constexpr UINT IDS_TITLE = 133;
-constexpr UINT IDS_TYPE_NAMES = 155;  // all types, then types 1 to 4
-constexpr UINT IDS_SAME_MEDIUM = 156;
-constexpr UINT IDS_TOO_WIDE = 157;
-constexpr UINT IDS_TOO_LONG = 158;
-constexpr UINT IDS_NO_TRANSFER = 159;
-constexpr UINT IDS_DISCARD = 160;
-constexpr UINT IDS_NEW_MEDIUM_QUALITY = 463;
-constexpr UINT IDS_NEW_QUALITY_FORMAT = 473;
 
 constexpr int kFilterValues[] = {-1, 1, 2, 3, 4};
 constexpr int kAllTypes[] = {1, 2, 3, 4};
@@ -55,17 +46,17 @@ int ClampSize(int value) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDrvMediaDatabaseDlg, CDrvDialog)
-  ON_BN_CLICKED(116, OnAdd)
-  ON_BN_CLICKED(117, OnNewQuality)
-  ON_BN_CLICKED(118, OnModify)
-  ON_BN_CLICKED(119, OnDelete)
+  ON_BN_CLICKED(IDC_MEDIA_ADD, OnAdd)
+  ON_BN_CLICKED(IDC_MEDIA_NEW_QUALITY, OnNewQuality)
+  ON_BN_CLICKED(IDC_MEDIA_MODIFY, OnModify)
+  ON_BN_CLICKED(IDC_MEDIA_DELETE, OnDelete)
 END_MESSAGE_MAP()
 
 CDrvMediaDatabaseDlg::CDrvMediaDatabaseDlg(CDev* device, CWnd* parent)
-    : CDrvDialog(device, kDrvDialogStyle, IsJapaneseDialogFont() ? CSize(300, 180) : CSize(280, 230), IDS_TITLE, parent) {
+    : CDrvDialog(device, kDrvDialogStyle, IsJapaneseDialogFont() ? CSize(300, 180) : CSize(280, 230), IDS_MEDIA_TITLE, parent) {
   m_edit.bUserDefined = 1;
   CStringW quality;
-  quality.LoadString(IDS_NEW_MEDIUM_QUALITY);
+  quality.LoadString(IDS_MEDIA_NEW_MEDIUM_QUALITY);
   SetField(m_edit.Quality, quality);
   m_edit.bDirectThermal = 0;
   m_edit.Type = 2;
@@ -97,54 +88,57 @@ BOOL CDrvMediaDatabaseDlg::CreateControls() {
                   static_cast<CWnd*>(&cancelButton), static_cast<CWnd*>(&okButton)})
     CtlChainOf(w)->AddStandard(TRUE);
   SCtlCreateDat first[] = {
-      SCtlCreateDat::Of(&qualityLabel).Style(kLabel).Id(101).Text(55).Help(185)
-          .Left(P, L, 7).Top(P, T, 7).Right(PM, 0, 200).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&qualityEdit).Bound(CCtlVal(e.Quality, 32)).Style(kEdit).Id(102).Help(185)
-          .Left(PREV, R, 7).Top(PREV, T, 0).Right(P, R, -7).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&typeLabel).Style(kLabel).Id(103).Text(56).Help(187)
-          .Left(PREV2, L, 0).Top(PREV, B, 7).Right(PREV2, R, 0).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&typeCombo).Bound(CCtlVal(&e.Type)).Style(kTypes).Id(104).Help(187).Params({1})
-          .Left(PREV2, L, 0).Top(PREV, T, 0).Right(PREV2, R, 0).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&widthLabel).Style(kLabel).Id(105).Text(57).Help(188)
-          .Left(PREV2, L, 0).Top(PREV, B, 7).Right(PREV2, R, 0).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&widthEdit).Bound(size(e.nWidth)).Style(kEdit).Id(106).Help(188)
+      SCtlCreateDat::Of(&qualityLabel).Style(kLabel).Id(IDC_MEDIA_QUALITY_LABEL).Text(IDS_MEDIA_QUALITY_LABEL)
+          .Help(IDH_MEDIA_QUALITY).Left(P, L, 7).Top(P, T, 7).Right(PM, 0, 200).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&qualityEdit).Bound(CCtlVal(e.Quality, 32)).Style(kEdit).Id(IDC_MEDIA_QUALITY)
+          .Help(IDH_MEDIA_QUALITY).Left(PREV, R, 7).Top(PREV, T, 0).Right(P, R, -7).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&typeLabel).Style(kLabel).Id(IDC_MEDIA_TYPE_LABEL).Text(IDS_MEDIA_TYPE_LABEL)
+          .Help(IDH_MEDIA_TYPE).Left(PREV2, L, 0).Top(PREV, B, 7).Right(PREV2, R, 0).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&typeCombo).Bound(CCtlVal(&e.Type)).Style(kTypes).Id(IDC_MEDIA_TYPE).Help(IDH_MEDIA_TYPE)
+          .Params({1}).Left(PREV2, L, 0).Top(PREV, T, 0).Right(PREV2, R, 0).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&widthLabel).Style(kLabel).Id(IDC_MEDIA_WIDTH_LABEL).Text(IDS_MEDIA_WIDTH_LABEL)
+          .Help(IDH_MEDIA_WIDTH).Left(PREV2, L, 0).Top(PREV, B, 7).Right(PREV2, R, 0).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&widthEdit).Bound(size(e.nWidth)).Style(kEdit).Id(IDC_MEDIA_WIDTH).Help(IDH_MEDIA_WIDTH)
           .Left(PREV2, L, 0).Top(PREV, T, 0).Right(PM, 0, 200).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&lengthLabel).Style(kLabel).Id(107).Text(58).Help(181)
-          .Left(PREV, R, 7).Top(PREV, T, 0).Right(NEXT, L, -7).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&lengthEdit).Bound(size(e.nLength)).Style(kEdit).Id(108).Help(181)
+      SCtlCreateDat::Of(&lengthLabel).Style(kLabel).Id(IDC_MEDIA_LENGTH_LABEL).Text(IDS_MEDIA_LENGTH_LABEL)
+          .Help(IDH_MEDIA_LENGTH).Left(PREV, R, 7).Top(PREV, T, 0).Right(NEXT, L, -7).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&lengthEdit).Bound(size(e.nLength)).Style(kEdit).Id(IDC_MEDIA_LENGTH).Help(IDH_MEDIA_LENGTH)
           .Left(PM, 0, 200).Top(PREV2, T, 0).Right(P, R, -7).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&gapLabel).Style(kLabel).Id(109).Text(59).Help(179)
+      SCtlCreateDat::Of(&gapLabel).Style(kLabel).Id(IDC_MEDIA_GAP_LABEL).Text(IDS_MEDIA_GAP_LABEL).Help(IDH_MEDIA_GAP)
           .Left(PREV4, L, 0).Top(PREV, B, 7).Right(PREV4, R, 0).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&gapEdit).Bound(size(e.nGap)).Style(kEdit).Id(110).Help(179)
+      SCtlCreateDat::Of(&gapEdit).Bound(size(e.nGap)).Style(kEdit).Id(IDC_MEDIA_GAP).Help(IDH_MEDIA_GAP)
           .Left(PREV4, L, 0).Top(PREV, T, 0).Right(PREV4, R, 0).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&directRadio).Bound(CCtlVal(&e.bDirectThermal)).Style(kRadio | WS_GROUP).Id(111).Text(60)
-          .Help(177).Params({1}).Left(PREV, R, 7).Top(PREV, T, 0).Right(PM, 0, 240).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&transferRadio).Bound(CCtlVal(&e.bDirectThermal)).Style(kRadio).Id(112).Text(61).Help(186)
-          .Left(PREV, R, 7).Top(PREV, T, 0).Right(P, R, -7).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&directRadio).Bound(CCtlVal(&e.bDirectThermal)).Style(kRadio | WS_GROUP)
+          .Id(IDC_MEDIA_DIRECT_THERMAL).Text(IDS_MEDIA_DIRECT_THERMAL).Help(IDH_MEDIA_DIRECT_THERMAL).Params({1})
+          .Left(PREV, R, 7).Top(PREV, T, 0).Right(PM, 0, 240).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&transferRadio).Bound(CCtlVal(&e.bDirectThermal)).Style(kRadio).Id(IDC_MEDIA_THERMAL_TRANSFER)
+          .Text(IDS_MEDIA_THERMAL_TRANSFER).Help(IDH_MEDIA_THERMAL_TRANSFER).Left(PREV, R, 7).Top(PREV, T, 0)
+          .Right(P, R, -7).Bottom(S, T, 12),
   };
   for (SCtlCreateDat& dat : first)
     if (!AddControl(dat)) return FALSE;
   CreateExtraControls();
   SCtlCreateDat rest[] = {
-      SCtlCreateDat::Of(&filterLabel).Style(kLabel).Id(113).Text(134).Help(178)
-          .Left(109, L, 0).Top(PREV, B, 7).Right(109, R, 0).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&filterCombo).Bound(CCtlVal(&m_nFilter)).Style(kTypes).Id(114)
-          .Text(static_cast<int>(IDS_TYPE_NAMES)).Help(178).Params({1, reinterpret_cast<INT_PTR>(kFilterValues), 5})
+      SCtlCreateDat::Of(&filterLabel).Style(kLabel).Id(IDC_MEDIA_FILTER_LABEL).Text(IDS_MEDIA_FILTER_LABEL)
+          .Help(IDH_MEDIA_FILTER).Left(IDC_MEDIA_GAP_LABEL, L, 0).Top(PREV, B, 7).Right(IDC_MEDIA_GAP_LABEL, R, 0)
+          .Bottom(S, T, 10),
+      SCtlCreateDat::Of(&filterCombo).Bound(CCtlVal(&m_nFilter)).Style(kTypes).Id(IDC_MEDIA_FILTER)
+          .Text(IDS_MEDIA_TYPE_NAMES).Help(IDH_MEDIA_FILTER).Params({1, reinterpret_cast<INT_PTR>(kFilterValues), 5})
           .Left(PREV, R, 7).Top(PREV, T, 0).Right(P, R, -7).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&list).Style(kList).Id(115).Help(182)
+      SCtlCreateDat::Of(&list).Style(kList).Id(IDC_MEDIA_LIST).Help(IDH_MEDIA_LIST)
           .Left(PREV2, L, 0).Top(PREV, B, 7).Right(P, R, -7).Bottom(NEXT, T, -7),
-      // Wide enough for the text of 117, which takes this place.
-      SCtlCreateDat::Of(&addButton).Style(kPush).Id(116).Text(135).Help(174)
+      // Wide enough for the text of the new-quality button, which takes this place.
+      SCtlCreateDat::Of(&addButton).Style(kPush).Id(IDC_MEDIA_ADD).Text(IDS_MEDIA_ADD).Help(IDH_MEDIA_ADD)
           .Left(P, L, 7).Top(S, B, -14).Right(PREF, 55, 999).Bottom(P, B, -7),
-      SCtlCreateDat::Of(&newQualityButton).Style(kPush).Id(117).Text(136).Help(184)
-          .Left(PREV, L, 0).Top(PREV, T, 0).Right(PREV, R, 0).Bottom(PREV, B, 0),
-      SCtlCreateDat::Of(&modifyButton).Style(kPush).Id(118).Text(137).Help(183)
+      SCtlCreateDat::Of(&newQualityButton).Style(kPush).Id(IDC_MEDIA_NEW_QUALITY).Text(IDS_MEDIA_NEW_QUALITY)
+          .Help(IDH_MEDIA_NEW_QUALITY).Left(PREV, L, 0).Top(PREV, T, 0).Right(PREV, R, 0).Bottom(PREV, B, 0),
+      SCtlCreateDat::Of(&modifyButton).Style(kPush).Id(IDC_MEDIA_MODIFY).Text(IDS_MEDIA_MODIFY).Help(IDH_MEDIA_MODIFY)
           .Left(PREV, R, 7).Top(PREV, T, 0).Right(PREF, 35, 999).Bottom(PREV, B, 0),
-      SCtlCreateDat::Of(&deleteButton).Style(kPush).Id(119).Text(138).Help(176)
+      SCtlCreateDat::Of(&deleteButton).Style(kPush).Id(IDC_MEDIA_DELETE).Text(IDS_MEDIA_DELETE).Help(IDH_MEDIA_DELETE)
           .Left(PREV, R, 7).Top(PREV, T, 0).Right(PREF, 35, 999).Bottom(PREV, B, 0),
-      SCtlCreateDat::Of(&cancelButton).Style(kPush).Id(IDCANCEL).Text(IDS_CANCEL).Help(244)
+      SCtlCreateDat::Of(&cancelButton).Style(kPush).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
           .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -7).Bottom(NEXT, B, 0),
-      SCtlCreateDat::Of(&okButton).Style(kPush | BS_DEFPUSHBUTTON).Id(IDOK).Text(IDS_OK).Help(245)
+      SCtlCreateDat::Of(&okButton).Style(kPush | BS_DEFPUSHBUTTON).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
           .Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7),
   };
   list.pMedia = &m_copy;
@@ -153,13 +147,13 @@ BOOL CDrvMediaDatabaseDlg::CreateControls() {
   // The type combo's entries: the type names by value (after a tab: the first column is the
   // type's picture).
   CMulString names;
-  names.LoadString(IDS_TYPE_NAMES, nullptr);
+  names.LoadString(IDS_MEDIA_TYPE_NAMES, nullptr);
   for (int type : m_typeValues) {
     const CStringW text = type >= 1 && type < names.GetCount() ? CStringW(names.GetAt(type)) : CStringW();
     const int at = typeCombo.AddString(text);
     if (at >= 0) typeCombo.SetItemData(at, static_cast<DWORD_PTR>(type));
   }
-  ForceEnableControls({115, IDCANCEL});
+  ForceEnableControls({IDC_MEDIA_LIST, IDCANCEL});
   return TRUE;
 }
 
@@ -222,7 +216,7 @@ void CDrvMediaDatabaseDlg::OnListSelChanged() {
 BOOL CDrvMediaDatabaseDlg::ConfirmDiscardEdit(const SPrnMedium& committed, const SPrnMedium& edit) {
   if (edit.IsSameSize(committed)) return TRUE;
   HWND focus = ::GetFocus();
-  const int answer = CtlMsgBoxTypeId(kQuestion, IDS_DISCARD);
+  const int answer = CtlMsgBoxTypeId(kQuestion, IDS_MEDIA_DISCARD);
   if (focus && ::IsWindow(focus)) ::SetFocus(focus);
   return answer == IDYES;
 }
@@ -275,11 +269,11 @@ BOOL CDrvMediaDatabaseDlg::ValidateMedium() {
     edit->SetSel(0, -1);
     return true;
   };
-  if (static_cast<DWORD>(m_edit.nWidth) > static_cast<DWORD>(model.nMaxPaperWidth) && refuse(IDS_TOO_WIDE, &widthEdit))
+  if (static_cast<DWORD>(m_edit.nWidth) > static_cast<DWORD>(model.nMaxPaperWidth) && refuse(IDS_MEDIA_TOO_WIDE, &widthEdit))
     return FALSE;
-  if (static_cast<DWORD>(m_edit.nLength) > static_cast<DWORD>(model.nMaxPaperLength) && refuse(IDS_TOO_LONG, &lengthEdit))
+  if (static_cast<DWORD>(m_edit.nLength) > static_cast<DWORD>(model.nMaxPaperLength) && refuse(IDS_MEDIA_TOO_LONG, &lengthEdit))
     return FALSE;
-  if (model.PrintMethods.nCount == 0 && !m_edit.bDirectThermal && CtlMsgBoxTypeId(kQuestion, IDS_NO_TRANSFER) != IDYES) {
+  if (model.PrintMethods.nCount == 0 && !m_edit.bDirectThermal && CtlMsgBoxTypeId(kQuestion, IDS_MEDIA_NO_TRANSFER) != IDYES) {
     directRadio.SetFocus();
     return FALSE;
   }
@@ -293,7 +287,7 @@ BOOL CDrvMediaDatabaseDlg::PrepareMedium() {
   m_copy.MakeDisplayName(m_edit);
   const SPrnMedium edit = m_edit;
   if (FindMedium([&edit](const SPrnMedium& m) { return m.IsSameSize(edit) != FALSE; }) >= 0) {
-    CtlMsgBoxId(IDS_SAME_MEDIUM, PrnFieldText(m_edit.Quality).GetString());
+    CtlMsgBoxId(IDS_MEDIA_SAME_MEDIUM, PrnFieldText(m_edit.Quality).GetString());
     return FALSE;
   }
   return TRUE;
@@ -317,7 +311,7 @@ void CDrvMediaDatabaseDlg::OnAdd() {
 }
 
 void CDrvMediaDatabaseDlg::OnNewQuality() {
-  const CStringW quality = DrvFirstFreeName(IDS_NEW_QUALITY_FORMAT, m_copy.GetSize(), [this](const CStringW& name) {
+  const CStringW quality = DrvFirstFreeName(IDS_MEDIA_NEW_QUALITY_FORMAT, m_copy.GetSize(), [this](const CStringW& name) {
     return FindMedium([&name](const SPrnMedium& m) { return PrnFieldText(m.Quality).CompareNoCase(name) == 0; }) >= 0;
   });
   SetField(m_edit.Quality, quality);

@@ -14,6 +14,7 @@
 #include "dialogs/DrvTailorCodesDlg.h"
 #include "dialogs/SelectProfileDlg.h"
 #include "dialogs/SeparatorPageDlg.h"
+#include "resources/ResourceIds.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ INT_PTR CDrvObjectDialogs::TailorCodes(CDev* device, CWnd* parent) {
   return dlg.DoModal();
 }
 INT_PTR CDrvObjectDialogs::SelectTailorProfile(CDev* device, CWnd* parent, CStringW& path) {
-  CSelectProfileDlg dlg(device, kTailorCodeFileHeader, kTailorCodeFilePattern, 532, parent);
+  CSelectProfileDlg dlg(device, kTailorCodeFileHeader, kTailorCodeFilePattern, IDS_PROFILE_CHOICE_TITLE, parent);
   const INT_PTR result = dlg.DoModal();
   if (result == IDOK) path = dlg.ChosenPath();
   return result;

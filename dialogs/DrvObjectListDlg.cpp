@@ -4,6 +4,7 @@
 #include "controls/CtlMessages.h"
 #include "driver/Dev.h"
 #include "resources/ResourceIds.h"
+#include "ui/HelpIds.h"
 
 IMPLEMENT_DYNAMIC(CDrvObjectListDlg, CDrvDialog)
 
@@ -44,9 +45,9 @@ BOOL DrvCreateObjectListLayout(CDrvDialog* dlg, CCtlStatic& caption, UINT captio
       SCtlCreateDat::Of(buttons[2].pButton).Style(kButtonStyle).Id(buttons[2].nID).Text(buttons[2].nTextID)
           .Help(buttons[2].nHelpID).Left(widthRef, widthEdge, widthOffset).Top(S, B, -14).Right(P, R, -7)
           .Bottom(NEXT, T, -7),
-      SCtlCreateDat::Of(&cancel).Style(kButtonStyle).Id(IDCANCEL).Text(IDS_CANCEL).Help(244)
+      SCtlCreateDat::Of(&cancel).Style(kButtonStyle).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
           .Left(widthRef, widthEdge, widthOffset).Top(NEXT, T, 0).Right(NEXT, L, -7).Bottom(NEXT, B, 0),
-      SCtlCreateDat::Of(&ok).Style(kDefButtonStyle).Id(IDOK).Text(IDS_OK).Help(245)
+      SCtlCreateDat::Of(&ok).Style(kDefButtonStyle).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
           .Left(S, R, -50).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7),
   };
   for (SCtlCreateDat& dat : dats)
@@ -57,9 +58,9 @@ BOOL DrvCreateObjectListLayout(CDrvDialog* dlg, CCtlStatic& caption, UINT captio
 
 BOOL CDrvObjectListDlg::CreateControls() {
   const SDrvObjectListIds& d = m_ids;
-  const SDrvListButton buttons[3] = {{&addButton, d.nAddId, 67, static_cast<int>(d.nAddHelp)},
-                                     {&deleteButton, d.nDeleteId, 68, static_cast<int>(d.nDeleteHelp)},
-                                     {&editButton, d.nEditId, 400, static_cast<int>(d.nEditHelp)}};
+  const SDrvListButton buttons[3] = {{&addButton, d.nAddId, IDS_ADD, static_cast<int>(d.nAddHelp)},
+                                     {&deleteButton, d.nDeleteId, IDS_DELETE, static_cast<int>(d.nDeleteHelp)},
+                                     {&editButton, d.nEditId, IDS_EDIT, static_cast<int>(d.nEditHelp)}};
   return DrvCreateObjectListLayout(this, caption, d.nCaptionId, static_cast<int>(d.nCaptionText),
                                    static_cast<int>(d.nCaptionHelp), List(), d.nListId, static_cast<int>(d.nListHelp),
                                    buttons, cancelButton, okButton, FALSE);
@@ -128,6 +129,6 @@ BOOL DrvCheckRange(CDrvDialog* dlg, CWnd* control, const CCtlVal& binding, UINT 
     shown.GetText(t);
     return t;
   };
-  ShowMessageAndFocus(dlg, control, caption, 783, text(min).GetString(), text(max).GetString());
+  ShowMessageAndFocus(dlg, control, caption, IDS_VALUE_RANGE, text(min).GetString(), text(max).GetString());
   return FALSE;
 }

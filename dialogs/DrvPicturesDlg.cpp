@@ -5,6 +5,8 @@
 #include "dialogs/DrvObjectListDlg.h"
 #include "driver/Dev.h"
 #include "driver/PrnProp.h"
+#include "resources/ResourceIds.h"
+#include "ui/HelpIds.h"
 #include "util/MsgBox.h"
 
 IMPLEMENT_DYNAMIC(CDrvStoredObjectsDlg, CDrvDialog)
@@ -12,9 +14,9 @@ IMPLEMENT_DYNAMIC(CDrvPicturesDlg, CDrvStoredObjectsDlg)
 IMPLEMENT_DYNAMIC(CDrvFormatsDlg, CDrvStoredObjectsDlg)
 
 BEGIN_MESSAGE_MAP(CDrvStoredObjectsDlg, CDrvDialog)
-  ON_BN_CLICKED(104, OnDelete)
-  ON_BN_CLICKED(105, OnDeleteAll)
-  ON_BN_CLICKED(106, OnApply)
+  ON_BN_CLICKED(IDC_STORED_DELETE, OnDelete)
+  ON_BN_CLICKED(IDC_STORED_DELETE_ALL, OnDeleteAll)
+  ON_BN_CLICKED(IDC_STORED_APPLY, OnApply)
 END_MESSAGE_MAP()
 
 namespace {
@@ -22,10 +24,13 @@ namespace {
 constexpr int kStoredFlag = 1;
 constexpr int kDeleteFlag = 4;
 // The message for deletions the printer did not carry out.
-constexpr UINT kNotDeleted = 831;
 
-const SDrvStoredObjectsIds kPictureIds{77, 78, 203, 203, 201, 202, 204, 165};
-const SDrvStoredObjectsIds kFormatIds{79, 80, 149, 149, 147, 148, 150, 166};
+const SDrvStoredObjectsIds kPictureIds{IDS_PICTURES_TITLE,      IDS_PICTURES_CAPTION,    IDH_PICTURES_LIST,
+                                       IDH_PICTURES_LIST,       IDH_PICTURES_DELETE,     IDH_PICTURES_DELETE_ALL,
+                                       IDH_PICTURES_APPLY,      IDS_PICTURES_RAW_JOB};
+const SDrvStoredObjectsIds kFormatIds{IDS_FORMATS_TITLE,      IDS_FORMATS_CAPTION,    IDH_FORMATS_LIST,
+                                      IDH_FORMATS_LIST,       IDH_FORMATS_DELETE,     IDH_FORMATS_DELETE_ALL,
+                                      IDH_FORMATS_APPLY,      IDS_FORMATS_RAW_JOB};
 
 }  // namespace
 
@@ -33,10 +38,10 @@ CDrvStoredObjectsDlg::CDrvStoredObjectsDlg(CDev* device, CWnd* parent, const SDr
     : CDrvDialog(device, kDrvDialogStyle, CSize(230, 160), ids.nTitle, parent), m_ids(ids) {}
 
 BOOL CDrvStoredObjectsDlg::CreateControls() {
-  const SDrvListButton buttons[3] = {{&deleteButton, 104, 68, m_ids.nDeleteHelp},
-                                     {&deleteAllButton, 105, 69, m_ids.nDeleteAllHelp},
-                                     {&applyButton, 106, 70, m_ids.nApplyHelp}};
-  return DrvCreateObjectListLayout(this, caption, 101, m_ids.nCaptionText, m_ids.nCaptionHelp, List(), 102,
+  const SDrvListButton buttons[3] = {{&deleteButton, IDC_STORED_DELETE, IDS_DELETE, m_ids.nDeleteHelp},
+                                     {&deleteAllButton, IDC_STORED_DELETE_ALL, IDS_DELETE_ALL, m_ids.nDeleteAllHelp},
+                                     {&applyButton, IDC_STORED_APPLY, IDS_SEND_NOW, m_ids.nApplyHelp}};
+  return DrvCreateObjectListLayout(this, caption, IDC_STORED_CAPTION, m_ids.nCaptionText, m_ids.nCaptionHelp, List(), IDC_STORED_LIST,
                                    m_ids.nListHelp, buttons, cancelButton, okButton, TRUE);
 }
 
@@ -73,7 +78,7 @@ void CDrvStoredObjectsDlg::OnDelete() {
     FillList();
     m_bCanCancel = 1;
   }
-  Notice(104);
+  Notice(IDC_STORED_DELETE);
 }
 
 void CDrvStoredObjectsDlg::OnDeleteAll() {
@@ -83,7 +88,7 @@ void CDrvStoredObjectsDlg::OnDeleteAll() {
     m_bCanCancel = 1;
   }
   FillList();
-  Notice(105);
+  Notice(IDC_STORED_DELETE_ALL);
 }
 
 void CDrvStoredObjectsDlg::OnApply() {
@@ -102,12 +107,12 @@ void CDrvStoredObjectsDlg::OnApply() {
       m_bCanCancel = 0;
     } else {
       // The device's list and its saved state stay; what the printer kept stays listed.
-      CtlMsgBoxId(kNotDeleted);
+      CtlMsgBoxId(IDS_NOT_ALL_DELETED);
     }
     m_pDevice->EndRawJob();
     FillList();
   }
-  Notice(106);
+  Notice(IDC_STORED_APPLY);
 }
 
 // ---- The twins ----

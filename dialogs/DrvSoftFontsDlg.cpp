@@ -8,6 +8,7 @@
 #include "driver/PrnProp.h"
 #include "platform/ui/CommonDialogs.h"
 #include "resources/ResourceIds.h"
+#include "ui/HelpIds.h"
 #include "util/MsgBox.h"
 
 IMPLEMENT_DYNAMIC(CDrvSoftFontsDlg, CDrvDialog)
@@ -25,8 +26,6 @@ constexpr DWORD kEdit = 0x50810080u;
 constexpr DWORD kCombo = 0x50210003u;
 constexpr DWORD kButton = 0x50010000u;
 constexpr DWORD kDefButton = 0x50010001u;
-constexpr UINT kRawJobName = 164;
-constexpr UINT kSendFailedMessage = 787;
 
 int CALLBACK OfferedProc(const LOGFONTW* lf, const TEXTMETRICW* tm, DWORD type, LPARAM data) {
   return reinterpret_cast<CDrvSelectFontToDownloadDlg*>(data)->IsFamilyOffered(lf, tm, type);
@@ -37,14 +36,14 @@ int CALLBACK OfferedProc(const LOGFONTW* lf, const TEXTMETRICW* tm, DWORD type, 
 // ---- The soft-font dialog ----
 
 BEGIN_MESSAGE_MAP(CDrvSoftFontsDlg, CDrvDialog)
-  ON_BN_CLICKED(103, OnAdd)
-  ON_BN_CLICKED(104, OnDelete)
-  ON_BN_CLICKED(105, OnDeleteAll)
-  ON_BN_CLICKED(106, OnSendNow)
+  ON_BN_CLICKED(IDC_SOFT_ADD, OnAdd)
+  ON_BN_CLICKED(IDC_SOFT_DELETE, OnDelete)
+  ON_BN_CLICKED(IDC_SOFT_DELETE_ALL, OnDeleteAll)
+  ON_BN_CLICKED(IDC_SOFT_SEND_NOW, OnSendNow)
 END_MESSAGE_MAP()
 
 CDrvSoftFontsDlg::CDrvSoftFontsDlg(CDev* device, BOOL trueTypeOnly, CWnd* parent)
-    : CDrvDialog(device, kDrvDialogStyle, CSize(260, 160), 65, parent), bTrueTypeOnly(trueTypeOnly) {
+    : CDrvDialog(device, kDrvDialogStyle, CSize(260, 160), IDS_SOFT_TITLE, parent), bTrueTypeOnly(trueTypeOnly) {
   list.bIdLayout = trueTypeOnly;
 }
 
@@ -54,25 +53,25 @@ BOOL CDrvSoftFontsDlg::CreateControls() {
                   static_cast<CWnd*>(&sendButton), static_cast<CWnd*>(&cancelButton), static_cast<CWnd*>(&okButton)})
     CtlChainOf(w)->AddStandard(TRUE);
   SCtlCreateDat dats[] = {
-      SCtlCreateDat::Of(&caption).Style(kLabel).Id(101).Text(66).Help(226)
+      SCtlCreateDat::Of(&caption).Style(kLabel).Id(IDC_SOFT_CAPTION).Text(IDS_SOFT_CAPTION).Help(IDH_SOFT_LIST)
           .Left(P, L, 7).Top(P, T, 7).Right(P, R, -7).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&list).Style(kFontListStyle).Id(102).Help(226)
+      SCtlCreateDat::Of(&list).Style(kFontListStyle).Id(IDC_SOFT_LIST).Help(IDH_SOFT_LIST)
           .Left(PREV, L, 0).Top(PREV, B, 2).Right(PREV, R, 0).Bottom(NEXT, T, -7),
-      SCtlCreateDat::Of(&addButton).Style(kButton).Id(103).Text(67).Help(223)
+      SCtlCreateDat::Of(&addButton).Style(kButton).Id(IDC_SOFT_ADD).Text(IDS_ADD).Help(IDH_SOFT_ADD)
           .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -7).Bottom(NEXT, B, 0),
-      SCtlCreateDat::Of(&deleteButton).Style(kButton).Id(104).Text(68).Help(224)
+      SCtlCreateDat::Of(&deleteButton).Style(kButton).Id(IDC_SOFT_DELETE).Text(IDS_DELETE).Help(IDH_SOFT_DELETE)
           .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -7).Bottom(NEXT, B, 0),
-      SCtlCreateDat::Of(&deleteAllButton).Style(kButton).Id(105).Text(69).Help(225)
+      SCtlCreateDat::Of(&deleteAllButton).Style(kButton).Id(IDC_SOFT_DELETE_ALL).Text(IDS_DELETE_ALL)
+          .Help(IDH_SOFT_DELETE_ALL).Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -7).Bottom(NEXT, B, 0),
+      SCtlCreateDat::Of(&sendButton).Style(kButton).Id(IDC_SOFT_SEND_NOW).Text(IDS_SEND_NOW)
+          .Help(IDH_SOFT_SEND_NOW).Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(NEXT, T, -7),
+      SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
           .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -7).Bottom(NEXT, B, 0),
-      SCtlCreateDat::Of(&sendButton).Style(kButton).Id(106).Text(70).Help(227)
-          .Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(NEXT, T, -7),
-      SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(244)
-          .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -7).Bottom(NEXT, B, 0),
-      SCtlCreateDat::Of(&okButton).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(245)
+      SCtlCreateDat::Of(&okButton).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
           .Left(S, R, -50).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7),
   };
   if (!AddControls(dats)) return FALSE;
-  ForceEnableControls({102, IDCANCEL});
+  ForceEnableControls({IDC_SOFT_LIST, IDCANCEL});
   return TRUE;
 }
 
@@ -152,7 +151,7 @@ void CDrvSoftFontsDlg::OnAdd() {
     list.Fill(m_copy);
     bModified = 1;
   }
-  Changed(103);
+  Changed(IDC_SOFT_ADD);
 }
 
 void CDrvSoftFontsDlg::OnDelete() {
@@ -168,7 +167,7 @@ void CDrvSoftFontsDlg::OnDelete() {
   m_copy.bSaved = 0;
   list.Fill(m_copy);
   bModified = 1;
-  Changed(104);
+  Changed(IDC_SOFT_DELETE);
 }
 
 void CDrvSoftFontsDlg::OnDeleteAll() {
@@ -181,7 +180,7 @@ void CDrvSoftFontsDlg::OnDeleteAll() {
     bModified = 1;
   }
   list.Fill(m_copy);
-  Changed(105);
+  Changed(IDC_SOFT_DELETE_ALL);
 }
 
 void CDrvSoftFontsDlg::OnSendNow() {
@@ -191,7 +190,7 @@ void CDrvSoftFontsDlg::OnSendNow() {
     CPrnSoftFonts before;
     before = m_copy;
     CStringW document;
-    document.LoadString(kRawJobName);
+    document.LoadString(IDS_SOFT_RAW_JOB);
     const BOOL started = m_pDevice->StartRawJob(document.GetString());
     const BOOL done = started && m_pDevice->DownloadPendingSoftFonts(m_copy);
     // The job is closed whether or not it started; only a job that reached the printer whole
@@ -211,20 +210,22 @@ void CDrvSoftFontsDlg::OnSendNow() {
       bModified = 0;
     }
     list.Fill(m_copy);
-    if (!sent || !done) CtlMsgBoxId(kSendFailedMessage);
+    if (!sent || !done) CtlMsgBoxId(IDS_FONTS_NOT_SENT);
   }
-  Changed(106);
+  Changed(IDC_SOFT_SEND_NOW);
 }
 
 // ---- The family picker ----
 
 BEGIN_MESSAGE_MAP(CDrvSelectFontToDownloadDlg, CDrvDialog)
-  ON_CONTROL(LBN_DBLCLK, 101, OnFamilyDblClk)
+  ON_CONTROL(LBN_DBLCLK, IDC_PICKER_FAMILIES, OnFamilyDblClk)
 END_MESSAGE_MAP()
 
 CDrvSelectFontToDownloadDlg::CDrvSelectFontToDownloadDlg(CDev* device, const CPrnSoftFonts* fonts, BOOL zeroSize,
                                                          CWnd* parent)
-    : CDrvDialog(device, kDrvDialogStyle, CSize(230, 160), 62, parent), m_pFonts(fonts), bZeroSize(zeroSize) {}
+    : CDrvDialog(device, kDrvDialogStyle, CSize(230, 160), IDS_SOFT_PICKER_TITLE, parent),
+      m_pFonts(fonts),
+      bZeroSize(zeroSize) {}
 
 BOOL CDrvSelectFontToDownloadDlg::CreateControls() {
   for (CWnd* w : {static_cast<CWnd*>(&familyList), static_cast<CWnd*>(&nameLabel), static_cast<CWnd*>(&nameEdit),
@@ -232,19 +233,19 @@ BOOL CDrvSelectFontToDownloadDlg::CreateControls() {
                   static_cast<CWnd*>(&cancelButton)})
     CtlChainOf(w)->AddStandard(TRUE);
   SCtlCreateDat dats[] = {
-      SCtlCreateDat::Of(&familyList).Style(kFamilyListStyle).Id(101).Help(196)
+      SCtlCreateDat::Of(&familyList).Style(kFamilyListStyle).Id(IDC_PICKER_FAMILIES).Help(IDH_SOFT_FAMILIES)
           .Left(P, L, 7).Top(P, T, 7).Right(IDOK, L, -7).Bottom(NEXT, T, -7),
-      SCtlCreateDat::Of(&nameLabel).Style(kLabel).Id(104).Text(608)
+      SCtlCreateDat::Of(&nameLabel).Style(kLabel).Id(IDC_PICKER_NAME_LABEL).Text(IDS_SOFT_NAME_LABEL)
           .Left(P, L, 7).Top(S, B, -12).Right(PM, 0, 300).Bottom(NEXT2, T, -7),
-      SCtlCreateDat::Of(&nameEdit).Bound(CCtlVal(&m_strName)).Style(kEdit).Id(105)
+      SCtlCreateDat::Of(&nameEdit).Bound(CCtlVal(&m_strName)).Style(kEdit).Id(IDC_PICKER_NAME)
           .Left(PREV, R, 7).Top(PREV, T, 0).Right(IDOK, L, -7).Bottom(PREV, B, 0),
-      SCtlCreateDat::Of(&targetLabel).Style(kLabel).Id(102).Text(607)
+      SCtlCreateDat::Of(&targetLabel).Style(kLabel).Id(IDC_PICKER_TARGET_LABEL).Text(IDS_SOFT_TARGET_LABEL)
           .Left(P, L, 7).Top(S, B, -12).Right(PM, 0, 300).Bottom(P, B, -7),
-      SCtlCreateDat::Of(&targetCombo).Bound(CCtlVal::Long(&m_nTarget)).Style(kCombo).Id(103).Params({1})
+      SCtlCreateDat::Of(&targetCombo).Bound(CCtlVal::Long(&m_nTarget)).Style(kCombo).Id(IDC_PICKER_TARGET).Params({1})
           .Left(PREV, R, 7).Top(PREV, T, 0).Right(IDOK, L, -7).Bottom(PREV, B, 0),
-      SCtlCreateDat::Of(&okButton).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(245)
+      SCtlCreateDat::Of(&okButton).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
           .Left(PREF, 50, 999).Top(P, T, 7).Right(P, R, -7).Bottom(S, T, 14),
-      SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(244)
+      SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
           .Left(PREV, L, 0).Top(PREV, B, 3).Right(PREV, R, 0).Bottom(S, T, 14),
   };
   if (!AddControls(dats)) return FALSE;

@@ -10,6 +10,7 @@
 #include "resources/ResourceIds.h"
 #include "util/FileDialog.h"
 #include "ui/DrvLayout.h"
+#include "ui/HelpIds.h"
 
 IMPLEMENT_DYNAMIC(CDrvTailorCodesDlg, CDrvDialog)
 
@@ -22,24 +23,16 @@ constexpr DWORD kEdit = kEditStyle;
 constexpr DWORD kButton = kButtonStyle;
 constexpr DWORD kDefButton = kDefButtonStyle;
 
-constexpr UINT IDS_TITLE = 509;
-constexpr UINT IDS_FIRST_PATH = 518;
-constexpr UINT IDS_FILTER = 519;
-constexpr UINT IDS_NEW_PROFILE_NAME = 524;
-constexpr UINT IDS_PROMPT_TITLE = 525;
-constexpr UINT IDS_PROMPT = 526;
-constexpr UINT IDS_PROMPT_TAKEN = 527;
-constexpr UINT IDS_PROFILE_TITLE = 532;
 constexpr WCHAR kDefExt[] = u"pcf";
 
 // The profile-name prompt: a text and an edit of the name, OK and Cancel.
 class CProfileNamePrompt : public CDrvFastDialog {
  public:
   CProfileNamePrompt(CDev* device, CWnd* parent, UINT textId, const CStringW& name)
-      : CDrvFastDialog(device, CSize(240, 70), IDS_PROMPT_TITLE, parent), strName(name) {
-    AddControl(SCtlCreateDat::Of(&text).Style(kHeader).Id(101).Text(static_cast<int>(textId))
+      : CDrvFastDialog(device, CSize(240, 70), IDS_PROFILE_PROMPT_TITLE, parent), strName(name) {
+    AddControl(SCtlCreateDat::Of(&text).Style(kHeader).Id(IDC_PROFILE_PROMPT_TEXT).Text(static_cast<int>(textId))
         .Left(P, L, 7).Top(P, T, 7).Right(P, R, -7).Bottom(S, T, 10));
-    AddControl(SCtlCreateDat::Of(&edit).Bound(CCtlVal(&strName)).Style(kEdit).Id(102)
+    AddControl(SCtlCreateDat::Of(&edit).Bound(CCtlVal(&strName)).Style(kEdit).Id(IDC_PROFILE_PROMPT_NAME)
         .Left(P, L, 7).Top(PREV, B, 3).Right(P, R, -7).Bottom(S, T, 12));
     AddControl(SCtlCreateDat::Of(&ok).Style(kDefButton).Id(IDOK).Text(IDS_OK)
         .Left(P, L, 7).Top(S, B, -14).Right(PREF, 50, 999).Bottom(P, B, -7));
@@ -67,15 +60,17 @@ class CProfileNamePrompt : public CDrvFastDialog {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDrvTailorCodesDlg, CDrvDialog)
-  ON_BN_CLICKED(106, OnSaveProfile)
-  ON_BN_CLICKED(107, OnLoadFile)
-  ON_BN_CLICKED(108, OnLoadProfile)
-  ON_BN_CLICKED(109, OnDefaults)
+  ON_BN_CLICKED(IDC_TAILOR_SAVE_PROFILE, OnSaveProfile)
+  ON_BN_CLICKED(IDC_TAILOR_LOAD_FILE, OnLoadFile)
+  ON_BN_CLICKED(IDC_TAILOR_LOAD_PROFILE, OnLoadProfile)
+  ON_BN_CLICKED(IDC_TAILOR_DEFAULTS, OnDefaults)
 END_MESSAGE_MAP()
 
 CDrvTailorCodesDlg::CDrvTailorCodesDlg(CDev* device, CWnd* parent)
-    : CDrvDialog(device, kDrvDialogStyle, CSize(410, 160), IDS_TITLE, parent), list(&m_copy), strFolder(GetModuleFolder()) {
-  strLastPath.LoadString(IDS_FIRST_PATH);
+    : CDrvDialog(device, kDrvDialogStyle, CSize(410, 160), IDS_TAILOR_TITLE, parent),
+      list(&m_copy),
+      strFolder(GetModuleFolder()) {
+  strLastPath.LoadString(IDS_TAILOR_FIRST_PATH);
 }
 
 CDrvTailorCodesDlg::~CDrvTailorCodesDlg() = default;
@@ -87,26 +82,27 @@ BOOL CDrvTailorCodesDlg::CreateControls() {
                   static_cast<CWnd*>(&defaultsButton), static_cast<CWnd*>(&cancelButton), static_cast<CWnd*>(&okButton)})
     CtlChainOf(w)->AddStandard(TRUE);
   SCtlCreateDat dats[] = {
-      SCtlCreateDat::Of(&headers[0]).Style(kHeader).Id(101).Text(504)
+      SCtlCreateDat::Of(&headers[0]).Style(kHeader).Id(IDC_TAILOR_CODE_HEADER).Text(IDS_TAILOR_CODE_HEADER)
           .Left(P, L, 7).Top(P, T, 7).Right(PM, -14, 300).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&headers[1]).Style(kHeader).Id(102).Text(505)
+      SCtlCreateDat::Of(&headers[1]).Style(kHeader).Id(IDC_TAILOR_GROUP_HEADER).Text(IDS_TAILOR_GROUP_HEADER)
           .Left(PREV, R, 0).Top(PREV, T, 0).Right(PM, -14, 300).Bottom(PREV, B, 0),
-      SCtlCreateDat::Of(&headers[2]).Style(kHeader).Id(103).Text(506)
-          .Left(PREV, R, 0).Top(PREV, T, 0).Right(PM, -14, 300).Bottom(PREV, B, 0),
-      SCtlCreateDat::Of(&headers[3]).Style(kHeader).Id(104).Text(507)
+      SCtlCreateDat::Of(&headers[2]).Style(kHeader).Id(IDC_TAILOR_DESCRIPTION_HEADER)
+          .Text(IDS_TAILOR_DESCRIPTION_HEADER).Left(PREV, R, 0).Top(PREV, T, 0).Right(PM, -14, 300).Bottom(PREV, B, 0),
+      SCtlCreateDat::Of(&headers[3]).Style(kHeader).Id(IDC_TAILOR_ON_HEADER).Text(IDS_TAILOR_ON_HEADER)
           .Left(PREV, R, 0).Top(PREV, T, 0).Right(P, R, -7).Bottom(PREV, B, 0),
-      SCtlCreateDat::Of(&list).Style(kList).Id(105).Left(P, L, 7).Top(PREV, B, 0).Right(P, R, -7).Bottom(NEXT, T, -7),
-      SCtlCreateDat::Of(&saveButton).Style(kButton).Id(106).Text(517)
+      SCtlCreateDat::Of(&list).Style(kList).Id(IDC_TAILOR_LIST)
+          .Left(P, L, 7).Top(PREV, B, 0).Right(P, R, -7).Bottom(NEXT, T, -7),
+      SCtlCreateDat::Of(&saveButton).Style(kButton).Id(IDC_TAILOR_SAVE_PROFILE).Text(IDS_TAILOR_SAVE_PROFILE)
           .Left(P, L, 7).Top(S, B, -14).Right(PREF, 50, 999).Bottom(P, B, -7),
-      SCtlCreateDat::Of(&loadFileButton).Style(kButton).Id(107).Text(516)
+      SCtlCreateDat::Of(&loadFileButton).Style(kButton).Id(IDC_TAILOR_LOAD_FILE).Text(IDS_TAILOR_LOAD_FILE)
           .Left(PREV, R, 7).Top(PREV, T, 0).Right(PREF, 50, 999).Bottom(PREV, B, 0),
-      SCtlCreateDat::Of(&loadProfileButton).Style(kButton).Id(108).Text(528)
+      SCtlCreateDat::Of(&loadProfileButton).Style(kButton).Id(IDC_TAILOR_LOAD_PROFILE).Text(IDS_TAILOR_LOAD_PROFILE)
           .Left(PREV, R, 7).Top(PREV, T, 0).Right(PREF, 50, 999).Bottom(PREV, B, 0),
-      SCtlCreateDat::Of(&defaultsButton).Style(kButton).Id(109).Text(529)
+      SCtlCreateDat::Of(&defaultsButton).Style(kButton).Id(IDC_TAILOR_DEFAULTS).Text(IDS_TAILOR_DEFAULTS)
           .Left(PREV, R, 7).Top(PREV, T, 0).Right(PREF, 50, 999).Bottom(PREV, B, 0),
-      SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(244)
+      SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
           .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -7).Bottom(NEXT, B, 0),
-      SCtlCreateDat::Of(&okButton).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(245)
+      SCtlCreateDat::Of(&okButton).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
           .Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7),
   };
   if (!AddControls(dats)) return FALSE;
@@ -148,8 +144,8 @@ BOOL CDrvTailorCodesDlg::AskProfileName(CStringW& name) {
   CPrnObjectFiles files(m_pDevice->pModel->DevType, kTailorCodeFileHeader, kTailorCodeFilePattern);
   files.ScanFolder(strFolder);
   CStringW proposal;
-  files.MakeUniqueName(proposal, IDS_NEW_PROFILE_NAME);
-  UINT textId = IDS_PROMPT;
+  files.MakeUniqueName(proposal, IDS_PROFILE_NEW_NAME);
+  UINT textId = IDS_PROFILE_PROMPT;
   for (;;) {
     CProfileNamePrompt prompt(m_pDevice, this, textId, proposal);
     if (prompt.DoModal() != IDOK) return FALSE;
@@ -162,7 +158,7 @@ BOOL CDrvTailorCodesDlg::AskProfileName(CStringW& name) {
     }
     // An empty name or one a profile has: ask again with what was typed.
     proposal = prompt.strName;
-    textId = IDS_PROMPT_TAKEN;
+    textId = IDS_PROFILE_PROMPT_TAKEN;
   }
 }
 
@@ -170,7 +166,7 @@ void CDrvTailorCodesDlg::OnSaveProfile() {
   CStringW name = m_copy.strProfileName;
   if (!AskProfileName(name)) return;
   CStringW path = strLastPath;
-  if (!DrvChooseFile(this, TRUE, IDS_FILTER, kDefExt, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, path)) return;
+  if (!DrvChooseFile(this, TRUE, IDS_TAILOR_FILTER, kDefExt, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, path)) return;
   strLastPath = path;
   // The working copy takes the name only with the profile written under it.
   const CStringW previous = m_copy.strProfileName;
@@ -180,14 +176,14 @@ void CDrvTailorCodesDlg::OnSaveProfile() {
 
 void CDrvTailorCodesDlg::OnLoadFile() {
   CStringW path = strLastPath;
-  if (!DrvChooseFile(this, FALSE, IDS_FILTER, kDefExt, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, path)) return;
+  if (!DrvChooseFile(this, FALSE, IDS_TAILOR_FILTER, kDefExt, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, path)) return;
   strLastPath = path;
   m_pDevice->ImportTailorCodes(m_copy, path.GetString());
   FillList();
 }
 
 void CDrvTailorCodesDlg::OnLoadProfile() {
-  CSelectProfileDlg dlg(m_pDevice, kTailorCodeFileHeader, kTailorCodeFilePattern, IDS_PROFILE_TITLE, this);
+  CSelectProfileDlg dlg(m_pDevice, kTailorCodeFileHeader, kTailorCodeFilePattern, IDS_PROFILE_CHOICE_TITLE, this);
   dlg.strFolder = strFolder;
   if (dlg.DoModal() != IDOK) return;
   if (dlg.nChosen < 0) {

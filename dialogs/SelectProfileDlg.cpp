@@ -6,6 +6,7 @@
 #include "driver/ModelDescriptor.h"
 #include "resources/ResourceIds.h"
 #include "ui/DrvLayout.h"
+#include "ui/HelpIds.h"
 #include "util/FileName.h"
 
 IMPLEMENT_DYNAMIC(CSelectProfileDlg, CDrvDialog)
@@ -17,7 +18,6 @@ constexpr DWORD kHeader = kHeaderStyle;
 constexpr DWORD kList = 0x50210151u;
 constexpr DWORD kButton = kButtonStyle;
 constexpr DWORD kDefButton = kDefButtonStyle;
-constexpr UINT IDS_DEFAULTS_ENTRY = 537;
 
 // The device code the profiles are matched against ("______" matches only wildcard profiles).
 const char* DeviceCode(CDev* device) { return device && device->pModel ? device->pModel->DevType : "______"; }
@@ -35,15 +35,15 @@ BOOL CSelectProfileDlg::CreateControls() {
                   static_cast<CWnd*>(&cancelButton), static_cast<CWnd*>(&okButton)})
     CtlChainOf(w)->AddStandard(TRUE);
   SCtlCreateDat dats[] = {
-      SCtlCreateDat::Of(&nameHeader).Style(kHeader).Id(101).Text(530)
+      SCtlCreateDat::Of(&nameHeader).Style(kHeader).Id(IDC_PROFILE_NAME_HEADER).Text(IDS_PROFILE_NAME_HEADER)
           .Left(P, L, 7).Top(P, T, 7).Right(PM, -14, 500).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&fileHeader).Style(kHeader).Id(102).Text(531)
+      SCtlCreateDat::Of(&fileHeader).Style(kHeader).Id(IDC_PROFILE_FILE_HEADER).Text(IDS_PROFILE_FILE_HEADER)
           .Left(PREV, R, 0).Top(PREV, T, 0).Right(P, R, -7).Bottom(PREV, B, 0),
-      SCtlCreateDat::Of(&list).Bound(CCtlVal(&nChosen)).Style(kList).Id(103).Params({1})
+      SCtlCreateDat::Of(&list).Bound(CCtlVal(&nChosen)).Style(kList).Id(IDC_PROFILE_LIST).Params({1})
           .Left(P, L, 7).Top(PREV, B, 3).Right(P, R, -7).Bottom(NEXT, T, -7),
-      SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(244)
+      SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
           .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -7).Bottom(NEXT, B, 0),
-      SCtlCreateDat::Of(&okButton).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(245)
+      SCtlCreateDat::Of(&okButton).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
           .Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7),
   };
   if (!AddControls(dats)) return FALSE;
@@ -60,7 +60,7 @@ BOOL CSelectProfileDlg::OnInitDialog() {
   list.SendMessage(WM_SETREDRAW, FALSE, 0);
   list.ResetContent();
   CStringW defaults;
-  defaults.LoadString(IDS_DEFAULTS_ENTRY);
+  defaults.LoadString(IDS_PROFILE_DEFAULTS_ENTRY);
   int at = list.AddString(defaults);
   if (at >= 0) list.SetItemData(at, static_cast<DWORD_PTR>(-1));
   for (INT_PTR i = 0; i < files.GetSize(); ++i) {

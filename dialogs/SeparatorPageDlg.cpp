@@ -3,6 +3,7 @@
 
 #include "platform/ui/CommonDialogs.h"
 #include "resources/ResourceIds.h"
+#include "ui/HelpIds.h"
 #include "util/FileDialog.h"
 #include "util/FileName.h"
 #include "util/MsgBox.h"
@@ -21,11 +22,11 @@ constexpr DWORD kButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CSeparatorPageDlg, CDrvDialog)
-  ON_BN_CLICKED(103, OnBrowse)
+  ON_BN_CLICKED(IDC_SEPARATOR_BROWSE, OnBrowse)
 END_MESSAGE_MAP()
 
 CSeparatorPageDlg::CSeparatorPageDlg(CDev* device, CWnd* parent)
-    : CDrvDialog(device, kDrvDialogStyle, CSize(280, 80), 707, parent) {}
+    : CDrvDialog(device, kDrvDialogStyle, CSize(280, 80), IDS_SEPARATOR_TITLE, parent) {}
 
 CSeparatorPageDlg::~CSeparatorPageDlg() = default;
 
@@ -34,15 +35,15 @@ BOOL CSeparatorPageDlg::CreateControls() {
                   static_cast<CWnd*>(&cancelButton), static_cast<CWnd*>(&okButton)})
     CtlChainOf(w)->AddStandard(TRUE);
   SCtlCreateDat dats[] = {
-      SCtlCreateDat::Of(&label).Style(kLabel).Id(101).Text(308)
+      SCtlCreateDat::Of(&label).Style(kLabel).Id(IDC_SEPARATOR_LABEL).Text(IDS_SEPARATOR_LABEL)
           .Left(P, L, 7).Top(P, T, 7).Right(P, R, -7).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&pathEdit).Bound(CCtlVal(&strPath)).Style(kEdit).Id(102)
+      SCtlCreateDat::Of(&pathEdit).Bound(CCtlVal(&strPath)).Style(kEdit).Id(IDC_SEPARATOR_PATH)
           .Left(P, L, 7).Top(PREV, B, 7).Right(NEXT, L, -7).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&browseButton).Style(kButton).Id(103).Text(309)
+      SCtlCreateDat::Of(&browseButton).Style(kButton).Id(IDC_SEPARATOR_BROWSE).Text(IDS_BROWSE_SHORT)
           .Left(S, R, -25).Top(PREV, T, 0).Right(P, R, -7).Bottom(S, T, 14),
-      SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(244)
+      SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
           .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -7).Bottom(NEXT, B, 0),
-      SCtlCreateDat::Of(&okButton).Style(kButton | BS_DEFPUSHBUTTON).Id(IDOK).Text(IDS_OK).Help(245)
+      SCtlCreateDat::Of(&okButton).Style(kButton | BS_DEFPUSHBUTTON).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
           .Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7),
   };
   if (!AddControls(dats)) return FALSE;
@@ -66,13 +67,15 @@ void CSeparatorPageDlg::OnOK() {
     return;
   }
   LoadControls();
-  CtlMsgBoxId(710, strPath.GetString());
+  CtlMsgBoxId(IDS_SEPARATOR_UNREADABLE, strPath.GetString());
 }
 
 void CSeparatorPageDlg::OnBrowse() {
   pathEdit.SendMessage(WM_CTL_STORE, 0, 0);
   CStringW chosen = strPath;
-  if (!DrvChooseFile(this, FALSE, 708, u"prn", OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, chosen, 709)) return;
+  if (!DrvChooseFile(this, FALSE, IDS_SEPARATOR_FILTER, u"prn", OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, chosen,
+                     IDS_SEPARATOR_CHOOSE_TITLE))
+    return;
   strPath = chosen;
   pathEdit.SendMessage(WM_CTL_LOAD, 0, 0);
 }

@@ -18,7 +18,8 @@
 #include "driver/DataFiles.h"
 #include "engine/DevVX.h"
 #include "controls/CtlDialog.h"
-
+#include "resources/ModuleIds.h"
+#include "resources/ResourceIds.h"
 
 namespace {
 
@@ -435,7 +436,7 @@ void AddPages(CDev& dev, PROPSHEETUI_INFO& info, int printerSheet, int documentS
 
 // The demo's sample page, on a template of its own that holds two columns under page 600's
 // panel; only an engine-bound device has it.
-const SPropPageInfo kSamplePageInfo = {600, 130, 465, 0, 0, 0};
+const SPropPageInfo kSamplePageInfo = {600, IDD_SAMPLE_PAGE, IDS_PAGE_SAMPLE, 0, 0, 0};
 
 void AddSamplePage(CDev& dev, PROPSHEETUI_INFO& info, int, int) {
   auto* device = dynamic_cast<CDevVX*>(&dev);

@@ -9,6 +9,7 @@
 #include "driver/Dev.h"
 #include "driver/DrvPrivateDevMode.h"
 #include "platform/base/Math.h"
+#include "resources/ResourceIds.h"
 #include "spool/BarcodeRec.h"
 #include "spool/Halftone.h"
 #include "util/Orientation.h"
@@ -191,10 +192,10 @@ std::unique_ptr<BYTE[]> CDev::BuildGdiDevMode(const DEVMODEW* app, size_t* block
   PutI32(h + kHdrWord174, -1000);
   PutI32(h + kHdrWord178, 1000);
   const int32_t params[4][7] = {
-      {1, 1, 194, 2, MulDiv(m.nMinGap, 1, 10), MulDiv(m.nMaxGap, 1, 10), MulDiv(m.nDefGap, 1, 10)},
-      {2, 1, 186, 4, 0, 1, 0},
-      {3, 1, 196, 2, -dm->dmPaperWidth, dm->dmPaperWidth, 0},
-      {4, 1, 198, 2, -dm->dmPaperLength, dm->dmPaperLength, 0},
+      {1, 1, IDS_LABEL_GAP_PARAMETER, 2, MulDiv(m.nMinGap, 1, 10), MulDiv(m.nMaxGap, 1, 10), MulDiv(m.nDefGap, 1, 10)},
+      {2, 1, IDS_GAP_DETECTION_PARAMETER, 4, 0, 1, 0},
+      {3, 1, IDS_OFFSET_X_PARAMETER, 2, -dm->dmPaperWidth, dm->dmPaperWidth, 0},
+      {4, 1, IDS_OFFSET_Y_PARAMETER, 2, -dm->dmPaperLength, dm->dmPaperLength, 0},
   };
   for (size_t n = 0; n < 4; ++n)
     for (size_t k = 0; k < 7; ++k) PutI32(h + kHdrParameters + kParameterSize * n + 4 * k, params[n][k]);

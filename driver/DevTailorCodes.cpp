@@ -2,17 +2,8 @@
 // keep a set of choices.
 #include "driver/Dev.h"
 #include "driver/TailorCodes.h"
+#include "resources/ResourceIds.h"
 #include "util/MsgBox.h"
-
-namespace {
-
-// Message texts of the resource module; each takes the path.
-constexpr UINT IDS_PROFILE_CANNOT_WRITE = 520;  // cannot be opened or written
-constexpr UINT IDS_PROFILE_CANNOT_READ = 521;   // cannot be read
-constexpr UINT IDS_PROFILE_OTHER_MODEL = 523;   // belongs to another printer model
-
-
-}  // namespace
 
 void CDev::LoadBuiltInTailorCodes() {
   CPrnTailorCodes& codes = pPrnProp->TailorCodes;

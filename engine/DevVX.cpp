@@ -14,15 +14,17 @@
 #include "engine/LumoraDriverEngine.h"
 #include "engine/LumoraDummytDriverEngine.h"
 #include "platform/files/InstalledFiles.h"
+#include "resources/ModuleIds.h"
+#include "resources/ResourceIds.h"
 
 IMPLEMENT_DYNAMIC(CDevVX, CDev)
 
 SPropPageInfo g_propPageInfos[kPropPageCount] = {
-    {100, 129, 2, 0, 1, 0},    // printer settings
-    {300, 129, 13, 0, 0, 0},   // label
-    {400, 129, 14, 0, 0, 0},   // graphics
-    {500, 129, 15, 0, 0, 0},   // fonts
-    {700, 129, 464, 0, 0, 0},  // advanced
+    {100, IDD_PAGE, IDS_PAGE_PRINTER_SETTINGS, 0, 1, 0},
+    {300, IDD_PAGE, IDS_PAGE_LABEL, 0, 0, 0},
+    {400, IDD_PAGE, IDS_PAGE_GRAPHICS, 0, 0, 0},
+    {500, IDD_PAGE, IDS_PAGE_FONTS, 0, 0, 0},
+    {700, IDD_PAGE, IDS_PAGE_ADVANCED, 0, 0, 0},
 };
 
 namespace {

@@ -10,6 +10,7 @@
 #include "engine/DevVX.h"
 #include "engine/LmString.h"
 #include "engine/LumoraDriverEngine.h"
+#include "resources/ResourceIds.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ void CDevVX::SetEngineCountry(HENGINECTX handle, HWND window) {
   if (!pEngine) return;
   // The country: the first letter of the resource module's language code, counted from 'A'.
   CStringW language;
-  language.LoadString(614);
+  language.LoadString(IDS_HELP_LANGUAGE);
   const int country = language.IsEmpty() ? 0 : static_cast<int>(language[0]) - 'A';
   int measurement = 3;
   switch (static_cast<int>(DevModePrivate(pDevMode)->nLengthUnit)) {

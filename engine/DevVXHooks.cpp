@@ -13,12 +13,10 @@
 #include "driver/DrvPrivateDevMode.h"
 #include "driver/EventLog.h"
 #include "engine/DevVX.h"
+#include "resources/ResourceIds.h"
 #include "util/FileName.h"
 
 namespace {
-
-// The companion resource module's language code, which names the help files.
-constexpr UINT kLanguageCodeString = 614;
 
 void CopyOverwriting(const CStringW& from, const CStringW& to) {
   // A help file the driver does not ship is not copied, and nothing is reported.
@@ -55,7 +53,7 @@ int SendFramedSeparatorPage(CDstBuffer* out, const CStringW& prefix, const CStri
 BOOL CDevVX::OnPrinterInitialize() {
   if (!CDev::OnPrinterInitialize()) return FALSE;
   CStringW language;
-  language.LoadString(kLanguageCodeString);  // empty when the resource module lacks it
+  language.LoadString(IDS_HELP_LANGUAGE);  // empty when the resource module lacks it
   CopyHelpFiles(GetModulePath().GetDriveDir(), strFamily, language);
   return TRUE;
 }

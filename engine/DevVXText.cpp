@@ -11,6 +11,7 @@
 #include "engine/DevVX.h"
 #include "engine/LmString.h"
 #include "engine/LumoraDriverEngine.h"
+#include "resources/ResourceIds.h"
 #include "spool/MeasureFont.h"
 #include "spool/TextData.h"
 #include "spool/TextMath.h"
@@ -22,8 +23,6 @@ namespace {
 
 // Texts of a variable record are cut to 1023 bytes and a NUL.
 constexpr int kVarTextMax = 1023;
-// The resource string that begins every date format text.
-constexpr UINT kDateFormatPrefixId = 762;
 
 // Copies at most max bytes of a NUL-terminated text into a field of max + 1 bytes.
 void CopyText(char* field, const char* text, size_t max) {
@@ -234,7 +233,7 @@ void CDevVX::SetDateVariable(const char* data, const char* format, int amount, i
   info->szData[copied] = 0;
 
   CStringW prefix;
-  prefix.LoadString(kDateFormatPrefixId);
+  prefix.LoadString(IDS_DATE_FORMAT_PREFIX);
   const CLmString prefix8(prefix.GetString());
   std::string text = prefix8.Get();
   if (format) text += format;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "driver/Dev.h"
+#include "resources/ResourceIds.h"
 
 namespace {
 
@@ -162,20 +163,27 @@ int CDev::EnumBarcodeTypes(int n, int* type) { return GetBarcodeType(n, type); }
 void CDev::GetBarcodeTypeName(int type, CStringW& name) {
   name.Empty();
   if (InRange(type, 1, 66))
-    name.LoadString(static_cast<UINT>(627 + type - 1));
+    name.LoadString(static_cast<UINT>(IDS_BARCODE_TYPE_NAMES + type - 1));
   else if (InRange(type, 67, 73))
-    name.LoadString(static_cast<UINT>(763 + type - 67));
+    name.LoadString(static_cast<UINT>(IDS_BARCODE_TYPE_NAMES_67 + type - 67));
 }
 
 int IsBarcodeControlShown(CDev& dev, int type, int id) {
   const bool twoD = dev.IsTwoDimensionalBarcode(type) != 0;
   switch (id) {
-    case 106: return 1;
-    case 108: return !twoD && !dev.IsFixedRatioBarcode(type) && type != 61 ? 1 : 0;
-    case 110: return (!twoD && type != 61) || type == 54 ? 1 : 0;
-    case 114: return !twoD && type != 61 ? 1 : 0;
-    case 116: case 118: case 120: return type == 54 ? 1 : 0;
-    case 122: case 124: case 126: case 128: case 130: case 132: return type == 62 ? 1 : 0;
+    case IDC_BARCODE_NARROW: return 1;
+    case IDC_BARCODE_RATIO: return !twoD && !dev.IsFixedRatioBarcode(type) && type != 61 ? 1 : 0;
+    case IDC_BARCODE_HEIGHT: return (!twoD && type != 61) || type == 54 ? 1 : 0;
+    case IDC_BARCODE_HUMAN_READABLE: return !twoD && type != 61 ? 1 : 0;
+    case IDC_QR_MODEL:
+    case IDC_QR_MAGNIFICATION:
+    case IDC_QR_CORRECTION: return type == 54 ? 1 : 0;
+    case IDC_PDF_COMPACTION:
+    case IDC_PDF_SECURITY:
+    case IDC_PDF_TRUNCATED:
+    case IDC_PDF_COLUMNS:
+    case IDC_PDF_ROWS:
+    case IDC_PDF_ROW_HEIGHT: return type == 62 ? 1 : 0;
     default: return 0;
   }
 }

@@ -5,18 +5,12 @@
 #include <cwchar>
 
 #include "driver/PrnObjects.h"
+#include "resources/ResourceIds.h"
 #include "util/MulString.h"
 
 IMPLEMENT_DYNAMIC(CPrinterDate, CObject)
 
 namespace {
-
-// String lists of the resource module.
-constexpr UINT kOffsetUnitNamesId = 724;
-constexpr UINT kLongMonthNamesId = 737;
-constexpr UINT kShortMonthNamesId = 738;
-constexpr UINT kLongDayNamesId = 739;
-constexpr UINT kShortDayNamesId = 740;
 
 // Item index of a resource list, empty when the list has no such item.
 CStringW ListItem(UINT id, int index) {
@@ -65,15 +59,15 @@ CStringW TokenText(WCHAR letter, int run, const struct tm& t) {
         case 1: return DropLeadingZero(Strftime(u"%d", t));
         case 2: return Strftime(u"%d", t);
         case 3: return Strftime(u"%w", t);
-        case 4: return ListItem(kShortDayNamesId, t.tm_wday);
-        default: return ListItem(kLongDayNamesId, t.tm_wday);
+        case 4: return ListItem(IDS_SHORT_DAY_NAMES, t.tm_wday);
+        default: return ListItem(IDS_LONG_DAY_NAMES, t.tm_wday);
       }
     case u'm':
       switch (run) {
         case 1: return DropLeadingZero(Strftime(u"%m", t));
         case 2: return Strftime(u"%m", t);
-        case 3: return ListItem(kShortMonthNamesId, t.tm_mon);
-        default: return ListItem(kLongMonthNamesId, t.tm_mon);
+        case 3: return ListItem(IDS_SHORT_MONTH_NAMES, t.tm_mon);
+        default: return ListItem(IDS_LONG_MONTH_NAMES, t.tm_mon);
       }
     case u'y':
       switch (run) {
@@ -215,5 +209,5 @@ BOOL CPrinterDate::Format(CStringW& out, const CTime& time, LPCWSTR format, int 
 void CPrinterDate::GetOffsetUnitName(CStringW& out, int unit) {
   out.Empty();
   if (unit < DATE_OFFSET_NONE || unit > DATE_OFFSET_SECONDS) return;
-  out = ListItem(kOffsetUnitNamesId, unit);
+  out = ListItem(IDS_OFFSET_UNIT_NAMES, unit);
 }

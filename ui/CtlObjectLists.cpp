@@ -7,16 +7,11 @@
 #include "controls/CtlImageList.h"
 #include "controls/CtlVal.h"
 #include "driver/Dev.h"
+#include "resources/ResourceIds.h"
 #include "spool/PrinterDate.h"
 #include "util/MulString.h"
 
 namespace {
-
-// The bitmap strips of the lists.
-constexpr UINT kObjectStatesStrip = 133;
-constexpr UINT kCartridgeSlotsStrip = 134;
-constexpr UINT kFontMapStrip = 135;
-constexpr UINT kMediaTypesStrip = 144;
 
 CCtlImageList* MakeStrip(UINT id, int images) {
   auto list = std::make_unique<CCtlImageList>();
@@ -94,10 +89,10 @@ int CCtlObjectRowsList::GetRowFlags(int row) {
 
 IMPLEMENT_DYNAMIC(CCtlSoftFontsList, CCtlObjectRowsList)
 
-CCtlSoftFontsList::CCtlSoftFontsList() { SetImageList(MakeStrip(kObjectStatesStrip, 3), TRUE); }
+CCtlSoftFontsList::CCtlSoftFontsList() { SetImageList(MakeStrip(IDB_OBJECT_STATES, 3), TRUE); }
 
 void CCtlSoftFontsList::Fill(const CPrnSoftFonts& fonts) {
-  CMulString styles(448, nullptr);
+  CMulString styles(IDS_FONT_STYLES, nullptr);
   std::vector<CStringW> rows;
   std::vector<int> flags;
   for (int i = 0; i < fonts.GetSize(); ++i) {
@@ -145,7 +140,7 @@ IMPLEMENT_DYNAMIC(CCtlCartridgeList, CCtlListBox)
 CCtlCartridgeList::CCtlCartridgeList() : CCtlListBox(FALSE) {
   static const int kWidths[] = {0, 100};
   SetColumnWidths(2, kWidths);
-  SetImageList(MakeStrip(kCartridgeSlotsStrip, 8), TRUE);
+  SetImageList(MakeStrip(IDB_CARTRIDGE_SLOTS, 8), TRUE);
 }
 
 SPrnFontCartridge* CCtlCartridgeList::GetRow(int item) {
@@ -208,7 +203,7 @@ IMPLEMENT_DYNAMIC(CCtlFontMapList, CCtlListBox)
 CCtlFontMapList::CCtlFontMapList() : CCtlListBox(FALSE) {
   static const int kWidths[] = {47, 6, 47};
   SetColumnWidths(3, kWidths);
-  SetImageList(MakeStrip(kFontMapStrip, 2), TRUE);
+  SetImageList(MakeStrip(IDB_FONT_MAP_STATES, 2), TRUE);
 }
 
 SCtlFontMapRow* CCtlFontMapList::GetRow(int item) {
@@ -310,7 +305,7 @@ void CCtlDateFontsList::Fill(const CPrnDateFonts& fonts, CDev* device) {
 
 IMPLEMENT_DYNAMIC(CCtlPictList, CCtlObjectRowsList)
 
-CCtlPictList::CCtlPictList() { SetUpColumns({5, 40, 10, 45}, {}, kObjectStatesStrip, 3); }
+CCtlPictList::CCtlPictList() { SetUpColumns({5, 40, 10, 45}, {}, IDB_OBJECT_STATES, 3); }
 
 void CCtlPictList::Fill(const CPrnPictures& pictures) {
   std::vector<CStringW> rows;
@@ -333,7 +328,7 @@ int CCtlPictList::GetImageIndex(SCtlItemInfo* info) {
 IMPLEMENT_DYNAMIC(CCtlFormatList, CCtlObjectRowsList)
 
 CCtlFormatList::CCtlFormatList(CDev* device) : pDev(device) {
-  SetUpColumns({5, 45, 15, 20, 15}, {0, 0, 0, 2, 0}, kObjectStatesStrip, 3);
+  SetUpColumns({5, 45, 15, 20, 15}, {0, 0, 0, 2, 0}, IDB_OBJECT_STATES, 3);
 }
 
 void CCtlFormatList::Fill(const CPrnFormats& formats) {
@@ -366,7 +361,7 @@ IMPLEMENT_DYNAMIC(CCtlMediaListBox, CCtlListBox)
 CCtlMediaListBox::CCtlMediaListBox() : CCtlListBox(FALSE) {
   static const int kWidths[] = {5, 40, 20, 10, 20, 5};
   SetColumnWidths(6, kWidths);
-  SetImageList(MakeStrip(kMediaTypesStrip, 8), TRUE);
+  SetImageList(MakeStrip(IDB_MEDIA_TYPES, 8), TRUE);
 }
 
 const SPrnMedium* CtlMediumAt(const CPrnMedia* media, ULONG_PTR itemData) {
@@ -440,7 +435,7 @@ IMPLEMENT_DYNCREATE(CCtlMediaTypeComboBox, CCtlComboBox)
 CCtlMediaTypeComboBox::CCtlMediaTypeComboBox() : CCtlComboBox(FALSE) {
   static const int kWidths[] = {0, 100};
   SetColumnWidths(2, kWidths);
-  SetImageList(MakeStrip(kMediaTypesStrip, 8), TRUE);
+  SetImageList(MakeStrip(IDB_MEDIA_TYPES, 8), TRUE);
 }
 
 BOOL CCtlMediaTypeComboBox::IsImageColumn(SCtlItemInfo* info) { return info->nColumn == 0; }

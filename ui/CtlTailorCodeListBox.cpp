@@ -5,20 +5,20 @@
 
 #include "controls/CtlImageList.h"
 #include "driver/TailorCodes.h"
+#include "resources/ResourceIds.h"
 #include "util/MulString.h"
 
 IMPLEMENT_DYNAMIC(CCtlTailorCodeListBox, CCtlListBox)
 
 namespace {
 
-constexpr UINT kCheckStrip = 150;  // an empty box and a checked box, 14 pixels wide
 constexpr int kCheckColumn = 3;
 
 }  // namespace
 
 CCtlTailorCodeListBox::CCtlTailorCodeListBox(CPrnTailorCodes* codes) : CCtlListBox(FALSE), pCodes(codes) {
   auto images = std::make_unique<CCtlImageList>();
-  images->CreateStrip(kCheckStrip, 2);
+  images->CreateStrip(IDB_TAILOR_CODE_CHECKS, 2);
   SetImageList(images.release(), TRUE);
 }
 

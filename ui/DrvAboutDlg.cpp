@@ -10,6 +10,7 @@
 #include "engine/LumoraDriverEngine.h"
 #include "platform/base/Clock.h"
 #include "resources/ResourceIds.h"
+#include "ui/HelpIds.h"
 #include "util/DialogUnits.h"
 #include "util/WindowHelpers.h"
 
@@ -25,7 +26,6 @@ constexpr DWORD kCentredText = 0x50020001u;  // child, visible, group, centred
 constexpr DWORD kText = 0x50020000u;         // the same, left-aligned
 constexpr DWORD kPicture = 0x58020000u;      // child, visible, disabled, group
 constexpr DWORD kDefButton = 0x50010001u;    // child, visible, tab stop, default push button
-constexpr int kHelp = 101;
 
 const char16_t kBuildDate[] = u"" __DATE__;
 
@@ -44,9 +44,9 @@ CStringW WithPrinterName(UINT id, const CStringW& printer) {
 // The title and the caption line take the printer's name.
 void FormatNames(CDrvDialog* dlg, CDev* dev, CWnd* caption) {
   // The library dialog sets its title from m_strTitle after the controls are made.
-  dlg->m_strTitle = WithPrinterName(97, dev->strPrinterName);
+  dlg->m_strTitle = WithPrinterName(IDS_ABOUT_TITLE, dev->strPrinterName);
   dlg->SetWindowText(dlg->m_strTitle);
-  caption->SetWindowText(WithPrinterName(128, dev->strPrinterName));
+  caption->SetWindowText(WithPrinterName(IDS_ABOUT_PRINTER, dev->strPrinterName));
 }
 
 }  // namespace
@@ -73,7 +73,7 @@ BEGIN_MESSAGE_MAP(CDrvAboutDlg, CDrvDialog)
 END_MESSAGE_MAP()
 
 CDrvAboutDlg::CDrvAboutDlg(CDev* device, CWnd* pParent)
-    : CDrvDialog(device, 0x94c80000u, CSize(300, 236), 97, pParent) {
+    : CDrvDialog(device, 0x94c80000u, CSize(300, 236), IDS_ABOUT_TITLE, pParent) {
   picture.bStretch = 1;
   picture.bKeepAspect = 1;
   picture.rcMargins = RECT{5, 5, 5, 5};
@@ -87,22 +87,22 @@ CDrvAboutDlg::~CDrvAboutDlg() {
 BOOL CDrvAboutDlg::CreateControls() {
   BOOL made = TRUE;
   AttachChildHooks({static_cast<CWnd*>(&caption), &picture, &title, &version, &third, &ok});
-  SCtlCreateDat d1 = SCtlCreateDat::Of(&caption).Style(kCentredText).Id(102).Text(128).Help(kHelp)
-      .Left(P, L, 7).Top(P, T, 7).Right(P, R, -7).Bottom(S, T, 50);
+  SCtlCreateDat d1 = SCtlCreateDat::Of(&caption).Style(kCentredText).Id(IDC_ABOUT_CAPTION).Text(IDS_ABOUT_PRINTER)
+      .Help(IDH_ABOUT_BOX).Left(P, L, 7).Top(P, T, 7).Right(P, R, -7).Bottom(S, T, 50);
   made = AddControl(d1) && made;
-  SCtlCreateDat d2 = SCtlCreateDat::Of(&picture).Style(kPicture).Id(107).Text(151).Help(kHelp)
-      .Left(P, L, 7).Top(PREV, B, 7).Right(P, R, -7).Bottom(S, T, 70);
+  SCtlCreateDat d2 = SCtlCreateDat::Of(&picture).Style(kPicture).Id(IDC_ABOUT_PICTURE).Text(IDB_ABOUT)
+      .Help(IDH_ABOUT_BOX).Left(P, L, 7).Top(PREV, B, 7).Right(P, R, -7).Bottom(S, T, 70);
   made = AddControl(d2) && made;
-  SCtlCreateDat d3 = SCtlCreateDat::Of(&title).Style(kCentredText).Id(104).Text(775).Help(kHelp)
-      .Left(P, L, 7).Top(PREV, B, 7).Right(P, R, -7).Bottom(S, T, 30);
+  SCtlCreateDat d3 = SCtlCreateDat::Of(&title).Style(kCentredText).Id(IDC_ABOUT_TITLE).Text(IDS_ABOUT_PRODUCT_LINE)
+      .Help(IDH_ABOUT_BOX).Left(P, L, 7).Top(PREV, B, 7).Right(P, R, -7).Bottom(S, T, 30);
   made = AddControl(d3) && made;
-  SCtlCreateDat d4 = SCtlCreateDat::Of(&version).Style(kCentredText).Id(105).Text(131).Help(kHelp)
-      .Left(P, L, 7).Top(PREV, B, 7).Right(P, R, -7).Bottom(S, T, 10);
+  SCtlCreateDat d4 = SCtlCreateDat::Of(&version).Style(kCentredText).Id(IDC_ABOUT_VERSION).Text(IDS_ABOUT_VERSION)
+      .Help(IDH_ABOUT_BOX).Left(P, L, 7).Top(PREV, B, 7).Right(P, R, -7).Bottom(S, T, 10);
   made = AddControl(d4) && made;
-  SCtlCreateDat d5 = SCtlCreateDat::Of(&third).Style(kCentredText).Id(106).Text(718).Help(kHelp)
-      .Left(P, L, 7).Top(PREV, B, 7).Right(P, R, -7).Bottom(S, T, 10);
+  SCtlCreateDat d5 = SCtlCreateDat::Of(&third).Style(kCentredText).Id(IDC_ABOUT_THIRD).Text(IDS_ABOUT_ENGINE_NOTE)
+      .Help(IDH_ABOUT_BOX).Left(P, L, 7).Top(PREV, B, 7).Right(P, R, -7).Bottom(S, T, 10);
   made = AddControl(d5) && made;
-  SCtlCreateDat d6 = SCtlCreateDat::Of(&ok).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(245)
+  SCtlCreateDat d6 = SCtlCreateDat::Of(&ok).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
       .Left(C, 0, 0).Top(S, B, -14).Right(S, L, 50).Bottom(P, B, -7);
   made = AddControl(d6) && made;
 
@@ -117,9 +117,9 @@ BOOL CDrvAboutDlg::CreateControls() {
   if (hBoldFont) ::DeleteObject(hBoldFont);
   hBoldFont = ::CreateFontIndirectW(&lf);
   if (hBoldFont && caption.m_hWnd) caption.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(hBoldFont), TRUE);
-  strVersionFormat.LoadString(131);
+  strVersionFormat.LoadString(IDS_ABOUT_VERSION);
   FormatVersion();
-  ForceEnableControls({102, 104, 105, 106, IDOK});
+  ForceEnableControls({IDC_ABOUT_CAPTION, IDC_ABOUT_TITLE, IDC_ABOUT_VERSION, IDC_ABOUT_THIRD, IDOK});
   return made;
 }
 
@@ -163,30 +163,30 @@ BEGIN_MESSAGE_MAP(CDrvSimpleAboutDlg, CDrvDialog)
 END_MESSAGE_MAP()
 
 CDrvSimpleAboutDlg::CDrvSimpleAboutDlg(CDev* device, CWnd* pParent)
-    : CDrvDialog(device, 0x94c80000u, CSize(260, 120), 97, pParent) {}
+    : CDrvDialog(device, 0x94c80000u, CSize(260, 120), IDS_ABOUT_TITLE, pParent) {}
 
 BOOL CDrvSimpleAboutDlg::CreateControls() {
   BOOL made = TRUE;
   AttachChildHooks({static_cast<CWnd*>(&title), &caption, &version, &third, &ok});
-  SCtlCreateDat d1 = SCtlCreateDat::Of(&title).Style(kText).Id(104).Text(130).Help(kHelp)
-      .Left(P, L, 7).Top(P, T, 7).Right(P, R, -7).Bottom(S, T, 30);
+  SCtlCreateDat d1 = SCtlCreateDat::Of(&title).Style(kText).Id(IDC_ABOUT_TITLE).Text(IDS_ABOUT_PRODUCT)
+      .Help(IDH_ABOUT_BOX).Left(P, L, 7).Top(P, T, 7).Right(P, R, -7).Bottom(S, T, 30);
   made = AddControl(d1) && made;
-  SCtlCreateDat d2 = SCtlCreateDat::Of(&caption).Style(kText).Id(102).Text(128).Help(kHelp)
-      .Left(PREV, L, 0).Top(PREV, B, 7).Right(PREV, R, 0).Bottom(S, T, 10);
+  SCtlCreateDat d2 = SCtlCreateDat::Of(&caption).Style(kText).Id(IDC_ABOUT_CAPTION).Text(IDS_ABOUT_PRINTER)
+      .Help(IDH_ABOUT_BOX).Left(PREV, L, 0).Top(PREV, B, 7).Right(PREV, R, 0).Bottom(S, T, 10);
   made = AddControl(d2) && made;
-  SCtlCreateDat d3 = SCtlCreateDat::Of(&version).Style(kText).Id(105).Text(131).Help(kHelp)
-      .Left(PREV, L, 0).Top(PREV, B, 7).Right(PREV, R, 0).Bottom(S, T, 20);
+  SCtlCreateDat d3 = SCtlCreateDat::Of(&version).Style(kText).Id(IDC_ABOUT_VERSION).Text(IDS_ABOUT_VERSION)
+      .Help(IDH_ABOUT_BOX).Left(PREV, L, 0).Top(PREV, B, 7).Right(PREV, R, 0).Bottom(S, T, 20);
   made = AddControl(d3) && made;
-  SCtlCreateDat d4 = SCtlCreateDat::Of(&third).Style(kText).Id(106).Text(595).Help(kHelp)
-      .Left(PREV, L, 0).Top(PREV, B, 7).Right(PREV, R, 0).Bottom(S, T, 10);
+  SCtlCreateDat d4 = SCtlCreateDat::Of(&third).Style(kText).Id(IDC_ABOUT_THIRD).Text(IDS_ABOUT_COPYRIGHT)
+      .Help(IDH_ABOUT_BOX).Left(PREV, L, 0).Top(PREV, B, 7).Right(PREV, R, 0).Bottom(S, T, 10);
   made = AddControl(d4) && made;
-  SCtlCreateDat d5 = SCtlCreateDat::Of(&ok).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(245)
+  SCtlCreateDat d5 = SCtlCreateDat::Of(&ok).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
       .Left(S, R, -50).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7);
   made = AddControl(d5) && made;
   FormatNames(this, m_pDevice, &caption);
-  strVersionFormat.LoadString(131);
+  strVersionFormat.LoadString(IDS_ABOUT_VERSION);
   FormatVersion();
-  ForceEnableControls({104, 102, 105, 106, IDOK});
+  ForceEnableControls({IDC_ABOUT_TITLE, IDC_ABOUT_CAPTION, IDC_ABOUT_VERSION, IDC_ABOUT_THIRD, IDOK});
   return made;
 }
 
@@ -225,7 +225,7 @@ BOOL CDrvAboutDlgXX::CreateControls() {
   m_strTitle = m_strTitle + u" " + captionText;
   SetWindowText(m_strTitle);
   CStringW text;
-  text.LoadString(775);
+  text.LoadString(IDS_ABOUT_PRODUCT_LINE);
   title.SetWindowText(text);
   CStringW line;
   version.GetWindowText(line);
@@ -239,7 +239,7 @@ BOOL CDrvAboutDlgXX::CreateControls() {
   else
     engine.Format(u"    (%s)", static_cast<LPCWSTR>(pDeviceVX->strFamily));
   version.SetWindowText(line + engine);
-  text.LoadString(718);
+  text.LoadString(IDS_ABOUT_ENGINE_NOTE);
   third.SetWindowText(text);
   return made;
 }

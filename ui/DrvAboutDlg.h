@@ -28,11 +28,11 @@ class CDrvAboutDlg : public CDrvDialog {
   void OnCancel() override;
   void FormatVersion();
 
-  CCtlDecorStatic caption;  // 102
-  CCtlDib picture;          // 107
-  CCtlDecorStatic title;    // 104
-  CCtlDecorStatic version;  // 105
-  CCtlDecorStatic third;    // 106
+  CCtlDecorStatic caption;  // IDC_ABOUT_CAPTION
+  CCtlDib picture;          // IDC_ABOUT_PICTURE
+  CCtlDecorStatic title;    // IDC_ABOUT_TITLE
+  CCtlDecorStatic version;  // IDC_ABOUT_VERSION
+  CCtlDecorStatic third;    // IDC_ABOUT_THIRD
   CCtlButton ok;            // IDOK
   HFONT hBoldFont = nullptr;
   CStringW strVersionFormat;
@@ -56,10 +56,10 @@ class CDrvSimpleAboutDlg : public CDrvDialog {
   void OnCancel() override;
   void FormatVersion();
 
-  CCtlDecorStatic title;    // 104
-  CCtlDecorStatic caption;  // 102
-  CCtlDecorStatic version;  // 105
-  CCtlDecorStatic third;    // 106
+  CCtlDecorStatic title;    // IDC_ABOUT_TITLE
+  CCtlDecorStatic caption;  // IDC_ABOUT_CAPTION
+  CCtlDecorStatic version;  // IDC_ABOUT_VERSION
+  CCtlDecorStatic third;    // IDC_ABOUT_THIRD
   CCtlButton ok;            // IDOK
   CStringW strVersionFormat;
   void* pBusy = nullptr;

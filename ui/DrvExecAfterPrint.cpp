@@ -4,13 +4,14 @@
 #include "driver/Dev.h"
 #include "driver/PrnProp.h"
 #include "platform/ui/CommonDialogs.h"
+#include "resources/ResourceIds.h"
 #include "util/FileDialog.h"
 #include "util/MsgBox.h"
 
 IMPLEMENT_DYNAMIC(CDrvExecAfterPrint, CDrvPanel)
 
 BEGIN_MESSAGE_MAP(CDrvExecAfterPrint, CDrvPanel)
-  ON_BN_CLICKED(1022, OnBrowse)
+  ON_BN_CLICKED(IDC_EXEC_BROWSE, OnBrowse)
 END_MESSAGE_MAP()
 
 namespace {
@@ -24,10 +25,6 @@ constexpr DWORD kLabelStyle = 0x50020000u;
 constexpr DWORD kEditStyle = 0x50810080u;    // bordered, tab stop, scrolling horizontally
 constexpr DWORD kButtonStyle = 0x50010000u;
 
-// The program's file-dialog filter and the message for a path that is no program.
-constexpr UINT kProgramFilter = 773;
-constexpr UINT kNotAProgram = 830;
-
 }  // namespace
 
 void CDrvProgramPathEdit::StoreValue(CCtlVal binding) {
@@ -39,7 +36,7 @@ void CDrvProgramPathEdit::StoreValue(CCtlVal binding) {
   binding.GetText(current);
   if (text == current) return;
   if (!text.IsEmpty() && !IsRunnableProgramFile(text.GetString())) {
-    CtlMsgBoxId(kNotAProgram, text.GetString());
+    CtlMsgBoxId(IDS_EXEC_NOT_A_PROGRAM, text.GetString());
     return;  // the next load shows the setting again
   }
   binding.SetText(text);
@@ -54,19 +51,19 @@ BOOL CDrvExecAfterPrint::OnInitDialog() {
   // The setting is an int that holds 0 or 1; the switch reads and writes it as 32 bits.
   const CCtlVal switchValue(static_cast<DWORD*>(static_cast<void*>(&prop.ExecuteAfterPrint)));
   SCtlCreateDat dats[] = {
-      SCtlCreateDat::Of(&group).Style(kGroupStyle).Id(1010).Text(770)
+      SCtlCreateDat::Of(&group).Style(kGroupStyle).Id(IDC_EXEC_GROUP).Text(IDS_EXEC_AFTER_PRINT)
           .Left(P, L, 0).Top(P, T, 0).Right(P, R, 0).Bottom(P, B, -1),
-      SCtlCreateDat::Of(&enableSwitch).Bound(switchValue).Style(kSwitchStyle).Id(1011)
+      SCtlCreateDat::Of(&enableSwitch).Bound(switchValue).Style(kSwitchStyle).Id(IDC_EXEC_ENABLE)
           .Left(S, R, -10).Top(P, T, 0).Right(P, R, -7).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&programLabel).Style(kLabelStyle).Id(1020).Text(771)
+      SCtlCreateDat::Of(&programLabel).Style(kLabelStyle).Id(IDC_EXEC_PROGRAM_LABEL).Text(IDS_EXEC_PROGRAM)
           .Left(P, L, 7).Top(P, T, 10).Right(P, R, -7).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&pathEdit).Bound(CCtlVal(&prop.ExeFilePath)).Style(kEditStyle).Id(1021)
+      SCtlCreateDat::Of(&pathEdit).Bound(CCtlVal(&prop.ExeFilePath)).Style(kEditStyle).Id(IDC_EXEC_PROGRAM)
           .Left(P, L, 7).Top(PREV, B, 1).Right(NEXT, L, -2).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&browseButton).Style(kButtonStyle).Id(1022).Text(309)
+      SCtlCreateDat::Of(&browseButton).Style(kButtonStyle).Id(IDC_EXEC_BROWSE).Text(IDS_BROWSE_SHORT)
           .Left(S, R, -16).Top(PREV, T, 0).Right(P, R, -7).Bottom(PREV, B, 0),
-      SCtlCreateDat::Of(&argsLabel).Style(kLabelStyle).Id(1030).Text(772)
+      SCtlCreateDat::Of(&argsLabel).Style(kLabelStyle).Id(IDC_EXEC_ARGUMENTS_LABEL).Text(IDS_EXEC_ARGUMENTS)
           .Left(P, L, 7).Top(PREV, B, 3).Right(P, R, -7).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&argsEdit).Bound(CCtlVal(&prop.ExeArgs)).Style(kEditStyle).Id(1031)
+      SCtlCreateDat::Of(&argsEdit).Bound(CCtlVal(&prop.ExeArgs)).Style(kEditStyle).Id(IDC_EXEC_ARGUMENTS)
           .Left(P, L, 7).Top(PREV, B, 1).Right(P, R, -7).Bottom(S, T, 12),
   };
   m_bControlsMade = AddControls(dats);
@@ -86,9 +83,9 @@ void CDrvExecAfterPrint::OnAfterLoad() {
 
 void CDrvExecAfterPrint::OnBrowse() {
   CStringW path = m_pDevice->pPrnProp->ExeFilePath;
-  if (!DrvChooseFile(this, FALSE, kProgramFilter, u"exe", OFN_FILEMUSTEXIST, path)) return;
+  if (!DrvChooseFile(this, FALSE, IDS_EXEC_FILTER, u"exe", OFN_FILEMUSTEXIST, path)) return;
   if (!IsRunnableProgramFile(path.GetString())) {
-    CtlMsgBoxId(kNotAProgram, path.GetString());
+    CtlMsgBoxId(IDS_EXEC_NOT_A_PROGRAM, path.GetString());
     return;
   }
   m_pDevice->pPrnProp->ExeFilePath = path;

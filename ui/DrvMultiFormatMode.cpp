@@ -6,12 +6,14 @@
 #include "driver/DrvPrivateDevMode.h"
 #include "driver/ModelDescriptor.h"
 #include "driver/PrnProp.h"
+#include "resources/ResourceIds.h"
 #include "ui/DevModeBinding.h"
+#include "ui/HelpIds.h"
 
 IMPLEMENT_DYNAMIC(CDrvMultiFormatMode, CDrvPanel)
 
 BEGIN_MESSAGE_MAP(CDrvMultiFormatMode, CDrvPanel)
-  ON_CONTROL(LBN_SELCHANGE, 631, OnFormatSelChanged)
+  ON_CONTROL(LBN_SELCHANGE, IDC_MULTI_LIST, OnFormatSelChanged)
 END_MESSAGE_MAP()
 
 namespace {
@@ -25,8 +27,6 @@ constexpr DWORD kComboStyle = 0x50210003u;  // drop-down list
 constexpr DWORD kEditStyle = 0x50810080u;   // bordered, scrolling horizontally
 constexpr DWORD kListStyle = 0x50210153u;   // sorted, owner-drawn, strings kept, notifying
 
-// The stored-formats page command, whose notice may follow a change of the formats.
-constexpr int kFormatsCommand = 230;
 constexpr int kRecallMode = 1;
 
 }  // namespace
@@ -57,18 +57,18 @@ BOOL CDrvMultiFormatMode::OnInitDialog() {
   for (CCtlImplementSlots* chain : children) chain->AddStandard(TRUE);
   const CCtlVal mode(static_cast<DWORD*>(static_cast<void*>(&priv->nFormatMode)));
   SCtlCreateDat dats[] = {
-      SCtlCreateDat::Of(&modeLabel).Style(kLabelStyle).Id(610).Text(177).Help(157)
-          .Left(P, L, 0).Top(P, T, 0).Right(PERMILLE, 0, 250).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&modeCombo).Bound(mode).Style(kComboStyle).Id(611).Text(modes.nItemTextId).Help(157)
-          .Params({1, reinterpret_cast<INT_PTR>(modes.pList), modes.pList ? modes.nCount : 0}).Left(PREV, R, 7)
-          .Top(PREV, T, 0).Right(P, R, 0).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&nameLabel).Style(kLabelStyle).Id(620).Text(178).Help(158)
-          .Left(PREV2, L, 0).Top(PREV, B, 7).Right(PREV2, R, 0).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&nameEdit).Bound(CCtlVal(priv->szFormatName, 32)).Style(kEditStyle).Id(621).Help(158)
+      SCtlCreateDat::Of(&modeLabel).Style(kLabelStyle).Id(IDC_MULTI_MODE_LABEL).Text(IDS_MULTI_MODE)
+          .Help(IDH_MULTI_MODE).Left(P, L, 0).Top(P, T, 0).Right(PERMILLE, 0, 250).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&modeCombo).Bound(mode).Style(kComboStyle).Id(IDC_MULTI_MODE).Text(modes.nItemTextId)
+          .Help(IDH_MULTI_MODE).Params({1, reinterpret_cast<INT_PTR>(modes.pList), modes.pList ? modes.nCount : 0})
           .Left(PREV, R, 7).Top(PREV, T, 0).Right(P, R, 0).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&listLabel).Style(kLabelStyle).Id(630).Text(179).Help(156)
-          .Left(PREV2, L, 0).Top(PREV, B, 7).Right(PREV, R, 0).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&formatList).Style(kListStyle).Id(631).Help(156)
+      SCtlCreateDat::Of(&nameLabel).Style(kLabelStyle).Id(IDC_MULTI_NAME_LABEL).Text(IDS_MULTI_NAME)
+          .Help(IDH_MULTI_NAME).Left(PREV2, L, 0).Top(PREV, B, 7).Right(PREV2, R, 0).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&nameEdit).Bound(CCtlVal(priv->szFormatName, 32)).Style(kEditStyle).Id(IDC_MULTI_NAME)
+          .Help(IDH_MULTI_NAME).Left(PREV, R, 7).Top(PREV, T, 0).Right(P, R, 0).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&listLabel).Style(kLabelStyle).Id(IDC_MULTI_LIST_LABEL).Text(IDS_MULTI_LIST)
+          .Help(IDH_MULTI_LIST).Left(PREV2, L, 0).Top(PREV, B, 7).Right(PREV, R, 0).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&formatList).Style(kListStyle).Id(IDC_MULTI_LIST).Help(IDH_MULTI_LIST)
           .Left(PREV, L, 0).Top(PREV, B, 3).Right(P, R, 0).Bottom(P, B, 0),
   };
   m_bControlsMade = AddControls(dats);
@@ -107,7 +107,7 @@ void CDrvMultiFormatMode::OnAfterLoad() {
 }
 
 void CDrvMultiFormatMode::OnDataChanged(CWnd* pSender) {
-  if (pSender && pSender->m_hWnd && pSender->GetDlgCtrlID() == kFormatsCommand)
+  if (pSender && pSender->m_hWnd && pSender->GetDlgCtrlID() == IDC_FORMATS)
     formatList.Fill(m_pDevice->pPrnProp->Formats);
   CDrvPanel::OnDataChanged(pSender);
 }

@@ -17,6 +17,7 @@
 #include "platform/files/Files.h"
 #include "platform/spooler/Spooler.h"
 #include "platform/ui/CommonDialogs.h"
+#include "resources/ResourceIds.h"
 #include "ui/DevModeBinding.h"
 #include "ui/DrvAboutDlg.h"
 #include "ui/DrvObjectDialogs.h"
@@ -27,9 +28,6 @@
 namespace {
 
 IDrvObjectDialogs* g_objectDialogs = nullptr;
-
-// The message of a command whose dialog this build does not have.
-constexpr UINT kNotAvailableMessage = 792;
 
 // The two characters every data file of the module begins with: its own file name's first two.
 CStringW ModulePrefix() { return GetModulePath().GetName().Left(2); }
@@ -44,7 +42,7 @@ IDrvObjectDialogs* CDrvPropertyPage::ObjectDialogs() {
   return g_objectDialogs;
 }
 
-void CDrvPropertyPage::RefuseCommand() { CtlMsgBoxId(kNotAvailableMessage); }
+void CDrvPropertyPage::RefuseCommand() { CtlMsgBoxId(IDS_NOT_AVAILABLE); }
 
 // A notice that names no control: the page validates and reloads, and the sheet's Apply enables.
 void CDrvPropertyPage::NoticeCommandChange() {
@@ -120,7 +118,7 @@ void CDrvPropertyPage::OnFormats() {
   if (!dialogs) return;
   dialogs->Formats(m_pDevice, this);
   // The stored formats may have changed whatever the answer: the page and its panels hear of it.
-  CWnd* command = GetDlgItem(230);
+  CWnd* command = GetDlgItem(IDC_FORMATS);
   SendMessage(WM_CTL_DATACHANGED, 0, reinterpret_cast<LPARAM>(command ? command->m_hWnd : nullptr));
 }
 
@@ -157,7 +155,7 @@ void CDrvPropertyPage::OnMediaDatabase() {
     media.bSaved = 1;
   }
   if (index >= 0) ApplyMedium(media[index]);
-  CWnd* child = GetDlgItem(371);
+  CWnd* child = GetDlgItem(IDC_MEDIA_DATABASE);
   SendMessage(WM_CTL_DATACHANGED, CTL_CHANGE_DIRECT, reinterpret_cast<LPARAM>(child ? child->m_hWnd : nullptr));
 }
 
@@ -209,23 +207,23 @@ BOOL CDrvPropertyPage::IsPrinterAdministrator() {
 void CDrvPropertyPage::OnInstallCartridge() {
   // The file lands in the driver's own folder, where every user's sheet reads it.
   if (!IsPrinterAdministrator()) {
-    CtlMsgBoxId(789);
+    CtlMsgBoxId(IDS_CARTRIDGE_ADMIN_ONLY);
     return;
   }
   const CStringW prefix = ModulePrefix();
   const char* devType = m_pDevice->pModel->DevType;
   CStringW chosen = prefix + CStringW(devType, 2) + u"????.cfd";
-  if (!DrvChooseFile(this, FALSE, 534, u"cfd", OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, chosen)) return;
+  if (!DrvChooseFile(this, FALSE, IDS_CARTRIDGE_FILTER, u"cfd", OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, chosen)) return;
   // The file name after the last separator, '\\' or '/'.
   const int slash = std::max(chosen.ReverseFind(u'\\'), chosen.ReverseFind(u'/'));
   CStringW name = chosen.Mid(slash + 1);
   name.MakeUpper();
   if (!DrvIsCartridgeFileName(name, prefix, devType)) {
-    CtlMsgBoxId(535, name.GetString());
+    CtlMsgBoxId(IDS_CARTRIDGE_NAME_UNKNOWN, name.GetString());
     return;
   }
   if (!IsCartridgeDescriptionFile(chosen.GetString())) {
-    CtlMsgBoxId(790, chosen.GetString());
+    CtlMsgBoxId(IDS_CARTRIDGE_UNREADABLE, chosen.GetString());
     return;
   }
   // Copied beside the target and renamed over it, so that a failed copy leaves the installed
@@ -235,6 +233,6 @@ void CDrvPropertyPage::OnInstallCartridge() {
   if (!CopyFileW(chosen.GetString(), temporary.GetString(), FALSE) ||
       !MoveFileExW(temporary.GetString(), target.GetString(), MOVEFILE_REPLACE_EXISTING)) {
     DeleteFileW(temporary.GetString());
-    CtlMsgBoxId(791, chosen.GetString());
+    CtlMsgBoxId(IDS_CARTRIDGE_NOT_COPIED, chosen.GetString());
   }
 }

@@ -12,6 +12,7 @@
 #include "engine/LumoraDriverEngine.h"
 #include "platform/spooler/PrinterDC.h"
 #include "platform/spooler/Spooler.h"
+#include "resources/ResourceIds.h"
 #include "spool/Halftone.h"
 #include "ui/DrvAboutDlg.h"
 #include "ui/CtlDrvPropListBox.h"
@@ -23,6 +24,7 @@
 #include "ui/DrvSelectLabel.h"
 #include "ui/DrvSelectLabelSize.h"
 #include "ui/DrvSimplePanels.h"
+#include "ui/HelpIds.h"
 #include "util/LibraryFont.h"
 #include "util/MulString.h"
 #include "util/WindowHelpers.h"
@@ -32,16 +34,10 @@ IMPLEMENT_DYNAMIC(CDrvPropertyPageVX, CDrvPropertyPage)
 
 namespace {
 
-// The string list of the length units and the choice each entry stands for.
-constexpr int kUnitListId = 46;
+// The choice each entry of the length-unit list stands for.
 constexpr int kUnitChoices[] = {1, 2, 3};
 
-// The halftone preview, the controls whose change refreshes it, and the length-unit choice.
-constexpr int kHalftonePreviewId = 410;
-constexpr int kHalftoneMethodId = 420;
-constexpr int kBrightnessId = 430;
-constexpr int kLengthUnitId = 710;
-// The preview's style: child, visible, disabled (it takes no input), group.
+// The halftone preview's style: child, visible, disabled (it takes no input), group.
 constexpr DWORD kHalftonePreviewStyle = 0x58020000u;
 
 // A control of a page with its four edges as the page's factories are given them; the window
@@ -61,23 +57,23 @@ SCtlCreateDat Placed(const CCtlVal& binding, DWORD dwStyle, UINT nID, const SCtl
 BEGIN_MESSAGE_MAP(CDrvPropertyPage, CCtlPropertyPage)
   ON_MESSAGE(WM_CTL_GETHELPFILE, OnGetHelpFile)
   ON_MESSAGE(WM_GETFONT, OnGetFontMessage)
-  ON_BN_CLICKED(211, OnFontMapping)
-  ON_BN_CLICKED(213, OnFontCartridges)
-  ON_BN_CLICKED(240, OnInstallCartridge)
-  ON_BN_CLICKED(214, OnSoftFonts)
-  ON_BN_CLICKED(212, OnBarcodeFonts)
-  ON_BN_CLICKED(250, OnCounterFonts)
-  ON_BN_CLICKED(260, OnDateFonts)
-  ON_BN_CLICKED(220, OnPictures)
-  ON_BN_CLICKED(230, OnFormats)
-  ON_BN_CLICKED(140, OnPrinterCommand)
-  ON_BN_CLICKED(371, OnMediaDatabase)
-  ON_BN_CLICKED(170, OnCustomCode)
-  ON_BN_CLICKED(372, OnLabelAdjust)
-  ON_BN_CLICKED(180, OnTailorProfile)
-  ON_BN_CLICKED(190, OnTailorCodes)
-  ON_BN_CLICKED(1210, OnSeparatorPage)
-  ON_BN_CLICKED(373, OnAbout)
+  ON_BN_CLICKED(IDC_FONT_MAPPING, OnFontMapping)
+  ON_BN_CLICKED(IDC_FONT_CARTRIDGES, OnFontCartridges)
+  ON_BN_CLICKED(IDC_INSTALL_CARTRIDGE, OnInstallCartridge)
+  ON_BN_CLICKED(IDC_SOFT_FONTS, OnSoftFonts)
+  ON_BN_CLICKED(IDC_BARCODE_FONTS, OnBarcodeFonts)
+  ON_BN_CLICKED(IDC_COUNTER_FONTS, OnCounterFonts)
+  ON_BN_CLICKED(IDC_DATE_FONTS, OnDateFonts)
+  ON_BN_CLICKED(IDC_PICTURES, OnPictures)
+  ON_BN_CLICKED(IDC_FORMATS, OnFormats)
+  ON_BN_CLICKED(IDC_PRINTER_COMMAND, OnPrinterCommand)
+  ON_BN_CLICKED(IDC_MEDIA_DATABASE, OnMediaDatabase)
+  ON_BN_CLICKED(IDC_CUSTOM_CODES, OnCustomCode)
+  ON_BN_CLICKED(IDC_LABEL_ADJUST, OnLabelAdjust)
+  ON_BN_CLICKED(IDC_TAILOR_PROFILE, OnTailorProfile)
+  ON_BN_CLICKED(IDC_TAILOR_CODES, OnTailorCodes)
+  ON_BN_CLICKED(IDC_SEPARATOR_PAGE, OnSeparatorPage)
+  ON_BN_CLICKED(IDC_ABOUT, OnAbout)
 END_MESSAGE_MAP()
 
 CDrvPropertyPage::CDrvPropertyPage(CDev* device, int pageId, int printerPage)
@@ -140,7 +136,7 @@ BOOL CDrvPropertyPage::OnApply() {
 BOOL CDrvPropertyPage::OnSetActive() {
   ApplyUnitSetting(nullptr);
   LoadControls();
-  if (GetDlgItem(kHalftoneMethodId)) UpdateHalftonePreview(nullptr);
+  if (GetDlgItem(IDC_HALFTONE)) UpdateHalftonePreview(nullptr);
   TakeDevModeSnapshot();  // what the other pages changed is theirs
   return CCtlPropertyPage::OnSetActive();
 }
@@ -152,8 +148,8 @@ void CDrvPropertyPage::OnBeforeLoad() {
 
 void CDrvPropertyPage::OnDataChanged(CWnd* pSender) {
   const int id = pSender && pSender->m_hWnd ? pSender->GetDlgCtrlID() : 0;
-  if (id == kHalftoneMethodId || id == kBrightnessId) UpdateHalftonePreview(pSender);
-  if (id == kLengthUnitId) ApplyUnitSetting(pSender);
+  if (id == IDC_HALFTONE || id == IDC_BRIGHTNESS) UpdateHalftonePreview(pSender);
+  if (id == IDC_LENGTH_UNIT) ApplyUnitSetting(pSender);
   CCtlPropertyPage::OnDataChanged(pSender);
   LoadControls();
   // A change the validation kept (or a notice of a command, which names no control) enables the
@@ -189,7 +185,7 @@ int CDrvPropertyPage::ApplyUnitSetting(CWnd*) {
 }
 
 void CDrvPropertyPage::UpdateHalftonePreview(CWnd*) {
-  auto* preview = dynamic_cast<CCtlHalftoneBitmap*>(GetDlgItem(kHalftonePreviewId));
+  auto* preview = dynamic_cast<CCtlHalftoneBitmap*>(GetDlgItem(IDC_HALFTONE_PREVIEW));
   if (!preview || !m_pDevice || !m_pDevice->pDevMode) return;
   auto params = std::make_unique<SHalftoneParams>();
   m_pDevice->InitHalftone(params.get());
@@ -308,8 +304,8 @@ BOOL CDrvPropertyPage::AddUnits(UINT nID, int nTextID, int nHelpID, DWORD dwStyl
     void* field = &DevModePrivate(m_pDevice->pDevMode.get())->nLengthUnit;
     binding = CCtlVal(static_cast<DWORD*>(field));
   }
-  return AddTextOptions(binding, nID, nTextID, nHelpID, dwStyle, left, top, right, bottom, nLabelWidth, kUnitListId,
-                        kUnitChoices, nullptr, static_cast<int>(std::size(kUnitChoices)));
+  return AddTextOptions(binding, nID, nTextID, nHelpID, dwStyle, left, top, right, bottom, nLabelWidth,
+                        IDS_LENGTH_UNITS, kUnitChoices, nullptr, static_cast<int>(std::size(kUnitChoices)));
 }
 
 template <class TPanel>
@@ -428,11 +424,6 @@ constexpr SCtlEdge Height(int h) { return SCtlEdge{CTL_REF_SELF, CTL_EDGE_TOP, h
 constexpr int kMediaTypeValues[] = {1, 0};
 constexpr LPCWSTR kMediaTypeNames[] = {u"MediaTypeUICombo", u"MediaTypeUINone"};
 
-// The texts of the test print's outcome and their caption (the button's text).
-constexpr UINT kTestPrintCaption = 703;
-constexpr UINT kTestPrintSentText = 704;
-constexpr UINT kTestPrintFailedText = 705;
-
 template <class T>
 T* AsBinding(auto& packedField) {
   return static_cast<T*>(static_cast<void*>(&packedField));
@@ -441,10 +432,10 @@ T* AsBinding(auto& packedField) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDrvPropertyPageVX, CDrvPropertyPage)
-  ON_BN_CLICKED(1100, OnSetupEngine)
-  ON_BN_CLICKED(1120, OnTestPrint)
-  ON_BN_CLICKED(373, OnAbout)
-  ON_BN_CLICKED(870, OnDeleteDownloadedFonts)
+  ON_BN_CLICKED(IDC_PRINTER_SETUP, OnSetupEngine)
+  ON_BN_CLICKED(IDC_TEST_PRINT, OnTestPrint)
+  ON_BN_CLICKED(IDC_ABOUT, OnAbout)
+  ON_BN_CLICKED(IDC_DELETE_DOWNLOADED_FONTS, OnDeleteDownloadedFonts)
 END_MESSAGE_MAP()
 
 CDrvPropertyPageVX::CDrvPropertyPageVX(CDevVX* device, int pageId, int printerPage)
@@ -472,16 +463,19 @@ BOOL CDrvPropertyPageVX::BuildPrinterSettingsPage() {
   const SCtlEdge prevRight = Edge(CTL_REF_PREV, CTL_EDGE_RIGHT, 0);
   made = AddLayoutAnchor(kParentLeft7, kParentTop7, kParentRight7, Height(0)) && made;
   if (dev.pConfig->GetInt(u"UI/PrinterProperties/PrinterSettings/FontMapping/bShow", 1))
-    made = AddButton(211, 10, 152, kButtonStyle, prevLeft, below, Edge(CTL_REF_SELF, CTL_EDGE_LEFT, 150),
-                     Height(14)) && made;
+    made = AddButton(IDC_FONT_MAPPING, IDS_FONT_MAPPING_BUTTON, IDH_FONT_MAPPING, kButtonStyle, prevLeft, below,
+                     Edge(CTL_REF_SELF, CTL_EDGE_LEFT, 150), Height(14)) && made;
   if (dev.pModel->bBarcodeFonts)
-    made = AddButton(212, 401, 285, kButtonStyle, prevLeft, below, prevRight, Height(14)) && made;
+    made = AddButton(IDC_BARCODE_FONTS, IDS_BARCODE_FONTS_BUTTON, IDH_BARCODE_FONTS, kButtonStyle, prevLeft, below,
+                     prevRight, Height(14)) && made;
   if (dev.pModel->bDateFonts)
-    made = AddButton(260, 723, 0, kButtonStyle, prevLeft, below, prevRight, Height(14)) && made;
-  made = AddButton(1210, 706, 0, kButtonStyle, prevLeft, below, prevRight, Height(14)) && made;
-  made = AddButton(373, 29, 100, kButtonStyle, kPreferred, Edge(CTL_REF_SELF, CTL_EDGE_BOTTOM, -14), kParentRight7,
-                   kParentBottom7) && made;
-  ForceEnableControls({211, 212, 373});
+    made = AddButton(IDC_DATE_FONTS, IDS_DATE_FONTS_BUTTON, 0, kButtonStyle, prevLeft, below, prevRight,
+                     Height(14)) && made;
+  made = AddButton(IDC_SEPARATOR_PAGE, IDS_SEPARATOR_PAGE_BUTTON, 0, kButtonStyle, prevLeft, below, prevRight,
+                   Height(14)) && made;
+  made = AddButton(IDC_ABOUT, IDS_ABOUT_BUTTON, IDH_ABOUT, kButtonStyle, kPreferred,
+                   Edge(CTL_REF_SELF, CTL_EDGE_BOTTOM, -14), kParentRight7, kParentBottom7) && made;
+  ForceEnableControls({IDC_FONT_MAPPING, IDC_BARCODE_FONTS, IDC_ABOUT});
   return made;
 }
 
@@ -490,39 +484,47 @@ BOOL CDrvPropertyPageVX::BuildLabelPage() {
   CDevVX& dev = *m_pDeviceVX;
   made = AddLayoutAnchor(kParentLeft7, kParentTop7, kParentRight7, Height(0)) && made;
   if (dev.pConfig->GetEnum(u"UI/DocumentProperties/Label/MediaType", 1, 2, kMediaTypeValues, kMediaTypeNames) == 1)
-    made = AddPaperSupport(1110, 613, 324, kPanelStyle, kParentLeft7, kPrevBottom, kParentRight7, Height(18)) && made;
-  made = AddSelectLabelSizeNoGap(310, 211, kPanelStyle, kParentLeft7, kPrevBottom, kParentRight7, Height(48)) && made;
-  made = AddOrientation(350, 198, kPanelStyle, kParentLeft7, kPrevBottom, kParentRight7, Height(42)) && made;
+    made = AddPaperSupport(IDC_PAPER_SUPPORT, IDS_MEDIA_HANDLING, IDH_PAPER_SUPPORT, kPanelStyle, kParentLeft7,
+                           kPrevBottom, kParentRight7, Height(18)) && made;
+  made = AddSelectLabelSizeNoGap(IDC_LABEL_SIZE, IDH_LABEL_SIZE, kPanelStyle, kParentLeft7, kPrevBottom, kParentRight7,
+                                 Height(48)) && made;
+  made = AddOrientation(IDC_ORIENTATION, IDH_ORIENTATION, kPanelStyle, kParentLeft7, kPrevBottom, kParentRight7,
+                        Height(42)) && made;
   if (dev.pConfig->GetInt(u"UI/DocumentProperties/Label/Copies/bShow", 1)) {
-    const int text = dev.strFamily.CompareNoCase(u"RZV") == 0 ? 621 : 31;
+    const int text = dev.strFamily.CompareNoCase(u"RZV") == 0 ? IDS_QUANTITY : IDS_COPIES;
     DEVMODEW& dm = *DevModePublic(dev.pDevMode);
-    made = AddEdit(CCtlVal(&dm.dmCopies), 360, text, 129, kPanelStyle, kParentLeft7, kPrevBottom, kParentRight7,
-                   Height(18), 100, 60, TRUE, 1, dev.pModel->nMaxCopies) && made;
+    made = AddEdit(CCtlVal(&dm.dmCopies), IDC_COPIES, text, IDH_COPIES, kPanelStyle, kParentLeft7, kPrevBottom,
+                   kParentRight7, Height(18), 100, 60, TRUE, 1, dev.pModel->nMaxCopies) && made;
   }
   const SCtlEdge aboveBottom = Edge(CTL_REF_SELF, CTL_EDGE_BOTTOM, -14);
-  made = AddButton(1100, 611, 325, kButtonStyle, kParentLeft7, aboveBottom, kPreferred, kParentBottom7) && made;
+  made = AddButton(IDC_PRINTER_SETUP, IDS_PRINTER_SETUP_BUTTON, IDH_PRINTER_SETUP, kButtonStyle, kParentLeft7,
+                   aboveBottom, kPreferred, kParentBottom7) && made;
   if (dev.pConfig->GetInt(u"UI/DocumentProperties/Label/TestPrint/bShow", 0))
-    made = AddButton(1120, 703, 0, kButtonStyle, Edge(CTL_REF_PREV, CTL_EDGE_RIGHT, 7), Edge(CTL_REF_PREV,
-                     CTL_EDGE_TOP, 0), kPreferred, Edge(CTL_REF_PREV, CTL_EDGE_BOTTOM, 0)) && made;
-  made = AddButton(373, 29, 100, kButtonStyle, kPreferred, aboveBottom, kParentRight7, kParentBottom7) && made;
-  ForceEnableControls({371, 372, 373});
+    made = AddButton(IDC_TEST_PRINT, IDS_TEST_PRINT, 0, kButtonStyle, Edge(CTL_REF_PREV, CTL_EDGE_RIGHT, 7),
+                     Edge(CTL_REF_PREV, CTL_EDGE_TOP, 0), kPreferred, Edge(CTL_REF_PREV, CTL_EDGE_BOTTOM, 0)) && made;
+  made = AddButton(IDC_ABOUT, IDS_ABOUT_BUTTON, IDH_ABOUT, kButtonStyle, kPreferred, aboveBottom, kParentRight7,
+                   kParentBottom7) && made;
+  ForceEnableControls({IDC_MEDIA_DATABASE, IDC_LABEL_ADJUST, IDC_ABOUT});
   return made;
 }
 
 BOOL CDrvPropertyPageVX::BuildGraphicsPage() {
   BOOL made = TRUE;
   CDevVX& dev = *m_pDeviceVX;
-  made = AddHalftoneBitmap(CCtlVal(), 410, 140, 160, kHalftonePreviewStyle, kParentLeft7, kParentTop7, kParentRight7,
+  made = AddHalftoneBitmap(CCtlVal(), IDC_HALFTONE_PREVIEW, IDB_HALFTONE_SAMPLE, IDH_HALFTONE_PREVIEW,
+                           kHalftonePreviewStyle, kParentLeft7, kParentTop7, kParentRight7,
                            Height(IsJapaneseDialogFont() ? 110 : 120)) && made;
-  made = AddHalfTone(420, 164, kPanelStyle, kParentLeft7, kPrevBottom, kParentRight7, Height(60)) && made;
-  made = AddSlider(CCtlVal(AsBinding<int>(DevModePrivate(dev.pDevMode)->nBrightness)), 430, 30, 128, kPanelStyle,
-                   kParentLeft7, kPrevBottom, kParentRight7, Height(22), 100) && made;
+  made = AddHalfTone(IDC_HALFTONE, IDH_HALFTONE, kPanelStyle, kParentLeft7, kPrevBottom, kParentRight7,
+                     Height(60)) && made;
+  made = AddSlider(CCtlVal(AsBinding<int>(DevModePrivate(dev.pDevMode)->nBrightness)), IDC_BRIGHTNESS, IDS_BRIGHTNESS,
+                   IDH_BRIGHTNESS, kPanelStyle, kParentLeft7, kPrevBottom, kParentRight7, Height(22), 100) && made;
   return made;
 }
 
 BOOL CDrvPropertyPageVX::BuildFontsPage() {
   BOOL made = TRUE;
-  made = AddTrueType(510, 238, kPanelStyle, kParentLeft7, kParentTop7, kParentRight7, Height(126)) && made;
+  made = AddTrueType(IDC_TRUETYPE, IDH_TRUETYPE, kPanelStyle, kParentLeft7, kParentTop7, kParentRight7,
+                     Height(126)) && made;
   return made;
 }
 
@@ -530,31 +532,37 @@ BOOL CDrvPropertyPageVX::BuildAdvancedPage() {
   BOOL made = TRUE;
   CDevVX& dev = *m_pDeviceVX;
   SDrvPrivateDevMode& priv = *DevModePrivate(dev.pDevMode);
-  made = AddUnits(710, 47, 240, kPanelStyle, kParentLeft7, kParentTop7, kParentRight7, Height(18), 100) && made;
+  made = AddUnits(IDC_LENGTH_UNIT, IDS_UNITS, IDH_LENGTH_UNIT, kPanelStyle, kParentLeft7, kParentTop7, kParentRight7,
+                  Height(18), 100) && made;
   if (dev.pConfig->GetInt(u"Graphics/bCanOptimize", 0))
-    made = AddCheckBox(CCtlVal(AsBinding<DWORD>(priv.bOptimizeGraphics)), 840, 213, 197, kPanelStyle, kParentLeft7,
-                       kPrevBottom, kParentRight7, Height(18), 100) && made;
+    made = AddCheckBox(CCtlVal(AsBinding<DWORD>(priv.bOptimizeGraphics)), IDC_OPTIMIZE_GRAPHICS, IDS_OPTIMIZE_GRAPHICS,
+                       IDH_OPTIMIZE_GRAPHICS, kPanelStyle, kParentLeft7, kPrevBottom, kParentRight7, Height(18),
+                       100) && made;
   // The box's value has a defined content whether or not the box is made.
   m_bTrueTypeAsGraphics = DevModePublic(dev.pDevMode)->dmTTOption == 1;
   m_bTrueTypeShown = m_bTrueTypeAsGraphics;
   if (dev.pConfig->GetInt(u"UI/DocumentProperties/Advanced/TruTypeAsGraphics/bShow", 0)) {
-    m_bTrueTypeBoxBuilt = AddCheckBox(CCtlVal(&m_bTrueTypeAsGraphics), 850, 719, 326, kPanelStyle, kParentLeft7,
+    m_bTrueTypeBoxBuilt = AddCheckBox(CCtlVal(&m_bTrueTypeAsGraphics), IDC_TRUETYPE_AS_GRAPHICS,
+                                      IDS_TRUETYPE_AS_GRAPHICS, IDH_TRUETYPE_AS_GRAPHICS, kPanelStyle, kParentLeft7,
                                       kPrevBottom, kParentRight7, Height(28), 100);
     made = m_bTrueTypeBoxBuilt && made;
   }
   if (dev.pConfig->GetInt(u"UI/DocumentProperties/Advanced/TrueTypeDownloadManagement/bShow", 0)) {
     const auto& modes = dev.pModel->TTDownloadModes;
-    made = AddTextOptions(CCtlVal(AsBinding<DWORD>(priv.nTrueTypeDownload)), 860, 720, 327, kPanelStyle, kParentLeft7,
-                          kPrevBottom, kParentRight7, Height(18), 100, modes.nItemTextId, modes.pList, nullptr,
+    made = AddTextOptions(CCtlVal(AsBinding<DWORD>(priv.nTrueTypeDownload)), IDC_TRUETYPE_DOWNLOAD,
+                          IDS_TRUETYPE_DOWNLOAD, IDH_TRUETYPE_DOWNLOAD, kPanelStyle, kParentLeft7, kPrevBottom,
+                          kParentRight7, Height(18), 100, modes.nItemTextId, modes.pList, nullptr,
                           modes.pList ? modes.nCount : 0) && made;
-    made = AddButton(870, 722, 328, kButtonStyle, Edge(CTL_REF_PREV, CTL_EDGE_LEFT, 0), Edge(CTL_REF_PREV,
-                     CTL_EDGE_BOTTOM, 3), Edge(CTL_REF_PREV, CTL_EDGE_RIGHT, 0), Height(14)) && made;
+    made = AddButton(IDC_DELETE_DOWNLOADED_FONTS, IDS_DELETE_DOWNLOADED_FONTS, IDH_DELETE_DOWNLOADED_FONTS,
+                     kButtonStyle, Edge(CTL_REF_PREV, CTL_EDGE_LEFT, 0), Edge(CTL_REF_PREV, CTL_EDGE_BOTTOM, 3),
+                     Edge(CTL_REF_PREV, CTL_EDGE_RIGHT, 0), Height(14)) && made;
   }
   return made;
 }
 
 BOOL CDrvPropertyPageVX::BuildMultiFormatPage() {
-  return AddMultiFormatMode(510, 195, kPanelStyle, kParentLeft7, kParentTop7, kParentRight7, Height(120));
+  return AddMultiFormatMode(IDC_MULTI_FORMAT_MODE, IDH_MULTI_FORMAT_MODE, kPanelStyle, kParentLeft7, kParentTop7,
+                            kParentRight7, Height(120));
 }
 
 void CDrvPropertyPageVX::OnBeforeLoad() {
@@ -679,12 +687,12 @@ void CDrvPropertyPageVX::OnTestPrint() {
   if (!printed && cause.IsEmpty()) cause.Format(u"error %u", static_cast<unsigned>(error));
   CStringW text, caption, format;
   if (printed) {
-    text.LoadString(kTestPrintSentText);
+    text.LoadString(IDS_TEST_PRINT_SENT);
   } else {
-    format.LoadString(kTestPrintFailedText);
+    format.LoadString(IDS_TEST_PRINT_FAILED);
     text.Format(format, cause.GetString());
   }
-  caption.LoadString(kTestPrintCaption);
+  caption.LoadString(IDS_TEST_PRINT);
   ::MessageBoxW(m_hWnd, text, caption, MB_OK | (printed ? MB_ICONINFORMATION : MB_ICONERROR));
 }
 

@@ -10,7 +10,9 @@
 #include "driver/DrvPrivateDevMode.h"
 #include "driver/ModelDescriptor.h"
 #include "driver/PrnProp.h"
+#include "resources/ResourceIds.h"
 #include "ui/CtlObjectLists.h"
+#include "ui/HelpIds.h"
 #include "util/MsgBox.h"
 
 IMPLEMENT_DYNAMIC(CMediaQualityComboBox, CCtlComboBox)
@@ -30,12 +32,6 @@ constexpr DWORD kRadio = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON
 constexpr DWORD kGroup = WS_CHILD | WS_VISIBLE | WS_GROUP | BS_GROUPBOX;
 constexpr DWORD kLabel = WS_CHILD | WS_VISIBLE | WS_GROUP;
 constexpr DWORD kDropList = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED;
-
-constexpr UINT kMediaTypesStrip = 144;
-// The message for a medium larger than the device mode's paper fields hold.
-constexpr UINT kMediumTooLarge = 793;
-// The page's media-database command, whose notice follows a change of the media.
-constexpr int kMediaDatabaseCommand = 371;
 
 bool SameQuality(const SPrnMedium& a, const SPrnMedium& b) {
   return PrnFieldText(a.Quality).CompareNoCase(PrnFieldText(b.Quality)) == 0;
@@ -70,7 +66,7 @@ BOOL DrvApplyMedium(CDev* device, const SPrnMedium& medium) {
   const long long paperSize = static_cast<long long>(medium.nId) + 256;
   if (!device || !device->pDevMode || paperSize < 256 || paperSize > 32767 || width < 0 || width > 32767 ||
       length < 0 || length > 32767) {
-    CtlMsgBoxId(kMediumTooLarge);
+    CtlMsgBoxId(IDS_MEDIUM_TOO_LARGE);
     return FALSE;
   }
   DEVMODEW* dm = DevModePublic(device->pDevMode.get());
@@ -90,7 +86,7 @@ CMediaQualityComboBox::CMediaQualityComboBox() : CCtlComboBox(FALSE) {
   static const int kWidths[] = {0, 100};
   SetColumnWidths(2, kWidths);
   auto strip = std::make_unique<CCtlImageList>();
-  strip->CreateStrip(kMediaTypesStrip, 8);
+  strip->CreateStrip(IDB_MEDIA_TYPES, 8);
   SetImageList(strip.release(), TRUE);
 }
 
@@ -190,20 +186,22 @@ BOOL CDrvSelectLabel::OnInitDialog() {
                                     &typeCombo.slots,     &sizeLabel.slots,   &sizeCombo.slots};
   for (CCtlImplementSlots* chain : children) chain->AddStandard(TRUE);
   SCtlCreateDat dats[] = {
-      SCtlCreateDat::Of(&transferRadio).Bound(CCtlVal(&nPrintMethodFlag)).Style(kRadio1).Id(312).Text(18).Help(212)
-          .Params({1}).Left(P, L, 7).Top(P, T, 10).Right(PERMILLE, -14, 500).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&directRadio).Bound(CCtlVal(&nPrintMethodFlag)).Style(kRadio).Id(313).Text(19).Help(212)
-          .Left(PREV, R, 0).Top(PREV, T, 0).Right(P, R, -7).Bottom(PREV, B, 0),
-      SCtlCreateDat::Of(&group).Style(kGroup).Id(311).Text(17).Help(212)
+      SCtlCreateDat::Of(&transferRadio).Bound(CCtlVal(&nPrintMethodFlag)).Style(kRadio1).Id(IDC_THERMAL_TRANSFER)
+          .Text(IDS_THERMAL_TRANSFER).Help(IDH_SELECT_LABEL).Params({1}).Left(P, L, 7).Top(P, T, 10)
+          .Right(PERMILLE, -14, 500).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&directRadio).Bound(CCtlVal(&nPrintMethodFlag)).Style(kRadio).Id(IDC_DIRECT_THERMAL)
+          .Text(IDS_DIRECT_THERMAL).Help(IDH_SELECT_LABEL).Left(PREV, R, 0).Top(PREV, T, 0).Right(P, R, -7)
+          .Bottom(PREV, B, 0),
+      SCtlCreateDat::Of(&group).Style(kGroup).Id(IDC_PRINT_METHOD_GROUP).Text(IDS_PRINT_METHOD).Help(IDH_SELECT_LABEL)
           .Left(P, L, 0).Top(P, T, 0).Right(P, R, 0).Bottom(S, T, 26),
-      SCtlCreateDat::Of(&typeLabel).Style(kLabel).Id(314).Text(20).Help(213)
+      SCtlCreateDat::Of(&typeLabel).Style(kLabel).Id(IDC_LABEL_TYPE_LABEL).Text(IDS_LABEL_TYPE).Help(IDH_LABEL_TYPE)
           .Left(P, L, 0).Top(PREV, B, 3).Right(S, L, 100).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&typeCombo).Bound(CCtlVal(&nChosenType)).Style(kDropList).Id(315).Help(213).Params({1})
-          .Left(PREV, R, 7).Top(PREV, T, 0).Right(P, R, 0).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&sizeLabel).Style(kLabel).Id(316).Text(21).Help(214)
-          .Left(P, L, 0).Top(PREV, B, 4).Right(S, L, 100).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&sizeCombo).Bound(CCtlVal(&nChosenMedium)).Style(kDropList).Id(317).Help(214).Params({1})
-          .Left(PREV, R, 7).Top(PREV, T, 0).Right(P, R, 0).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&typeCombo).Bound(CCtlVal(&nChosenType)).Style(kDropList).Id(IDC_LABEL_TYPE)
+          .Help(IDH_LABEL_TYPE).Params({1}).Left(PREV, R, 7).Top(PREV, T, 0).Right(P, R, 0).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&sizeLabel).Style(kLabel).Id(IDC_LABEL_MEDIUM_LABEL).Text(IDS_LABEL_MEDIUM)
+          .Help(IDH_LABEL_MEDIUM).Left(P, L, 0).Top(PREV, B, 4).Right(S, L, 100).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&sizeCombo).Bound(CCtlVal(&nChosenMedium)).Style(kDropList).Id(IDC_LABEL_MEDIUM)
+          .Help(IDH_LABEL_MEDIUM).Params({1}).Left(PREV, R, 7).Top(PREV, T, 0).Right(P, R, 0).Bottom(S, T, 12),
   };
   m_bControlsMade = AddControls(dats);
   FindCurrent();
@@ -226,11 +224,11 @@ void CDrvSelectLabel::OnAfterLoad() {
 
 void CDrvSelectLabel::OnDataChanged(CWnd* pSender) {
   switch (pSender && pSender->m_hWnd ? pSender->GetDlgCtrlID() : 0) {
-    case 312:
-    case 313: FillTypes(TRUE); break;
-    case 315: OnTypeChanged(TRUE); break;
-    case 317: StoreSize(); break;
-    case kMediaDatabaseCommand:
+    case IDC_THERMAL_TRANSFER:
+    case IDC_DIRECT_THERMAL: FillTypes(TRUE); break;
+    case IDC_LABEL_TYPE: OnTypeChanged(TRUE); break;
+    case IDC_LABEL_MEDIUM: StoreSize(); break;
+    case IDC_MEDIA_DATABASE:  // the page's command: the media may have changed
       FindCurrent();
       FillTypes(FALSE);
       LoadControls();

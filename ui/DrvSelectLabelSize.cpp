@@ -2,7 +2,9 @@
 #include "ui/DrvSelectLabelSize.h"
 
 #include "driver/Dev.h"
+#include "resources/ResourceIds.h"
 #include "ui/DevModeBinding.h"
+#include "ui/HelpIds.h"
 
 IMPLEMENT_DYNAMIC(CDrvSelectLabelSize, CDrvPanel)
 IMPLEMENT_DYNAMIC(CDrvSelectLabelSizeNoGap, CDrvPanel)
@@ -74,30 +76,37 @@ BOOL CDrvSelectLabelSize::OnInitDialog() {
   DEVMODEW* dm = DevModePublic(m_pDevice->pDevMode.get());
   SDrvPrivateDevMode* priv = DevModePrivate(m_pDevice->pDevMode.get());
   const SRow rows[] = {
-      {&widthLabel, 320, &widthEdit, 321, CCtlVal(&dm->dmPaperWidth, 1, CTL_UNIT_LENGTH), 99, 217},
-      {&lengthLabel, 318, &lengthEdit, 319, CCtlVal(&dm->dmPaperLength, 1, CTL_UNIT_LENGTH), 98, 193},
-      {&gapLabel, 322, &gapEdit, 323, BindDevModeField(priv->nLabelGap, 2, CTL_UNIT_LENGTH), 100, 215},
+      {&widthLabel, IDC_LABEL_WIDTH_LABEL, &widthEdit, IDC_LABEL_WIDTH, CCtlVal(&dm->dmPaperWidth, 1, CTL_UNIT_LENGTH),
+       IDS_LABEL_WIDTH, IDH_LABEL_WIDTH},
+      {&lengthLabel, IDC_LABEL_LENGTH_LABEL, &lengthEdit, IDC_LABEL_LENGTH,
+       CCtlVal(&dm->dmPaperLength, 1, CTL_UNIT_LENGTH), IDS_LABEL_LENGTH, IDH_LABEL_LENGTH},
+      {&gapLabel, IDC_LABEL_GAP_LABEL, &gapEdit, IDC_LABEL_GAP, BindDevModeField(priv->nLabelGap, 2, CTL_UNIT_LENGTH),
+       IDS_LABEL_GAP, IDH_LABEL_GAP},
   };
-  m_bControlsMade = BuildRows(this, SGroup{&group, 311, 101, 216}, rows);
+  m_bControlsMade = BuildRows(this, SGroup{&group, IDC_LABEL_SIZE_GROUP, IDS_LABEL_SIZE, IDH_SELECT_LABEL_SIZE}, rows);
   return TRUE;
 }
 
 BOOL CDrvSelectLabelSizeNoGap::OnInitDialog() {
   DEVMODEW* dm = DevModePublic(m_pDevice->pDevMode.get());
   const SRow rows[] = {
-      {&widthLabel, 320, &widthEdit, 321, CCtlVal(&dm->dmPaperWidth, 1, CTL_UNIT_LENGTH), 99, 220},
-      {&lengthLabel, 318, &lengthEdit, 319, CCtlVal(&dm->dmPaperLength, 1, CTL_UNIT_LENGTH), 98, 219},
+      {&widthLabel, IDC_LABEL_WIDTH_LABEL, &widthEdit, IDC_LABEL_WIDTH, CCtlVal(&dm->dmPaperWidth, 1, CTL_UNIT_LENGTH),
+       IDS_LABEL_WIDTH, IDH_PAGE_LABEL_WIDTH},
+      {&lengthLabel, IDC_LABEL_LENGTH_LABEL, &lengthEdit, IDC_LABEL_LENGTH,
+       CCtlVal(&dm->dmPaperLength, 1, CTL_UNIT_LENGTH), IDS_LABEL_LENGTH, IDH_PAGE_LABEL_LENGTH},
   };
-  m_bControlsMade = BuildRows(this, SGroup{&group, 311, 101, 218}, rows);
+  m_bControlsMade = BuildRows(this, SGroup{&group, IDC_LABEL_SIZE_GROUP, IDS_LABEL_SIZE, IDH_PAGE_LABEL_SIZE}, rows);
   return TRUE;
 }
 
 BOOL CDrvCorrection::OnInitDialog() {
   SDrvPrivateDevMode* priv = DevModePrivate(m_pDevice->pDevMode.get());
   const SRow rows[] = {
-      {&xLabel, 333, &xEdit, 332, BindDevModeField(priv->nPrintOffsetX, 2, CTL_UNIT_LENGTH), 103, 133},
-      {&yLabel, 335, &yEdit, 334, BindDevModeField(priv->nPrintOffsetY, 2, CTL_UNIT_LENGTH), 104, 134},
+      {&xLabel, IDC_OFFSET_X_LABEL, &xEdit, IDC_OFFSET_X, BindDevModeField(priv->nPrintOffsetX, 2, CTL_UNIT_LENGTH),
+       IDS_OFFSET_HORIZONTAL, IDH_OFFSET_X},
+      {&yLabel, IDC_OFFSET_Y_LABEL, &yEdit, IDC_OFFSET_Y, BindDevModeField(priv->nPrintOffsetY, 2, CTL_UNIT_LENGTH),
+       IDS_OFFSET_VERTICAL, IDH_OFFSET_Y},
   };
-  m_bControlsMade = BuildRows(this, SGroup{&group, 331, 102, 130}, rows);
+  m_bControlsMade = BuildRows(this, SGroup{&group, IDC_OFFSET_GROUP, IDS_PRINT_OFFSET, IDH_CORRECTION}, rows);
   return TRUE;
 }

@@ -176,15 +176,35 @@ BOOL QvPropertySheet::Open(int start) {
     return FALSE;
   }
   ShowWindow(m_window, SW_SHOW);
-  // The first focus is the page's own (a page that set it in WM_INITDIALOG keeps it), else the
-  // page's first tab stop, else the tab row.
+  FocusCurrentPage();
+  return TRUE;
+}
+
+void QvPropertySheet::FocusCurrentPage() {
+  // The page's own focus (a page that set it in WM_INITDIALOG keeps it), else the page's first
+  // tab stop, else the tab row.
   HWND page = PageWindow(m_current);
   HWND focus = GetFocus();
   if (!page || !focus || !IsChild(page, focus)) {
     HWND first = page ? GetNextDlgTabItem(page, nullptr, FALSE) : nullptr;
     SendMessageW(m_window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(first ? first : m_tab), TRUE);
   }
-  return TRUE;
+}
+
+BOOL QvPropertySheet::TranslateKey(MSG* msg) {
+  // Ctrl+Tab and Ctrl+Page Down show the next page, Ctrl+Shift+Tab and Ctrl+Page Up the one
+  // before, round the ends; the focus goes to the page shown. The rest is the dialog's keyboard.
+  if (msg && msg->message == WM_KEYDOWN && (GetKeyState(VK_CONTROL) & 0x8000) && IsOpen() &&
+      (msg->hwnd == m_window || IsChild(m_window, msg->hwnd))) {
+    const int vk = static_cast<int>(msg->wParam);
+    if (vk == VK_TAB || vk == VK_NEXT || vk == VK_PRIOR) {
+      const bool back = vk == VK_PRIOR || (vk == VK_TAB && (GetKeyState(VK_SHIFT) & 0x8000));
+      const int n = PageCount();
+      if (SelectPage((m_current + (back ? n - 1 : 1)) % n)) FocusCurrentPage();
+      return TRUE;
+    }
+  }
+  return IsDialogMessageW(m_window, msg);
 }
 
 bool QvPropertySheet::MakeWindow() {
@@ -447,7 +467,7 @@ INT_PTR QvPropertySheet::DoModal(int start) {
   INT_PTR result = -1;
   if (Open(start)) {
     QvModalIdleState idle;
-    const QvMessageFilter filter = [this](MSG* msg) { return IsDialogMessageW(m_window, msg); };
+    const QvMessageFilter filter = [this](MSG* msg) { return TranslateKey(msg); };
     while (IsOpen()) {
       const QvPumpStep step = QvPumpOneMessage(filter);
       if (step == QvPumpStep::kQuit) break;

@@ -105,6 +105,10 @@ class QvPropertySheet {
   LRESULT QuerySiblings(WPARAM wParam, LPARAM lParam);
   void SetTitle(WPARAM style, LPARAM text);
   void CancelToClose();
+  // The first focus of the page shown.
+  void FocusCurrentPage();
+  // The modal loop's filter: the sheet's page keys, then the dialog's keyboard interface.
+  BOOL TranslateKey(MSG* msg);
 
   PFNPROPSHEETUI m_function;
   PROPSHEETUI_INFO m_info{};

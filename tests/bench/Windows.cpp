@@ -134,7 +134,8 @@ BENCHMARK(BM_DialogWithSixtyControls)->Unit(benchmark::kMicrosecond);
 
 // One size field (a single-line edit that scrolls, as the label page's) in a dialog; every
 // character typed into it, as `qvprint pages --set` types, and the messages that follow. The edit
-// takes its default limit (30,000 characters) and refuses the rest.
+// takes its default limit (30,000 characters) and refuses the rest, or with a second argument
+// of 1 takes the largest limit (EM_SETLIMITTEXT 0) and every character.
 void BM_TypingIntoAnEdit(benchmark::State& state) {
   QvDialogTemplateInfo t = Frame(120, 40);
   QvDialogItem item;
@@ -153,6 +154,7 @@ void BM_TypingIntoAnEdit(benchmark::State& state) {
     HWND dlg = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), nullptr, InitProc, 0);
     ShowWindow(dlg, SW_SHOW);
     HWND edit = GetDlgItem(dlg, 321);
+    if (state.range(1)) SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
     SetFocus(edit);
     for (int i = 0; i < typed; ++i) QvInjectChar(static_cast<WCHAR>(u'0' + i % 10));
     QvPumpMessages();
@@ -163,6 +165,12 @@ void BM_TypingIntoAnEdit(benchmark::State& state) {
   state.counters["per_char"] =
       benchmark::Counter(static_cast<double>(typed), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_TypingIntoAnEdit)->Arg(8000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypingIntoAnEdit)
+    ->Args({1000, 0})
+    ->Args({8000, 0})
+    ->Args({30000, 0})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

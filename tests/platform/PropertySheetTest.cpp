@@ -22,7 +22,8 @@ std::map<std::string, LRESULT> g_answers;
 int g_pagesToAdd = 3;
 LONG g_initResult = 1;
 
-std::vector<BYTE> PageTemplate(const std::u16string& title, short cx = 200, short cy = 120) {
+// A page of check boxes 100, 101, ... one under the other.
+std::vector<BYTE> PageTemplate(const std::u16string& title, short cx = 200, short cy = 120, int checks = 1) {
   QvDialogTemplateInfo t;
   t.style = WS_CHILD | WS_CAPTION | DS_SETFONT;
   t.cx = cx;
@@ -41,7 +42,7 @@ std::vector<BYTE> PageTemplate(const std::u16string& title, short cx = 200, shor
   check.className.id = 0x80;
   check.title.present = true;
   check.title.text = u"Option";
-  t.items.push_back(check);
+  for (int i = 0; i < checks; ++i, check.y += 14, ++check.id) t.items.push_back(check);
   return QvWriteDialogTemplate(t);
 }
 
@@ -399,6 +400,46 @@ TEST_F(PropertySheet, FirstFocusIsThePagesFirstTabStop) {
   ASSERT_TRUE(sheet.Open());
   EXPECT_EQ(GetFocus(), GetDlgItem(sheet.PageWindow(0), 100));
   ASSERT_TRUE(sheet.PressCancel());
+}
+
+TEST_F(PropertySheet, ModalSheetTakesTheKeyboardInItsOwnLoop) {
+  // Tab walks the page's controls, Ctrl+Tab and Ctrl+Shift+Tab turn the pages, Esc cancels:
+  // keys the user presses while the sheet's own loop runs.
+  g_templates[0] = PageTemplate(u"A", 200, 120, 2);
+  static QvPropertySheet* s_sheet = nullptr;
+  s_sheet = &sheet;
+  auto focusIs = [](int page, int id) { return GetFocus() && GetFocus() == GetDlgItem(s_sheet->PageWindow(page), id); };
+  auto ctrlTab = [](bool shift) {
+    QvInjectKey(VK_CONTROL, true);
+    if (shift) QvInjectKey(VK_SHIFT, true);
+    QvInjectKeyPress(VK_TAB);
+    if (shift) QvInjectKey(VK_SHIFT, false);
+    QvInjectKey(VK_CONTROL, false);
+  };
+  QvScriptIdle([&] {
+    EXPECT_TRUE(focusIs(0, 100));
+    QvInjectKeyPress(VK_TAB);
+  });
+  QvScriptIdle([&] {
+    EXPECT_TRUE(focusIs(0, 101));
+    ctrlTab(false);
+  });
+  QvScriptIdle([&] {
+    EXPECT_EQ(s_sheet->CurrentPage(), 1);
+    EXPECT_TRUE(focusIs(1, 100));
+    ctrlTab(true);
+    ctrlTab(true);
+  });
+  QvScriptIdle([&] {
+    EXPECT_EQ(s_sheet->CurrentPage(), 2);  // back past the first page to the last
+    Events();
+    QvInjectKeyPress(VK_ESCAPE);
+  });
+  // An idle step after Esc would mean the sheet stayed open (and would cancel it anyway).
+  QvScriptIdle([] { ADD_FAILURE() << "Esc did not end the sheet"; });
+  EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+  EXPECT_EQ(QvPendingIdleActions(), 1u);
+  EXPECT_EQ(Events(), "query:2 reset:0 reset:1 reset:2 release:0 release:1 release:2 DESTROY:42:0");
 }
 
 TEST_F(PropertySheet, ModalSheetWaitsForATimerThatEndsIt) {

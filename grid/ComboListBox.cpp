@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "grid/CtlGridCapture.h"
 #include "grid/CtlGridCtl.h"
 
 IMPLEMENT_DYNAMIC(CComboListBox, CWnd)
@@ -392,15 +393,10 @@ BOOL CComboListBox::TrackPopup() {
     if (msg.hwnd != m_hWnd) ::MapWindowPoints(msg.hwnd, m_hWnd, &p, 1);
     return p;
   };
-  for (;;) {
-    MSG msg{};
-    if (!::GetMessageW(&msg, nullptr, 0, 0)) {
-      // WM_QUIT ends the pick; the loop outside sees it again.
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      break;
-    }
-    if (::GetCapture() != m_hWnd) break;
-    if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) break;
+  // The pick ends with the button released (on an item: picked), a press outside, Esc, the
+  // capture lost or WM_QUIT; the mouse selects as it moves, and the timer scrolls while a drag
+  // is held above or below the list.
+  CtlGridRunCapture(m_hWnd, [&](const MSG& msg) {
     if (msg.message == WM_TIMER && msg.hwnd == m_hWnd && msg.wParam == kTrackTimer) {
       if (dragging) {
         const DWORD pos = GetMessagePos();
@@ -412,7 +408,7 @@ BOOL CComboListBox::TrackPopup() {
           UpdateWindow();
         }
       }
-      continue;
+      return ECtlCaptureStep::kTaken;
     }
     if (msg.message == WM_MOUSEMOVE) {
       const CPoint p = clientPoint(msg);
@@ -420,7 +416,7 @@ BOOL CComboListBox::TrackPopup() {
         SelectAtPoint(p);
         if (msg.wParam & MK_LBUTTON) dragging = true;
       }
-      continue;
+      return ECtlCaptureStep::kTaken;
     }
     if (msg.message == WM_LBUTTONDOWN) {
       CPoint screen = clientPoint(msg);
@@ -430,13 +426,13 @@ BOOL CComboListBox::TrackPopup() {
         ::ReleaseCapture();
         SendMessage(WM_NCLBUTTONDOWN, HTVSCROLL, MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)));
         ::SetCapture(m_hWnd);
-        continue;
+        return ECtlCaptureStep::kTaken;
       }
       const CPoint p = clientPoint(msg);
-      if (!PtInRect(&client, p)) break;
+      if (!PtInRect(&client, p)) return ECtlCaptureStep::kEnd;
       SelectAtPoint(p);
       dragging = true;
-      continue;
+      return ECtlCaptureStep::kTaken;
     }
     if (msg.message == WM_LBUTTONUP) {
       const CPoint p = clientPoint(msg);
@@ -444,11 +440,10 @@ BOOL CComboListBox::TrackPopup() {
         SelectAtPoint(p);
         result = TRUE;
       }
-      break;
+      return ECtlCaptureStep::kEnd;
     }
-    ::TranslateMessage(&msg);
-    ::DispatchMessageW(&msg);
-  }
+    return ECtlCaptureStep::kDispatch;
+  });
   bTracking = FALSE;
   KillTimer(kTrackTimer);
   if (::GetCapture() == m_hWnd) ::ReleaseCapture();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "grid/CtlGridCapture.h"
 #include "grid/CtlGridHandlers.h"
 #include "util/MulString.h"
 
@@ -132,33 +133,25 @@ BOOL CCtlGridButtonHelper::Track(POINT) {
   ::SetCapture(owner);
   bPressed = !bPressed;
   Repaint();
-  for (;;) {
-    MSG msg{};
-    if (!::GetMessageW(&msg, nullptr, 0, 0)) {
-      // WM_QUIT ends the press; the loop outside sees it again.
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      break;
+  // The button shows pressed while the mouse is over it; the release (or, for the drop-down
+  // button, reaching the drop-down area) ends the press. Esc, the capture lost or WM_QUIT end it
+  // unpressed.
+  CtlGridRunCapture(owner, [&](const MSG& msg) {
+    if (msg.message != WM_MOUSEMOVE && msg.message != WM_LBUTTONUP) return ECtlCaptureStep::kDispatch;
+    POINT p{static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam))};
+    if (msg.hwnd != owner) ::MapWindowPoints(msg.hwnd, owner, &p, 1);
+    bPressed = PtInRect(&rcButton, p);
+    Repaint();
+    if (nKind == 1 && PtInRect(&rcDrop, p)) {
+      result = TRUE;
+      return ECtlCaptureStep::kEnd;
     }
-    if (::GetCapture() != owner) break;
-    if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) break;
-    if (msg.message == WM_MOUSEMOVE || msg.message == WM_LBUTTONUP) {
-      POINT p{static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam))};
-      if (msg.hwnd != owner) ::MapWindowPoints(msg.hwnd, owner, &p, 1);
-      bPressed = PtInRect(&rcButton, p);
-      Repaint();
-      if (nKind == 1 && PtInRect(&rcDrop, p)) {
-        result = TRUE;
-        break;
-      }
-      if (msg.message == WM_LBUTTONUP) {
-        result = nKind == 1 || bPressed;
-        break;
-      }
-      continue;
+    if (msg.message == WM_LBUTTONUP) {
+      result = nKind == 1 || bPressed;
+      return ECtlCaptureStep::kEnd;
     }
-    ::TranslateMessage(&msg);
-    ::DispatchMessageW(&msg);
-  }
+    return ECtlCaptureStep::kTaken;
+  });
   bPressed = 0;
   if (::GetCapture() == owner) ::ReleaseCapture();
   Repaint();

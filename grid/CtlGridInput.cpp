@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "grid/CtlGrid.h"
+#include "grid/CtlGridCapture.h"
 #include "grid/CtlGridHandlers.h"
 
 namespace {
@@ -226,39 +227,28 @@ BOOL CCtlGrid::TrackLoop(HDC dc, const RECT& track, bool vertical, CPoint& pt) {
     return vertical ? RECT{track.left, p.y - 1, track.right, p.y + 1} : RECT{p.x - 1, track.top, p.x + 1, track.bottom};
   };
   RECT drawn = none, line = lineAt(pt);
-  BOOL ok = TRUE;
-  for (;;) {
-    DrawTrackLine(dc, line, drawn);
-    drawn = line;
-    MSG msg{};
-    const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
-    if (!got) {
-      // WM_QUIT ends the drag as a cancel; the loop that called us sees it again.
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      ok = FALSE;
-      break;
-    }
-    if (::GetCapture() != m_hWnd) break;
-    if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
-      ok = FALSE;
-      break;
-    }
+  DrawTrackLine(dc, line, drawn);
+  drawn = line;
+  // The line follows the mouse until the button is released; the drag owns the mouse and the
+  // keys, and everything else (painting, timers, posted work) goes on as usual. Esc and WM_QUIT
+  // cancel it.
+  const ECtlCaptureEnd end = CtlGridRunCapture(m_hWnd, [&](const MSG& msg) {
     if (msg.message == WM_MOUSEMOVE || msg.message == WM_LBUTTONUP) {
       pt = CPoint(static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam)));
       if (msg.hwnd != m_hWnd) ::MapWindowPoints(msg.hwnd, m_hWnd, &pt, 1);
       line = lineAt(pt);
       ::SetCursor(PtInRect(&track, pt) ? ResizeCursor(vertical) : LoadCursorW(nullptr, IDC_NO));
-      if (msg.message == WM_LBUTTONUP) break;
-      continue;
+      if (msg.message == WM_LBUTTONUP) return ECtlCaptureStep::kEnd;
+      DrawTrackLine(dc, line, drawn);
+      drawn = line;
+      return ECtlCaptureStep::kTaken;
     }
-    // The drag owns the mouse and the keys; everything else (painting, timers, posted work)
-    // goes on as usual.
     if ((msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) ||
         (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST))
-      continue;
-    ::TranslateMessage(&msg);
-    ::DispatchMessageW(&msg);
-  }
+      return ECtlCaptureStep::kTaken;
+    return ECtlCaptureStep::kDispatch;
+  });
+  const BOOL ok = end != ECtlCaptureEnd::kEscape && end != ECtlCaptureEnd::kQuit;
   DrawTrackLine(dc, none, drawn);
   return ok;
 }

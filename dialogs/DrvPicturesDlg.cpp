@@ -23,7 +23,6 @@ namespace {
 
 constexpr int kStoredFlag = 1;
 constexpr int kDeleteFlag = 4;
-// The message for deletions the printer did not carry out.
 
 const SDrvStoredObjectsIds kPictureIds{IDS_PICTURES_TITLE,      IDS_PICTURES_CAPTION,    IDH_PICTURES_LIST,
                                        IDH_PICTURES_LIST,       IDH_PICTURES_DELETE,     IDH_PICTURES_DELETE_ALL,

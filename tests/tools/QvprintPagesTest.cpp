@@ -444,6 +444,26 @@ TEST_F(QvprintPages, TheTestPrintPutsALabelOnThePortAndTellsTheOutcome) {
       << failed.output;
 }
 
+// The commands no page has a button for open their dialogs, each pictured under its own title;
+// the printer command (140) sends a raw job to the port.
+TEST_F(QvprintPages, TheCommandsWithoutButtonsOpenTheirDialogsAndSendTheRawJob) {
+  const SRun r = Run("pages Shipping --out '" + Out() +
+                     "' --command 220 --ok --command 230 --ok --command 170 --ok --command 372 --ok --command 140");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const char* titles[] = {"Stored Pictures", "Stored Formats", "Custom Codes", "Label Adjustment"};
+  for (int i = 0; i < 4; ++i) {
+    const fs::path tree = fs::path(Out()) / ("dialog-0" + std::to_string(i + 1) + ".json");
+    std::ifstream in(tree);
+    const nlohmann::json dialog = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_FALSE(dialog.is_discarded()) << tree;
+    EXPECT_EQ(dialog.value("text", ""), titles[i]) << tree;
+    EXPECT_TRUE(fs::is_regular_file(fs::path(tree).replace_extension(".png"))) << tree;
+  }
+  EXPECT_EQ(qvtest::ReadFile(fs::path(Out()) / "messages.txt"), "");
+  const std::string jobs = Run("jobs Shipping").output;
+  EXPECT_NE(jobs.find("qvDriver Raw Job\tprinted"), std::string::npos) << jobs;
+}
+
 // The media database (command 371) on the document sheet: a 100 x 400 mm medium added with OK
 // and --apply is stored, becomes a printer form of its size and is the default device mode's
 // paper (its id + 256).

@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "modules/zpl/ZplBitmap.h"
 #include "modules/zpl/ZplControl.h"
 #include "modules/zpl/ZplFailureScript.h"
+#include "modules/zpl/ZplFontList.h"
 #include "modules/zpl/ZplGraphicField.h"
 #include "modules/zpl/ZplSymbologies.h"
 #include "modules/zpl/ZplText.h"
@@ -24,6 +26,8 @@ namespace {
 std::atomic<unsigned> g_loadFlags{0};
 
 constexpr int kMaxCoordinate = 32000;
+// The most faces one job reports as newly downloaded.
+constexpr size_t kMaxFacesAnswered = 1000;
 
 // Capability words of group 5: the date tokens, offset units and language tags the driver may
 // use. The date is formatted by the driver and printed as text, so every token it knows is
@@ -286,6 +290,8 @@ int CZplEngineContext::StartDoc(const DOCINFOW*) {
   pageOpen_ = false;
   // A printer may have been switched off between jobs: each job sends the faces it uses.
   downloaded_.clear();
+  downloadedFaces_.clear();
+  syncAnswered_ = 0;
   downloads_.clear();
   return 1;
 }
@@ -396,6 +402,7 @@ bool CZplEngineContext::DownloadSelectedFace() {
   if (command.empty()) return false;
   downloads_ += command;
   downloaded_.insert(font_.strObject);
+  downloadedFaces_.push_back(CZplTrueType::ListName(selected_));
   return true;
 }
 
@@ -671,11 +678,22 @@ int CZplEngineContext::Escape(int code, int inputSize, const void* input, void* 
       std::memcpy(&jobMode_, input, sizeof(jobMode_));
       return 1;
     case ENGINE_ESC_SYNCDOWNLOADEDFONTS: {
-      if (inputSize < static_cast<int>(sizeof(SEngineFontListHeader))) return -1;
-      SEngineFontListHeader header;
-      std::memcpy(&header, input, sizeof(header));
-      if (header.nCount < 0 || EngineFontListSize(header.nCount) > static_cast<size_t>(inputSize)) return -1;
-      return 0;  // this engine downloads no fonts of its own
+      // The list comes at the end of the job, after the labels went out with their faces: the
+      // answer is the faces this job sent that the printer was not known to hold. The first
+      // call (no output) counts them, the second names them in a block sized by that count.
+      const std::optional<std::vector<std::u16string>> fresh =
+          CZplFontList::NotListed(input, static_cast<size_t>(inputSize), downloadedFaces_);
+      if (!fresh) return -1;
+      if (!output) {
+        // Far below what a driver's answer block is made for; the rest is sent again next job.
+        syncAnswered_ = std::min<size_t>(fresh->size(), kMaxFacesAnswered);
+        return static_cast<int>(syncAnswered_);
+      }
+      std::vector<std::u16string> names = *fresh;
+      names.resize(std::min(names.size(), syncAnswered_));
+      if (names.empty()) return 0;
+      CZplFontList::WriteAnswer(names, output);
+      return 1;
     }
     case ENGINE_ESC_SETMEASURECALLBACK:
       if (inputSize < static_cast<int>(sizeof(SEngineMeasureCallback))) return -1;

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "abi/EngineApi.h"
 #include "modules/zpl/ZplDeflater.h"
@@ -116,6 +117,8 @@ class CZplEngineContext {
   SZplFontChoice font_;
   LOGFONTW selected_{};                // the logical font font_ was chosen for
   std::set<std::string> downloaded_;  // the TrueType objects sent in this job
+  std::vector<std::u16string> downloadedFaces_;  // and their faces' names, in the order sent
+  size_t syncAnswered_ = 0;  // the count the first escape SYNCDOWNLOADEDFONTS of the job answered
   std::string downloads_;             // and those still to go before the label being built
   SEngineCodeInfo code_{};
   bool haveCode_ = false;

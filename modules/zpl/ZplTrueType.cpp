@@ -86,3 +86,10 @@ std::string CZplTrueType::DownloadCommand(const LOGFONTW& font, const std::strin
   }
   return command + "\n";
 }
+
+std::u16string CZplTrueType::ListName(const LOGFONTW& font) {
+  std::u16string name = FaceOf(font);
+  if (font.lfWeight >= FW_BOLD) name += u" Bold";
+  if (font.lfItalic) name += u" Italic";
+  return name;
+}

@@ -28,4 +28,7 @@ class CZplTrueType {
   // The object name of a face in a weight and slant: up to four letters or digits of the face
   // and four hex digits of a hash of all three, so that faces that begin alike stay apart.
   static std::string ObjectName(const LOGFONTW& font);
+  // The name a downloaded face goes under in the driver's list of the printer's fonts: the face,
+  // followed by " Bold" and " Italic" as its object differs by them.
+  static std::u16string ListName(const LOGFONTW& font);
 };

@@ -1,16 +1,19 @@
 // Fuzz target of the ZPL engine's readers of outside bytes: device modes handed in by the
-// driver (checked reading, then the round trip through writing), the user's profile text, and
-// the packed bitmaps of D_PrintDIB with their cropping and trimming, read whole and where they lie. The engine module is a
-// separate shared object, so its reader sources are compiled in here.
+// driver (checked reading, then the round trip through writing), the user's profile text, the
+// packed bitmaps of D_PrintDIB with their cropping and trimming, read whole and where they lie,
+// and the driver's list of the fonts a printer holds with the answer written from it. The engine
+// module is a separate shared object, so its reader sources are compiled in here.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "modules/zpl/ZplBitmap.cpp"
 #include "modules/zpl/ZplDevMode.cpp"
+#include "modules/zpl/ZplFontList.cpp"
 #include "modules/zpl/ZplModels.cpp"
 #include "modules/zpl/ZplProfile.cpp"
 
@@ -89,15 +92,28 @@ void Dib(const uint8_t* data, size_t size) {
       Check(image.Pixel(xx, yy) == before.Pixel(xx + x - x0, yy + y - y0));
 }
 
+void FontList(const uint8_t* data, size_t size) {
+  // The list block is exactly the input; the faces sent are a few names, some in the block.
+  std::vector<uint8_t> block(data, data + size);
+  const std::vector<std::u16string> sent = {u"DejaVu Sans", u"dejavu serif bold", std::u16string(120, u'A'), u""};
+  const auto fresh = CZplFontList::NotListed(block.data(), block.size(), sent);
+  if (!fresh) return;
+  Check(fresh->size() <= sent.size());
+  // The answer block is as large as the driver makes it for that count, no larger.
+  std::vector<uint8_t> answer(EngineFontAnswerSize(static_cast<int>(fresh->size())));
+  CZplFontList::WriteAnswer(*fresh, answer.data());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const SZplModel& model = CZplModels::At(data[1] % CZplModels::Count());
-  switch (data[0] % 3) {
+  switch (data[0] % 4) {
     case 0: DevMode(data + 2, size - 2, model); break;
     case 1: Profile(data + 2, size - 2, model); break;
-    default: Dib(data + 2, size - 2); break;
+    case 2: Dib(data + 2, size - 2); break;
+    default: FontList(data + 2, size - 2); break;
   }
   return 0;
 }

@@ -18,12 +18,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <map>
+#include <span>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/Dev.h"
+#include "driver/DownloadedFonts.h"
 #include "driver/FontDatabase.h"
 #include "driver/ModelDescriptor.h"
 #include "modules/grx/DeviceFont.h"
@@ -914,6 +918,72 @@ TEST_F(LabelEndToEnd, PrinterObjectsMadeInTheSheetsDialogsReachTheLabels) {
   EXPECT_NE(job.find("," + object + "^FDDrawn^FS", label2), std::string::npos) << job.substr(label2);
   EXPECT_NE(job.find("^FDMapped", label2), std::string::npos);
   EXPECT_EQ(job.find("^GF", label2), std::string::npos) << "nothing is drawn as graphics";
+}
+
+// With the model's TrueType download management, the faces a job downloads are kept in the
+// printer's list of downloaded fonts: once each, whatever the number of jobs. A document that
+// prints TrueType as bitmaps (mode 1), and a model without the management (mode 0), keep none.
+TEST_F(LabelEndToEnd, TheFacesAJobDownloadsAreListedOnceAsThePrinterHoldsThem) {
+  // A model of the family with the management shown and TrueType printed as device fonts.
+  const std::string source = dir_.File("driver");
+  std::filesystem::copy(qvtest::DriverDir(), source, std::filesystem::copy_options::recursive);
+  std::string model = qvtest::ReadFile(source + "/QVLM11XX_ZPL_TL300.LMD");
+  for (auto [from, to] : {std::pair<std::string, std::string>{"<TrueTypeDownloadManagement><bShow>0", "<TrueTypeDownloadManagement><bShow>1"},
+                          {"<TrueTypeMode>DEFAULT", "<TrueTypeMode>TRUETYPE_AS_DEVICE"}}) {
+    const size_t at = model.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    model.replace(at, from.size(), to);
+  }
+  qvtest::WriteFile(source + "/QVLM11XX_ZPL_TL300.LMD", model);
+  std::string log;
+  ASSERT_EQ(Qvprint({"--driver-dir", source, "install"}, &log), 0) << log;
+  qvtest::WriteFile(dir_.File("serif.json"), R"({"width_mm": 101.6, "height_mm": 50.8, "items": [
+      {"kind": "text", "font": "DejaVu Serif", "x_mm": 5, "y_mm": 5, "height_mm": 6, "text": "Served"}]})");
+  // The list file of a printer (nothing when there is none), and a job's bytes.
+  auto listed = [&](const std::string& printer) {
+    std::vector<std::string> names;
+    const std::string file = dir_.File("root/ProgramData/Printer Drivers/" + printer + "/DownloadedFonts.dat");
+    if (!std::filesystem::exists(file)) return names;
+    const std::string bytes = qvtest::ReadFile(file);
+    CDownloadedFontList list;
+    EXPECT_TRUE(ParseDownloadedFonts(std::span(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size()), list));
+    for (const SPrnDownloadedFont& f : list) names.push_back(CStringW(f.szName).ToUtf8());
+    return names;
+  };
+  auto job = [&](const std::string& printer) {
+    const std::string port = dir_.File(printer + ".prn");
+    std::filesystem::remove(port);
+    std::string out;
+    EXPECT_EQ(Qvprint({"label", printer, dir_.File("serif.json")}, &out), 0) << out;
+    return qvtest::ReadFile(port);
+  };
+  for (const char* printer : {"Outlines", "Bitmaps"})
+    ASSERT_EQ(Qvprint({"add-printer", printer, "--port", "file:" + dir_.File(std::string(printer) + ".prn"), "--model",
+                       "TL300"},
+                      &log),
+              0)
+        << log;
+  ASSERT_EQ(Qvprint({"add-printer", "Plain", "--port", "file:" + dir_.File("Plain.prn")}, &log), 0) << log;
+
+  // The default mode downloads outlines: the face goes to the printer and into its list, once.
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_NE(job("Outlines").find("~DYE:DEJA"), std::string::npos);
+    EXPECT_EQ(listed("Outlines"), std::vector<std::string>{"DejaVu Serif"}) << round;
+  }
+  // TrueType as bitmaps: no download, no list.
+  ASSERT_EQ(Qvprint({"pages", "Bitmaps", "--out", dir_.File("pics"), "--document", "--set", "860=Download as bitmaps",
+                     "--apply"},
+                    &log),
+            0)
+      << log;
+  EXPECT_EQ(job("Bitmaps").find("~DY"), std::string::npos);
+  EXPECT_TRUE(listed("Bitmaps").empty());
+  // A model without the management: the face is downloaded by the document's option, and no
+  // list is kept.
+  ASSERT_EQ(Qvprint({"pages", "Plain", "--out", dir_.File("pics"), "--document", "--set", "514=1", "--apply"}, &log), 0)
+      << log;
+  EXPECT_NE(job("Plain").find("~DYE:DEJA"), std::string::npos);
+  EXPECT_TRUE(listed("Plain").empty());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "abi/EngineApi.h"
@@ -740,6 +742,66 @@ TEST_F(ZplEngine, AnInstalledFaceIsSentOncePerJobAndPrintedFromThePrintersMemory
   // The next job sends it again: the printer may have lost it since.
   const std::string again = Job([&](HENGINECTX h) { text(h, sans, u"Sans", 1); });
   EXPECT_EQ(again.rfind("~DY" + objects[0].substr(0, objects[0].size() - 4) + ",A,T,", 0), 0u) << again.substr(0, 40);
+}
+
+// At the end of a job the driver hands over the faces the printer is known to hold; the engine
+// counts, then names, the faces the job sent beyond them.
+TEST_F(ZplEngine, TheFacesAJobSentAreReportedUnlessThePrinterIsKnownToHoldThem) {
+  // The driver's list block: the flag, the count, then each name in a field of 100 characters.
+  auto list = [](const std::vector<std::u16string>& names, size_t size = 0) {
+    std::vector<BYTE> block(size ? size : EngineFontListSize(static_cast<int>(names.size())), 0);
+    const SEngineFontListHeader header{1, static_cast<int>(names.size())};
+    std::memcpy(block.data(), &header, std::min(sizeof(header), block.size()));
+    for (size_t i = 0; i < names.size(); ++i)
+      std::memcpy(block.data() + 8 + 200 * i, names[i].data(), std::min<size_t>(names[i].size(), 100) * 2);
+    return block;
+  };
+  auto reported = [](HENGINECTX h, const std::vector<BYTE>& block) {
+    std::vector<std::u16string> names;
+    const int n = Api().EscapeW(h, ENGINE_ESC_SYNCDOWNLOADEDFONTS, static_cast<int>(block.size()), block.data(), nullptr);
+    if (n <= 0) return std::make_pair(n, names);
+    std::vector<BYTE> answer(EngineFontAnswerSize(n), 0xEE);
+    EXPECT_EQ(Api().EscapeW(h, ENGINE_ESC_SYNCDOWNLOADEDFONTS, static_cast<int>(block.size()), block.data(),
+                            answer.data()),
+              1);
+    int32_t count = 0;
+    std::memcpy(&count, answer.data(), 4);
+    EXPECT_EQ(count, n);
+    for (int i = 0; i < count; ++i) {
+      char16_t field[100];
+      std::memcpy(field, answer.data() + 4 + 200 * i, sizeof field);
+      EXPECT_EQ(field[99], 0);
+      names.emplace_back(field);
+    }
+    return std::make_pair(n, names);
+  };
+  LOGFONTW serifBold = Font(u"DejaVu Serif", 20);
+  serifBold.lfWeight = FW_BOLD;
+  Job([&](HENGINECTX h) {
+    // Nothing sent yet: nothing to report.
+    EXPECT_EQ(reported(h, list({})).first, 0);
+    for (const LOGFONTW& f : {Font(u"DejaVu Sans", 40), serifBold, Font(u"DejaVu Sans", 20), Font(u"No Such Face", 20)}) {
+      Api().SelectFontW(h, &f);
+      POINT at{10, 20};
+      EXPECT_EQ(Api().TextOutW(h, &at, u"x", 1, 0, 0, 0xFFFFFF), 1);
+    }
+    using Names = std::vector<std::u16string>;
+    EXPECT_EQ(reported(h, list({})).second, (Names{u"DejaVu Sans", u"DejaVu Serif Bold"}));
+    EXPECT_EQ(reported(h, list({u"Arial", u"dejavu sans"})).second, Names{u"DejaVu Serif Bold"});
+    EXPECT_EQ(reported(h, list({u"DejaVu Serif Bold", u"DejaVu Sans"})).first, 0);
+    // A name that fills its field without an end is read within it.
+    EXPECT_EQ(reported(h, list({std::u16string(100, u'A')})).first, 2);
+    // A block shorter than its header or its count says is refused, and read no further.
+    EXPECT_EQ(reported(h, list({}, 7)).first, -1);
+    EXPECT_EQ(reported(h, list({u"A", u"B"}, EngineFontListSize(2) - 201)).first, -1);
+    // The answer never holds more names than the first call counted.
+    std::vector<BYTE> one = list({u"DejaVu Sans"});
+    ASSERT_EQ(Api().EscapeW(h, ENGINE_ESC_SYNCDOWNLOADEDFONTS, static_cast<int>(one.size()), one.data(), nullptr), 1);
+    std::vector<BYTE> answer(EngineFontAnswerSize(1) + 200, 0xEE);
+    const std::vector<BYTE> none = list({});
+    EXPECT_EQ(Api().EscapeW(h, ENGINE_ESC_SYNCDOWNLOADEDFONTS, static_cast<int>(none.size()), none.data(), answer.data()), 1);
+    EXPECT_EQ(answer[4 + 200], 0xEE);
+  });
 }
 
 TEST_F(ZplEngine, BarcodesAreDrawnWithTheirSymbologyAndModules) {

@@ -144,7 +144,7 @@ class CDevVX : public CDev {
   int DeviceStartPage() override;
   int DeviceEndPage() override;
   int DeviceEndDoc() override;
-  // Bitmap bands: the rows of one rectangle assembled in BandImage, sent with D_PrintDIB after
+  // Bitmap bands: the rows of one rectangle assembled in BandBitmap, sent with D_PrintDIB after
   // the last row.
   int DeviceBitmap(const BYTE* row, const RECT& deviceRect, POINT start, int rowCount, int rowLength,
                    int rowIndex) override;
@@ -263,7 +263,7 @@ class CDevVX : public CDev {
   HENGINECTX hJob = 0;
   HENGINECTX hInfoContext = 0;
   CStringW strTempFile;
-  CDibImage BandImage;  // rows of the bitmap band being printed
+  std::vector<BYTE> BandBitmap;  // the packed bitmap of the band being printed
   int nEngineDevModeSize = 0;
   SResolutionEntry Resolution = {};
   int bVariableMode = 0;

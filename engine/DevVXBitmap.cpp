@@ -1,8 +1,10 @@
-// Bitmap bands through the engine: the rows of one band rectangle are gathered bottom-up in
-// the device's band image and handed to the engine's D_PrintDIB as one packed bitmap (info
-// header, two colours, rows) after the last row.
+// Bitmap bands through the engine: the rows of one band rectangle are gathered bottom-up
+// straight into one packed bitmap (info header, two colours, rows), handed to the engine's
+// D_PrintDIB after the last row.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "engine/DevVX.h"
@@ -20,38 +22,50 @@ static_assert(sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD) == kPackedHeaderSiz
 int CDevVX::DeviceBitmap(const BYTE* row, const RECT& deviceRect, POINT, int rowCount, int rowLength, int rowIndex) {
   const int width = deviceRect.right - deviceRect.left;
   const int height = deviceRect.bottom - deviceRect.top;
+  const size_t stride = (static_cast<size_t>(std::max(width, 0)) + 31) / 32 * 4;
   if (rowIndex == 0) {
-    BandImage.Free();
-    // An image that cannot be made drops the band's rows; its last row answers 0.
-    if (width > 0 && height > 0 && BandImage.Create(width, height, 1, 2)) {
-      BandImage.SetBlackWhitePalette();
-      BandImage.Fill(0);
-    } else {
-      BandImage.Free();
+    BandBitmap.clear();
+    BandBitmap.shrink_to_fit();
+    // A bitmap that cannot be made drops the band's rows; its last row answers 0.
+    const size_t rowsSize = stride * static_cast<size_t>(std::max(height, 0));
+    if (width > 0 && height > 0 && rowsSize <= UINT32_MAX - kPackedHeaderSize) {
+      try {
+        BandBitmap.assign(kPackedHeaderSize + rowsSize, 0);
+      } catch (const std::bad_alloc&) {
+        BandBitmap.clear();
+      }
+    }
+    if (!BandBitmap.empty()) {
+      // Info header (the rows' size in biSizeImage, so the engine reads no further), then
+      // colour 0 black and colour 1 white.
+      BITMAPINFOHEADER header = {};
+      header.biSize = sizeof(BITMAPINFOHEADER);
+      header.biWidth = width;
+      header.biHeight = height;
+      header.biPlanes = 1;
+      header.biBitCount = 1;
+      header.biCompression = BI_RGB;
+      header.biSizeImage = static_cast<DWORD>(rowsSize);
+      header.biClrUsed = 2;
+      std::memcpy(BandBitmap.data(), &header, sizeof(header));
+      const RGBQUAD colours[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+      std::memcpy(BandBitmap.data() + sizeof(header), colours, sizeof(colours));
     }
   }
   const bool last = rowIndex >= rowCount - 1;
-  if (BandImage.IsEmpty()) return last ? 0 : 1;
+  if (BandBitmap.empty()) return last ? 0 : 1;
 
-  const int imageHeight = BandImage.GetHeight();
-  if (row && rowIndex >= 0 && rowIndex < imageHeight && rowLength > 0) {
-    // A row wider than the image is cut to the image's row stride.
-    const int bytes = std::min((rowLength + 7) / 8, BandImage.GetWidthBytes());
-    std::memcpy(BandImage.GetRow(imageHeight - 1 - rowIndex), row, static_cast<size_t>(bytes));
+  if (row && rowIndex >= 0 && rowIndex < height && rowLength > 0) {
+    // A row wider than the bitmap is cut to its row stride; stored row 0 is the band's last.
+    const size_t bytes = std::min((static_cast<size_t>(rowLength) + 7) / 8, stride);
+    std::memcpy(BandBitmap.data() + kPackedHeaderSize + stride * static_cast<size_t>(height - 1 - rowIndex), row, bytes);
   }
   if (!last) return 1;
 
-  // The packed bitmap: info header and colour table of the image, then its stored rows.
-  const size_t rowsSize = static_cast<size_t>(imageHeight) * static_cast<size_t>(BandImage.GetWidthBytes());
-  std::vector<BYTE> packed(kPackedHeaderSize + rowsSize);
-  std::memcpy(packed.data(), BandImage.GetInfoHeader(), kPackedHeaderSize);
-  std::memcpy(packed.data() + kPackedHeaderSize, BandImage.GetBits(), rowsSize);
-  // The rows' size travels in the header (biSizeImage), so the engine reads no further.
-  const uint32_t sizeImage = static_cast<uint32_t>(rowsSize);
-  std::memcpy(packed.data() + 20, &sizeImage, sizeof(sizeImage));
-  SIZE size = BandImage.GetSize();
-  BandImage.Free();
+  const std::vector<BYTE> packed = std::move(BandBitmap);
+  BandBitmap.clear();
   if (!pEngine || !hJob) return 0;
   POINT position = {deviceRect.left, deviceRect.top};
+  SIZE size = {width, height};
   return pEngine->PrintDIB(hJob, &position, &size, packed.data(), kRopSrcCopy) >= 0 ? 1 : 0;
 }

@@ -839,20 +839,28 @@ void CLabelDescription::Render(CRecordWriter& writer, const SRenderOptions& o) c
   const CPageGeometry page = GetPageGeometry(o);
   const std::vector<uint8_t> devMode = BuildDevMode(o);
 
-  // One page, written once; the driver makes its copies, or it is repeated for every copy.
-  std::vector<uint8_t> pageRecords;
-  CRecordWriter pw(pageRecords);
-  pw.StartPage();
-  DrawBands(o, [&pw](const CBandRaster& band) {
-    RECT ink;
-    if (band.GetInkBounds(ink)) pw.PageGraphics(ink, band.GetRows(ink));
-  });
-  for (const auto& item : m_items) item->WritePageRecords(pw, page, o);
-  pw.EndPage();
+  auto writePage = [&](CRecordWriter& pw) {
+    pw.StartPage();
+    DrawBands(o, [&pw](const CBandRaster& band) {
+      RECT ink;
+      if (band.GetInkBounds(ink)) pw.PageGraphics(ink, band.GetRows(ink));
+    });
+    for (const auto& item : m_items) item->WritePageRecords(pw, page, o);
+    pw.EndPage();
+  };
 
+  // The driver makes the copies, and the page goes to the writer band by band, never held
+  // whole; a page the device cannot copy is drawn once and repeated for every copy.
   writer.StartDoc(devMode, m_name ? std::optional<std::u16string_view>(*m_name) : std::nullopt);
   const int pages = m_nCopies / GetDeviceCopies(o);
-  for (int i = 0; i < pages; ++i) writer.WriteRecords(pageRecords);
+  if (pages == 1) {
+    writePage(writer);
+  } else {
+    std::vector<uint8_t> pageRecords;
+    CRecordWriter pw(pageRecords);
+    writePage(pw);
+    for (int i = 0; i < pages; ++i) writer.WriteRecords(pageRecords);
+  }
   writer.EndDoc();
 }
 

@@ -2,6 +2,7 @@
 #include "modules/zpl/ZplBitmap.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -30,8 +31,8 @@ size_t CZplBitmap::PackedDibBytes(const void* dib) {
   return headerSize + 8 + (sizeImage ? sizeImage : stride * static_cast<size_t>(height < 0 ? -height : height));
 }
 
-bool CZplBitmap::FromPackedDib(const void* dib, size_t bytes, const SIZE* size, DWORD rop, CZplBitmap& out) {
-  out = CZplBitmap();
+bool CZplDib::Open(const void* dib, size_t bytes, const SIZE* size, DWORD rop, CZplDib& out) {
+  out = CZplDib();
   if (!dib || bytes < 40) return false;
   const uint8_t* p = static_cast<const uint8_t*>(dib);
   const uint32_t headerSize = U32(p);
@@ -40,7 +41,9 @@ bool CZplBitmap::FromPackedDib(const void* dib, size_t bytes, const SIZE* size, 
   const int32_t width = static_cast<int32_t>(U32(p + 4));
   const int32_t height = static_cast<int32_t>(U32(p + 8));
   if (U16(p + 12) != 1 || U16(p + 14) != 1 || U32(p + 16) != 0) return false;
-  if (width <= 0 || width > kMaxSide || height == 0 || height < -kMaxSide || height > kMaxSide) return false;
+  if (width <= 0 || width > CZplBitmap::kMaxSide || height == 0 || height < -CZplBitmap::kMaxSide ||
+      height > CZplBitmap::kMaxSide)
+    return false;
   const int rows = height < 0 ? -height : height;
   if (size && (size->cx != width || size->cy != rows)) return false;
   const uint32_t colours = U32(p + 32);
@@ -63,30 +66,83 @@ bool CZplBitmap::FromPackedDib(const void* dib, size_t bytes, const SIZE* size, 
   // The header, the two colours and every row lie within the bytes handed over.
   if (bytes < size_t{headerSize} + 8 || (bytes - headerSize - 8) / stride < static_cast<size_t>(rows)) return false;
   const uint8_t* table = p + headerSize;
-  bool black[2] = {IsDark(table), IsDark(table + 4)};
-  if (invert) {
-    black[0] = !black[0];
-    black[1] = !black[1];
-  }
-  const uint8_t* bits = table + 8;
+  out.black_[0] = IsDark(table) != invert;
+  out.black_[1] = IsDark(table + 4) != invert;
+  out.bits_ = table + 8;
+  out.stride_ = stride;
+  out.width_ = width;
+  out.rows_ = rows;
+  out.bottomUp_ = height > 0;
+  return true;
+}
 
-  out.Create(width, rows);
-  const int bpr = out.BytesPerRow();
-  const uint8_t lastMask = static_cast<uint8_t>(width % 8 ? 0xFF << (8 - width % 8) : 0xFF);
-  for (int y = 0; y < rows; ++y) {
-    // Bottom-up rows unless the height is negative.
-    const uint8_t* src = bits + stride * static_cast<size_t>(height > 0 ? rows - 1 - y : y);
-    uint8_t* dst = out.bits_.data() + static_cast<size_t>(y) * static_cast<size_t>(bpr);
-    for (int i = 0; i < bpr; ++i) {
-      const uint8_t v = src[i];
-      uint8_t b = 0;
-      if (black[0] && black[1]) b = 0xFF;
-      else if (black[1]) b = v;
-      else if (black[0]) b = static_cast<uint8_t>(~v);
-      dst[i] = b;
+uint8_t CZplDib::Byte(int y, int i) const {
+  const int bpr = (width_ + 7) / 8;
+  if (y < 0 || y >= rows_ || i < 0 || i >= bpr) return 0;
+  const uint8_t v = bits_[stride_ * static_cast<size_t>(bottomUp_ ? rows_ - 1 - y : y) + static_cast<size_t>(i)];
+  uint8_t b = 0;
+  if (black_[0] && black_[1]) b = 0xFF;
+  else if (black_[1]) b = v;
+  else if (black_[0]) b = static_cast<uint8_t>(~v);
+  if (i == bpr - 1 && width_ % 8) b &= static_cast<uint8_t>(0xFF << (8 - width_ % 8));
+  return b;
+}
+
+bool CZplDib::InkBounds(int minX, int minY, RECT& bounds) const {
+  const int bpr = (width_ + 7) / 8;
+  minX = std::max(minX, 0);
+  if (minX >= width_) return false;
+  const uint8_t headMask = static_cast<uint8_t>(0xFF >> (minX % 8));
+  int top = -1, bottom = -1, left = width_, right = -1;
+  for (int y = std::max(minY, 0); y < rows_; ++y) {
+    int l = -1;
+    for (int i = minX / 8; i < bpr && l < 0; ++i) {
+      const uint8_t b = i == minX / 8 ? static_cast<uint8_t>(Byte(y, i) & headMask) : Byte(y, i);
+      if (b) l = i * 8 + std::countl_zero(b);
     }
-    dst[bpr - 1] &= lastMask;
+    if (l < 0) continue;
+    int r = -1;
+    for (int i = bpr - 1; r < 0; --i) {
+      const uint8_t b = i == minX / 8 ? static_cast<uint8_t>(Byte(y, i) & headMask) : Byte(y, i);
+      if (b) r = i * 8 + 7 - std::countr_zero(b);
+    }
+    if (top < 0) top = y;
+    bottom = y;
+    left = std::min(left, l);
+    right = std::max(right, r);
   }
+  if (top < 0) return false;
+  bounds = RECT{left, top, right + 1, bottom + 1};
+  return true;
+}
+
+CZplBitmap CZplDib::Extract(int x, int y, int w, int h) const {
+  CZplBitmap out;
+  out.Create(w, h);
+  if (out.IsEmpty()) return out;
+  const int obpr = out.BytesPerRow();
+  // Whole source bytes when x lies on one, else each output byte from two neighbours.
+  const int first = x >= 0 ? x / 8 : -((7 - x) / 8);
+  const int shift = x - first * 8;
+  for (int r = 0; r < h; ++r) {
+    const int sy = y + r;
+    if (sy < 0 || sy >= rows_) continue;
+    uint8_t* dst = out.bits_.data() + static_cast<size_t>(r) * static_cast<size_t>(obpr);
+    for (int j = 0; j < obpr; ++j) {
+      const int i = first + j;
+      dst[j] = shift == 0 ? Byte(sy, i)
+                          : static_cast<uint8_t>((Byte(sy, i) << shift) | (Byte(sy, i + 1) >> (8 - shift)));
+    }
+    if (w % 8) dst[obpr - 1] &= static_cast<uint8_t>(0xFF << (8 - w % 8));
+  }
+  return out;
+}
+
+bool CZplBitmap::FromPackedDib(const void* dib, size_t bytes, const SIZE* size, DWORD rop, CZplBitmap& out) {
+  out = CZplBitmap();
+  CZplDib view;
+  if (!CZplDib::Open(dib, bytes, size, rop, view)) return false;
+  out = view.Extract(0, 0, view.Width(), view.Height());
   return true;
 }
 

@@ -1,12 +1,42 @@
 // A 1-bit image for the command language (1 = black dot, rows top down, most significant bit
 // first, unused bits of a row 0), made from the packed device-independent bitmap that
-// D_PrintDIB receives, with cropping to the label and trimming of white margins.
+// D_PrintDIB receives, with cropping to the label and trimming of white margins; and CZplDib,
+// that packed bitmap read where it lies, so a picture's fields are cut from it without a copy
+// of the whole picture.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "platform/types/WinTypes.h"
+
+class CZplBitmap;
+
+class CZplDib {
+ public:
+  // Takes the packed bitmap as CZplBitmap::FromPackedDib does (the same refusals); the bytes
+  // must outlive the view.
+  static bool Open(const void* dib, size_t bytes, const SIZE* size, DWORD rop, CZplDib& out);
+
+  int Width() const { return width_; }
+  int Height() const { return rows_; }
+  // The bounds of the black dots, not counting those left of minX or above minY; false when
+  // there is none.
+  bool InkBounds(int minX, int minY, RECT& bounds) const;
+  // The part (x, y, w, h) as an image; what lies outside the bitmap is white.
+  CZplBitmap Extract(int x, int y, int w, int h) const;
+
+ private:
+  // Byte i of row y (top down) with 1 = black and the bits past the width 0; 0 outside.
+  uint8_t Byte(int y, int i) const;
+
+  const uint8_t* bits_ = nullptr;
+  size_t stride_ = 0;
+  int width_ = 0;
+  int rows_ = 0;
+  bool bottomUp_ = true;
+  bool black_[2] = {false, false};  // whether a bit of 0 or of 1 is black
+};
 
 class CZplBitmap {
  public:
@@ -41,6 +71,8 @@ class CZplBitmap {
   void SetPixel(int x, int y, bool black);
 
  private:
+  friend class CZplDib;
+
   int width_ = 0;
   int height_ = 0;
   std::vector<uint8_t> bits_;

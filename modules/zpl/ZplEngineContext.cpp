@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -334,11 +336,12 @@ int CZplEngineContext::EndPage() {
   copies = std::min<long long>(copies, CZplDevMode::kMaxLabelCopies);
   label_ += "^PQ" + CZplText::Num(copies) + ",0," + CZplText::Num(replicates_) + ",Y\n^XZ\n";
   // The faces the label's texts are in go before it.
-  std::string label = downloads_ + label_;
+  const std::string downloads = std::move(downloads_);
+  const std::string label = std::move(label_);
   label_.clear();
   downloads_.clear();
   if (noOutput_) return 1;
-  if (!file_.Write(label)) {
+  if (!file_.Write(downloads) || !file_.Write(label)) {
     writeFailed_ = true;
     const std::string name = CZplText::ToUtf8(outputName_);
     ReportEvent(name.c_str(), "The output file cannot be written.", errno, 0);
@@ -598,25 +601,30 @@ int CZplEngineContext::Output(WORD style, WORD count, const POINT* points) {
 
 int CZplEngineContext::PrintDib(const POINT* position, const SIZE* size, const void* bitmap, int rop) {
   if (!InPage() || !position || !bitmap) return -1;
-  CZplBitmap image;
-  if (!CZplBitmap::FromPackedDib(bitmap, CZplBitmap::PackedDibBytes(bitmap), size, static_cast<DWORD>(rop), image))
-    return -1;
-  int x = position->x, y = position->y;
-  image.CropAndTrim(x, y);
-  if (image.IsEmpty() || x > kMaxCoordinate || y > kMaxCoordinate) return 0;
+  // The fields are cut from the bitmap where it lies: the picture is never copied whole.
+  CZplDib image;
+  if (!CZplDib::Open(bitmap, CZplBitmap::PackedDibBytes(bitmap), size, static_cast<DWORD>(rop), image)) return -1;
+  // What lies left of or above the label's origin is cut off.
+  auto before = [](LONG at) { return at < 0 ? static_cast<int>(std::min<int64_t>(-int64_t{at}, INT_MAX)) : 0; };
+  RECT ink;
+  if (!image.InkBounds(before(position->x), before(position->y), ink)) return 0;
+  const int64_t left = int64_t{position->x} + ink.left, top0 = int64_t{position->y} + ink.top;
+  if (left > kMaxCoordinate || top0 > kMaxCoordinate) return 0;
+  const int x = static_cast<int>(left), y = static_cast<int>(top0);
+  const int width = ink.right - ink.left, height = ink.bottom - ink.top;
   // A graphic field holds at most kMaxFieldBytes bytes: taller pictures become several fields,
   // each trimmed of its own white margins.
   // The fields are written into the label in place; a field that fails takes the picture's
   // fields out again.
   // They are encoded a batch at a time, the fields of a batch side by side.
-  const int rowsPerField = std::max(1, CZplGraphicField::kMaxFieldBytes / image.BytesPerRow());
+  const int rowsPerField = std::max(1, CZplGraphicField::kMaxFieldBytes / ((width + 7) / 8));
   const size_t batch = 2 * static_cast<size_t>(CZplFieldEncoder::Threads());
   const size_t start = label_.size();
   std::vector<CZplFieldEncoder::SField> fields;
-  for (int top = 0; top < image.Height();) {
+  for (int top = 0; top < height;) {
     fields.clear();
-    for (; top < image.Height() && fields.size() < batch; top += rowsPerField) {
-      CZplBitmap part = image.Extract(0, top, image.Width(), std::min(rowsPerField, image.Height() - top));
+    for (; top < height && fields.size() < batch; top += rowsPerField) {
+      CZplBitmap part = image.Extract(ink.left, ink.top + top, width, std::min(rowsPerField, height - top));
       int px = x, py = y + top;
       part.CropAndTrim(px, py);
       if (part.IsEmpty() || py > kMaxCoordinate) continue;

@@ -85,8 +85,8 @@ void UpdateJob(DWORD id, DWORD status, const QvOpenJob& job) {
 
 // Spool data waits in the open job until this much has come and then goes into the store as one
 // chunk, in one transaction: a stream written record by record costs a few transactions, not one
-// a record.
-constexpr size_t kSpoolChunkBytes = size_t{1} << 20;
+// a record, and the spooling and despooling processes hold no more than about a chunk of it.
+constexpr size_t kSpoolChunkBytes = size_t{1} << 18;
 
 // Stores the job's pending spool data as its next chunk; a store failure throws and keeps it.
 void StorePendingData(QvOpenJob& job) {

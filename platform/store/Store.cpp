@@ -8,10 +8,13 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "platform/files/Paths.h"
 #include "platform/spooler/Identity.h"
@@ -407,8 +410,7 @@ void QvStore::Open(const std::string& path) {
   db_ = db;
   pid_ = static_cast<long>(getpid());
   try {
-    // WAL lets readers and one writer of several processes work at once.
-    Exec("PRAGMA journal_mode=WAL");
+    EnterWalMode();
     Exec("PRAGMA synchronous=NORMAL");
     Exec("PRAGMA foreign_keys=ON");
     if (!SchemaIsCurrent()) CreateSchema();
@@ -419,6 +421,23 @@ void QvStore::Open(const std::string& path) {
     throw;
   }
   path_ = path;
+}
+
+// WAL lets readers and one writer of several processes work at once. The switch takes the
+// exclusive lock, and a process that finds another switching the same fresh store at that moment
+// is answered "locked" at once, without the busy handler's wait: it waits and tries again, as
+// long as the busy timeout allows.
+void QvStore::EnterWalMode() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  for (int waitMs = 1;; waitMs = std::min(waitMs * 2, 50)) {
+    try {
+      Exec("PRAGMA journal_mode=WAL");
+      return;
+    } catch (const QvStoreError& e) {
+      if (e.Code() != ERROR_BUSY || std::chrono::steady_clock::now() >= deadline) throw;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+  }
 }
 
 // A read without a transaction of its own: a fresh, damaged or older store answers false (and

@@ -124,6 +124,7 @@ class QvStore {
   void EnsureOpen();
   void Open(const std::string& path);
   bool SchemaIsCurrent();
+  void EnterWalMode();
   void CreateSchema();
   void Begin(bool write);
   void Commit();

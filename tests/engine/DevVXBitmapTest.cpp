@@ -95,7 +95,7 @@ TEST_F(BandFixture, RowsAreStoredBottomUpAndSentOnceAfterTheLast) {
       std::memcpy(expected.data(), c.rows[i].data(), std::min(stride, c.rows[i].size()));
       EXPECT_EQ(std::vector<BYTE>(stored, stored + stride), expected) << "row " << i;
     }
-    EXPECT_TRUE(dev_.BandImage.IsEmpty());
+    EXPECT_TRUE(dev_.BandBitmap.empty());
   }
 }
 

@@ -1,8 +1,9 @@
 // Fuzz target of the ZPL engine's readers of outside bytes: device modes handed in by the
 // driver (checked reading, then the round trip through writing), the user's profile text, the
-// packed bitmaps of D_PrintDIB with their cropping and trimming, and the driver's list of the
-// fonts a printer holds with the answer written from it. The engine module is a
-// separate shared object, so its reader sources are compiled in here.
+// packed bitmaps of D_PrintDIB with their cropping and trimming, read whole and where they lie,
+// and the driver's list of the fonts a printer holds with the answer written from it. The engine
+// module is a separate shared object, so its reader sources are compiled in here.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -66,14 +67,25 @@ void Dib(const uint8_t* data, size_t size) {
     std::memcpy(&dib[8], &h, 4);
   }
   const DWORD rops[] = {SRCCOPY, NOTSRCCOPY, SRCAND, 0x00660046};
+  const DWORD rop = rops[data[2] % 4];
   CZplBitmap image;
-  if (!CZplBitmap::FromPackedDib(dib.data(), dib.size(), nullptr, rops[data[2] % 4], image)) return;
+  if (!CZplBitmap::FromPackedDib(dib.data(), dib.size(), nullptr, rop, image)) return;
+  CZplDib view;
+  Check(CZplDib::Open(dib.data(), dib.size(), nullptr, rop, view));
   int x = static_cast<int8_t>(data[1]) * 3, y = static_cast<int8_t>(data[0]) * 3;
   const int x0 = x, y0 = y;
   CZplBitmap before = image;
   image.CropAndTrim(x, y);
+  // The view's ink bounds and the part cut from it are the trimmed picture.
+  RECT ink;
+  const bool found = view.InkBounds(std::max(0, -x0), std::max(0, -y0), ink);
+  Check(found == !image.IsEmpty());
   if (image.IsEmpty()) return;
   Check(x >= 0 && y >= 0);
+  Check(ink.left == x - x0 && ink.top == y - y0 && ink.right - ink.left == image.Width() &&
+        ink.bottom - ink.top == image.Height());
+  const CZplBitmap part = view.Extract(ink.left, ink.top, image.Width(), image.Height());
+  Check(std::memcmp(part.Rows(), image.Rows(), static_cast<size_t>(image.BytesPerRow()) * image.Height()) == 0);
   // The trimmed picture holds the black dots of the original that lie on the label.
   for (int yy = 0; yy < image.Height(); ++yy)
     for (int xx = 0; xx < image.Width(); ++xx)

@@ -916,7 +916,7 @@ TEST_F(SpoolerTest, AbortDropsTheDocumentAndClosingEndsIt) {
   EXPECT_TRUE(jobs[1].status & JOB_STATUS_PRINTED);
 }
 
-// A stream written record by record goes into the store in a few pieces of about a megabyte,
+// A stream written record by record goes into the store in a few pieces of about 256 KiB,
 // each in one transaction, and reads back whole and in order.
 TEST_F(SpoolerTest, SpoolDataIsStoredInFewPieces) {
   Printer p;
@@ -938,7 +938,7 @@ TEST_F(SpoolerTest, SpoolDataIsStoredInFewPieces) {
   EXPECT_EQ(QvEnumJobs(kPrinter).at(0).bytes, want.size());
   size_t pieces = 0;
   while (QvReadJobDataPiece(id, static_cast<DWORD>(pieces), data)) ++pieces;
-  EXPECT_EQ(pieces, 3u);  // 1,049,000 + 1,049,000 + 902,000 bytes
+  EXPECT_EQ(pieces, 12u);  // 11 x 263,000 + 107,000 bytes
 }
 
 DWORD g_despooled = 0;

@@ -12,6 +12,7 @@
 #include "tests/controls/CtlItemTestWindows.h"
 #include "tests/dialogs/DialogSteps.h"
 #include "tests/controls/CtlTestWindows.h"
+#include "tests/controls/DialogHostTest.h"
 #include "tests/ui/DrvTestDevice.h"
 
 namespace {
@@ -44,17 +45,8 @@ SPrnBarcodeFont Font(const char16_t* name, int type = 4) {
   return r;
 }
 
-class BarcodeFontDialogs : public ::testing::Test {
+class BarcodeFontDialogs : public qvtest::DialogHostTest<> {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(resources.Ok());
-    ASSERT_TRUE(host.Make(400, 300));
-    QvClearMessageBoxLog();
-  }
-  void TearDown() override {
-    QvClearIdleScript();
-    host.DestroyWindow();
-  }
   static void Click(CWnd* dlg, int id) { QvInjectClick(dlg->GetDlgItem(id)->m_hWnd); }
   static void Picture(CWnd* w, const char* name) {
     if (const char* dir = std::getenv("QV_UI_PICTURES")) QvRenderWindow(w->m_hWnd, (std::string(dir) + "/" + name).c_str());
@@ -71,8 +63,6 @@ class BarcodeFontDialogs : public ::testing::Test {
     return out;
   }
 
-  qvtest::ResourceModule resources;
-  ctltest::CHostDialog host;
   CBarcodeDev dev;
 };
 

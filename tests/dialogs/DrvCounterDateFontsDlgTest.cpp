@@ -10,6 +10,7 @@
 #include "dialogs/DrvDateFontsDlg.h"
 #include "tests/controls/CtlItemTestWindows.h"
 #include "tests/controls/CtlTestWindows.h"
+#include "tests/controls/DialogHostTest.h"
 #include "tests/ui/DrvTestDevice.h"
 
 namespace {
@@ -40,17 +41,8 @@ void SetField(WCHAR (&field)[N], const char16_t* text) {
   for (size_t i = 0; text[i] && i + 1 < N; ++i) field[i] = text[i];
 }
 
-class FontDialogs : public ::testing::Test {
+class FontDialogs : public qvtest::DialogHostTest<> {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(resources.Ok());
-    ASSERT_TRUE(host.Make(400, 300));
-    QvClearMessageBoxLog();
-  }
-  void TearDown() override {
-    QvClearIdleScript();
-    host.DestroyWindow();
-  }
   static void Click(CWnd* dlg, int id) { QvInjectClick(dlg->GetDlgItem(id)->m_hWnd); }
   // The edit's text as a user leaves it, with the focus in it, stored (injected typing would
   // arrive only after the scripted step, and a reload meanwhile would put the old text back).
@@ -68,8 +60,6 @@ class FontDialogs : public ::testing::Test {
     return t;
   }
 
-  qvtest::ResourceModule resources;
-  ctltest::CHostDialog host;
   CFontsDev dev;
 };
 

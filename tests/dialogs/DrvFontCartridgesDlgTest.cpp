@@ -10,6 +10,7 @@
 #include "dialogs/DrvFontCartridgesDlg.h"
 #include "tests/controls/CtlItemTestWindows.h"
 #include "tests/controls/CtlTestWindows.h"
+#include "tests/controls/DialogHostTest.h"
 #include "tests/ui/DrvTestDevice.h"
 
 namespace {
@@ -39,19 +40,8 @@ SPrnFontCartridge Cartridge(const char16_t* name, int slot) {
   return c;
 }
 
-class FontCartridges : public ::testing::Test {
+class FontCartridges : public qvtest::DialogHostTest<> {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(resources.Ok());
-    ASSERT_TRUE(host.Make(400, 300));
-    QvClearMessageBoxLog();
-  }
-  void TearDown() override {
-    QvClearIdleScript();
-    host.DestroyWindow();
-  }
-  qvtest::ResourceModule resources;
-  ctltest::CHostDialog host;
   CCartridgeDev dev;
 };
 

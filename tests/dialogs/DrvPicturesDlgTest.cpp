@@ -19,6 +19,7 @@
 #include "spool/DstBuffer.h"
 #include "tests/controls/CtlItemTestWindows.h"
 #include "tests/controls/CtlTestWindows.h"
+#include "tests/controls/DialogHostTest.h"
 #include "tests/support/BuiltPrinterFixture.h"
 #include "tests/ui/DrvTestDevice.h"
 
@@ -60,17 +61,11 @@ T Record(int id, const char16_t* name, int flags) {
   return r;
 }
 
-class StoredObjects : public ::testing::Test {
+class StoredObjects : public qvtest::DialogHostTest<> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(resources.Ok());
-    ASSERT_TRUE(host.Make(400, 300));
-    QvClearMessageBoxLog();
+    DialogHostTest::SetUp();
     dev.pModel->nFormatSlots = 8;
-  }
-  void TearDown() override {
-    QvClearIdleScript();
-    host.DestroyWindow();
   }
   static void Click(CWnd* dlg, int id) { dlg->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
   static bool Usable(CWnd* dlg, int id) { return dlg->GetDlgItem(id)->IsWindowEnabled() != FALSE; }
@@ -90,8 +85,6 @@ class StoredObjects : public ::testing::Test {
     return r;
   }
 
-  qvtest::ResourceModule resources;
-  ctltest::CHostDialog host;
   CStoreDev dev;
 };
 
@@ -237,19 +230,8 @@ class CFormatMemoryDev : public CDev {
   std::string m_command;
 };
 
-class StoredFormatsOnThePrinter : public qvtest::BuiltPrinterFixture {
+class StoredFormatsOnThePrinter : public qvtest::DialogHostTest<qvtest::BuiltPrinterFixture> {
  protected:
-  void SetUp() override {
-    BuiltPrinterFixture::SetUp();
-    ASSERT_TRUE(resources.Ok());
-    ASSERT_TRUE(host.Make(400, 300));
-    QvClearMessageBoxLog();
-  }
-  void TearDown() override {
-    QvClearIdleScript();
-    host.DestroyWindow();
-    BuiltPrinterFixture::TearDown();
-  }
   // A one-page label job in store mode under the format name, despooled on a device of a model
   // with two format slots; what it printed.
   std::string PrintStoringLabel(const char16_t* formatName) {
@@ -289,8 +271,6 @@ class StoredFormatsOnThePrinter : public qvtest::BuiltPrinterFixture {
   }
   static void Click(CWnd* dlg, int id) { dlg->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
 
-  qvtest::ResourceModule resources;
-  ctltest::CHostDialog host;
 };
 
 // A label printed in store mode records its format in the printer's list; the formats dialog

@@ -2,11 +2,16 @@
 #include "platform/files/InstalledFiles.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include <nettle/sha2.h>
 
@@ -72,14 +77,57 @@ DWORD ReadRecord(const std::string& recordPath, QvSha256& digest) {
   return ERROR_SUCCESS;
 }
 
+// The digests this process computed, by file: a file checked by several callers (a command's
+// check of the driver folder, then the loader for each module) is read once. A digest is reused
+// only for the same file (device and inode) with the same size and modification and change
+// times, and only when that file had last been changed well before the digest was begun: any
+// write after that gives it a later change time, whatever the file system's time granularity
+// (at most the 2 seconds of the coarsest), so a file written again in the same clock tick as its
+// check is never taken for the file that was hashed.
+constexpr time_t kSettledSeconds = 2;
+
+struct SKnownDigest {
+  off_t size;
+  timespec mtime, ctime;
+  QvSha256 digest;
+};
+
+std::mutex g_knownLock;
+std::map<std::pair<dev_t, ino_t>, SKnownDigest> g_known;
+std::atomic<uint64_t> g_bytesHashed{0};
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// Whether a change at `t` lies at least kSettledSeconds before `now`.
+bool SettledBefore(const timespec& t, const timespec& now) {
+  return t.tv_sec < now.tv_sec - kSettledSeconds || (t.tv_sec == now.tv_sec - kSettledSeconds && t.tv_nsec < now.tv_nsec);
+}
+
+bool FindKnown(const struct stat& st, QvSha256& digest) {
+  std::lock_guard<std::mutex> g(g_knownLock);
+  const auto it = g_known.find({st.st_dev, st.st_ino});
+  if (it == g_known.end()) return false;
+  const SKnownDigest& k = it->second;
+  if (k.size != st.st_size || !SameTime(k.mtime, st.st_mtim) || !SameTime(k.ctime, st.st_ctim)) {
+    g_known.erase(it);
+    return false;
+  }
+  digest = k.digest;
+  return true;
+}
+
 }  // namespace
 
 DWORD QvSha256OfFile(const std::string& linuxPath, QvSha256& digest) {
+  // The clock is read before the file's times: a write from here on stamps a later time.
+  timespec begun{};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &begun);
   SFd f{::open(linuxPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
   if (f.fd < 0) return OpenError(errno);
   struct stat st;
   if (::fstat(f.fd, &st) != 0) return ERROR_READ_FAULT;
   if (!S_ISREG(st.st_mode)) return ERROR_CANT_ACCESS_FILE;
+  if (FindKnown(st, digest)) return ERROR_SUCCESS;
   sha256_ctx ctx;
   sha256_init(&ctx);
   std::vector<uint8_t> buffer(256 * 1024);
@@ -89,10 +137,17 @@ DWORD QvSha256OfFile(const std::string& linuxPath, QvSha256& digest) {
     if (n < 0) return ERROR_READ_FAULT;
     if (n == 0) break;
     sha256_update(&ctx, static_cast<size_t>(n), buffer.data());
+    g_bytesHashed += static_cast<uint64_t>(n);
   }
   sha256_digest(&ctx, digest.size(), digest.data());
+  if (SettledBefore(st.st_ctim, begun) && SettledBefore(st.st_mtim, begun)) {
+    std::lock_guard<std::mutex> g(g_knownLock);
+    g_known[{st.st_dev, st.st_ino}] = SKnownDigest{st.st_size, st.st_mtim, st.st_ctim, digest};
+  }
   return ERROR_SUCCESS;
 }
+
+uint64_t QvInstalledFileBytesHashed() { return g_bytesHashed; }
 
 DWORD QvRecordInstalledFile(const std::string& linuxPath) {
   QvSha256 digest;

@@ -14,8 +14,12 @@
 using QvSha256 = std::array<uint8_t, 32>;
 
 // The digest of a regular file's bytes. ERROR_SUCCESS, ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED,
-// ERROR_CANT_ACCESS_FILE for something that is no regular file, else ERROR_READ_FAULT.
+// ERROR_CANT_ACCESS_FILE for something that is no regular file, else ERROR_READ_FAULT. A file is
+// read once a process while it stays the same file with the same size and times, and had last
+// been changed at least two seconds before it was read; any later write makes it read again.
 DWORD QvSha256OfFile(const std::string& linuxPath, QvSha256& digest);
+// The bytes QvSha256OfFile has read in this process.
+uint64_t QvInstalledFileBytesHashed();
 
 // Records the file's digest beside it (the record is replaced whole, never left half written).
 DWORD QvRecordInstalledFile(const std::string& linuxPath);

@@ -2,7 +2,10 @@
 // its record, and the loader refusing a changed module while it maps an unchanged one.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -78,6 +81,49 @@ TEST(InstalledFilesTest, AFileChangedAfterItsRecordIsFound) {
   EXPECT_EQ(QvCheckInstalledFile(a), static_cast<DWORD>(ERROR_SUCCESS));
   qvtest::WriteFile(dir.File(".sha256/A.DLL.sha256"), "short");
   EXPECT_EQ(QvCheckInstalledFile(a), static_cast<DWORD>(ERROR_INVALID_IMAGE_HASH));
+}
+
+// Waits until the file's last change is more than two seconds old: then its digest is kept.
+void WaitUntilSettled(const std::string& path) {
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  timespec until = st.st_ctim;
+  until.tv_sec += 3;
+  while (clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &until, nullptr) != 0) {
+  }
+}
+
+TEST(InstalledFilesTest, ASettledFileIsReadOnceAProcessUntilItIsWrittenAgain) {
+  qvtest::TempDir dir;
+  const std::string a = dir.File("A.DLL"), b = dir.File("B.DLL"), fresh = dir.File("C.DLL");
+  const std::string bytes(300000, 'x');
+  for (const std::string& f : {a, b}) {
+    qvtest::WriteFile(f, bytes);
+    ASSERT_EQ(QvRecordInstalledFile(f), static_cast<DWORD>(ERROR_SUCCESS));
+  }
+  WaitUntilSettled(b);
+  qvtest::WriteFile(fresh, bytes);
+  ASSERT_EQ(QvRecordInstalledFile(fresh), static_cast<DWORD>(ERROR_SUCCESS));
+
+  // Checked three times (as the folder check, the loader and the device do), read once.
+  EXPECT_EQ(QvCheckInstalledFile(a), static_cast<DWORD>(ERROR_SUCCESS));
+  const uint64_t before = QvInstalledFileBytesHashed();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(QvCheckInstalledFile(a), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_TRUE(QvChangedInstalledFiles(dir.Path()).empty());
+  // The folder check read only the files not read before: B once, and C, changed a moment ago,
+  // every time it is checked.
+  EXPECT_EQ(QvInstalledFileBytesHashed() - before, 2 * bytes.size());
+  EXPECT_EQ(QvCheckInstalledFile(fresh), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(QvInstalledFileBytesHashed() - before, 3 * bytes.size());
+
+  // Written in place with its size kept, or replaced by another file: found at once.
+  ZeroInside(a, 100000, 4096);
+  EXPECT_EQ(QvCheckInstalledFile(a), static_cast<DWORD>(ERROR_INVALID_IMAGE_HASH));
+  const std::string other = dir.File("other");
+  qvtest::WriteFile(other, std::string(bytes.size(), 'y'));
+  ASSERT_EQ(std::rename(other.c_str(), b.c_str()), 0);
+  EXPECT_EQ(QvCheckInstalledFile(b), static_cast<DWORD>(ERROR_INVALID_IMAGE_HASH));
+  EXPECT_EQ(QvChangedInstalledFiles(dir.Path()), (std::vector<std::string>{"A.DLL", "B.DLL"}));
 }
 
 TEST(InstalledFilesTest, TheLoaderRefusesAChangedModuleAndLoadsAnUnchangedOne) {

@@ -54,5 +54,16 @@ function(qv_add_module target)
   endif()
   # References inside the module stay inside it, whatever else the process has loaded.
   target_link_options(${target} PRIVATE -Wl,-Bsymbolic)
+  # A module of the driver folder is installed with its digest, which every process that loads
+  # it checks by reading the whole file: in an optimised build with debug information, that
+  # information (seven in eight of its bytes) goes to module-debug/, which the module names.
+  if("${M_OUTPUT_DIR}" STREQUAL "${QV_DRIVER_DIR}" AND CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo" AND CMAKE_OBJCOPY)
+    set(_debug ${CMAKE_BINARY_DIR}/module-debug/${M_FILE}.debug)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/module-debug
+      COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> ${_debug}
+      COMMAND ${CMAKE_OBJCOPY} --strip-debug --add-gnu-debuglink=${_debug} $<TARGET_FILE:${target}>
+      VERBATIM)
+  endif()
   add_dependencies(qv_all_modules ${target})
 endfunction()

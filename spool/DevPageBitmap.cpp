@@ -210,7 +210,14 @@ int CDev::CopyRotatedRow(const BYTE* bits, int stride, BYTE* row, POINT start, i
     const BYTE* src = bits + static_cast<ptrdiff_t>(start.y) * stride + (start.x >> 3);
     const int shift = start.x & 7;
     const size_t srcBytes = (static_cast<size_t>(shift) + length + 7) / 8;
-    for (size_t i = 0; i < bytes; ++i) {
+    // Every byte but the last reads its neighbour from the row; the last may have none.
+    const size_t paired = std::min(bytes, srcBytes - 1);
+    if (shift == 0) {
+      std::memcpy(row, src, paired);
+    } else {
+      for (size_t i = 0; i < paired; ++i) row[i] = static_cast<BYTE>((src[i] << shift) | (src[i + 1] >> (8 - shift)));
+    }
+    for (size_t i = paired; i < bytes; ++i) {
       const unsigned hi = src[i];
       const unsigned lo = i + 1 < srcBytes ? src[i + 1] : 0xFF;
       row[i] = static_cast<BYTE>(((hi << 8 | lo) << shift) >> 8);

@@ -2,6 +2,10 @@
 // rendering it band by band into the record stream.
 #include "modules/grx/LabelDescription.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -436,6 +440,42 @@ const uint8_t kBayer8[8][8] = {{0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 
                                {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
                                {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
 
+// Each byte with its bits in the opposite order.
+constexpr std::array<uint8_t, 256> kReversedBits = [] {
+  std::array<uint8_t, 256> table{};
+  for (unsigned v = 0; v < 256; ++v) {
+    unsigned r = 0;
+    for (int k = 0; k < 8; ++k) r |= ((v >> k) & 1u) << (7 - k);
+    table[v] = static_cast<uint8_t>(r);
+  }
+  return table;
+}();
+
+// `count` bytes of ink from 8 * count grey values: a dot is ink where its grey lies below the
+// threshold of its column modulo 8; the first dot goes to the high bit. Sixteen dots are
+// compared at once where the processor can.
+void ThresholdBytes(const uint8_t* gray, size_t count, const uint8_t (&threshold)[8], uint8_t* ink) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  int64_t pattern = 0;
+  std::memcpy(&pattern, threshold, sizeof(pattern));
+  const __m128i t = _mm_set1_epi64x(pattern);
+  for (; i + 2 <= count; i += 2) {
+    const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gray + 8 * i));
+    // No ink where the grey is the larger of the two: max(g, t) == g.
+    const unsigned ink16 = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(g, t), g)));
+    ink[i] = kReversedBits[ink16 & 0xFF];
+    ink[i + 1] = kReversedBits[(ink16 >> 8) & 0xFF];
+  }
+#endif
+  for (; i < count; ++i) {
+    const uint8_t* g = gray + 8 * i;
+    unsigned byte = 0;
+    for (int k = 0; k < 8; ++k) byte |= unsigned{g[k] < threshold[k]} << (7 - k);
+    ink[i] = static_cast<uint8_t>(byte);
+  }
+}
+
 void PutU16(std::vector<uint8_t>& b, size_t off, uint16_t v) {
   b.at(off) = static_cast<uint8_t>(v);
   b.at(off + 1) = static_cast<uint8_t>(v >> 8);
@@ -641,12 +681,9 @@ void CImageItem::DrawBand(CBandRaster& band, const CPageGeometry& page) const {
       if (unscaled) {
         // Whole bytes of eight dots at once, the edges dot by dot.
         for (; x < x1 && (x & 7); ++x) dot(x, gray[x - left]);
-        for (; x + 8 <= x1; x += 8) {
-          const uint8_t* g = gray + (x - left);
-          unsigned byte = 0;
-          for (int k = 0; k < 8; ++k) byte |= unsigned{g[k] < threshold[k]} << (7 - k);
-          ink[static_cast<size_t>((x >> 3) - firstByte)] = static_cast<uint8_t>(byte);
-        }
+        const size_t whole = static_cast<size_t>((x1 - x) / 8);
+        ThresholdBytes(gray + (x - left), whole, threshold, ink.data() + ((x >> 3) - firstByte));
+        x += static_cast<int>(whole) * 8;
         for (; x < x1; ++x) dot(x, gray[x - left]);
       } else {
         for (; x < x1; ++x) dot(x, gray[column[x - x0]]);

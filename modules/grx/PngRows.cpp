@@ -4,6 +4,8 @@
 // handed out, so the picture is never held at 16 bits.
 #include "modules/grx/PngRows.h"
 
+#include <libdeflate.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -105,15 +107,15 @@ void CPngRows::ReadIn(uint64_t offset, size_t count) {
 }
 
 uint32_t CPngRows::ChunkCrc(uint64_t offset, uint32_t length) {
-  uLong crc = crc32(0, nullptr, 0);
+  uint32_t crc = 0;
   for (uint64_t left = uint64_t{length} + 4; left > 0;) {
     const size_t n = static_cast<size_t>(std::min<uint64_t>(left, m_in.size()));
     ReadIn(offset, n);
-    crc = crc32(crc, m_in.data(), static_cast<uInt>(n));
+    crc = libdeflate_crc32(crc, m_in.data(), n);
     offset += n;
     left -= n;
   }
-  return static_cast<uint32_t>(crc);
+  return crc;
 }
 
 CPngRows::~CPngRows() {

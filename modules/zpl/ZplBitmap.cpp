@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -121,18 +122,33 @@ CZplBitmap CZplDib::Extract(int x, int y, int w, int h) const {
   out.Create(w, h);
   if (out.IsEmpty()) return out;
   const int obpr = out.BytesPerRow();
+  const int bpr = (width_ + 7) / 8;
   // Whole source bytes when x lies on one, else each output byte from two neighbours.
   const int first = x >= 0 ? x / 8 : -((7 - x) / 8);
   const int shift = x - first * 8;
+  // The source bytes of a row, one past the output's: those inside the row but its last are read
+  // straight from the bitmap with its colours applied; the rest (outside, or the last, whose bits
+  // past the width are cleared) through Byte.
+  std::vector<uint8_t> src(static_cast<size_t>(obpr) + 1);
+  const int innerFrom = std::clamp(-first, 0, obpr + 1), innerTo = std::clamp(bpr - 1 - first, innerFrom, obpr + 1);
+  const uint8_t fill = black_[0] && black_[1] ? 0xFF : 0, flip = black_[0] && !black_[1] ? 0xFF : 0;
+  const bool copy = black_[0] != black_[1];
   for (int r = 0; r < h; ++r) {
     const int sy = y + r;
     if (sy < 0 || sy >= rows_) continue;
+    const uint8_t* row = bits_ + stride_ * static_cast<size_t>(bottomUp_ ? rows_ - 1 - sy : sy);
+    for (int j = 0; j < innerFrom; ++j) src[static_cast<size_t>(j)] = Byte(sy, first + j);
+    if (copy)
+      for (int j = innerFrom; j < innerTo; ++j) src[static_cast<size_t>(j)] = row[first + j] ^ flip;
+    else
+      std::fill(src.begin() + innerFrom, src.begin() + innerTo, fill);
+    for (int j = innerTo; j <= obpr; ++j) src[static_cast<size_t>(j)] = Byte(sy, first + j);
     uint8_t* dst = out.bits_.data() + static_cast<size_t>(r) * static_cast<size_t>(obpr);
-    for (int j = 0; j < obpr; ++j) {
-      const int i = first + j;
-      dst[j] = shift == 0 ? Byte(sy, i)
-                          : static_cast<uint8_t>((Byte(sy, i) << shift) | (Byte(sy, i + 1) >> (8 - shift)));
-    }
+    if (shift == 0)
+      std::memcpy(dst, src.data(), static_cast<size_t>(obpr));
+    else
+      for (int j = 0; j < obpr; ++j)
+        dst[j] = static_cast<uint8_t>((src[static_cast<size_t>(j)] << shift) | (src[static_cast<size_t>(j) + 1] >> (8 - shift)));
     if (w % 8) dst[obpr - 1] &= static_cast<uint8_t>(0xFF << (8 - w % 8));
   }
   return out;

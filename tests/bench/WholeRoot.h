@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -86,6 +87,14 @@ class CWholeRoot {
                            "QVLM11XX_ZPL_TL" + std::to_string(dpi) + ".LMD"}))
               .ExitCode() != 0)
         return;
+    // A process hashes an installed file once only when its last change is two seconds old;
+    // before that the driver check and the loader would each read it, and the first cases
+    // would measure that.
+    timespec settled{};
+    clock_gettime(CLOCK_REALTIME, &settled);
+    settled.tv_sec += 3;
+    while (clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &settled, nullptr) != 0) {
+    }
     m_bReady = true;
   }
 

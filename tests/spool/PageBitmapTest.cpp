@@ -189,6 +189,26 @@ TEST(PageBitmapTest, RowsFollowTheDeviceOrientation) {
   }
 }
 
+// A row read rightwards is its dots whatever bit of a byte it starts on, as long or short as it
+// is, ending at or before the page row's end; the bits after its last dot are white.
+TEST(PageBitmapTest, RowsReadRightwardsAreTheirDotsFromAnyStart) {
+  CRecordingDev dev(EngineModel());
+  constexpr int kStride = 12;
+  std::vector<BYTE> bits(kStride * 2);
+  for (size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<BYTE>(i * 73 + 41);
+  for (int x = 0; x < 16; ++x)
+    for (int length : {1, 7, 8, 9, 31, 64, kStride * 8 - 16}) {
+      std::vector<BYTE> row((length + 7) / 8 + 1, 0x5A);
+      ASSERT_EQ(dev.CopyRotatedRow(bits.data(), kStride, row.data(), POINT{x, 1}, 0, length), 1);
+      for (int i = 0; i < (length + 7) / 8 * 8; ++i) {
+        const int sx = x + i;
+        const bool white = i >= length || (bits[kStride + sx / 8] >> (7 - sx % 8) & 1);
+        EXPECT_EQ((row[i / 8] >> (7 - i % 8) & 1) != 0, white) << "start " << x << " length " << length << " dot " << i;
+      }
+      EXPECT_EQ(row.back(), 0x5A) << "written past the row";
+    }
+}
+
 TEST(PageBitmapTest, RefusedRowEndsThePage) {
   CRecordingDev dev(EngineModel());
   dev.MakePage(64, 64);

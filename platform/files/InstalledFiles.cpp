@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -130,13 +131,14 @@ DWORD QvSha256OfFile(const std::string& linuxPath, QvSha256& digest) {
   if (FindKnown(st, digest)) return ERROR_SUCCESS;
   sha256_ctx ctx;
   sha256_init(&ctx);
-  std::vector<uint8_t> buffer(256 * 1024);
+  constexpr size_t kBuffer = 256 * 1024;
+  const std::unique_ptr<uint8_t[]> buffer = std::make_unique_for_overwrite<uint8_t[]>(kBuffer);
   for (;;) {
-    const ssize_t n = ::read(f.fd, buffer.data(), buffer.size());
+    const ssize_t n = ::read(f.fd, buffer.get(), kBuffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return ERROR_READ_FAULT;
     if (n == 0) break;
-    sha256_update(&ctx, static_cast<size_t>(n), buffer.data());
+    sha256_update(&ctx, static_cast<size_t>(n), buffer.get());
     g_bytesHashed += static_cast<uint64_t>(n);
   }
   sha256_digest(&ctx, digest.size(), digest.data());

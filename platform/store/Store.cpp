@@ -413,6 +413,7 @@ void QvStore::Open(const std::string& path) {
     EnterWalMode();
     Exec("PRAGMA synchronous=NORMAL");
     Exec("PRAGMA foreign_keys=ON");
+    Exec("PRAGMA cache_size=-256");
     if (!SchemaIsCurrent()) CreateSchema();
   } catch (...) {
     DropCache(true);

@@ -646,13 +646,27 @@ void CImageItem::DrawBand(CBandRaster& band, const CPageGeometry& page) const {
         } else if (unscaled) {
           // Dot x is pixel x - left: each byte of dots is the pixels' bits moved by left's
           // remainder, inverted (the bits outside the picture are masked off).
+          // Byte i's first pixel is 8 * (q0 + i) + r: every byte takes the same shift r.
           auto at = [&](int64_t i) -> unsigned { return i >= 0 && static_cast<size_t>(i) < stride ? bits[i] : 0xFF; };
-          for (size_t i = 0; i < rowBytes; ++i) {
-            const int64_t first = (int64_t{firstByte} + static_cast<int64_t>(i)) * 8 - left;  // the byte's first pixel
-            const int64_t r = (first % 8 + 8) % 8, q = (first - r) / 8;
+          const int64_t first0 = int64_t{firstByte} * 8 - left;
+          const int64_t r = (first0 % 8 + 8) % 8, q0 = (first0 - r) / 8;
+          auto inkByte = [&](size_t i) {
+            const int64_t q = q0 + static_cast<int64_t>(i);
             const unsigned v = r == 0 ? at(q) : ((at(q) << r) | (at(q + 1) >> (8 - r))) & 0xFF;
             ink[i] = static_cast<uint8_t>(~v);
-          }
+          };
+          // The bytes whose pixels (and the next byte's, when shifted) lie inside the row are
+          // read straight; the others through `at`, white outside the picture.
+          const int64_t innerFrom = std::clamp<int64_t>(-q0, 0, static_cast<int64_t>(rowBytes));
+          const int64_t innerTo =
+              std::clamp<int64_t>(static_cast<int64_t>(stride) - (r ? 1 : 0) - q0, innerFrom, static_cast<int64_t>(rowBytes));
+          for (int64_t i = 0; i < innerFrom; ++i) inkByte(static_cast<size_t>(i));
+          if (r == 0)
+            for (int64_t i = innerFrom; i < innerTo; ++i) ink[static_cast<size_t>(i)] = static_cast<uint8_t>(~bits[q0 + i]);
+          else
+            for (int64_t i = innerFrom; i < innerTo; ++i)
+              ink[static_cast<size_t>(i)] = static_cast<uint8_t>(~((bits[q0 + i] << r) | (bits[q0 + i + 1] >> (8 - r))));
+          for (int64_t i = innerTo; i < static_cast<int64_t>(rowBytes); ++i) inkByte(static_cast<size_t>(i));
         } else {
           std::fill(ink.begin(), ink.end(), 0);
           for (int x = x0; x < x1; ++x) {

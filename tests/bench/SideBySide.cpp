@@ -7,7 +7,9 @@
 // 203 dpi also 100 copies of each. Each side runs as a whole process, the two in turn, a few times
 // after one warm-up; the table gives the medians per label: printer-language bytes, wall and
 // processor time, instructions per dot (one run of each under callgrind, where valgrind is
-// installed; ours without the deflate of its graphic fields, which is shown on its own), peak
+// installed; ours without the deflate of its graphic fields, which is shown on its own, as is
+// the SHA-256 check of the driver's files, which valgrind runs without the processor's SHA
+// instructions), peak
 // memory (each process's own high-water mark, read as it exits), and the ratios, and the
 // processes' page faults, with the machine's load beside them.
 //
@@ -180,15 +182,16 @@ int main(int argc, char** argv) {
   std::printf("picture labels, one pixel per dot, medians of %d runs each, taken in turn; ratio = qvprint / rastertolabel;"
               " load %s\n",
               runs, LoadAverage().c_str());
-  std::printf("instructions per dot: one run under callgrind; ours without the graphic fields' deflate (its own column)\n");
+  std::printf("instructions per dot: one run under callgrind; ours without the graphic fields' deflate (its own column);"
+              " sha: the driver files' SHA-256 check, within ins/dt\n");
   cpu_set_t cpus;
   CPU_ZERO(&cpus);
   const int processors = sched_getaffinity(0, sizeof(cpus), &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
   std::printf("processors this run may use: %d (qvprint deflates a picture's large fields on up to %s threads)\n", processors,
               std::getenv("QV_ZPL_THREADS") ? std::getenv("QV_ZPL_THREADS") : "4 of them");
-  std::printf("%-6s %-4s %3s %6s | %9s %9s %5s | %8s %8s %5s | %8s %8s %5s | %6s %6s %6s %5s | %7s %7s %5s | %6s %6s\n",
+  std::printf("%-6s %-4s %3s %6s | %9s %9s %5s | %8s %8s %5s | %8s %8s %5s | %6s %6s %6s %5s %6s | %7s %7s %5s | %6s %6s\n",
               "label", "size", "dpi", "copies", "bytes/lbl", "raster", "ratio", "ms/lbl", "raster", "ratio", "cpu ms",
-              "raster", "ratio", "ins/dt", "raster", "ratio", "defl", "peakMiB", "raster", "ratio", "faults", "raster");
+              "raster", "ratio", "ins/dt", "raster", "ratio", "defl", "sha", "peakMiB", "raster", "ratio", "faults", "raster");
   int failed = 0;
   for (const SCase& c : cases) {
     const std::string name = std::string(c.picture) + "-" + c.size + "-" + std::to_string(c.dpi);
@@ -220,7 +223,7 @@ int main(int argc, char** argv) {
       continue;
     }
     // Instructions per dot of one label: the label's dots, from its raster's size.
-    double ourIns = -1, deflateIns = -1, theirIns = -1;
+    double ourIns = -1, deflateIns = -1, digestIns = -1, theirIns = -1;
     const double dots = static_cast<double>(grx::CPageGeometry::ToDots(static_cast<int64_t>(c.widthMm * 100 + 0.5), c.dpi)) *
                         grx::CPageGeometry::ToDots(static_cast<int64_t>(c.heightMm * 100 + 0.5), c.dpi);
     if (instructions && c.copies == 1) {
@@ -230,12 +233,14 @@ int main(int argc, char** argv) {
       ourIns = CountInstructions(qv, {}, "/dev/null", stem + ".cg.log");
       std::ofstream(port, std::ios::trunc).flush();
       deflateIns = CountInstructions(qv, {"deflate", "libdeflate_deflate_compress"}, "/dev/null", stem + ".cg.log");
+      std::ofstream(port, std::ios::trunc).flush();
+      digestIns = CountInstructions(qv, {"nettle_sha256_update"}, "/dev/null", stem + ".cg.log");
       theirIns = CountInstructions(filterArgs, {}, stem + ".zpl", stem + ".cg.log", {"PPD=" + ppd});
     }
-    char ins[64] = "     -      -      -     -";
-    if (ourIns > 0 && deflateIns >= 0 && theirIns > 0)
-      std::snprintf(ins, sizeof(ins), "%6.1f %6.1f %6s %5.1f", (ourIns - deflateIns) / dots, theirIns / dots,
-                    Ratio(ourIns - deflateIns, theirIns).c_str(), deflateIns / dots);
+    char ins[80] = "     -      -      -     -      -";
+    if (ourIns > 0 && deflateIns >= 0 && digestIns >= 0 && theirIns > 0)
+      std::snprintf(ins, sizeof(ins), "%6.1f %6.1f %6s %5.1f %6.1f", (ourIns - deflateIns) / dots, theirIns / dots,
+                    Ratio(ourIns - deflateIns, theirIns).c_str(), deflateIns / dots, digestIns / dots);
     std::printf("%-6s %-4s %3d %6d | %9.0f %9.0f %5s | %8.2f %8.2f %5s | %8.2f %8.2f %5s | %s | %7.1f %7.1f %5s | %6.0f %6.0f%s\n",
                 c.picture, c.size, c.dpi, c.copies, ours.bytesPerLabel, theirs.bytesPerLabel,
                 Ratio(ours.bytesPerLabel, theirs.bytesPerLabel).c_str(), ours.msPerLabel, theirs.msPerLabel,

@@ -82,17 +82,6 @@ void StoreFocusedControl(CWnd* self) {
     if (CWnd::FromHandlePermanent(w)) ::SendMessageW(w, WM_CTL_STORE, 0, 0);
 }
 
-// The first bound number edit under the window (panels included) whose text is no number: its
-// value was not stored.
-CCtlEdit* FindEditWithoutNumber(HWND parent) {
-  for (HWND w = ::GetWindow(parent, GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
-    auto* edit = dynamic_cast<CCtlEdit*>(CWnd::FromHandlePermanent(w));
-    if (edit && edit->HoldsNoNumber()) return edit;
-    if (CCtlEdit* inner = FindEditWithoutNumber(w)) return inner;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 // ---- CCtlDialog ----
@@ -134,7 +123,15 @@ BOOL CCtlDialog::OnInitDialog() {
 }
 
 BOOL CCtlDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
-  if (LOWORD(wParam) == IDOK) StoreFocusedControl(this);
+  if (LOWORD(wParam) == IDOK) {
+    StoreFocusedControl(this);
+    // A number edit whose value was refused keeps the dialog open: the user is told why and put
+    // back into the edit; the dialog's own OK is not reached.
+    if (CCtlEdit* edit = CtlFindRefusedEdit(m_hWnd)) {
+      CtlReportRefusedEdit(edit);
+      return TRUE;
+    }
+  }
   return CDialog::OnCommand(wParam, lParam);
 }
 
@@ -220,11 +217,10 @@ BOOL CCtlPropertyPage::OnInitDialog() {
 
 BOOL CCtlPropertyPage::OnKillActive() {
   StoreFocusedControl(this);
-  // A number edit holding text that is no number keeps the page: the user is told and put back
-  // into the edit, and nothing of it is stored (it would read as 0).
-  if (CCtlEdit* edit = FindEditWithoutNumber(m_hWnd)) {
-    CtlMsgBoxId(IDS_NOT_A_NUMBER, CtlWindowText(edit->m_hWnd).GetString());
-    edit->SetFocus();
+  // A number edit holding text that is no number, or a number beyond its range, keeps the page:
+  // the user is told and put back into the edit, and nothing of it is stored.
+  if (CCtlEdit* edit = CtlFindRefusedEdit(m_hWnd)) {
+    CtlReportRefusedEdit(edit);
     return FALSE;
   }
   return CPropertyPage::OnKillActive();

@@ -1,7 +1,13 @@
 // Bound edits and the rich edit.
 #include "controls/CtlEdit.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <vector>
+
+#include "resources/ResourceIds.h"
+#include "util/MsgBox.h"
 
 IMPLEMENT_DYNAMIC(CCtlEdit, CEdit)
 IMPLEMENT_DYNAMIC(CCtlRichEdit, CRichEditCtrl)
@@ -20,31 +26,108 @@ void CCtlEdit::StoreValue(CCtlVal binding) {
   const CStringW text = CtlWindowText(m_hWnd);
   // An empty variant stays empty rather than becoming an empty text.
   if (text.IsEmpty() && binding.IsEmptyVariant()) return;
-  // Text that is no number is not stored as the 0 it would read as; the page says so when it
-  // is left.
-  if (binding.IsNumeric() && !binding.IsNumberText(text)) return;
+  // Text that is no number is not stored as the 0 it would read as, nor a number beyond the
+  // range as the nearest end; the page or dialog says so when it is left.
+  double low = 0, high = 0;
+  if (binding.IsNumeric() && (!binding.IsNumberText(text) || OutOfRange(binding, text, low, high))) {
+    binding.GetText(m_refusedOver);
+    return;
+  }
   binding.SetText(text);
 }
 
 BOOL CCtlEdit::HoldsNoNumber() const { return val.IsNumeric() && !val.IsNumberText(CtlWindowText(m_hWnd)); }
 
+void CCtlEdit::SetValueRange(LONGLONG min, LONGLONG max) {
+  bValueRange = TRUE;
+  nValueMin = std::min(min, max);
+  nValueMax = std::max(min, max);
+}
+
+bool CCtlEdit::OutOfRange(const CCtlVal& binding, const CStringW& text, double& low, double& high) const {
+  if (!binding.IsNumberText(text)) return false;
+  switch (binding.nType) {
+    case CTL_VT_UINT8:
+    case CTL_VT_UINT16:
+    case CTL_VT_INT16:
+    case CTL_VT_UINT32:
+    case CTL_VT_INT:
+    case CTL_VT_LONG:
+    case CTL_VT_UINT64:
+    case CTL_VT_INT64: break;
+    default: return false;  // floating and text variables hold what is typed
+  }
+  if (bValueRange) {
+    low = static_cast<double>(nValueMin);
+    high = static_cast<double>(nValueMax);
+  } else if (binding.nType == CTL_VT_UINT8 || binding.nType == CTL_VT_UINT16 || binding.nType == CTL_VT_INT16) {
+    return false;
+  } else {
+    // The typed number goes through a 32-bit signed value whatever the variable's width.
+    low = static_cast<double>(INT_MIN);
+    high = static_cast<double>(INT_MAX);
+  }
+  // Rounded as the binding rounds what it stores.
+  const double typed = std::round(binding.ParseNumber(text));
+  return !(typed >= low && typed <= high);  // a NaN is out of every range
+}
+
+BOOL CCtlEdit::HoldsNumberOutOfRange() const {
+  double low = 0, high = 0;
+  return val.IsNumeric() && OutOfRange(val, CtlWindowText(m_hWnd), low, high);
+}
+
+CStringW CCtlEdit::RefusalText() const {
+  const CStringW text = CtlWindowText(m_hWnd);
+  CStringW format, out;
+  double low = 0, high = 0;
+  if (val.IsNumeric() && OutOfRange(val, text, low, high)) {
+    format.LoadString(IDS_VALUE_RANGE);
+    out.Format(format, val.FormatNumber(low).GetString(), val.FormatNumber(high).GetString());
+  } else {
+    format.LoadString(IDS_NOT_A_NUMBER);
+    out.Format(format, text.GetString());
+  }
+  return out;
+}
+
+CCtlEdit* CtlFindRefusedEdit(HWND parent) {
+  for (HWND w = ::GetWindow(parent, GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+    auto* edit = dynamic_cast<CCtlEdit*>(CWnd::FromHandlePermanent(w));
+    // A hidden or disabled edit is not the user's to mend: its value is not looked at.
+    if (edit && ::IsWindowVisible(w) && ::IsWindowEnabled(w) && edit->HoldsRefusedValue()) return edit;
+    if (CCtlEdit* inner = CtlFindRefusedEdit(w)) return inner;
+  }
+  return nullptr;
+}
+
+void CtlReportRefusedEdit(CCtlEdit* edit) {
+  if (!edit) return;
+  CtlMsgBox(u"%s", edit->RefusalText().GetString());
+  edit->SetFocus();
+  edit->SetSel(0, -1);
+}
+
 void CCtlEdit::LoadValue(CCtlVal binding) {
   if (!binding.IsBound()) return;
   CStringW text;
   if (!binding.IsEmptyVariant()) binding.GetText(text);
+  // A reload after another control's change keeps what the user typed and was refused, so that
+  // leaving the dialog or page still tells them; a value changed meanwhile is shown.
+  if (HoldsRefusedValue() && text == m_refusedOver) return;
   CtlSetTextIfChanged(m_hWnd, text);
 }
 
 BOOL CCtlEdit::OnKillFocusNotify() {
   // No change notice: the page's reload would put the old number back over what was typed.
-  if (HoldsNoNumber()) return FALSE;
+  if (HoldsRefusedValue()) return FALSE;
   StoreOwnValue();
   PostDataChanged(CTL_CHANGE_EDIT);
   return FALSE;
 }
 
 BOOL CCtlEdit::OnChangeNotify() {
-  if (bImmediate && !HoldsNoNumber()) {
+  if (bImmediate && !HoldsRefusedValue()) {
     StoreOwnValue();
     PostDataChanged(CTL_CHANGE_EDIT);
   }

@@ -9,6 +9,12 @@
 
 class CDataExchange;
 
+// The first bound number edit under the window (panels included) whose value was refused, or null.
+class CCtlEdit;
+CCtlEdit* CtlFindRefusedEdit(HWND parent);
+// Tells the user why the edit's value was refused and puts them back into it, its text selected.
+void CtlReportRefusedEdit(CCtlEdit* edit);
+
 class CCtlEdit : public CCtlBound<CEdit> {
   DECLARE_DYNAMIC(CCtlEdit)
 
@@ -20,6 +26,17 @@ class CCtlEdit : public CCtlBound<CEdit> {
   // Whether the edit is bound to a number and holds text that is no number: it is neither
   // stored nor reloaded, and the page refuses to be left until it is mended.
   BOOL HoldsNoNumber() const;
+  // The range a typed number must keep, in the bound variable's own units (what the binding
+  // stores). Without one, a 32-bit or wider variable takes what it holds; 8- and 16-bit ones
+  // keep the nearest end (see CCtlVal::SetText).
+  void SetValueRange(LONGLONG min, LONGLONG max);
+  void ClearValueRange() { bValueRange = FALSE; }
+  // Whether the edit holds a number beyond its range (or its variable's): like text that is no
+  // number, it is not stored, and the dialog or page says so before it is left.
+  BOOL HoldsNumberOutOfRange() const;
+  BOOL HoldsRefusedValue() const { return HoldsNoNumber() || HoldsNumberOutOfRange(); }
+  // What the user is told about a refused value: that it is no number, or the range to keep.
+  CStringW RefusalText() const;
   // The character under the client x position: low word its index, high word its line.
   DWORD CharFromPoint(int x);
   // A saving exchange stores, then validates.
@@ -31,8 +48,17 @@ class CCtlEdit : public CCtlBound<CEdit> {
   static BOOL CtlCreate(CWnd* pParent, SCtlCreateDat& dat, const RECT& rc);
 
   int bImmediate = 0;  // store on every change, not only when the focus leaves
+  BOOL bValueRange = FALSE;
+  LONGLONG nValueMin = 0, nValueMax = 0;
+
+ private:
+  CStringW m_refusedOver;  // what the variable held when a typed value was last refused
+
+ public:
 
  protected:
+  // Whether the text is a number beyond the binding's range; low and high give the range.
+  bool OutOfRange(const CCtlVal& binding, const CStringW& text, double& low, double& high) const;
   BOOL OnKillFocusNotify();
   BOOL OnChangeNotify();
   DECLARE_MESSAGE_MAP()

@@ -1,6 +1,8 @@
 // The barcode-font dialogs.
 #include "dialogs/DrvBarcodeFontsDlg.h"
 
+#include <algorithm>
+
 #include "controls/CtlMessages.h"
 #include "driver/Dev.h"
 #include "driver/PrnProp.h"
@@ -125,6 +127,10 @@ BOOL CDrvAddEditBarcodeFontDlg::CreateControls() {
       .Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7);
   if (!AddControl(check) || !AddControl(cancel) || !AddControl(okDat)) return FALSE;
   ForceEnableControls({IDCANCEL});
+  // A number beyond its range is refused as it is typed, before the engine's adjustment could
+  // move it to the nearest value the printer takes.
+  for (const SRange& range : kRanges)
+    if (auto* edit = dynamic_cast<CCtlEdit*>(GetDlgItem(static_cast<int>(range.id)))) edit->SetValueRange(range.min, range.max);
   for (int i = qrCorrection.GetCount() - 1; i >= kQrCorrectionOffered; --i) qrCorrection.DeleteString(static_cast<UINT>(i));
   // The symbologies the model defines, by name.
   int type = 0;
@@ -158,7 +164,29 @@ void CDrvAddEditBarcodeFontDlg::StoreControls() {
     if (child->IsWindowVisible()) child->SendMessage(WM_CTL_STORE, 0, 0);
 }
 
+void CDrvAddEditBarcodeFontDlg::LimitToEngine() {
+  // The narrow module and the ratio the engine takes for this symbology: what it makes of the
+  // dialog's smallest and largest values. Within that range it only rounds (to its dots, to a
+  // tenth of the ratio); a value beyond it would be clamped without a word, so it is refused.
+  auto limit = [this](CCtlEdit& edit, int32_t SPrnBarcodeFont::*field, UINT id) {
+    for (const SRange& range : kRanges) {
+      if (range.id != id) continue;
+      SPrnBarcodeFont low = record, high = record;
+      low.*field = range.min;
+      high.*field = range.max;
+      m_pDevice->AdjustBarcodeFont(low);
+      m_pDevice->AdjustBarcodeFont(high);
+      const int from = std::clamp<int>(low.*field, range.min, range.max);
+      const int to = std::clamp<int>(high.*field, range.min, range.max);
+      edit.SetValueRange(from <= to ? from : range.min, from <= to ? to : range.max);
+    }
+  };
+  limit(narrowEdit, &SPrnBarcodeFont::nNarrow, IDC_BARCODE_NARROW);
+  limit(ratioEdit, &SPrnBarcodeFont::nRatio, IDC_BARCODE_RATIO);
+}
+
 void CDrvAddEditBarcodeFontDlg::OnAfterLoad() {
+  LimitToEngine();
   static const UINT kPairs[][2] = {{IDC_BARCODE_NARROW_LABEL, IDC_BARCODE_NARROW}, {IDC_BARCODE_RATIO_LABEL, IDC_BARCODE_RATIO}, {IDC_BARCODE_HEIGHT_LABEL, IDC_BARCODE_HEIGHT}, {IDC_QR_MODEL_LABEL, IDC_QR_MODEL}, {IDC_QR_MAGNIFICATION_LABEL, IDC_QR_MAGNIFICATION}, {IDC_QR_CORRECTION_LABEL, IDC_QR_CORRECTION}, {IDC_PDF_COMPACTION_LABEL, IDC_PDF_COMPACTION},
                                    {IDC_PDF_SECURITY_LABEL, IDC_PDF_SECURITY}, {IDC_PDF_TRUNCATED_LABEL, IDC_PDF_TRUNCATED}, {IDC_PDF_COLUMNS_LABEL, IDC_PDF_COLUMNS}, {IDC_PDF_ROWS_LABEL, IDC_PDF_ROWS}, {IDC_PDF_ROW_HEIGHT_LABEL, IDC_PDF_ROW_HEIGHT}, {0, IDC_BARCODE_HUMAN_READABLE}};
   for (const auto& pair : kPairs) {
@@ -193,6 +221,9 @@ void CDrvAddEditBarcodeFontDlg::OnOK() {
     edit->val.GetInt(&value);
     if (!DrvCheckRange(this, edit, edit->val, IDS_BARCODE_CAPTION, value, range.min, range.max)) return;
   }
+  // What the engine makes of the values (a module rounded to the printer's dots) is what is
+  // stored: the dialog shows it as it closes.
+  LoadControls();
   CDrvDialog::OnOK();
 }
 

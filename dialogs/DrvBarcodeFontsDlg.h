@@ -24,6 +24,8 @@ class CDrvAddEditBarcodeFontDlg : public CDrvDialog {
   // Shows the controls of the record's symbology, the height row in the ratio row's place when
   // there is no ratio.
   void OnAfterLoad() override;
+  // Narrows the module and ratio edits' ranges to what the engine takes for the record's type.
+  void LimitToEngine();
   BOOL CreateControls() override;
 
   CPrnBarcodeFonts* pFonts;  // the collection the record belongs to

@@ -1,7 +1,11 @@
 // The counter-font dialogs.
 #include "dialogs/DrvCounterFontsDlg.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "driver/Dev.h"
+#include "driver/ModelDescriptor.h"
 #include "driver/PrnProp.h"
 #include "resources/ResourceIds.h"
 #include "ui/HelpIds.h"
@@ -62,6 +66,12 @@ BOOL CDrvAddEditCounterFontDlg::CreateControls() {
   };
   if (!AddControls(dats)) return FALSE;
   ForceEnableControls({IDCANCEL});
+  // The model's limits, as the counter's validation keeps them: a number beyond them is refused
+  // as it is typed rather than moved to the nearest limit.
+  const LONGLONG lowest = -static_cast<LONGLONG>(m_pDevice->pModel->nMaxCounterDecrement);
+  const LONGLONG highest = m_pDevice->pModel->nMaxCounterIncrement;
+  stepEdit.SetValueRange(std::min(lowest, highest), highest);
+  repeatEdit.SetValueRange(1, std::max<LONGLONG>(1, static_cast<uint32_t>(m_pDevice->pModel->nMaxCounterRepeat)));
   // The faces of the resident, cartridge and soft fonts.
   CStringW face;
   for (int n = 0; m_pDevice->GetPrinterFontName(n, face); ++n) fontCombo.AddString(face);

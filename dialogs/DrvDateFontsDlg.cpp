@@ -1,6 +1,8 @@
 // The date-font dialogs.
 #include "dialogs/DrvDateFontsDlg.h"
 
+#include <climits>
+
 #include "driver/Dev.h"
 #include "driver/PrnProp.h"
 #include "resources/ResourceIds.h"
@@ -238,7 +240,38 @@ void CDrvAddEditDateFontDlg::OnBeforeLoad() {
   strPreview = Formatted(m_pDevice, format, record.nOffset, record.nOffsetUnit);
 }
 
+void CDrvAddEditDateFontDlg::LimitOffset() {
+  // The offsets the date language can print from now: the time it moves to must lie within what
+  // it holds. Found by halving, from the far ends of what the field holds towards no offset.
+  const int unit = record.nOffsetUnit;
+  if (unit == DATE_OFFSET_NONE) {
+    offsetEdit.ClearValueRange();
+    return;
+  }
+  CPrinterDate date(m_pDevice);
+  const CTime now = CTime::GetCurrentTime();
+  auto prints = [&](int amount) {
+    struct tm t = {};
+    return date.AddOffset(now, amount, unit).GetLocalTm(t) != FALSE;
+  };
+  auto farthest = [&](int end) {
+    if (prints(end)) return end;
+    long long good = 0, bad = end;  // prints(good), !prints(bad)
+    while (good - bad > 1 || bad - good > 1) {
+      const long long mid = good + (bad - good) / 2;
+      (prints(static_cast<int>(mid)) ? good : bad) = mid;
+    }
+    return static_cast<int>(good);
+  };
+  if (!prints(0)) {
+    offsetEdit.ClearValueRange();
+    return;
+  }
+  offsetEdit.SetValueRange(farthest(INT_MIN), farthest(INT_MAX));
+}
+
 void CDrvAddEditDateFontDlg::OnAfterLoad() {
+  LimitOffset();
   EnableControl(TRUE, bCustomFormat, &customEdit, &customLabel);
   EnableControl(TRUE, bCustomFormat, &tokenCombo, &tokenLabel);
   EnableControl(TRUE, record.nOffsetUnit != 0, &offsetEdit, &offsetLabel);
@@ -250,7 +283,11 @@ void CDrvAddEditDateFontDlg::OnOK() {
   if (!DrvCheckObjectName(this, &nameEdit, IDS_DATE_CAPTION, record.szName, *pFonts, nSelf)) return;
   if (bCustomFormat) {
     const CStringW format = strCustomFormat.Left(kDateFontFormatMax);
-    if (format.IsEmpty() || !m_pDevice->IsDateFormatValid(format)) {
+    if (format.IsEmpty()) {
+      ShowMessageAndFocus(this, &customEdit, IDS_DATE_CAPTION, IDS_DATE_FORMAT_EMPTY);
+      return;
+    }
+    if (!m_pDevice->IsDateFormatValid(format)) {
       ShowMessageAndFocus(this, &customEdit, IDS_DATE_CAPTION, IDS_DATE_FORMAT_UNPRINTABLE, format.GetString());
       return;
     }

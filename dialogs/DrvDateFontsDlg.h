@@ -26,6 +26,8 @@ class CDrvAddEditDateFontDlg : public CDrvDialog {
   // Custom format controls while the custom row is chosen, the amount while a unit is, the unit
   // combo when it offers a choice.
   void OnAfterLoad() override;
+  // Gives the offset edit the range of offsets the date language can print from now.
+  void LimitOffset();
   BOOL CreateControls() override;
 
   virtual void FillFormats();

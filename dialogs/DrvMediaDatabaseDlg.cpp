@@ -232,13 +232,15 @@ void CDrvMediaDatabaseDlg::OnBeforeLoad() {
 
 void CDrvMediaDatabaseDlg::OnAfterLoad() {
   const int selected = CtlObjectListSelectedIndex(&list);
-  if (selected < 0 || selected >= m_copy.GetSize()) return;
+  // Without a selected row (an empty list, after its last medium was deleted) the fields are a
+  // new medium: Add takes it as it stands.
+  const BOOL rowSelected = selected >= 0 && selected < m_copy.GetSize();
   const SPrnMedium edit = m_edit;
   const BOOL user = m_edit.bUserDefined != 0;
   const BOOL label = m_edit.Type == 2;
-  const BOOL changed = !m_edit.IsSameSize(m_committed);
+  const BOOL changed = !rowSelected || !m_edit.IsSameSize(m_committed);
   const BOOL none = FindMedium([&edit](const SPrnMedium& m) { return m.IsSameSize(edit) != FALSE; }) < 0;
-  const BOOL selectedUser = m_copy[selected].bUserDefined != 0;
+  const BOOL selectedUser = rowSelected && m_copy[selected].bUserDefined != 0;
   EnableControl(TRUE, user, &qualityEdit, &qualityLabel);
   EnableControl(TRUE, user, &typeCombo, &typeLabel);
   EnableControl(TRUE, user, &widthEdit, &widthLabel);

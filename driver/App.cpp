@@ -2,6 +2,7 @@
 #include "driver/App.h"
 
 #include "abi/ModuleNames.h"
+#include "resources/ResourceIds.h"
 #include "util/LibraryFont.h"
 
 IMPLEMENT_DYNAMIC(CQvPD__App, CWinApp)
@@ -40,6 +41,10 @@ BOOL CQvPD__App::InitInstance() {
   m_strResourceModulePath = MakeResourceModulePath(m_modulePath);
   m_hResourceModule = m_strResourceModulePath.IsEmpty() ? nullptr : LoadLibraryW(m_strResourceModulePath);
   AfxSetResourceHandle(m_hResourceModule);
+  // The framework's message boxes are captioned with the application's name: the product's, as
+  // the resource module gives it, else the module's own file name.
+  if (!m_strAppName.LoadString(IDS_ABOUT_PRODUCT) || m_strAppName.IsEmpty()) m_strAppName = m_modulePath.GetName();
+  m_pszAppName = m_strAppName.GetString();
 
   // Numbers are read and written with '.': the system's own conversions are locale-independent,
   // so the request is recorded without changing the host process's C locale.
@@ -57,6 +62,7 @@ int CQvPD__App::ExitInstance() {
     m_hResourceModule = nullptr;
     AfxSetResourceHandle(nullptr);
   }
+  m_pszAppName = nullptr;
   return CWinApp::ExitInstance();
 }
 

@@ -31,6 +31,7 @@ class CQvPD__App : public CWinApp {
   CFileName m_modulePath;
   HMODULE m_hResourceModule = nullptr;
   CStringW m_strResourceModulePath;
+  CStringW m_strAppName;  // what m_pszAppName points at
 };
 
 // The module's full path, instance handle and folder (drive and directory with a trailing '\').

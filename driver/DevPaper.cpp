@@ -157,8 +157,17 @@ void CDev::SelectPaperByMedium() {
   const int ownWidth = 10 * dm.dmPaperWidth;
   const int ownLength = 10 * dm.dmPaperLength;
 
+  // Paper number 256 is medium 0 and the custom size alike: the custom size has no form name. Its
+  // size was taken at its choice (the size bits are cleared then), so it is taken again rather
+  // than medium 0's.
+  const bool custom = (dm.dmFields & DM_PAPERSIZE) && dm.dmPaperSize == kFirstMediumPaper && !dm.dmFormName[0];
   SPaperChoice choice;
-  if ((dm.dmFields & DM_PAPERSIZE) && dm.dmPaperSize > 0) {
+  if (custom) {
+    if (dm.dmPaperWidth > 0 && dm.dmPaperLength > 0) {
+      choice.medium = FindMediumBySize(media, ownWidth, ownLength);
+      choice.chosen = true;
+    }
+  } else if ((dm.dmFields & DM_PAPERSIZE) && dm.dmPaperSize > 0) {
     const int index = dm.dmPaperSize - kFirstMediumPaper;
     if (index >= 0 && index < PaperNumberableMedia(media)) choice.medium = index;
     choice.chosen = choice.medium >= 0;
@@ -172,9 +181,11 @@ void CDev::SelectPaperByMedium() {
   }
 
   if (choice.chosen) {
-    // The device mode's own size wins over the medium's when it carries one.
-    choice.width = sizesValid ? ownWidth : media[choice.medium].nWidth;
-    choice.length = sizesValid ? ownLength : media[choice.medium].nLength;
+    // The device mode's own size wins over the medium's when it carries one (a custom size
+    // always does).
+    const bool own = sizesValid || custom || choice.medium < 0;
+    choice.width = own ? ownWidth : media[choice.medium].nWidth;
+    choice.length = own ? ownLength : media[choice.medium].nLength;
   } else {
     choice.width = pModel->nDefPaperWidth;
     choice.length = pModel->nDefPaperLength;

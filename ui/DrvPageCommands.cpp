@@ -49,6 +49,20 @@ void CDrvPropertyPage::NoticeCommandChange() {
   if (m_hWnd) SendMessage(WM_CTL_DATACHANGED, 0, 0);
 }
 
+// A notice in the name of a command: the panels that refill after it (the stored formats, the
+// media) know it by the sender's id. No page has a child of that id, so a hidden one stands in
+// while the notice runs.
+void CDrvPropertyPage::NoticeCommand(UINT id) {
+  if (!m_hWnd) return;
+  CStatic sender;
+  if (!sender.Create(u"", WS_CHILD | WS_DISABLED, CRect(0, 0, 0, 0), this, id)) {
+    NoticeCommandChange();
+    return;
+  }
+  SendMessage(WM_CTL_DATACHANGED, CTL_CHANGE_DIRECT, reinterpret_cast<LPARAM>(sender.m_hWnd));
+  sender.DestroyWindow();
+}
+
 void CDrvPropertyPage::FontsChanged() {
   m_pDevice->FreeFontDatabase();
   NoticeCommandChange();
@@ -96,6 +110,12 @@ void CDrvPropertyPage::OnDateFonts() {
 }
 
 void CDrvPropertyPage::OnLabelAdjust() {
+  // The offsets live in the document's device mode, which the printer sheet does not keep: there
+  // the dialog would change nothing that is stored.
+  if (m_bPrinterPage) {
+    CtlMsgBoxId(IDS_LABEL_ADJUST_DOCUMENT_ONLY);
+    return;
+  }
   IDrvObjectDialogs* dialogs = ObjectDialogs();
   if (dialogs && dialogs->LabelAdjust(m_pDevice, this) == IDOK) NoticeCommandChange();
 }
@@ -118,8 +138,7 @@ void CDrvPropertyPage::OnFormats() {
   if (!dialogs) return;
   dialogs->Formats(m_pDevice, this);
   // The stored formats may have changed whatever the answer: the page and its panels hear of it.
-  CWnd* command = GetDlgItem(IDC_FORMATS);
-  SendMessage(WM_CTL_DATACHANGED, 0, reinterpret_cast<LPARAM>(command ? command->m_hWnd : nullptr));
+  NoticeCommand(IDC_FORMATS);
 }
 
 // The custom codes go back to the device on OK; it keeps them while it lives.
@@ -155,8 +174,7 @@ void CDrvPropertyPage::OnMediaDatabase() {
     media.bSaved = 1;
   }
   if (index >= 0) ApplyMedium(media[index]);
-  CWnd* child = GetDlgItem(IDC_MEDIA_DATABASE);
-  SendMessage(WM_CTL_DATACHANGED, CTL_CHANGE_DIRECT, reinterpret_cast<LPARAM>(child ? child->m_hWnd : nullptr));
+  NoticeCommand(IDC_MEDIA_DATABASE);
 }
 
 void CDrvPropertyPage::OnTailorProfile() {
@@ -169,10 +187,12 @@ void CDrvPropertyPage::OnTailorProfile() {
     m_pDevice->EnableAllTailorCodes(codes);
   else
     m_pDevice->ImportTailorCodes(codes, path.GetString());
+  NoticeCommandChange();  // the tailor codes are saved with the printer settings
 }
 
 void CDrvPropertyPage::OnTailorCodes() {
-  if (IDrvObjectDialogs* dialogs = ObjectDialogs()) dialogs->TailorCodes(m_pDevice, this);
+  IDrvObjectDialogs* dialogs = ObjectDialogs();
+  if (dialogs && dialogs->TailorCodes(m_pDevice, this) == IDOK) NoticeCommandChange();
 }
 
 void CDrvPropertyPage::OnPrinterCommand() { m_nLastCommandResult = m_pDevice->SendRawJob(); }

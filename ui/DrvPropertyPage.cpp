@@ -157,14 +157,38 @@ void CDrvPropertyPage::OnDataChanged(CWnd* pSender) {
   if (TakeDevModeSnapshot() || !pSender) SetModified(TRUE);
 }
 
+namespace {
+
+// The printer settings a save writes, as one text: a change of any of them is a change the
+// sheet's Apply saves, as a changed device-mode byte is.
+CStringW SettingsText(const SPrnProp& p) {
+  CStringW text;
+  for (int v : {p.InitializeMode, p.bInitialize, p.ResolutionIdx, p.bHasCutter, p.MemoryCard, p.bHasRfIdProgrammer,
+                p.bRoundPageSizeUp, p.bUseCodeTailoring, p.bEditCodeTailoring, p.bSimulatedJobCut,
+                p.bEventLogPrintSuccess, static_cast<int>(p.TextEscapeChar), static_cast<int>(p.DocPropImmuneFields),
+                static_cast<int>(p.DocPropExtraImmuneFields), p.ExecuteAfterPrint}) {
+    CStringW number;
+    number.Format(u"%d\x1", v);
+    text += number;
+  }
+  for (const CStringW* s : {&p.DiagLogFileName, &p.DiagOutputFileName, &p.SeparatorPage, &p.ExeFilePath, &p.ExeArgs})
+    text += *s + u"\x1";
+  return text;
+}
+
+}  // namespace
+
 bool CDrvPropertyPage::TakeDevModeSnapshot() {
   if (!m_pDevice || !m_pDevice->pDevMode) return false;
   const auto* dm = reinterpret_cast<const BYTE*>(m_pDevice->pDevMode.get());
   const DEVMODEW* pub = DevModePublic(m_pDevice->pDevMode.get());
   const std::vector<BYTE> now(dm, dm + pub->dmSize + pub->dmDriverExtra);
-  const bool first = m_shownDevMode.empty();
-  if (now == m_shownDevMode) return false;
+  const CStringW settings = m_pDevice->pPrnProp ? SettingsText(*m_pDevice->pPrnProp) : CStringW();
+  const bool first = !m_bSnapshotTaken;
+  m_bSnapshotTaken = true;
+  if (!first && now == m_shownDevMode && settings == m_shownSettings) return false;
   m_shownDevMode = now;
+  m_shownSettings = settings;
   return !first;
 }
 

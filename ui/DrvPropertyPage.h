@@ -170,7 +170,8 @@ class CDrvPropertyPage : public CCtlPropertyPage {
   // Takes the object into the page's list, gives it the child hooks and creates it.
   [[nodiscard]] BOOL AddOwned(std::unique_ptr<CWnd> control, SCtlCreateDat& dat);
 
-  // Keeps the device mode as the page last showed it; TRUE when it differs from the one kept.
+  // Keeps the device mode and the printer settings as the page last showed them; TRUE when
+  // either differs from what was kept.
   bool TakeDevModeSnapshot();
 
   // A panel made with the device, unbound, in the rectangle of the four edges.
@@ -185,6 +186,8 @@ class CDrvPropertyPage : public CCtlPropertyPage {
   std::list<std::vector<int>> m_itemTables;
   std::vector<std::unique_ptr<CWnd>> m_controls;  // in creation order
   std::vector<BYTE> m_shownDevMode;               // the device mode as the page last showed it
+  CStringW m_shownSettings;                       // the printer settings as the page last showed them
+  bool m_bSnapshotTaken = false;
   BOOL m_bControlsMade = TRUE;
 
   LRESULT OnGetHelpFile(WPARAM wParam, LPARAM lParam);
@@ -216,6 +219,8 @@ class CDrvPropertyPage : public CCtlPropertyPage {
   // After a command changed the device's data: the page validates and reloads, and the sheet
   // enables Apply; FontsChanged drops the device-font database first.
   void NoticeCommandChange();
+  // The same notice with a sender of the command's id, for the panels that follow that command.
+  void NoticeCommand(UINT id);
   void FontsChanged();
   // Whether the user may change the driver's files: the printer opens with administer access.
   BOOL IsPrinterAdministrator();

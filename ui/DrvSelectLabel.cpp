@@ -250,8 +250,15 @@ void CDrvSelectLabel::FindCurrent() {
   const CPrnMedia& media = Media();
   for (int i = 0; i < media.GetSize() && nChosenMedium < 0; ++i)
     if (PrnFieldText(media[i].szDisplayName).CompareNoCase(formName) == 0) nChosenMedium = i;
-  for (int i = 0; nChosenMedium >= 0 && i < media.GetSize() && nChosenType < 0; ++i)
-    if (SameQuality(media[i], media[nChosenMedium])) nChosenType = i;
+  if (nChosenMedium < 0) return;
+  // The panel shows the medium that will print: its print method, and the entry that lists it
+  // (its quality and its type, as the entries are grouped; by the quality alone the entry of
+  // another type would be shown, and its first size).
+  const SPrnMedium& chosen = media[nChosenMedium];
+  nPrintMethodFlag = chosen.bDirectThermal ? 0 : 1;
+  ApplyForcedPrintMethod();
+  for (int i = 0; i < media.GetSize() && nChosenType < 0; ++i)
+    if (SameEntry(media[i], chosen)) nChosenType = i;
 }
 
 void CDrvSelectLabel::FillTypes(BOOL bChosen) {
@@ -267,7 +274,9 @@ void CDrvSelectLabel::FillTypes(BOOL bChosen) {
   }
   EndRefill(typeCombo);
   typeCombo.SelectBoundMedium();
-  if (typeCombo.GetCurSel() < 0 && typeCombo.GetCount() > 0) {
+  // Shown from the device mode, a paper that is no medium of the list (a custom size) selects
+  // nothing; a print method the user chose takes its first entry and size.
+  if (bChosen && typeCombo.GetCurSel() < 0 && typeCombo.GetCount() > 0) {
     nChosenType = ItemIndex(typeCombo, 0);
     typeCombo.SelectBoundMedium();
   }
@@ -290,7 +299,7 @@ void CDrvSelectLabel::FillSizes(BOOL bChosen) {
   }
   EndRefill(sizeCombo);
   sizeCombo.SendMessage(WM_CTL_LOAD);
-  if (sizeCombo.GetCurSel() < 0 && sizeCombo.GetCount() > 0) sizeCombo.SetCurSel(0);
+  if (bChosen && sizeCombo.GetCurSel() < 0 && sizeCombo.GetCount() > 0) sizeCombo.SetCurSel(0);
   sizeCombo.SendMessage(WM_CTL_STORE);
   if (bChosen) StoreSize();
 }

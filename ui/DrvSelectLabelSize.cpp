@@ -72,6 +72,42 @@ BOOL BuildRows(CDrvPanel* panel, const SGroup& group, const SRow (&rows)[N]) {
 
 }  // namespace
 
+void SDrvShownPaperSize::Take(CDev* device) {
+  const DEVMODEW* dm = DevModePublic(device->pDevMode.get());
+  width = dm->dmPaperWidth;
+  length = dm->dmPaperLength;
+}
+
+void SDrvShownPaperSize::Typed(CDev* device, CWnd* sender) {
+  const int id = sender && sender->m_hWnd ? sender->GetDlgCtrlID() : 0;
+  if (id != IDC_LABEL_WIDTH && id != IDC_LABEL_LENGTH) return;
+  DEVMODEW* dm = DevModePublic(device->pDevMode.get());
+  if (dm->dmPaperWidth == width && dm->dmPaperLength == length) return;  // left as it was
+  // The validation that follows chooses by the sizes: a medium within 1 mm, else a custom size.
+  dm->dmFields |= DM_PAPERWIDTH | DM_PAPERLENGTH;
+  dm->dmFields &= ~static_cast<DWORD>(DM_PAPERSIZE | DM_FORMNAME);
+}
+
+void CDrvSelectLabelSize::OnAfterLoad() {
+  shown.Take(m_pDevice);
+  CDrvPanel::OnAfterLoad();
+}
+
+void CDrvSelectLabelSize::OnDataChanged(CWnd* pSender) {
+  shown.Typed(m_pDevice, pSender);
+  CDrvPanel::OnDataChanged(pSender);
+}
+
+void CDrvSelectLabelSizeNoGap::OnAfterLoad() {
+  shown.Take(m_pDevice);
+  CDrvPanel::OnAfterLoad();
+}
+
+void CDrvSelectLabelSizeNoGap::OnDataChanged(CWnd* pSender) {
+  shown.Typed(m_pDevice, pSender);
+  CDrvPanel::OnDataChanged(pSender);
+}
+
 BOOL CDrvSelectLabelSize::OnInitDialog() {
   DEVMODEW* dm = DevModePublic(m_pDevice->pDevMode.get());
   SDrvPrivateDevMode* priv = DevModePrivate(m_pDevice->pDevMode.get());

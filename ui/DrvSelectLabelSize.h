@@ -8,6 +8,15 @@
 #include "controls/CtlEdit.h"
 #include "ui/DrvPanel.h"
 
+// What the size panels last showed of the paper size. A width or length the user changes makes
+// the paper one of that size (a medium of the size, else a custom size), never the medium the
+// paper number named before.
+struct SDrvShownPaperSize {
+  short width = 0, length = 0;
+  void Take(CDev* device);
+  void Typed(CDev* device, CWnd* sender);
+};
+
 // Width, length and label gap.
 class CDrvSelectLabelSize : public CDrvPanel {
   DECLARE_DYNAMIC(CDrvSelectLabelSize)
@@ -15,6 +24,8 @@ class CDrvSelectLabelSize : public CDrvPanel {
  public:
   explicit CDrvSelectLabelSize(CDev* device) : CDrvPanel(device) {}
   BOOL OnInitDialog() override;
+  void OnAfterLoad() override;
+  void OnDataChanged(CWnd* pSender) override;
 
   CCtlButton group;
   CCtlStatic widthLabel;
@@ -23,6 +34,7 @@ class CDrvSelectLabelSize : public CDrvPanel {
   CCtlEdit lengthEdit;
   CCtlStatic gapLabel;
   CCtlEdit gapEdit;
+  SDrvShownPaperSize shown;
 
  protected:
   DECLARE_MESSAGE_MAP()
@@ -35,12 +47,15 @@ class CDrvSelectLabelSizeNoGap : public CDrvPanel {
  public:
   explicit CDrvSelectLabelSizeNoGap(CDev* device) : CDrvPanel(device) {}
   BOOL OnInitDialog() override;
+  void OnAfterLoad() override;
+  void OnDataChanged(CWnd* pSender) override;
 
   CCtlButton group;
   CCtlStatic widthLabel;
   CCtlEdit widthEdit;
   CCtlStatic lengthLabel;
   CCtlEdit lengthEdit;
+  SDrvShownPaperSize shown;
 
  protected:
   DECLARE_MESSAGE_MAP()

@@ -217,26 +217,6 @@ BOOL CDrvSlider::OnInitDialog() {
   return TRUE;
 }
 
-// ---- CCtlDrvRangeEdit ----
-
-void CCtlDrvRangeEdit::StoreValue(CCtlVal binding) {
-  switch (bRange && nMin <= nMax ? binding.nType : CTL_VT_NONE) {
-    case CTL_VT_UINT8:
-    case CTL_VT_UINT16:
-    case CTL_VT_INT16:
-    case CTL_VT_UINT32:
-    case CTL_VT_INT:
-    case CTL_VT_LONG: {
-      const LONG typed = binding.ParseInt(CtlWindowText(m_hWnd));
-      binding.SetInteger(typed < nMin ? nMin : typed > nMax ? nMax : typed);
-      break;
-    }
-    default:
-      CCtlEdit::StoreValue(binding);
-      break;
-  }
-}
-
 // ---- CDrvEdit ----
 
 BOOL CDrvEdit::OnInitDialog() {
@@ -251,6 +231,7 @@ BOOL CDrvEdit::OnInitDialog() {
   m_edit.bRange = aParam[3] ? TRUE : FALSE;
   m_edit.nMin = static_cast<int>(aParam[4]);
   m_edit.nMax = static_cast<int>(aParam[5]);
+  if (m_edit.bRange && m_edit.nMin <= m_edit.nMax) m_edit.SetValueRange(m_edit.nMin, m_edit.nMax);
   SCtlCreateDat edit = SCtlCreateDat::Of(&m_edit).Bound(val).Style(kEditStyle).Id(ChildId(1)).Help(m_nHelpID)
       .Left(PREV, R, 7).Top(P, T, 2).Right(editWidth > 0 ? S : P, editWidth > 0 ? L : R, editWidth > 0 ? editWidth : 0)
       .Bottom(S, T, 12);

@@ -111,12 +111,10 @@ class CDrvSlider : public CDrvPanel {
 
 // p0 label text, p1 label width, p2 edit width (<= 0: to the panel's right edge), p3 spin flag,
 // p4 spin minimum, p5 spin maximum.
-// The edit of a CDrvEdit with a spin: a typed number is kept within the spin's range, as the spin
-// keeps its own steps (the bound variable may be narrower than the text typed).
+// The edit of a CDrvEdit with a spin: a typed number must keep the spin's range, as the spin
+// keeps its own steps; one beyond it is not stored, and the page gives the range when it is left.
 class CCtlDrvRangeEdit : public CCtlEdit {
  public:
-  void StoreValue(CCtlVal binding) override;
-
   BOOL bRange = FALSE;
   int nMin = 0, nMax = 0;
 };

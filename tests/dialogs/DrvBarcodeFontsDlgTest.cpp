@@ -4,6 +4,7 @@
 // runs them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -271,6 +272,86 @@ TEST_F(BarcodeFontDialogs, TheRecordDialogRefusesBadNamesAndNumbersAndStaysOpen)
   EXPECT_EQ(dlg.DoModal(), IDOK);
   EXPECT_TRUE(Messages().empty());
   EXPECT_EQ(PrnFieldText(dlg.record.szName), CStringW(u"SELF"));
+}
+
+// A device whose engine takes modules of 1 to 10 dots of 0.125 mm and ratios of 2.0 to 3.0 in
+// tenths, and moves every other value to the nearest it takes.
+class CEngineDev : public CBarcodeDev {
+ public:
+  int AdjustBarcodeFont(SPrnBarcodeFont& r) override {
+    const auto near = [](long long v, int step, int lo, int hi) {
+      return static_cast<int32_t>(std::clamp<long long>((v + step / 2) / step, lo, hi) * step);
+    };
+    r.nNarrow = near(r.nNarrow, 125, 1, 10);
+    r.nRatio = near(r.nRatio, 100, 20, 30);
+    return 1;
+  }
+};
+
+// A number the engine would move to its nearest end is refused as it is typed, with the range the
+// engine takes (the adjustment ran first and stored -2 as 3.0); a value the engine only rounds is
+// taken, and the dialog shows it as stored when it closes.
+TEST_F(BarcodeFontDialogs, TheRecordDialogRefusesWhatTheEngineWouldClampAndShowsWhatItStores) {
+  const int savedUnit = g_ctlCurUnit[CTL_UNIT_LENGTH], savedDecimals = g_ctlUnitDecimals[CTL_UNIT_LENGTH];
+  g_ctlCurUnit[CTL_UNIT_LENGTH] = 1;  // millimetres with two decimals
+  g_ctlUnitDecimals[CTL_UNIT_LENGTH] = 2;
+  CEngineDev engine;
+  CPrnBarcodeFonts fonts;
+  const struct {
+    int editId;
+    const char16_t* typed;
+    const char16_t* message;
+  } refused[] = {{108, u"-2", u"Enter a value from 2 to 3."},
+                 {108, u"1e308", u"Enter a value from 2 to 3."},
+                 {108, u"2147483648", u"Enter a value from 2 to 3."},
+                 {108, u"99999999999999999999", u"Enter a value from 2 to 3."},
+                 {108, u"1e5", u"Enter a value from 2 to 3."},
+                 {106, u"-1", u"Enter a value from 0.13 mm to 1.25 mm."},
+                 {106, u"3", u"Enter a value from 0.13 mm to 1.25 mm."}};
+  for (const auto& c : refused) {
+    SCOPED_TRACE(CStringW(c.typed).ToUtf8());
+    QvClearMessageBoxLog();
+    CDrvAddEditBarcodeFontDlg dlg(&engine, &fonts, TRUE, &host);
+    dlg.record = Font(u"New");
+    bool open = false;
+    HWND focus = nullptr, edit = nullptr;
+    QvScriptIdle([&] {
+      edit = dlg.GetDlgItem(c.editId)->m_hWnd;
+      Type(dlg.GetDlgItem(c.editId), c.typed);
+      Click(&dlg, IDOK);
+    });
+    QvScriptIdle([&] {
+      open = dlg.IsWindowVisible() != FALSE;
+      focus = GetFocus();
+      Click(&dlg, IDCANCEL);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_TRUE(open);
+    EXPECT_EQ(dlg.record.nRatio, 2500);
+    EXPECT_EQ(dlg.record.nNarrow, 250);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0], c.message);
+    EXPECT_EQ(focus, edit);
+  }
+  // 0.3 mm is 2.4 dots: the engine stores 2 dots, and the closing dialog shows 0.25 mm.
+  QvClearMessageBoxLog();
+  CDrvAddEditBarcodeFontDlg dlg(&engine, &fonts, TRUE, &host);
+  dlg.record = Font(u"New");
+  CStringW shownAtClose;
+  QvScriptIdle([&] {
+    Type(dlg.GetDlgItem(108), u"2.55");
+    QvPumpMessages();
+    Type(dlg.GetDlgItem(106), u"0.3");  // typed last: it is stored as OK is pressed
+    Click(&dlg, IDOK);
+    shownAtClose = dlgtest::Text(&dlg, 106);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_TRUE(Messages().empty()) << (Messages().empty() ? "" : CStringW(Messages()[0].c_str()).ToUtf8());
+  EXPECT_EQ(dlg.record.nNarrow, 250);
+  EXPECT_EQ(dlg.record.nRatio, 2600);
+  EXPECT_EQ(shownAtClose, CStringW(u"0.25 mm"));
+  g_ctlCurUnit[CTL_UNIT_LENGTH] = savedUnit;
+  g_ctlUnitDecimals[CTL_UNIT_LENGTH] = savedDecimals;
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 // and refusals, run modally as a user runs them.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "dialogs/DrvCounterFontsDlg.h"
 #include "dialogs/DrvDateFontsDlg.h"
+#include "spool/PrinterDate.h"
 #include "tests/controls/CtlItemTestWindows.h"
 #include "tests/controls/CtlTestWindows.h"
 #include "tests/controls/DialogHostTest.h"
@@ -104,31 +107,47 @@ TEST_F(FontDialogs, ANewCounterTakesTheFirstFreeNameAndTheFirstPrinterFont) {
   EXPECT_EQ(bare.DoModal(), IDCANCEL);
 }
 
+// A step and a repeat count within the model's limits are taken; one beyond them keeps the dialog
+// open with the limits (they were moved to the nearest limit without a word), and nothing of the
+// edit is stored.
 TEST_F(FontDialogs, ACountersStepAndRepeatKeepTheModelsLimits) {
   CPrnCounterFonts fonts;
   struct Case {
     const char16_t* step;
     const char16_t* repeat;
-    int wantStep, wantRepeat;
-  } cases[] = {{u"-50", u"0", -10, 1}, {u"500", u"70", 100, 50}, {u"-3", u"4", -3, 4}, {u"x", u"-2", 0, 1}};
+    const char16_t* message;  // empty: taken
+  } cases[] = {{u"-3", u"4", u""},
+               {u"-10", u"50", u""},
+               {u"-50", u"1", u"Enter a value from -10 to 100."},
+               {u"500", u"1", u"Enter a value from -10 to 100."},
+               {u"1e308", u"1", u"Enter a value from -10 to 100."},
+               {u"1", u"0", u"Enter a value from 1 to 50."},
+               {u"1", u"70", u"Enter a value from 1 to 50."},
+               {u"x", u"1", u"\"x\" is not a number. Enter a number."}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(CStringW(c.step).ToUtf8() + " " + CStringW(c.repeat).ToUtf8());
+    QvClearMessageBoxLog();
     CDrvAddEditCounterFontDlg dlg(&dev, &fonts, TRUE, &host);
     SetField(dlg.record.szName, u"C");
+    dlg.record.nIncrement = 1;
     dlg.record.nRepeat = 1;
-    CStringW shownStep;
-    // The edits store and every control reloads, as after a change notice.
     QvScriptIdle([&] {
       Type(dlg.GetDlgItem(106), c.step);
       Type(dlg.GetDlgItem(108), c.repeat);
-      dlg.StoreControls();
-      dlg.LoadControls();
-      shownStep = Text(dlg.GetDlgItem(106));
       Click(&dlg, IDOK);
     });
-    EXPECT_EQ(dlg.DoModal(), IDOK);
-    EXPECT_EQ(dlg.record.nIncrement, c.wantStep) << CStringW(c.step).ToUtf8();
-    EXPECT_EQ(dlg.record.nRepeat, c.wantRepeat) << CStringW(c.repeat).ToUtf8();
-    EXPECT_EQ(shownStep.ToUtf8(), std::to_string(c.wantStep));
+    if (c.message[0]) QvScriptIdle([&] { Click(&dlg, IDCANCEL); });
+    EXPECT_EQ(dlg.DoModal(), c.message[0] ? IDCANCEL : IDOK);
+    if (!c.message[0]) {
+      EXPECT_TRUE(QvMessageBoxLog().empty());
+      EXPECT_EQ(std::to_string(dlg.record.nIncrement), CStringW(c.step).ToUtf8());
+      EXPECT_EQ(std::to_string(dlg.record.nRepeat), CStringW(c.repeat).ToUtf8());
+      continue;
+    }
+    ASSERT_EQ(QvMessageBoxLog().size(), 1u);
+    EXPECT_EQ(QvMessageBoxLog()[0].text, std::u16string(c.message));
+    EXPECT_EQ(dlg.record.nIncrement, 1);  // nothing of the refused edit was stored
+    EXPECT_EQ(dlg.record.nRepeat, 1);
   }
 }
 
@@ -236,6 +255,18 @@ TEST_F(FontDialogs, ACustomFormatIsKeptCheckedAndHeldToItsField) {
   ASSERT_EQ(QvMessageBoxLog().size(), 1u);
   EXPECT_EQ(QvMessageBoxLog()[0].text, u"The printer cannot print the date format ww. Choose another format.");
 
+  // An empty custom format says so (it named a format of no characters), under the dialog's caption.
+  QvClearMessageBoxLog();
+  EXPECT_EQ(RunDateDialog(dev, host, fonts, FALSE, u"yyyy", [&](CDrvAddEditDateFontDlg& dlg) {
+              Type(dlg.GetDlgItem(105), u"");
+              Click(&dlg, IDOK);
+              QvScriptIdle([&] { Click(&dlg, IDCANCEL); });
+            }),
+            IDCANCEL);
+  ASSERT_EQ(QvMessageBoxLog().size(), 1u);
+  EXPECT_EQ(QvMessageBoxLog()[0].text, u"The custom date format is empty. Enter a format, or choose one of the list.");
+  EXPECT_EQ(QvMessageBoxLog()[0].caption, u"Date Fonts");
+
   // 99 characters are stored whole; typing goes no further.
   const std::u16string longest(99, u'd');
   EXPECT_EQ(RunDateDialog(dev, host, fonts, FALSE, u"yyyy", [&](CDrvAddEditDateFontDlg& dlg) {
@@ -244,6 +275,47 @@ TEST_F(FontDialogs, ACustomFormatIsKeptCheckedAndHeldToItsField) {
             }, &out),
             IDOK);
   EXPECT_EQ(PrnFieldText(out.szFormat), CStringW(longest.c_str()));
+}
+
+// An offset is refused when the date it moves to lies beyond what the date language prints
+// ("1e308" days was stored as 2147483647, and the label printed no date); the message gives the
+// range, whose ends the date language prints and whose next numbers it does not.
+TEST_F(FontDialogs, AnOffsetTheDateLanguageCannotPrintIsRefusedWithItsRange) {
+  CPrnDateFonts fonts;
+  CPrinterDate date(&dev);
+  const auto prints = [&](long long days) {
+    struct tm t = {};
+    return days >= INT_MIN && days <= INT_MAX &&
+           date.AddOffset(CTime::GetCurrentTime(), static_cast<int>(days), DATE_OFFSET_DAYS).GetLocalTm(t) != FALSE;
+  };
+  for (const char16_t* typed : {u"1e308", u"99999999999999999999", u"1000000", u"-21000", u"7"}) {
+    SCOPED_TRACE(CStringW(typed).ToUtf8());
+    QvClearMessageBoxLog();
+    SPrnDateFont out{};
+    const INT_PTR result = RunDateDialog(dev, host, fonts, FALSE, u"yyyy", [&](CDrvAddEditDateFontDlg& dlg) {
+      dlg.record.nOffsetUnit = DATE_OFFSET_DAYS;
+      dlg.record.nOffset = 3;
+      dlg.LoadControls();
+      Type(dlg.GetDlgItem(109), typed);
+      Click(&dlg, IDOK);
+      QvScriptIdle([&] { Click(&dlg, IDCANCEL); });
+    }, &out);
+    if (CStringW(typed) == u"7") {
+      EXPECT_EQ(result, IDOK);
+      EXPECT_EQ(out.nOffset, 7);
+      continue;
+    }
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(out.nOffset, 3);
+    ASSERT_EQ(QvMessageBoxLog().size(), 1u);
+    long long low = 0, high = 0;
+    ASSERT_EQ(std::sscanf(CStringW(QvMessageBoxLog()[0].text.c_str()).ToUtf8().c_str(), "Enter a value from %lld to %lld.",
+                          &low, &high), 2) << CStringW(QvMessageBoxLog()[0].text.c_str()).ToUtf8();
+    EXPECT_LT(low, -20000);  // back to 1970
+    EXPECT_GT(high, 300000);  // on to 3000
+    EXPECT_TRUE(prints(low) && prints(high));
+    EXPECT_FALSE(prints(low - 1) || prints(high + 1));
+  }
 }
 
 TEST_F(FontDialogs, ATokenGoesAtTheEndOfTheSelectionAndTheComboEmptiesAgain) {

@@ -71,7 +71,7 @@ TEST_F(MediaDatabase, AnEmptyDatabaseAddsTheDefaultMedium) {
   bool allUsable = false;
   QvScriptIdle([&] {
     EXPECT_EQ(dlg.list.GetCurSel(), LB_ERR);
-    allUsable = Shown(&dlg, 116) && Shown(&dlg, 117) && Enabled(&dlg, 102) && Enabled(&dlg, 110) && Enabled(&dlg, 116);
+    allUsable = Shown(&dlg, 116) && Enabled(&dlg, 102) && Enabled(&dlg, 110) && Enabled(&dlg, 116);
     Picture(&dlg, "media-database-empty.png");
     dlg.OnAdd();  // thermal transfer on a model without print methods: the question says yes
     Click(&dlg, IDOK);
@@ -227,6 +227,69 @@ TEST_F(MediaDatabase, CancelAsksBeforeItForgetsTheChosenMedium) {
   EXPECT_EQ(chosenAfterNo, CStringW(u"Mine 50 * 45"));  // refusing the question changes nothing
   EXPECT_EQ(dlg.m_chosen.szDisplayName[0], 0);          // leaving with Cancel chooses nothing
   EXPECT_EQ(QvMessageBoxLog().size(), 2u);
+}
+
+TEST_F(MediaDatabase, AfterTheLastMediumIsDeletedAMediumCanBeAddedAgain) {
+  CDrvMediaDatabaseDlg dlg(&dev, &host);
+  dlg.m_copy.AddRecord(Medium(0, 1, u"Mine", 2, 5000, 3000));
+  dlg.m_copy.MakeDisplayName(dlg.m_copy[0]);
+  bool addUsable = false;
+  QvScriptIdle([&] {
+    Select(dlg, 0);
+    dlg.OnDelete();
+    addUsable = Shown(&dlg, 116) && Enabled(&dlg, 116) && Enabled(&dlg, 106) && !Enabled(&dlg, 119);
+    Type(dlg, 106, u"70");
+    addUsable = addUsable && Enabled(&dlg, 116);
+    Click(&dlg, 116);
+    Click(&dlg, IDOK);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_TRUE(addUsable);
+  ASSERT_EQ(dlg.m_copy.GetSize(), 1);
+  EXPECT_EQ(dlg.m_copy[0].nWidth, 7000);
+}
+
+// A medium wider or longer than the model prints is kept only when the user says so; No puts
+// the user back into the edit concerned with its text selected, and nothing is added.
+TEST_F(MediaDatabase, AMediumBeyondTheModelsSizesIsAddedOnlyWhenTheUserKeepsIt) {
+  const struct {
+    int edit;
+    const char16_t* text;
+    const char16_t* question;
+  } cases[] = {{106, u"500", u"The width is larger than the printer prints. Keep it?"},
+               {108, u"3000", u"The length is larger than the printer prints. Keep it?"}};
+  for (const auto& c : cases) {
+    QvClearMessageBoxLog();
+    dev.pModel->nMaxPaperWidth = 10400;
+    dev.pModel->nMaxPaperLength = 100000;
+    CDrvMediaDatabaseDlg dlg(&dev, &host);
+    Fill(dlg);
+    int countAfterNo = 0, focusAfterNo = 0, shownLength = -1;
+    DWORD selectionAfterNo = 0;
+    QvScriptIdle([&] {
+      Select(dlg, 1);
+      Type(dlg, c.edit, c.text);
+      QvScriptMessageBoxAnswers({IDNO});
+      dlg.OnAdd();
+      countAfterNo = dlg.m_copy.GetSize();
+      CWnd* focus = CWnd::GetFocus();
+      focusAfterNo = focus ? focus->GetDlgCtrlID() : 0;
+      selectionAfterNo = static_cast<DWORD>(dlg.GetDlgItem(c.edit)->SendMessage(EM_GETSEL, 0, 0));
+      shownLength = dlgtest::Text(&dlg, c.edit).GetLength();
+      QvScriptMessageBoxAnswers({IDYES});
+      dlg.OnAdd();
+      Click(&dlg, IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(countAfterNo, 3) << c.edit;
+    EXPECT_EQ(focusAfterNo, c.edit);
+    EXPECT_EQ(LOWORD(selectionAfterNo), 0);  // the whole text selected
+    EXPECT_EQ(static_cast<int>(HIWORD(selectionAfterNo)), shownLength);
+    EXPECT_EQ(dlg.m_copy.GetSize(), 4) << c.edit;  // Yes keeps it
+    ASSERT_GE(QvMessageBoxLog().size(), 2u);
+    EXPECT_EQ(QvMessageBoxLog()[0].text, std::u16string(c.question));
+    EXPECT_EQ(QvMessageBoxLog()[0].type & (MB_YESNO | MB_ICONQUESTION), UINT(MB_YESNO | MB_ICONQUESTION));
+  }
 }
 
 }  // namespace

@@ -256,6 +256,41 @@ TEST_F(PaperChoice, ByMedium) {
   }
 }
 
+// Paper number 256 without a form name is the custom size, not medium 0: validated again (the
+// sheet validates before every reload), a custom size keeps its size, and so does the default
+// size a device mode without any paper got.
+TEST_F(PaperChoice, ACustomSizeStaysCustomWhenValidatedAgain) {
+  const struct {
+    int line;
+    Input in;
+    short width, length;
+  } cases[] = {
+      {__LINE__, {kSizes, 0, 515, 300, u""}, 515, 300},
+      {__LINE__, {0, 0, 0, 0, u""}, 600, 400},
+      {__LINE__, {DM_PAPERSIZE | kSizes, 256, 0, 300, u""}, 600, 400},  // a size typed as 0: no medium
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    Apply(c.in);
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(c.line * 10 + round);
+      dev_->SelectPaperByMedium();
+      const DEVMODEW& dm = Public(*dev_);
+      EXPECT_EQ(dm.dmPaperSize, 256);
+      EXPECT_EQ(dm.dmPaperWidth, c.width);
+      EXPECT_EQ(dm.dmPaperLength, c.length);
+      EXPECT_EQ(CStringW(dm.dmFormName), CStringW(u""));
+      EXPECT_EQ(Private(*dev_).nLabelGap, 1234);  // no medium's
+    }
+  }
+  // Medium 0 itself, named by its form name, stays medium 0.
+  SetUp();
+  Apply({DM_PAPERSIZE | DM_FORMNAME, 256, 0, 0, u"Label 100 * 150"});
+  dev_->SelectPaperByMedium();
+  dev_->SelectPaperByMedium();
+  Check({256, 1000, 1500, u"Label 100 * 150", 300, 2, 1, kChosen}, __LINE__);
+}
+
 TEST_F(PaperChoice, BySize) {
   struct Case {
     int line;

@@ -331,14 +331,17 @@ TEST_F(PropertySheets, ATrueTypeOptionOfAnotherPageSurvivesAVisitOfTheAdvancedPa
   EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(out.data())->dmTTOption, 1027);
 }
 
-TEST_F(PropertySheets, TypedCopiesAreKeptWithinOneAndTheModelsMaximum) {
+// Copies within one and the model's maximum are taken; a number beyond them keeps the sheet open
+// with the range (it was stored as the nearest end without a word), and nothing is handed back.
+TEST_F(PropertySheets, TypedCopiesBeyondOneAndTheModelsMaximumAreRefused) {
   int high = 0;
   struct SCase {
     const char16_t* typed;
-    int copies;  // 0: the model's maximum
+    int copies;  // 0: refused
   };
-  for (const SCase& c : {SCase{u"5", 5}, SCase{u"0", 1}, SCase{u"99999", 0}}) {
-    SCOPED_TRACE(static_cast<int>(c.copies));
+  for (const SCase& c : {SCase{u"5", 5}, SCase{u"0", 0}, SCase{u"99999", 0}}) {
+    SCOPED_TRACE(CStringW(c.typed).ToUtf8());
+    QvClearMessageBoxLog();
     std::vector<BYTE> out(static_cast<size_t>(size_));
     auto sheet = QvDriverSheet::Document(handle_, nullptr, reinterpret_cast<DEVMODEW*>(out.data()), nullptr, DM_COPY);
     ASSERT_TRUE(sheet && sheet->Sheet().Open());
@@ -352,8 +355,18 @@ TEST_F(PropertySheets, TypedCopiesAreKeptWithinOneAndTheModelsMaximum) {
     ASSERT_GT(high, 1);
     QvInjectClick(edit);
     TypeInto(edit, c.typed);
-    ASSERT_TRUE(s.PressOK());
-    EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(out.data())->dmCopies, c.copies ? c.copies : high);
+    if (c.copies) {
+      ASSERT_TRUE(s.PressOK());
+      EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(out.data())->dmCopies, c.copies);
+      EXPECT_TRUE(QvMessageBoxLog().empty());
+      continue;
+    }
+    EXPECT_FALSE(s.PressOK());
+    ASSERT_EQ(QvMessageBoxLog().size(), 1u);
+    CStringW expected;
+    expected.Format(u"Enter a value from 1 to %d.", high);
+    EXPECT_EQ(QvMessageBoxLog()[0].text, std::u16string(expected.GetString()));
+    s.PressCancel();
   }
 }
 

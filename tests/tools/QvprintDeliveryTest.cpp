@@ -359,16 +359,27 @@ TEST_F(QvprintDeliveryTest, AnotherUserIsRefusedTheSpoolersOwnOperations) {
 }
 
 // A user who may not change the printer gets its sheet read-only: --apply saves nothing and says
-// so (access denied), where it said "applied" before.
+// so (access denied), where it said "applied" before. The document sheet's defaults are the
+// printer's too: the same (it failed as a printer that cannot be opened, exit 7).
 TEST_F(QvprintDeliveryTest, ApplyOnAReadOnlyPrinterSheetSaysNothingWasApplied) {
   if (geteuid() != 0) GTEST_SKIP() << "running as a second user needs root";
   const std::vector<std::string> nobody = AsNobody();
   std::filesystem::create_directories(dir_.File("pictures"));
   OpenToAll(dir_.Path());
-  const SQvprintResult r = Run({"pages", "Labels", "--out", dir_.File("pictures"), "--apply"}, nobody);
-  ExpectQvprintError(r, 5, "nothing was applied");
-  EXPECT_EQ(r.out.find("applied:"), std::string::npos) << r.out;
-  EXPECT_EQ(Run({"pages", "Labels", "--out", dir_.File("pictures"), "--apply"}).code, 0);  // its administrator may
+  const std::string defaults = Run({"defaults", "Labels"}).out;
+  for (const std::vector<std::string>& sheet : {std::vector<std::string>{},
+                                                 std::vector<std::string>{"--document", "--set", "361=7"}}) {
+    SCOPED_TRACE(sheet.empty() ? "printer sheet" : "document sheet");
+    std::vector<std::string> args = {"pages", "Labels", "--out", dir_.File("pictures")};
+    args.insert(args.end(), sheet.begin(), sheet.end());
+    args.push_back("--apply");
+    const SQvprintResult r = Run(args, nobody);
+    ExpectQvprintError(r, 5, "nothing was applied");
+    EXPECT_EQ(r.out.find("applied:"), std::string::npos) << r.out;
+    EXPECT_EQ(Run({"defaults", "Labels"}).out, defaults);
+    EXPECT_EQ(Run(args).code, 0);  // its administrator may
+  }
+  EXPECT_NE(Run({"defaults", "Labels"}).out.find("copies: 7\n"), std::string::npos);
 }
 
 // Every user who prints to a network printer takes its one lock file, whoever made it: after

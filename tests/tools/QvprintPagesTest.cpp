@@ -445,21 +445,30 @@ TEST_F(QvprintPages, TheTestPrintPutsALabelOnThePortAndTellsTheOutcome) {
 }
 
 // The commands no page has a button for open their dialogs, each pictured under its own title;
-// the printer command (140) sends a raw job to the port.
+// the printer command (140) sends a raw job to the port. The label adjustment is the document
+// sheet's (on the printer sheet it says so).
 TEST_F(QvprintPages, TheCommandsWithoutButtonsOpenTheirDialogsAndSendTheRawJob) {
   const SRun r = Run("pages Shipping --out '" + Out() +
-                     "' --command 220 --ok --command 230 --ok --command 170 --ok --command 372 --ok --command 140");
+                     "' --command 220 --ok --command 230 --ok --command 170 --ok --command 140");
   ASSERT_EQ(r.exitCode, 0) << r.output;
-  const char* titles[] = {"Stored Pictures", "Stored Formats", "Custom Codes", "Label Adjustment"};
+  const SRun adjust = Run("pages Shipping --out '" + Out() + "/doc' --document --command 372 --ok");
+  ASSERT_EQ(adjust.exitCode, 0) << adjust.output;
+  const char* titles[] = {"Stored Pictures", "Stored Formats", "Custom Codes", "doc/Label Adjustment"};
   for (int i = 0; i < 4; ++i) {
-    const fs::path tree = fs::path(Out()) / ("dialog-0" + std::to_string(i + 1) + ".json");
+    const bool doc = std::string(titles[i]).rfind("doc/", 0) == 0;
+    const fs::path tree = doc ? fs::path(Out()) / "doc" / "dialog-01.json"
+                              : fs::path(Out()) / ("dialog-0" + std::to_string(i + 1) + ".json");
     std::ifstream in(tree);
     const nlohmann::json dialog = nlohmann::json::parse(in, nullptr, false);
     ASSERT_FALSE(dialog.is_discarded()) << tree;
-    EXPECT_EQ(dialog.value("text", ""), titles[i]) << tree;
+    EXPECT_EQ(dialog.value("text", ""), doc ? titles[i] + 4 : titles[i]) << tree;
     EXPECT_TRUE(fs::is_regular_file(fs::path(tree).replace_extension(".png"))) << tree;
   }
   EXPECT_EQ(qvtest::ReadFile(fs::path(Out()) / "messages.txt"), "");
+  const SRun refused = Run("pages Shipping --out '" + Out() + "/printer' --command 372");
+  ASSERT_EQ(refused.exitCode, 0) << refused.output;
+  EXPECT_NE(refused.output.find("adjust the label on the document sheet"), std::string::npos) << refused.output;
+  EXPECT_FALSE(fs::exists(fs::path(Out()) / "printer" / "dialog-01.json"));
   const std::string jobs = Run("jobs Shipping").output;
   EXPECT_NE(jobs.find("qvDriver Raw Job\tprinted"), std::string::npos) << jobs;
 }

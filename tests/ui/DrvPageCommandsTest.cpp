@@ -79,7 +79,7 @@ class PageCommands : public ::testing::Test {
 // A page window for the commands: the page object on a child window of the host.
 class CTestPage : public CDrvPropertyPage {
  public:
-  explicit CTestPage(CDev* dev) : CDrvPropertyPage(dev, 100, 1) {}
+  explicit CTestPage(CDev* dev, int printerPage = 1) : CDrvPropertyPage(dev, printerPage ? 100 : 300, printerPage) {}
   BOOL Make(CWnd* parent) { return CreateEx(0, u"Static", u"", WS_CHILD, 0, 0, 100, 100, parent->m_hWnd, nullptr); }
 };
 
@@ -90,7 +90,7 @@ TEST_F(PageCommands, OkCarriesTheResultBackAndCancelLeavesTheDeviceAlone) {
     int id;
     bool dropsFonts;
   } cases[] = {{211, false}, {213, true}, {214, true}, {212, true},  {250, true},
-               {260, true},  {372, false}, {1210, false}, {220, false}, {230, false}};
+               {260, true},  {1210, false}, {220, false}, {230, false}};
   for (INT_PTR answer : {IDCANCEL, IDOK}) {
     dialogs.answer = answer;
     for (const Case& c : cases) {
@@ -107,6 +107,39 @@ TEST_F(PageCommands, OkCarriesTheResultBackAndCancelLeavesTheDeviceAlone) {
   }
   EXPECT_TRUE(QvMessageBoxLog().empty());
   page.DestroyWindow();
+}
+
+// The print offsets are the document's: the document sheet's page opens the dialog, the printer
+// sheet's (whose device mode is not kept) says where they live and opens nothing.
+TEST_F(PageCommands, TheLabelAdjustmentOpensOnlyOnTheDocumentSheet) {
+  CTestPage document(&dev, 0), printer(&dev, 1);
+  ASSERT_TRUE(document.Make(&host));
+  ASSERT_TRUE(printer.Make(&host));
+  Command(document, 372);
+  ASSERT_EQ(dialogs.calls, std::vector<std::string>{"372"});
+  EXPECT_TRUE(QvMessageBoxLog().empty());
+  Command(printer, 372);
+  EXPECT_EQ(dialogs.calls.size(), 1u);
+  ASSERT_EQ(QvMessageBoxLog().size(), 1u);
+  EXPECT_NE(QvMessageBoxLog()[0].text.find(u"document sheet"), std::u16string::npos);
+  document.DestroyWindow();
+  printer.DestroyWindow();
+}
+
+// The commands whose dialogs change printer settings saved with the sheet (the tailor-code
+// profile and list, the separator page) enable Apply after OK, and only then.
+TEST_F(PageCommands, ASettingChangedByACommandEnablesApply) {
+  for (INT_PTR answer : {IDCANCEL, IDOK}) {
+    for (int id : {180, 190, 1210}) {
+      SCOPED_TRACE(id);
+      dialogs.answer = answer;
+      CTestPage page(&dev);
+      ASSERT_TRUE(page.Make(&host));
+      Command(page, id);
+      EXPECT_EQ(page.IsModified() != FALSE, answer == IDOK);
+      page.DestroyWindow();
+    }
+  }
 }
 
 TEST_F(PageCommands, CommandsWithoutTheDialogsSaySo) {

@@ -105,6 +105,26 @@ TEST_F(PageHost, AnyChangeValidatesTheDeviceModeAndReloadsEveryControl) {
   EXPECT_EQ(CStringW(buffer), dev.helpFile);
 }
 
+// A change the page stores outside the device mode (the printer settings an execute-after-print
+// panel edits) enables the sheet's Apply as a changed device-mode byte does.
+TEST_F(PageHost, AStoredChangeOfThePrinterSettingsMarksThePageChanged) {
+  dev.pPrnProp->ExecuteAfterPrint = 0;
+  CTestPage page(&dev);
+  page.build = [&](CTestPage& p) {
+    EXPECT_TRUE(p.AddExecAfterPrint(910, 0, kPanelStyle, {P, 0, 7}, {P, 1, 7}, {P, 2, -7}, {S, 1, 64}));
+  };
+  Show(page);
+  EXPECT_FALSE(page.IsModified());
+  CWnd* panel = page.GetDlgItem(910);
+  ASSERT_TRUE(panel);
+  CWnd* switchBox = panel->GetDlgItem(1011);
+  ASSERT_TRUE(switchBox);
+  QvInjectClick(switchBox->m_hWnd);
+  AfxPumpMessages();
+  EXPECT_EQ(dev.pPrnProp->ExecuteAfterPrint, 1);
+  EXPECT_TRUE(page.IsModified());
+}
+
 TEST_F(PageHost, TheUnitChoiceIsAppliedProcessWide) {
   Priv().nLengthUnit = 1;
   CTestPage page(&dev);

@@ -14,7 +14,12 @@
 #include "tests/controls/CtlItemTestWindows.h"
 #include "tests/controls/CtlTestWindows.h"
 #include "tests/support/TestSupport.h"
+#include "resources/ResourceIds.h"
+#include "ui/DrvMultiFormatMode.h"
+#include "ui/DrvObjectDialogs.h"
 #include "ui/DrvPropertyPage.h"
+#include "ui/DrvSamplePage.h"
+#include "ui/DrvSelectLabel.h"
 #include "util/WindowHelpers.h"
 #include "ui/DrvSimplePanels.h"
 
@@ -272,6 +277,71 @@ TEST_F(VXPages, PageSixHundredHoldsTheMultiFormatModePanel) {
   EXPECT_EQ(ctltest::DluRect(panel), (RECT{7, 7, ctltest::DluRect(panel).right, 127}));
   EXPECT_EQ(panel->SendMessage(WM_CTL_GETHELPID), 195);
   page->DestroyWindow();
+}
+
+// The stored-formats and media-database dialogs as the commands see them: each adds a record.
+class CAddingDialogs : public IDrvObjectDialogs {
+ public:
+  INT_PTR FontMapping(CDev*, CWnd*, CPrnFontMaps&) override { return IDCANCEL; }
+  INT_PTR FontCartridges(CDev*, CWnd*, CPrnFontCartridges&) override { return IDCANCEL; }
+  INT_PTR SoftFonts(CDev*, CWnd*, BOOL) override { return IDCANCEL; }
+  INT_PTR BarcodeFonts(CDev*, CWnd*) override { return IDCANCEL; }
+  INT_PTR CounterFonts(CDev*, CWnd*) override { return IDCANCEL; }
+  INT_PTR DateFonts(CDev*, CWnd*) override { return IDCANCEL; }
+  INT_PTR LabelAdjust(CDev*, CWnd*) override { return IDCANCEL; }
+  INT_PTR SeparatorPage(CDev*, CWnd*, CStringW&) override { return IDCANCEL; }
+  INT_PTR TailorCodes(CDev*, CWnd*) override { return IDCANCEL; }
+  INT_PTR SelectTailorProfile(CDev*, CWnd*, CStringW&) override { return IDCANCEL; }
+  INT_PTR MediaDatabase(CDev*, CWnd*, CPrnMedia& copy, SPrnMedium& chosen) override {
+    SPrnMedium m{};
+    m.nId = copy.GetSize();
+    m.bUserDefined = 1;
+    m.Type = 2;
+    m.nWidth = 5000;
+    m.nLength = 3000;
+    for (const char16_t* p = u"Mine"; *p; ++p) m.Quality[p - u"Mine"] = *p;
+    copy.MakeDisplayName(m);
+    copy.AddRecord(m);
+    copy.bSaved = 1;  // nothing to write: the test's device has no printer
+    chosen = m;
+    return IDOK;
+  }
+  INT_PTR CustomCode(CDev*, CWnd*, SCustomCodeBlock&) override { return IDCANCEL; }
+  INT_PTR Pictures(CDev*, CWnd*) override { return IDCANCEL; }
+  INT_PTR Formats(CDev* device, CWnd*) override {
+    SPrnFormat f{};
+    f.nFlags = 1;
+    f.nId = 7;
+    for (const char16_t* p = u"Shipping"; *p; ++p) f.szName[p - u"Shipping"] = *p;
+    device->pPrnProp->Formats.AddRecord(f);
+    return IDOK;
+  }
+};
+
+// After the stored-formats command (230) and the media-database command (371) of a real page,
+// the panels that show those records refill: the page's notice names the command.
+TEST_F(VXPages, TheFormatsAndMediaCommandsRefillThePanelsOfTheirPage) {
+  CAddingDialogs dialogs;
+  DrvSetObjectDialogs(&dialogs);
+  dev.pModel->PrintMethods.nCount = 0;
+  CDrvSamplePage sample(&dev);
+  ASSERT_TRUE(::CreateDialogIndirectParamW(nullptr, &blank.header, host.m_hWnd, &PageProc,
+                                           reinterpret_cast<LPARAM>(static_cast<CDrvPropertyPage*>(&sample))));
+  auto* formats = dynamic_cast<CDrvMultiFormatMode*>(sample.GetDlgItem(IDC_MULTI_FORMAT_MODE));
+  auto* media = dynamic_cast<CDrvSelectLabel*>(sample.GetDlgItem(IDC_SELECT_LABEL));
+  ASSERT_TRUE(formats && media);
+  EXPECT_EQ(formats->formatList.GetCount(), 0);
+  EXPECT_EQ(media->sizeCombo.GetCount(), 0);
+  sample.SendMessage(WM_COMMAND, MAKEWPARAM(230, BN_CLICKED), 0);
+  EXPECT_EQ(formats->formatList.GetCount(), 1);
+  sample.SendMessage(WM_COMMAND, MAKEWPARAM(371, BN_CLICKED), 0);
+  ASSERT_EQ(media->sizeCombo.GetCount(), 1);
+  EXPECT_EQ(media->sizeCombo.GetCurSel(), 0);  // the chosen medium, which the device mode now names
+  EXPECT_EQ(CStringW(Public().dmFormName), CStringW(u"Mine 50 * 30"));
+  EXPECT_EQ(sample.GetDlgItem(230), nullptr);  // no child stays behind
+  EXPECT_EQ(sample.GetDlgItem(371), nullptr);
+  DrvSetObjectDialogs(nullptr);
+  sample.DestroyWindow();
 }
 
 }  // namespace

@@ -94,6 +94,51 @@ TEST_F(LabelSize, TheLabelPagePanelShowsAndTakesSizesInTheCurrentUnit) {
   EXPECT_EQ(Text(&panel.widthEdit), shown);
 }
 
+// On a model with media, a width or length the user types makes the paper a size of its own
+// (a medium of that size, else a custom size), never the medium the paper number named, nor
+// the first stored medium; a size left as it was keeps the medium.
+TEST_F(LabelSize, ATypedSizeIsACustomSizeOnAModelWithMedia) {
+  dev->pModel->bHasMediaDatabase = 1;
+  SPrnMedium first{}, second{};
+  first.nWidth = 10000, first.nLength = 15000, first.Type = 2;
+  second.nWidth = 5000, second.nLength = 3000, second.Type = 2;
+  for (int i = 0; u"First"[i]; ++i) first.szDisplayName[i] = u"First"[i];
+  for (int i = 0; u"Second"[i]; ++i) second.szDisplayName[i] = u"Second"[i];
+  dev->pPrnProp->Media.AddRecord(first);
+  dev->pPrnProp->Media.AddRecord(second);
+  dm->dmFields = DM_PAPERSIZE | DM_FORMNAME;
+  dm->dmPaperSize = 257;
+  dev->ValidateDevMode();
+  ASSERT_EQ(CStringW(dm->dmFormName), CStringW(u"Second"));
+  CDrvSelectLabelSizeNoGap panel(dev.get());
+  ASSERT_TRUE(Make(&panel, 310));
+  // As the page does after a change: the notice, the validation, the reload.
+  auto typed = [&](CCtlEdit& edit, const char16_t* text) {
+    Type(&edit, text);
+    panel.SendMessage(WM_CTL_DATACHANGED, CTL_CHANGE_EDIT, reinterpret_cast<LPARAM>(edit.m_hWnd));
+    dev->ValidateDevMode();
+    panel.SendMessage(WM_CTL_LOAD);
+  };
+  typed(panel.lengthEdit, u"30");  // as it was
+  EXPECT_EQ(dm->dmPaperSize, 257);
+  typed(panel.widthEdit, u"62");
+  EXPECT_EQ(dm->dmPaperSize, 256);
+  EXPECT_EQ(CStringW(dm->dmFormName), CStringW(u""));
+  EXPECT_EQ(dm->dmPaperWidth, 620);
+  EXPECT_EQ(dm->dmPaperLength, 300);
+  dev->ValidateDevMode();  // validated again, it stays the custom size
+  EXPECT_EQ(dm->dmPaperWidth, 620);
+  EXPECT_EQ(CStringW(dm->dmFormName), CStringW(u""));
+  typed(panel.widthEdit, u"0");
+  EXPECT_EQ(CStringW(dm->dmFormName), CStringW(u""));  // not "First"
+  EXPECT_EQ(dm->dmPaperSize, 256);
+  EXPECT_NE(dm->dmPaperWidth, 1000);
+  typed(panel.widthEdit, u"100");  // the first medium's size chooses it
+  typed(panel.lengthEdit, u"150");
+  EXPECT_EQ(CStringW(dm->dmFormName), CStringW(u"First"));
+  EXPECT_EQ(dm->dmPaperSize, 256);
+}
+
 TEST_F(LabelSize, TheGapAndTheOffsetsBindThePackedPrivateFields) {
   CDrvSelectLabelSize sizes(dev.get());
   CDrvCorrection offsets(dev.get());

@@ -114,14 +114,43 @@ TEST_F(SelectLabel, EntriesGroupQualityAndTypeAndOpeningChangesNothing) {
   EXPECT_EQ(Cell(panel.sizeCombo, 1, 3), CStringW(u"30 mm"));
   Picture("select-label.png");
 
-  // A form that names no medium of the method still changes nothing when the panel opens.
+  // A form that names no medium (a custom size) changes nothing when the panel opens, and the
+  // panel shows no medium: what prints is the custom size, not the first entry's first size.
   SetForm(u"Custom");
   const auto custom = DevModeBytes();
   CDrvSelectLabel other(dev.get());
   ASSERT_TRUE(MakePanel(&other, 301, 60, 212));
   EXPECT_EQ(DevModeBytes(), custom);
-  EXPECT_EQ(other.typeCombo.GetCurSel(), 0);  // the first entry and its first size are shown
-  EXPECT_EQ(other.nChosenMedium, 0);
+  EXPECT_EQ(other.typeCombo.GetCurSel(), -1);
+  EXPECT_EQ(other.sizeCombo.GetCurSel(), -1);
+  EXPECT_FALSE(other.IsMediumSelected());
+}
+
+// The panel opens on the medium the device mode's form names, whatever entry shares its quality
+// name or the print method the device mode held: the entry of its quality and type, its size.
+TEST_F(SelectLabel, ThePanelShowsTheMediumTheFormNames) {
+  AddMedium(u"Paper 100 x 150", u"Paper", 2, false, 10000, 15000);  // 0
+  AddMedium(u"Paper endless", u"paper", 1, false, 10000, 0);        // 1: the quality of 0, another type
+  AddMedium(u"Thermal 60 x 40", u"Thermal", 2, true, 6000, 4000);   // 2: direct thermal
+  const struct {
+    const char16_t* form;
+    int method;  // the device mode's
+    int flag, typeEntry, medium;
+  } cases[] = {{u"Paper endless", 2, 1, 1, 1}, {u"Thermal 60 x 40", 2, 0, 2, 2}, {u"Paper 100 x 150", 1, 1, 0, 0}};
+  int id = 400;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(id);
+    priv->nPrintMethod = c.method;
+    SetForm(c.form);
+    CDrvSelectLabel panel(dev.get());
+    ASSERT_TRUE(MakePanel(&panel, id++, 60, 212));
+    EXPECT_EQ(panel.nPrintMethodFlag, c.flag);
+    ASSERT_GE(panel.typeCombo.GetCurSel(), 0);
+    EXPECT_EQ(static_cast<int>(panel.typeCombo.GetItemData(panel.typeCombo.GetCurSel())), c.typeEntry);
+    ASSERT_GE(panel.sizeCombo.GetCurSel(), 0);
+    EXPECT_EQ(static_cast<int>(panel.sizeCombo.GetItemData(panel.sizeCombo.GetCurSel())), c.medium);
+    EXPECT_EQ(panel.nChosenMedium, c.medium);
+  }
 }
 
 TEST_F(SelectLabel, TheChosenSizeGoesIntoTheDeviceModeAndTheDarknessFollowsTheType) {

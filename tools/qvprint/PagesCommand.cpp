@@ -167,6 +167,11 @@ std::vector<std::string> RenderPrinterPages(const std::string& printerName, cons
   if (!document && !MayChangePrinter(printerName))
     throw CQvprintError(kExitDenied, "nothing was applied: you may not change the printer '" + printerName +
                                          "', so its sheet was read-only");
+  // The printer's default device mode is the printer's too: as with its sheet, a user who may
+  // not change the printer is told so, and nothing is stored.
+  if (document && changed && !MayChangePrinter(printerName))
+    throw CQvprintError(kExitDenied, "nothing was applied: you may not change the printer '" + printerName +
+                                         "', so its default device mode was not stored");
   if (document && changed) StoreDefaultDevMode(printerName, output);
   return files;
 }

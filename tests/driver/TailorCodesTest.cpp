@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "driver/Dev.h"
 #include "driver/TailorCodes.h"
@@ -198,6 +200,9 @@ TEST_F(TailorCodes, ExportWritesTheGoldenProfile) {
 TEST_F(TailorCodes, APathThatIsNoProfileFileIsNamedAndLeftAsItWas) {
   std::filesystem::create_directory(dir_.File("folder.pcf"));
   ASSERT_EQ(mkfifo(dir_.File("pipe.pcf").c_str(), 0600), 0);
+  // Both ends held open: a read of the FIFO would wait for data that never comes.
+  const int pipeEnds = open(dir_.File("pipe.pcf").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(pipeEnds, 0);
   qvtest::WriteFile(dir_.File("locked.pcf"), "keep");
   ASSERT_EQ(chmod(dir_.File("locked.pcf").c_str(), 0444), 0);
   struct Case {
@@ -218,6 +223,7 @@ TEST_F(TailorCodes, APathThatIsNoProfileFileIsNamedAndLeftAsItWas) {
   }
   EXPECT_TRUE(std::filesystem::is_directory(dir_.File("folder.pcf")));
   EXPECT_TRUE(std::filesystem::is_fifo(dir_.File("pipe.pcf")));
+  close(pipeEnds);
   EXPECT_EQ(qvtest::ReadFile(dir_.File("locked.pcf")), "keep");
 }
 

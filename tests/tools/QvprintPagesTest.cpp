@@ -9,8 +9,11 @@
 #include <fstream>
 #include <functional>
 #include <string>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -292,11 +295,14 @@ TEST_F(QvprintPages, TheCartridgeInstallParsesCopiesAndRenames) {
   std::string messages = install(source);
   EXPECT_NE(messages.find("is not a font cartridge description that can be read"), std::string::npos) << messages;
   EXPECT_FALSE(fs::exists(installed));
-  // Neither a FIFO (not waited on) nor a folder is read.
+  // Neither a FIFO (not waited on, though a writer holds it open) nor a folder is read.
   fs::remove(source);
   ASSERT_EQ(mkfifo(source.c_str(), 0600), 0);
+  const int pipeEnds = open(source.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(pipeEnds, 0);
   messages = install(source);
   EXPECT_NE(messages.find("is not a regular file"), std::string::npos) << messages;
+  close(pipeEnds);
   fs::remove(source);
   fs::create_directory(source);
   messages = install(source);

@@ -335,6 +335,7 @@ void CCtlGrid::OnEditorClosed(CWnd* editor) {
 }
 
 void CCtlGrid::OnSetFocus(CWnd*) {
+  InvalidateCell(nFocusRow, nFocusCol);  // its focus rectangle
   if (nEditorClosing == 0 && nFocusRow >= 0 && nFocusCol >= 0) {
     if (nFocusRow == nEditRow && nFocusCol == nEditCol) {
       ++nEditorFocusing;
@@ -348,6 +349,7 @@ void CCtlGrid::OnSetFocus(CWnd*) {
 }
 
 void CCtlGrid::OnKillFocus(CWnd*) {
+  InvalidateCell(nFocusRow, nFocusCol);
   if (nEditorFocusing == 0 && nFocusRow >= 0 && nFocusCol >= 0) EndEdit();
   Default();
 }

@@ -225,6 +225,13 @@ RECT CCtlGrid::ContentRect(int row, int col, RECT cell) const {
 void CCtlGrid::DrawCell(int row, int col, HDC hdc, const RECT* cell, BOOL bFocusCell, BOOL bHasFocus) {
   const RECT content = DrawCellFrame(row, col, hdc, *cell, bFocusCell, bHasFocus);
   DrawCellContent(row, col, hdc, &content, bFocusCell, bHasFocus);
+  // The focus cell of a grid that has the keyboard focus shows a focus rectangle: with the
+  // default colours a focus cell looks like any other.
+  if (bFocusCell && bHasFocus) {
+    RECT f = content;
+    InflateRect(&f, -1, -1);
+    if (f.right > f.left && f.bottom > f.top) DrawFocusRect(hdc, &f);
+  }
 }
 
 RECT CCtlGrid::DrawCellFrame(int row, int col, HDC hdc, RECT cell, BOOL bFocusCell, BOOL) {

@@ -360,6 +360,29 @@ TEST_F(GridWindow, FixedLinesStayInPlaceWhileTheBodyScrolls) {
   ::ReleaseDC(g.m_hWnd, dc);
 }
 
+// With the default colours the focus cell of a grid that has the keyboard focus shows a focus
+// rectangle, and only then.
+TEST_F(GridWindow, TheFocusCellShowsWhileTheGridHasTheFocus) {
+  CCtlGrid g;
+  ASSERT_TRUE(Place(host, g, 300, 100, 0));
+  Fill(g, 3, 3, 60, 20);
+  g.SetFocusCell(1, 1);
+  auto differs = [&g] {
+    g.UpdateWindow();
+    HDC dc = ::GetDC(g.m_hWnd);
+    int n = 0;
+    for (int y = 21; y < 39; ++y)
+      for (int x = 61; x < 119; ++x) n += GetPixel(dc, x, y) != GetPixel(dc, x + 60, y);
+    ::ReleaseDC(g.m_hWnd, dc);
+    return n;
+  };
+  EXPECT_EQ(differs(), 0);
+  g.SetFocus();
+  EXPECT_GT(differs(), 20);
+  ::SetFocus(nullptr);
+  EXPECT_EQ(differs(), 0);
+}
+
 // Sizes near the largest int neither wrap the positions of the lines after them nor overflow.
 TEST_F(GridWindow, HugeLineSizesKeepThePositionsInOrder) {
   CCtlGrid g;

@@ -376,19 +376,20 @@ TEST_F(Handlers, EscInACheckListOrButtonEditorPutsTheValueBack) {
   g.SetCellValue(1, 1, &vc);
   g.SetCellValue(1, 2, &vm);
   g.SetCellValue(1, 3, &vn);
+  // The value as changed, then Esc: the editor closes and the value is the one it found.
+  auto escape = [&g](const int& value, int changed) {
+    EXPECT_EQ(value, changed);
+    Key(VK_ESCAPE);
+    EXPECT_FALSE(g.IsEditing());
+    EXPECT_EQ(value, 0);
+  };
   ASSERT_NE(OpenEditor<CCtlGridCheckBox>(g, 1, 1), nullptr);
   Key(VK_SPACE);
-  EXPECT_EQ(ticked, 1);
-  Key(VK_ESCAPE);
-  EXPECT_FALSE(g.IsEditing());
-  EXPECT_EQ(ticked, 0);
+  escape(ticked, 1);
   auto* list = OpenEditor<CCtlGridStatBase>(g, 1, 2);
   ASSERT_NE(list, nullptr);
   PickFromList(list, list->btnDrop, list->pList, 1);
-  EXPECT_EQ(method, 1);
-  Key(VK_ESCAPE);
-  EXPECT_FALSE(g.IsEditing());
-  EXPECT_EQ(method, 0);
+  escape(method, 1);
   auto* dialog = OpenEditor<CCtlGridStatBase>(g, 1, 3);
   ASSERT_NE(dialog, nullptr);
   const RECT b = dialog->btnDialog.rcButton;

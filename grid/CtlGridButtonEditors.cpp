@@ -14,6 +14,12 @@ IMPLEMENT_DYNCREATE(CCtlGridEditBase, CCtlGridCtl)
 IMPLEMENT_DYNCREATE(CCtlGridStatBase, CCtlGridCtl)
 IMPLEMENT_DYNCREATE(CCtlGridButton, CCtlGridStatBase)
 
+void CtlGridCloseListWithEditor(CComboListBox* list) {
+  if (!list || !list->m_hWnd) return;
+  if (::GetCapture() == list->m_hWnd) ::ReleaseCapture();
+  list->ShowWindow(SW_HIDE);
+}
+
 RECT CtlGridDropRect(const RECT& w, int h) {
   if (w.bottom + h < GetSystemMetrics(SM_CYSCREEN)) return RECT{w.left, w.bottom, w.right, w.bottom + h};
   return RECT{w.left, w.top - h, w.right, w.top};
@@ -240,6 +246,7 @@ void CCtlGridComboEdit::OnKeyDown(UINT key, UINT repeat, UINT flags) {
 
 BEGIN_MESSAGE_MAP(CCtlGridEditBase, CCtlGridCtl)
   ON_WM_CREATE()
+  ON_WM_DESTROY()
   ON_WM_LBUTTONDOWN()
   ON_WM_SETFOCUS()
 END_MESSAGE_MAP()
@@ -281,6 +288,11 @@ int CCtlGridEditBase::OnCreate(LPCREATESTRUCT cs) {
   return 0;
 }
 
+void CCtlGridEditBase::OnDestroy() {
+  CtlGridCloseListWithEditor(pList);
+  Default();
+}
+
 void CCtlGridEditBase::LoadValue(CCtlVal v) {
   if (pEdit && pEdit->m_hWnd) pEdit->LoadValue(v);
   if (pList) pList->LoadValue(v);
@@ -307,6 +319,7 @@ void CCtlGridEditBase::Paint(HDC hdc) {
 
 void CCtlGridEditBase::DropDown() {
   if (!pList) return;
+  const CUse use(this);  // called outside a message too: the editor stays while its list tracks
   ++nDropBusy;
   ++nBusy;
   if (pEdit) pEdit->SendMessage(EM_SETSEL, 0, -1);
@@ -348,6 +361,7 @@ void CCtlGridEditBase::OnSetFocus(CWnd*) {
 
 BEGIN_MESSAGE_MAP(CCtlGridStatBase, CCtlGridCtl)
   ON_WM_CREATE()
+  ON_WM_DESTROY()
   ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
@@ -358,6 +372,11 @@ int CCtlGridStatBase::OnCreate(LPCREATESTRUCT cs) {
   PlaceButtons(this, btnDrop, btnDialog, rcText, cs->cx, cs->cy);
   pList = MakeList(this);
   return 0;
+}
+
+void CCtlGridStatBase::OnDestroy() {
+  CtlGridCloseListWithEditor(pList);
+  Default();
 }
 
 void CCtlGridStatBase::LoadValue(CCtlVal v) {

@@ -73,6 +73,7 @@ class CCtlGridEditBase : public CCtlGridCtl {
 
  protected:
   int OnCreate(LPCREATESTRUCT cs);
+  void OnDestroy();
   void OnLButtonDown(UINT flags, CPoint point);
   void OnSetFocus(CWnd* pOld);
   void ReloadEdit();
@@ -95,6 +96,7 @@ class CCtlGridStatBase : public CCtlGridCtl {
 
  protected:
   int OnCreate(LPCREATESTRUCT cs);
+  void OnDestroy();
   void OnLButtonDown(UINT flags, CPoint point);
   DECLARE_MESSAGE_MAP()
 };
@@ -107,6 +109,8 @@ class CCtlGridButton : public CCtlGridStatBase {
   DECLARE_MESSAGE_MAP()
 };
 
+// An editor closed while its list is open takes the list down with it: the list's loop ends.
+void CtlGridCloseListWithEditor(CComboListBox* list);
 // Places a popup list of height h under the window rectangle w, or above it near the bottom of
 // the screen: the list's screen rectangle.
 RECT CtlGridDropRect(const RECT& w, int h);

@@ -43,16 +43,11 @@ void PlaceButtons(CCtlGridCtl* editor, CCtlGridButtonHelper& drop, CCtlGridButto
 }
 
 // Makes the editor's drop-down list: a hidden popup that draws with the editor's font.
-CCtlGridComboListBox* MakeList(CCtlGridCtl* editor) {
-  const CRuntimeClass* cls = editor->pHandler ? editor->pHandler->ListClass() : nullptr;
-  if (!cls) return nullptr;
-  auto* list = dynamic_cast<CCtlGridComboListBox*>(cls->CreateObject());
+std::unique_ptr<CCtlGridComboListBox> MakeList(CCtlGridCtl* editor) {
+  auto list = CtlGridMakeFromClass<CCtlGridComboListBox>(editor->pHandler ? editor->pHandler->ListClass() : nullptr);
   if (!list) return nullptr;
   list->pOwner = editor;
-  if (!list->Create(WS_CHILD | WS_CLIPSIBLINGS | WS_BORDER)) {
-    delete list;
-    return nullptr;
-  }
+  if (!list->Create(WS_CHILD | WS_CLIPSIBLINGS | WS_BORDER)) return nullptr;
   list->hFont = editor->hFont;
   list->bItemData = editor->args.v[1] != 0;
   list->val = editor->val;
@@ -253,16 +248,11 @@ END_MESSAGE_MAP()
 
 CCtlGridEditBase::CCtlGridEditBase() { btnDrop.pOwner = btnDialog.pOwner = this; }
 
-CCtlGridEditBase::~CCtlGridEditBase() {
-  delete pEdit;
-  delete pList;
-}
-
 int CCtlGridEditBase::OnCreate(LPCREATESTRUCT cs) {
   PlaceButtons(this, btnDrop, btnDialog, rcText, cs->cx, cs->cy);
   const CRuntimeClass* editClass = pHandler ? pHandler->EditClass() : nullptr;
   if (editClass) {
-    pEdit = dynamic_cast<CCtlGridComboEdit*>(editClass->CreateObject());
+    pEdit = CtlGridMakeFromClass<CCtlGridComboEdit>(editClass);
     if (pEdit) {
       rcText.left += 6;
       rcText.top = (rcText.top + rcText.bottom - CtlGridTextHeight(hFont)) / 2;
@@ -271,8 +261,7 @@ int CCtlGridEditBase::OnCreate(LPCREATESTRUCT cs) {
       if (!pEdit->CreateEx(0, u"EDIT", u"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | align, rcText.left, rcText.top,
                            rcText.right - rcText.left, rcText.bottom - rcText.top, m_hWnd, reinterpret_cast<HMENU>(1))) {
         // Without its text field the editor works as one of a handler that has none.
-        delete pEdit;
-        pEdit = nullptr;
+        pEdit.reset();
       }
     }
     if (pEdit) {
@@ -289,7 +278,7 @@ int CCtlGridEditBase::OnCreate(LPCREATESTRUCT cs) {
 }
 
 void CCtlGridEditBase::OnDestroy() {
-  CtlGridCloseListWithEditor(pList);
+  CtlGridCloseListWithEditor(pList.get());
   Default();
 }
 
@@ -323,7 +312,7 @@ void CCtlGridEditBase::DropDown() {
   ++nDropBusy;
   ++nBusy;
   if (pEdit) pEdit->SendMessage(EM_SETSEL, 0, -1);
-  const BOOL ok = RunDropDown(this, pList, btnDrop, CPoint(btnDrop.rcButton.left, btnDrop.rcButton.top), this);
+  const BOOL ok = RunDropDown(this, pList.get(), btnDrop, CPoint(btnDrop.rcButton.left, btnDrop.rcButton.top), this);
   if (ok) {
     OnValueChanged();
     ReloadEdit();
@@ -366,7 +355,6 @@ BEGIN_MESSAGE_MAP(CCtlGridStatBase, CCtlGridCtl)
 END_MESSAGE_MAP()
 
 CCtlGridStatBase::CCtlGridStatBase() { btnDrop.pOwner = btnDialog.pOwner = this; }
-CCtlGridStatBase::~CCtlGridStatBase() { delete pList; }
 
 int CCtlGridStatBase::OnCreate(LPCREATESTRUCT cs) {
   PlaceButtons(this, btnDrop, btnDialog, rcText, cs->cx, cs->cy);
@@ -375,7 +363,7 @@ int CCtlGridStatBase::OnCreate(LPCREATESTRUCT cs) {
 }
 
 void CCtlGridStatBase::OnDestroy() {
-  CtlGridCloseListWithEditor(pList);
+  CtlGridCloseListWithEditor(pList.get());
   Default();
 }
 
@@ -403,7 +391,7 @@ void CCtlGridStatBase::OnLButtonDown(UINT, CPoint point) {
     }
   } else if (PtInRect(&btnDrop.rcButton, point) && pList) {
     ++nBusy;
-    if (RunDropDown(this, pList, btnDrop, point, nullptr)) {
+    if (RunDropDown(this, pList.get(), btnDrop, point, nullptr)) {
       OnValueChanged();
       Invalidate(TRUE);
     }

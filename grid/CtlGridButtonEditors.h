@@ -4,6 +4,8 @@
 // and tracks one button face in a modal loop that dispatches what is not its own.
 #pragma once
 
+#include <memory>
+
 #include "controls/CtlEdit.h"
 #include "grid/CtlGridComboListBox.h"
 #include "grid/CtlGridCtl.h"
@@ -57,7 +59,6 @@ class CCtlGridEditBase : public CCtlGridCtl {
 
  public:
   CCtlGridEditBase();
-  ~CCtlGridEditBase() override;
   void LoadValue(CCtlVal v) override;
   void StoreValue(CCtlVal v) override;
   void Paint(HDC hdc) override;
@@ -67,8 +68,8 @@ class CCtlGridEditBase : public CCtlGridCtl {
   RECT rcText{0, 0, 0, 0};
   CCtlGridButtonHelper btnDrop;
   CCtlGridButtonHelper btnDialog;
-  CCtlGridComboEdit* pEdit = nullptr;
-  CCtlGridComboListBox* pList = nullptr;
+  std::unique_ptr<CCtlGridComboEdit> pEdit;
+  std::unique_ptr<CCtlGridComboListBox> pList;
   int nDropBusy = 0;
 
  protected:
@@ -85,14 +86,13 @@ class CCtlGridStatBase : public CCtlGridCtl {
 
  public:
   CCtlGridStatBase();
-  ~CCtlGridStatBase() override;
   void LoadValue(CCtlVal v) override;
   void Paint(HDC hdc) override;
 
   RECT rcText{0, 0, 0, 0};
   CCtlGridButtonHelper btnDrop;
   CCtlGridButtonHelper btnDialog;
-  CCtlGridComboListBox* pList = nullptr;
+  std::unique_ptr<CCtlGridComboListBox> pList;
 
  protected:
   int OnCreate(LPCREATESTRUCT cs);

@@ -1,6 +1,6 @@
-// The life of a grid's in-place editor: the grid owns its editor, but frees a replaced one only
-// when none of the editor's message handlers or modal loops is running; an editor still busy
-// when its grid lets it go frees itself as its last handler returns.
+// The life of a grid's in-place editor: made from a class record and owned from then on; the grid
+// frees a replaced one only when none of the editor's message handlers or modal loops is
+// running; an editor still busy when its grid lets it go frees itself as its last handler returns.
 #pragma once
 
 #include <memory>
@@ -32,3 +32,13 @@ class CCtlGridEditorLife {
 
 // Frees an editor now, or, while one of its handlers or loops still runs, when the last ends.
 void CtlGridFreeEditor(std::unique_ptr<CWnd> editor);
+
+// An object of a class record (an editor, its inner edit or its list), owned; null when the class
+// makes none, or none of type T.
+template <class T>
+std::unique_ptr<T> CtlGridMakeFromClass(const CRuntimeClass* cls) {
+  std::unique_ptr<CObject> made(cls ? cls->CreateObject() : nullptr);
+  T* object = dynamic_cast<T*>(made.get());
+  if (object) made.release();
+  return std::unique_ptr<T>(object);
+}

@@ -99,7 +99,9 @@ void CCtlGridDataHandler::Draw(CCtlGrid* pGrid, CCtlVal val, HDC hdc, RECT* pRec
   const COLORREF oldText = SetTextColor(hdc, pColors[bFocusCell ? 5 : 1]);
   const COLORREF oldBack = SetBkColor(hdc, pColors[bFocusCell ? 4 : 0]);
   int x = pRect->left + TextMarginLeft(pGrid);
-  if (nAlign == 2) x = (pRect->left + pRect->right - ext.cx) / 2;
+  // A centred text wider than its cell starts at the margin: clipped at both ends, neither
+  // would be readable.
+  if (nAlign == 2) x = std::max<int>((pRect->left + pRect->right - ext.cx) / 2, x);
   if (nAlign == 3) x = pRect->right - TextMarginRight(pGrid) - ext.cx;
   const int y = (pRect->top + pRect->bottom - ext.cy) / 2;
   ExtTextOutW(hdc, x, y, ETO_CLIPPED | ETO_OPAQUE, pRect, text.GetString(), static_cast<UINT>(text.GetLength()),
@@ -146,9 +148,8 @@ void CCtlGridEditHandler::EndEdit(CWnd* pEditor) {
 
 int CCtlGridCtlHandler::BeginEdit(CCtlGrid* pGrid, CCtlVal* pVal, const COLORREF* pColors, LOGFONTW* pFont,
                                   RECT* pRect, int nAlign, const SCtlGridHandlerArgs& args) {
-  if (!pEditorClass) return 0;
-  std::unique_ptr<CObject> object(pEditorClass->CreateObject());
-  auto* editor = dynamic_cast<CCtlGridCtl*>(object.get());
+  auto made = CtlGridMakeFromClass<CCtlGridCtl>(pEditorClass);
+  CCtlGridCtl* editor = made.get();
   if (!editor) return 0;
   editor->val = *pVal;
   std::copy(pColors, pColors + 8, editor->colors);
@@ -161,8 +162,7 @@ int CCtlGridCtlHandler::BeginEdit(CCtlGrid* pGrid, CCtlVal* pVal, const COLORREF
   RECT r = *pRect;
   if (!editor->Create(&r, pGrid, 1)) return 0;
   InitControl(editor);
-  object.release();
-  pGrid->SetEditor(editor);
+  pGrid->SetEditor(made.release());
   editor->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(editor->hFont), TRUE);
   editor->LoadValue(editor->val);
   editor->SetFocus();

@@ -275,7 +275,9 @@ void CCtlGrid::DrawCellContent(int row, int col, HDC hdc, const RECT* content, B
   SIZE ext{};
   GetTextExtentPoint32W(hdc, text.GetString(), text.GetLength(), &ext);
   int x = content->left + nTextMarginLeft;
-  if (align == 2) x = (content->left + content->right - ext.cx) / 2;
+  // A centred text wider than its cell starts at the margin: clipped at both ends, neither
+  // would be readable.
+  if (align == 2) x = std::max<int>((content->left + content->right - ext.cx) / 2, x);
   if (align == 3) x = content->right - nTextMarginRight - ext.cx;
   const int y = (content->top + content->bottom - ext.cy) / 2;
   ExtTextOutW(hdc, x, y, ETO_CLIPPED | ETO_OPAQUE, content, text.GetString(), static_cast<UINT>(text.GetLength()),

@@ -258,7 +258,7 @@ TEST_F(Handlers, TheDropDownEditorOpensItsListAndAClickPicksAnEntry) {
   EXPECT_EQ(editor->pList->GetCount(), 2);
   EXPECT_EQ(editor->pList->GetCurSel(), 0);
   // Press and release on the drop-down button; the list stays open; a click on the second entry.
-  PickFromList(editor, editor->btnDrop, editor->pList, 1);
+  PickFromList(editor, editor->btnDrop, editor->pList.get(), 1);
   EXPECT_EQ(method, 1);
   EXPECT_FALSE(editor->pList->IsWindowVisible());
   // Accepting the list with nothing chosen leaves the value as it was.
@@ -296,7 +296,7 @@ TEST_F(Handlers, KeysAndEditRequestsWhileAListIsOpenLeaveItsEditorWhole) {
     g.SetCellValue(2, 1, &v2);
     auto* editor = OpenEditor<CCtlGridStatBase>(g, 1, 1);
     ASSERT_NE(editor, nullptr);
-    CCtlGridComboListBox* list = editor->pList;
+    CCtlGridComboListBox* list = editor->pList.get();
     const RECT b = editor->btnDrop.rcButton;
     const POINT press = Screen(*editor, (b.left + b.right) / 2, (b.top + b.bottom) / 2);
     QvInjectMouse(WM_LBUTTONDOWN, press);
@@ -355,7 +355,7 @@ TEST_F(Handlers, TheListOpensBelowTheCellAndAChoiceStoresItsItem) {
   RECT shown{}, cell{};
   QvScriptIdle([&] { editor->pList->GetWindowRect(&shown); });
   editor->GetWindowRect(&cell);
-  PickFromList(editor, editor->btnDrop, editor->pList, 2);
+  PickFromList(editor, editor->btnDrop, editor->pList.get(), 2);
   EXPECT_EQ(shown.top, cell.bottom);
   EXPECT_EQ(shown.left, cell.left);
   EXPECT_EQ(shown.right, cell.right);
@@ -388,7 +388,7 @@ TEST_F(Handlers, EscInACheckListOrButtonEditorPutsTheValueBack) {
   escape(ticked, 1);
   auto* list = OpenEditor<CCtlGridStatBase>(g, 1, 2);
   ASSERT_NE(list, nullptr);
-  PickFromList(list, list->btnDrop, list->pList, 1);
+  PickFromList(list, list->btnDrop, list->pList.get(), 1);
   escape(method, 1);
   auto* dialog = OpenEditor<CCtlGridStatBase>(g, 1, 3);
   ASSERT_NE(dialog, nullptr);
@@ -437,7 +437,7 @@ TEST_F(Handlers, TheEditDropDownEditorPicksAndTakesTypedEntries) {
   EXPECT_FALSE(IsRectEmpty(&editor->btnDrop.rcButton));
   EXPECT_EQ(editor->pList->GetCount(), 3);
   EXPECT_EQ(editor->pList->GetCurSel(), 0);  // the entry whose text the value holds
-  PickFromList(editor, editor->btnDrop, editor->pList, 2);
+  PickFromList(editor, editor->btnDrop, editor->pList.get(), 2);
   EXPECT_EQ(medium, u"Labels with marks");
   EXPECT_EQ(CtlWindowText(editor->pEdit->m_hWnd), u"Labels with marks");
   EXPECT_FALSE(editor->pList->IsWindowVisible());

@@ -360,6 +360,36 @@ TEST_F(GridWindow, FixedLinesStayInPlaceWhileTheBodyScrolls) {
   ::ReleaseDC(g.m_hWnd, dc);
 }
 
+// A centred text wider than its cell reads from its start, as a left-aligned one does, whether the
+// grid draws it or a list cell's handler; a narrower one stays centred.
+TEST_F(GridWindow, ACentredTextWiderThanItsCellReadsFromItsStart) {
+  CCtlGrid g;
+  ASSERT_TRUE(Place(host, g, 300, 100, 0));
+  Fill(g, 4, 3, 70, 20);
+  g.SetColAlign(1, 2);
+  g.SetColAlign(2, 1);
+  int medium = 2;  // "Labels with marks"
+  const CCtlVal v(&medium);
+  for (int c : {1, 2}) {
+    g.SetCellText(1, c, u"Labels with marks");
+    g.SetCellText(3, c, u"Gap");
+    g.SetColHandler(c, HandlerArgs(3, 1, 901));
+    g.SetCellValue(2, c, &v);
+  }
+  g.UpdateWindow();
+  HDC dc = ::GetDC(g.m_hWnd);
+  auto sameAsLeft = [dc](int row) {
+    for (int y = row * 20 + 1; y < row * 20 + 19; ++y)
+      for (int x = 71; x < 139; ++x)
+        if (GetPixel(dc, x, y) != GetPixel(dc, x + 70, y)) return false;
+    return true;
+  };
+  EXPECT_TRUE(sameAsLeft(1));
+  EXPECT_TRUE(sameAsLeft(2));
+  EXPECT_FALSE(sameAsLeft(3));
+  ::ReleaseDC(g.m_hWnd, dc);
+}
+
 // With the default colours the focus cell of a grid that has the keyboard focus shows a focus
 // rectangle, and only then.
 TEST_F(GridWindow, TheFocusCellShowsWhileTheGridHasTheFocus) {

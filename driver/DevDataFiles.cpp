@@ -268,7 +268,9 @@ int DrvMessageBox(HWND owner, UINT type, UINT formatId, ...) {
   va_start(args, formatId);
   const CStringW text = FormatTextId(formatId, args);
   va_end(args);
-  return MessageBoxW(owner, text.GetString(), u"", type);
+  // Captioned as the framework's boxes are: with the application's name.
+  const CWinApp* app = AfxGetApp();
+  return MessageBoxW(owner, text.GetString(), app && app->m_pszAppName ? app->m_pszAppName : u"", type);
 }
 
 int ShowMessageAndFocus(CWnd* dialog, CWnd* control, UINT captionId, UINT formatId, ...) {

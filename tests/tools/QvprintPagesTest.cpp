@@ -540,7 +540,12 @@ TEST_F(QvprintPages, TheCommandsWithoutButtonsOpenTheirDialogsAndSendTheRawJob) 
   EXPECT_EQ(qvtest::ReadFile(fs::path(Out()) / "messages.txt"), "");
   const SRun refused = Run("pages Shipping --out '" + Out() + "/printer' --command 372");
   ASSERT_EQ(refused.exitCode, 0) << refused.output;
-  EXPECT_NE(refused.output.find("adjust the label on the document sheet"), std::string::npos) << refused.output;
+  // Captioned with the product's name, as the framework captions its boxes (every box said
+  // "Error", questions included).
+  EXPECT_NE(refused.output.find("message: qvDriver label printer driver: The print offsets are document settings: "
+                                "adjust the label on the document sheet"),
+            std::string::npos)
+      << refused.output;
   EXPECT_FALSE(fs::exists(fs::path(Out()) / "printer" / "dialog-01.json"));
   const std::string jobs = Run("jobs Shipping").output;
   EXPECT_NE(jobs.find("qvDriver Raw Job\tprinted"), std::string::npos) << jobs;

@@ -80,6 +80,17 @@ DWORD StyleOf(HWND c) { return static_cast<DWORD>(GetWindowLongPtrW(c, GWL_STYLE
 
 HWND FirstTabItem(HWND dialog) { return GetNextDlgTabItem(dialog, nullptr, FALSE); }
 
+// The control the dialog manager gives the focus to first: the first tab stop, or in a dialog
+// without any, its first control that can take the focus.
+HWND FirstFocusItem(HWND dialog) {
+  if (HWND first = FirstTabItem(dialog)) return first;
+  std::vector<HWND> all;
+  Flatten(dialog, all);
+  for (HWND c : all)
+    if (Usable(c)) return c;
+  return nullptr;
+}
+
 DWORD ButtonType(HWND c) { return StyleOf(c) & BS_TYPEMASK; }
 
 // A push button that can be the default one (an owner-drawn button answers as a push button but
@@ -173,7 +184,7 @@ void RestoreFocus(HWND dialog, DialogInfo& info) {
   HWND pending = qvui::Current().focusPending;
   if (pending && IsChild(dialog, pending)) return;
   HWND to = info.savedFocus;
-  if (!to || !IsWindow(to) || !IsChild(dialog, to) || !Usable(to)) to = FirstTabItem(dialog);
+  if (!to || !IsWindow(to) || !IsChild(dialog, to) || !Usable(to)) to = FirstFocusItem(dialog);
   if (to) {
     FocusControl(dialog, to);
   } else if (GetFocus() != dialog) {
@@ -329,12 +340,12 @@ HWND CreateFromInfo(HINSTANCE instance, const QvDialogTemplateInfo& t, HWND pare
     if (font) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     if (!info->defId && (DlgCode(control, nullptr) & DLGC_DEFPUSHBUTTON)) info->defId = static_cast<WORD>(item.id);
   }
-  HWND first = FirstTabItem(dialog);
+  HWND first = FirstFocusItem(dialog);
   if (SendMessageW(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param) && IsWindow(dialog)) {
-    HWND want = first && IsWindow(first) ? first : FirstTabItem(dialog);
+    HWND want = first && IsWindow(first) ? first : FirstFocusItem(dialog);
     if (want) {
       info->savedFocus = want;
-      SetFocus(want);
+      FocusControl(dialog, want);
     }
   }
   if (!IsWindow(dialog)) return nullptr;

@@ -336,6 +336,75 @@ TEST(Dialog, FocusGivenInInitDialogIsTheOnlyFocusChange) {
   DestroyWindow(dlg);
 }
 
+// The control WM_INITDIALOG was offered the focus with, and the edits' lost focus and the
+// buttons' clicks after it.
+HWND g_offered = nullptr;
+std::vector<std::string> g_commands;
+
+INT_PTR CALLBACK OfferedProc(HWND, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) {
+    g_offered = reinterpret_cast<HWND>(wParam);
+    return TRUE;
+  }
+  if (message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS)
+    g_commands.push_back("killfocus:" + std::to_string(LOWORD(wParam)));
+  if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED)
+    g_commands.push_back("click:" + std::to_string(LOWORD(wParam)));
+  return FALSE;
+}
+
+std::u16string WindowText(HWND w) {
+  WCHAR text[64] = {};
+  GetWindowTextW(w, text, 64);
+  return text;
+}
+
+HWND MakeDialog(std::vector<QvDialogItem> items) {
+  QvDialogTemplateInfo t = Page(std::move(items));
+  t.style |= WS_VISIBLE;
+  std::vector<BYTE> bytes = QvWriteDialogTemplate(t);
+  g_offered = nullptr;
+  return CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), nullptr, OfferedProc, 0);
+}
+
+TEST(Dialog, InitialFocusGoesToTheFirstTabStopWithItsTextSelected) {
+  // Modeless and modal alike, the dialog manager focuses the first tab stop, an edit, with its
+  // whole text selected; without any tab stop, the first control.
+  const std::vector<QvDialogItem> forms[] = {
+      {Item(SS_LEFT, 5, 5, 40, 10, 20, 0x82, u"&Name:"),
+       Item(ES_AUTOHSCROLL | WS_TABSTOP | WS_BORDER, 50, 5, 80, 12, 21, 0x81, u"Zebra"),
+       Item(BS_PUSHBUTTON | WS_TABSTOP, 5, 60, 50, 14, IDOK, 0x80, u"OK")},
+      {Item(ES_AUTOHSCROLL | WS_BORDER, 50, 5, 80, 12, 21, 0x81, u"Zebra"),
+       Item(BS_PUSHBUTTON, 5, 60, 50, 14, IDOK, 0x80, u"OK")},
+  };
+  for (const auto& items : forms) {
+    HWND dlg = MakeDialog(items);
+    ASSERT_TRUE(dlg);
+    EXPECT_EQ(g_offered, GetDlgItem(dlg, 21));
+    EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 21));
+    EXPECT_EQ(SendDlgItemMessageW(dlg, 21, EM_GETSEL, 0, 0), MAKELONG(0, 5));
+    DestroyWindow(dlg);
+
+    g_offered = nullptr;
+    HWND focus = nullptr;
+    int focusId = 0;
+    LRESULT selection = 0;
+    QvScriptIdle([&] {
+      focus = GetFocus();
+      focusId = GetDlgCtrlID(focus);
+      selection = SendMessageW(focus, EM_GETSEL, 0, 0);
+      EndDialog(GetAncestor(focus, GA_ROOT), IDOK);
+    });
+    std::vector<BYTE> bytes = QvWriteDialogTemplate(Page(items));
+    EXPECT_EQ(DialogBoxIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), nullptr, OfferedProc, 0),
+              IDOK);
+    EXPECT_NE(g_offered, nullptr);
+    EXPECT_EQ(focus, g_offered);
+    EXPECT_EQ(focusId, 21);
+    EXPECT_EQ(selection, MAKELONG(0, 5));
+  }
+}
+
 TEST(Dialog, KeyboardInterfaceMnemonicsEscAndTheDefaultButton) {
   HWND dlg = MakeForm(0);
   ASSERT_TRUE(dlg);

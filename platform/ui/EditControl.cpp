@@ -18,6 +18,7 @@
 #include "platform/gdi/WindowDC.h"
 #include "platform/text/CodePage.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/WindowState.h"
 
 namespace {
@@ -553,12 +554,37 @@ void KeyDown(HWND w, const std::shared_ptr<EditState>& sp, int vk) {
       if (ctrl && !shift) return CopySelection(w, s);
       if (shift && !ctrl) return Paste(w, sp);
       return;
+    case VK_TAB:
+    case VK_RETURN:
+    case VK_ESCAPE: {
+      // A multi-line edit of a dialog takes these keys from the dialog manager: Tab moves on,
+      // Enter (unless the edit wants it) presses the default button, which takes the focus
+      // first, and Esc cancels. Their characters are then not typed (Char).
+      HWND dialog = Multi(w) && !ctrl ? qvui::DialogOfControl(w) : nullptr;
+      if (!dialog) return;
+      if (vk == VK_TAB) {
+        SendMessageW(dialog, WM_NEXTDLGCTL, shift ? 1 : 0, 0);
+      } else if (vk == VK_RETURN) {
+        if (!(StyleOf(w) & ES_WANTRETURN)) qvui::PressDefaultButton(dialog, true);
+      } else {
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+      }
+      return;
+    }
     default: return;
   }
 }
 
+// A Tab, or an Enter the edit does not want, that the dialog's keys took in KeyDown.
+bool TakenByDialog(HWND w, WCHAR ch) {
+  if (!Multi(w) || GetKeyState(VK_CONTROL) < 0 || !qvui::DialogOfControl(w)) return false;
+  return ch == u'\t' || (ch == u'\r' && !(StyleOf(w) & ES_WANTRETURN));
+}
+
 void Char(HWND w, const std::shared_ptr<EditState>& sp, WCHAR ch) {
   EditState& s = *sp;
+  if (TakenByDialog(w, ch)) return;
   switch (ch) {
     case 0x01: return SetSelection(w, s, 0, Len(s));  // Ctrl+A
     case 0x03: return CopySelection(w, s);            // Ctrl+C
@@ -666,12 +692,10 @@ LRESULT EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam, bool rich) 
       InvalidateRect(w, nullptr, TRUE);
       return 0;
     case WM_GETDLGCODE: {
-      LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-      const auto* msg = reinterpret_cast<const MSG*>(lParam);
-      if (Multi(w) && msg && msg->message == WM_KEYDOWN && msg->wParam == static_cast<WPARAM>(VK_RETURN) &&
-          (StyleOf(w) & ES_WANTRETURN))
-        code |= DLGC_WANTALLKEYS;
-      return code;
+      // A multi-line edit takes every key, and itself does what the dialog manager would with
+      // Tab, Enter and Esc (KeyDown).
+      const LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+      return Multi(w) ? code | DLGC_WANTALLKEYS : code;
     }
     case WM_SETFOCUS:
       s.focused = true;

@@ -334,7 +334,7 @@ LRESULT CALLBACK UpDownProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
       if (wParam && lParam) *reinterpret_cast<UDACCEL*>(lParam) = kAccel;
       return 1;
     }
-    case WM_GETDLGCODE: return DLGC_WANTARROWS;
+    case WM_GETDLGCODE: return 0;  // the arrows stay with the dialog manager
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       auto u = ControlState<UpDown>(w);

@@ -225,6 +225,35 @@ TEST(Dialog, TabAndArrowsMoveTheFocusInDialogOrder) {
   EXPECT_EQ(focus, (std::vector<int>{10, 13, 16, 10, 16, 13, 14, 15, 13}));
 }
 
+// What a modal dialog sees of its own showing.
+std::vector<std::string> g_shown;
+
+INT_PTR CALLBACK ShowingProc(HWND dlg, UINT message, WPARAM wParam, LPARAM) {
+  const char* state = IsWindowVisible(dlg) ? " visible" : " hidden";
+  switch (message) {
+    case WM_INITDIALOG:
+      g_shown.push_back(std::string("init") + state);
+      PostMessageW(dlg, WM_APP, 0, 0);
+      QvScriptIdle([dlg] {
+        g_shown.push_back(std::string("idle") + (IsWindowVisible(dlg) ? " visible" : " hidden"));
+        EndDialog(dlg, IDOK);
+        g_shown.push_back(std::string("ended") + (IsWindowVisible(dlg) ? " visible" : " hidden"));
+      });
+      return TRUE;
+    case WM_APP: g_shown.push_back(std::string("posted") + state); return TRUE;
+    case WM_SHOWWINDOW: g_shown.push_back(wParam ? "show" : "hide"); return FALSE;
+    default: return FALSE;
+  }
+}
+
+TEST(Dialog, AModalDialogIsShownOnceItsQueueIsFirstEmpty) {
+  g_shown.clear();
+  std::vector<BYTE> bytes = QvWriteDialogTemplate(Page(OkCancel()));
+  EXPECT_EQ(DialogBoxIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), nullptr, ShowingProc, 0),
+            IDOK);
+  EXPECT_EQ(g_shown, (std::vector<std::string>{"init hidden", "posted hidden", "show", "idle visible", "ended hidden"}));
+}
+
 TEST(Dialog, BadTemplatesAndModelessDialogs) {
   // An item without a class is refused (the block is larger than what is read).
   BYTE junk[64] = {0x40, 0, 0, 0, 0, 0, 0, 0, 1};
@@ -419,7 +448,7 @@ TEST(Dialog, KeyboardInterfaceMnemonicsEscAndTheDefaultButton) {
   };
   const Case cases[] = {
       {"Alt+letter of a static labels the control after it", 21, true, 'W', 23, {"killfocus:21", "setfocus:23"}},
-      {"Alt+letter of a push button clicks it", 21, true, 'B', 21, {"click:25"}},
+      {"Alt+letter of a push button focuses and clicks it", 21, true, 'B', 25, {"killfocus:21", "click:25"}},
       {"Alt+letter of a check box focuses and clicks it", 21, true, 'R', 24, {"killfocus:21", "click:24"}},
       {"a plain letter goes to an edit that takes characters", 21, false, 'B', 21, {}},
       {"a plain letter is a mnemonic where the focus takes none", 24, false, 'N', 21, {"setfocus:21"}},
@@ -469,6 +498,82 @@ TEST(Dialog, KeyboardInterfaceMnemonicsEscAndTheDefaultButton) {
   EndDialog(dlg, IDOK);
   EXPECT_EQ(g_heard, (std::vector<std::string>{"killfocus:21"}));
   EXPECT_EQ(SendMessageW(dlg, DM_GETDEFID, 0, 0), 0);
+  DestroyWindow(dlg);
+}
+
+TEST(Dialog, ADisabledControlNeverTakesTheFocus) {
+  HWND dlg = MakeForm(0);
+  ASSERT_TRUE(dlg);
+  HWND name = GetDlgItem(dlg, 21), width = GetDlgItem(dlg, 23);
+  ASSERT_EQ(GetFocus(), name);
+  EnableWindow(width, FALSE);
+  g_heard.clear();
+  EXPECT_EQ(SetFocus(width), nullptr);
+  EXPECT_EQ(GetFocus(), name);
+  SendMessageW(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(width), TRUE);
+  EXPECT_EQ(GetFocus(), name);
+  EXPECT_TRUE(g_heard.empty());  // the field left never heard it lost the focus
+  EnableWindow(width, TRUE);
+  EXPECT_EQ(SetFocus(width), name);
+  EXPECT_EQ(GetFocus(), width);
+  DestroyWindow(dlg);
+}
+
+TEST(Dialog, MultiLineEditsTakeAllKeysAndPassEnterToTheDefaultButton) {
+  HWND dlg = MakeDialog({Item(ES_MULTILINE | WS_TABSTOP | WS_BORDER, 5, 5, 80, 40, 21, 0x81),
+                         Item(ES_MULTILINE | ES_WANTRETURN | WS_TABSTOP | WS_BORDER, 5, 50, 80, 40, 22, 0x81),
+                         Item(BS_DEFPUSHBUTTON | WS_TABSTOP, 140, 196, 50, 14, IDOK, 0x80, u"OK")});
+  ASSERT_TRUE(dlg);
+  // What each control answers the dialog manager.
+  HWND parent = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  auto child = [parent](LPCWSTR cls, DWORD style) {
+    return CreateWindowExW(0, cls, u"", WS_CHILD | style, 0, 0, 50, 20, parent, nullptr, nullptr, nullptr);
+  };
+  const struct {
+    HWND control;
+    LRESULT code;
+  } answers[] = {
+      {GetDlgItem(dlg, 21), DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | DLGC_WANTALLKEYS},
+      {child(u"Edit", ES_AUTOHSCROLL), DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS},
+      {child(UPDOWN_CLASSW, 0), 0},
+      {child(WC_TABCONTROLW, 0), DLGC_WANTARROWS | DLGC_WANTCHARS},
+  };
+  for (const auto& a : answers) EXPECT_EQ(SendMessageW(a.control, WM_GETDLGCODE, 0, 0), a.code) << &a - answers;
+  DestroyWindow(parent);
+
+  // Enter in the edit without ES_WANTRETURN: the focus moves to the default button, which is
+  // pressed; the text is kept as it was.
+  HWND plain = GetDlgItem(dlg, 21), wants = GetDlgItem(dlg, 22);
+  auto press = [dlg](int vk) {
+    QvInjectKeyPress(vk);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+      if (!IsDialogMessageW(dlg, &msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+  };
+  SetFocus(plain);
+  SetWindowTextW(plain, u"one");
+  g_heard.clear();
+  g_commands.clear();
+  press(VK_RETURN);
+  EXPECT_EQ(GetFocus(), GetDlgItem(dlg, IDOK));
+  EXPECT_EQ(g_commands, (std::vector<std::string>{"killfocus:21", "click:1"}));
+  EXPECT_EQ(WindowText(plain), u"one");
+  // With ES_WANTRETURN it breaks the line; Tab still moves on, Esc still cancels.
+  SetFocus(wants);
+  g_commands.clear();
+  press(VK_RETURN);
+  EXPECT_EQ(WindowText(wants), u"\r\n");
+  EXPECT_EQ(GetFocus(), wants);
+  press(VK_TAB);
+  EXPECT_EQ(GetFocus(), GetDlgItem(dlg, IDOK));
+  EXPECT_EQ(WindowText(wants), u"\r\n");
+  SetFocus(plain);
+  g_commands.clear();
+  press(VK_ESCAPE);
+  EXPECT_EQ(g_commands, (std::vector<std::string>{"click:2"}));
   DestroyWindow(dlg);
 }
 

@@ -310,6 +310,30 @@ TEST_F(CommonControls, TrackbarTicksAndTheMouse) {
   EXPECT_EQ(Parent::log[3].pos, 70);
 }
 
+TEST_F(CommonControls, ClearingTicksKeepsTheEndsAndADragLetsTheMouseGo) {
+  HWND t = Child(TRACKBAR_CLASSW, TBS_AUTOTICKS, 10, 10, 216, 30);
+  SendMessageW(t, TBM_SETTICFREQ, 10, 0);
+  SendMessageW(t, TBM_SETTIC, 0, 15);
+  SendMessageW(t, TBM_CLEARTICS, FALSE, 0);
+  EXPECT_EQ(SendMessageW(t, TBM_GETNUMTICS, 0, 0), 2);  // the automatic marks went too
+  EXPECT_EQ(SendMessageW(t, TBM_GETTIC, 0, 0), -1);
+  RECT thumb{};
+  SendMessageW(t, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+  POINT grab{(thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2};
+  POINT drop{grab.x + 60, grab.y};
+  ClientToScreen(t, &grab);
+  ClientToScreen(t, &drop);
+  Parent::log.clear();
+  QvInjectMouse(WM_LBUTTONDOWN, grab);
+  QvInjectMouse(WM_MOUSEMOVE, drop);
+  QvInjectMouse(WM_LBUTTONUP, drop);
+  QvPumpMessages();
+  ASSERT_FALSE(Parent::log.empty());
+  EXPECT_EQ(Codes(WM_HSCROLL), (std::vector<UINT>{TB_THUMBTRACK, TB_THUMBPOSITION, TB_ENDTRACK}));
+  EXPECT_EQ(Parent::log.back().message, static_cast<UINT>(WM_NOTIFY));
+  EXPECT_EQ(Parent::log.back().code, NM_RELEASEDCAPTURE);
+}
+
 // ---- Up-down ----
 
 TEST_F(CommonControls, UpDownRangesPositionsAndItsBuddysText) {
@@ -391,6 +415,47 @@ TEST_F(CommonControls, UpDownStepsAskTheParentAndWrap) {
   SendMessageW(ud, UDM_SETRANGE32, 10, 0);
   Click(ud, POINT{8, 3});
   EXPECT_EQ(SendMessageW(ud, UDM_GETPOS32, 0, 0), 1);
+}
+
+TEST_F(CommonControls, UpDownStepsByItsAcceleratorsAndOnlyAMousePressEnds) {
+  HWND ud = Child(UPDOWN_CLASSW, UDS_ARROWKEYS, 100, 10, 16, 20, 21);
+  SendMessageW(ud, UDM_SETRANGE32, 0, 1000);
+  const UDACCEL accel[] = {{2, 20}, {0, 5}};
+  EXPECT_TRUE(SendMessageW(ud, UDM_SETACCEL, 2, reinterpret_cast<LPARAM>(accel)));
+  UDACCEL back[3] = {};
+  EXPECT_EQ(SendMessageW(ud, UDM_GETACCEL, 3, reinterpret_cast<LPARAM>(back)), 2);
+  EXPECT_EQ(back[0].nInc, 5u);  // in the order of their times
+  EXPECT_EQ(back[1].nSec, 2u);
+  EXPECT_EQ(back[1].nInc, 20u);
+  // Held down: the first step by the first increment, a repeat after two seconds by the second.
+  Click(ud, POINT{8, 3}, false);
+  EXPECT_EQ(SendMessageW(ud, UDM_GETPOS32, 0, 0), 5);
+  clock_->Advance(2500);
+  QvPumpMessages();
+  EXPECT_EQ(SendMessageW(ud, UDM_GETPOS32, 0, 0), 25);
+  POINT at{8, 3};
+  ClientToScreen(ud, &at);
+  QvInjectMouse(WM_LBUTTONUP, at);
+  QvPumpMessages();
+  EXPECT_EQ(Codes(WM_VSCROLL).back(), static_cast<UINT>(SB_ENDSCROLL));
+  // A key's press steps; its release ends nothing.
+  Parent::log.clear();
+  Key(ud, VK_UP);
+  EXPECT_EQ(SendMessageW(ud, UDM_GETPOS32, 0, 0), 30);
+  EXPECT_EQ(Codes(WM_VSCROLL), (std::vector<UINT>{SB_THUMBPOSITION}));
+  // A valid position is read without an error, in either base.
+  BOOL failed = TRUE;
+  EXPECT_EQ(SendMessageW(ud, UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&failed)), 30);
+  EXPECT_FALSE(failed);
+  HWND buddy = Child(u"Static", 0, 10, 10, 80, 20, 20);
+  SetWindowLongW(ud, GWL_STYLE, GetWindowLongW(ud, GWL_STYLE) | UDS_SETBUDDYINT);
+  SendMessageW(ud, UDM_SETBUDDY, reinterpret_cast<WPARAM>(buddy), 0);
+  SendMessageW(ud, UDM_SETBASE, 16, 0);
+  SendMessageW(ud, UDM_SETPOS32, 0, 31);
+  EXPECT_EQ(TextOf(buddy), u"0x001F");
+  failed = TRUE;
+  EXPECT_EQ(SendMessageW(ud, UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&failed)), 31);
+  EXPECT_FALSE(failed);
 }
 
 TEST_F(CommonControls, TabControlTellsClicksAndKeysAndLosesTheDeletedCurrentTab) {

@@ -483,6 +483,11 @@ LRESULT CALLBACK ComboProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       if (lParam) InvalidateRect(w, nullptr, TRUE);
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(s.font);
+    case WM_SETREDRAW:
+      // The combo switches its list's drawing and stays visible itself.
+      ToList(s, WM_SETREDRAW, wParam, 0);
+      if (wParam) InvalidateRect(w, nullptr, FALSE);
+      return 0;
     case WM_ENABLE:
       if (s.edit) EnableWindow(s.edit, wParam != 0);
       InvalidateRect(w, nullptr, FALSE);

@@ -251,6 +251,14 @@ TEST(Helpers, TrimTextAndFields) {
   WCHAR full[4] = {u' ', u'a', u'b', u'c'};
   EXPECT_TRUE(TrimTextField(full));
   EXPECT_EQ(std::u16string(full), u"ab");
+
+  // A copied text clears the rest of its field: a record keeps nothing of a longer old name.
+  WCHAR name[12];
+  std::memset(name, 0xAA, sizeof(name));
+  CopyTextField(name, 12, u"Ship128Long");
+  CopyTextField(name, 12, u"S");
+  EXPECT_EQ(std::u16string(name), u"S");
+  for (size_t i = 1; i < 12; ++i) EXPECT_EQ(name[i], 0) << i;
 }
 
 TEST(Helpers, InterpolationAndLists) {

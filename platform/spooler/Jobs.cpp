@@ -184,6 +184,22 @@ bool JobCancelled(DWORD id, DWORD despooled) {
 
 std::shared_ptr<QvPrinterHandle> JobHandle(HANDLE hPrinter) { return QvPrinterFromHandle(hPrinter, false); }
 
+// Runs a spooler function on the handle's open document, under the handle's lock; FALSE with
+// ERROR_SPL_NO_STARTDOC when the handle has none.
+template <class F>
+BOOL OnOpenJob(const char* function, HANDLE hPrinter, F&& body) {
+  return QvSpoolerCall(function, FALSE, [&]() -> BOOL {
+    auto h = JobHandle(hPrinter);
+    if (!h) return FALSE;
+    std::lock_guard<std::mutex> g(h->lock);
+    if (!h->job) {
+      SetLastError(ERROR_SPL_NO_STARTDOC);
+      return FALSE;
+    }
+    return body(*h);
+  });
+}
+
 }  // namespace
 
 void QvSpoolerSetPortTimeouts(DWORD connectMs, DWORD writeMs) {
@@ -288,30 +304,14 @@ DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
 }
 
 BOOL StartPagePrinter(HANDLE hPrinter) {
-  return QvSpoolerCall("StartPagePrinter", FALSE, [&]() -> BOOL {
-    auto h = JobHandle(hPrinter);
-    if (!h) return FALSE;
-    std::lock_guard<std::mutex> g(h->lock);
-    if (!h->job) {
-      SetLastError(ERROR_SPL_NO_STARTDOC);
-      return FALSE;
-    }
-    ++h->job->pages;
+  return OnOpenJob("StartPagePrinter", hPrinter, [](QvPrinterHandle& h) -> BOOL {
+    ++h.job->pages;
     return TRUE;
   });
 }
 
 BOOL EndPagePrinter(HANDLE hPrinter) {
-  return QvSpoolerCall("EndPagePrinter", FALSE, [&]() -> BOOL {
-    auto h = JobHandle(hPrinter);
-    if (!h) return FALSE;
-    std::lock_guard<std::mutex> g(h->lock);
-    if (!h->job) {
-      SetLastError(ERROR_SPL_NO_STARTDOC);
-      return FALSE;
-    }
-    return TRUE;
-  });
+  return OnOpenJob("EndPagePrinter", hPrinter, [](QvPrinterHandle&) -> BOOL { return TRUE; });
 }
 
 BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) {
@@ -392,45 +392,24 @@ BOOL EndDocPrinter(HANDLE hPrinter) {
 }
 
 BOOL AbortPrinter(HANDLE hPrinter) {
-  return QvSpoolerCall("AbortPrinter", FALSE, [&]() -> BOOL {
-    auto h = JobHandle(hPrinter);
-    if (!h) return FALSE;
-    std::lock_guard<std::mutex> g(h->lock);
-    if (!h->job) {
-      SetLastError(ERROR_SPL_NO_STARTDOC);
-      return FALSE;
-    }
+  return OnOpenJob("AbortPrinter", hPrinter, [](QvPrinterHandle& h) -> BOOL {
     DWORD spooled;
-    FinishJob(*h, EJobEnd::Abort, 0, &spooled);
+    FinishJob(h, EJobEnd::Abort, 0, &spooled);
     return TRUE;
   });
 }
 
 BOOL QvFailDocPrinter(HANDLE hPrinter, DWORD error) {
-  return QvSpoolerCall("QvFailDocPrinter", FALSE, [&]() -> BOOL {
-    auto h = JobHandle(hPrinter);
-    if (!h) return FALSE;
-    std::lock_guard<std::mutex> g(h->lock);
-    if (!h->job) {
-      SetLastError(ERROR_SPL_NO_STARTDOC);
-      return FALSE;
-    }
+  return OnOpenJob("QvFailDocPrinter", hPrinter, [&](QvPrinterHandle& h) -> BOOL {
     DWORD spooled;
-    FinishJob(*h, EJobEnd::Fail, error, &spooled);
+    FinishJob(h, EJobEnd::Fail, error, &spooled);
     return TRUE;
   });
 }
 
 BOOL QvGetDocPrinterBytes(HANDLE hPrinter, uint64_t* bytes) {
-  return QvSpoolerCall("QvGetDocPrinterBytes", FALSE, [&]() -> BOOL {
-    auto h = JobHandle(hPrinter);
-    if (!h) return FALSE;
-    std::lock_guard<std::mutex> g(h->lock);
-    if (!h->job) {
-      SetLastError(ERROR_SPL_NO_STARTDOC);
-      return FALSE;
-    }
-    *bytes = h->job->bytes;
+  return OnOpenJob("QvGetDocPrinterBytes", hPrinter, [&](QvPrinterHandle& h) -> BOOL {
+    *bytes = h.job->bytes;
     return TRUE;
   });
 }

@@ -121,6 +121,9 @@ void CDrvCustomCodeDlg::BuildTree() {
   tree.Expand(root, TVE_EXPAND);
   tree.SendMessage(WM_SETREDRAW, TRUE, 0);
   tree.Invalidate();
+  // The dialog opens on the first code of slot 1, so that its fields fill the space under the
+  // tree; a user who picks the root or a group sees them go.
+  if (HTREEITEM slot = tree.GetChildItem(root)) tree.SelectItem(tree.GetChildItem(slot));
 }
 
 SCCodeNodeData* CDrvCustomCodeDlg::NodeOf(HTREEITEM item) {

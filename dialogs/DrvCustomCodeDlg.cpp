@@ -16,6 +16,7 @@ IMPLEMENT_DYNAMIC(CDrvCustomCodeDlg, CDrvDialog)
 namespace {
 
 using namespace drvlayout;
+// The tree is framed and reached with Tab like the dialog's other controls, which have both.
 constexpr DWORD kTree = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
                         TVS_SHOWSELALWAYS;
 constexpr DWORD kCheck = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | BS_LEFTTEXT;

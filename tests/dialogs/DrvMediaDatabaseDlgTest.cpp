@@ -71,7 +71,8 @@ TEST_F(MediaDatabase, AnEmptyDatabaseAddsTheDefaultMedium) {
   bool allUsable = false;
   QvScriptIdle([&] {
     EXPECT_EQ(dlg.list.GetCurSel(), LB_ERR);
-    allUsable = Shown(&dlg, 116) && Shown(&dlg, 117) && Enabled(&dlg, 102) && Enabled(&dlg, 110) && Enabled(&dlg, 116);
+    // Add alone in the place it shares with New Quality, which has no medium to derive from.
+    allUsable = Shown(&dlg, 116) && !Shown(&dlg, 117) && Enabled(&dlg, 102) && Enabled(&dlg, 110) && Enabled(&dlg, 116);
     Picture(&dlg, "media-database-empty.png");
     dlg.OnAdd();  // thermal transfer on a model without print methods: the question says yes
     Click(&dlg, IDOK);

@@ -52,8 +52,8 @@ BEGIN_MESSAGE_MAP(CDrvMediaDatabaseDlg, CDrvDialog)
   ON_BN_CLICKED(IDC_MEDIA_DELETE, OnDelete)
 END_MESSAGE_MAP()
 
-// 280 units wide (the radios at 240 per mille): at 250 the captions of the two print-method radios
-// beside the gap field are cut.
+// 280 units wide, the first radio ending at 240 per mille: room for the captions of the two
+// print-method radios beside the gap field.
 CDrvMediaDatabaseDlg::CDrvMediaDatabaseDlg(CDev* device, CWnd* parent)
     : CDrvDialog(device, kDrvDialogStyle, IsJapaneseDialogFont() ? CSize(300, 180) : CSize(280, 230), IDS_MEDIA_TITLE, parent) {
   m_edit.bUserDefined = 1;

@@ -417,7 +417,13 @@ TEST_F(QvprintPages, AStepThatFindsNothingNamesItself) {
                          SCase{"--press 212 --press 103 --set 102=A --ok --pick 102=Nobody --apply",
                                "step 5 (--pick 102=Nobody): list 102 has no row 'Nobody'"},
                          SCase{"--press 212 --press 4711 --ok --apply", "step 2 (--press 4711)"},
-                         SCase{"--press 212 --answer MAYBE", "IDOK, IDCANCEL, IDYES or IDNO"}}) {
+                         SCase{"--press 212 --answer MAYBE", "IDOK, IDCANCEL, IDYES or IDNO"},
+                         SCase{"--command 214 --font 'No Such Face' --press 103", "no installed TrueType font 'No Such Face'"},
+                         SCase{"--command 214 --font 'DejaVu Sans,huge'", "a size of 1 to 1638 points"},
+                         SCase{"--command 213 --click '102=7:QV Font Card 2'", "list 102 has no column 7"},
+                         SCase{"--command 213 --click '102=QV Font Card 2'", "--click needs ID=COLUMN:TEXT"},
+                         SCase{"--command 170 --pick '101=Slot 9' --apply", "tree 101 has no item 'Slot 9'"},
+                         SCase{"--command 170 --pick '101=Slot 2/Third code'", "tree 101 has no item"}}) {
     SCOPED_TRACE(c.steps);
     const SRun r = Run("pages Shipping --out '" + Out() + "' " + c.steps);
     EXPECT_EQ(r.exitCode, 2) << r.output;
@@ -655,9 +661,7 @@ TEST_F(QvprintPages, TheReadmesDialogExamplesRun) {
   const fs::path work = root_.File("work");
   fs::create_directories(work / "pics");
   qvtest::WriteFile((work / "sep.zpl").string(), "^XA^FDsep^FS^XZ");
-  fs::path driverFolder;
-  for (const auto& e : fs::recursive_directory_iterator(root_.Path()))
-    if (e.path().filename() == "qvPDLM11.DLL") driverFolder = e.path().parent_path();
+  const fs::path driverFolder = DriverFolderIn(root_.Path());
   ASSERT_FALSE(driverFolder.empty());
   qvtest::WriteFile((work / "qvlm____.cfd").string(), qvtest::ReadFile((driverFolder / "qvLM11XX.cfd").string()));
   for (const std::string& example : examples) {
@@ -669,8 +673,8 @@ TEST_F(QvprintPages, TheReadmesDialogExamplesRun) {
 
 // The steps that answer the font dialog, click a list's cell and pick a tree item: the soft
 // font chosen in the font dialog is added and kept, a click on a cartridge's slot cell selects
-// its row, and the custom-code tree's item by its path shows that code's fields; each refuses
-// what it cannot find.
+// its row, and the custom-code tree's item by its path shows that code's fields (what they
+// refuse is in the table of steps that find nothing).
 TEST_F(QvprintPages, TheFontDialogAListsCellAndATreeItemAreStepsToo) {
   SRun r = Run("pages Shipping --out '" + Out() + "' --command 214 --font 'DejaVu Sans,12,bold' --press 103 --ok --apply");
   ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -703,23 +707,6 @@ TEST_F(QvprintPages, TheFontDialogAListsCellAndATreeItemAreStepsToo) {
   r = Run("pages Shipping --out '" + Out() + "' --command 170 --pick '101=Slot 3' --ok");
   ASSERT_EQ(r.exitCode, 0) << r.output;
   for (int id : {102, 103, 105, 106}) EXPECT_EQ(WindowOf(fs::path(Out()) / "dialog-01-ok.json", id).value("visible", true), false) << id;
-
-  const std::string before = Run("get Shipping").output;
-  struct SCase {
-    std::string steps;
-    const char* part;
-  };
-  for (const SCase& c : {SCase{"--command 214 --font 'No Such Face' --press 103", "no installed TrueType font 'No Such Face'"},
-                         SCase{"--command 214 --font 'DejaVu Sans,huge'", "a size of 1 to 1638 points"},
-                         SCase{"--command 213 --click '102=7:QV Font Card 2'", "list 102 has no column 7"},
-                         SCase{"--command 213 --click '102=QV Font Card 2'", "--click needs ID=COLUMN:TEXT"},
-                         SCase{"--command 170 --pick '101=Slot 9'", "tree 101 has no item 'Slot 9'"},
-                         SCase{"--command 170 --pick '101=Slot 2/Third code'", "tree 101 has no item"}}) {
-    r = Run("pages Shipping --out '" + Out() + "' " + c.steps + " --apply");
-    EXPECT_EQ(r.exitCode, 2) << c.steps << "\n" << r.output;
-    EXPECT_NE(r.output.find(c.part), std::string::npos) << r.output;
-  }
-  EXPECT_EQ(Run("get Shipping").output, before);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // keyboard and mouse, the vertical scroll bar, and its painting with lines, buttons, images and
 // the selection. The parent hears of every change through WM_NOTIFY: TVN_SELCHANGING (a
 // non-zero answer keeps the old selection) and TVN_SELCHANGED, TVN_ITEMEXPANDING (refusable) and
-// TVN_ITEMEXPANDED, TVN_DELETEITEM, NM_CLICK, NM_DBLCLK, NM_RCLICK, NM_RETURN, NM_SETFOCUS and
+// TVN_ITEMEXPANDED, TVN_DELETEITEM, TVN_KEYDOWN (before the key acts), NM_CLICK (before the
+// click acts; a non-zero answer stops it), NM_DBLCLK, NM_RCLICK, NM_RETURN, NM_SETFOCUS and
 // NM_KILLFOCUS.
 #include <algorithm>
 #include <map>

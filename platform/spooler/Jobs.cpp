@@ -368,15 +368,8 @@ BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) 
 
 BOOL EndDocPrinter(HANDLE hPrinter) {
   DWORD spooled = 0;
-  BOOL ok = QvSpoolerCall("EndDocPrinter", FALSE, [&]() -> BOOL {
-    auto h = JobHandle(hPrinter);
-    if (!h) return FALSE;
-    std::lock_guard<std::mutex> g(h->lock);
-    if (!h->job) {
-      SetLastError(ERROR_SPL_NO_STARTDOC);
-      return FALSE;
-    }
-    if (DWORD error = FinishJob(*h, EJobEnd::Deliver, 0, &spooled)) {
+  BOOL ok = OnOpenJob("EndDocPrinter", hPrinter, [&](QvPrinterHandle& h) -> BOOL {
+    if (DWORD error = FinishJob(h, EJobEnd::Deliver, 0, &spooled)) {
       SetLastError(error);
       return FALSE;
     }

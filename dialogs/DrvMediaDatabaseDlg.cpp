@@ -52,6 +52,8 @@ BEGIN_MESSAGE_MAP(CDrvMediaDatabaseDlg, CDrvDialog)
   ON_BN_CLICKED(IDC_MEDIA_DELETE, OnDelete)
 END_MESSAGE_MAP()
 
+// 280 units wide, the first radio ending at 240 per mille: room for the captions of the two
+// print-method radios beside the gap field.
 CDrvMediaDatabaseDlg::CDrvMediaDatabaseDlg(CDev* device, CWnd* parent)
     : CDrvDialog(device, kDrvDialogStyle, IsJapaneseDialogFont() ? CSize(300, 180) : CSize(280, 230), IDS_MEDIA_TITLE, parent) {
   m_edit.bUserDefined = 1;
@@ -248,7 +250,8 @@ void CDrvMediaDatabaseDlg::OnAfterLoad() {
   EnableControl(TRUE, user && label, &gapEdit, &gapLabel);
   EnableControl(TRUE, user, &directRadio, nullptr);
   EnableControl(TRUE, user, &transferRadio, nullptr);
-  EnableControl(!user, TRUE, &newQualityButton, nullptr);
+  // No medium is shown to derive a quality from: the place New Quality shares is Add's.
+  EnableControl(rowSelected && !user, TRUE, &newQualityButton, nullptr);
   EnableControl(user, changed && none, &addButton, nullptr);
   EnableControl(TRUE, selectedUser && changed && none, &modifyButton, nullptr);
   EnableControl(TRUE, selectedUser, &deleteButton, nullptr);

@@ -13,6 +13,7 @@
 #include "driver/DrvPrivateDevMode.h"
 #include "driver/Media.h"
 #include "driver/ModelDescriptor.h"
+#include "driver/PrinterDataAccess.h"
 #include "driver/PrnProp.h"
 #include "platform/files/Files.h"
 #include "platform/spooler/Spooler.h"
@@ -148,10 +149,11 @@ void CDrvPropertyPage::OnMediaDatabase() {
   // is its place in the device's list of papers.
   NumberMedia(media);
   if (!media.bSaved) {
-    m_pDevice->WinBeginAccessRegistry(TRUE);
-    m_pDevice->SaveMediaList();
-    m_pDevice->RegisterForms(media, FALSE);
-    m_pDevice->WinEndAccessRegistry();
+    {
+      CPrinterDataAccess access(*m_pDevice, TRUE);
+      m_pDevice->SaveMediaList();
+      m_pDevice->RegisterForms(media, FALSE);
+    }
     media.bSaved = 1;
   }
   if (index >= 0) ApplyMedium(media[index]);

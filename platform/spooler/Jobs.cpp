@@ -162,7 +162,7 @@ void QvSpoolerSetDeliveryTimeouts(DWORD closeMs, DWORD lockMs) {
 void QvSpoolerSetPortWaitNotice(QvPortWaitFunction notice) { g_waitNotice = notice; }
 
 DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
-  return QvSpoolerCall("StartDocPrinterW", DWORD{0}, [&]() -> DWORD {
+  return QvGuardedCall("StartDocPrinterW", DWORD{0}, [&]() -> DWORD {
     auto h = JobHandle(hPrinter);
     if (!h) return 0;
     if (Level != 1) {
@@ -249,7 +249,7 @@ DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
 }
 
 BOOL StartPagePrinter(HANDLE hPrinter) {
-  return QvSpoolerCall("StartPagePrinter", FALSE, [&]() -> BOOL {
+  return QvGuardedCall("StartPagePrinter", FALSE, [&]() -> BOOL {
     auto h = JobHandle(hPrinter);
     if (!h) return FALSE;
     std::lock_guard<std::mutex> g(h->lock);
@@ -263,7 +263,7 @@ BOOL StartPagePrinter(HANDLE hPrinter) {
 }
 
 BOOL EndPagePrinter(HANDLE hPrinter) {
-  return QvSpoolerCall("EndPagePrinter", FALSE, [&]() -> BOOL {
+  return QvGuardedCall("EndPagePrinter", FALSE, [&]() -> BOOL {
     auto h = JobHandle(hPrinter);
     if (!h) return FALSE;
     std::lock_guard<std::mutex> g(h->lock);
@@ -277,7 +277,7 @@ BOOL EndPagePrinter(HANDLE hPrinter) {
 
 BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) {
   if (pcWritten) *pcWritten = 0;
-  return QvSpoolerCall("WritePrinter", FALSE, [&]() -> BOOL {
+  return QvGuardedCall("WritePrinter", FALSE, [&]() -> BOOL {
     auto h = JobHandle(hPrinter);
     if (!h) return FALSE;
     if (!pcWritten || (!pBuf && cbBuf)) {
@@ -329,7 +329,7 @@ BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) 
 
 BOOL EndDocPrinter(HANDLE hPrinter) {
   DWORD spooled = 0;
-  BOOL ok = QvSpoolerCall("EndDocPrinter", FALSE, [&]() -> BOOL {
+  BOOL ok = QvGuardedCall("EndDocPrinter", FALSE, [&]() -> BOOL {
     auto h = JobHandle(hPrinter);
     if (!h) return FALSE;
     std::lock_guard<std::mutex> g(h->lock);
@@ -353,7 +353,7 @@ BOOL EndDocPrinter(HANDLE hPrinter) {
 }
 
 BOOL AbortPrinter(HANDLE hPrinter) {
-  return QvSpoolerCall("AbortPrinter", FALSE, [&]() -> BOOL {
+  return QvGuardedCall("AbortPrinter", FALSE, [&]() -> BOOL {
     auto h = JobHandle(hPrinter);
     if (!h) return FALSE;
     std::lock_guard<std::mutex> g(h->lock);
@@ -369,7 +369,7 @@ BOOL AbortPrinter(HANDLE hPrinter) {
 
 BOOL ClosePrinter(HANDLE hPrinter) {
   DWORD spooled = 0;
-  BOOL ok = QvSpoolerCall("ClosePrinter", FALSE, [&]() -> BOOL {
+  BOOL ok = QvGuardedCall("ClosePrinter", FALSE, [&]() -> BOOL {
     auto h = QvPrinterFromHandle(hPrinter, true);
     if (!h) return FALSE;
     {
@@ -420,7 +420,7 @@ QvJobInfo JobRow(const QvStatement& q) {
 
 std::vector<QvJobInfo> QvEnumJobs(LPCWSTR printer) {
   std::vector<QvJobInfo> jobs;
-  QvSpoolerCall("QvEnumJobs", FALSE, [&]() -> BOOL {
+  QvGuardedCall("QvEnumJobs", FALSE, [&]() -> BOOL {
     QvRecoverJobs();
     QvStore::Instance().Read([&](QvStore& s) {
       // One printer's jobs are found through its name and the index of jobs by printer.
@@ -435,7 +435,7 @@ std::vector<QvJobInfo> QvEnumJobs(LPCWSTR printer) {
 }
 
 BOOL QvGetJob(DWORD jobId, QvJobInfo& job) {
-  return QvSpoolerCall("QvGetJob", FALSE, [&]() -> BOOL {
+  return QvGuardedCall("QvGetJob", FALSE, [&]() -> BOOL {
     QvRecoverJobs();
     const bool found = QvStore::Instance().ReadOne([&](QvStore& s) {
       auto q = s.Prepare((std::string(kJobColumns) + "WHERE j.id=?1").c_str());
@@ -451,7 +451,7 @@ BOOL QvGetJob(DWORD jobId, QvJobInfo& job) {
 
 BOOL QvReadJobData(DWORD jobId, std::vector<BYTE>& data) {
   data.clear();
-  return QvSpoolerCall("QvReadJobData", FALSE, [&]() -> BOOL {
+  return QvGuardedCall("QvReadJobData", FALSE, [&]() -> BOOL {
     bool found = QvStore::Instance().Read([&](QvStore& s) {
       auto j = s.Prepare("SELECT 1 FROM jobs WHERE id=?1");
       j.Bind(1, jobId);
@@ -471,7 +471,7 @@ BOOL QvReadJobData(DWORD jobId, std::vector<BYTE>& data) {
 
 BOOL QvReadJobDataPiece(DWORD jobId, DWORD index, std::vector<BYTE>& piece) {
   piece.clear();
-  return QvSpoolerCall("QvReadJobDataPiece", FALSE, [&]() -> BOOL {
+  return QvGuardedCall("QvReadJobDataPiece", FALSE, [&]() -> BOOL {
     DWORD error = ERROR_SUCCESS;
     // One statement tells the piece, a piece past the last and a job that is gone apart.
     QvStore::Instance().ReadOne([&](QvStore& s) {
@@ -500,7 +500,7 @@ void QvSetDespooler(QvDespoolFunction despooler) { g_despooler = despooler; }
 
 BOOL QvDespoolJob(DWORD jobId) {
   QvDespoolFunction despooler = g_despooler.load();
-  bool known = QvSpoolerCall("QvDespoolJob", false, [&]() {
+  bool known = QvGuardedCall("QvDespoolJob", false, [&]() {
     return QvStore::Instance().ReadOne([&](QvStore& s) {
       auto q = s.Prepare("SELECT 1 FROM jobs WHERE id=?1");
       q.Bind(1, jobId);
@@ -537,7 +537,7 @@ BOOL QvJobPrintedUnrecorded(DWORD jobId, DWORD* cause) {
 }
 
 BOOL QvSetJobStatus(DWORD jobId, DWORD status, DWORD error) {
-  return QvSpoolerCall("QvSetJobStatus", FALSE, [&]() -> BOOL {
+  return QvGuardedCall("QvSetJobStatus", FALSE, [&]() -> BOOL {
     bool done = QvStore::Instance().Write([&](QvStore& s) {
       // A job cancelled meanwhile stays cancelled, with no error of the run it interrupted.
       s.Prepare("UPDATE jobs SET error=CASE WHEN status & 256 THEN error ELSE ?3 END, "
@@ -556,7 +556,7 @@ BOOL QvSetJobStatus(DWORD jobId, DWORD status, DWORD error) {
 }
 
 BOOL QvCancelJob(LPCWSTR printer, DWORD jobId) {
-  return QvSpoolerCall("QvCancelJob", FALSE, [&]() -> BOOL {
+  return QvGuardedCall("QvCancelJob", FALSE, [&]() -> BOOL {
     DWORD error = QvStore::Instance().Write([&](QvStore& s) -> DWORD {
       auto q = s.Prepare("SELECT j.printer, j.user, j.status FROM jobs j JOIN printers p ON p.id=j.printer "
                          "WHERE j.id=?1 AND p.folded=?2");

@@ -9,10 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#if __has_include("controls/CtlImageList.h")
 #include "controls/CtlImageList.h"
-#define QV_CTL_HAVE_IMAGE_LIST 1
-#endif
 
 SCtlItemRec* CtlAllocItemRecord(int classBytes) {
   if (classBytes < 0) return nullptr;
@@ -83,38 +80,22 @@ int CtlMeasureItemHeight(HWND window, CCtlImageList* images) {
 }
 
 void CtlDeleteImageList(CCtlImageList* images) {
-#ifdef QV_CTL_HAVE_IMAGE_LIST
   delete images;
-#else
-  (void)images;
-#endif
 }
 
 SIZE CtlImageSize(CCtlImageList* images, int index) {
   SIZE size{0, 0};
-#ifdef QV_CTL_HAVE_IMAGE_LIST
   IMAGEINFO info{};
   if (images && images->GetSafeHandle() && index >= 0 && index < images->GetImageCount() &&
       images->GetImageInfo(index, &info)) {
     size.cx = info.rcImage.right - info.rcImage.left;
     size.cy = info.rcImage.bottom - info.rcImage.top;
   }
-#else
-  (void)images;
-  (void)index;
-#endif
   return size;
 }
 
 void CtlDrawImage(CCtlImageList* images, HDC dc, int index, POINT pt) {
-#ifdef QV_CTL_HAVE_IMAGE_LIST
   if (images && images->GetSafeHandle()) images->DrawImage(dc, index, pt);
-#else
-  (void)images;
-  (void)dc;
-  (void)index;
-  (void)pt;
-#endif
 }
 
 void CtlFillOpaque(HDC dc, const RECT& r) { ExtTextOutW(dc, r.left, r.top, ETO_OPAQUE, &r, u"", 0, nullptr); }

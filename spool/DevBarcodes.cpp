@@ -168,7 +168,7 @@ int CDev::OutputBarcode(const BYTE* record, DWORD size) {
 
 int CDev::IsBarcodeFontText(const STextData* item) {
   if (!item || !BuildFontDatabase() || !pFontDatabase) return 0;
-  if (item->nKind == 6) return 0;
+  if (item->nKind == kTextKindLogFont) return 0;
   const SFontDat* font = pFontDatabase->FontAt(item->nFontIndex);
   if (!font || font->nKind != kFontKindBarcode) return 0;
   for (const SGlyphData& g : item->Glyphs)

@@ -247,7 +247,7 @@ int CDev::ExecuteRecord() {
       if (!text) return DamagedRecord();
       STextData item;
       LoadTextData(item, *text);
-      if (item.nFontIndex < 0 && item.nKind != 6) return CallOutputGdiText(*this, item);
+      if (item.nFontIndex < 0 && item.nKind != kTextKindLogFont) return CallOutputGdiText(*this, item);
       return CallOutputText(*this, item);
     }
     case DRVOUT_ESCAPE: {
@@ -339,7 +339,7 @@ int CDev::LoadTextData(STextData& item, const STextRecordBody& body) {
   rects(body.Rects1, item.Rects1);
   rects(body.Rects2, item.Rects2);
   item.LogFont = {};
-  if (item.nKind == 6)
+  if (item.nKind == kTextKindLogFont)
     if (auto lf = CRecordReader(body.LogFont).LogFont(0)) item.LogFont = *lf;
   item.bDirect = 0;
   return 1;

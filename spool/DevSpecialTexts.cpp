@@ -233,7 +233,7 @@ int CDev::OutputFieldEscape(STextData* item) {
   const std::vector<BYTE> field = CounterFieldBytes(0, DecimalValue(items.GetAt(3)), DecimalValue(items.GetAt(2)));
   EscCounterField(field.data(), static_cast<DWORD>(field.size()));
 
-  if (!BuildFontDatabase() || !pFontDatabase || item->nKind == 6) return 1;
+  if (!BuildFontDatabase() || !pFontDatabase || item->nKind == kTextKindLogFont) return 1;
   const SFontDat* font = item->nFontIndex >= 0 ? pFontDatabase->FontAt(item->nFontIndex) : nullptr;
   if (!font) return 1;
   TEXTMETRICW tm;
@@ -251,7 +251,7 @@ int CDev::OutputFieldEscape(STextData* item) {
 }
 
 int CDev::HandleCounterFontText(STextData* item) {
-  if (item && item->nKind == 5) SetCounterFromFont(item);
+  if (item && item->nKind == kTextKindCounterFont) SetCounterFromFont(item);
   return 0;
 }
 
@@ -330,7 +330,7 @@ int CDev::IsSpecialText(const STextData* item) {
 }
 
 int CDev::IsCounterFontText(const STextData* item) {
-  return item && item->nKind == 5 && item->nCounterFont >= 0 &&
+  return item && item->nKind == kTextKindCounterFont && item->nCounterFont >= 0 &&
                  item->nCounterFont < static_cast<int>(pPrnProp->CounterFonts.GetSize())
              ? 1
              : 0;

@@ -50,9 +50,9 @@ int CDev::OutputText(STextData* item) {
       result = 1;
       if (!item->Glyphs.empty()) {
         const SFontDat* font = nullptr;
-        if (item->nKind != 6 && item->nFontIndex >= 0 && pFontDatabase) font = pFontDatabase->FontAt(item->nFontIndex);
+        if (item->nKind != kTextKindLogFont && item->nFontIndex >= 0 && pFontDatabase) font = pFontDatabase->FontAt(item->nFontIndex);
         SMeasureFont measure;
-        if (item->nKind == 6)
+        if (item->nKind == kTextKindLogFont)
           measure.FromMetrics(item->LogFont, item->nHeight, item->nAscent, item->nDescent, item->nAveWidth);
 
         if (!ComputeGlyphAdvances(item, font, &measure) || !ComputeGlyphBoxes(item, font, &measure) ||
@@ -74,7 +74,7 @@ int CDev::OutputText(STextData* item) {
           size_t end = start;
           while (end < n && item->Glyphs[end].bVisible) ++end;
 
-          if (font || item->nKind == 6) {
+          if (font || item->nKind == kTextKindLogFont) {
             size_t runStart = start;
             for (size_t i = start; i < end; ++i) {
               if (!item->Glyphs[i].bBreakAfter && i + 1 != end) continue;

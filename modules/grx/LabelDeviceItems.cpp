@@ -164,7 +164,7 @@ STextOutData CTextItem::BuildRecord(const CPageGeometry& page, const SRenderOpti
   STextOutData t;
   t.nFontIndex = placed.nFontIndex;
   // Text in a counter font: the driver puts the counter's field before it.
-  t.nKind = placed.nCounterFont >= 0 ? 5 : 0;
+  t.nKind = placed.nCounterFont >= 0 ? kTextKindCounterFont : 0;
   t.nCounterFont = std::max(placed.nCounterFont, 0);
   t.Magnification = placed.Scale.Magnification;
   t.Scale = placed.Scale.Scale;
@@ -192,7 +192,7 @@ STextOutData CTextItem::BuildOwnFontRecord(const CPageGeometry& page) const {
   RequireOnPage(m_where, "the text", layout.Box, page);
   STextOutData t;
   t.nFontIndex = -1;
-  t.nKind = 6;
+  t.nKind = kTextKindLogFont;
   t.ScaleBase = {4096, 4096};
   t.nQuadrant = scale.nQuadrant;
   t.bJustifyMode1 = true;

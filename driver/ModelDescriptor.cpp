@@ -51,16 +51,7 @@ void FillModelXX(SModelDescriptor& m) {
   m.pSoftFontMagnifications = nullptr;
   m.nSoftFontMagnifications = 0;
   m.dwFlags = 1;
-  m.bLineKinds[0] = 1;
-  m.bLineKinds[1] = 1;
-  m.bLineKinds[2] = 0;
-  m.bLineKinds[3] = 1;
-  m.nMinLineWidth = 1;
-  m.nMaxLineWidth = 32000;
-  m.nLineWidthStep = 1;
-  m.nLineKind3Mode = 0;
-  m.nExtraParam1 = 0;
-  m.nExtraParam2 = 0;
+  SetLineDefaults(m);
   m.nBarcodeDefs = 0;
   m.pBarcodeDefs = nullptr;
   m.bBarcodeFonts = 1;
@@ -91,6 +82,19 @@ void SetCustomPaperDefaults(SModelDescriptor& m) {
   m.nRotation = 0;
   m.nCustomPaperIndex = 256;
   m.pszCustomPaperName = u"Driver custom size";
+}
+
+void SetLineDefaults(SModelDescriptor& m) {
+  m.bLineKinds[0] = 1;
+  m.bLineKinds[1] = 1;
+  m.bLineKinds[2] = 0;
+  m.bLineKinds[3] = 1;
+  m.nMinLineWidth = 1;
+  m.nMaxLineWidth = 32000;
+  m.nLineWidthStep = 1;
+  m.nLineKind3Mode = 0;
+  m.nExtraParam1 = 0;
+  m.nExtraParam2 = 0;
 }
 
 void SetModelDefaults(SModelDescriptor& m) {

@@ -161,6 +161,8 @@ struct SModelDescriptor {
 void SetModelDefaults(SModelDescriptor& m);
 // The custom paper's place and name, and the paper's justification and rotation.
 void SetCustomPaperDefaults(SModelDescriptor& m);
+// The line kinds and widths every model offers.
+void SetLineDefaults(SModelDescriptor& m);
 
 // A new copy of the static record of the model code (two characters), owned by the caller.
 // Only model codes the factory accepts are asked for.

@@ -67,17 +67,7 @@ void CDevVX::SetResolution(const SEngineDeviceInfo& deviceInfo) {
   Resolution.bRound = 1;
 }
 
-void CDevVX::SetModelRanges(HENGINECTX) {
-  SModelDescriptor& m = *pModel;
-  const int32_t kinds[4] = {1, 1, 0, 1};
-  std::memcpy(m.bLineKinds, kinds, sizeof(kinds));
-  m.nMinLineWidth = 1;
-  m.nMaxLineWidth = 32000;
-  m.nLineWidthStep = 1;
-  m.nLineKind3Mode = 0;
-  m.nExtraParam1 = 0;
-  m.nExtraParam2 = 0;
-}
+void CDevVX::SetModelRanges(HENGINECTX) { SetLineDefaults(*pModel); }
 
 void CDevVX::LoadModelDescription(int) {
   if (!pEngine) return;

@@ -21,7 +21,7 @@
 #include "resources/ResourceIds.h"
 #include "ui/DevModeBinding.h"
 #include "ui/DrvAboutDlg.h"
-#include "ui/DrvObjectDialogs.h"
+#include "ui/IDrvObjectDialogs.h"
 #include "ui/DrvSelectLabel.h"
 #include "util/FileDialog.h"
 #include "util/MsgBox.h"

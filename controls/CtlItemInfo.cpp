@@ -101,14 +101,14 @@ void CtlDrawImage(CCtlImageList* images, HDC dc, int index, POINT pt) {
 void CtlFillOpaque(HDC dc, const RECT& r) { ExtTextOutW(dc, r.left, r.top, ETO_OPAQUE, &r, u"", 0, nullptr); }
 
 CCtlCellColours::CCtlCellColours(HDC dc, COLORREF text, COLORREF back)
-    : dc_(dc), oldText_(SetTextColor(dc, text)), oldBack_(SetBkColor(dc, back)), brush_(CreateSolidBrush(back)),
-      oldBrush_(SelectObject(dc, brush_)) {}
+    : m_dc(dc), m_oldText(SetTextColor(dc, text)), m_oldBack(SetBkColor(dc, back)), m_brush(CreateSolidBrush(back)),
+      m_oldBrush(SelectObject(dc, m_brush)) {}
 
 CCtlCellColours::~CCtlCellColours() {
-  if (oldBrush_) SelectObject(dc_, oldBrush_);
-  DeleteObject(brush_);
-  SetTextColor(dc_, oldText_);
-  SetBkColor(dc_, oldBack_);
+  if (m_oldBrush) SelectObject(m_dc, m_oldBrush);
+  DeleteObject(m_brush);
+  SetTextColor(m_dc, m_oldText);
+  SetBkColor(m_dc, m_oldBack);
 }
 
 void CtlFillSysColour(HDC dc, const RECT& r, int colour) {
@@ -221,7 +221,7 @@ CCtlImageList* CCtlItemColumns::ReplaceImageList(CCtlImageList* list, BOOL own) 
 
 LRESULT CCtlItemColumns::QueryItem(UINT code, SCtlItemInfo* info) {
   ECtlItemQuery q{};
-  if (!kind_.codes.Find(code, &q)) return 0;
+  if (!m_kind.codes.Find(code, &q)) return 0;
   switch (q) {
     case ECtlItemQuery::ColumnCount: return GetColumnCount(info);
     case ECtlItemQuery::ColumnWidth: return GetColumnWidth(info);
@@ -272,11 +272,11 @@ int CCtlItemColumns::GetImageIndex(SCtlItemInfo*) { return -1; }
 void CCtlItemColumns::GetCellText(SCtlItemInfo* info) {
   if (!info->pszText || info->cchText <= 0) return;
   CtlCopyCellText(info->pszText, info->cchText,
-                  CtlQueryCellText(ItemWindow(), kind_.dwHasStrings, kind_.nGetTextLen, kind_.nGetText, info));
+                  CtlQueryCellText(ItemWindow(), m_kind.dwHasStrings, m_kind.nGetTextLen, m_kind.nGetText, info));
 }
 
 int CCtlItemColumns::GetCellTextLength(SCtlItemInfo* info) {
-  return CtlQueryCellText(ItemWindow(), kind_.dwHasStrings, kind_.nGetTextLen, kind_.nGetText, info).GetLength();
+  return CtlQueryCellText(ItemWindow(), m_kind.dwHasStrings, m_kind.nGetTextLen, m_kind.nGetText, info).GetLength();
 }
 
 int CCtlItemColumns::GetItemRecordSize(SCtlItemInfo*) { return 0; }

@@ -91,8 +91,9 @@ const char kQvprintUsage[] =
     "  --port-wait SECONDS\n"
     "                    how long a job waits for another job to leave its port (default 300)\n"
     "  --port-close SECONDS\n"
-    "                    how long a socket port waits for the printer to confirm the last byte\n"
-    "                    (default 10)\n"
+    "                    how long a socket port waits for the printer to end the connection\n"
+    "                    after the last byte (default 10); a printer that does not, did not\n"
+    "                    take the job\n"
     "  --help            this text\n"
     "\n"
     "exit codes:\n"
@@ -105,7 +106,8 @@ const char kQvprintUsage[] =
     "  7  the store or the file system failed\n"
     "  8  the driver module cannot be loaded (module will not load)\n"
     "  9  the job did not print: the port or the printer failed (refused, reset, timed out,\n"
-    "     no such device, disk full, ...), or another job held the port too long\n"
+    "     no such device, disk full, ...), another job held the port too long, or it was\n"
+    "     cancelled\n"
     " 10  the job did not print: its record stream is empty, damaged or cut short\n";
 
 int CmdPrint(const SQvprintArgs& args);  // tools/qvprint/PrintCommand.cpp

@@ -120,6 +120,7 @@ void SetModelDefaults(SModelDescriptor& m) {
   m.bSoftFonts = 0;
   m.bTrueTypeSoftFontsOnly = 0;
   m.dwFontFlags = 0;
+  m.dwObjectFlags = 0;
   m.nSoftFontXFormCaps = 0;
   m.nCartridgeSlots = 0;
   m.nDefTTOption = 3;

@@ -69,8 +69,14 @@ const char kQvprintUsage[] =
     "          --command ID                    give the page in front the command ID, as from a\n"
     "                                          button of that id\n"
     "          --pick ID=TEXT                  select the row of list or combo ID whose first\n"
-    "                                          column reads TEXT\n"
+    "                                          column reads TEXT, or click the item of tree ID\n"
+    "                                          that TEXT names (its text, or a path of texts\n"
+    "                                          joined by '/')\n"
+    "          --click ID=COLUMN:TEXT          click cell COLUMN (from 0) of that row of list ID\n"
     "          --file PATH|cancel              the answer of the next file dialog\n"
+    "          --font FACE[,SIZE][,bold][,italic]|cancel\n"
+    "                                          the answer of the next font dialog (an installed\n"
+    "                                          TrueType face, SIZE in points, 10 when left out)\n"
     "          --answer IDOK|IDCANCEL|IDYES|IDNO\n"
     "                                          the answer of the next message box\n"
     "          --ok, --cancel                  OK or Cancel of the dialog in front\n"
@@ -138,13 +144,15 @@ const SCommand kCommands[] = {
     {"caps", &CmdCaps, 1, 2, {}},
     {"defaults", &CmdDefaults, 1, 1, {}},
     {"pages", &CmdPages, 1, 1,
-     {"--out", "--document", "--apply", "--set", "--press", "--command", "--pick", "--file", "--answer", "--ok", "--cancel"}},
+     {"--out", "--document", "--apply", "--set", "--press", "--command", "--pick", "--click", "--file", "--font", "--answer",
+      "--ok", "--cancel"}},
 };
 
 // Options without a value.
 const std::set<std::string> kFlags = {"--document", "--apply", "--ok", "--cancel"};
 // The options of qvprint pages that are steps: each may be given many times and keeps its place.
-const std::set<std::string> kSteps = {"--set", "--press", "--command", "--pick", "--file", "--answer", "--ok", "--cancel"};
+const std::set<std::string> kSteps = {"--set",  "--press", "--command", "--pick", "--click",
+                                      "--file", "--font",  "--answer",  "--ok",   "--cancel"};
 
 // A number of seconds from 1 to 86400 as an option's value.
 DWORD Seconds(const std::string& option, const std::string& value) {
@@ -222,7 +230,8 @@ int Run(int argc, char** argv) {
   static const std::set<std::string> kValued = {"--root",  "--driver-dir", "--port",      "--model",
                                                 "--out",   "--port-wait",  "--port-close", "--brightness",
                                                 "--dither", "--pattern", "--copies", "--set", "--keep",
-                                                "--press", "--command", "--pick", "--file", "--answer"};
+                                                "--press", "--command", "--pick", "--click", "--file", "--font",
+                                                "--answer"};
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {

@@ -8,6 +8,12 @@
 
 struct SCounterData;
 
+// Kinds of a text item; any other kind is text in the database font of its index.
+enum : int {
+  kTextKindCounterFont = 5,  // text in a counter font
+  kTextKindOwnFont = 6,      // text with its own logical font, no database font
+};
+
 // One glyph of a text item.
 struct SGlyphData {
   int nChar = 0;          // character code
@@ -22,7 +28,7 @@ struct SGlyphData {
 // One text item. A new item has every field 0 and empty arrays.
 struct STextData {
   int nFontIndex = 0;  // device-font index; negative: none
-  int nKind = 0;       // 5 counter-font text, 6 text with its own logical font
+  int nKind = 0;       // kTextKind*
   int nCounterFont = 0;
   POINT Magnification = {};
   POINT Scale = {};      // 4096 = 1.0

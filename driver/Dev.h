@@ -681,6 +681,9 @@ class CDev : public CObject {
   int bDriverDefault = 0;
   int bReadOnly = 0;
   int bChanged = 0;
+  // The value name of the collection whose last save was refused: another save changed the
+  // same records since they were read.
+  CStringW strSaveConflict;
   void* pCallerDevModeOut = nullptr;
   RECT PaperMargins = {};
   POINT PaperOffsetMm = {};

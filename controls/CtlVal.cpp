@@ -127,7 +127,8 @@ void CCtlVal::StoreText(const WCHAR* text) {
       int n = 0;
       while (n + 1 < nLength && text[n]) ++n;
       for (int i = 0; i < n; ++i) buffer[i] = text[i];
-      buffer[n] = 0;
+      // The rest of the field is cleared: stored records keep no bytes of an older, longer text.
+      for (int i = n; i < nLength; ++i) buffer[i] = 0;
       break;
     }
     case CTL_VT_STRING:

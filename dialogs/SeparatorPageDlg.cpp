@@ -19,6 +19,14 @@ constexpr DWORD kLabel = WS_CHILD | WS_VISIBLE | WS_GROUP;
 constexpr DWORD kEdit = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
 constexpr DWORD kButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
 
+// The full path of what the user named: the spooler reads the file from wherever it runs, so a
+// name relative to this process's folder is resolved now. A text that is no path stays as it is.
+CStringW FullPath(const CStringW& path) {
+  WCHAR full[MAX_PATH];
+  const DWORD n = GetFullPathNameW(path.GetString(), MAX_PATH, full, nullptr);
+  return n > 0 && n < MAX_PATH ? CStringW(full) : path;
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CSeparatorPageDlg, CDrvDialog)
@@ -62,12 +70,14 @@ void CSeparatorPageDlg::OnOK() {
   StoreControls();
   strPath.TrimRight();
   strPath.TrimLeft();
-  if (strPath.IsEmpty() || CFileName(strPath.GetString()).IsReadableFile()) {
+  const CStringW full = strPath.IsEmpty() ? strPath : FullPath(strPath);
+  if (full.IsEmpty() || CFileName(full.GetString()).IsReadableFile()) {
+    strPath = full;
     CDrvDialog::OnOK();
     return;
   }
   LoadControls();
-  CtlMsgBoxId(IDS_SEPARATOR_UNREADABLE, strPath.GetString());
+  CtlMsgBoxId(IDS_SEPARATOR_UNREADABLE, full.GetString());
 }
 
 void CSeparatorPageDlg::OnBrowse() {
@@ -76,6 +86,6 @@ void CSeparatorPageDlg::OnBrowse() {
   if (!DrvChooseFile(this, FALSE, IDS_SEPARATOR_FILTER, u"prn", OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, chosen,
                      IDS_SEPARATOR_CHOOSE_TITLE))
     return;
-  strPath = chosen;
+  strPath = FullPath(chosen);
   pathEdit.SendMessage(WM_CTL_LOAD, 0, 0);
 }

@@ -18,6 +18,11 @@
 // then its last two, and so on up to all six: 7 tries. The first file that opens for reading
 // (others may read it but not write it) is the result; the empty path when none does.
 CFileName FindModelDataFile(const CFileName& modulePath, const char devType[6], LPCWSTR ext);
+// Empty when a data file of the name (compared ignoring case) put into that folder would be the
+// one FindModelDataFile finds; else the name of the file the model reads in its place: one that
+// comes first in the order and opens, or for a name the order never tries (a '_' before a
+// character of the code) the first name of the order.
+CStringW ModelDataFileReadInstead(const CFileName& modulePath, const char devType[6], LPCWSTR ext, const CStringW& name);
 
 // The size and imageable area of the printer form of a medium, in 1/1000 mm: the medium's size,
 // less its left, top, right and bottom margins (each kept within the size, and overlapping
@@ -59,6 +64,10 @@ BOOL TrimTextField(WCHAR (&field)[N]) {
 // section ("Font Cartridge0") names its cartridge.
 BOOL IsCartridgeDescriptionFile(LPCWSTR path);
 
+// The message box for a file a dialog could not read or write, with the path: what the error
+// names (nothing there, a folder, no regular file, access denied), else the message otherwiseId.
+void ShowFileError(LPCWSTR path, DWORD error, UINT otherwiseId);
+
 // A message of a format string resource, through the library message box with an OK button.
 int ShowMessageId(HWND owner, UINT formatId, ...);
 // An OK message box over the dialog whose caption and format are string resources, the text
@@ -72,7 +81,7 @@ int DrvMessageBox(HWND owner, UINT type, UINT formatId, ...);
 CSize GetClientSize(CWnd* window);
 
 // A wide text into a fixed field of `capacity` characters: at most capacity - 1 of them and a
-// terminator (a null text gives an empty field); the rest of the field is left as it was.
+// terminator (a null text gives an empty field); the rest of the field is cleared.
 void CopyTextField(WCHAR* field, size_t capacity, const WCHAR* text);
 
 // The numeric members of a logical font (all but the face name), between either character form.

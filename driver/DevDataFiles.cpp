@@ -4,12 +4,14 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "driver/App.h"
 #include "driver/DataFiles.h"
 #include "driver/Dev.h"
 #include "driver/DrvPrivateDevMode.h"
 #include "driver/EventLog.h"
+#include "resources/ResourceIds.h"
 #include "util/MsgBox.h"
 #include "util/Orientation.h"
 
@@ -36,19 +38,45 @@ LONG SaturateToLong(int64_t v) { return static_cast<LONG>(std::clamp<int64_t>(v,
 
 // ---- Data files ---------------------------------------------------------------------------------
 
-CFileName FindModelDataFile(const CFileName& modulePath, const char devType[6], LPCWSTR ext) {
-  // Without a module (a program that did not start it) there is no folder to look in.
-  if (!modulePath.HasName() || !devType) return CFileName();
-  const CStringW folder = modulePath.GetDriveDir();
+namespace {
+
+// The names of a model's data file in the order they are tried: the first two characters of the
+// module's file name and the device code, then with the code's last 1 to 6 characters '_'.
+std::vector<CStringW> ModelDataFileNames(const CFileName& modulePath, const char devType[6], LPCWSTR ext) {
+  std::vector<CStringW> names;
   CStringW name = modulePath.GetName().Left(2);
   for (int i = 0; i < 6; ++i) name += static_cast<WCHAR>(static_cast<unsigned char>(devType[i]));
   const int codeStart = name.GetLength() - 6;
   for (int replaced = 0; replaced <= 6; ++replaced) {
     if (replaced > 0) name.SetAt(codeStart + 6 - replaced, u'_');
-    const CStringW path = folder + name + (ext ? ext : u"");
+    names.push_back(name + (ext ? ext : u""));
+  }
+  return names;
+}
+
+}  // namespace
+
+CFileName FindModelDataFile(const CFileName& modulePath, const char devType[6], LPCWSTR ext) {
+  // Without a module (a program that did not start it) there is no folder to look in.
+  if (!modulePath.HasName() || !devType) return CFileName();
+  const CStringW folder = modulePath.GetDriveDir();
+  for (const CStringW& name : ModelDataFileNames(modulePath, devType, ext)) {
+    const CStringW path = folder + name;
     if (OpensForReading(path)) return CFileName(path);
   }
   return CFileName();
+}
+
+CStringW ModelDataFileReadInstead(const CFileName& modulePath, const char devType[6], LPCWSTR ext, const CStringW& name) {
+  if (!modulePath.HasName() || !devType) return CStringW();
+  const std::vector<CStringW> names = ModelDataFileNames(modulePath, devType, ext);
+  const CStringW folder = modulePath.GetDriveDir();
+  for (const CStringW& tried : names) {
+    if (tried.CompareNoCase(name) == 0) return CStringW();
+    if (OpensForReading(folder + tried)) return tried;
+  }
+  // A name that is never tried: the model reads its own, most specific name once it is there.
+  return names.front();
 }
 
 BOOL CDev::FindDataFile(CFileName& path, LPCWSTR ext) {
@@ -200,6 +228,19 @@ BOOL TrimText(LPWSTR text) {
   return TrimTextField(text, std::char_traits<char16_t>::length(text) + 1);
 }
 
+void ShowFileError(LPCWSTR path, DWORD error, UINT otherwiseId) {
+  UINT message = otherwiseId;
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND: message = IDS_FILE_MISSING; break;
+    case ERROR_PATH_NOT_FOUND: message = IDS_FILE_FOLDER_MISSING; break;
+    case ERROR_DIRECTORY: message = IDS_FILE_IS_FOLDER; break;
+    case ERROR_CANT_ACCESS_FILE: message = IDS_FILE_NOT_REGULAR; break;
+    case ERROR_ACCESS_DENIED: message = IDS_FILE_ACCESS_DENIED; break;
+    default: break;
+  }
+  CtlMsgBoxId(message, path ? path : u"");
+}
+
 int ShowMessageId(HWND, UINT formatId, ...) {
   va_list args;
   va_start(args, formatId);
@@ -254,7 +295,7 @@ void CopyTextField(WCHAR* field, size_t capacity, const WCHAR* text) {
   if (text)
     while (n + 1 < capacity && text[n]) ++n;
   std::memmove(field, text ? text : u"", n * sizeof(WCHAR));
-  field[n] = 0;
+  std::fill(field + n, field + capacity, WCHAR(0));
 }
 
 void LogFontAToW(const LOGFONTA& in, LOGFONTW& out) {

@@ -1,8 +1,12 @@
 // The device's tailor codes: the built-in list, the enabled test, and the profile files that
 // keep a set of choices.
+#include <vector>
+
+#include "driver/DataFiles.h"
 #include "driver/Dev.h"
 #include "driver/TailorCodes.h"
 #include "resources/ResourceIds.h"
+#include "util/FileName.h"
 #include "util/MsgBox.h"
 
 void CDev::LoadBuiltInTailorCodes() {
@@ -33,9 +37,14 @@ int CDev::EnableAllTailorCodes(CPrnTailorCodes& codes) {
 }
 
 BOOL CDev::ImportTailorCodes(CPrnTailorCodes& codes, LPCWSTR path) {
+  // Only a regular file is opened: a pipe's open would wait for its other end.
+  if (const DWORD unreadable = path ? CFileName(path).ReadableFileError() : ERROR_INVALID_NAME) {
+    ShowFileError(path ? path : u"", unreadable, IDS_PROFILE_CANNOT_WRITE);
+    return FALSE;
+  }
   CFile file;
-  if (!path || !file.Open(path, CFile::modeRead | CFile::shareDenyWrite)) {
-    CtlMsgBoxId(IDS_PROFILE_CANNOT_WRITE, path ? path : u"");
+  if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite)) {
+    CtlMsgBoxId(IDS_PROFILE_CANNOT_WRITE, path);
     return FALSE;
   }
   // A profile is small: a file beyond the bound is no profile, and is not read into memory.
@@ -66,27 +75,29 @@ BOOL CDev::ImportTailorCodes(CPrnTailorCodes& codes, LPCWSTR path) {
 }
 
 BOOL CDev::ExportTailorCodes(CPrnTailorCodes& codes, LPCWSTR path) {
+  if (const DWORD unwritable = path ? CFileName(path).WritableFileError() : ERROR_INVALID_NAME) {
+    ShowFileError(path ? path : u"", unwritable, IDS_PROFILE_CANNOT_WRITE);
+    return FALSE;
+  }
   char modelId[6];
   MakeProfileModelId(pModel->DevType, modelId);
-  CFile file;
-  bool created = false;
+  // The profile is made in memory and then replaces the file in one step: a write that fails
+  // leaves the file the user chose as it was.
+  CMemFile memory;
   try {
-    CFileException error;
-    if (!path || !file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive, &error))
-      AfxThrowArchiveException(CArchiveException::genericException, path);
-    created = true;
-    CArchive ar(&file, CArchive::store, 4096);
+    CArchive ar(&memory, CArchive::store, 4096);
     ar.m_strFileName = path;
     codes.SerializeFile(ar, modelId);
     ar.Close();
-    file.Close();
   } catch (CException&) {
-    // A profile cut short would only be refused when read: leave none behind.
-    if (created) {
-      file.Abort();
-      DeleteFileW(path);
-    }
-    CtlMsgBoxId(IDS_PROFILE_CANNOT_WRITE, path ? path : u"");
+    CtlMsgBoxId(IDS_PROFILE_CANNOT_WRITE, path);
+    return FALSE;
+  }
+  std::vector<BYTE> bytes(static_cast<size_t>(memory.GetLength()));
+  memory.SeekToBegin();
+  if (!bytes.empty()) memory.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+  if (!CFileName(path).WriteReplacing(bytes.data(), bytes.size())) {
+    ShowFileError(path, GetLastError(), IDS_PROFILE_CANNOT_WRITE);
     return FALSE;
   }
   return TRUE;

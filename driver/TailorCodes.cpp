@@ -111,6 +111,8 @@ void CPrnObjectFiles::ScanFolder(const CStringW& folder) {
   files.Find(pattern, FILE_ATTRIBUTE_ARCHIVE, FALSE);
   for (INT_PTR i = 0; i < files.GetSize() && GetSize() < kMaxProfileFiles; ++i) {
     const CFileName& path = files[i];
+    // A pipe or a device under a profile's name is no profile, and is not waited on.
+    if (!path.IsReadableFile()) continue;
     CFile file;
     if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite)) continue;
     if (file.GetLength() > kMaxTailorCodeFileBytes) continue;

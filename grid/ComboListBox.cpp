@@ -395,8 +395,10 @@ BOOL CComboListBox::TrackPopup() {
   };
   // The pick ends with the button released (on an item: picked), a press outside, Esc, the
   // capture lost or WM_QUIT; the mouse selects as it moves, and the timer scrolls while a drag
-  // is held above or below the list.
+  // is held above or below the list. Other keys do nothing while the list tracks: dispatched,
+  // they would reach the editor under the list, which would close with its list still open.
   CtlGridRunCapture(m_hWnd, [&](const MSG& msg) {
+    if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) return ECtlCaptureStep::kTaken;
     if (msg.message == WM_TIMER && msg.hwnd == m_hWnd && msg.wParam == kTrackTimer) {
       if (dragging) {
         const DWORD pos = GetMessagePos();

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "controls/CtlGridFactory.h"
+#include "grid/CtlGridEditorLife.h"
 #include "grid/CtlGridHandlers.h"
 #include "util/LibraryFont.h"
 
@@ -76,8 +77,7 @@ CCtlGrid::CCtlGrid() {
 
 CCtlGrid::~CCtlGrid() {
   DeleteFonts();
-  delete pEditor;
-  pEditor = nullptr;
+  CtlGridFreeEditor(std::move(pEditor));
 }
 
 BOOL CCtlGrid::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
@@ -128,8 +128,8 @@ CCtlGrid::SLineDat CCtlGrid::MakeDefaultCol() const {
 
 void CCtlGrid::RemoveAll() {
   EndEdit();
-  delete pEditor;
-  pEditor = nullptr;
+  if (IsEditing()) OnEditorClosed(pEditor.get());
+  CtlGridFreeEditor(std::move(pEditor));
   nEditRow = nEditCol = -1;
   nEditorClosing = nEditorFocusing = 0;
   aItems.clear();
@@ -137,6 +137,9 @@ void CCtlGrid::RemoveAll() {
   aCols.clear();
   mapTexts.clear();
   mapValues.clear();
+  // An empty grid has no focus cell: an old one would come back as the focus with new rows.
+  KeepCellsInside();
+  PullOriginBack();
   Rescroll();
   InvalidateAll();
 }
@@ -161,10 +164,20 @@ void CCtlGrid::InsertCols(int col, int count) {
   const int c = static_cast<int>(aCols.size());
   col = std::clamp(col, 0, c);
   CloseEditorFrom(-1, col);
-  for (int r = static_cast<int>(aRows.size()) - 1; r >= 0; --r) {
-    std::vector<SItemDat> cells(static_cast<size_t>(count));
-    for (SItemDat& cell : cells) cell.dwKey = NextKey();
-    aItems.insert(aItems.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(r) * c + col), cells.begin(), cells.end());
+  const size_t rows = aRows.size(), oldCols = static_cast<size_t>(c), newCols = oldCols + static_cast<size_t>(count);
+  if (rows > 0) {
+    // One pass over the cells: each row's cells move once into the wider table.
+    std::vector<SItemDat> cells(rows * newCols);
+    for (size_t r = rows; r-- > 0;)  // the last row's new cells get the lowest keys
+      for (size_t k = 0; k < static_cast<size_t>(count); ++k) cells[r * newCols + static_cast<size_t>(col) + k].dwKey = NextKey();
+    if (oldCols > 0)
+      for (size_t r = 0; r < rows; ++r) {
+        const auto from = aItems.begin() + static_cast<std::ptrdiff_t>(r * oldCols);
+        const auto to = cells.begin() + static_cast<std::ptrdiff_t>(r * newCols);
+        std::copy(from, from + col, to);
+        std::copy(from + col, from + c, to + col + count);
+      }
+    aItems.swap(cells);
   }
   aCols.insert(aCols.begin() + col, static_cast<size_t>(count), MakeDefaultCol());
   Rescroll();
@@ -188,6 +201,7 @@ void CCtlGrid::DeleteRows(int row, int count) {
   aItems.erase(first, first + static_cast<std::ptrdiff_t>(static_cast<size_t>(count) * cols));
   aRows.erase(aRows.begin() + row, aRows.begin() + row + count);
   KeepCellsInside();
+  PullOriginBack();
   Rescroll();
   InvalidateAll();
 }
@@ -197,26 +211,53 @@ void CCtlGrid::DeleteCols(int col, int count) {
   if (col < 0 || col >= cols || count <= 0) return;
   count = std::min(count, cols - col);
   CloseEditorFrom(-1, col);
-  for (int r = static_cast<int>(aRows.size()) - 1; r >= 0; --r) {
+  for (int r = static_cast<int>(aRows.size()) - 1; r >= 0; --r)
     for (int c = col; c < col + count; ++c) {
       OnDeleteCell(r, c);
       const DWORD key = CellAt(r, c)->dwKey;
       mapTexts.erase(key);
       mapValues.erase(key);
     }
-    const auto first = aItems.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(r) * cols + col);
-    aItems.erase(first, first + count);
+  // One pass over the cells: each kept cell moves once to its place in the narrower table.
+  size_t to = 0;
+  for (size_t i = 0; i < aItems.size(); ++i) {
+    const int c = static_cast<int>(i % static_cast<size_t>(cols));
+    if (c < col || c >= col + count) aItems[to++] = aItems[i];
   }
+  aItems.resize(to);
   aCols.erase(aCols.begin() + col, aCols.begin() + col + count);
   KeepCellsInside();
+  PullOriginBack();
   Rescroll();
   InvalidateAll();
+}
+
+void CCtlGrid::PullOriginBack() {
+  // The first scrolled line from which the lines to the end still fill the client area.
+  auto lastOrigin = [](int count, int fixed, int room, auto size) {
+    int t = std::max(count - 1, fixed);
+    long long sum = t < count ? size(t) : 0;
+    while (t - 1 >= fixed && sum + size(t - 1) <= room) sum += size(--t);
+    return t;
+  };
+  const RECT c = ClientRect();
+  const int rowRoom = c.bottom - c.top - SumRowHeights(0, nFixedRows), colRoom = c.right - c.left - SumColWidths(0, nFixedCols);
+  const int top = lastOrigin(GetRowCount(), nFixedRows, rowRoom, [this](int r) { return AddSize(0, GetRowHeight(r)); });
+  const int left = lastOrigin(GetColCount(), nFixedCols, colRoom, [this](int col) { return AddSize(0, GetColWidthPx(col)); });
+  const int row = nTopRow > top ? top : -1, col = nLeftCol > left ? left : -1;
+  if (row < 0 && col < 0) return;
+  if (m_hWnd) {
+    ScrollTo(row, col);
+  } else {
+    if (row >= 0) nTopRow = row;
+    if (col >= 0) nLeftCol = col;
+  }
 }
 
 void CCtlGrid::CloseEditorFrom(int row, int col) {
   if (!IsEditing() || !((row >= 0 && nEditRow >= row) || (col >= 0 && nEditCol >= col))) return;
   EndEdit();
-  if (IsEditing()) OnEditorClosed(pEditor);
+  if (IsEditing()) OnEditorClosed(pEditor.get());
 }
 
 void CCtlGrid::KeepCellsInside() {
@@ -303,13 +344,13 @@ void CCtlGrid::SetProportional(BOOL b) {
 }
 
 void CCtlGrid::SetRowHeight(int row, int height) {
-  if (SLineDat* r = Row(row)) r->nSize = std::max(0, height);
+  if (SLineDat* r = Row(row)) r->nSize = std::clamp(height, 0, kMaxLineSize);
   Rescroll();
   InvalidateAll();
 }
 
 void CCtlGrid::SetColWidth(int col, int width) {
-  if (SLineDat* c = Col(col)) c->nSize = std::max(0, width);
+  if (SLineDat* c = Col(col)) c->nSize = std::clamp(width, 0, kMaxLineSize);
   Rescroll();
   InvalidateAll();
 }
@@ -503,8 +544,9 @@ CCtlGridDataHandler* CCtlGrid::GetHandler(INT_PTR spec0) {
 }
 
 void CCtlGrid::SetEditor(CWnd* editor) {
-  if (pEditor && pEditor != editor) delete pEditor;
-  pEditor = editor;
+  if (pEditor.get() == editor) return;
+  CtlGridFreeEditor(std::move(pEditor));
+  pEditor.reset(editor);
 }
 
 // ---- Font cache ----

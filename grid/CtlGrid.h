@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -167,11 +168,12 @@ class CCtlGrid : public CWnd, public CCtlChainHolder {
   virtual CPoint GetEditCell() const { return CPoint(nEditCol, nEditRow); }
   virtual void BeginEdit(int row, int col, int reason, CPoint point);
   virtual void EndEdit();
-  // The grid owns the editor from here on; the one it held before is deleted.
+  // The grid owns the editor from here on; the one it held before is freed (once none of its
+  // handlers runs: a key or a posted edit request may replace an editor from inside its own loop).
   virtual void SetEditor(CWnd* editor);
   virtual void OnEditorClosed(CWnd* editor);
   virtual void OnEditorChanged(CWnd* editor, int* pReload) {}
-  CWnd* GetEditor() const { return pEditor; }
+  CWnd* GetEditor() const { return pEditor.get(); }
 
   // ---- Geometry ----
   virtual int RowFromY(int y) const;
@@ -222,6 +224,15 @@ class CCtlGrid : public CWnd, public CCtlChainHolder {
   int FirstCol() const;
   int NextCol(int col) const;
 
+  // The largest size a line takes, and the farthest a position reaches: sizes are clamped and
+  // sums stop there, so that row and column positions cannot wrap.
+  static constexpr int kMaxLineSize = 1 << 24;
+  static constexpr int kFarPosition = 1 << 30;
+  static int AddSize(int pos, int size) {
+    const long long sum = static_cast<long long>(pos) + (size < 0 ? 0 : size > kMaxLineSize ? kMaxLineSize : size);
+    return sum > kFarPosition ? kFarPosition : static_cast<int>(sum);
+  }
+
   BOOL IsValidRow(int row) const { return row >= 0 && row < GetRowCount(); }
   BOOL IsValidCol(int col) const { return col >= 0 && col < GetColCount(); }
   BOOL IsValidCell(int row, int col) const { return IsValidRow(row) && IsValidCol(col); }
@@ -261,7 +272,7 @@ class CCtlGrid : public CWnd, public CCtlChainHolder {
   COLORREF clrFixed[8] = {};
   SCtlGridHandlerArgs defHandler;
   int nEditRow = -1, nEditCol = -1;
-  CWnd* pEditor = nullptr;
+  std::unique_ptr<CWnd> pEditor;
   int nEditorClosing = 0;
   int nEditorFocusing = 0;
 
@@ -319,6 +330,16 @@ class CCtlGrid : public CWnd, public CCtlChainHolder {
   };
   std::unordered_map<LOGFONTW, HFONT, FontHash, FontEq> mapFonts;
   void MoveOrigin(int row, int col);
+  // Lines gone: an origin past what is left comes back so that the last lines fill the view.
+  void PullOriginBack();
+  // A scroll bar that comes or goes resizes the client area, which sizes the grid again: the
+  // nested size only marks the layout to be done once more. Where no layout settles (a bar
+  // shown needs the other, which hides the first), both bars stay, the one without use
+  // disabled, while the window keeps that size.
+  int nSizing = 0;
+  bool bResizedAgain = false;
+  bool bKeepBars = false;
+  SIZE keepBarsFor{0, 0};
 
  public:
   // spec0 of the arguments, and spec1..spec5 through the out pointers that are not null.

@@ -14,6 +14,12 @@ IMPLEMENT_DYNCREATE(CCtlGridEditBase, CCtlGridCtl)
 IMPLEMENT_DYNCREATE(CCtlGridStatBase, CCtlGridCtl)
 IMPLEMENT_DYNCREATE(CCtlGridButton, CCtlGridStatBase)
 
+void CtlGridCloseListWithEditor(CComboListBox* list) {
+  if (!list || !list->m_hWnd) return;
+  if (::GetCapture() == list->m_hWnd) ::ReleaseCapture();
+  list->ShowWindow(SW_HIDE);
+}
+
 RECT CtlGridDropRect(const RECT& w, int h) {
   if (w.bottom + h < GetSystemMetrics(SM_CYSCREEN)) return RECT{w.left, w.bottom, w.right, w.bottom + h};
   return RECT{w.left, w.top - h, w.right, w.top};
@@ -37,16 +43,11 @@ void PlaceButtons(CCtlGridCtl* editor, CCtlGridButtonHelper& drop, CCtlGridButto
 }
 
 // Makes the editor's drop-down list: a hidden popup that draws with the editor's font.
-CCtlGridComboListBox* MakeList(CCtlGridCtl* editor) {
-  const CRuntimeClass* cls = editor->pHandler ? editor->pHandler->ListClass() : nullptr;
-  if (!cls) return nullptr;
-  auto* list = dynamic_cast<CCtlGridComboListBox*>(cls->CreateObject());
+std::unique_ptr<CCtlGridComboListBox> MakeList(CCtlGridCtl* editor) {
+  auto list = CtlGridMakeFromClass<CCtlGridComboListBox>(editor->pHandler ? editor->pHandler->ListClass() : nullptr);
   if (!list) return nullptr;
   list->pOwner = editor;
-  if (!list->Create(WS_CHILD | WS_CLIPSIBLINGS | WS_BORDER)) {
-    delete list;
-    return nullptr;
-  }
+  if (!list->Create(WS_CHILD | WS_CLIPSIBLINGS | WS_BORDER)) return nullptr;
   list->hFont = editor->hFont;
   list->bItemData = editor->args.v[1] != 0;
   list->val = editor->val;
@@ -240,22 +241,18 @@ void CCtlGridComboEdit::OnKeyDown(UINT key, UINT repeat, UINT flags) {
 
 BEGIN_MESSAGE_MAP(CCtlGridEditBase, CCtlGridCtl)
   ON_WM_CREATE()
+  ON_WM_DESTROY()
   ON_WM_LBUTTONDOWN()
   ON_WM_SETFOCUS()
 END_MESSAGE_MAP()
 
 CCtlGridEditBase::CCtlGridEditBase() { btnDrop.pOwner = btnDialog.pOwner = this; }
 
-CCtlGridEditBase::~CCtlGridEditBase() {
-  delete pEdit;
-  delete pList;
-}
-
 int CCtlGridEditBase::OnCreate(LPCREATESTRUCT cs) {
   PlaceButtons(this, btnDrop, btnDialog, rcText, cs->cx, cs->cy);
   const CRuntimeClass* editClass = pHandler ? pHandler->EditClass() : nullptr;
   if (editClass) {
-    pEdit = dynamic_cast<CCtlGridComboEdit*>(editClass->CreateObject());
+    pEdit = CtlGridMakeFromClass<CCtlGridComboEdit>(editClass);
     if (pEdit) {
       rcText.left += 6;
       rcText.top = (rcText.top + rcText.bottom - CtlGridTextHeight(hFont)) / 2;
@@ -264,8 +261,7 @@ int CCtlGridEditBase::OnCreate(LPCREATESTRUCT cs) {
       if (!pEdit->CreateEx(0, u"EDIT", u"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | align, rcText.left, rcText.top,
                            rcText.right - rcText.left, rcText.bottom - rcText.top, m_hWnd, reinterpret_cast<HMENU>(1))) {
         // Without its text field the editor works as one of a handler that has none.
-        delete pEdit;
-        pEdit = nullptr;
+        pEdit.reset();
       }
     }
     if (pEdit) {
@@ -279,6 +275,11 @@ int CCtlGridEditBase::OnCreate(LPCREATESTRUCT cs) {
   }
   pList = MakeList(this);
   return 0;
+}
+
+void CCtlGridEditBase::OnDestroy() {
+  CtlGridCloseListWithEditor(pList.get());
+  Default();
 }
 
 void CCtlGridEditBase::LoadValue(CCtlVal v) {
@@ -307,10 +308,11 @@ void CCtlGridEditBase::Paint(HDC hdc) {
 
 void CCtlGridEditBase::DropDown() {
   if (!pList) return;
+  const CUse use(this);  // called outside a message too: the editor stays while its list tracks
   ++nDropBusy;
   ++nBusy;
   if (pEdit) pEdit->SendMessage(EM_SETSEL, 0, -1);
-  const BOOL ok = RunDropDown(this, pList, btnDrop, CPoint(btnDrop.rcButton.left, btnDrop.rcButton.top), this);
+  const BOOL ok = RunDropDown(this, pList.get(), btnDrop, CPoint(btnDrop.rcButton.left, btnDrop.rcButton.top), this);
   if (ok) {
     OnValueChanged();
     ReloadEdit();
@@ -348,16 +350,21 @@ void CCtlGridEditBase::OnSetFocus(CWnd*) {
 
 BEGIN_MESSAGE_MAP(CCtlGridStatBase, CCtlGridCtl)
   ON_WM_CREATE()
+  ON_WM_DESTROY()
   ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
 CCtlGridStatBase::CCtlGridStatBase() { btnDrop.pOwner = btnDialog.pOwner = this; }
-CCtlGridStatBase::~CCtlGridStatBase() { delete pList; }
 
 int CCtlGridStatBase::OnCreate(LPCREATESTRUCT cs) {
   PlaceButtons(this, btnDrop, btnDialog, rcText, cs->cx, cs->cy);
   pList = MakeList(this);
   return 0;
+}
+
+void CCtlGridStatBase::OnDestroy() {
+  CtlGridCloseListWithEditor(pList.get());
+  Default();
 }
 
 void CCtlGridStatBase::LoadValue(CCtlVal v) {
@@ -384,7 +391,7 @@ void CCtlGridStatBase::OnLButtonDown(UINT, CPoint point) {
     }
   } else if (PtInRect(&btnDrop.rcButton, point) && pList) {
     ++nBusy;
-    if (RunDropDown(this, pList, btnDrop, point, nullptr)) {
+    if (RunDropDown(this, pList.get(), btnDrop, point, nullptr)) {
       OnValueChanged();
       Invalidate(TRUE);
     }

@@ -4,6 +4,8 @@
 // and tracks one button face in a modal loop that dispatches what is not its own.
 #pragma once
 
+#include <memory>
+
 #include "controls/CtlEdit.h"
 #include "grid/CtlGridComboListBox.h"
 #include "grid/CtlGridCtl.h"
@@ -57,7 +59,6 @@ class CCtlGridEditBase : public CCtlGridCtl {
 
  public:
   CCtlGridEditBase();
-  ~CCtlGridEditBase() override;
   void LoadValue(CCtlVal v) override;
   void StoreValue(CCtlVal v) override;
   void Paint(HDC hdc) override;
@@ -67,12 +68,13 @@ class CCtlGridEditBase : public CCtlGridCtl {
   RECT rcText{0, 0, 0, 0};
   CCtlGridButtonHelper btnDrop;
   CCtlGridButtonHelper btnDialog;
-  CCtlGridComboEdit* pEdit = nullptr;
-  CCtlGridComboListBox* pList = nullptr;
+  std::unique_ptr<CCtlGridComboEdit> pEdit;
+  std::unique_ptr<CCtlGridComboListBox> pList;
   int nDropBusy = 0;
 
  protected:
   int OnCreate(LPCREATESTRUCT cs);
+  void OnDestroy();
   void OnLButtonDown(UINT flags, CPoint point);
   void OnSetFocus(CWnd* pOld);
   void ReloadEdit();
@@ -84,17 +86,17 @@ class CCtlGridStatBase : public CCtlGridCtl {
 
  public:
   CCtlGridStatBase();
-  ~CCtlGridStatBase() override;
   void LoadValue(CCtlVal v) override;
   void Paint(HDC hdc) override;
 
   RECT rcText{0, 0, 0, 0};
   CCtlGridButtonHelper btnDrop;
   CCtlGridButtonHelper btnDialog;
-  CCtlGridComboListBox* pList = nullptr;
+  std::unique_ptr<CCtlGridComboListBox> pList;
 
  protected:
   int OnCreate(LPCREATESTRUCT cs);
+  void OnDestroy();
   void OnLButtonDown(UINT flags, CPoint point);
   DECLARE_MESSAGE_MAP()
 };
@@ -107,6 +109,8 @@ class CCtlGridButton : public CCtlGridStatBase {
   DECLARE_MESSAGE_MAP()
 };
 
+// An editor closed while its list is open takes the list down with it: the list's loop ends.
+void CtlGridCloseListWithEditor(CComboListBox* list);
 // Places a popup list of height h under the window rectangle w, or above it near the bottom of
 // the screen: the list's screen rectangle.
 RECT CtlGridDropRect(const RECT& w, int h);

@@ -78,6 +78,11 @@ CCtlGridEdit::~CCtlGridEdit() {
   if (hFont) DeleteObject(hFont);
 }
 
+LRESULT CCtlGridEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const CUse use(this);
+  return CCtlEdit::WindowProc(message, wParam, lParam);
+}
+
 void CCtlGridEdit::LoadValue(CCtlVal binding) {
   ++nLoading;
   if (binding.IsTextVariant()) {
@@ -102,10 +107,15 @@ BOOL CCtlGridEdit::OnChange() {
 }
 
 void CCtlGridEdit::Close() {
-  if (!CtlGridAcceptsText(val, CtlWindowText(m_hWnd).GetString())) {
-    // The number typed is refused: the cell keeps the value it had.
+  const CStringW text = CtlWindowText(m_hWnd);
+  if (!CtlGridAcceptsText(val, text.GetString())) {
+    // Text a number cannot take is refused. A number typed before it (a slip after "12") stays
+    // stored; an edit that leaves no digit at all (emptied, "-") is refused whole: the cell
+    // keeps the value it had.
     MessageBeep(MB_ICONWARNING);
-    saved.Restore(val);
+    bool digits = false;
+    for (int i = 0; i < text.GetLength(); ++i) digits = digits || (text[i] >= u'0' && text[i] <= u'9');
+    if (!digits) saved.Restore(val);
   }
   if (pGrid) pGrid->OnEditorClosed(this);
 }
@@ -182,6 +192,11 @@ CCtlGridCtl::~CCtlGridCtl() {
     DestroyWindow();
   }
   if (hFont) DeleteObject(hFont);
+}
+
+LRESULT CCtlGridCtl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const CUse use(this);
+  return CWnd::WindowProc(message, wParam, lParam);
 }
 
 BOOL CCtlGridCtl::Create(RECT* r, CWnd* pParent, UINT nID) {

@@ -7,6 +7,7 @@
 #include "controls/CtlEdit.h"
 #include "controls/CtlVariant.h"
 #include "grid/CtlGrid.h"
+#include "grid/CtlGridEditorLife.h"
 
 class CCtlGridEditHandler;
 class CCtlGridCtlHandler;
@@ -30,11 +31,12 @@ BOOL CtlGridAcceptsText(const CCtlVal& val, const WCHAR* text);
 // Posts a navigation key to the grid, and (bReopen) the request to open the next cell's editor.
 void CtlGridPostKey(CCtlGrid* pGrid, UINT key, UINT repeat, UINT flags, BOOL bReopen);
 
-class CCtlGridEdit : public CCtlEdit {
+class CCtlGridEdit : public CCtlEdit, public CCtlGridEditorLife {
   DECLARE_DYNAMIC(CCtlGridEdit)
 
  public:
   ~CCtlGridEdit() override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void LoadValue(CCtlVal binding) override;
   BOOL PreTranslateMessage(MSG* pMsg) override;
 
@@ -57,11 +59,12 @@ class CCtlGridEdit : public CCtlEdit {
   DECLARE_MESSAGE_MAP()
 };
 
-class CCtlGridCtl : public CWnd {
+class CCtlGridCtl : public CWnd, public CCtlGridEditorLife {
   DECLARE_DYNAMIC(CCtlGridCtl)
 
  public:
   ~CCtlGridCtl() override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   using CWnd::Create;
   virtual void StoreValue(CCtlVal v) {}
   virtual void LoadValue(CCtlVal v) {}

@@ -3,6 +3,8 @@
 #include "grid/CtlGridHandlers.h"
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <vector>
 
 #include "grid/CtlGridButtonEditors.h"
@@ -11,7 +13,7 @@
 #include "grid/CtlGridEditDlg.h"
 #include "util/MulString.h"
 
-IMPLEMENT_DYNAMIC(CCtlGridDataHandler, CObject)
+IMPLEMENT_DYNCREATE(CCtlGridDataHandler, CObject)
 IMPLEMENT_DYNAMIC(CCtlGridEditHandler, CCtlGridDataHandler)
 IMPLEMENT_DYNCREATE(CCtlGridCtlHandler, CCtlGridDataHandler)
 IMPLEMENT_DYNCREATE(CCtlGridCheckBoxHandler, CCtlGridCtlHandler)
@@ -97,7 +99,9 @@ void CCtlGridDataHandler::Draw(CCtlGrid* pGrid, CCtlVal val, HDC hdc, RECT* pRec
   const COLORREF oldText = SetTextColor(hdc, pColors[bFocusCell ? 5 : 1]);
   const COLORREF oldBack = SetBkColor(hdc, pColors[bFocusCell ? 4 : 0]);
   int x = pRect->left + TextMarginLeft(pGrid);
-  if (nAlign == 2) x = (pRect->left + pRect->right - ext.cx) / 2;
+  // A centred text wider than its cell starts at the margin: clipped at both ends, neither
+  // would be readable.
+  if (nAlign == 2) x = std::max<int>((pRect->left + pRect->right - ext.cx) / 2, x);
   if (nAlign == 3) x = pRect->right - TextMarginRight(pGrid) - ext.cx;
   const int y = (pRect->top + pRect->bottom - ext.cy) / 2;
   ExtTextOutW(hdc, x, y, ETO_CLIPPED | ETO_OPAQUE, pRect, text.GetString(), static_cast<UINT>(text.GetLength()),
@@ -110,7 +114,8 @@ void CCtlGridDataHandler::Draw(CCtlGrid* pGrid, CCtlVal val, HDC hdc, RECT* pRec
 
 int CCtlGridEditHandler::BeginEdit(CCtlGrid* pGrid, CCtlVal* pVal, const COLORREF*, LOGFONTW* pFont, RECT* pRect,
                                    int nAlign, const SCtlGridHandlerArgs& args) {
-  auto* edit = new CCtlGridEdit;
+  auto made = std::make_unique<CCtlGridEdit>();
+  CCtlGridEdit* edit = made.get();
   edit->val = *pVal;
   edit->pGrid = pGrid;
   edit->pHandler = this;
@@ -123,11 +128,9 @@ int CCtlGridEditHandler::BeginEdit(CCtlGrid* pGrid, CCtlVal* pVal, const COLORRE
   r.top = (r.top + r.bottom - CtlGridTextHeight(edit->hFont)) / 2;
   const DWORD align = nAlign == 2 ? ES_CENTER : nAlign == 3 ? ES_RIGHT : ES_LEFT;
   if (!edit->CreateEx(0, u"EDIT", u"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | align, r.left, r.top,
-                      r.right - r.left, r.bottom - r.top, pGrid->m_hWnd, reinterpret_cast<HMENU>(1))) {
-    delete edit;
+                      r.right - r.left, r.bottom - r.top, pGrid->m_hWnd, reinterpret_cast<HMENU>(1)))
     return 0;
-  }
-  pGrid->SetEditor(edit);
+  pGrid->SetEditor(made.release());
   if (nMaxLength > 0) edit->SendMessage(EM_LIMITTEXT, static_cast<WPARAM>(nMaxLength));
   edit->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(edit->hFont), TRUE);
   edit->LoadOwnValue();
@@ -145,8 +148,8 @@ void CCtlGridEditHandler::EndEdit(CWnd* pEditor) {
 
 int CCtlGridCtlHandler::BeginEdit(CCtlGrid* pGrid, CCtlVal* pVal, const COLORREF* pColors, LOGFONTW* pFont,
                                   RECT* pRect, int nAlign, const SCtlGridHandlerArgs& args) {
-  if (!pEditorClass) return 0;
-  auto* editor = dynamic_cast<CCtlGridCtl*>(pEditorClass->CreateObject());
+  auto made = CtlGridMakeFromClass<CCtlGridCtl>(pEditorClass);
+  CCtlGridCtl* editor = made.get();
   if (!editor) return 0;
   editor->val = *pVal;
   std::copy(pColors, pColors + 8, editor->colors);
@@ -157,12 +160,9 @@ int CCtlGridCtlHandler::BeginEdit(CCtlGrid* pGrid, CCtlVal* pVal, const COLORREF
   editor->hFont = CreateFontIndirectW(pFont);
   editor->saved.Take(*pVal);
   RECT r = *pRect;
-  if (!editor->Create(&r, pGrid, 1)) {
-    delete editor;
-    return 0;
-  }
+  if (!editor->Create(&r, pGrid, 1)) return 0;
   InitControl(editor);
-  pGrid->SetEditor(editor);
+  pGrid->SetEditor(made.release());
   editor->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(editor->hFont), TRUE);
   editor->LoadValue(editor->val);
   editor->SetFocus();
@@ -421,14 +421,13 @@ void CCtlGridButtonHandler::Draw(CCtlGrid*, CCtlVal, HDC hdc, RECT* pRect, const
 // ---- The built-in set ----
 
 CCtlGridDataHandler* CtlGridBuiltinHandler(INT_PTR spec0) {
-  // Made on the first call and kept for the life of the process: the handlers hold bitmaps of
-  // the graphics layer, which must not be freed after that layer has gone at exit.
-  static CCtlGridDataHandler* const* handlers = [] {
-    static CCtlGridDataHandler* table[9] = {
-        new CCtlGridEditHandler,     new CCtlGridCheckBoxHandler, new CCtlGridStatComboHandler,
-        new CCtlGridColorHandler,    new CCtlGridStatDlgHandler,  new CCtlGridButtonHandler,
-        new CCtlGridEditComboHandler, new CCtlGridEditDlgHandler, new CCtlGridEditFileNameHandler};
-    return table;
-  }();
-  return spec0 >= 1 && spec0 <= 9 ? handlers[spec0 - 1] : nullptr;
+  // Made on the first call, each once, and destroyed when the process ends (the graphics
+  // layer's objects outlive every static user, so the bitmaps they hold can still be freed).
+  static const std::array<std::unique_ptr<CCtlGridDataHandler>, 9> handlers = {
+      std::make_unique<CCtlGridEditHandler>(),     std::make_unique<CCtlGridCheckBoxHandler>(),
+      std::make_unique<CCtlGridStatComboHandler>(), std::make_unique<CCtlGridColorHandler>(),
+      std::make_unique<CCtlGridStatDlgHandler>(),  std::make_unique<CCtlGridButtonHandler>(),
+      std::make_unique<CCtlGridEditComboHandler>(), std::make_unique<CCtlGridEditDlgHandler>(),
+      std::make_unique<CCtlGridEditFileNameHandler>()};
+  return spec0 >= 1 && spec0 <= 9 ? handlers[static_cast<size_t>(spec0 - 1)].get() : nullptr;
 }

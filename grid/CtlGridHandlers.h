@@ -9,7 +9,7 @@
 class CCtlGridCtl;
 
 class CCtlGridDataHandler : public CObject {
-  DECLARE_DYNAMIC(CCtlGridDataHandler)
+  DECLARE_DYNCREATE(CCtlGridDataHandler)
 
  public:
   ~CCtlGridDataHandler() override = default;
@@ -197,8 +197,8 @@ class CCtlGridButtonHandler : public CCtlGridStatBaseHandler {
   HBITMAP bmpButton = nullptr;
 };
 
-// The built-in handler of spec0 1..9, made on first use and kept until the process ends; null
-// for any other value.
+// The built-in handler of spec0 1..9, made on first use and destroyed when the process ends;
+// null for any other value.
 CCtlGridDataHandler* CtlGridBuiltinHandler(INT_PTR spec0);
 // The width of an editor's button face: 120 % of a caption button.
 int CtlGridButtonWidth();

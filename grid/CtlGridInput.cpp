@@ -70,8 +70,11 @@ void CCtlGrid::OnKeyDown(UINT key, UINT repeat, UINT flags) {
   const int rows = GetRowCount(), cols = GetColCount();
   const int firstRow = std::min(GetFixedRows(), rows - 1), firstCol = std::min(GetFixedCols(), cols - 1);
   if (!IsValidCell(row, col)) {
-    // Without a focus cell a navigation key selects the first scrolled cell and goes no further.
-    if (rows > 0 && cols > 0 && key != VK_F2) SetFocusCell(std::max(firstRow, 0), std::max(firstCol, 0));
+    // Without a focus cell a navigation key selects the first scrolled cell and goes no further;
+    // other keys (F2, Shift, letters) select nothing.
+    const bool navigation = key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN || key == VK_TAB ||
+                            key == VK_HOME || key == VK_END || key == VK_PRIOR || key == VK_NEXT;
+    if (rows > 0 && cols > 0 && navigation) SetFocusCell(std::max(firstRow, 0), std::max(firstCol, 0));
     if (IsValidCell(nFocusRow, nFocusCol)) EnsureVisible(nFocusRow, nFocusCol);
     Default();
     return;
@@ -133,7 +136,7 @@ int CCtlGrid::HitRowBorder(CPoint point) const {
   int top = c.top;
   for (int r = FirstRow(); r < GetRowCount(); r = NextRow(r)) {
     if (point.y <= top + tol && r != FirstRow()) return -1;
-    const int bottom = top + GetRowHeight(r);
+    const int bottom = AddSize(top, GetRowHeight(r));
     if (bottom - tol <= point.y && point.y < bottom + tol) return IsRowResizable(r) ? r : -1;
     if (point.y < bottom) return -1;
     top = bottom;
@@ -149,7 +152,7 @@ int CCtlGrid::HitColBorder(CPoint point) const {
   int left = c.left;
   for (int col = FirstCol(); col < GetColCount(); col = NextCol(col)) {
     if (point.x <= left + tol && col != FirstCol()) return -1;
-    const int right = left + GetColWidthPx(col);
+    const int right = AddSize(left, GetColWidthPx(col));
     if (right - tol <= point.x && point.x < right + tol) return IsColResizable(col) ? col : -1;
     if (point.x < right) return -1;
     left = right;
@@ -311,6 +314,7 @@ void CCtlGrid::BeginEdit(int row, int col, int reason, CPoint point) {
   GetCellFont(row, col, &lf);
   nEditRow = row;
   nEditCol = col;
+  InvalidateCell(row, col);
   ++nEditorFocusing;
   GetHandler(args.v[0])->BeginEdit(this, &val, clr, &lf, &rect, align, args);
   --nEditorFocusing;
@@ -319,17 +323,19 @@ void CCtlGrid::BeginEdit(int row, int col, int reason, CPoint point) {
 void CCtlGrid::EndEdit() {
   if (!IsEditing()) return;
   const INT_PTR spec0 = GetCellHandler(nEditRow, nEditCol, nullptr, nullptr, nullptr, nullptr, nullptr);
-  if (spec0 != 0) GetHandler(spec0)->EndEdit(pEditor);
+  if (spec0 != 0) GetHandler(spec0)->EndEdit(pEditor.get());
 }
 
 void CCtlGrid::OnEditorClosed(CWnd* editor) {
   ++nEditorClosing;
   if (editor && editor->m_hWnd) editor->DestroyWindow();
   --nEditorClosing;
+  if (IsEditing()) InvalidateCell(nEditRow, nEditCol);
   nEditRow = nEditCol = -1;
 }
 
 void CCtlGrid::OnSetFocus(CWnd*) {
+  InvalidateCell(nFocusRow, nFocusCol);  // its focus rectangle
   if (nEditorClosing == 0 && nFocusRow >= 0 && nFocusCol >= 0) {
     if (nFocusRow == nEditRow && nFocusCol == nEditCol) {
       ++nEditorFocusing;
@@ -343,6 +349,7 @@ void CCtlGrid::OnSetFocus(CWnd*) {
 }
 
 void CCtlGrid::OnKillFocus(CWnd*) {
+  InvalidateCell(nFocusRow, nFocusCol);
   if (nEditorFocusing == 0 && nFocusRow >= 0 && nFocusCol >= 0) EndEdit();
   Default();
 }

@@ -29,6 +29,12 @@ END_MESSAGE_MAP()
 
 namespace {
 
+// Two positions added, stopping at the farthest position.
+int FarSum(int a, int b) {
+  const long long sum = static_cast<long long>(a) + b;
+  return sum > CCtlGrid::kFarPosition ? CCtlGrid::kFarPosition : static_cast<int>(sum);
+}
+
 bool Meets(const RECT& a, const RECT& b) {
   RECT r{};
   return IntersectRect(&r, &a, &b) != FALSE;
@@ -55,55 +61,55 @@ int CCtlGrid::NextCol(int col) const { return col == nFixedCols - 1 ? std::max(n
 
 int CCtlGrid::SumRowHeights(int from, int to) const {
   int sum = 0;
-  for (int r = std::max(from, 0); r < to && r < GetRowCount(); ++r) sum += GetRowHeight(r);
+  for (int r = std::max(from, 0); r < to && r < GetRowCount(); ++r) sum = AddSize(sum, GetRowHeight(r));
   return sum;
 }
 int CCtlGrid::SumColWidths(int from, int to) const {
   int sum = 0;
-  for (int c = std::max(from, 0); c < to && c < GetColCount(); ++c) sum += GetColWidthPx(c);
+  for (int c = std::max(from, 0); c < to && c < GetColCount(); ++c) sum = AddSize(sum, GetColWidthPx(c));
   return sum;
 }
 int CCtlGrid::SumRowHeightsUpTo(int limit, int from, int to) const {
   int sum = 0;
-  for (int r = std::max(from, 0); r < to && r < GetRowCount() && sum <= limit; ++r) sum += GetRowHeight(r);
+  for (int r = std::max(from, 0); r < to && r < GetRowCount() && sum <= limit; ++r) sum = AddSize(sum, GetRowHeight(r));
   return sum;
 }
 int CCtlGrid::SumColWidthsUpTo(int limit, int from, int to) const {
   int sum = 0;
-  for (int c = std::max(from, 0); c < to && c < GetColCount() && sum <= limit; ++c) sum += GetColWidthPx(c);
+  for (int c = std::max(from, 0); c < to && c < GetColCount() && sum <= limit; ++c) sum = AddSize(sum, GetColWidthPx(c));
   return sum;
 }
 
 int CCtlGrid::GetRowTop(int row) const {
   const RECT c = ClientRect();
   if (row >= nFixedRows && row < nTopRow) return c.top;
-  if (row < nFixedRows) return c.top + SumRowHeights(0, row);
-  return c.top + SumRowHeights(0, nFixedRows) + SumRowHeights(std::max(nTopRow, nFixedRows), row);
+  if (row < nFixedRows) return FarSum(c.top, SumRowHeights(0, row));
+  return FarSum(FarSum(c.top, SumRowHeights(0, nFixedRows)), SumRowHeights(std::max(nTopRow, nFixedRows), row));
 }
 
 int CCtlGrid::GetColLeft(int col) const {
   const RECT c = ClientRect();
   if (col >= nFixedCols && col < nLeftCol) return c.left;
-  if (col < nFixedCols) return c.left + SumColWidths(0, col);
-  return c.left + SumColWidths(0, nFixedCols) + SumColWidths(std::max(nLeftCol, nFixedCols), col);
+  if (col < nFixedCols) return FarSum(c.left, SumColWidths(0, col));
+  return FarSum(FarSum(c.left, SumColWidths(0, nFixedCols)), SumColWidths(std::max(nLeftCol, nFixedCols), col));
 }
 
 RECT CCtlGrid::GetRowRect(int row) const {
   const RECT c = ClientRect();
   const int top = GetRowTop(row);
-  return RECT{c.left, top, c.right, top + GetRowHeight(row)};
+  return RECT{c.left, top, c.right, AddSize(top, GetRowHeight(row))};
 }
 
 RECT CCtlGrid::GetColRect(int col) const {
   const RECT c = ClientRect();
   const int left = GetColLeft(col);
-  return RECT{left, c.top, left + GetColWidthPx(col), c.bottom};
+  return RECT{left, c.top, AddSize(left, GetColWidthPx(col)), c.bottom};
 }
 
 RECT CCtlGrid::GetCellRect(int row, int col) const {
   if ((row >= nFixedRows && row < nTopRow) || (col >= nFixedCols && col < nLeftCol)) return RECT{0, 0, 0, 0};
   const int left = GetColLeft(col), top = GetRowTop(row);
-  return RECT{left, top, left + GetColWidthPx(col), top + GetRowHeight(row)};
+  return RECT{left, top, AddSize(left, GetColWidthPx(col)), AddSize(top, GetRowHeight(row))};
 }
 
 BOOL CCtlGrid::IsRowVisible(int row) const { return IsValidRow(row) && Meets(GetRowRect(row), ClientRect()); }
@@ -117,7 +123,7 @@ int CCtlGrid::RowFromY(int y) const {
   if (y < c.top) return -1;
   int bottom = c.top;
   for (int r = FirstRow(); r < GetRowCount(); r = NextRow(r)) {
-    bottom += GetRowHeight(r);
+    bottom = AddSize(bottom, GetRowHeight(r));
     if (bottom >= y) return r;
   }
   return -1;
@@ -128,7 +134,7 @@ int CCtlGrid::ColFromX(int x) const {
   if (x < c.left) return -1;
   int right = c.left;
   for (int col = FirstCol(); col < GetColCount(); col = NextCol(col)) {
-    right += GetColWidthPx(col);
+    right = AddSize(right, GetColWidthPx(col));
     if (right >= x) return col;
   }
   return -1;
@@ -138,7 +144,7 @@ int CCtlGrid::GetVisibleRowCount() const {
   const RECT c = ClientRect();
   int n = 0, bottom = c.top;
   for (int r = FirstRow(); r < GetRowCount(); r = NextRow(r)) {
-    bottom += GetRowHeight(r);
+    bottom = AddSize(bottom, GetRowHeight(r));
     if (bottom > c.bottom) break;
     ++n;
   }
@@ -149,7 +155,7 @@ int CCtlGrid::GetVisibleColCount() const {
   const RECT c = ClientRect();
   int n = 0, right = c.left;
   for (int col = FirstCol(); col < GetColCount(); col = NextCol(col)) {
-    right += GetColWidthPx(col);
+    right = AddSize(right, GetColWidthPx(col));
     if (right > c.right) break;
     ++n;
   }
@@ -219,6 +225,13 @@ RECT CCtlGrid::ContentRect(int row, int col, RECT cell) const {
 void CCtlGrid::DrawCell(int row, int col, HDC hdc, const RECT* cell, BOOL bFocusCell, BOOL bHasFocus) {
   const RECT content = DrawCellFrame(row, col, hdc, *cell, bFocusCell, bHasFocus);
   DrawCellContent(row, col, hdc, &content, bFocusCell, bHasFocus);
+  // The focus cell of a grid that has the keyboard focus shows a focus rectangle: with the
+  // default colours a focus cell looks like any other.
+  if (bFocusCell && bHasFocus) {
+    RECT f = content;
+    InflateRect(&f, -1, -1);
+    if (f.right > f.left && f.bottom > f.top) DrawFocusRect(hdc, &f);
+  }
 }
 
 RECT CCtlGrid::DrawCellFrame(int row, int col, HDC hdc, RECT cell, BOOL bFocusCell, BOOL) {
@@ -262,7 +275,9 @@ void CCtlGrid::DrawCellContent(int row, int col, HDC hdc, const RECT* content, B
   SIZE ext{};
   GetTextExtentPoint32W(hdc, text.GetString(), text.GetLength(), &ext);
   int x = content->left + nTextMarginLeft;
-  if (align == 2) x = (content->left + content->right - ext.cx) / 2;
+  // A centred text wider than its cell starts at the margin: clipped at both ends, neither
+  // would be readable.
+  if (align == 2) x = std::max<int>((content->left + content->right - ext.cx) / 2, x);
   if (align == 3) x = content->right - nTextMarginRight - ext.cx;
   const int y = (content->top + content->bottom - ext.cy) / 2;
   ExtTextOutW(hdc, x, y, ETO_CLIPPED | ETO_OPAQUE, content, text.GetString(), static_cast<UINT>(text.GetLength()),
@@ -282,12 +297,14 @@ void CCtlGrid::OnPaint() {
   const RECT client = ClientRect();
   int top = client.top, lastRight = client.left, lastBottom = client.top;
   for (int r = FirstRow(); r < GetRowCount(); r = NextRow(r)) {
-    const int bottom = top + GetRowHeight(r);
+    const int bottom = AddSize(top, GetRowHeight(r));
     int left = client.left;
     for (int c = FirstCol(); c < GetColCount(); c = NextCol(c)) {
-      const int right = left + GetColWidthPx(c);
+      const int right = AddSize(left, GetColWidthPx(c));
       const RECT cell{left, top, right, bottom};
-      if (Meets(cell, paint)) DrawCell(r, c, dc, &cell, r == nFocusRow && c == nFocusCol, bHasFocus);
+      // The cell under an open editor takes its ordinary colours, those of the editor's field.
+      const bool focusCell = r == nFocusRow && c == nFocusCol && !(r == nEditRow && c == nEditCol);
+      if (Meets(cell, paint)) DrawCell(r, c, dc, &cell, focusCell, bHasFocus);
       left = right;
       // The columns past the client area cannot meet the paint rectangle.
       if (left >= client.right) break;
@@ -321,7 +338,7 @@ void CCtlGrid::MoveOrigin(int row, int col) {
     if (col < nLeftCol) dx = SumColWidthsUpTo(c.right - c.left, col, nLeftCol);
     nLeftCol = col;
   }
-  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
+  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS | (bKeepBars ? SIF_DISABLENOSCROLL : 0u), 0, 0, 0, 0, 0};
   si.nMin = GetFixedCols();
   si.nMax = std::max(GetColCount() - 1, 0);
   si.nPage = static_cast<UINT>(std::max(GetVisibleColCount() - nFixedCols, 0));
@@ -359,7 +376,7 @@ void CCtlGrid::EnsureRowVisible(int row) {
     return;
   }
   const RECT c = ClientRect();
-  if (GetRowTop(row) + GetRowHeight(row) <= c.bottom) return;
+  if (AddSize(GetRowTop(row), GetRowHeight(row)) <= c.bottom) return;
   // The rows from the new top row down to this one fill what the fixed rows leave.
   const int room = c.bottom - c.top - SumRowHeights(0, GetFixedRows());
   int t = row;
@@ -374,7 +391,7 @@ void CCtlGrid::EnsureColVisible(int col) {
     return;
   }
   const RECT c = ClientRect();
-  if (GetColLeft(col) + GetColWidthPx(col) <= c.right) return;
+  if (AddSize(GetColLeft(col), GetColWidthPx(col)) <= c.right) return;
   const int room = c.right - c.left - SumColWidths(0, GetFixedCols());
   int t = col;
   while (t > nLeftCol && SumColWidths(t - 1, col + 1) <= room) --t;
@@ -419,10 +436,32 @@ LRESULT CCtlGrid::OnHScrollMsg(WPARAM wParam, LPARAM) {
 }
 
 LRESULT CCtlGrid::OnSizeMsg(WPARAM, LPARAM) {
+  if (nSizing > 0) {
+    bResizedAgain = true;
+    return Default();
+  }
   const CPoint edit = GetEditCell();
   const BOOL wasEditing = IsEditing();
   if (wasEditing) EndEdit();
-  Rescroll();
+  RECT w{};
+  ::GetWindowRect(m_hWnd, &w);
+  const SIZE size{w.right - w.left, w.bottom - w.top};
+  if (bKeepBars && (size.cx != keepBarsFor.cx || size.cy != keepBarsFor.cy)) bKeepBars = false;
+  ++nSizing;
+  // Two bars give four layouts; more rounds than that mean the bars go round in a circle.
+  for (int round = 0;; ++round) {
+    bResizedAgain = false;
+    Rescroll();
+    if (!bResizedAgain) break;
+    if (round == 4) {
+      bKeepBars = true;
+      keepBarsFor = size;
+      ::ShowScrollBar(m_hWnd, SB_BOTH, TRUE);
+      Rescroll();
+      break;
+    }
+  }
+  --nSizing;
   InvalidateAll();
   const LRESULT r = Default();
   if (wasEditing && IsCellVisible(edit.y, edit.x)) BeginEdit(edit.y, edit.x, 0, CPoint(0, 0));
@@ -444,10 +483,10 @@ std::string CCtlGrid::DescribeVisibleCells() const {
   const RECT client = ClientRect();
   int top = client.top;
   for (int r = FirstRow(); r < GetRowCount() && top < client.bottom; r = NextRow(r)) {
-    const int bottom = top + GetRowHeight(r);
+    const int bottom = AddSize(top, GetRowHeight(r));
     int left = client.left;
     for (int c = FirstCol(); c < GetColCount() && left < client.right; c = NextCol(c)) {
-      const int right = left + GetColWidthPx(c);
+      const int right = AddSize(left, GetColWidthPx(c));
       nlohmann::ordered_json cell;
       cell["row"] = r;
       cell["col"] = c;

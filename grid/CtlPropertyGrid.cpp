@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "grid/CtlGridHandlers.h"
+
 IMPLEMENT_DYNCREATE(CCtlPropertyGrid, CCtlGrid)
 
 CCtlPropertyGrid::CCtlPropertyGrid() {
@@ -28,7 +30,7 @@ void CCtlPropertyGrid::AddProperty(const WCHAR* name, const CCtlVal* val, const 
 
 void CCtlPropertyGrid::RemoveAll() {
   EndEdit();
-  if (IsEditing()) OnEditorClosed(pEditor);
+  if (IsEditing()) OnEditorClosed(pEditor.get());
   aProps.clear();
   nFocusRow = nFocusCol = -1;
 }
@@ -48,10 +50,20 @@ void CCtlPropertyGrid::SetColWidth(int col, int width) {
 
 int CCtlPropertyGrid::GetRowHeight(int) const {
   // Per grid, from its own font: a process-wide height would clip the rows of a larger font.
+  // 150 % of the character height, and at least what a colour swatch's text needs (it lies 4
+  // pixels inside the frame) and what a check box needs with its two sunken edges and a pixel
+  // of room to the row lines.
   if (nRowHeight == 0) {
     HFONT font = CreateFontIndirectW(&lfDefault);
-    nRowHeight = std::max(MulDiv(CtlGridTextHeight(font), 150, 100), 1);
+    const int text = CtlGridTextHeight(font);
     DeleteObject(font);
+    int box = 0;
+    if (HBITMAP strip = CCtlGridDataHandler::LoadLibraryBitmap(u"IDB_QVLIB1_CHECKBOX")) {
+      BITMAP bm{};
+      if (GetObjectW(strip, sizeof bm, &bm)) box = bm.bmHeight;
+      DeleteObject(strip);
+    }
+    nRowHeight = std::max({MulDiv(text, 150, 100), text + 2 + 8, box > 0 ? box + 4 + 2 + 2 : 0, 1});
   }
   return nRowHeight;
 }

@@ -9,6 +9,7 @@
 #include "driver/DevUiFactory.h"
 #include "driver/DrvPrivateDevMode.h"
 #include "spool/BarcodeRec.h"
+#include "spool/MarkedDeletions.h"
 
 namespace {
 
@@ -44,21 +45,8 @@ void SetNameField(WCHAR* field, size_t capacity, const CStringW& name) {
 }  // namespace
 
 int CDev::DeleteMarkedFormats(CPrnFormats& formats) {
-  if (FormatSlots(*this) < 2) {
-    // Without numbered slots the printer deletes nothing: marked formats are a failure, and the
-    // list stays as the printer has it.
-    for (int i = 0; i < formats.GetSize(); ++i)
-      if (formats[i].nFlags & 4) return 0;
-    return 1;
-  }
-  int result = 1;
-  for (int i = formats.GetSize() - 1; i >= 0; --i) {
-    if (!(formats[i].nFlags & 4)) continue;
-    if (!DeviceDeleteFormat(formats[i])) result = 0;
-    formats.RemoveAt(i);
-    formats.bSaved = 0;
-  }
-  return result;
+  // Only numbered slots can be deleted one by one.
+  return DeleteMarkedRecords(formats, FormatSlots(*this) >= 2, [&](const SPrnFormat& f) { return DeviceDeleteFormat(f); });
 }
 
 int CDev::CheckFormatMode() {

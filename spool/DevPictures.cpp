@@ -9,6 +9,7 @@
 
 #include "driver/Dev.h"
 #include "spool/BarcodeRec.h"
+#include "spool/MarkedDeletions.h"
 #include "spool/TextData.h"
 #include "spool/TextMath.h"
 #include "util/Orientation.h"
@@ -72,15 +73,8 @@ int CDev::EscEndPicture(const BYTE* input, DWORD size) {
 }
 
 int CDev::DeleteMarkedPictures(CPrnPictures& pictures) {
-  int result = 1;
-  for (int i = pictures.GetSize() - 1; i >= 0; --i) {
-    if (!(pictures[i].nFlags & 4)) continue;
-    if (!DeviceDeletePicture(pictures[i])) result = 0;
-    // A picture the printer could not remove leaves the list all the same.
-    pictures.RemoveAt(i);
-    pictures.bSaved = 0;
-  }
-  return result;
+  return DeleteMarkedRecords(pictures, PictureSlots(*this) >= 1,
+                             [&](const SPrnPicture& p) { return DeviceDeletePicture(p); });
 }
 
 int CDev::BeginPicture(const SPictureRecord* record) {

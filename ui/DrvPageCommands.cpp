@@ -15,6 +15,8 @@
 #include "driver/ModelDescriptor.h"
 #include "driver/PrnProp.h"
 #include "platform/files/Files.h"
+#include "platform/files/InstalledFiles.h"
+#include "platform/files/Paths.h"
 #include "platform/spooler/Spooler.h"
 #include "platform/ui/CommonDialogs.h"
 #include "resources/ResourceIds.h"
@@ -23,6 +25,7 @@
 #include "ui/DrvObjectDialogs.h"
 #include "ui/DrvSelectLabel.h"
 #include "util/FileDialog.h"
+#include "util/FileName.h"
 #include "util/MsgBox.h"
 
 namespace {
@@ -222,8 +225,20 @@ void CDrvPropertyPage::OnInstallCartridge() {
     CtlMsgBoxId(IDS_CARTRIDGE_NAME_UNKNOWN, name.GetString());
     return;
   }
+  // Only a regular file is read: a pipe's open would wait for its other end.
+  if (const DWORD unreadable = CFileName(chosen.GetString()).ReadableFileError()) {
+    ShowFileError(chosen.GetString(), unreadable, IDS_CARTRIDGE_UNREADABLE);
+    return;
+  }
   if (!IsCartridgeDescriptionFile(chosen.GetString())) {
     CtlMsgBoxId(IDS_CARTRIDGE_UNREADABLE, chosen.GetString());
+    return;
+  }
+  // A name the model tries only after a description that is there, or never, would not be read.
+  CStringW readInstead = ModelDataFileReadInstead(GetModulePath(), devType, u".cfd", name);
+  if (!readInstead.IsEmpty()) {
+    readInstead.MakeUpper();
+    CtlMsgBoxId(IDS_CARTRIDGE_NOT_READ, name.GetString(), readInstead.GetString());
     return;
   }
   // Copied beside the target and renamed over it, so that a failed copy leaves the installed
@@ -234,5 +249,13 @@ void CDrvPropertyPage::OnInstallCartridge() {
       !MoveFileExW(temporary.GetString(), target.GetString(), MOVEFILE_REPLACE_EXISTING)) {
     DeleteFileW(temporary.GetString());
     CtlMsgBoxId(IDS_CARTRIDGE_NOT_COPIED, chosen.GetString());
+    return;
   }
+  // The driver wrote the file at an administrator's request: it is recorded as installed, as the
+  // installer records what it copies, so the check of the driver's files still refuses it once
+  // anyone else changes it.
+  DWORD error = 0;
+  const std::string linuxPath = QvPathToLinux(target.GetString(), false, &error);
+  if (error || linuxPath.empty() || QvRecordInstalledFile(linuxPath) != ERROR_SUCCESS)
+    CtlMsgBoxId(IDS_CARTRIDGE_NOT_RECORDED, target.GetString());
 }

@@ -1,9 +1,12 @@
 // CFileName: parts, part replacement, directory components, existence and the folder queries.
 #include "util/FileName.h"
 
+#include <sys/stat.h>
+
 #include <vector>
 
 #include "platform/files/Files.h"
+#include "platform/files/Paths.h"
 
 namespace {
 
@@ -213,15 +216,79 @@ BOOL CFileName::Exists() const {
   return FALSE;
 }
 
-BOOL CFileName::IsReadableFile() const {
-  const DWORD attributes = GetFileAttributesW(*this);
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return FALSE;
-  HANDLE file = CreateFileW(*this, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+namespace {
+
+// ERROR_SUCCESS when the path names a regular file that opens with the access; else why not.
+DWORD RegularFileError(LPCWSTR path, DWORD access) {
+  QvFileStatus status;
+  if (!QvStat(path, &status)) {
+    const DWORD error = GetLastError();
+    return error ? error : ERROR_FILE_NOT_FOUND;
+  }
+  if (status.isDirectory) return ERROR_DIRECTORY;
+  if (!S_ISREG(status.mode)) return ERROR_CANT_ACCESS_FILE;
+  HANDLE file = CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return FALSE;
-  const BOOL disk = GetFileType(file) == FILE_TYPE_DISK;  // not a pipe or a device
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return error ? error : ERROR_ACCESS_DENIED;
+  }
+  // The file may have been replaced between the two looks.
+  const bool disk = GetFileType(file) == FILE_TYPE_DISK;
   CloseHandle(file);
-  return disk;
+  return disk ? ERROR_SUCCESS : ERROR_CANT_ACCESS_FILE;
+}
+
+}  // namespace
+
+BOOL CFileName::IsReadableFile() const { return ReadableFileError() == ERROR_SUCCESS; }
+
+DWORD CFileName::ReadableFileError() const { return RegularFileError(*this, GENERIC_READ); }
+
+DWORD CFileName::WritableFileError() const {
+  const DWORD error = RegularFileError(*this, GENERIC_WRITE);
+  return error == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : error;
+}
+
+BOOL CFileName::WriteReplacing(const void* bytes, size_t size) const {
+  if (const DWORD error = WritableFileError()) {
+    SetLastError(error);
+    return FALSE;
+  }
+  CStringW full;
+  DWORD error = 0;
+  if (size > 0xFFFFFFFFu || !QvFullPlatformPath(*this, full, &error) || full.IsEmpty() || full.Right(1) == u"\\") {
+    SetLastError(error ? error : ERROR_INVALID_NAME);
+    return FALSE;
+  }
+  // A name of its own beside the file, made new (never one that is there, nor a link to follow),
+  // that no search for the file's own pattern finds.
+  HANDLE file = INVALID_HANDLE_VALUE;
+  CStringW temp;
+  for (int n = 0; n < 100 && file == INVALID_HANDLE_VALUE; ++n) {
+    temp.Format(u"%s.%d.new", full.GetString(), n);
+    file = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  if (file == INVALID_HANDLE_VALUE) return FALSE;
+  DWORD written = 0;
+  SetLastError(ERROR_SUCCESS);
+  BOOL ok = size == 0 || (WriteFile(file, bytes, static_cast<DWORD>(size), &written, nullptr) && written == size);
+  if (ok && !FlushFileBuffers(file)) ok = FALSE;
+  error = ok ? ERROR_SUCCESS : GetLastError();
+  if (!CloseHandle(file) && ok) {
+    ok = FALSE;
+    error = GetLastError();
+  }
+  if (ok && !MoveFileExW(temp, full, MOVEFILE_REPLACE_EXISTING)) {
+    ok = FALSE;
+    error = GetLastError();
+  }
+  if (!ok) {
+    DeleteFileW(temp);
+    SetLastError(error ? error : ERROR_WRITE_FAULT);
+  }
+  return ok;
 }
 
 CFileName CFileName::GetCurrentDir() {

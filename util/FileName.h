@@ -67,6 +67,19 @@ class CFileName : public CStringW {
   // Whether the path names a file on disk that opens for reading: a directory, a pipe or a
   // device is not one, and asking never waits on a pipe's other end.
   BOOL IsReadableFile() const;
+  // Why it is not: ERROR_SUCCESS for a readable regular file; ERROR_FILE_NOT_FOUND or
+  // ERROR_PATH_NOT_FOUND when nothing is there, ERROR_DIRECTORY for a folder,
+  // ERROR_CANT_ACCESS_FILE for a pipe, a device or a socket, else the error of opening it.
+  DWORD ReadableFileError() const;
+  // The writing twin: ERROR_SUCCESS when the path names a regular file that opens for writing,
+  // or nothing yet; otherwise the reason as above (ERROR_ACCESS_DENIED for a read-only file).
+  // Opening never waits on a pipe's other end and changes nothing in the file.
+  DWORD WritableFileError() const;
+  // Writes the bytes to a new file in the path's folder and puts it in the path's place in one
+  // step, so that the file there is never cut short or removed: a failure leaves it as it was and
+  // the new file gone. Refused, with WritableFileError's reason, for a path that names no regular
+  // file. FALSE with the last error on failure.
+  BOOL WriteReplacing(const void* bytes, size_t size) const;
 
   // Class-level queries; an empty path when the platform reports failure.
   static CFileName GetCurrentDir();  // with a trailing '\'

@@ -1,5 +1,6 @@
 // The grid paints only what it shows: one paint and one scroll step of a 20-column grid with
-// 1,000 to 100,000 rows, whose cost must stay flat as the rows grow.
+// 1,000 to 100,000 rows, whose cost must stay flat as the rows grow; a column inserted or
+// deleted under 2,000 to 100,000 rows, whose cost grows with the cells.
 #include <benchmark/benchmark.h>
 
 #include "controls/CtlDialog.h"
@@ -54,3 +55,31 @@ void BM_GridScrollStep(benchmark::State& state) {
 BENCHMARK(BM_GridScrollStep)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// A column inserted into (or deleted from) a grid that already has its rows, in the order a
+// caller fills a grid row by row: the cells move once, so the cost grows with the cells alone.
+void BM_GridInsertColumn(benchmark::State& state) {
+  CCtlGrid grid;
+  grid.AppendRows(static_cast<int>(state.range(0)));
+  grid.AppendCols(20);
+  for (auto _ : state) {
+    grid.InsertCols(10, 1);
+    state.PauseTiming();
+    grid.DeleteCols(10, 1);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_GridInsertColumn)->Arg(2000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_GridDeleteColumn(benchmark::State& state) {
+  CCtlGrid grid;
+  grid.AppendRows(static_cast<int>(state.range(0)));
+  grid.AppendCols(20);
+  for (auto _ : state) {
+    state.PauseTiming();
+    grid.InsertCols(10, 1);
+    state.ResumeTiming();
+    grid.DeleteCols(10, 1);
+  }
+}
+BENCHMARK(BM_GridDeleteColumn)->Arg(2000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);

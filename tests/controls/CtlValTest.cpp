@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "controls/CtlVal.h"
+#include "controls/CtlVariant.h"
 #include "util/DecimalSeparator.h"
 
 namespace {
@@ -272,6 +274,28 @@ TEST_F(CtlValTest, FixedBuffersNeverOverflow) {
   WCHAR full[4] = {u'a', u'b', u'c', u'd'};
   CCtlVal(full, 4).GetText(text);
   EXPECT_EQ(text.Str(), u"abcd");
+}
+
+// A shorter text written over a longer one leaves zeros after its terminator, up to the
+// capacity and no further, whichever way it is written: the field is stored byte for byte.
+TEST_F(CtlValTest, AShorterTextClearsTheRestOfItsBuffer) {
+  const std::function<void(CCtlVal&)> writes[] = {
+      [](CCtlVal& v) { v.SetText(u"S"); },
+      [](CCtlVal& v) { v.SetVariant(CCtlVariant(u"S")); },
+      [](CCtlVal& v) { v.SetInteger(7); },
+      [](CCtlVal& v) { v.SetDouble(2.5); },
+  };
+  for (size_t w = 0; w < std::size(writes); ++w) {
+    WCHAR buffer[17];
+    std::fill(std::begin(buffer), std::end(buffer), u'#');
+    CCtlVal val(buffer, 16);
+    val.SetText(u"Ship128Long");
+    writes[w](val);
+    CStringW text;
+    val.GetText(text);
+    for (int i = text.GetLength(); i < 16; ++i) EXPECT_EQ(buffer[i], 0) << "write " << w << ", character " << i;
+    EXPECT_EQ(buffer[16], u'#') << "write " << w;
+  }
 }
 
 TEST_F(CtlValTest, VariantBindings) {

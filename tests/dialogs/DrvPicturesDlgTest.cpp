@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "dialogs/DrvPicturesDlg.h"
@@ -66,6 +67,7 @@ class StoredObjects : public qvtest::DialogHostTest<> {
   void SetUp() override {
     DialogHostTest::SetUp();
     dev.pModel->nFormatSlots = 8;
+    dev.pModel->nPictureSlots = 8;
   }
   static void Click(CWnd* dlg, int id) { dlg->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
   static bool Usable(CWnd* dlg, int id) { return dlg->GetDlgItem(id)->IsWindowEnabled() != FALSE; }
@@ -171,40 +173,61 @@ TEST_F(StoredObjects, DeleteAllMarksEveryRowAndOkGivesTheMarksBack) {
   EXPECT_EQ(formats.GetSize(), 0);
 }
 
-TEST_F(StoredObjects, ADeletionThePrinterCannotMakeIsToldAndTheListStays) {
+// Either dialog, on a printer without slots for its objects or one that refuses: the failure is
+// told, the device's list stays as the printer has it, unsaved nothing, and Cancel stays usable.
+template <class TDlg, class TList>
+void ExpectAFailedDeletionIsToldAndTheListStays(CStoreDev& dev, CWnd& host, TList& list, int& slots,
+                                                 int numberedSlots) {
   struct Case {
     int slots;
     bool failDelete;
     std::vector<int> asked;
   } cases[] = {
-      {1, false, {}},   // one slot: the printer has no numbered formats to delete
+      {numberedSlots - 1, false, {}},  // no slot that holds one by itself: nothing to delete
       {0, false, {}},
-      {8, true, {4}},   // the printer refused
+      {8, true, {4}},                  // the printer refused
   };
   for (const Case& c : cases) {
-    dev.pModel->nFormatSlots = c.slots;
+    slots = c.slots;
     dev.failDelete = c.failDelete;
     dev.deleted.clear();
     dev.written.clear();
     dev.ended = 0;
     QvClearMessageBoxLog();
-    CPrnFormats& formats = dev.pPrnProp->Formats;
-    formats.RemoveAll();
-    formats.AddRecord(Record<SPrnFormat>(4, u"Shipping", 1 | 4));
-    formats.bSaved = 1;
-    CDrvFormatsDlg dlg(&dev, &host);
-    Run(dlg, [&] {
-      Click(&dlg, 106);
+    list.RemoveAll();
+    std::remove_reference_t<decltype(list[0])> record{};
+    record.nFlags = 1 | 4;
+    record.nId = 4;
+    record.szName[0] = u'S';
+    list.AddRecord(record);
+    list.bSaved = 1;
+    TDlg dlg(&dev, &host);
+    QvScriptIdle([&] {
+      dlg.SendMessage(WM_COMMAND, MAKEWPARAM(106, BN_CLICKED), 0);
       EXPECT_EQ(dev.ended, 1) << c.slots;
       EXPECT_EQ(dev.deleted, c.asked) << c.slots;
       ASSERT_EQ(QvMessageBoxLog().size(), 1u) << c.slots;
       EXPECT_NE(QvMessageBoxLog()[0].text.find(u"could not"), std::u16string::npos);
-      EXPECT_TRUE(CancelUsable(&dlg)) << c.slots;
-    }, IDCANCEL);
-    ASSERT_EQ(formats.GetSize(), 1) << c.slots;
-    EXPECT_EQ(formats[0].nFlags, 1 | 4);
-    EXPECT_EQ(formats.bSaved, 1) << c.slots;
+      EXPECT_NE(dlg.GetDlgItem(IDCANCEL)->IsWindowEnabled(), FALSE) << c.slots;
+      dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    dlg.DoModal();
+    QvClearIdleScript();
+    ASSERT_EQ(list.GetSize(), 1) << c.slots;
+    EXPECT_EQ(list[0].nFlags, 1 | 4);
+    EXPECT_EQ(list.bSaved, 1) << c.slots;
     EXPECT_TRUE(dev.written.empty()) << c.slots;
+  }
+}
+
+TEST_F(StoredObjects, ADeletionThePrinterCannotMakeIsToldAndTheListStays) {
+  {
+    SCOPED_TRACE("formats");
+    ExpectAFailedDeletionIsToldAndTheListStays<CDrvFormatsDlg>(dev, host, dev.pPrnProp->Formats, dev.pModel->nFormatSlots, 2);
+  }
+  {
+    SCOPED_TRACE("pictures");
+    ExpectAFailedDeletionIsToldAndTheListStays<CDrvPicturesDlg>(dev, host, dev.pPrnProp->Pictures, dev.pModel->nPictureSlots, 1);
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "dialogs/DrvLabelAdjust.h"
 #include "dialogs/SeparatorPageDlg.h"
+#include "platform/files/Paths.h"
 #include "tests/controls/CtlItemTestWindows.h"
 #include "tests/controls/CtlTestWindows.h"
 #include "tests/ui/DrvTestDevice.h"
@@ -67,7 +68,13 @@ TEST_F(SmallDialogs, TheSeparatorPageTakesAnEmptyPathOrAReadableFileOnly) {
       {Platform(dir), false, u""},                  // a directory is no separator page
       {Platform(dir / "missing.prn"), false, u""},  // nor is a file that is not there
       {Platform(dir / "pipe.prn"), false, u""},     // nor a FIFO, which is not waited on either
+      // A name of the folder the sheet runs in is kept as its full path: the spooler, which
+      // reads the file, runs elsewhere.
+      {u" sep.prn", true, Platform(dir / "sep.prn")},
+      {u"missing.prn", false, u""},
   };
+  const CStringW before = QvCurrentDirectory();
+  ASSERT_EQ(QvSetCurrentDirectory(Platform(dir).c_str()), 0u);
   for (const Case& c : cases) {
     QvClearMessageBoxLog();
     CSeparatorPageDlg dlg(&dev, &host);
@@ -92,10 +99,13 @@ TEST_F(SmallDialogs, TheSeparatorPageTakesAnEmptyPathOrAReadableFileOnly) {
       EXPECT_TRUE(open);
       ASSERT_EQ(QvMessageBoxLog().size(), 1u);
       EXPECT_NE(QvMessageBoxLog()[0].text.find(u"cannot be read"), std::u16string::npos);
+      // The message names the file where it was looked for.
+      EXPECT_NE(QvMessageBoxLog()[0].text.find(Platform(dir)), std::u16string::npos);
       EXPECT_NE(QvMessageBoxLog()[0].text.find(c.typed), std::u16string::npos);
     }
   }
   QvClearIdleScript();
+  QvSetCurrentDirectory(before.GetString());
 }
 
 TEST_F(SmallDialogs, BrowsingTakesTheChosenFileAndACancelKeepsWhatWasTyped) {

@@ -70,6 +70,31 @@ TEST_F(DataFiles, SevenNamesFromTheExactCodeToAllUnderscores) {
   }
 }
 
+// Whether a file put in the folder under a name would be the one read, else what is read first.
+TEST_F(DataFiles, ANameIsReadOnlyWhenNoFileBeforeItIsThere) {
+  struct Case {
+    std::vector<std::string> files;
+    const char16_t* name;
+    const char16_t* instead;  // empty: the name would be read
+  } cases[] = {
+      {{"qvLM11XX.cfd"}, u"QVLM11XX.CFD", u""},              // the model's own, in any case
+      {{}, u"QVLM____.CFD", u""},                            // the family's, with nothing before it
+      {{"qv______.cfd"}, u"QVLM11X_.CFD", u""},              // more specific than what is there
+      {{"qvLM11XX.cfd"}, u"QVLM____.CFD", u"qvLM11XX.cfd"},  // the model's own comes first
+      {{"qvLM11__.cfd"}, u"QVLM1___.CFD", u"qvLM11__.cfd"},
+      {{}, u"QVLM1_XX.CFD", u"qvLM11XX.cfd"},                // a '_' before the code's end: never tried
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string folder = root_.Path() + "/read" + std::to_string(n++);
+    QvSetSystemRoot(folder);
+    CreateDirectoryW(u"C:\\drv", nullptr);
+    for (const std::string& name : c.files) qvtest::WriteFile(folder + "/drv/" + name, "x");
+    EXPECT_EQ(ModelDataFileReadInstead(CFileName(u"C:\\drv\\qvPDLM11.DLL"), "LM11XX", u".cfd", c.name), CStringW(c.instead))
+        << CStringW(c.name).ToUtf8();
+  }
+}
+
 TEST_F(DataFiles, NoModuleNoFile) {
   Make({"qvLM11XX.pmd"});
   EXPECT_TRUE(FindModelDataFile(CFileName(), "LM11XX", u".pmd").IsEmpty());
@@ -251,6 +276,14 @@ TEST(Helpers, TrimTextAndFields) {
   WCHAR full[4] = {u' ', u'a', u'b', u'c'};
   EXPECT_TRUE(TrimTextField(full));
   EXPECT_EQ(std::u16string(full), u"ab");
+
+  // A copied text clears the rest of its field: a record keeps nothing of a longer old name.
+  WCHAR name[12];
+  std::memset(name, 0xAA, sizeof(name));
+  CopyTextField(name, 12, u"Ship128Long");
+  CopyTextField(name, 12, u"S");
+  EXPECT_EQ(std::u16string(name), u"S");
+  for (size_t i = 1; i < 12; ++i) EXPECT_EQ(name[i], 0) << i;
 }
 
 TEST(Helpers, InterpolationAndLists) {

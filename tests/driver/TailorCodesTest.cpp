@@ -2,13 +2,21 @@
 // foreign files), model ids, the list of profile files and unique profile names.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "driver/Dev.h"
 #include "driver/TailorCodes.h"
 #include "engine/DevLM11.h"
+#include "resources/ResourceIds.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -184,7 +192,63 @@ TEST_F(TailorCodes, ExportWritesTheGoldenProfile) {
   // A folder that does not exist: the user is told, no file is left.
   const CStringW bad = Path("missing/x.pcf");
   EXPECT_FALSE(dev_.ExportTailorCodes(Codes(), bad));
-  ExpectOneBox(520, bad);
+  ExpectOneBox(IDS_FILE_FOLDER_MISSING, bad);
+}
+
+// What is no profile file is named as what it is, in either direction, and never waited on (a
+// FIFO's open would wait for its other end); the file chosen is left as it was.
+TEST_F(TailorCodes, APathThatIsNoProfileFileIsNamedAndLeftAsItWas) {
+  std::filesystem::create_directory(dir_.File("folder.pcf"));
+  ASSERT_EQ(mkfifo(dir_.File("pipe.pcf").c_str(), 0600), 0);
+  // Both ends held open: a read of the FIFO would wait for data that never comes.
+  const int pipeEnds = open(dir_.File("pipe.pcf").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(pipeEnds, 0);
+  qvtest::WriteFile(dir_.File("locked.pcf"), "keep");
+  ASSERT_EQ(chmod(dir_.File("locked.pcf").c_str(), 0444), 0);
+  struct Case {
+    const char* name;
+    UINT reading, writing;  // the messages; 0: no message
+  } cases[] = {
+      {"folder.pcf", IDS_FILE_IS_FOLDER, IDS_FILE_IS_FOLDER},
+      {"pipe.pcf", IDS_FILE_NOT_REGULAR, IDS_FILE_NOT_REGULAR},
+      {"none.pcf", IDS_FILE_MISSING, 0},
+      {"locked.pcf", IDS_PROFILE_CANNOT_READ, IDS_FILE_ACCESS_DENIED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(dev_.ImportTailorCodes(Codes(), Path(c.name)));
+    ExpectOneBox(c.reading, Path(c.name));
+    EXPECT_EQ(dev_.ExportTailorCodes(Codes(), Path(c.name)) != FALSE, c.writing == 0);
+    if (c.writing) ExpectOneBox(c.writing, Path(c.name));
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(dir_.File("folder.pcf")));
+  EXPECT_TRUE(std::filesystem::is_fifo(dir_.File("pipe.pcf")));
+  close(pipeEnds);
+  EXPECT_EQ(qvtest::ReadFile(dir_.File("locked.pcf")), "keep");
+}
+
+// A profile whose write fails half way (here: the process may write no file larger than a few
+// bytes) leaves the file the user chose as it was, and nothing beside it.
+TEST_F(TailorCodes, AFailedSaveLeavesTheChosenFileAsItWas) {
+  const CStringW path = Path("kept.pcf");
+  Codes().strProfileName = u"Before";
+  ASSERT_TRUE(dev_.ExportTailorCodes(Codes(), path));
+  const std::string before = qvtest::ReadFile(dir_.File("kept.pcf"));
+  Codes().strProfileName = u"After";
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const rlimit small{16, limit.rlim_max};
+  void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const BOOL saved = dev_.ExportTailorCodes(Codes(), path);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  signal(SIGXFSZ, previous);
+  EXPECT_FALSE(saved);
+  ExpectOneBox(IDS_PROFILE_CANNOT_WRITE, path);
+  EXPECT_EQ(qvtest::ReadFile(dir_.File("kept.pcf")), before);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.Path())) names.push_back(e.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"kept.pcf"});
 }
 
 TEST_F(TailorCodes, ImportRoundTripAcrossModelsOfTheFamily) {
@@ -256,7 +320,7 @@ TEST_F(TailorCodes, DamagedOrForeignProfilesChangeNothing) {
   }
 
   EXPECT_FALSE(dev_.ImportTailorCodes(Codes(), Path("nothing.pcf")));
-  ExpectOneBox(520, Path("nothing.pcf"));
+  ExpectOneBox(IDS_FILE_MISSING, Path("nothing.pcf"));
 }
 
 TEST(TailorCodeModelId, WildcardsAndPlaces) {

@@ -44,6 +44,16 @@ TEST(ComboList, SortedAddingKeepsTheSelectedItem) {
   EXPECT_EQ(l.SetCurSel(-2), -1);
   EXPECT_EQ(l.SelectString(2, u"B"), -1);  // only after index 2
   EXPECT_EQ(l.SelectString(-1, u"B"), 0);
+  // An item sorted in at the selection's own index pushes the selection on with its item.
+  CComboListBox m;
+  ASSERT_TRUE(m.Create(WS_POPUP | kSorted));
+  for (const char16_t* t : {u"A", u"B", u"C"}) m.AddString(t);
+  m.SetCurSel(1);
+  EXPECT_EQ(m.AddString(u"A"), 1);
+  EXPECT_EQ(m.GetCurSel(), 2);
+  CStringW selected;
+  m.GetText(m.GetCurSel(), selected);
+  EXPECT_EQ(selected, u"B");
 }
 
 TEST(ComboList, TheIdealHeightComesFromTheListsOwnFont) {

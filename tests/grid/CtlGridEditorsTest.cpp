@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <tuple>
 
 #include "grid/CtlGridButtonEditors.h"
 #include "grid/CtlGridEditDlg.h"
@@ -97,10 +98,25 @@ TEST_F(Handlers, ColoursShowTheirSwatchAndTheirComponents) {
   ASSERT_TRUE(QvRenderWindow(host.m_hWnd, dir.File("c.png").c_str()));
   const std::string json = qvtest::ReadFile(dir.File("c.json"));
   EXPECT_NE(json.find("86-52-18"), std::string::npos);
+  g.UpdateWindow();
   HDC dc = ::GetDC(g.m_hWnd);
   EXPECT_EQ(GetPixel(dc, 130, 30), RGB(0x80, 0, 0));  // the swatch of table entry 1, no text
   EXPECT_EQ(GetPixel(dc, 124, 30), RGB(0, 0, 0));     // its black ring
   EXPECT_EQ(GetPixel(dc, 122, 30), GetSysColor(COLOR_WINDOW));
+  // The text is black on a swatch whose components average 128, white on one that averages 127.
+  for (int r : {3, 4}) {
+    SCOPED_TRACE(r);
+    int light = 0, dark = 0;
+    for (int y = r * 20 + 5; y < r * 20 + 15; ++y)
+      for (int x = 125; x < 235; ++x) {
+        const COLORREF p = GetPixel(dc, x, y);
+        const int grey = (GetRValue(p) + GetGValue(p) + GetBValue(p)) / 3;
+        light += grey > 200;
+        dark += grey < 60;
+      }
+    EXPECT_GT(r == 3 ? dark : light, 0);
+    EXPECT_EQ(r == 3 ? light : dark, 0);
+  }
   ::ReleaseDC(g.m_hWnd, dc);
   for (const char* shown : {"128-128-129", "127-127-128"}) EXPECT_NE(json.find(shown), std::string::npos) << shown;
 }
@@ -242,7 +258,7 @@ TEST_F(Handlers, TheDropDownEditorOpensItsListAndAClickPicksAnEntry) {
   EXPECT_EQ(editor->pList->GetCount(), 2);
   EXPECT_EQ(editor->pList->GetCurSel(), 0);
   // Press and release on the drop-down button; the list stays open; a click on the second entry.
-  PickFromList(editor, editor->btnDrop, editor->pList, 1);
+  PickFromList(editor, editor->btnDrop, editor->pList.get(), 1);
   EXPECT_EQ(method, 1);
   EXPECT_FALSE(editor->pList->IsWindowVisible());
   // Accepting the list with nothing chosen leaves the value as it was.
@@ -261,6 +277,140 @@ TEST_F(Handlers, TheDropDownEditorOpensItsListAndAClickPicksAnEntry) {
   Pump();
   QvClearIdleScript();
   EXPECT_EQ(method, 1);
+}
+
+// Keys while a list cell's drop-down list tracks do nothing (they would reach the editor under
+// the list); an edit request for another cell meanwhile closes the editor and its list, and the
+// editor is freed only once its loop has ended.
+TEST_F(Handlers, KeysAndEditRequestsWhileAListIsOpenLeaveItsEditorWhole) {
+  CCtlGrid g;
+  ASSERT_TRUE(Place(host, g, 300, 100));
+  Fill(g, 4, 2, 150, 20);
+  g.SetColHandler(1, HandlerArgs(3, 1, kMethods));
+  enum Act { kDown, kUp, kTab, kEditOther };
+  for (Act act : {kDown, kUp, kTab, kEditOther}) {
+    SCOPED_TRACE(act);
+    int first = 0, second = 1;
+    const CCtlVal v1(&first), v2(&second);
+    g.SetCellValue(1, 1, &v1);
+    g.SetCellValue(2, 1, &v2);
+    auto* editor = OpenEditor<CCtlGridStatBase>(g, 1, 1);
+    ASSERT_NE(editor, nullptr);
+    CCtlGridComboListBox* list = editor->pList.get();
+    const RECT b = editor->btnDrop.rcButton;
+    const POINT press = Screen(*editor, (b.left + b.right) / 2, (b.top + b.bottom) / 2);
+    QvInjectMouse(WM_LBUTTONDOWN, press);
+    QvInjectMouse(WM_LBUTTONUP, press);
+    bool tracked = false, stillTracking = false;
+    QvScriptIdle([&] {
+      tracked = ::GetCapture() == list->m_hWnd;
+      if (act == kEditOther) {
+        g.SetFocusCell(2, 1);
+        g.SendMessage(WM_CTL_GRIDEDIT);
+        return;
+      }
+      QvInjectKeyPress(act == kDown ? VK_DOWN : act == kUp ? VK_UP : VK_TAB);
+    });
+    QvScriptIdle([&] {
+      stillTracking = ::GetCapture() == list->m_hWnd;
+      if (stillTracking) QvInjectKeyPress(VK_ESCAPE);
+    });
+    Pump();
+    QvClearIdleScript();
+    EXPECT_TRUE(tracked);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(::GetCapture(), nullptr);
+    if (act == kEditOther) {
+      EXPECT_FALSE(stillTracking);  // the list went with its editor
+      EXPECT_EQ(g.GetEditCell(), CPoint(1, 2));
+    } else {
+      EXPECT_TRUE(stillTracking);
+      EXPECT_EQ(g.GetEditCell(), CPoint(1, 1));
+    }
+    g.EndEdit();
+    Pump();
+  }
+}
+
+// The list opens below the cell where the screen has room, above it near the bottom; a choice
+// in a list with an item table stores the entry's item, not its index.
+TEST_F(Handlers, TheListOpensBelowTheCellAndAChoiceStoresItsItem) {
+  for (const auto& [editorBottom, height, top] : std::vector<std::tuple<int, int, int>>{
+           {100, 50, 100}, {GetSystemMetrics(SM_CYSCREEN) - 51, 50, GetSystemMetrics(SM_CYSCREEN) - 51},
+           {GetSystemMetrics(SM_CYSCREEN) - 50, 50, 80 - 50}}) {
+    SCOPED_TRACE(editorBottom);
+    EXPECT_EQ(CtlGridDropRect(RECT{10, 80, 110, editorBottom}, height).top, top);
+  }
+  static const int items[] = {10, 20, 30};
+  static const SCtlGridItemTable table{items, 3};
+  CCtlGrid g;
+  ASSERT_TRUE(Place(host, g, 300, 100));
+  Fill(g, 3, 2, 150, 20);
+  int medium = 10;
+  const CCtlVal v(&medium);
+  g.SetColHandler(1, HandlerArgs(3, 1, kMedia, reinterpret_cast<INT_PTR>(&table)));
+  g.SetCellValue(1, 1, &v);
+  auto* editor = OpenEditor<CCtlGridStatBase>(g, 1, 1);
+  ASSERT_NE(editor, nullptr);
+  RECT shown{}, cell{};
+  QvScriptIdle([&] { editor->pList->GetWindowRect(&shown); });
+  editor->GetWindowRect(&cell);
+  PickFromList(editor, editor->btnDrop, editor->pList.get(), 2);
+  EXPECT_EQ(shown.top, cell.bottom);
+  EXPECT_EQ(shown.left, cell.left);
+  EXPECT_EQ(shown.right, cell.right);
+  EXPECT_EQ(medium, 30);
+}
+
+// Esc in a check, list or dialog-button editor puts back the value the cell had when it opened.
+TEST_F(Handlers, EscInACheckListOrButtonEditorPutsTheValueBack) {
+  CCtlGrid g;
+  ASSERT_TRUE(Place(host, g, 400, 100));
+  Fill(g, 3, 4, 120, 20);
+  int ticked = 0, method = 0;
+  CStringW note = u"first";
+  const CCtlVal vc(&ticked), vm(&method), vn(&note);
+  g.SetColHandler(1, HandlerArgs(2));
+  g.SetColHandler(2, HandlerArgs(3, 1, kMethods));
+  g.SetColHandler(3, HandlerArgs(5));
+  g.SetCellValue(1, 1, &vc);
+  g.SetCellValue(1, 2, &vm);
+  g.SetCellValue(1, 3, &vn);
+  // The value as changed, then Esc: the editor closes and the value is the one it found.
+  auto escape = [&g](const int& value, int changed) {
+    EXPECT_EQ(value, changed);
+    Key(VK_ESCAPE);
+    EXPECT_FALSE(g.IsEditing());
+    EXPECT_EQ(value, 0);
+  };
+  ASSERT_NE(OpenEditor<CCtlGridCheckBox>(g, 1, 1), nullptr);
+  Key(VK_SPACE);
+  escape(ticked, 1);
+  auto* list = OpenEditor<CCtlGridStatBase>(g, 1, 2);
+  ASSERT_NE(list, nullptr);
+  PickFromList(list, list->btnDrop, list->pList.get(), 1);
+  escape(method, 1);
+  auto* dialog = OpenEditor<CCtlGridStatBase>(g, 1, 3);
+  ASSERT_NE(dialog, nullptr);
+  const RECT b = dialog->btnDialog.rcButton;
+  const POINT press = Screen(*dialog, (b.left + b.right) / 2, (b.top + b.bottom) / 2);
+  QvInjectMouse(WM_LBUTTONDOWN, press);
+  QvInjectMouse(WM_LBUTTONUP, press);
+  QvScriptIdle([] {
+    HWND dlg = ::GetActiveWindow();
+    HWND edit = ::GetDlgItem(dlg, 1);
+    ::SendMessageW(edit, EM_SETSEL, 0, -1);
+    for (const char16_t* c = u"second"; *c; ++c) ::SendMessageW(edit, WM_CHAR, *c, 1);
+    ::PostMessageW(dlg, WM_COMMAND, IDOK, 0);
+  });
+  Pump();
+  QvClearIdleScript();
+  EXPECT_EQ(note, u"second");
+  ASSERT_TRUE(g.IsEditing());
+  g.GetEditor()->SetFocus();
+  Key(VK_ESCAPE);
+  EXPECT_FALSE(g.IsEditing());
+  EXPECT_EQ(note, u"first");
 }
 
 // The edit with a drop-down list (type 7): the list picks an entry into the inner edit, a typed
@@ -287,7 +437,7 @@ TEST_F(Handlers, TheEditDropDownEditorPicksAndTakesTypedEntries) {
   EXPECT_FALSE(IsRectEmpty(&editor->btnDrop.rcButton));
   EXPECT_EQ(editor->pList->GetCount(), 3);
   EXPECT_EQ(editor->pList->GetCurSel(), 0);  // the entry whose text the value holds
-  PickFromList(editor, editor->btnDrop, editor->pList, 2);
+  PickFromList(editor, editor->btnDrop, editor->pList.get(), 2);
   EXPECT_EQ(medium, u"Labels with marks");
   EXPECT_EQ(CtlWindowText(editor->pEdit->m_hWnd), u"Labels with marks");
   EXPECT_FALSE(editor->pList->IsWindowVisible());

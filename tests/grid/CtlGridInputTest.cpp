@@ -97,11 +97,11 @@ TEST_F(GridInput, KeysWithoutAFocusCellSelectAWholeCell) {
   const CCtlVal v(&n);
   grid.SetCellValue(0, 0, &v);
   grid.SetColHandler(0, HandlerArgs(1));
-  for (int vk : {VK_DOWN, VK_RIGHT, VK_F2}) {
+  for (int vk : {VK_DOWN, VK_RIGHT, VK_F2, VK_SHIFT, int{'A'}}) {
     SCOPED_TRACE(vk);
     grid.SetFocusCell(-1, -1);
     Key(vk);
-    if (vk == VK_F2) {
+    if (vk == VK_F2 || vk == VK_SHIFT || vk == 'A') {
       EXPECT_EQ(grid.GetFocusCell(), CPoint(-1, -1));
     } else {
       EXPECT_EQ(grid.GetFocusCell(), CPoint(1, 1));
@@ -188,6 +188,36 @@ TEST_F(GridInput, EscPutsBackTheValueTheCellHad) {
   EXPECT_EQ(text, u"keep");
 }
 
+// A number cell holding 7, "12" typed, then its text changed into one that makes no number
+// before Enter: an edit left without a digit is refused whole (7 stays); a slip after the number
+// keeps the number typed.
+TEST_F(GridInput, ANumberEditEndingInTextThatMakesNoNumber) {
+  struct Case {
+    const char16_t* then;  // typed after "12"; null: the text cleared
+    int stays;
+  };
+  for (const Case& c : {Case{nullptr, 7}, Case{u"-", 7}, Case{u"x", 12}}) {
+    SCOPED_TRACE(c.stays == 12 ? "12x" : c.then ? "-" : "cleared");
+    int n = 7;
+    const CCtlVal vn(&n);
+    grid.SetColHandler(1, HandlerArgs(1));
+    grid.SetCellValue(1, 1, &vn);
+    grid.SetFocus();
+    grid.SetFocusCell(1, 1);
+    Key(VK_F2);
+    TypeText(u"12");
+    EXPECT_EQ(n, 12);
+    if (!c.then || c.then[0] == u'-') {
+      Key(VK_BACK);
+      Key(VK_BACK);
+    }
+    if (c.then) TypeText(c.then);
+    Key(VK_RETURN);
+    EXPECT_FALSE(grid.IsEditing());
+    EXPECT_EQ(n, c.stays);
+  }
+}
+
 // Text a number cell cannot take is refused: the number keeps its value.
 TEST_F(GridInput, ANumberCellRefusesText) {
   int n = 7;
@@ -239,6 +269,27 @@ TEST_F(GridInput, DraggingAColumnBorderResizesItWithinTheMinimum) {
     EXPECT_EQ(::GetCapture(), nullptr);
   }
   EXPECT_EQ(grid.nMinTrackColWidth, 8);
+}
+
+// A row border dragged above the row's minimum height leaves the row as it was; at the minimum
+// it takes it.
+TEST_F(GridInput, DraggingARowBorderStopsAtTheMinimumHeight) {
+  const int min = grid.nMinTrackRowHeight;
+  ASSERT_GT(min, 1);
+  struct Case {
+    int toY;  // from the row's top
+    int height;
+  };
+  for (const Case& c : {Case{min - 1, 20}, Case{min, min}, Case{30, 30}}) {
+    SCOPED_TRACE(c.toY);
+    const int top = grid.GetRowTop(2), bottom = top + grid.GetRowHeight(2);
+    QvInjectMouse(WM_LBUTTONDOWN, Screen(grid, 30, bottom));
+    QvInjectMouse(WM_MOUSEMOVE, Screen(grid, 30, top + c.toY));
+    QvInjectMouse(WM_LBUTTONUP, Screen(grid, 30, top + c.toY));
+    Pump();
+    EXPECT_EQ(grid.GetRowHeight(2), c.height);
+    grid.SetRowHeight(2, c.height);
+  }
 }
 
 TEST_F(GridInput, AProportionalColumnDragStoresPerMille) {

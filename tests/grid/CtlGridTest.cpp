@@ -3,6 +3,9 @@
 // scroll distances and scroll-bar pages, the picture and the cells its tree lists.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <memory>
+
 #include <nlohmann/json.hpp>
 
 #include "grid/CtlPropertyGrid.h"
@@ -49,6 +52,51 @@ TEST(GridModel, CellsKeepTheirKeysThroughInsertsAndDeletes) {
   h.InsertRows(1, 1);
   EXPECT_EQ(h.GetCellText(1, 0), u"");
   EXPECT_EQ(h.GetCellText(2, 0), u"g");
+}
+
+// A column inserted between others under existing rows: every text stays in its column, the new
+// cells are empty and take their keys from the last row up.
+TEST(GridModel, AColumnInsertedInTheMiddleKeepsEachTextInItsColumn) {
+  CCtlGrid g;
+  g.AppendRows(3);
+  g.AppendCols(3);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) g.SetCellText(r, c, CStringW(std::u16string(1, u'a' + r * 3 + c).c_str()));
+  const DWORD next = g.nNextKey;
+  g.InsertCols(1, 2);
+  ASSERT_EQ(g.aItems.size(), 15u);
+  const std::u16string want[3] = {u"a..bc", u"d..ef", u"g..hi"};
+  for (int r = 0; r < 3; ++r) {
+    std::u16string row;
+    for (int c = 0; c < 5; ++c) {
+      const CStringW t = g.GetCellText(r, c);
+      row += t.IsEmpty() ? u"." : std::u16string(t.GetString());
+    }
+    EXPECT_EQ(row, want[r]) << "row " << r;
+  }
+  EXPECT_EQ(g.aItems[2 * 5 + 1].dwKey, next);
+  EXPECT_EQ(g.aItems[2 * 5 + 2].dwKey, next + 1);
+  EXPECT_EQ(g.aItems[0 * 5 + 1].dwKey, next + 4);
+}
+
+// Deleting lines takes those lines' records (their sizes and looks) away, not the last ones.
+TEST(GridModel, DeletingLinesRemovesTheirOwnRecords) {
+  CCtlGrid g;
+  g.SetProportional(FALSE);
+  g.AppendRows(5);
+  g.AppendCols(5);
+  for (int i = 0; i < 5; ++i) {
+    g.SetRowHeight(i, 10 + i);
+    g.SetColWidth(i, 50 + i);
+  }
+  g.DeleteRows(1, 2);
+  g.DeleteCols(0, 1);
+  g.DeleteCols(2, 1);
+  std::vector<int> heights, widths;
+  for (int r = 0; r < g.GetRowCount(); ++r) heights.push_back(g.GetRowHeight(r));
+  for (int c = 0; c < g.GetColCount(); ++c) widths.push_back(g.GetColWidth(c));
+  EXPECT_EQ(heights, (std::vector<int>{10, 13, 14}));
+  EXPECT_EQ(widths, (std::vector<int>{51, 52, 54}));
 }
 
 TEST(GridModel, ValuesAndTextsAreStoredAndRemoved) {
@@ -111,6 +159,19 @@ TEST(GridModel, TheFocusCellStaysInsideTheGridAfterDeletes) {
   EXPECT_EQ(g.GetFocusCell(), CPoint(-1, -1));
 }
 
+// An emptied grid has no focus cell, so that rows added later do not bring an old one back.
+TEST(GridModel, RemoveAllLeavesNoFocusCell) {
+  CCtlGrid g;
+  g.AppendRows(5);
+  g.AppendCols(4);
+  g.SetFocusCell(3, 2);
+  g.RemoveAll();
+  EXPECT_EQ(g.GetFocusCell(), CPoint(-1, -1));
+  g.AppendRows(5);
+  g.AppendCols(4);
+  EXPECT_EQ(g.GetFocusCell(), CPoint(-1, -1));
+}
+
 TEST(GridModel, FixedLinesRaiseTheOriginAndNeverLowerIt) {
   CCtlGrid g;
   g.SetFixedRows(3);
@@ -151,6 +212,23 @@ TEST(GridModel, TheFontCacheTellsFaceNamesApartByCaseAndHandlersAreShared) {
   CCtlGrid h;
   for (INT_PTR t = 1; t <= 9; ++t) EXPECT_EQ(g.GetHandler(t), h.GetHandler(t));
   EXPECT_NE(g.GetHandler(1), g.GetHandler(2));
+}
+
+// Every handler class but the plain edit's can be made from its class record, as a caller that
+// makes its own handlers by class does.
+TEST(GridModel, HandlerClassesCanBeMadeFromTheirClassRecords) {
+  const CRuntimeClass* made[] = {
+      RUNTIME_CLASS(CCtlGridDataHandler),     RUNTIME_CLASS(CCtlGridCtlHandler),
+      RUNTIME_CLASS(CCtlGridCheckBoxHandler), RUNTIME_CLASS(CCtlGridEditBaseHandler),
+      RUNTIME_CLASS(CCtlGridEditComboHandler), RUNTIME_CLASS(CCtlGridEditDlgHandler),
+      RUNTIME_CLASS(CCtlGridEditFileNameHandler), RUNTIME_CLASS(CCtlGridStatBaseHandler),
+      RUNTIME_CLASS(CCtlGridStatComboHandler), RUNTIME_CLASS(CCtlGridColorHandler),
+      RUNTIME_CLASS(CCtlGridStatDlgHandler),  RUNTIME_CLASS(CCtlGridButtonHandler)};
+  for (const CRuntimeClass* cls : made) {
+    std::unique_ptr<CObject> object(cls->CreateObject());
+    EXPECT_NE(dynamic_cast<CCtlGridDataHandler*>(object.get()), nullptr) << cls->m_lpszClassName;
+  }
+  EXPECT_EQ(RUNTIME_CLASS(CCtlGridEditHandler)->CreateObject(), nullptr);
 }
 
 // ---- On a window ----
@@ -257,6 +335,134 @@ TEST_F(GridWindow, ScrollingMovesByTheRowsAndCapsAtTheClientHeight) {
   EXPECT_EQ(g.GetTopRow(), 1);
   g.EnsureRowVisible(30);
   EXPECT_EQ(g.GetTopRow(), 27);  // rows 27 to 30 fill the 80 pixels below the fixed row
+}
+
+// The fixed rows stay where they are while the body scrolls under them, and so do the fixed
+// columns in a sideways scroll: only the body's pixels move.
+TEST_F(GridWindow, FixedLinesStayInPlaceWhileTheBodyScrolls) {
+  CCtlGrid g;
+  ASSERT_TRUE(Place(host, g, 300, 100, 0));
+  Fill(g, 30, 12, 60, 20);
+  const COLORREF fixed[8] = {RGB(200, 0, 0), 0, RGB(200, 0, 0), RGB(200, 0, 0),
+                             RGB(200, 0, 0), 0, RGB(200, 0, 0), RGB(200, 0, 0)};
+  g.SetFixedColors(fixed);
+  g.UpdateWindow();
+  HDC dc = ::GetDC(g.m_hWnd);
+  ASSERT_EQ(GetPixel(dc, 150, 10), RGB(200, 0, 0));
+  // One row, then one column: most pixels move, a strip is painted anew.
+  g.SetTopRow(2);
+  g.UpdateWindow();
+  EXPECT_EQ(GetPixel(dc, 150, 10), RGB(200, 0, 0));  // the fixed row
+  g.SetLeftCol(2);
+  g.UpdateWindow();
+  EXPECT_EQ(GetPixel(dc, 30, 60), RGB(200, 0, 0));  // the fixed column
+  EXPECT_EQ(GetPixel(dc, 150, 60), GetSysColor(COLOR_WINDOW));
+  ::ReleaseDC(g.m_hWnd, dc);
+}
+
+// A centred text wider than its cell reads from its start, as a left-aligned one does, whether the
+// grid draws it or a list cell's handler; a narrower one stays centred.
+TEST_F(GridWindow, ACentredTextWiderThanItsCellReadsFromItsStart) {
+  CCtlGrid g;
+  ASSERT_TRUE(Place(host, g, 300, 100, 0));
+  Fill(g, 4, 3, 70, 20);
+  g.SetColAlign(1, 2);
+  g.SetColAlign(2, 1);
+  int medium = 2;  // "Labels with marks"
+  const CCtlVal v(&medium);
+  for (int c : {1, 2}) {
+    g.SetCellText(1, c, u"Labels with marks");
+    g.SetCellText(3, c, u"Gap");
+    g.SetColHandler(c, HandlerArgs(3, 1, 901));
+    g.SetCellValue(2, c, &v);
+  }
+  g.UpdateWindow();
+  HDC dc = ::GetDC(g.m_hWnd);
+  auto sameAsLeft = [dc](int row) {
+    for (int y = row * 20 + 1; y < row * 20 + 19; ++y)
+      for (int x = 71; x < 139; ++x)
+        if (GetPixel(dc, x, y) != GetPixel(dc, x + 70, y)) return false;
+    return true;
+  };
+  EXPECT_TRUE(sameAsLeft(1));
+  EXPECT_TRUE(sameAsLeft(2));
+  EXPECT_FALSE(sameAsLeft(3));
+  ::ReleaseDC(g.m_hWnd, dc);
+}
+
+// With the default colours the focus cell of a grid that has the keyboard focus shows a focus
+// rectangle, and only then.
+TEST_F(GridWindow, TheFocusCellShowsWhileTheGridHasTheFocus) {
+  CCtlGrid g;
+  ASSERT_TRUE(Place(host, g, 300, 100, 0));
+  Fill(g, 3, 3, 60, 20);
+  g.SetFocusCell(1, 1);
+  auto differs = [&g] {
+    g.UpdateWindow();
+    HDC dc = ::GetDC(g.m_hWnd);
+    int n = 0;
+    for (int y = 21; y < 39; ++y)
+      for (int x = 61; x < 119; ++x) n += GetPixel(dc, x, y) != GetPixel(dc, x + 60, y);
+    ::ReleaseDC(g.m_hWnd, dc);
+    return n;
+  };
+  EXPECT_EQ(differs(), 0);
+  g.SetFocus();
+  EXPECT_GT(differs(), 20);
+  ::SetFocus(nullptr);
+  EXPECT_EQ(differs(), 0);
+}
+
+// Sizes near the largest int neither wrap the positions of the lines after them nor overflow.
+TEST_F(GridWindow, HugeLineSizesKeepThePositionsInOrder) {
+  CCtlGrid g;
+  ASSERT_TRUE(Place(host, g, 300, 100));
+  Fill(g, 8, 6, 60, 20);
+  for (int i = 1; i < 8; ++i) g.SetRowHeight(i, INT_MAX);
+  for (int i = 1; i < 6; ++i) g.SetColWidth(i, INT_MAX - i);
+  EXPECT_EQ(g.RowFromY(50), 1);
+  EXPECT_EQ(g.ColFromX(70), 1);
+  for (int i = 2; i < 8; ++i) EXPECT_GE(g.GetRowTop(i), g.GetRowTop(i - 1)) << i;
+  for (int i = 2; i < 6; ++i) EXPECT_GE(g.GetColLeft(i), g.GetColLeft(i - 1)) << i;
+  EXPECT_EQ(g.GetVisibleRowCount(), 1);
+  g.EnsureVisible(7, 5);
+  g.SendMessage(WM_VSCROLL, SB_BOTTOM);
+  g.InvalidateAll();
+  g.UpdateWindow();
+  EXPECT_GT(g.GetRowTop(7), 0);
+}
+
+// Rows deleted under a scrolled view bring the view back to the rows that are left, not an empty
+// body under the header.
+TEST_F(GridWindow, DeletingRowsUnderAScrolledViewShowsTheRowsLeft) {
+  CCtlGrid g;
+  ASSERT_TRUE(Place(host, g, 300, 100));
+  Fill(g, 100, 3, 60, 20);
+  Fit(g, 300, 100);
+  g.SetTopRow(90);
+  g.DeleteRows(50, 50);
+  EXPECT_EQ(g.GetTopRow(), 46);  // rows 46 to 49 fill the 80 pixels below the header
+  EXPECT_EQ(g.RowFromY(90), 49);
+  g.RemoveAll();
+  Fill(g, 100, 3, 60, 20);
+  EXPECT_EQ(g.GetTopRow(), 1);
+}
+
+// A default grid (proportional columns, both bars possible) settles on one layout at every size:
+// a bar that comes or goes resizes the client area, which must not resize the grid for ever.
+TEST_F(GridWindow, AProportionalGridSettlesOnOneLayoutAtEverySize) {
+  CCtlGrid g;
+  ASSERT_TRUE(Place(host, g, 300, 200));
+  g.AppendRows(7);
+  g.AppendCols(5);
+  for (int w = 150; w <= 330; ++w)
+    for (int h = 100; h <= 140; h += 2) {
+      g.MoveWindow(0, 0, w, h);
+      const DWORD bars = g.GetStyle() & (WS_HSCROLL | WS_VSCROLL);
+      g.UpdateScrollBars();
+      g.SendMessage(WM_SIZE);
+      ASSERT_EQ(g.GetStyle() & (WS_HSCROLL | WS_VSCROLL), bars) << w << " x " << h;
+    }
 }
 
 // More fixed rows than fit leave a page of 0, not a huge unsigned page.

@@ -277,6 +277,19 @@ TEST(Pictures, MarkedPicturesAreDeletedEvenWhenThePrinterFails) {
   EXPECT_EQ(dev.pPrnProp->Pictures.bSaved, 0);
 }
 
+// A printer without picture slots holds no picture to delete: a marked picture is a failure,
+// nothing is asked of the printer, and the list stays as it was.
+TEST(Pictures, AMarkedPictureOnAPrinterWithoutSlotsStays) {
+  CPictureDev dev(0);
+  dev.pPrnProp->Pictures.AddRecord(StoredPicture(1, 0, 1 | 4));
+  dev.pPrnProp->Pictures.bSaved = 1;
+  EXPECT_EQ(dev.DeleteMarkedPictures(dev.pPrnProp->Pictures), 0);
+  EXPECT_TRUE(dev.deleted.empty());
+  ASSERT_EQ(dev.pPrnProp->Pictures.GetSize(), 1);
+  EXPECT_EQ(dev.pPrnProp->Pictures[0].nFlags, 1 | 4);
+  EXPECT_EQ(dev.pPrnProp->Pictures.bSaved, 1);
+}
+
 // A TEXTFIELD input: the record with its text behind it.
 struct SField {
   int kind = 0;

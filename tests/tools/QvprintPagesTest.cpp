@@ -9,7 +9,11 @@
 #include <fstream>
 #include <functional>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -262,15 +266,24 @@ TEST_F(QvprintPages, CommandsMessagesAndAnswers) {
   EXPECT_NE(Run("get Shipping SeparatorPage").output.find("separator.zpl"), std::string::npos);
 }
 
-// The cartridge install (command 240, no button) as an administrator: a damaged description is
-// refused, a good one (chosen with or without its extension) lands in the driver's folder under
-// the upper-case name, by a rename, and a copy that cannot take its place is reported; each
-// message in messages.txt.
+// The driver's folder in the root, where install put the module.
+fs::path DriverFolderIn(const std::string& root) {
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (e.path().filename() == "qvPDLM11.DLL") return e.path().parent_path();
+  return {};
+}
+
+// The cartridge install (command 240, no button) as an administrator: a damaged description, a
+// FIFO or a folder is refused, a good one (chosen with or without its extension) lands in the
+// driver's folder under the upper-case name, by a rename, and a copy that cannot take its place
+// is reported; each message in messages.txt. Without the model's own description the family's
+// name (four '_') is the one the printers read.
 TEST_F(QvprintPages, TheCartridgeInstallParsesCopiesAndRenames) {
-  fs::path driverFolder;
-  for (const auto& e : fs::recursive_directory_iterator(root_.Path()))
-    if (e.path().filename() == "qvPDLM11.DLL") driverFolder = e.path().parent_path();
+  const fs::path driverFolder = DriverFolderIn(root_.Path());
   ASSERT_FALSE(driverFolder.empty());
+  const std::string description = qvtest::ReadFile((driverFolder / "qvLM11XX.cfd").string());
+  ASSERT_NE(description.find("[Font Cartridge"), std::string::npos) << description;
+  fs::remove(driverFolder / "qvLM11XX.cfd");
   const fs::path installed = driverFolder / "QVLM____.CFD";
   const std::string source = root_.File("qvlm____.cfd");
   auto install = [&](const std::string& chosen) {
@@ -282,9 +295,21 @@ TEST_F(QvprintPages, TheCartridgeInstallParsesCopiesAndRenames) {
   std::string messages = install(source);
   EXPECT_NE(messages.find("is not a font cartridge description that can be read"), std::string::npos) << messages;
   EXPECT_FALSE(fs::exists(installed));
+  // Neither a FIFO (not waited on, though a writer holds it open) nor a folder is read.
+  fs::remove(source);
+  ASSERT_EQ(mkfifo(source.c_str(), 0600), 0);
+  const int pipeEnds = open(source.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(pipeEnds, 0);
+  messages = install(source);
+  EXPECT_NE(messages.find("is not a regular file"), std::string::npos) << messages;
+  close(pipeEnds);
+  fs::remove(source);
+  fs::create_directory(source);
+  messages = install(source);
+  EXPECT_NE(messages.find("is a folder"), std::string::npos) << messages;
+  fs::remove(source);
+  EXPECT_FALSE(fs::exists(installed));
 
-  const std::string description = qvtest::ReadFile((driverFolder / "qvLM11XX.cfd").string());
-  ASSERT_NE(description.find("[Font Cartridge"), std::string::npos) << description;
   qvtest::WriteFile(source, description);
   messages = install(source);
   EXPECT_EQ(messages, "");
@@ -299,9 +324,11 @@ TEST_F(QvprintPages, TheCartridgeInstallParsesCopiesAndRenames) {
   // The installed description is replaced, never written over in place: a second name of the
   // file it replaces keeps the old text, as a copy that fails half way would leave it.
   const std::string old = "[Font Cartridge0]\nName=Old\n";
-  qvtest::WriteFile(installed.string(), old);
+  qvtest::WriteFile(source, old);
+  EXPECT_EQ(install(source), "");
   const fs::path second = driverFolder / "second-name";
   fs::create_hard_link(installed, second);
+  qvtest::WriteFile(source, description);
   messages = install(source);
   EXPECT_EQ(messages, "");
   EXPECT_EQ(qvtest::ReadFile(installed.string()), description);
@@ -314,6 +341,52 @@ TEST_F(QvprintPages, TheCartridgeInstallParsesCopiesAndRenames) {
   messages = install(source);
   EXPECT_NE(messages.find("could not be copied into the driver's folder"), std::string::npos) << messages;
   EXPECT_TRUE(fs::is_directory(installed));
+}
+
+// A description installed under the model's own name (typed in lower case: names are looked up
+// ignoring case) takes the shipped file's place and is recorded as installed: every printer of
+// the driver still prints and the cartridge list shows the new cartridge, while a change made to
+// the file by anyone else is still refused. A description under a name the printers would not
+// read, because the model's own file comes first, is refused with the name they read.
+TEST_F(QvprintPages, ACartridgeDescriptionInstalledUnderTheModelsNameKeepsEveryPrinterPrinting) {
+  ASSERT_EQ(Run("add-printer Shelf --port file:" + root_.File("shelf.zpl") + " --model TL300").exitCode, 0);
+  const fs::path driverFolder = DriverFolderIn(root_.Path());
+  ASSERT_FALSE(driverFolder.empty());
+  const fs::path shipped = driverFolder / "qvLM11XX.cfd";
+  const std::string changed = qvtest::ReadFile(shipped.string()) +
+                              "\n[Font Cartridge2]\nName=QV Font Card 3\nHelpString=Added\nFontIndex0=0\n";
+  const std::string source = root_.File("qvlm11xx.cfd");
+  qvtest::WriteFile(source, changed);
+  SRun r = Run("pages Shipping --out '" + Out() + "' --file '" + source + "' --command 240");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(qvtest::ReadFile(fs::path(Out()) / "messages.txt"), "");
+  EXPECT_EQ(qvtest::ReadFile(shipped.string()), changed);
+
+  const std::string label = root_.File("l.json");
+  qvtest::WriteFile(label, R"({"width_mm": 50, "height_mm": 30, "items": [
+      {"kind": "text", "font": "ZPL 0", "x_mm": 2, "y_mm": 2, "height_mm": 5, "text": "Hello"}]})");
+  for (const char* printer : {"Shipping", "Shelf"}) {
+    r = Run(std::string("label ") + printer + " '" + label + "'");
+    EXPECT_EQ(r.exitCode, 0) << printer << ": " << r.output;
+  }
+  r = Run("pages Shipping --out '" + Out() + "' --command 213 --pick '102=QV Font Card 3' --ok");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(ContentOf(fs::path(Out()) / "dialog-01.json", 102).dump().find("QV Font Card 3"), std::string::npos);
+
+  // The family's name is tried only after the model's own file, which is there.
+  const std::string family = root_.File("qvlm____.cfd");
+  qvtest::WriteFile(family, changed);
+  r = Run("pages Shipping --out '" + Out() + "' --file '" + family + "' --command 240");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(qvtest::ReadFile(fs::path(Out()) / "messages.txt")
+                .find("would not read a description named QVLM____.CFD: they read QVLM11XX.CFD"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(driverFolder / "QVLM____.CFD"));
+
+  qvtest::WriteFile(shipped.string(), changed + "; edited by hand\n");
+  r = Run("label Shipping '" + label + "'");
+  EXPECT_EQ(r.exitCode, 8) << r.output;
+  EXPECT_NE(r.output.find("was changed after installation"), std::string::npos) << r.output;
 }
 
 // The soft-font and cartridge dialogs (commands 214 and 213, no button) run and are pictured.

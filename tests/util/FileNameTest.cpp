@@ -194,22 +194,33 @@ TEST_F(FileNameDiskTest, Exists) {
   for (const auto& c : cases) EXPECT_EQ(CFileName(c.path).Exists(), c.exists) << U8(c.path);
 }
 
-TEST_F(FileNameDiskTest, OnlyAFileOnDiskIsReadable) {
+TEST_F(FileNameDiskTest, OnlyAFileOnDiskIsReadableOrWritable) {
   qvtest::WriteFile(Root("Data/empty.prn"), "");
+  qvtest::WriteFile(Root("Data/locked.prn"), "keep");
+  ASSERT_EQ(chmod(Root("Data/locked.prn").c_str(), 0444), 0);
   ASSERT_EQ(mkfifo(Root("Data/pipe.prn").c_str(), 0600), 0);
   struct Case {
     const char16_t* path;
-    BOOL readable;
+    DWORD reading, writing;
   } cases[] = {
-      {u"C:\\Data\\f.txt", TRUE},
-      {u"C:\\Data\\README", TRUE},
-      {u"C:\\Data\\empty.prn", TRUE},
-      {u"C:\\Data", FALSE},
-      {u"C:\\Data\\g.txt", FALSE},
-      {u"C:\\Data\\pipe.prn", FALSE},  // a FIFO without a writer: not waited for, and refused
-      {u"Z:\\dev\\null", FALSE},
+      {u"C:\\Data\\f.txt", ERROR_SUCCESS, ERROR_SUCCESS},
+      {u"C:\\Data\\README", ERROR_SUCCESS, ERROR_SUCCESS},
+      {u"C:\\Data\\empty.prn", ERROR_SUCCESS, ERROR_SUCCESS},
+      {u"C:\\Data\\locked.prn", ERROR_SUCCESS, ERROR_ACCESS_DENIED},  // read-only
+      {u"C:\\Data", ERROR_DIRECTORY, ERROR_DIRECTORY},
+      {u"C:\\Data\\g.txt", ERROR_FILE_NOT_FOUND, ERROR_SUCCESS},        // a new file may be made
+      {u"C:\\Nowhere\\g.txt", ERROR_PATH_NOT_FOUND, ERROR_PATH_NOT_FOUND},
+      // A FIFO without a writer or reader: not waited for, and refused either way.
+      {u"C:\\Data\\pipe.prn", ERROR_CANT_ACCESS_FILE, ERROR_CANT_ACCESS_FILE},
+      {u"Z:\\dev\\null", ERROR_CANT_ACCESS_FILE, ERROR_CANT_ACCESS_FILE},
   };
-  for (const auto& c : cases) EXPECT_EQ(CFileName(c.path).IsReadableFile(), c.readable) << U8(c.path);
+  for (const auto& c : cases) {
+    const CFileName path(c.path);
+    EXPECT_EQ(path.ReadableFileError(), c.reading) << U8(c.path);
+    EXPECT_EQ(path.IsReadableFile(), c.reading == ERROR_SUCCESS) << U8(c.path);
+    EXPECT_EQ(path.WritableFileError(), c.writing) << U8(c.path);
+  }
+  EXPECT_EQ(qvtest::ReadFile(Root("Data/locked.prn")), "keep");
 }
 
 TEST_F(FileNameDiskTest, FolderQueries) {

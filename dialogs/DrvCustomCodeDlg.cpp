@@ -88,7 +88,9 @@ BOOL CDrvCustomCodeDlg::OnInitDialog() {
 
 void CDrvCustomCodeDlg::BuildTree() {
   tree.SendMessage(WM_SETREDRAW, FALSE, 0);
+  // Emptying the tree tells no change of its selection: the controls leave the items here.
   tree.DeleteAllItems();
+  BindSelected();
   m_nodes.clear();
   // Every node is made before the first item: the items keep indexes into the array.
   m_nodes.push_back({0, 0, IDS_CUSTOM_ROOT, nullptr, nullptr});
@@ -160,6 +162,10 @@ void CDrvCustomCodeDlg::BindCode(SCCodeNodeData* node, int form) {
 
 void CDrvCustomCodeDlg::OnSelChanged(NMHDR*, LRESULT* result) {
   *result = 0;
+  BindSelected();
+}
+
+void CDrvCustomCodeDlg::BindSelected() {
   // What is being typed belongs to the item left.
   StoreControls();
   SCCodeNodeData* node = NodeOf(tree.GetSelectedItem());

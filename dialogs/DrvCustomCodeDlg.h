@@ -61,5 +61,8 @@ class CDrvCustomCodeDlg : public CDrvDialog {
   void OnSelChanged(NMHDR* header, LRESULT* result);
   // Binds the code string to the edit of its form, the other edit to nothing.
   void BindCode(SCCodeNodeData* node, int form);
+  // Stores what is being typed into the item left, then binds the controls to the selected item
+  // (to nothing without one).
+  void BindSelected();
   DECLARE_MESSAGE_MAP()
 };

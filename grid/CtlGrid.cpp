@@ -164,20 +164,19 @@ void CCtlGrid::InsertCols(int col, int count) {
   const int c = static_cast<int>(aCols.size());
   col = std::clamp(col, 0, c);
   CloseEditorFrom(-1, col);
-  const size_t rows = aRows.size(), oldCols = static_cast<size_t>(c), newCols = oldCols + static_cast<size_t>(count);
+  const size_t rows = aRows.size(), oldCols = static_cast<size_t>(c), at = static_cast<size_t>(col),
+               added = static_cast<size_t>(count), newCols = oldCols + added;
   if (rows > 0) {
-    // One pass over the cells: each row's cells move once into the wider table.
-    std::vector<SItemDat> cells(rows * newCols);
-    for (size_t r = rows; r-- > 0;)  // the last row's new cells get the lowest keys
-      for (size_t k = 0; k < static_cast<size_t>(count); ++k) cells[r * newCols + static_cast<size_t>(col) + k].dwKey = NextKey();
-    if (oldCols > 0)
-      for (size_t r = 0; r < rows; ++r) {
-        const auto from = aItems.begin() + static_cast<std::ptrdiff_t>(r * oldCols);
-        const auto to = cells.begin() + static_cast<std::ptrdiff_t>(r * newCols);
-        std::copy(from, from + col, to);
-        std::copy(from + col, from + c, to + col + count);
-      }
-    aItems.swap(cells);
+    // One pass over the cells, in place from the last row up: each row's cells move once to the
+    // right, and the last row's new cells get the lowest keys.
+    aItems.resize(rows * newCols);
+    for (size_t r = rows; r-- > 0;) {
+      const auto from = aItems.begin() + static_cast<std::ptrdiff_t>(r * oldCols);
+      const auto to = aItems.begin() + static_cast<std::ptrdiff_t>(r * newCols);
+      std::copy_backward(from + col, from + c, to + static_cast<std::ptrdiff_t>(newCols));
+      std::copy_backward(from, from + col, to + col);
+      for (size_t k = 0; k < added; ++k) to[static_cast<std::ptrdiff_t>(at + k)] = SItemDat{NextKey(), 0};
+    }
   }
   aCols.insert(aCols.begin() + col, static_cast<size_t>(count), MakeDefaultCol());
   Rescroll();
@@ -219,12 +218,12 @@ void CCtlGrid::DeleteCols(int col, int count) {
       mapValues.erase(key);
     }
   // One pass over the cells: each kept cell moves once to its place in the narrower table.
-  size_t to = 0;
-  for (size_t i = 0; i < aItems.size(); ++i) {
-    const int c = static_cast<int>(i % static_cast<size_t>(cols));
-    if (c < col || c >= col + count) aItems[to++] = aItems[i];
+  auto to = aItems.begin();
+  for (auto row = aItems.begin(); row != aItems.end(); row += cols) {
+    to = std::copy(row, row + col, to);
+    to = std::copy(row + col + count, row + cols, to);
   }
-  aItems.resize(to);
+  aItems.erase(to, aItems.end());
   aCols.erase(aCols.begin() + col, aCols.begin() + col + count);
   KeepCellsInside();
   PullOriginBack();

@@ -38,8 +38,40 @@ class ImageListObject : public QvKernelObject {
   int grow = 0;
   COLORREF back = CLR_NONE;
   std::vector<Image> images;
+  // The strips ImageList_GetImageInfo hands out: the list keeps them, the caller never frees them.
+  HBITMAP imageStrip = nullptr;
+  HBITMAP maskStrip = nullptr;
   bool Masked() const { return (flags & ILC_MASK) != 0; }
+  ~ImageListObject() override {
+    if (imageStrip) DeleteObject(imageStrip);
+    if (maskStrip) DeleteObject(maskStrip);
+  }
 };
+
+// The list's images side by side in one 32-bit bitmap, and (with ILC_MASK) their masks in a
+// monochrome one: white where the background shows through.
+void MakeStrips(ImageListObject& l) {
+  if (l.imageStrip) DeleteObject(l.imageStrip);
+  if (l.maskStrip) DeleteObject(l.maskStrip);
+  l.imageStrip = l.maskStrip = nullptr;
+  const int width = l.cx * static_cast<int>(l.images.size());
+  if (width <= 0 || l.cy <= 0) return;
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(l.cy));
+  const size_t stride = ((static_cast<size_t>(width) + 15) / 16) * 2;
+  std::vector<BYTE> mask(stride * static_cast<size_t>(l.cy));
+  for (size_t i = 0; i < l.images.size(); ++i)
+    for (int y = 0; y < l.cy; ++y)
+      for (int x = 0; x < l.cx; ++x) {
+        const size_t from = static_cast<size_t>(y) * static_cast<size_t>(l.cx) + static_cast<size_t>(x);
+        const size_t column = i * static_cast<size_t>(l.cx) + static_cast<size_t>(x);
+        const Image& img = l.images[i];
+        if (from < img.pixels.size()) pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + column] = img.pixels[from];
+        if (from < img.transparent.size() && img.transparent[from])
+          mask[static_cast<size_t>(y) * stride + column / 8] |= static_cast<BYTE>(0x80 >> (column % 8));
+      }
+  l.imageStrip = CreateBitmap(width, l.cy, 1, 32, pixels.data());
+  if (l.Masked()) l.maskStrip = CreateBitmap(width, l.cy, 1, 1, mask.data());
+}
 
 std::shared_ptr<ImageListObject> ListOf(HIMAGELIST list) {
   auto l = QvLookupHandleAs<ImageListObject>(reinterpret_cast<HANDLE>(list));
@@ -390,6 +422,9 @@ BOOL ImageList_GetImageInfo(HIMAGELIST list, int i, IMAGEINFO* info) {
   auto l = ListOf(list);
   if (!l || !info || i < 0 || i >= static_cast<int>(l->images.size())) return FALSE;
   *info = IMAGEINFO{};
+  MakeStrips(*l);
+  info->hbmImage = l->imageStrip;
+  info->hbmMask = l->maskStrip;
   info->rcImage = RECT{i * l->cx, 0, (i + 1) * l->cx, l->cy};
   return TRUE;
 }

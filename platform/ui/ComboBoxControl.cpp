@@ -36,7 +36,8 @@ struct ComboState {
   bool focused = false;
   bool pushed = false;
   bool extendedUI = false;
-  bool changedWhileDropped = false;
+  bool changedWhileDropped = false;  // the selection differs from the one the list opened with
+  bool untoldWhileDropped = false;   // a change in the open list the parent has not heard of
   int selectionBeforeDrop = -1;
   int fieldHeight = 13;  // the item height of the selection field
   int droppedHeight = 0;
@@ -156,7 +157,7 @@ void Drop(HWND w, ComboState& s, bool down) {
     Notify(w, CBN_DROPDOWN);
     if (!IsWindow(w)) return;
     s.dropped = true;
-    s.changedWhileDropped = false;
+    s.changedWhileDropped = s.untoldWhileDropped = false;
     s.selectionBeforeDrop = static_cast<int>(ToList(s, LB_GETCURSEL));
     PlaceChildren(w, s);
     const LRESULT sel = ToList(s, LB_GETCURSEL);
@@ -179,19 +180,19 @@ void NotifySelChange(HWND w) {
 }
 
 // The user's choice in the dropped list is taken (Enter or a click) or dropped (Esc, a click on
-// the button, the focus lost): a dropped choice gives the selection back to what it was.
+// the button, the focus lost): a dropped choice gives the selection back to what it was when
+// the list opened.
 void CloseUp(HWND w, ComboState& s, bool ok) {
   if (!s.dropped) return;
-  const bool changed = s.changedWhileDropped;
-  s.changedWhileDropped = false;
-  if (ok && changed) {
-    NotifySelChange(w);
-  } else {
-    Notify(w, ok ? CBN_SELENDOK : CBN_SELENDCANCEL);
-    if (!ok && changed && IsWindow(w)) {
-      ToList(s, LB_SETCURSEL, static_cast<WPARAM>(s.selectionBeforeDrop));
-      SelectionToField(w, s);
-    }
+  const bool changed = s.changedWhileDropped, untold = s.untoldWhileDropped;
+  s.changedWhileDropped = s.untoldWhileDropped = false;
+  Notify(w, ok ? CBN_SELENDOK : CBN_SELENDCANCEL);
+  if (!IsWindow(w)) return;
+  if (ok && untold) {
+    Notify(w, CBN_SELCHANGE);
+  } else if (!ok && changed) {
+    ToList(s, LB_SETCURSEL, static_cast<WPARAM>(s.selectionBeforeDrop));
+    SelectionToField(w, s);
   }
   if (IsWindow(w)) Drop(w, s, false);
 }
@@ -204,7 +205,13 @@ void UserSelect(HWND w, ComboState& s, int index) {
   if (index == ToList(s, LB_GETCURSEL)) return;
   ToList(s, LB_SETCURSEL, static_cast<WPARAM>(index));
   SelectionToField(w, s);
-  NotifySelChange(w);
+  if (s.dropped) {
+    // Browsing the open list tells each move; the choice is made when it closes.
+    s.changedWhileDropped = true;
+    Notify(w, CBN_SELCHANGE);
+  } else {
+    NotifySelChange(w);
+  }
 }
 
 // Keys the combo answers itself (from the combo or its edit); false for the edit's own keys.
@@ -286,7 +293,12 @@ void GainFocus(HWND w, ComboState& s) {
 
 void LoseFocus(HWND w, ComboState& s) {
   if (!s.focused) return;
-  if (s.dropped) CloseUp(w, s, false);
+  // The selection is left unchosen, with the list open or closed.
+  if (s.dropped) {
+    CloseUp(w, s, false);
+  } else {
+    Notify(w, CBN_SELENDCANCEL);
+  }
   if (!IsWindow(w)) return;
   s.focused = false;
   InvalidateRect(w, nullptr, FALSE);
@@ -471,6 +483,11 @@ LRESULT CALLBACK ComboProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       if (lParam) InvalidateRect(w, nullptr, TRUE);
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(s.font);
+    case WM_SETREDRAW:
+      // The combo switches its list's drawing and stays visible itself.
+      ToList(s, WM_SETREDRAW, wParam, 0);
+      if (wParam) InvalidateRect(w, nullptr, FALSE);
+      return 0;
     case WM_ENABLE:
       if (s.edit) EnableWindow(s.edit, wParam != 0);
       InvalidateRect(w, nullptr, FALSE);
@@ -542,7 +559,7 @@ LRESULT CALLBACK ComboProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
         if (code == LBN_SELCHANGE) {
           SelectionToField(w, s);
           if (s.dropped) {
-            s.changedWhileDropped = true;
+            s.changedWhileDropped = s.untoldWhileDropped = true;
           } else {
             NotifySelChange(w);
           }
@@ -634,7 +651,10 @@ LRESULT CALLBACK ComboProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     case CB_GETLBTEXTLEN: return ToList(s, LB_GETTEXTLEN, wParam, lParam);
     case CB_GETITEMDATA: return ToList(s, LB_GETITEMDATA, wParam, lParam);
     case CB_SETITEMDATA: return ToList(s, LB_SETITEMDATA, wParam, lParam);
-    case CB_FINDSTRING: return ToList(s, LB_FINDSTRING, wParam, lParam);
+    case CB_FINDSTRING:
+      // An empty text is found nowhere.
+      if (HasStrings(style) && lParam && !*reinterpret_cast<LPCWSTR>(lParam)) return CB_ERR;
+      return ToList(s, LB_FINDSTRING, wParam, lParam);
     case CB_FINDSTRINGEXACT: return ToList(s, LB_FINDSTRINGEXACT, wParam, lParam);
     case CB_SELECTSTRING: {
       const LRESULT found = ToList(s, LB_FINDSTRING, wParam, lParam);

@@ -80,6 +80,17 @@ DWORD StyleOf(HWND c) { return static_cast<DWORD>(GetWindowLongPtrW(c, GWL_STYLE
 
 HWND FirstTabItem(HWND dialog) { return GetNextDlgTabItem(dialog, nullptr, FALSE); }
 
+// The control the dialog manager gives the focus to first: the first tab stop, or in a dialog
+// without any, its first control that can take the focus.
+HWND FirstFocusItem(HWND dialog) {
+  if (HWND first = FirstTabItem(dialog)) return first;
+  std::vector<HWND> all;
+  Flatten(dialog, all);
+  for (HWND c : all)
+    if (Usable(c)) return c;
+  return nullptr;
+}
+
 DWORD ButtonType(HWND c) { return StyleOf(c) & BS_TYPEMASK; }
 
 // A push button that can be the default one (an owner-drawn button answers as a push button but
@@ -121,9 +132,9 @@ WCHAR MnemonicOf(const std::u16string& text) {
 }
 
 // A mnemonic typed in a dialog: the control after the focus whose text (a button's, or a
-// static's that labels the control after it) holds "&ch". A push button is clicked; a check box
-// or radio button takes the focus and is clicked; a static or group box hands the focus to the
-// next control after it. False when no control has the mnemonic.
+// static's that labels the control after it) holds "&ch". A button takes the focus and is
+// clicked; a static or group box hands the focus to the next control after it. False when no
+// control has the mnemonic.
 bool RunMnemonic(HWND dialog, WCHAR ch) {
   const WCHAR key = QvFoldCase(ch);
   if (!key) return false;
@@ -148,7 +159,9 @@ bool RunMnemonic(HWND dialog, WCHAR ch) {
         break;
       }
     } else if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) {
-      if (HWND parent = GetParent(c))
+      // A push button takes the focus (the control left hears it) and is clicked.
+      SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(c), TRUE);
+      if (HWND parent = IsWindow(c) ? GetParent(c) : nullptr)
         SendMessageW(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(c), BN_CLICKED), reinterpret_cast<LPARAM>(c));
     } else {
       SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(c), TRUE);
@@ -173,7 +186,7 @@ void RestoreFocus(HWND dialog, DialogInfo& info) {
   HWND pending = qvui::Current().focusPending;
   if (pending && IsChild(dialog, pending)) return;
   HWND to = info.savedFocus;
-  if (!to || !IsWindow(to) || !IsChild(dialog, to) || !Usable(to)) to = FirstTabItem(dialog);
+  if (!to || !IsWindow(to) || !IsChild(dialog, to) || !Usable(to)) to = FirstFocusItem(dialog);
   if (to) {
     FocusControl(dialog, to);
   } else if (GetFocus() != dialog) {
@@ -208,6 +221,25 @@ void DialogFocusChanged(HWND focus) {
     HWND def = ControlById(root, info->defId);
     if (def && IsPushButton(def) && !(DlgCode(def, nullptr) & DLGC_DEFPUSHBUTTON)) ShowAsDefault(root, def);
   }
+}
+
+HWND DialogOfControl(HWND control) {
+  HWND root = GetAncestor(control, GA_ROOT);
+  return root && root != control && InfoOf(root) ? root : nullptr;
+}
+
+void PressDefaultButton(HWND dialog, bool focusIt) {
+  const LRESULT def = SendMessageW(dialog, DM_GETDEFID, 0, 0);
+  const int id = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK;
+  HWND button = ControlById(dialog, id);
+  if (button && !IsWindowEnabled(button)) {
+    MessageBeep(0);
+    return;
+  }
+  if (focusIt && button) SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(button), TRUE);
+  if (!IsWindow(dialog)) return;
+  SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+               reinterpret_cast<LPARAM>(button && IsWindow(button) ? button : nullptr));
 }
 
 void RegisterDialogClass() {
@@ -329,12 +361,12 @@ HWND CreateFromInfo(HINSTANCE instance, const QvDialogTemplateInfo& t, HWND pare
     if (font) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     if (!info->defId && (DlgCode(control, nullptr) & DLGC_DEFPUSHBUTTON)) info->defId = static_cast<WORD>(item.id);
   }
-  HWND first = FirstTabItem(dialog);
+  HWND first = FirstFocusItem(dialog);
   if (SendMessageW(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param) && IsWindow(dialog)) {
-    HWND want = first && IsWindow(first) ? first : FirstTabItem(dialog);
+    HWND want = first && IsWindow(first) ? first : FirstFocusItem(dialog);
     if (want) {
       info->savedFocus = want;
-      SetFocus(want);
+      FocusControl(dialog, want);
     }
   }
   if (!IsWindow(dialog)) return nullptr;
@@ -381,9 +413,7 @@ INT_PTR Modal(HINSTANCE instance, const QvDialogTemplateInfo& t, HWND parent, DL
     if (disabled) EnableWindow(disabled, TRUE);
     return -1;
   }
-  auto info = InfoOf(dialog);
-  info->disabledOwner = disabled;
-  if (!info->ended) ShowWindow(dialog, SW_SHOWNORMAL);
+  InfoOf(dialog)->disabledOwner = disabled;
   return RunModal(dialog, owner);
 }
 
@@ -391,10 +421,19 @@ INT_PTR RunModal(HWND dialog, HWND owner) {
   auto info = InfoOf(dialog);
   QvModalIdleState idle;
   const QvMessageFilter filter = [dialog](MSG* msg) { return IsDialogMessageW(dialog, msg); };
+  bool shown = false;
   while (IsWindow(dialog) && !info->ended) {
     const QvPumpStep step = QvPumpOneMessage(filter);
     if (step == QvPumpStep::kQuit) break;
     if (step == QvPumpStep::kDispatched) continue;
+    // The dialog is shown once the messages its creation left are handled.
+    if (!shown) {
+      shown = true;
+      if (!IsWindowVisible(dialog)) {
+        ShowWindow(dialog, SW_SHOWNORMAL);
+        continue;
+      }
+    }
     if (owner && !(GetWindowLongPtrW(dialog, GWL_STYLE) & DS_NOIDLEMSG))
       SendMessageW(owner, WM_ENTERIDLE, 0, reinterpret_cast<LPARAM>(dialog));
     QvModalLoopIdle(dialog, &idle);
@@ -499,7 +538,9 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
     HWND owner = GetWindow(dialog, GW_OWNER);
     SetFocus(owner && IsWindow(owner) && IsWindowEnabled(owner) ? owner : nullptr);
   }
-  if (info->modal && IsWindow(dialog)) ShowWindow(dialog, SW_HIDE);
+  // Hidden without WM_SHOWWINDOW, as the platform hides an ended dialog.
+  if (info->modal && IsWindow(dialog))
+    SetWindowPos(dialog, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   return TRUE;
 }
 
@@ -568,7 +609,8 @@ LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         if (focus && !IsChild(dialog, focus)) focus = nullptr;
         to = GetNextDlgTabItem(dialog, focus, wParam ? TRUE : FALSE);
       }
-      if (to) {
+      // A disabled control is not given the focus.
+      if (to && IsWindowEnabled(to)) {
         EnsureInfo(dialog)->savedFocus = to;
         FocusControl(dialog, to);
       }
@@ -667,23 +709,15 @@ BOOL IsDialogMessageW(HWND dialog, LPMSG msg) {
         }
         return TRUE;
       }
+      if (vk == VK_RETURN && !(code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) {
+        // Enter on a disabled default button only beeps.
+        qvui::PressDefaultButton(dialog, false);
+        return TRUE;
+      }
       if (vk == VK_RETURN || vk == VK_ESCAPE) {
-        int id;
-        if (vk == VK_ESCAPE) {
-          id = IDCANCEL;
-        } else if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) {
-          id = GetDlgCtrlID(msg->hwnd);
-        } else {
-          const LRESULT def = SendMessageW(dialog, DM_GETDEFID, 0, 0);
-          id = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK;
-        }
+        // Esc cancels even when the Cancel button is disabled.
+        const int id = vk == VK_ESCAPE ? IDCANCEL : GetDlgCtrlID(msg->hwnd);
         HWND button = ControlById(dialog, id);
-        // Esc cancels even when the Cancel button is disabled; Enter on a disabled default
-        // button only beeps.
-        if (vk == VK_RETURN && button && !IsWindowEnabled(button)) {
-          MessageBeep(0);
-          return TRUE;
-        }
         SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
         return TRUE;
       }

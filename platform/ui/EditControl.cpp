@@ -18,6 +18,7 @@
 #include "platform/gdi/WindowDC.h"
 #include "platform/text/CodePage.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/WindowState.h"
 
 namespace {
@@ -328,6 +329,17 @@ void Beep() { MessageBeep(0); }
 
 enum class Source { kTyping, kErasing, kPaste, kProgram };
 
+// ES_UPPERCASE and ES_LOWERCASE: every text that goes in, typed, pasted or set, is converted.
+void ConvertCase(HWND w, std::u16string& text) {
+  const DWORD style = StyleOf(w);
+  if (style & ES_UPPERCASE)
+    for (auto& c : text)
+      if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+  if (style & ES_LOWERCASE)
+    for (auto& c : text)
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+}
+
 // Replaces [from, to) with the text as a change that can be undone. User input obeys the
 // limit (and, without automatic scrolling, the width of a single line), and is refused with
 // EN_MAXTEXT where it does not fit; a program's replacement is cut to the limit.
@@ -338,8 +350,7 @@ bool Replace(HWND w, const std::shared_ptr<EditState>& sp, int from, int to, std
   to = std::clamp(to, from, Len(s));
   const DWORD style = StyleOf(w);
   if (source != Source::kErasing) {
-    if (style & ES_UPPERCASE) for (auto& c : insert) if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
-    if (style & ES_LOWERCASE) for (auto& c : insert) if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+    ConvertCase(w, insert);
     if (!Multi(w)) {
       // One line: a pasted text stops at its first line break.
       auto at = std::find_if(insert.begin(), insert.end(), IsBreak);
@@ -447,13 +458,7 @@ void Paste(HWND w, const std::shared_ptr<EditState>& s) {
   if (!Editable(w)) return;
   std::u16string text = ClipboardText(w);
   if (text.empty()) return;
-  if (StyleOf(w) & ES_NUMBER && !Multi(w)) {
-    // A number field takes digits only, from the keyboard and the clipboard alike.
-    if (std::any_of(text.begin(), text.end(), [](char16_t c) { return c < u'0' || c > u'9'; })) {
-      Beep();
-      return;
-    }
-  }
+  // A number field refuses typed non-digits only: what is pasted goes in as it is.
   Replace(w, s, SelStart(*s), SelEnd(*s), text, Source::kPaste);
 }
 
@@ -553,12 +558,37 @@ void KeyDown(HWND w, const std::shared_ptr<EditState>& sp, int vk) {
       if (ctrl && !shift) return CopySelection(w, s);
       if (shift && !ctrl) return Paste(w, sp);
       return;
+    case VK_TAB:
+    case VK_RETURN:
+    case VK_ESCAPE: {
+      // A multi-line edit of a dialog takes these keys from the dialog manager: Tab moves on,
+      // Enter (unless the edit wants it) presses the default button, which takes the focus
+      // first, and Esc cancels. Their characters are then not typed (Char).
+      HWND dialog = Multi(w) && !ctrl ? qvui::DialogOfControl(w) : nullptr;
+      if (!dialog) return;
+      if (vk == VK_TAB) {
+        SendMessageW(dialog, WM_NEXTDLGCTL, shift ? 1 : 0, 0);
+      } else if (vk == VK_RETURN) {
+        if (!(StyleOf(w) & ES_WANTRETURN)) qvui::PressDefaultButton(dialog, true);
+      } else {
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+      }
+      return;
+    }
     default: return;
   }
 }
 
+// A Tab, or an Enter the edit does not want, that the dialog's keys took in KeyDown.
+bool TakenByDialog(HWND w, WCHAR ch) {
+  if (!Multi(w) || GetKeyState(VK_CONTROL) < 0 || !qvui::DialogOfControl(w)) return false;
+  return ch == u'\t' || (ch == u'\r' && !(StyleOf(w) & ES_WANTRETURN));
+}
+
 void Char(HWND w, const std::shared_ptr<EditState>& sp, WCHAR ch) {
   EditState& s = *sp;
+  if (TakenByDialog(w, ch)) return;
   switch (ch) {
     case 0x01: return SetSelection(w, s, 0, Len(s));  // Ctrl+A
     case 0x03: return CopySelection(w, s);            // Ctrl+C
@@ -630,6 +660,7 @@ LRESULT EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam, bool rich) 
     case WM_CREATE: return 0;
     case WM_SETTEXT: {
       s.text = lParam ? std::u16string(reinterpret_cast<LPCWSTR>(lParam)) : std::u16string();
+      ConvertCase(w, s.text);
       s.xValid = 0;
       s.anchor = s.caret = 0;
       s.scrollX = 0;
@@ -637,8 +668,13 @@ LRESULT EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam, bool rich) 
       s.canUndo = false;
       s.run = EditState::kNoRun;
       s.modified = false;
-      // A multi-line edit sends no EN_CHANGE for a text given by WM_SETTEXT.
-      Changed(w, sp, s.rich || !Multi(w));
+      // A multi-line edit tells nothing of a text given by WM_SETTEXT.
+      if (Multi(w) && !s.rich) {
+        Layout(w, s);
+        Redraw(w, s);
+      } else {
+        Changed(w, sp);
+      }
       return TRUE;
     }
     case WM_GETTEXT: {
@@ -666,12 +702,10 @@ LRESULT EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam, bool rich) 
       InvalidateRect(w, nullptr, TRUE);
       return 0;
     case WM_GETDLGCODE: {
-      LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-      const auto* msg = reinterpret_cast<const MSG*>(lParam);
-      if (Multi(w) && msg && msg->message == WM_KEYDOWN && msg->wParam == static_cast<WPARAM>(VK_RETURN) &&
-          (StyleOf(w) & ES_WANTRETURN))
-        code |= DLGC_WANTALLKEYS;
-      return code;
+      // A multi-line edit takes every key, and itself does what the dialog manager would with
+      // Tab, Enter and Esc (KeyDown).
+      const LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+      return Multi(w) ? code | DLGC_WANTALLKEYS : code;
     }
     case WM_SETFOCUS:
       s.focused = true;

@@ -351,7 +351,7 @@ bool SelectRange(ListState& s, int first, int last, bool select, bool keepOthers
 }
 
 // Moves the selection the way the user does (keyboard or mouse) and tells the parent.
-void UserSelect(HWND w, ListState& s, int index, bool shift, bool control, bool toggle, bool mouse = false) {
+void UserSelect(HWND w, ListState& s, int index, bool shift, bool control, bool toggle) {
   if (index < 0 || index >= Count(s)) return;
   const DWORD style = StyleOf(w);
   bool changed = false;
@@ -376,8 +376,8 @@ void UserSelect(HWND w, ListState& s, int index, bool shift, bool control, bool 
       changed = SelectRange(s, index, index, true, false);
       s.anchor = index;
     }
-  } else if (s.selection != index || (mouse && !s.combo)) {
-    // A click on the selected item tells the parent again.
+  } else if (s.selection != index) {
+    // A click on the selected item changes nothing and tells nothing.
     s.selection = index;
     changed = true;
   }
@@ -508,7 +508,7 @@ void MouseSelect(HWND w, ListState& s, LPARAM lParam, WPARAM keys, bool down) {
     UserSelect(w, s, index, (style & LBS_EXTENDEDSEL) != 0, (style & LBS_EXTENDEDSEL) && control, false);
     return;
   }
-  UserSelect(w, s, index, shift, control, true, true);
+  UserSelect(w, s, index, shift, control, true);
 }
 
 // Sets one item's selection by message (LB_SETSEL) or every item's with index -1.

@@ -1,7 +1,9 @@
 // The list view ("SysListView32") in the measure the library needs: items with a text per
 // column, an image and item data, selection and focus states with LVN_ITEMCHANGING /
-// LVN_ITEMCHANGED, columns, image lists and extended styles, the arrow keys and clicks, and a
-// report-style painting of rows under a header.
+// LVN_ITEMCHANGED (one focused item; one selected item with LVS_SINGLESEL), columns, image lists
+// and extended styles, sorting and finding items, the keys and clicks with Shift and Ctrl
+// (LVN_KEYDOWN first, LVN_ITEMACTIVATE for a double click or Enter), and a report-style painting
+// of rows under a header.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -38,6 +40,8 @@ struct ListView {
   DWORD exStyle = 0;
   HFONT font = nullptr;
   bool focused = false;
+  int anchor = -1;  // where a Shift selection runs from
+  bool redraw = true;
 };
 
 HFONT FontOf(const ListView& l) { return l.font ? l.font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
@@ -61,8 +65,21 @@ int HeaderHeight(HWND w, const ListView& l) {
   return RowHeight(w, l) + 4;
 }
 
-// Changes the state bits of one item, asking the parent first; false when it refused.
+bool Single(HWND w) { return (StyleOf(w) & LVS_SINGLESEL) != 0; }
+
+// Changes the state bits of one item, asking the parent first; false when it refused. Only one
+// item is focused, and with LVS_SINGLESEL only one selected: the item that gains the state takes
+// it from the others first, each with its notifications.
 bool SetState(HWND w, ListView& l, int i, UINT state, UINT mask) {
+  if (i < 0 || i >= static_cast<int>(l.rows.size())) return false;
+  const UINT before = l.rows[static_cast<size_t>(i)].state;
+  const UINT gains = ((before & ~mask) | (state & mask)) & ~before;
+  UINT taken = gains & LVIS_FOCUSED;
+  if (Single(w)) taken |= gains & LVIS_SELECTED;
+  if (taken)
+    for (int k = 0; k < static_cast<int>(l.rows.size()); ++k)
+      if (k != i && (l.rows[static_cast<size_t>(k)].state & taken)) SetState(w, l, k, 0, taken);
+  if (i >= static_cast<int>(l.rows.size())) return false;
   Row& r = l.rows[static_cast<size_t>(i)];
   const UINT next = (r.state & ~mask) | (state & mask);
   if (next == r.state) return true;
@@ -87,6 +104,60 @@ void SelectOnly(HWND w, ListView& l, int i) {
     if (k != i && (l.rows[static_cast<size_t>(k)].state & (LVIS_SELECTED | LVIS_FOCUSED)))
       SetState(w, l, k, 0, LVIS_SELECTED | LVIS_FOCUSED);
   if (i >= 0 && i < static_cast<int>(l.rows.size())) SetState(w, l, i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+}
+
+int FocusedItem(const ListView& l) {
+  for (int i = 0; i < static_cast<int>(l.rows.size()); ++i)
+    if (l.rows[static_cast<size_t>(i)].state & LVIS_FOCUSED) return i;
+  return -1;
+}
+
+// Selects the items from the anchor to `to` (deselecting the others unless `keep`) and focuses
+// `to`: a Shift selection.
+void SelectRange(HWND w, ListView& l, int to, bool keep) {
+  const int from = l.anchor >= 0 && l.anchor < static_cast<int>(l.rows.size()) ? l.anchor : to;
+  const int lo = std::min(from, to), hi = std::max(from, to);
+  for (int k = 0; k < static_cast<int>(l.rows.size()); ++k) {
+    if (k >= lo && k <= hi) {
+      SetState(w, l, k, LVIS_SELECTED, LVIS_SELECTED);
+    } else if (!keep) {
+      SetState(w, l, k, 0, LVIS_SELECTED);
+    }
+  }
+  SetState(w, l, to, LVIS_FOCUSED, LVIS_FOCUSED);
+}
+
+// What the user's click or key does to the selection: plain selects the item alone (and makes
+// it the anchor), Ctrl toggles it (a key only moves the focus), Shift selects from the anchor.
+void UserSelect(HWND w, ListView& l, int i, bool shift, bool control, bool key) {
+  if (i < 0 || i >= static_cast<int>(l.rows.size())) return;
+  if (Single(w) || (!shift && !control)) {
+    SelectOnly(w, l, i);
+    l.anchor = i;
+  } else if (shift) {
+    SelectRange(w, l, i, control);
+  } else if (key) {
+    SetState(w, l, i, LVIS_FOCUSED, LVIS_FOCUSED);
+  } else {
+    const bool selected = (l.rows[static_cast<size_t>(i)].state & LVIS_SELECTED) != 0;
+    SetState(w, l, i, (selected ? 0 : LVIS_SELECTED) | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    l.anchor = i;
+  }
+}
+
+UINT KeyFlags() {
+  return (GetKeyState(VK_MENU) < 0 ? LVKF_ALT : 0) | (GetKeyState(VK_CONTROL) < 0 ? LVKF_CONTROL : 0) |
+         (GetKeyState(VK_SHIFT) < 0 ? LVKF_SHIFT : 0);
+}
+
+// NM_CLICK, NM_DBLCLK or LVN_ITEMACTIVATE for item i (-1 for none) at a point.
+LRESULT NotifyItem(HWND w, const ListView& l, UINT code, int i, POINT at) {
+  NMITEMACTIVATE nm{};
+  nm.iItem = i;
+  nm.ptAction = at;
+  if (i >= 0 && i < static_cast<int>(l.rows.size())) nm.lParam = l.rows[static_cast<size_t>(i)].param;
+  nm.uKeyFlags = KeyFlags();
+  return NotifyParent(w, code, &nm.hdr);
 }
 
 int CopyText(const std::u16string& s, LPWSTR out, int capacity) {
@@ -207,7 +278,12 @@ LRESULT CALLBACK ListViewProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam
       if (item->mask & LVIF_STATE) r.state = item->state & item->stateMask;
       const int at = std::clamp(item->iItem, 0, count);
       l.rows.insert(l.rows.begin() + at, r);
+      if (l.anchor >= at) ++l.anchor;
       InvalidateRect(w, nullptr, FALSE);
+      NMLISTVIEW nm{};
+      nm.iItem = at;
+      nm.lParam = r.param;
+      NotifyParent(w, LVN_INSERTITEM, &nm.hdr);
       return at;
     }
     case LVM_SETITEMW:
@@ -252,6 +328,8 @@ LRESULT CALLBACK ListViewProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam
       nm.lParam = l.rows[static_cast<size_t>(index)].param;
       NotifyParent(w, LVN_DELETEITEM, &nm.hdr);
       if (index < static_cast<int>(l.rows.size())) l.rows.erase(l.rows.begin() + index);
+      if (l.anchor == index) l.anchor = -1;
+      if (l.anchor > index) --l.anchor;
       InvalidateRect(w, nullptr, FALSE);
       return TRUE;
     }
@@ -268,8 +346,47 @@ LRESULT CALLBACK ListViewProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam
         }
       }
       l.rows.clear();
+      l.anchor = -1;
       InvalidateRect(w, nullptr, FALSE);
       return TRUE;
+    }
+    case LVM_SORTITEMS: {
+      // The parent's comparison orders the items by their data.
+      auto compare = reinterpret_cast<PFNLVCOMPARE>(lParam);
+      if (!compare) return FALSE;
+      const LPARAM sortParam = static_cast<LPARAM>(wParam);
+      std::vector<Row> rows = l.rows;
+      std::stable_sort(rows.begin(), rows.end(),
+                       [&](const Row& a, const Row& b) { return compare(a.param, b.param, sortParam) < 0; });
+      auto live = ControlState<ListView>(w);
+      if (!live) return FALSE;
+      live->rows = std::move(rows);
+      live->anchor = -1;
+      InvalidateRect(w, nullptr, FALSE);
+      return TRUE;
+    }
+    case LVM_FINDITEMW: {
+      // From the item after the start (-1: the first), to the end, then from the first with
+      // LVFI_WRAP: by data, or by text ignoring case, whole or (LVFI_PARTIAL) its beginning.
+      const auto* find = reinterpret_cast<const LVFINDINFOW*>(lParam);
+      if (!find || !count) return -1;
+      const bool partial = (find->flags & (LVFI_PARTIAL | LVFI_SUBSTRING)) != 0;
+      const std::u16string key = (find->flags & (LVFI_STRING | LVFI_PARTIAL | LVFI_SUBSTRING)) && find->psz
+                                     ? FoldCase(find->psz)
+                                     : std::u16string();
+      const int first = index < 0 || index >= count ? 0 : index + 1;
+      const int tries = (find->flags & LVFI_WRAP) ? count : count - first;
+      for (int k = 0; k < tries; ++k) {
+        const int i = (first + k) % count;
+        const Row& r = l.rows[static_cast<size_t>(i)];
+        if (find->flags & LVFI_PARAM) {
+          if (r.param == find->lParam) return i;
+          continue;
+        }
+        const std::u16string text = FoldCase(r.texts[0]);
+        if (partial ? text.compare(0, key.size(), key) == 0 : text == key) return i;
+      }
+      return -1;
     }
     case LVM_GETITEMCOUNT: return count;
     case LVM_GETNEXTITEM: {
@@ -319,29 +436,59 @@ LRESULT CALLBACK ListViewProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam
     }
     case LVM_GETEXTENDEDLISTVIEWSTYLE: return static_cast<LRESULT>(l.exStyle);
     case WM_KEYDOWN: {
-      if (!count) return 0;
-      int focus = -1;
-      for (int i = 0; i < count; ++i)
-        if (l.rows[static_cast<size_t>(i)].state & LVIS_FOCUSED) focus = i;
+      // The parent hears of the key before it acts.
+      NMLVKEYDOWN key{};
+      key.wVKey = static_cast<WORD>(wParam);
+      NotifyParent(w, LVN_KEYDOWN, &key.hdr);
+      auto live = ControlState<ListView>(w);
+      if (!live || live->rows.empty()) return 0;
+      ListView& v = *live;
+      const int n = static_cast<int>(v.rows.size());
+      const int focus = FocusedItem(v);
+      const bool shift = GetKeyState(VK_SHIFT) < 0, control = GetKeyState(VK_CONTROL) < 0;
       int next = focus;
       switch (static_cast<int>(wParam)) {
         case VK_UP: next = std::max(0, focus - 1); break;
-        case VK_DOWN: next = std::min(count - 1, focus + 1); break;
+        case VK_DOWN: next = std::min(n - 1, focus + 1); break;
         case VK_HOME: next = 0; break;
-        case VK_END: next = count - 1; break;
-        case VK_RETURN: NotifyParent(w, NM_RETURN, nullptr); return 0;
+        case VK_END: next = n - 1; break;
+        case VK_SPACE:
+          if (focus < 0) return 0;
+          if (control && !Single(w)) {
+            const bool selected = (v.rows[static_cast<size_t>(focus)].state & LVIS_SELECTED) != 0;
+            SetState(w, v, focus, selected ? 0 : LVIS_SELECTED, LVIS_SELECTED);
+            v.anchor = focus;
+          } else {
+            UserSelect(w, v, focus, shift, false, true);
+          }
+          return 0;
+        case VK_RETURN:
+          NotifyParent(w, NM_RETURN, nullptr);
+          if (auto after = ControlState<ListView>(w); after && focus >= 0)
+            NotifyItem(w, *after, LVN_ITEMACTIVATE, focus, POINT{});
+          return 0;
         default: return 0;
       }
-      SelectOnly(w, l, next);
+      UserSelect(w, v, std::max(0, next), shift, control, true);
       return 0;
     }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       if (GetFocus() != w) SetFocus(w);
-      const int y = GET_Y_LPARAM(lParam) - HeaderHeight(w, l);
-      const int row = y < 0 ? -1 : y / std::max(1, RowHeight(w, l));
-      if (row >= 0 && row < count) SelectOnly(w, l, row);
-      NotifyParent(w, message == WM_LBUTTONDOWN ? NM_CLICK : NM_DBLCLK, nullptr);
+      auto live = ControlState<ListView>(w);
+      if (!live) return 0;
+      const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      const int y = at.y - HeaderHeight(w, *live);
+      const int rows = static_cast<int>(live->rows.size());
+      int row = y < 0 ? -1 : y / std::max(1, RowHeight(w, *live));
+      if (row >= rows) row = -1;
+      if (row >= 0 && message == WM_LBUTTONDOWN)
+        UserSelect(w, *live, row, (wParam & MK_SHIFT) != 0, (wParam & MK_CONTROL) != 0, false);
+      if (!(live = ControlState<ListView>(w))) return 0;
+      NotifyItem(w, *live, message == WM_LBUTTONDOWN ? NM_CLICK : NM_DBLCLK, row, at);
+      // A double click on an item activates it.
+      if (message == WM_LBUTTONDBLCLK && row >= 0 && (live = ControlState<ListView>(w)))
+        NotifyItem(w, *live, LVN_ITEMACTIVATE, row, at);
       return 0;
     }
     case WM_RBUTTONUP:
@@ -354,6 +501,11 @@ LRESULT CALLBACK ListViewProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam
       NotifyParent(w, message == WM_SETFOCUS ? NM_SETFOCUS : NM_KILLFOCUS, nullptr);
       return 0;
     case WM_SETFONT: l.font = reinterpret_cast<HFONT>(wParam); return 0;
+    case WM_SETREDRAW:
+      // The list view keeps its own drawing switch: it stays visible.
+      l.redraw = wParam != 0;
+      if (l.redraw) InvalidateRect(w, nullptr, FALSE);
+      return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(l.font);
     case WM_ENABLE: InvalidateRect(w, nullptr, FALSE); return 0;
     case WM_ERASEBKGND: return 1;

@@ -270,12 +270,19 @@ bool QvPropertySheet::MakeWindow() {
     const char16_t* text;
     DWORD style;
   };
+  // The fourth button, Help, is there hidden unless a page asks for help; the others then stand
+  // in its place at the right.
+  const bool help = std::any_of(m_pages.begin(), m_pages.end(),
+                                [](const auto& p) { return (p->Record()->dwFlags & PSP_HASHELP) != 0; });
   const SButton buttons[] = {{IDOK, u"OK", BS_DEFPUSHBUTTON},
                              {IDCANCEL, u"Cancel", BS_PUSHBUTTON},
-                             {IDC_PSHEET_APPLYNOW, u"&Apply", BS_PUSHBUTTON | WS_DISABLED}};
-  int x = clientCx - margin.cx - 3 * button.cx - 2 * gap.cx;
+                             {IDC_PSHEET_APPLYNOW, u"&Apply", BS_PUSHBUTTON | WS_DISABLED},
+                             {IDHELP, u"&Help", BS_PUSHBUTTON | (help ? WS_VISIBLE : 0)}};
+  const int shown = help ? 4 : 3;
+  int x = clientCx - margin.cx - shown * button.cx - (shown - 1) * gap.cx;
   for (const SButton& b : buttons) {
-    HWND h = CreateWindowExW(0, u"Button", b.text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | b.style, x, buttonTop, button.cx,
+    const DWORD visible = b.id == IDHELP ? 0 : WS_VISIBLE;
+    HWND h = CreateWindowExW(0, u"Button", b.text, WS_CHILD | WS_TABSTOP | visible | b.style, x, buttonTop, button.cx,
                              button.cy, m_window, reinterpret_cast<HMENU>(static_cast<ULONG_PTR>(b.id)), nullptr, nullptr);
     if (!h) return false;
     SendMessageW(h, WM_SETFONT, font, FALSE);
@@ -439,8 +446,12 @@ void QvPropertySheet::Close(INT_PTR result) {
   m_window = nullptr;
   m_tab = nullptr;
   m_current = -1;
-  // The page windows go with the sheet's; then the pages are released, then the function hears
-  // that the sheet is gone.
+  // The page windows go first, in the pages' order, then the sheet's; then the pages are
+  // released, then the function hears that the sheet is gone.
+  for (auto& p : m_pages) {
+    if (p->window && IsWindow(p->window)) DestroyWindow(p->window);
+    p->window = nullptr;
+  }
   if (window && IsWindow(window)) DestroyWindow(window);
   for (auto& p : m_pages) p->window = nullptr;
   ReleasePages();
@@ -526,6 +537,9 @@ INT_PTR CALLBACK QvPropertySheet::SheetProc(HWND dialog, UINT message, WPARAM wP
         case IDOK: sheet->PressOK(); return TRUE;
         case IDCANCEL: sheet->PressCancel(); return TRUE;
         case IDC_PSHEET_APPLYNOW: sheet->PressApply(); return TRUE;
+        case IDHELP:
+          if (sheet->m_current >= 0) sheet->Notify(sheet->m_current, PSN_HELP, 0);
+          return TRUE;
         default: return FALSE;
       }
     case WM_NOTIFY: {

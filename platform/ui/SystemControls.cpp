@@ -159,10 +159,12 @@ LRESULT CALLBACK ButtonProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
     case BM_GETCHECK: return StateOf(w)->check;
     case BM_SETCHECK: {
       const DWORD type = TypeOf(w);
-      LRESULT v = static_cast<LRESULT>(wParam);
-      if (type != BS_3STATE && type != BS_AUTO3STATE && v == BST_INDETERMINATE) v = BST_CHECKED;
+      // Only a three-state box holds the indeterminate state: a two-state one takes it, and any
+      // larger value, as checked.
+      const bool three = type == BS_3STATE || type == BS_AUTO3STATE;
+      const LRESULT v = static_cast<LRESULT>(std::min<WPARAM>(wParam, three ? BST_INDETERMINATE : BST_CHECKED));
       if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_GROUPBOX) return 0;
-      StateOf(w)->check = v & 3;
+      StateOf(w)->check = v;
       // The checked automatic radio button of a group is its tab stop: Tab enters the group there.
       if (type == BS_AUTORADIOBUTTON) {
         const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(w, GWL_STYLE));

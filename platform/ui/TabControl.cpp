@@ -212,7 +212,7 @@ LRESULT CALLBACK TabProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_LBUTTONUP: NotifyParent(w, NM_CLICK, nullptr); return 0;
-    case WM_GETDLGCODE: return DLGC_WANTARROWS;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_KEYDOWN: {
       // The packed record in storage aligned for its header.
       alignas(NMHDR) BYTE key[sizeof(NMTCKEYDOWN)] = {};

@@ -267,10 +267,14 @@ LRESULT CALLBACK TrackBarProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam
       InvalidateRect(w, nullptr, FALSE);
       return TRUE;
     }
-    case TBM_CLEARTICS:
-      ControlState<TrackBar>(w)->tics.clear();
+    case TBM_CLEARTICS: {
+      // Every mark but the two at the ends goes, the automatic ones too.
+      auto t = ControlState<TrackBar>(w);
+      t->tics.clear();
+      t->ticFreq = 0;
       if (wParam) InvalidateRect(w, nullptr, FALSE);
       return 0;
+    }
     case TBM_GETNUMTICS: {
       if (StyleOf(w) & TBS_NOTICKS) return 0;
       return static_cast<LRESULT>(Tics(w, *ControlState<TrackBar>(w)).size() + 2);
@@ -401,6 +405,8 @@ LRESULT CALLBACK TrackBarProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam
       InvalidateRect(w, nullptr, FALSE);
       if (dragged) Notify(w, TB_THUMBPOSITION, t->pos);
       Notify(w, TB_ENDTRACK, 0);
+      // The mouse the press held is let go.
+      if (IsWindow(w)) NotifyParent(w, NM_RELEASEDCAPTURE, nullptr);
       return 0;
     }
     case WM_SETFOCUS:

@@ -3,7 +3,8 @@
 // keyboard and mouse, the vertical scroll bar, and its painting with lines, buttons, images and
 // the selection. The parent hears of every change through WM_NOTIFY: TVN_SELCHANGING (a
 // non-zero answer keeps the old selection) and TVN_SELCHANGED, TVN_ITEMEXPANDING (refusable) and
-// TVN_ITEMEXPANDED, TVN_DELETEITEM, NM_CLICK, NM_DBLCLK, NM_RCLICK, NM_RETURN, NM_SETFOCUS and
+// TVN_ITEMEXPANDED, TVN_DELETEITEM, TVN_KEYDOWN (before the key acts), NM_CLICK (before the
+// click acts; a non-zero answer stops it), NM_DBLCLK, NM_RCLICK, NM_RETURN, NM_SETFOCUS and
 // NM_KILLFOCUS.
 #include <algorithm>
 #include <map>
@@ -100,7 +101,8 @@ TVITEMW ItemRecord(const Tree& t, uintptr_t id) {
 void AskDisplayInfo(HWND w, Tree& t, uintptr_t id, UINT what, NMTVDISPINFOW& out, LPWSTR buffer, int capacity) {
   out = NMTVDISPINFOW{};
   out.item = ItemRecord(t, id);
-  out.item.mask = what | TVIF_HANDLE | TVIF_STATE | TVIF_PARAM;
+  // The mask names only what is asked for; the item's handle, state and data come with it.
+  out.item.mask = what;
   out.item.pszText = buffer;
   out.item.cchTextMax = capacity;
   if (buffer && capacity > 0) buffer[0] = 0;
@@ -252,24 +254,49 @@ RowParts PartsOf(HWND w, Tree& t, uintptr_t id, int row) {
 
 // ---- Changes with their notifications ----
 
+bool Expand(HWND w, Tree& t, uintptr_t id, UINT code, bool user);
+
+// Opens the collapsed parents of an item, outermost first, each with TVN_ITEMEXPANDING and
+// TVN_ITEMEXPANDED; true when one was opened.
+bool OpenParents(HWND w, Tree& t, uintptr_t id) {
+  std::vector<uintptr_t> chain;
+  for (Node* n = Find(t, id); n && n->parent; n = Find(t, n->parent)) chain.push_back(n->parent);
+  bool opened = false;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    Node* p = Find(t, *it);
+    if (!p || (p->state & TVIS_EXPANDED)) continue;
+    Expand(w, t, *it, TVE_EXPAND, true);
+    opened = opened || ((p = Find(t, *it)) && (p->state & TVIS_EXPANDED));
+  }
+  return opened;
+}
+
+// Whether the parent is asked before the selection changes: a program's or the user's change
+// may be refused; a deleted selection's move is told, and goes ahead whatever the answer.
+enum class Asking { kAsk, kTell };
+
 // Makes `id` (0 for none) the selected item; false when the parent refused.
-bool Select(HWND w, Tree& t, uintptr_t id, UINT action, bool ask = true) {
+bool Select(HWND w, Tree& t, uintptr_t id, UINT action, Asking asking = Asking::kAsk) {
   if (id == t.selected) return true;
   NMTREEVIEWW nm{};
   nm.action = action;
   nm.itemOld = ItemRecord(t, t.selected);
   nm.itemNew = ItemRecord(t, id);
   if (id) nm.itemNew.state |= TVIS_SELECTED;
-  if (ask && NotifyParent(w, TVN_SELCHANGINGW, &nm.hdr)) return false;
+  if (NotifyParent(w, TVN_SELCHANGINGW, &nm.hdr) && asking == Asking::kAsk) return false;
   auto live = ControlState<Tree>(w);
   if (!live || (id && !Find(*live, id))) return false;
+  // The new selection is shown: its closed parents open, as the parent hears.
+  if (id && asking == Asking::kAsk) {
+    OpenParents(w, t, id);
+    if (!(live = ControlState<Tree>(w)) || !Find(*live, id)) return false;
+  }
   const uintptr_t previous = t.selected;
   if (Node* old = Find(t, previous)) old->state &= ~TVIS_SELECTED;
   t.selected = id;
   if (Node* n = Find(t, id)) {
     n->state |= TVIS_SELECTED;
-    // The new selection is shown: its parents open and it is scrolled into view.
-    for (uintptr_t p = n->parent; p; p = t.nodes.at(p).parent) t.nodes.at(p).state |= TVIS_EXPANDED | TVIS_EXPANDEDONCE;
+    // ... and it is scrolled into view.
     const std::vector<uintptr_t> rows = Visible(t);
     const int at = static_cast<int>(std::find(rows.begin(), rows.end(), id) - rows.begin());
     const int view = RowsInView(w, t);
@@ -342,15 +369,10 @@ void DeleteTree(HWND w, Tree& t, uintptr_t id) {
 
 bool Delete(HWND w, Tree& t, HTREEITEM item) {
   if (IsRoot(item)) {
-    const bool had = t.selected != 0;
-    if (had) {
-      // The selection goes with the items; the parent hears of it as a change to none.
-      NMTREEVIEWW nm{};
-      nm.action = TVC_UNKNOWN;
-      nm.itemOld = ItemRecord(t, t.selected);
+    // The selection goes with the items, and the parent hears no change of it.
+    if (t.selected) {
       t.nodes.at(t.selected).state &= ~TVIS_SELECTED;
       t.selected = 0;
-      if (!t.destroying) NotifyParent(w, TVN_SELCHANGEDW, &nm.hdr);
     }
     const std::vector<uintptr_t> roots = t.roots;
     for (uintptr_t r : roots) DeleteTree(w, t, r);
@@ -376,7 +398,7 @@ bool Delete(HWND w, Tree& t, HTREEITEM item) {
     } else {
       next = n->parent;
     }
-    Select(w, t, next, TVC_UNKNOWN, false);
+    Select(w, t, next, TVC_UNKNOWN, Asking::kTell);
   }
   DeleteTree(w, t, id);
   Changed(w, t);
@@ -663,6 +685,11 @@ void UserSelect(HWND w, Tree& t, uintptr_t id, UINT action) {
 }
 
 void KeyDown(HWND w, Tree& t, int key) {
+  // The parent hears of the key before it acts.
+  NMTVKEYDOWN nm{};
+  nm.wVKey = static_cast<WORD>(key);
+  NotifyParent(w, TVN_KEYDOWN, &nm.hdr);
+  if (!ControlState<Tree>(w)) return;
   const std::vector<uintptr_t> rows = Visible(t);
   if (rows.empty()) return;
   auto at = std::find(rows.begin(), rows.end(), t.selected);
@@ -804,21 +831,22 @@ LRESULT CALLBACK TreeProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       return reinterpret_cast<LRESULT>(info->hItem);
     }
     case TVM_ENSUREVISIBLE: {
+      // Nonzero only when the items scrolled and no parent had to be opened.
       const uintptr_t id = Id(reinterpret_cast<HTREEITEM>(lParam));
-      Node* n = Find(t, id);
-      if (!n) return FALSE;
-      std::vector<uintptr_t> chain;
-      for (uintptr_t p = n->parent; p; p = t.nodes.at(p).parent) chain.push_back(p);
-      for (auto it = chain.rbegin(); it != chain.rend(); ++it) Expand(w, t, *it, TVE_EXPAND, false);
+      if (!Find(t, id)) return FALSE;
+      const bool opened = OpenParents(w, t, id);
+      auto live = ControlState<Tree>(w);
+      if (!live || !Find(*live, id)) return FALSE;
       const std::vector<uintptr_t> rows = Visible(t);
       auto at = std::find(rows.begin(), rows.end(), id);
       if (at == rows.end()) return FALSE;
       const int index = static_cast<int>(at - rows.begin());
       const int view = RowsInView(w, t);
+      const int top = t.top;
       if (index < t.top) t.top = index;
       if (index >= t.top + view) t.top = index - view + 1;
       Changed(w, t);
-      return TRUE;
+      return t.top != top && !opened ? TRUE : FALSE;
     }
     case TVM_SORTCHILDREN: {
       const HTREEITEM item = reinterpret_cast<HTREEITEM>(lParam);
@@ -906,14 +934,18 @@ LRESULT CALLBACK TreeProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       TVHITTESTINFO info{{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, 0, nullptr};
       HitTest(w, t, info);
       t.clicked = Id(info.hItem);
+      // The click is told before it acts; a non-zero answer keeps it from acting.
+      if (NotifyParent(w, NM_CLICK, nullptr)) return 0;
+      auto live = ControlState<Tree>(w);
+      if (!live) return 0;
       if (info.flags & TVHT_ONITEMBUTTON) {
-        Expand(w, t, Id(info.hItem), TVE_TOGGLE, true);
+        Expand(w, *live, Id(info.hItem), TVE_TOGGLE, true);
       } else if (info.hItem && ((info.flags & TVHT_ONITEM) || (StyleOf(w) & TVS_FULLROWSELECT))) {
-        UserSelect(w, t, Id(info.hItem), TVC_BYMOUSE);
+        UserSelect(w, *live, Id(info.hItem), TVC_BYMOUSE);
       }
       return 0;
     }
-    case WM_LBUTTONUP: NotifyParent(w, NM_CLICK, nullptr); return 0;
+    case WM_LBUTTONUP: return 0;
     case WM_LBUTTONDBLCLK: {
       TVHITTESTINFO info{{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, 0, nullptr};
       HitTest(w, t, info);

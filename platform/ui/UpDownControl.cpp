@@ -3,13 +3,16 @@
 // beside it, wrapping at the ends, and the arrow keys of the buddy. Each step asks the parent
 // first with UDN_DELTAPOS (a non-zero answer refuses it), then moves and tells the parent with
 // WM_VSCROLL (WM_HSCROLL for UDS_HORZ) and SB_THUMBPOSITION, which a refused step or one at a
-// limit sends too, with the position kept; a release ends with SB_ENDSCROLL.
+// limit sends too, with the position kept; the release of a mouse press ends with SB_ENDSCROLL.
+// A held arrow steps by the accelerators (UDM_SETACCEL): each one's increment from its time on.
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "platform/base/Clock.h"
 #include "platform/gdi/ControlPaint.h"
 #include "platform/gdi/Draw.h"
 #include "platform/gdi/Edges.h"
@@ -37,7 +40,18 @@ struct UpDown {
   HFONT font = nullptr;
   int pressed = 0;  // 1 the up (right) arrow, 2 the down (left) one
   bool keyHeld = false;
+  std::vector<UDACCEL> accel{{0, 1}};  // ascending in time
+  ULONGLONG heldSince = 0;             // when the arrow or key now held went down
 };
+
+// The increment of a step: the last accelerator whose time the press has been held for.
+int Increment(const UpDown& u) {
+  const ULONGLONG seconds = (GetTickCount64() - u.heldSince) / 1000;
+  int inc = 1;
+  for (const UDACCEL& a : u.accel)
+    if (a.nSec <= seconds) inc = static_cast<int>(std::min<UINT>(a.nInc, INT_MAX));
+  return inc;
+}
 
 bool Horizontal(HWND w) { return (StyleOf(w) & UDS_HORZ) != 0; }
 
@@ -126,7 +140,8 @@ void Step(HWND w, int direction) {
   ReadBuddy(w, *u);
   NMUPDOWN nm{};
   nm.iPos = u->pos;
-  nm.iDelta = u->upper < u->lower ? -direction : direction;
+  const int inc = Increment(*u);
+  nm.iDelta = u->upper < u->lower ? -direction * inc : direction * inc;
   // A refused step, or one at a limit, still tells the parent the position it stays at.
   const auto stay = [w] {
     SendScroll(GetParent(w), !Horizontal(w), SB_THUMBPOSITION, ControlState<UpDown>(w)->pos, w);
@@ -184,10 +199,15 @@ LRESULT CALLBACK BuddyProc(HWND b, UINT message, WPARAM wParam, LPARAM lParam) {
   if (owner && IsWindow(owner) && (StyleOf(owner) & UDS_ARROWKEYS) && IsWindowEnabled(owner) &&
       (message == WM_KEYDOWN || message == WM_KEYUP) &&
       (wParam == static_cast<WPARAM>(VK_UP) || wParam == static_cast<WPARAM>(VK_DOWN))) {
+    // A key's release ends nothing the parent hears of (only a mouse press ends with
+    // SB_ENDSCROLL).
+    auto u = ControlState<UpDown>(owner);
     if (message == WM_KEYDOWN) {
+      if (!u->keyHeld) u->heldSince = GetTickCount64();
+      u->keyHeld = true;
       Step(owner, wParam == static_cast<WPARAM>(VK_UP) ? 1 : -1);
     } else {
-      EndStep(owner);
+      u->keyHeld = false;
     }
     return 0;
   }
@@ -328,13 +348,21 @@ LRESULT CALLBACK UpDownProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
       return old;
     }
     case UDM_GETBASE: return ControlState<UpDown>(w)->base;
-    case UDM_SETACCEL: return TRUE;
-    case UDM_GETACCEL: {
-      static const UDACCEL kAccel{0, 1};
-      if (wParam && lParam) *reinterpret_cast<UDACCEL*>(lParam) = kAccel;
-      return 1;
+    case UDM_SETACCEL: {
+      const auto* given = reinterpret_cast<const UDACCEL*>(lParam);
+      if (!wParam || !given) return FALSE;
+      std::vector<UDACCEL> accel(given, given + wParam);
+      std::stable_sort(accel.begin(), accel.end(), [](const UDACCEL& a, const UDACCEL& b) { return a.nSec < b.nSec; });
+      ControlState<UpDown>(w)->accel = std::move(accel);
+      return TRUE;
     }
-    case WM_GETDLGCODE: return DLGC_WANTARROWS;
+    case UDM_GETACCEL: {
+      // Copies as many as the buffer holds; answers how many the control has.
+      const std::vector<UDACCEL>& accel = ControlState<UpDown>(w)->accel;
+      if (lParam) std::copy_n(accel.begin(), std::min<size_t>(wParam, accel.size()), reinterpret_cast<UDACCEL*>(lParam));
+      return static_cast<LRESULT>(accel.size());
+    }
+    case WM_GETDLGCODE: return 0;  // the arrows stay with the dialog manager
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       auto u = ControlState<UpDown>(w);
@@ -342,6 +370,7 @@ LRESULT CALLBACK UpDownProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
       if (!arrow) return 0;
       if (u->buddy && IsWindow(u->buddy)) SetFocus(u->buddy);
       u->pressed = arrow;
+      u->heldSince = GetTickCount64();
       SetCapture(w);
       InvalidateRect(w, nullptr, FALSE);
       Step(w, arrow == 1 ? 1 : -1);
@@ -361,14 +390,16 @@ LRESULT CALLBACK UpDownProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
       return 0;
     }
     case WM_KEYDOWN:
-      if ((StyleOf(w) & UDS_ARROWKEYS) && (wParam == static_cast<WPARAM>(VK_UP) || wParam == static_cast<WPARAM>(VK_DOWN))) {
-        Step(w, wParam == static_cast<WPARAM>(VK_UP) ? 1 : -1);
-        return 0;
-      }
-      return DefWindowProcW(w, message, wParam, lParam);
     case WM_KEYUP:
       if ((StyleOf(w) & UDS_ARROWKEYS) && (wParam == static_cast<WPARAM>(VK_UP) || wParam == static_cast<WPARAM>(VK_DOWN))) {
-        EndStep(w);
+        auto u = ControlState<UpDown>(w);
+        if (message == WM_KEYUP) {
+          u->keyHeld = false;
+          return 0;
+        }
+        if (!u->keyHeld) u->heldSince = GetTickCount64();
+        u->keyHeld = true;
+        Step(w, wParam == static_cast<WPARAM>(VK_UP) ? 1 : -1);
         return 0;
       }
       return DefWindowProcW(w, message, wParam, lParam);

@@ -790,6 +790,16 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       return 0;
     }
     case WM_NCHITTEST: return DefHitTest(w, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    case WM_SETREDRAW:
+      // As the platform does it: drawing is switched off by clearing WS_VISIBLE, and on by
+      // setting it, whether or not the window was visible before.
+      if (wParam) {
+        w->style |= WS_VISIBLE;
+        InvalidateRect(window, nullptr, TRUE);
+      } else {
+        w->style &= ~WS_VISIBLE;
+      }
+      return 0;
     case WM_SETTEXT:
       w->text = lParam ? std::u16string(reinterpret_cast<LPCWSTR>(lParam)) : std::u16string();
       return TRUE;

@@ -479,6 +479,8 @@ HWND SetFocus(HWND window) {
   }
   auto w = FindOrFail(window);
   if (!w || w->destroying) return nullptr;
+  // A disabled window takes no focus: the call fails and the focus stays where it is.
+  if (w->style & WS_DISABLED) return nullptr;
   HWND root = GetAncestor(window, GA_ROOT);
   if (root != t.active) {
     // The activation must not hand the focus to some other window of root first.

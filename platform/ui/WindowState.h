@@ -114,6 +114,12 @@ void KillTimersOf(HWND window);
 // Called once the focus has moved to a window: the dialog it sits in moves its default push
 // button (platform/ui/Dialog.cpp).
 void DialogFocusChanged(HWND focus);
+// The dialog a control's keys go to when it takes them all (a multi-line edit): the top-level
+// dialog it sits in, or null outside a dialog.
+HWND DialogOfControl(HWND control);
+// Enter as the dialog manager takes it: the dialog's default button (IDOK when it has none) is
+// clicked, after taking the focus when `focusIt`; a disabled one only beeps.
+void PressDefaultButton(HWND dialog, bool focusIt);
 
 // System classes register themselves here (the dialog class and the few controls of the layer);
 // the classes of later controls plug in the same way.

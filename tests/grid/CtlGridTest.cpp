@@ -360,6 +360,18 @@ TEST_F(GridWindow, FixedLinesStayInPlaceWhileTheBodyScrolls) {
   ::ReleaseDC(g.m_hWnd, dc);
 }
 
+// How many pixels of a cell's content (inside its 1-pixel frame) differ from those of the cell dx
+// pixels to its right, once the grid has painted.
+int PixelsDifferingFromTheRight(CCtlGrid& g, const RECT& cell, int dx) {
+  g.UpdateWindow();
+  HDC dc = ::GetDC(g.m_hWnd);
+  int n = 0;
+  for (int y = cell.top + 1; y < cell.bottom - 1; ++y)
+    for (int x = cell.left + 1; x < cell.right - 1; ++x) n += GetPixel(dc, x, y) != GetPixel(dc, x + dx, y);
+  ::ReleaseDC(g.m_hWnd, dc);
+  return n;
+}
+
 // A centred text wider than its cell reads from its start, as a left-aligned one does, whether the
 // grid draws it or a list cell's handler; a narrower one stays centred.
 TEST_F(GridWindow, ACentredTextWiderThanItsCellReadsFromItsStart) {
@@ -376,18 +388,10 @@ TEST_F(GridWindow, ACentredTextWiderThanItsCellReadsFromItsStart) {
     g.SetColHandler(c, HandlerArgs(3, 1, 901));
     g.SetCellValue(2, c, &v);
   }
-  g.UpdateWindow();
-  HDC dc = ::GetDC(g.m_hWnd);
-  auto sameAsLeft = [dc](int row) {
-    for (int y = row * 20 + 1; y < row * 20 + 19; ++y)
-      for (int x = 71; x < 139; ++x)
-        if (GetPixel(dc, x, y) != GetPixel(dc, x + 70, y)) return false;
-    return true;
-  };
+  auto sameAsLeft = [&g](int row) { return PixelsDifferingFromTheRight(g, RECT{70, row * 20, 140, row * 20 + 20}, 70) == 0; };
   EXPECT_TRUE(sameAsLeft(1));
   EXPECT_TRUE(sameAsLeft(2));
   EXPECT_FALSE(sameAsLeft(3));
-  ::ReleaseDC(g.m_hWnd, dc);
 }
 
 // With the default colours the focus cell of a grid that has the keyboard focus shows a focus
@@ -397,15 +401,7 @@ TEST_F(GridWindow, TheFocusCellShowsWhileTheGridHasTheFocus) {
   ASSERT_TRUE(Place(host, g, 300, 100, 0));
   Fill(g, 3, 3, 60, 20);
   g.SetFocusCell(1, 1);
-  auto differs = [&g] {
-    g.UpdateWindow();
-    HDC dc = ::GetDC(g.m_hWnd);
-    int n = 0;
-    for (int y = 21; y < 39; ++y)
-      for (int x = 61; x < 119; ++x) n += GetPixel(dc, x, y) != GetPixel(dc, x + 60, y);
-    ::ReleaseDC(g.m_hWnd, dc);
-    return n;
-  };
+  auto differs = [&g] { return PixelsDifferingFromTheRight(g, RECT{60, 20, 120, 40}, 60); };
   EXPECT_EQ(differs(), 0);
   g.SetFocus();
   EXPECT_GT(differs(), 20);

@@ -90,6 +90,29 @@ TEST(Buttons, OwnerDrawnButtonsAskTheirParentWithTheirState) {
   DeleteDC(dc);
 }
 
+TEST(Buttons, OnlyThreeStateBoxesHoldTheIndeterminateState) {
+  Parent p;
+  struct Case {
+    DWORD type;
+    WPARAM set;
+    LRESULT held;
+  };
+  const Case cases[] = {
+      {BS_CHECKBOX, BST_INDETERMINATE, BST_CHECKED},     {BS_AUTOCHECKBOX, BST_INDETERMINATE, BST_CHECKED},
+      {BS_AUTOCHECKBOX, 3, BST_CHECKED},                 {BS_AUTOCHECKBOX, 4, BST_CHECKED},
+      {BS_AUTOCHECKBOX, 0x100, BST_CHECKED},             {BS_RADIOBUTTON, BST_INDETERMINATE, BST_CHECKED},
+      {BS_AUTORADIOBUTTON, 7, BST_CHECKED},              {BS_AUTOCHECKBOX, BST_UNCHECKED, BST_UNCHECKED},
+      {BS_3STATE, BST_INDETERMINATE, BST_INDETERMINATE}, {BS_AUTO3STATE, BST_INDETERMINATE, BST_INDETERMINATE},
+      {BS_AUTO3STATE, BST_CHECKED, BST_CHECKED},
+  };
+  for (const Case& c : cases) {
+    HWND b = p.Child(u"Button", c.type);
+    SendMessageW(b, BM_SETCHECK, c.set, 0);
+    EXPECT_EQ(SendMessageW(b, BM_GETCHECK, 0, 0), c.held) << c.type << " " << c.set;
+    DestroyWindow(b);
+  }
+}
+
 TEST(Buttons, DoubleClicksAreToldByTheButtonsThatTellThem) {
   struct Case {
     DWORD style;

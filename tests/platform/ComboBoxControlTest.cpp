@@ -66,6 +66,7 @@ TEST(ComboBox, DropDownListKeepsItsItemsInARealChildList) {
   EXPECT_EQ(Send(combo, CB_SETITEMDATA, 1, 42), TRUE);
   EXPECT_EQ(Send(combo, CB_GETITEMDATA, 1), 42);
   EXPECT_EQ(SendText(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), u"TICKETS"), 2);
+  EXPECT_EQ(SendText(combo, CB_FINDSTRING, static_cast<WPARAM>(-1), u""), CB_ERR);  // an empty text matches none
   EXPECT_EQ(SendText(combo, CB_SELECTSTRING, static_cast<WPARAM>(-1), u"la"), 1);
   EXPECT_EQ(TextOf(combo), u"Labels");
   EXPECT_EQ(SendText(combo, CB_SELECTSTRING, static_cast<WPARAM>(-1), u"x"), CB_ERR);
@@ -114,9 +115,13 @@ TEST(ComboBox, NotificationsOfDroppingChoosingAndCancelling) {
       {VK_DOWN, false, {CBN_SELENDOK, CBN_SELCHANGE}, 1, false},
       {VK_DOWN, false, {CBN_SELENDOK, CBN_SELCHANGE}, 2, false},
       {0x73 /* F4 */, false, {CBN_DROPDOWN}, 2, true},
-      {VK_UP, false, {CBN_SELENDOK, CBN_SELCHANGE}, 1, true},
+      // Browsing the open list tells each move; the choice is told when it closes.
+      {VK_UP, false, {CBN_SELCHANGE}, 1, true},
       {VK_RETURN, false, {CBN_SELENDOK, CBN_CLOSEUP}, 1, false},
       {VK_DOWN, true, {CBN_DROPDOWN}, 1, true},  // Alt+Down drops it too
+      {VK_DOWN, false, {CBN_SELCHANGE}, 2, true},
+      {VK_DOWN, false, {CBN_SELCHANGE}, 3, true},
+      // Esc closes it with the item it opened with.
       {VK_ESCAPE, false, {CBN_SELENDCANCEL, CBN_CLOSEUP}, 1, false},
       {VK_END, false, {CBN_SELENDOK, CBN_SELCHANGE}, 3, false},
       {VK_END, false, {}, 3, false},  // no change, no notice
@@ -174,6 +179,11 @@ TEST(ComboBox, NotificationsOfDroppingChoosingAndCancelling) {
   SetFocus(owner.window);
   EXPECT_EQ(ListOwner::events, (std::vector<std::string>{Cmd(CBN_SELENDCANCEL), Cmd(CBN_CLOSEUP),
                                                          Cmd(CBN_KILLFOCUS)}));
+  // With the list closed, the focus lost leaves the selection unchosen too.
+  SetFocus(combo);
+  ListOwner::Clear();
+  SetFocus(owner.window);
+  EXPECT_EQ(ListOwner::events, (std::vector<std::string>{Cmd(CBN_SELENDCANCEL), Cmd(CBN_KILLFOCUS)}));
   // Typing selects the next item that starts with the letter.
   Send(combo, WM_CHAR, u't', 0);
   EXPECT_EQ(Send(combo, CB_GETCURSEL), 2);
@@ -272,7 +282,8 @@ TEST(ComboBox, AnEditChildCarriesTheTextOfAnEditableCombo) {
   SetFocus(owner.window);
   const std::vector<std::string> want{Cmd(CBN_SETFOCUS),  Cmd(CBN_EDITUPDATE),   Cmd(CBN_EDITCHANGE),
                                       Cmd(CBN_EDITUPDATE), Cmd(CBN_EDITCHANGE),   Cmd(CBN_DROPDOWN),
-                                      Cmd(CBN_SELENDCANCEL), Cmd(CBN_CLOSEUP), Cmd(CBN_KILLFOCUS)};
+                                      Cmd(CBN_SELENDCANCEL), Cmd(CBN_CLOSEUP), Cmd(CBN_SELENDCANCEL),
+                                      Cmd(CBN_KILLFOCUS)};
   std::vector<std::string> got;
   for (const std::string& e : ListOwner::events)
     if (e.rfind("cmd ", 0) == 0) got.push_back(e);

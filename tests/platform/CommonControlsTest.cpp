@@ -29,6 +29,8 @@ struct Parent {
   static inline LRESULT refuseSelChanging = 0;
   static inline LRESULT refuseExpanding = 0;
   static inline int deltaOverride = 0;
+  static inline LRESULT clickAnswer = 0;  // a tree's NM_CLICK
+  static inline ULONG_PTR treeAtom = 0;
 
   static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     switch (m) {
@@ -62,12 +64,25 @@ struct Parent {
           return 0;
         }
         if (h->code == TCN_KEYDOWN) e.pos = reinterpret_cast<const NMTCKEYDOWN*>(lp)->wVKey;
+        if (h->code == LVN_KEYDOWN) e.pos = reinterpret_cast<const NMLVKEYDOWN*>(lp)->wVKey;
+        if (h->code == TVN_KEYDOWN) e.pos = reinterpret_cast<const NMTVKEYDOWN*>(lp)->wVKey;
+        if (h->code == LVN_ITEMCHANGING || h->code == LVN_ITEMCHANGED || h->code == LVN_INSERTITEM) {
+          const auto* nm = reinterpret_cast<const NMLISTVIEW*>(lp);
+          e.pos = nm->iItem;
+          e.action = nm->uNewState;
+        }
+        if (h->code == LVN_ITEMACTIVATE) e.pos = reinterpret_cast<const NMITEMACTIVATE*>(lp)->iItem;
+        if (h->code == NM_CLICK && h->hwndFrom && GetClassLongPtrW(h->hwndFrom, GCW_ATOM) == treeAtom) {
+          log.push_back(e);
+          return clickAnswer;
+        }
         if (h->code == TVN_GETDISPINFOW) {
           auto* di = reinterpret_cast<NMTVDISPINFOW*>(lp);
           if ((di->item.mask & TVIF_TEXT) && di->item.pszText)
             lstrcpynW(di->item.pszText, u"asked", di->item.cchTextMax);
           di->item.iImage = di->item.iSelectedImage = 7;
           e.pos = static_cast<int>(di->item.lParam);
+          e.action = di->item.mask;
           log.push_back(e);
           return 0;
         }
@@ -106,6 +121,7 @@ class CommonControls : public ::testing::Test {
     Parent::log.clear();
     Parent::refuseDelta = Parent::refuseSelChanging = Parent::refuseExpanding = 0;
     Parent::deltaOverride = 0;
+    Parent::clickAnswer = 0;
     parent_ = CreateWindowExW(0, u"QvCommonParent", u"parent", WS_POPUP | WS_VISIBLE, 50, 40, 400, 300, nullptr,
                               nullptr, nullptr, nullptr);
     SetActiveWindow(parent_);
@@ -310,6 +326,30 @@ TEST_F(CommonControls, TrackbarTicksAndTheMouse) {
   EXPECT_EQ(Parent::log[3].pos, 70);
 }
 
+TEST_F(CommonControls, ClearingTicksKeepsTheEndsAndADragLetsTheMouseGo) {
+  HWND t = Child(TRACKBAR_CLASSW, TBS_AUTOTICKS, 10, 10, 216, 30);
+  SendMessageW(t, TBM_SETTICFREQ, 10, 0);
+  SendMessageW(t, TBM_SETTIC, 0, 15);
+  SendMessageW(t, TBM_CLEARTICS, FALSE, 0);
+  EXPECT_EQ(SendMessageW(t, TBM_GETNUMTICS, 0, 0), 2);  // the automatic marks went too
+  EXPECT_EQ(SendMessageW(t, TBM_GETTIC, 0, 0), -1);
+  RECT thumb{};
+  SendMessageW(t, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+  POINT grab{(thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2};
+  POINT drop{grab.x + 60, grab.y};
+  ClientToScreen(t, &grab);
+  ClientToScreen(t, &drop);
+  Parent::log.clear();
+  QvInjectMouse(WM_LBUTTONDOWN, grab);
+  QvInjectMouse(WM_MOUSEMOVE, drop);
+  QvInjectMouse(WM_LBUTTONUP, drop);
+  QvPumpMessages();
+  ASSERT_FALSE(Parent::log.empty());
+  EXPECT_EQ(Codes(WM_HSCROLL), (std::vector<UINT>{TB_THUMBTRACK, TB_THUMBPOSITION, TB_ENDTRACK}));
+  EXPECT_EQ(Parent::log.back().message, static_cast<UINT>(WM_NOTIFY));
+  EXPECT_EQ(Parent::log.back().code, NM_RELEASEDCAPTURE);
+}
+
 // ---- Up-down ----
 
 TEST_F(CommonControls, UpDownRangesPositionsAndItsBuddysText) {
@@ -393,6 +433,47 @@ TEST_F(CommonControls, UpDownStepsAskTheParentAndWrap) {
   EXPECT_EQ(SendMessageW(ud, UDM_GETPOS32, 0, 0), 1);
 }
 
+TEST_F(CommonControls, UpDownStepsByItsAcceleratorsAndOnlyAMousePressEnds) {
+  HWND ud = Child(UPDOWN_CLASSW, UDS_ARROWKEYS, 100, 10, 16, 20, 21);
+  SendMessageW(ud, UDM_SETRANGE32, 0, 1000);
+  const UDACCEL accel[] = {{2, 20}, {0, 5}};
+  EXPECT_TRUE(SendMessageW(ud, UDM_SETACCEL, 2, reinterpret_cast<LPARAM>(accel)));
+  UDACCEL back[3] = {};
+  EXPECT_EQ(SendMessageW(ud, UDM_GETACCEL, 3, reinterpret_cast<LPARAM>(back)), 2);
+  EXPECT_EQ(back[0].nInc, 5u);  // in the order of their times
+  EXPECT_EQ(back[1].nSec, 2u);
+  EXPECT_EQ(back[1].nInc, 20u);
+  // Held down: the first step by the first increment, a repeat after two seconds by the second.
+  Click(ud, POINT{8, 3}, false);
+  EXPECT_EQ(SendMessageW(ud, UDM_GETPOS32, 0, 0), 5);
+  clock_->Advance(2500);
+  QvPumpMessages();
+  EXPECT_EQ(SendMessageW(ud, UDM_GETPOS32, 0, 0), 25);
+  POINT at{8, 3};
+  ClientToScreen(ud, &at);
+  QvInjectMouse(WM_LBUTTONUP, at);
+  QvPumpMessages();
+  EXPECT_EQ(Codes(WM_VSCROLL).back(), static_cast<UINT>(SB_ENDSCROLL));
+  // A key's press steps; its release ends nothing.
+  Parent::log.clear();
+  Key(ud, VK_UP);
+  EXPECT_EQ(SendMessageW(ud, UDM_GETPOS32, 0, 0), 30);
+  EXPECT_EQ(Codes(WM_VSCROLL), (std::vector<UINT>{SB_THUMBPOSITION}));
+  // A valid position is read without an error, in either base.
+  BOOL failed = TRUE;
+  EXPECT_EQ(SendMessageW(ud, UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&failed)), 30);
+  EXPECT_FALSE(failed);
+  HWND buddy = Child(u"Static", 0, 10, 10, 80, 20, 20);
+  SetWindowLongW(ud, GWL_STYLE, GetWindowLongW(ud, GWL_STYLE) | UDS_SETBUDDYINT);
+  SendMessageW(ud, UDM_SETBUDDY, reinterpret_cast<WPARAM>(buddy), 0);
+  SendMessageW(ud, UDM_SETBASE, 16, 0);
+  SendMessageW(ud, UDM_SETPOS32, 0, 31);
+  EXPECT_EQ(TextOf(buddy), u"0x001F");
+  failed = TRUE;
+  EXPECT_EQ(SendMessageW(ud, UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&failed)), 31);
+  EXPECT_FALSE(failed);
+}
+
 TEST_F(CommonControls, TabControlTellsClicksAndKeysAndLosesTheDeletedCurrentTab) {
   HWND tab = Child(WC_TABCONTROLW, WS_TABSTOP, 10, 10, 300, 200, 30);
   for (const char16_t* text : {u"One", u"Two", u"Three"}) {
@@ -447,6 +528,20 @@ class TreeViews : public CommonControls {
   void SetUp() override {
     CommonControls::SetUp();
     tree_ = Child(WC_TREEVIEWW, TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT, 10, 10, 200, 200);
+    Parent::treeAtom = GetClassLongPtrW(tree_, GCW_ATOM);
+  }
+  // A press and release at the middle of an item's text; a double click adds the platform's
+  // second press and release.
+  void ClickItem(HTREEITEM item, bool twice = false) {
+    RECT r{};
+    *reinterpret_cast<HTREEITEM*>(&r) = item;
+    ASSERT_TRUE(SendMessageW(tree_, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r)));
+    const LPARAM at = MAKELPARAM(r.left + 2, (r.top + r.bottom) / 2);
+    SendMessageW(tree_, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(tree_, WM_LBUTTONUP, 0, at);
+    if (!twice) return;
+    SendMessageW(tree_, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    SendMessageW(tree_, WM_LBUTTONUP, 0, at);
   }
   HTREEITEM Insert(HTREEITEM parent, LPCWSTR text, HTREEITEM after = TVI_LAST, LPARAM param = 0) {
     TVINSERTSTRUCTW is{};
@@ -534,7 +629,55 @@ TEST_F(TreeViews, SelectionChangesAreAskedAndTold) {
   for (const Event& e : Parent::log)
     if (e.code == TVN_SELCHANGEDW) byMouse = e.action == TVC_BYMOUSE && e.oldItem == b;
   EXPECT_TRUE(byMouse);
-  EXPECT_EQ(Codes(WM_NOTIFY).back(), NM_CLICK);
+}
+
+TEST_F(TreeViews, AClickIsToldBeforeItSelectsAndKeysBeforeTheyAct) {
+  HTREEITEM a = Insert(TVI_ROOT, u"a");
+  HTREEITEM b = Insert(TVI_ROOT, u"b");
+  SetFocus(tree_);
+  Parent::log.clear();
+  ClickItem(a);
+  EXPECT_EQ(Codes(WM_NOTIFY), (std::vector<UINT>{NM_CLICK, TVN_SELCHANGINGW, TVN_SELCHANGEDW}));
+  // A non-zero answer to NM_CLICK keeps the click from acting.
+  Parent::clickAnswer = 1;
+  Parent::log.clear();
+  ClickItem(b);
+  EXPECT_EQ(Codes(WM_NOTIFY), (std::vector<UINT>{NM_CLICK}));
+  EXPECT_EQ(Next(TVGN_CARET), a);
+  Parent::clickAnswer = 0;
+  // A double click is one click and one double click.
+  Parent::log.clear();
+  ClickItem(b, true);
+  EXPECT_EQ(Codes(WM_NOTIFY), (std::vector<UINT>{NM_CLICK, TVN_SELCHANGINGW, TVN_SELCHANGEDW, NM_DBLCLK}));
+  // A key is told first, with its code.
+  Parent::log.clear();
+  Key(tree_, VK_UP);
+  ASSERT_EQ(Codes(WM_NOTIFY), (std::vector<UINT>{TVN_KEYDOWN, TVN_SELCHANGINGW, TVN_SELCHANGEDW}));
+  EXPECT_EQ(Parent::log[0].pos, VK_UP);
+  EXPECT_EQ(Next(TVGN_CARET), a);
+}
+
+TEST_F(TreeViews, AHiddenItemSelectedOrShownOpensItsParentsAsTheParentHears) {
+  HTREEITEM a = Insert(TVI_ROOT, u"a");
+  HTREEITEM a1 = Insert(a, u"a1");
+  HTREEITEM a2 = Insert(a1, u"a2");
+  HTREEITEM b = Insert(TVI_ROOT, u"b");
+  HTREEITEM b1 = Insert(b, u"b1");
+  EXPECT_TRUE(SendMessageW(tree_, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(a2)));
+  EXPECT_EQ(Codes(WM_NOTIFY), (std::vector<UINT>{TVN_SELCHANGINGW, TVN_ITEMEXPANDINGW, TVN_ITEMEXPANDEDW,
+                                                 TVN_ITEMEXPANDINGW, TVN_ITEMEXPANDEDW, TVN_SELCHANGEDW}));
+  EXPECT_EQ(Parent::log[1].newItem, a);
+  EXPECT_EQ(Parent::log[3].newItem, a1);
+  // TVM_ENSUREVISIBLE: zero when it opened a parent, or when nothing had to scroll.
+  Parent::log.clear();
+  EXPECT_FALSE(SendMessageW(tree_, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(b1)));
+  EXPECT_EQ(Codes(WM_NOTIFY), (std::vector<UINT>{TVN_ITEMEXPANDINGW, TVN_ITEMEXPANDEDW}));
+  EXPECT_TRUE(SendMessageW(tree_, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(b), TVIS_EXPANDED));
+  EXPECT_FALSE(SendMessageW(tree_, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(a)));
+  HTREEITEM last = nullptr;
+  for (int i = 0; i < 30; ++i) last = Insert(TVI_ROOT, u"more");
+  EXPECT_TRUE(SendMessageW(tree_, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(last)));  // scrolled only
+  EXPECT_EQ(Next(TVGN_LASTVISIBLE), last);
 }
 
 TEST_F(TreeViews, ExpandingNotifiesOnceForTheMessageAndAlwaysForTheUser) {
@@ -557,8 +700,8 @@ TEST_F(TreeViews, ExpandingNotifiesOnceForTheMessageAndAlwaysForTheUser) {
   SetFocus(tree_);
   Parent::log.clear();
   Key(tree_, VK_LEFT);
-  EXPECT_EQ(Codes(WM_NOTIFY), (std::vector<UINT>{TVN_ITEMEXPANDINGW, TVN_ITEMEXPANDEDW}));
-  EXPECT_EQ(Parent::log[0].action, TVE_COLLAPSE);
+  EXPECT_EQ(Codes(WM_NOTIFY), (std::vector<UINT>{TVN_KEYDOWN, TVN_ITEMEXPANDINGW, TVN_ITEMEXPANDEDW}));
+  EXPECT_EQ(Parent::log[1].action, TVE_COLLAPSE);
   // A click on the button opens it again.
   RECT r{};
   *reinterpret_cast<HTREEITEM*>(&r) = a;
@@ -586,6 +729,25 @@ TEST_F(TreeViews, CallbackTextsAndImagesAreAskedOfTheParent) {
   SendMessageW(tree_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&it));
   EXPECT_EQ(it.iImage, 7);
   EXPECT_EQ(it.iSelectedImage, 7);
+  // Only what the item leaves to its parent is asked for.
+  is.item.mask = TVIF_TEXT | TVIF_IMAGE;
+  is.item.iImage = 2;
+  auto textOnly = reinterpret_cast<HTREEITEM>(SendMessageW(tree_, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&is)));
+  Parent::log.clear();
+  WCHAR buf[16] = {};
+  TVITEMW both{TVIF_TEXT | TVIF_IMAGE, textOnly};
+  both.pszText = buf;
+  both.cchTextMax = 16;
+  SendMessageW(tree_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&both));
+  EXPECT_EQ(both.iImage, 2);
+  UpdateWindow(tree_);
+  int asked = 0;
+  for (const Event& e : Parent::log)
+    if (e.pos == 0) {  // the second item's: it has no data
+      ++asked;
+      EXPECT_EQ(e.action, TVIF_TEXT);
+    }
+  EXPECT_GE(asked, 2);
 }
 
 TEST_F(TreeViews, DeletingMovesOrClearsTheSelection) {
@@ -597,15 +759,14 @@ TEST_F(TreeViews, DeletingMovesOrClearsTheSelection) {
   Parent::log.clear();
   EXPECT_TRUE(SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(b)));
   EXPECT_EQ(Next(TVGN_CARET), c);
-  EXPECT_EQ(Codes(WM_NOTIFY), (std::vector<UINT>{TVN_SELCHANGEDW, TVN_DELETEITEMW, TVN_DELETEITEMW}));
+  EXPECT_EQ(Codes(WM_NOTIFY), (std::vector<UINT>{TVN_SELCHANGINGW, TVN_SELCHANGEDW, TVN_DELETEITEMW, TVN_DELETEITEMW}));
   EXPECT_FALSE(SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(b)));  // already gone
   Parent::log.clear();
   EXPECT_TRUE(SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT)));
   EXPECT_EQ(SendMessageW(tree_, TVM_GETCOUNT, 0, 0), 0);
   EXPECT_EQ(Next(TVGN_CARET), nullptr);
-  ASSERT_EQ(Codes(WM_NOTIFY), (std::vector<UINT>{TVN_SELCHANGEDW, TVN_DELETEITEMW, TVN_DELETEITEMW}));
-  EXPECT_EQ(Parent::log[0].newItem, nullptr);
-  EXPECT_EQ(Parent::log[0].oldItem, c);
+  // Deleting every item tells no change of the selection.
+  EXPECT_EQ(Codes(WM_NOTIFY), (std::vector<UINT>{TVN_DELETEITEMW, TVN_DELETEITEMW}));
   (void)a;
 }
 
@@ -632,6 +793,8 @@ TEST_F(CommonControls, ListViewItemsColumnsAndSelection) {
   sub.cchTextMax = 4;
   EXPECT_EQ(SendMessageW(lv, LVM_GETITEMTEXTW, 2, reinterpret_cast<LPARAM>(&sub)), 3);
   EXPECT_EQ(std::u16string(buf), u"sec");
+  EXPECT_EQ(Codes(WM_NOTIFY), (std::vector<UINT>{LVN_INSERTITEM, LVN_INSERTITEM, LVN_INSERTITEM}));
+  Parent::log.clear();
   LVITEMW state{};
   state.state = state.stateMask = LVIS_SELECTED;
   EXPECT_TRUE(SendMessageW(lv, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&state)));
@@ -643,6 +806,172 @@ TEST_F(CommonControls, ListViewItemsColumnsAndSelection) {
   EXPECT_FALSE(SendMessageW(lv, LVM_DELETEITEM, 5, 0));
   EXPECT_EQ(SendMessageW(lv, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT), 0);
   EXPECT_EQ(SendMessageW(lv, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0), static_cast<LRESULT>(LVS_EX_FULLROWSELECT));
+}
+
+class ListViews : public CommonControls {
+ protected:
+  HWND Make(DWORD style, int items = 5) {
+    HWND lv = Child(WC_LISTVIEWW, LVS_REPORT | LVS_NOCOLUMNHEADER | style, 10, 10, 200, 150);
+    const char16_t* texts[] = {u"Delta", u"alpha", u"Charlie", u"bravo", u"Echo"};
+    for (int i = 0; i < items; ++i) {
+      LVITEMW item{};
+      item.mask = LVIF_TEXT | LVIF_PARAM;
+      item.iItem = i;
+      item.pszText = const_cast<LPWSTR>(texts[i % 5]);
+      item.lParam = 10 * (i + 1);
+      SendMessageW(lv, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    }
+    return lv;
+  }
+  static std::vector<int> Selected(HWND lv) {
+    std::vector<int> out;
+    for (int i = 0; i < SendMessageW(lv, LVM_GETITEMCOUNT, 0, 0); ++i)
+      if (SendMessageW(lv, LVM_GETITEMSTATE, static_cast<WPARAM>(i), LVIS_SELECTED)) out.push_back(i);
+    return out;
+  }
+  static int Focused(HWND lv) {
+    return static_cast<int>(SendMessageW(lv, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+  }
+  static void SetState(HWND lv, int i, UINT state, UINT mask) {
+    LVITEMW item{};
+    item.state = state;
+    item.stateMask = mask;
+    SendMessageW(lv, LVM_SETITEMSTATE, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+  }
+  static LPARAM RowAt(HWND lv, int i) {
+    RECT r{};
+    SendMessageW(lv, LVM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+    return MAKELPARAM(5, (r.top + r.bottom) / 2);
+  }
+  // The items of the notifications of one code, in order.
+  static std::vector<int> ItemsOf(UINT code) {
+    std::vector<int> out;
+    for (const Event& e : Parent::log)
+      if (e.message == WM_NOTIFY && e.code == code) out.push_back(e.pos);
+    return out;
+  }
+  void WithKeys(std::initializer_list<int> held, int vk, HWND lv) {
+    for (int k : held) QvInjectKey(k, true);
+    Key(lv, vk);
+    for (int k : held) QvInjectKey(k, false);
+    QvPumpMessages();
+  }
+};
+
+TEST_F(ListViews, OneItemHoldsTheFocusAndASingleSelectionListOneSelection) {
+  HWND lv = Make(0);
+  EXPECT_EQ(ItemsOf(LVN_INSERTITEM), (std::vector<int>{0, 1, 2, 3, 4}));
+  SetState(lv, 1, LVIS_FOCUSED, LVIS_FOCUSED);
+  Parent::log.clear();
+  SetState(lv, 3, LVIS_FOCUSED, LVIS_FOCUSED);
+  EXPECT_EQ(Focused(lv), 3);
+  EXPECT_EQ(SendMessageW(lv, LVM_GETITEMSTATE, 1, LVIS_FOCUSED), 0);
+  EXPECT_EQ(ItemsOf(LVN_ITEMCHANGED), (std::vector<int>{1, 3}));  // the first loses it, then the other gains it
+  // A multiple-selection list keeps what is selected; a single-selection one gives it up.
+  SetState(lv, 0, LVIS_SELECTED, LVIS_SELECTED);
+  SetState(lv, 2, LVIS_SELECTED, LVIS_SELECTED);
+  EXPECT_EQ(Selected(lv), (std::vector<int>{0, 2}));
+  HWND single = Make(LVS_SINGLESEL);
+  SetState(single, 0, LVIS_SELECTED, LVIS_SELECTED);
+  Parent::log.clear();
+  SetState(single, 2, LVIS_SELECTED, LVIS_SELECTED);
+  EXPECT_EQ(Selected(single), (std::vector<int>{2}));
+  EXPECT_EQ(ItemsOf(LVN_ITEMCHANGING), (std::vector<int>{0, 2}));
+  EXPECT_EQ(ItemsOf(LVN_ITEMCHANGED), (std::vector<int>{0, 2}));
+}
+
+TEST_F(ListViews, ShiftAndCtrlExtendTheSelection) {
+  HWND lv = Make(0);
+  SetFocus(lv);
+  struct Case {
+    const char* what;
+    UINT keys;  // MK_SHIFT, MK_CONTROL of a click
+    int row;
+    std::vector<int> selected;
+  };
+  const Case clicks[] = {
+      {"a click selects the item alone", 0, 1, {1}},
+      {"Ctrl adds an item", MK_CONTROL, 3, {1, 3}},
+      {"Ctrl takes it away again", MK_CONTROL, 1, {3}},
+      {"Shift selects from the last item clicked", MK_SHIFT, 0, {0, 1}},
+      {"Shift runs from the same item again", MK_SHIFT, 4, {1, 2, 3, 4}},
+      {"Ctrl+Shift adds the range to what is selected", MK_SHIFT | MK_CONTROL, 0, {0, 1, 2, 3, 4}},
+      {"a plain click starts again", 0, 2, {2}},
+  };
+  for (const Case& c : clicks) {
+    SendMessageW(lv, WM_LBUTTONDOWN, MK_LBUTTON | c.keys, RowAt(lv, c.row));
+    SendMessageW(lv, WM_LBUTTONUP, c.keys, RowAt(lv, c.row));
+    EXPECT_EQ(Selected(lv), c.selected) << c.what;
+    EXPECT_EQ(Focused(lv), c.row) << c.what;
+  }
+  WithKeys({VK_SHIFT}, VK_DOWN, lv);
+  EXPECT_EQ(Selected(lv), (std::vector<int>{2, 3}));
+  WithKeys({VK_CONTROL}, VK_DOWN, lv);  // the focus moves alone
+  EXPECT_EQ(Focused(lv), 4);
+  EXPECT_EQ(Selected(lv), (std::vector<int>{2, 3}));
+  WithKeys({VK_CONTROL}, VK_SPACE, lv);
+  EXPECT_EQ(Selected(lv), (std::vector<int>{2, 3, 4}));
+  WithKeys({}, VK_UP, lv);
+  EXPECT_EQ(Selected(lv), (std::vector<int>{3}));
+  // A single-selection list ignores both keys.
+  HWND single = Make(LVS_SINGLESEL);
+  SendMessageW(single, WM_LBUTTONDOWN, MK_LBUTTON, RowAt(single, 1));
+  SendMessageW(single, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, RowAt(single, 3));
+  EXPECT_EQ(Selected(single), (std::vector<int>{3}));
+}
+
+int CALLBACK ByDataDescending(LPARAM a, LPARAM b, LPARAM sign) { return static_cast<int>(sign * (b - a)); }
+
+TEST_F(ListViews, KeysAreToldFirstDoubleClicksActivateAndItemsSortAndAreFound) {
+  HWND lv = Make(0);
+  SetFocus(lv);
+  SetState(lv, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  Parent::log.clear();
+  Key(lv, VK_DOWN);
+  ASSERT_FALSE(Parent::log.empty());
+  EXPECT_EQ(Parent::log[0].code, LVN_KEYDOWN);
+  EXPECT_EQ(Parent::log[0].pos, VK_DOWN);
+  EXPECT_EQ(Focused(lv), 1);
+  // A double click as the mouse delivers it: one click, one double click, then the activation.
+  Parent::log.clear();
+  for (UINT m : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP})
+    SendMessageW(lv, m, m == WM_LBUTTONUP ? 0 : MK_LBUTTON, RowAt(lv, 2));
+  std::vector<UINT> mouse;
+  for (UINT c : Codes(WM_NOTIFY))
+    if (c == NM_CLICK || c == NM_DBLCLK || c == LVN_ITEMACTIVATE) mouse.push_back(c);
+  EXPECT_EQ(mouse, (std::vector<UINT>{NM_CLICK, NM_DBLCLK, LVN_ITEMACTIVATE}));
+  EXPECT_EQ(ItemsOf(LVN_ITEMACTIVATE), (std::vector<int>{2}));
+
+  // The parent's comparison orders the items by their data.
+  EXPECT_TRUE(SendMessageW(lv, LVM_SORTITEMS, 1, reinterpret_cast<LPARAM>(&ByDataDescending)));
+  LVITEMW item{};
+  item.mask = LVIF_PARAM;
+  item.iItem = 0;
+  SendMessageW(lv, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  EXPECT_EQ(item.lParam, 50);
+  // Finding by data and by text (whole or its start, ignoring case), after the start item, with
+  // or without wrapping: texts now run Echo, bravo, Charlie, alpha, Delta.
+  struct Find {
+    UINT flags;
+    const char16_t* text;
+    LPARAM data;
+    int start;
+    LRESULT found;
+  };
+  const Find finds[] = {
+      {LVFI_PARAM, nullptr, 30, -1, 2},          {LVFI_STRING, u"ALPHA", 0, -1, 3},
+      {LVFI_STRING, u"alp", 0, -1, -1},          {LVFI_STRING | LVFI_PARTIAL, u"CH", 0, -1, 2},
+      {LVFI_STRING, u"echo", 0, 0, -1},          {LVFI_STRING | LVFI_WRAP, u"echo", 0, 0, 0},
+      {LVFI_PARAM, nullptr, 99, -1, -1},
+  };
+  for (const Find& f : finds) {
+    LVFINDINFOW info{};
+    info.flags = f.flags;
+    info.psz = f.text;
+    info.lParam = f.data;
+    EXPECT_EQ(SendMessageW(lv, LVM_FINDITEMW, static_cast<WPARAM>(f.start), reinterpret_cast<LPARAM>(&info)), f.found)
+        << f.flags << " " << f.start;
+  }
 }
 
 TEST_F(CommonControls, ToolbarButtonsInARebarBand) {

@@ -225,6 +225,35 @@ TEST(Dialog, TabAndArrowsMoveTheFocusInDialogOrder) {
   EXPECT_EQ(focus, (std::vector<int>{10, 13, 16, 10, 16, 13, 14, 15, 13}));
 }
 
+// What a modal dialog sees of its own showing.
+std::vector<std::string> g_shown;
+
+INT_PTR CALLBACK ShowingProc(HWND dlg, UINT message, WPARAM wParam, LPARAM) {
+  const char* state = IsWindowVisible(dlg) ? " visible" : " hidden";
+  switch (message) {
+    case WM_INITDIALOG:
+      g_shown.push_back(std::string("init") + state);
+      PostMessageW(dlg, WM_APP, 0, 0);
+      QvScriptIdle([dlg] {
+        g_shown.push_back(std::string("idle") + (IsWindowVisible(dlg) ? " visible" : " hidden"));
+        EndDialog(dlg, IDOK);
+        g_shown.push_back(std::string("ended") + (IsWindowVisible(dlg) ? " visible" : " hidden"));
+      });
+      return TRUE;
+    case WM_APP: g_shown.push_back(std::string("posted") + state); return TRUE;
+    case WM_SHOWWINDOW: g_shown.push_back(wParam ? "show" : "hide"); return FALSE;
+    default: return FALSE;
+  }
+}
+
+TEST(Dialog, AModalDialogIsShownOnceItsQueueIsFirstEmpty) {
+  g_shown.clear();
+  std::vector<BYTE> bytes = QvWriteDialogTemplate(Page(OkCancel()));
+  EXPECT_EQ(DialogBoxIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), nullptr, ShowingProc, 0),
+            IDOK);
+  EXPECT_EQ(g_shown, (std::vector<std::string>{"init hidden", "posted hidden", "show", "idle visible", "ended hidden"}));
+}
+
 TEST(Dialog, BadTemplatesAndModelessDialogs) {
   // An item without a class is refused (the block is larger than what is read).
   BYTE junk[64] = {0x40, 0, 0, 0, 0, 0, 0, 0, 1};
@@ -336,6 +365,75 @@ TEST(Dialog, FocusGivenInInitDialogIsTheOnlyFocusChange) {
   DestroyWindow(dlg);
 }
 
+// The control WM_INITDIALOG was offered the focus with, and the edits' lost focus and the
+// buttons' clicks after it.
+HWND g_offered = nullptr;
+std::vector<std::string> g_commands;
+
+INT_PTR CALLBACK OfferedProc(HWND, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) {
+    g_offered = reinterpret_cast<HWND>(wParam);
+    return TRUE;
+  }
+  if (message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS)
+    g_commands.push_back("killfocus:" + std::to_string(LOWORD(wParam)));
+  if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED)
+    g_commands.push_back("click:" + std::to_string(LOWORD(wParam)));
+  return FALSE;
+}
+
+std::u16string WindowText(HWND w) {
+  WCHAR text[64] = {};
+  GetWindowTextW(w, text, 64);
+  return text;
+}
+
+HWND MakeDialog(std::vector<QvDialogItem> items) {
+  QvDialogTemplateInfo t = Page(std::move(items));
+  t.style |= WS_VISIBLE;
+  std::vector<BYTE> bytes = QvWriteDialogTemplate(t);
+  g_offered = nullptr;
+  return CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), nullptr, OfferedProc, 0);
+}
+
+TEST(Dialog, InitialFocusGoesToTheFirstTabStopWithItsTextSelected) {
+  // Modeless and modal alike, the dialog manager focuses the first tab stop, an edit, with its
+  // whole text selected; without any tab stop, the first control.
+  const std::vector<QvDialogItem> forms[] = {
+      {Item(SS_LEFT, 5, 5, 40, 10, 20, 0x82, u"&Name:"),
+       Item(ES_AUTOHSCROLL | WS_TABSTOP | WS_BORDER, 50, 5, 80, 12, 21, 0x81, u"Zebra"),
+       Item(BS_PUSHBUTTON | WS_TABSTOP, 5, 60, 50, 14, IDOK, 0x80, u"OK")},
+      {Item(ES_AUTOHSCROLL | WS_BORDER, 50, 5, 80, 12, 21, 0x81, u"Zebra"),
+       Item(BS_PUSHBUTTON, 5, 60, 50, 14, IDOK, 0x80, u"OK")},
+  };
+  for (const auto& items : forms) {
+    HWND dlg = MakeDialog(items);
+    ASSERT_TRUE(dlg);
+    EXPECT_EQ(g_offered, GetDlgItem(dlg, 21));
+    EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 21));
+    EXPECT_EQ(SendDlgItemMessageW(dlg, 21, EM_GETSEL, 0, 0), MAKELONG(0, 5));
+    DestroyWindow(dlg);
+
+    g_offered = nullptr;
+    HWND focus = nullptr;
+    int focusId = 0;
+    LRESULT selection = 0;
+    QvScriptIdle([&] {
+      focus = GetFocus();
+      focusId = GetDlgCtrlID(focus);
+      selection = SendMessageW(focus, EM_GETSEL, 0, 0);
+      EndDialog(GetAncestor(focus, GA_ROOT), IDOK);
+    });
+    std::vector<BYTE> bytes = QvWriteDialogTemplate(Page(items));
+    EXPECT_EQ(DialogBoxIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), nullptr, OfferedProc, 0),
+              IDOK);
+    EXPECT_NE(g_offered, nullptr);
+    EXPECT_EQ(focus, g_offered);
+    EXPECT_EQ(focusId, 21);
+    EXPECT_EQ(selection, MAKELONG(0, 5));
+  }
+}
+
 TEST(Dialog, KeyboardInterfaceMnemonicsEscAndTheDefaultButton) {
   HWND dlg = MakeForm(0);
   ASSERT_TRUE(dlg);
@@ -350,7 +448,7 @@ TEST(Dialog, KeyboardInterfaceMnemonicsEscAndTheDefaultButton) {
   };
   const Case cases[] = {
       {"Alt+letter of a static labels the control after it", 21, true, 'W', 23, {"killfocus:21", "setfocus:23"}},
-      {"Alt+letter of a push button clicks it", 21, true, 'B', 21, {"click:25"}},
+      {"Alt+letter of a push button focuses and clicks it", 21, true, 'B', 25, {"killfocus:21", "click:25"}},
       {"Alt+letter of a check box focuses and clicks it", 21, true, 'R', 24, {"killfocus:21", "click:24"}},
       {"a plain letter goes to an edit that takes characters", 21, false, 'B', 21, {}},
       {"a plain letter is a mnemonic where the focus takes none", 24, false, 'N', 21, {"setfocus:21"}},
@@ -400,6 +498,82 @@ TEST(Dialog, KeyboardInterfaceMnemonicsEscAndTheDefaultButton) {
   EndDialog(dlg, IDOK);
   EXPECT_EQ(g_heard, (std::vector<std::string>{"killfocus:21"}));
   EXPECT_EQ(SendMessageW(dlg, DM_GETDEFID, 0, 0), 0);
+  DestroyWindow(dlg);
+}
+
+TEST(Dialog, ADisabledControlNeverTakesTheFocus) {
+  HWND dlg = MakeForm(0);
+  ASSERT_TRUE(dlg);
+  HWND name = GetDlgItem(dlg, 21), width = GetDlgItem(dlg, 23);
+  ASSERT_EQ(GetFocus(), name);
+  EnableWindow(width, FALSE);
+  g_heard.clear();
+  EXPECT_EQ(SetFocus(width), nullptr);
+  EXPECT_EQ(GetFocus(), name);
+  SendMessageW(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(width), TRUE);
+  EXPECT_EQ(GetFocus(), name);
+  EXPECT_TRUE(g_heard.empty());  // the field left never heard it lost the focus
+  EnableWindow(width, TRUE);
+  EXPECT_EQ(SetFocus(width), name);
+  EXPECT_EQ(GetFocus(), width);
+  DestroyWindow(dlg);
+}
+
+TEST(Dialog, MultiLineEditsTakeAllKeysAndPassEnterToTheDefaultButton) {
+  HWND dlg = MakeDialog({Item(ES_MULTILINE | WS_TABSTOP | WS_BORDER, 5, 5, 80, 40, 21, 0x81),
+                         Item(ES_MULTILINE | ES_WANTRETURN | WS_TABSTOP | WS_BORDER, 5, 50, 80, 40, 22, 0x81),
+                         Item(BS_DEFPUSHBUTTON | WS_TABSTOP, 140, 196, 50, 14, IDOK, 0x80, u"OK")});
+  ASSERT_TRUE(dlg);
+  // What each control answers the dialog manager.
+  HWND parent = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  auto child = [parent](LPCWSTR cls, DWORD style) {
+    return CreateWindowExW(0, cls, u"", WS_CHILD | style, 0, 0, 50, 20, parent, nullptr, nullptr, nullptr);
+  };
+  const struct {
+    HWND control;
+    LRESULT code;
+  } answers[] = {
+      {GetDlgItem(dlg, 21), DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | DLGC_WANTALLKEYS},
+      {child(u"Edit", ES_AUTOHSCROLL), DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS},
+      {child(UPDOWN_CLASSW, 0), 0},
+      {child(WC_TABCONTROLW, 0), DLGC_WANTARROWS | DLGC_WANTCHARS},
+  };
+  for (const auto& a : answers) EXPECT_EQ(SendMessageW(a.control, WM_GETDLGCODE, 0, 0), a.code) << &a - answers;
+  DestroyWindow(parent);
+
+  // Enter in the edit without ES_WANTRETURN: the focus moves to the default button, which is
+  // pressed; the text is kept as it was.
+  HWND plain = GetDlgItem(dlg, 21), wants = GetDlgItem(dlg, 22);
+  auto press = [dlg](int vk) {
+    QvInjectKeyPress(vk);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+      if (!IsDialogMessageW(dlg, &msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+  };
+  SetFocus(plain);
+  SetWindowTextW(plain, u"one");
+  g_heard.clear();
+  g_commands.clear();
+  press(VK_RETURN);
+  EXPECT_EQ(GetFocus(), GetDlgItem(dlg, IDOK));
+  EXPECT_EQ(g_commands, (std::vector<std::string>{"killfocus:21", "click:1"}));
+  EXPECT_EQ(WindowText(plain), u"one");
+  // With ES_WANTRETURN it breaks the line; Tab still moves on, Esc still cancels.
+  SetFocus(wants);
+  g_commands.clear();
+  press(VK_RETURN);
+  EXPECT_EQ(WindowText(wants), u"\r\n");
+  EXPECT_EQ(GetFocus(), wants);
+  press(VK_TAB);
+  EXPECT_EQ(GetFocus(), GetDlgItem(dlg, IDOK));
+  EXPECT_EQ(WindowText(wants), u"\r\n");
+  SetFocus(plain);
+  g_commands.clear();
+  press(VK_ESCAPE);
+  EXPECT_EQ(g_commands, (std::vector<std::string>{"click:2"}));
   DestroyWindow(dlg);
 }
 

@@ -220,11 +220,12 @@ TEST(EditControl, NotificationsComeInThePlatformsOrder) {
   EXPECT_EQ(Text(e), u"x1zq");
   SetWindowTextW(e, u"longer than four");
   EXPECT_EQ(Text(e), u"longer than four");
-  // A multi-line edit sends no EN_CHANGE for WM_SETTEXT; typing still does.
+  // A multi-line edit tells nothing of WM_SETTEXT; typing still tells.
   HWND m = p.Edit(ES_MULTILINE);
   Parent::codes.clear();
   SetWindowTextW(m, u"two\r\nlines");
-  EXPECT_EQ(Parent::codes, (std::vector<WORD>{EN_UPDATE}));
+  EXPECT_EQ(Text(m), u"two\r\nlines");
+  EXPECT_TRUE(Parent::codes.empty());
   Parent::codes.clear();
   SetFocus(m);
   Type(m, u"x");
@@ -238,10 +239,10 @@ TEST(EditControl, StylesRefuseWhatTheyDoNotTake) {
   EXPECT_EQ(Text(number), u"123");
   SetClipboardUnits(std::u16string(u"45x\0", 4));
   Send(number, WM_PASTE);
-  EXPECT_EQ(Text(number), u"123");  // a pasted text with a non-digit is refused whole
-  SetClipboardUnits(std::u16string(u"45\0", 3));
+  EXPECT_EQ(Text(number), u"12345x");  // only typing is held to digits: a paste goes in whole
+  SetClipboardUnits(std::u16string(u"6\0", 2));
   Send(number, WM_PASTE);
-  EXPECT_EQ(Text(number), u"12345");
+  EXPECT_EQ(Text(number), u"12345x6");
 
   HWND ro = p.Edit(ES_READONLY | ES_AUTOHSCROLL, u"fixed");
   Send(ro, EM_SETSEL, 0, -1);
@@ -262,6 +263,10 @@ TEST(EditControl, StylesRefuseWhatTheyDoNotTake) {
   Type(lower, u"aB1");
   EXPECT_EQ(Text(upper), u"AB1");
   EXPECT_EQ(Text(lower), u"ab1");
+  SetWindowTextW(upper, u"Set Text");  // a text set by the program is converted too
+  SetWindowTextW(lower, u"Set Text");
+  EXPECT_EQ(Text(upper), u"SET TEXT");
+  EXPECT_EQ(Text(lower), u"set text");
 
   HWND secret = p.Edit(ES_PASSWORD | ES_AUTOHSCROLL, u"pin");
   EXPECT_EQ(Send(secret, EM_GETPASSWORDCHAR), u'*');

@@ -62,6 +62,37 @@ TEST(ImageLists, StripsAreCutIntoWholeImages) {
   DeleteObject(narrow);
 }
 
+TEST(ImageLists, ImageInfoHandsOutTheImagesAndTheirMask) {
+  HIMAGELIST list = ImageList_Create(8, 2, ILC_COLOR32 | ILC_MASK, 4, 4);
+  HBITMAP strip = Strip();
+  ImageList_AddMasked(list, strip, kWhite);
+  IMAGEINFO info{};
+  ASSERT_TRUE(ImageList_GetImageInfo(list, 2, &info));
+  EXPECT_EQ(info.rcImage.left, 16);
+  ASSERT_NE(info.hbmImage, nullptr);
+  ASSERT_NE(info.hbmMask, nullptr);
+  // The mask is white where the background shows through (the white column of each image),
+  // black where the image covers it; the image strip holds the pixels.
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, info.hbmMask);
+  EXPECT_EQ(GetPixel(dc, 16, 0), kWhite);
+  EXPECT_EQ(GetPixel(dc, 17, 1), RGB(0, 0, 0));
+  SelectObject(dc, info.hbmImage);
+  EXPECT_EQ(GetPixel(dc, 17, 1), RGB(0, 120, 0));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  // Without ILC_MASK there is no mask.
+  HIMAGELIST plain = ImageList_Create(8, 2, ILC_COLOR32, 4, 4);
+  ImageList_Add(plain, strip, nullptr);
+  IMAGEINFO none{};
+  ASSERT_TRUE(ImageList_GetImageInfo(plain, 0, &none));
+  EXPECT_NE(none.hbmImage, nullptr);
+  EXPECT_EQ(none.hbmMask, nullptr);
+  ImageList_Destroy(plain);
+  ImageList_Destroy(list);
+  DeleteObject(strip);
+}
+
 TEST(ImageLists, DrawingStylesTreatTheMaskedPixels) {
   HIMAGELIST list = ImageList_Create(8, 2, ILC_COLOR32 | ILC_MASK, 4, 4);
   HBITMAP strip = Strip();

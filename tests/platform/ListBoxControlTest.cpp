@@ -129,11 +129,24 @@ TEST(ListBox, ClicksOnTheSelectedItemAndCaretMovesTellTheParent) {
   const int h = static_cast<int>(Send(list, LB_GETITEMHEIGHT, 0));
   SetFocus(list);
   ListOwner::Clear();
-  for (int k = 0; k < 2; ++k) {  // the second click hits the selected item
+  for (int k = 0; k < 2; ++k) {  // the second click hits the selected item: nothing changed
     Send(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, h + 1));
     Send(list, WM_LBUTTONUP, 0, MAKELPARAM(5, h + 1));
   }
-  EXPECT_EQ(std::count(ListOwner::events.begin(), ListOwner::events.end(), Cmd(LBN_SELCHANGE)), 2);
+  EXPECT_EQ(ListOwner::events, (std::vector<std::string>{Cmd(LBN_SELCHANGE)}));
+  // A double click, as the mouse delivers it: the first press selects, the second only tells
+  // of the double click; on the selected item only the double click is told.
+  const std::vector<std::string> heard[] = {{Cmd(LBN_SELCHANGE), Cmd(LBN_DBLCLK)}, {Cmd(LBN_DBLCLK)}};
+  for (const std::vector<std::string>& expected : heard) {
+    ListOwner::Clear();
+    const LPARAM at = MAKELPARAM(5, 2 * h + 1);
+    Send(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    Send(list, WM_LBUTTONUP, 0, at);
+    Send(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    Send(list, WM_LBUTTONUP, 0, at);
+    EXPECT_EQ(Send(list, LB_GETCURSEL), 2);
+    EXPECT_EQ(ListOwner::events, expected);
+  }
   // In a multiple-selection list the caret's move is told, though nothing is selected.
   SetFocus(multi);
   ListOwner::Clear();

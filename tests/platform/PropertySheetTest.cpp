@@ -21,6 +21,8 @@ std::vector<std::string> g_events;
 std::map<std::string, LRESULT> g_answers;
 int g_pagesToAdd = 3;
 LONG g_initResult = 1;
+bool g_hearDestroy = false;     // pages tell of their WM_DESTROY
+DWORD g_secondPageFlags = 0;    // further flags of page 1
 
 // A page of check boxes 100, 101, ... one under the other.
 std::vector<BYTE> PageTemplate(const std::u16string& title, short cx = 200, short cy = 120, int checks = 1) {
@@ -53,6 +55,7 @@ const char* CodeName(UINT code) {
     case PSN_APPLY: return "apply";
     case PSN_RESET: return "reset";
     case PSN_QUERYCANCEL: return "query";
+    case PSN_HELP: return "help";
     default: return "other";
   }
 }
@@ -65,6 +68,7 @@ INT_PTR CALLBACK PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
     SetWindowLongPtrW(page, DWLP_MSGRESULT, it == g_answers.end() ? 0 : it->second);
     return TRUE;
   }
+  if (message == WM_DESTROY && g_hearDestroy) g_events.push_back("destroy:" + std::to_string(GetWindowLongPtrW(page, DWLP_USER)));
   if (message == WM_INITDIALOG) {
     const auto* record = reinterpret_cast<const PROPSHEETPAGEW*>(lParam);
     SetWindowLongPtrW(page, DWLP_USER, record->lParam);
@@ -104,7 +108,7 @@ LONG SheetFunction(PROPSHEETUI_INFO* info, LPARAM lParam) {
         std::u16string title = u"Page " + std::u16string(1, static_cast<char16_t>(u'A' + i));
         PROPSHEETPAGEW psp{};
         psp.dwSize = sizeof(psp);
-        psp.dwFlags = PSP_DLGINDIRECT | PSP_USETITLE | PSP_USECALLBACK | PSP_USEREFPARENT;
+        psp.dwFlags = PSP_DLGINDIRECT | PSP_USETITLE | PSP_USECALLBACK | PSP_USEREFPARENT | (i == 1 ? g_secondPageFlags : 0);
         psp.pResource = reinterpret_cast<LPCDLGTEMPLATEW>(g_templates[static_cast<size_t>(i)].data());
         psp.pszTitle = title.c_str();
         psp.pfnDlgProc = PageProc;
@@ -146,6 +150,8 @@ class PropertySheet : public ::testing::Test {
     g_pagesToAdd = 3;
     g_initResult = 1;
     g_refCount = 0;
+    g_hearDestroy = false;
+    g_secondPageFlags = 0;
     g_templates = {PageTemplate(u"A"), PageTemplate(u"B"), PageTemplate(u"C")};
   }
   void TearDown() override { QvClearIdleScript(); }
@@ -178,6 +184,44 @@ TEST_F(PropertySheet, ReasonsPagesAndNotificationsComeInThePlatformsOrder) {
   EXPECT_FALSE(sheet.IsOpen());
   EXPECT_EQ(sheet.CloseResult(), IDOK);
   EXPECT_EQ(g_refCount, 0u);
+}
+
+TEST_F(PropertySheet, PagesGoInTheirOrderBeforeTheyAreReleased) {
+  g_hearDestroy = true;
+  ASSERT_TRUE(sheet.Open(0));
+  ASSERT_TRUE(sheet.SelectPage(2));
+  Events();
+  ASSERT_TRUE(sheet.PressCancel());
+  EXPECT_EQ(Events(), "query:2 reset:0 reset:2 destroy:0 destroy:2 release:0 release:1 release:2 DESTROY:42:0");
+}
+
+TEST_F(PropertySheet, TheHelpButtonIsThereHiddenUnlessAPageAsksForHelp) {
+  ASSERT_TRUE(sheet.Open());
+  HWND help = GetDlgItem(sheet.Window(), IDHELP);
+  ASSERT_NE(help, nullptr);
+  EXPECT_FALSE(IsWindowVisible(help));
+  RECT ok{}, apply{};
+  GetWindowRect(GetDlgItem(sheet.Window(), IDOK), &ok);
+  GetWindowRect(GetDlgItem(sheet.Window(), IDC_PSHEET_APPLYNOW), &apply);
+  RECT client{};
+  GetClientRect(sheet.Window(), &client);
+  POINT right{client.right, 0};
+  ClientToScreen(sheet.Window(), &right);
+  EXPECT_GT(apply.left, ok.left);
+  EXPECT_LT(right.x - apply.right, apply.right - apply.left);  // Apply stands at the right
+  ASSERT_TRUE(sheet.PressCancel());
+
+  g_secondPageFlags = PSP_HASHELP;
+  QvPropertySheet asking{&SheetFunction, reinterpret_cast<LPARAM>(&header), nullptr, u"Sheet"};
+  ASSERT_TRUE(asking.Open(1));
+  help = GetDlgItem(asking.Window(), IDHELP);
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(IsWindowVisible(help));
+  Events();
+  QvInjectClick(help);
+  QvPumpMessages();
+  EXPECT_EQ(Events(), "help:1");
+  ASSERT_TRUE(asking.PressCancel());
 }
 
 TEST_F(PropertySheet, ApplyKeepsTheSheetAndCancelResetsTheShownPages) {

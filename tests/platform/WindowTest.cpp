@@ -2,6 +2,7 @@
 // order, geometry, show / enable / focus, the queue and timers, subclassing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,33 @@ TEST_F(Windows, ShowEnableAndFocusSendTheirNotices) {
   EXPECT_EQ(Messages(a), (std::vector<UINT>{WM_CAPTURECHANGED}));
   ReleaseCapture();
   EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(Windows, SetRedrawSwitchesTheVisibleStyleOfAWindowThatLeavesItToTheDefault) {
+  HWND top = Make(WS_POPUP | WS_VISIBLE, 0, 0, 300, 200);
+  auto visible = [](HWND w) { return (GetWindowLongW(w, GWL_STYLE) & WS_VISIBLE) != 0; };
+  HWND shown = Make(WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, top, 1);
+  HWND hidden = Make(WS_CHILD, 20, 0, 10, 10, top, 2);
+  g_log.clear();
+  SendMessageW(shown, WM_SETREDRAW, FALSE, 0);
+  EXPECT_FALSE(visible(shown));
+  SendMessageW(shown, WM_SETREDRAW, TRUE, 0);
+  EXPECT_TRUE(visible(shown));
+  SendMessageW(hidden, WM_SETREDRAW, TRUE, 0);  // shown, though it was hidden before
+  EXPECT_TRUE(visible(hidden));
+  const std::vector<UINT> heard = Messages();
+  EXPECT_EQ(std::count(heard.begin(), heard.end(), static_cast<UINT>(WM_SHOWWINDOW)), 0);
+  // The controls that switch their drawing themselves stay visible.
+  for (LPCWSTR cls : {u"ListBox", u"ComboBox", WC_TREEVIEWW, WC_LISTVIEWW}) {
+    HWND c = CreateWindowExW(0, cls, u"", WS_CHILD | WS_VISIBLE, 0, 40, 100, 80, top, nullptr, nullptr, nullptr);
+    ASSERT_NE(c, nullptr);
+    SendMessageW(c, WM_SETREDRAW, FALSE, 0);
+    EXPECT_TRUE(visible(c)) << static_cast<const void*>(cls);
+    SendMessageW(c, WM_SETREDRAW, TRUE, 0);
+    EXPECT_TRUE(visible(c));
+    DestroyWindow(c);
+  }
+  DestroyWindow(top);
 }
 
 TEST_F(Windows, LongsTextPropertiesAndSubclassing) {

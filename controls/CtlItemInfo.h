@@ -188,6 +188,8 @@ void CtlCopyCellText(WCHAR* buffer, int capacity, const CStringW& text);
 // x of a cell text by alignment: 0 left (+2 in column 0), 1 centred, 2 right (3 further left in
 // the last column); any other alignment the left edge of the list, 0.
 int CtlAlignedTextX(int align, const RECT& cell, int textWidth, int column, int columnCount);
+// Pixels between a picture column and the left-aligned text of the column after it.
+constexpr int kCtlTextAfterImage = 4;
 // y of a text line vertically centred in the cell, never above its top.
 int CtlCentredTextY(HDC dc, const RECT& cell);
 
@@ -242,7 +244,13 @@ void CtlDrawCellContent(Owner* owner, SCtlItemInfo* info, int columnCount) {
   const int length = lstrlenW(text);
   SIZE extent{};
   GetTextExtentPoint32W(dc, text, length, &extent);
-  const int x = CtlAlignedTextX(align, cell, extent.cx, info->nColumn, columnCount);
+  int x = CtlAlignedTextX(align, cell, extent.cx, info->nColumn, columnCount);
+  // A text beside a picture keeps off it, as the picture keeps off the row's left edge.
+  if (align == 0 && info->nColumn > 0) {
+    --info->nColumn;
+    if (owner->Query(ECtlItemQuery::IsImageColumn, info)) x += kCtlTextAfterImage;
+    ++info->nColumn;
+  }
   ExtTextOutW(dc, x, CtlCentredTextY(dc, cell), ETO_CLIPPED | ETO_OPAQUE, &cell, text, static_cast<UINT>(length),
               nullptr);
   CtlFreeTextBuffer(info->pszText);

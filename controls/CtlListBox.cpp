@@ -39,6 +39,7 @@ BEGIN_MESSAGE_MAP(CCtlListBox, CListBox)
   ON_MESSAGE(LB_FINDSTRINGEXACT, OnRecordMessage)
   ON_MESSAGE(WM_CTL_LOAD, OnCtlLoad)
   ON_MESSAGE(QV_WM_DESCRIBECONTENT, OnDescribeContent)
+  ON_MESSAGE(QV_WM_GETCELLRECT, OnGetCellRect)
   ON_MESSAGE(WM_CTL_STORE, OnCtlStore)
   ON_CONTROL_REFLECT_EX(LBN_SELCHANGE, OnSelChange)
 END_MESSAGE_MAP()
@@ -262,28 +263,45 @@ void CCtlListBox::HitTest(POINT pt, int* pItem, int* pColumn) {
     }
   }
   if (item >= count) item = -1;
-  if (item >= 0) {
-    SCtlItemInfo info{};
-    info.dis.itemID = static_cast<UINT>(item);
-    SendMessage(LB_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&info.dis.rcItem));
-    info.dis.itemData = static_cast<ULONG_PTR>(SendMessage(LB_GETITEMDATA, static_cast<WPARAM>(item), 0));
-    const int n = static_cast<int>(Query(ECtlItemQuery::ColumnCount, &info));
-    const RECT row = info.dis.rcItem;
-    int x = 0;
-    for (int i = 0; i < n; ++i) {
-      info.nColumn = i;
-      info.dis.rcItem = row;
-      const int end = x + static_cast<int>(Query(ECtlItemQuery::ColumnWidth, &info));
-      // Open cells: a point on a column boundary (the list's left edge included) hits none.
-      if (x < pt.x && pt.x < end) {
-        column = i;
-        break;
-      }
-      x = end;
+  for (int i = 0; item >= 0; ++i) {
+    RECT cell{};
+    if (!CellRect(item, i, &cell)) break;
+    // Open cells: a point on a column boundary (the list's left edge included) hits none.
+    if (cell.left < pt.x && pt.x < cell.right) {
+      column = i;
+      break;
     }
   }
   *pItem = item;
   *pColumn = column;
+}
+
+BOOL CCtlListBox::CellRect(int item, int column, RECT* pRect) {
+  const LRESULT count = SendMessage(LB_GETCOUNT, 0, 0);
+  if (item < 0 || item >= count || column < 0) return FALSE;
+  SCtlItemInfo info{};
+  info.dis.itemID = static_cast<UINT>(item);
+  SendMessage(LB_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&info.dis.rcItem));
+  info.dis.itemData = static_cast<ULONG_PTR>(SendMessage(LB_GETITEMDATA, static_cast<WPARAM>(item), 0));
+  const int n = static_cast<int>(Query(ECtlItemQuery::ColumnCount, &info));
+  const RECT row = info.dis.rcItem;
+  int x = 0;
+  for (int i = 0; i < n; ++i) {
+    info.nColumn = i;
+    info.dis.rcItem = row;
+    const int end = x + static_cast<int>(Query(ECtlItemQuery::ColumnWidth, &info));
+    if (i == column) {
+      *pRect = RECT{x, row.top, end, row.bottom};
+      return TRUE;
+    }
+    x = end;
+  }
+  return FALSE;
+}
+
+LRESULT CCtlListBox::OnGetCellRect(WPARAM, LPARAM lParam) {
+  auto* cell = reinterpret_cast<QvCellRect*>(lParam);
+  return cell && CellRect(cell->row, cell->column, &cell->rect) ? TRUE : FALSE;
 }
 
 void CCtlListBox::OnLButtonDown(UINT flags, CPoint pt) {

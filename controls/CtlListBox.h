@@ -50,6 +50,8 @@ class CCtlListBox : public CCtlBound<CListBox>, public CCtlItemColumns {
   void SetItemSource(int nDataMode, int nListID, const int* pItemData, int nItemDataCount = -1);
   // The item under a point of the client area and its column, -1 each when there is none.
   void HitTest(POINT pt, int* pItem, int* pColumn);
+  // The cell of an item's column in client coordinates; FALSE when there is no such cell.
+  BOOL CellRect(int item, int column, RECT* pRect);
   // The height items are measured at: the font's, or image 0's when taller.
   int MeasureHeight();
 
@@ -71,6 +73,7 @@ class CCtlListBox : public CCtlBound<CListBox>, public CCtlItemColumns {
   LRESULT OnSetItemHeight(WPARAM wParam, LPARAM lParam);
   LRESULT OnRecordMessage(WPARAM wParam, LPARAM lParam);
   LRESULT OnDescribeContent(WPARAM wParam, LPARAM lParam);
+  LRESULT OnGetCellRect(WPARAM wParam, LPARAM lParam);
   // The list loads and stores through its own binding whatever wParam holds.
   LRESULT OnCtlLoad(WPARAM wParam, LPARAM lParam) override;
   LRESULT OnCtlStore(WPARAM wParam, LPARAM lParam) override;

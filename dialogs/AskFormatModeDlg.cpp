@@ -227,6 +227,8 @@ BOOL CDrvAskMultiFormatModeDlg::OnInitDialog() {
 }
 
 void CDrvAskMultiFormatModeDlg::OnBeforeLoad() {
+  // The base's device-mode check stays: the prompt writes the mode and name into the device mode
+  // the job prints with, which must hold values the model allows.
   CDrvDialog::OnBeforeLoad();
   strName = DrvAdjustFormatName(nMode, strName, *pFormats, formatList);
 }

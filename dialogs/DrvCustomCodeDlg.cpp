@@ -16,6 +16,7 @@ IMPLEMENT_DYNAMIC(CDrvCustomCodeDlg, CDrvDialog)
 namespace {
 
 using namespace drvlayout;
+// The tree is framed and reached with Tab like the dialog's other controls, which have both.
 constexpr DWORD kTree = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
                         TVS_SHOWSELALWAYS;
 constexpr DWORD kCheck = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | BS_LEFTTEXT;
@@ -123,6 +124,9 @@ void CDrvCustomCodeDlg::BuildTree() {
   tree.Expand(root, TVE_EXPAND);
   tree.SendMessage(WM_SETREDRAW, TRUE, 0);
   tree.Invalidate();
+  // The dialog opens on the first code of slot 1, so that its fields fill the space under the
+  // tree; a user who picks the root or a group sees them go.
+  if (HTREEITEM slot = tree.GetChildItem(root)) tree.SelectItem(tree.GetChildItem(slot));
 }
 
 SCCodeNodeData* CDrvCustomCodeDlg::NodeOf(HTREEITEM item) {

@@ -52,6 +52,8 @@ BEGIN_MESSAGE_MAP(CDrvMediaDatabaseDlg, CDrvDialog)
   ON_BN_CLICKED(IDC_MEDIA_DELETE, OnDelete)
 END_MESSAGE_MAP()
 
+// 280 units wide, the first radio ending at 240 per mille: room for the captions of the two
+// print-method radios beside the gap field.
 CDrvMediaDatabaseDlg::CDrvMediaDatabaseDlg(CDev* device, CWnd* parent)
     : CDrvDialog(device, kDrvDialogStyle, IsJapaneseDialogFont() ? CSize(300, 180) : CSize(280, 230), IDS_MEDIA_TITLE, parent) {
   m_edit.bUserDefined = 1;
@@ -232,7 +234,11 @@ void CDrvMediaDatabaseDlg::OnBeforeLoad() {
 
 void CDrvMediaDatabaseDlg::OnAfterLoad() {
   const int selected = CtlObjectListSelectedIndex(&list);
-  if (selected < 0 || selected >= m_copy.GetSize()) return;
+  if (selected < 0 || selected >= m_copy.GetSize()) {
+    // No medium is shown to derive a quality from: the place New Quality shares is Add's.
+    EnableControl(FALSE, FALSE, &newQualityButton, nullptr);
+    return;
+  }
   const SPrnMedium edit = m_edit;
   const BOOL user = m_edit.bUserDefined != 0;
   const BOOL label = m_edit.Type == 2;

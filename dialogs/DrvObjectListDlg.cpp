@@ -70,7 +70,14 @@ BOOL CDrvObjectListDlg::OnInitDialog() {
   const BOOL result = CDrvDialog::OnInitDialog();
   TakeDeviceCollection();
   FillList();
+  LoadControls();
   return result;
+}
+
+void CDrvObjectListDlg::OnAfterLoad() {
+  const bool rows = List().GetCount() > 0;
+  EnableControl(TRUE, rows, &deleteButton, nullptr);
+  EnableControl(TRUE, rows, &editButton, nullptr);
 }
 
 void CDrvObjectListDlg::OnOK() {
@@ -100,6 +107,7 @@ void CDrvObjectListDlg::OnAdd() {
   if (!RunRecordDialog(-1)) return;
   MarkWorkingCopyUnsaved();
   FillList();
+  LoadControls();
 }
 
 void CDrvObjectListDlg::OnDelete() {

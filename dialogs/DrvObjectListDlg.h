@@ -46,7 +46,8 @@ class CDrvObjectListDlg : public CDrvDialog {
 
   BOOL OnInitDialog() override;
   void OnOK() override;
-  void OnAfterLoad() override {}
+  // Delete and Edit are offered only while the list has rows.
+  void OnAfterLoad() override;
   BOOL CreateControls() override;
 
   // The new-name format with the first number n = 1, 2, ... that no record has as its name

@@ -249,15 +249,15 @@ BOOL CDrvSelectFontToDownloadDlg::CreateControls() {
           .Left(PREV, L, 0).Top(PREV, B, 3).Right(PREV, R, 0).Bottom(S, T, 14),
   };
   if (!AddControls(dats)) return FALSE;
-  const int flags = m_pDevice->pModel ? m_pDevice->pModel->dwFontFlags : 0;
-  if (flags & kDrvFontFlagTargets) {
+  const int flags = m_pDevice->pModel ? m_pDevice->pModel->dwObjectFlags : 0;
+  if (flags & kModelObjectTargets) {
     m_pDevice->FillDownloadTargets(targetCombo.m_hWnd);
     m_nTarget = targetCombo.GetCount() > 0 ? static_cast<LONG>(targetCombo.GetItemData(0)) : -1;
     targetCombo.SendMessage(WM_CTL_LOAD, 0, 0);
   } else {
     EnableControl(FALSE, FALSE, &targetCombo, &targetLabel);
   }
-  if (flags & kDrvFontFlagNamed)
+  if (flags & kModelObjectNamed)
     m_pDevice->InitObjectNameEdit(nameEdit.m_hWnd);
   else
     EnableControl(FALSE, FALSE, &nameEdit, &nameLabel);
@@ -305,7 +305,7 @@ void CDrvSelectFontToDownloadDlg::OnOK() {
   }
   const int target = targetCombo.GetCurSel();
   if (target >= 0) targetCombo.GetLBText(target, m_strTargetName);
-  const int flags = m_pDevice->pModel ? m_pDevice->pModel->dwFontFlags : 0;
-  if ((flags & kDrvFontFlagNamed) && !m_pDevice->IsObjectNameValid(nameEdit.m_hWnd)) return;
+  const int flags = m_pDevice->pModel ? m_pDevice->pModel->dwObjectFlags : 0;
+  if ((flags & kModelObjectNamed) && !m_pDevice->IsObjectNameValid(nameEdit.m_hWnd)) return;
   CDrvDialog::OnOK();
 }

@@ -80,7 +80,3 @@ class CDrvSelectFontToDownloadDlg : public CDrvDialog {
   void OnFamilyDblClk();
   DECLARE_MESSAGE_MAP()
 };
-
-// The model's font flags that the family picker reads.
-constexpr int kDrvFontFlagTargets = 0x100;  // download targets are offered
-constexpr int kDrvFontFlagNamed = 0x200;    // downloaded fonts are named

@@ -66,6 +66,8 @@ BEGIN_MESSAGE_MAP(CDrvTailorCodesDlg, CDrvDialog)
   ON_BN_CLICKED(IDC_TAILOR_DEFAULTS, OnDefaults)
 END_MESSAGE_MAP()
 
+// 410 units wide: the row of six buttons, four of them with long texts ("Save as Profile...",
+// "Load from File..."), does not fit into 380 with their gaps.
 CDrvTailorCodesDlg::CDrvTailorCodesDlg(CDev* device, CWnd* parent)
     : CDrvDialog(device, kDrvDialogStyle, CSize(410, 160), IDS_TAILOR_TITLE, parent),
       list(&m_copy),

@@ -79,6 +79,9 @@ BOOL CDev::StartRawJob(LPCWSTR documentName) {
     return FALSE;
   }
   api.StartPagePrinter(hDataPrinter);
+  // The job's writes are judged on their own: a failure of an earlier job is not this one's.
+  bWriteFailed = 0;
+  dwWriteError = 0;
   CallOpenOutput(*this);
   return TRUE;
 }
@@ -91,6 +94,8 @@ BOOL CDev::EndRawJob() {
     const CPrinterApi& api = GetPrinterApi(nSpoolerTable);
     if (!api.EndPagePrinter(hDataPrinter)) ok = FALSE;
     if (!api.EndDocPrinter(hDataPrinter)) ok = FALSE;
+    // Bytes the printer did not take (a write that failed or took only part) did not reach it.
+    if (bWriteFailed) ok = FALSE;
     nRawJobId = 0;
   } else {
     ok = FALSE;

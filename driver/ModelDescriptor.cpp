@@ -73,6 +73,7 @@ void FillModelXX(SModelDescriptor& m) {
   m.bSoftFonts = 0;
   m.bTrueTypeSoftFontsOnly = 0;
   m.dwFontFlags = 0;
+  m.dwObjectFlags = 0;
   m.nSoftFontXFormCaps = 0;
   m.pSoftFontMagnifications = nullptr;
   m.nSoftFontMagnifications = 0;

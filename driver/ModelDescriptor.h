@@ -27,6 +27,12 @@ struct SModelList {
   int32_t nDefault = 0;
 };
 
+// Bits of SModelDescriptor::dwFontFlags.
+constexpr int32_t kModelFontOwnDialog = 0x200;  // soft fonts are whole TrueType families picked from the driver's own list
+// Bits of SModelDescriptor::dwObjectFlags.
+constexpr int32_t kModelObjectTargets = 0x100;  // a downloaded font is given a download target
+constexpr int32_t kModelObjectNamed = 0x200;    // a downloaded font is given a name
+
 struct SModelDescriptor {
   // The three strings are owned values; every other field, pointers included, copies as is.
   SModelDescriptor() = default;
@@ -88,6 +94,7 @@ struct SModelDescriptor {
   int32_t bSoftFonts = 0;
   int32_t bTrueTypeSoftFontsOnly = 0;
   int32_t dwFontFlags = 0;
+  int32_t dwObjectFlags = 0;  // what the soft-font picker asks of a downloaded font (kModelObject...)
   int32_t nSoftFontXFormCaps = 0;
   const void* pSoftFontMagnifications = nullptr;  // 8-byte entries
   int32_t nSoftFontMagnifications = 0;

@@ -146,7 +146,7 @@ void CDevVX::LoadModelDescription(int) {
   m.nDefHalftonePattern = 3;
   m.nDefBrightness = 0;
   m.pszResidentFontsResource = nullptr;
-  m.bSoftFonts = m.bTrueTypeSoftFontsOnly = m.dwFontFlags = m.nSoftFontXFormCaps = 0;
+  m.bSoftFonts = m.bTrueTypeSoftFontsOnly = m.dwFontFlags = m.dwObjectFlags = m.nSoftFontXFormCaps = 0;
   m.nCartridgeSlots = 0;
   m.nDefTTOption = 3;
   m.nCounterCapacity = 0x7FFFFFFF;

@@ -99,11 +99,11 @@ void CCtlSoftFontsList::Fill(const CPrnSoftFonts& fonts) {
     const SPrnSoftFont& f = fonts[i];
     const CStringW face = PrnFieldText(f.lf.lfFaceName);
     if (bIdLayout) {
-      rows.push_back(Printf(u"\t %s\t(%d)\t%d\t bytes", face.GetString(), f.nId, f.nDataSize));
+      rows.push_back(Printf(u"\t%s\t(%d)\t%d\t bytes", face.GetString(), f.nId, f.nDataSize));
     } else {
       const int style = (f.lf.lfWeight >= 700 ? 1 : 0) + (f.lf.lfItalic ? 2 : 0);
       const LPCWSTR styleName = style < styles.GetCount() ? styles.GetAt(style) : u"";
-      rows.push_back(Printf(u"\t %s\t%.1f\t Pt\t%s\t%d\t bytes", face.GetString(), -f.lf.lfHeight / 10.0, styleName,
+      rows.push_back(Printf(u"\t%s\t%.1f\t Pt\t%s\t%d\t bytes", face.GetString(), -f.lf.lfHeight / 10.0, styleName,
                             f.nDataSize));
     }
     flags.push_back(f.nFlags);
@@ -312,7 +312,7 @@ void CCtlPictList::Fill(const CPrnPictures& pictures) {
   std::vector<int> flags;
   for (int i = 0; i < pictures.GetSize(); ++i) {
     const SPrnPicture& p = pictures[i];
-    rows.push_back(Printf(u"\t %s\t(%d)\t%s", PrnFieldText(p.szName).GetString(), p.nId,
+    rows.push_back(Printf(u"\t%s\t(%d)\t%s", PrnFieldText(p.szName).GetString(), p.nId,
                           PrnFieldText(p.szPath).GetString()));
     flags.push_back(p.nFlags);
   }
@@ -342,7 +342,7 @@ void CCtlFormatList::Fill(const CPrnFormats& formats) {
       pDev->FormatObjectId(0, f.nId, id);
     else
       id.Format(u"%d", f.nId);
-    rows.push_back(Printf(u"\t %s\t(%s)\t%d\t bytes", name.GetString(), id.GetString(), f.nSize));
+    rows.push_back(Printf(u"\t%s\t(%s)\t%d\t bytes", name.GetString(), id.GetString(), f.nSize));
     flags.push_back(f.nFlags);
   }
   FillRows(rows, flags);

@@ -53,8 +53,10 @@ BOOL CDrvExecAfterPrint::OnInitDialog() {
   SCtlCreateDat dats[] = {
       SCtlCreateDat::Of(&group).Style(kGroupStyle).Id(IDC_EXEC_GROUP).Text(IDS_EXEC_AFTER_PRINT)
           .Left(P, L, 0).Top(P, T, 0).Right(P, R, 0).Bottom(P, B, -1),
-      SCtlCreateDat::Of(&enableSwitch).Bound(switchValue).Style(kSwitchStyle).Id(IDC_EXEC_ENABLE)
-          .Left(S, R, -10).Top(P, T, 0).Right(P, R, -7).Bottom(S, T, 10),
+      // The switch on the group's top line at its right end says what it does: its caption
+      // stands left of the box.
+      SCtlCreateDat::Of(&enableSwitch).Bound(switchValue).Style(kSwitchStyle).Id(IDC_EXEC_ENABLE).Text(IDS_EXEC_SWITCH)
+          .Left(S, R, -24).Top(P, T, 0).Right(P, R, -7).Bottom(S, T, 10),
       SCtlCreateDat::Of(&programLabel).Style(kLabelStyle).Id(IDC_EXEC_PROGRAM_LABEL).Text(IDS_EXEC_PROGRAM)
           .Left(P, L, 7).Top(P, T, 10).Right(P, R, -7).Bottom(S, T, 10),
       SCtlCreateDat::Of(&pathEdit).Bound(CCtlVal(&prop.ExeFilePath)).Style(kEditStyle).Id(IDC_EXEC_PROGRAM)

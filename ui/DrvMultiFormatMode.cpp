@@ -101,6 +101,8 @@ void CDrvMultiFormatMode::OnAfterLoad() {
     modeCombo.FillItems();
     modeCombo.SendMessage(WM_CTL_LOAD);
   }
+  // A model without format modes offers nothing to choose: its empty combo is not one to use.
+  EnableControl(TRUE, modeCombo.GetCount() > 0, &modeCombo, &modeLabel);
   const int mode = DevModePrivate(m_pDevice->pDevMode.get())->nFormatMode;
   EnableControl(TRUE, mode == 2 || mode == 4, &nameEdit, &nameLabel);
   EnableControl(TRUE, mode != 0 && mode != 3, &formatList, &listLabel);

@@ -79,7 +79,10 @@ void CDrvPropertyPage::OnFontCartridges() {
 
 void CDrvPropertyPage::OnSoftFonts() {
   IDrvObjectDialogs* dialogs = ObjectDialogs();
-  if (dialogs && dialogs->SoftFonts(m_pDevice, this, m_pDevice->pModel->bTrueTypeSoftFontsOnly) == IDOK)
+  // The family picker stands in for the font dialog where the model's font flags ask for it;
+  // bTrueTypeSoftFontsOnly limits what may be downloaded, not how it is chosen.
+  const BOOL ownDialog = (m_pDevice->pModel->dwFontFlags & kModelFontOwnDialog) != 0;
+  if (dialogs && dialogs->SoftFonts(m_pDevice, this, ownDialog) == IDOK)
     FontsChanged();
 }
 

@@ -16,14 +16,25 @@ namespace {
 
 std::atomic<DWORD> g_pieceSize{4096};
 thread_local int t_despooling = 0;
+thread_local DWORD t_despooledJob = 0;
 
-// Marks the thread as despooling for one run; runs may nest (a driver that prints as it despools).
+// Marks the thread as despooling the job for one run; runs may nest (a driver that prints as it
+// despools).
 class CDespoolingMark {
  public:
-  CDespoolingMark() { ++t_despooling; }
-  ~CDespoolingMark() { --t_despooling; }
+  explicit CDespoolingMark(DWORD jobId) : m_outer(t_despooledJob) {
+    ++t_despooling;
+    t_despooledJob = jobId;
+  }
+  ~CDespoolingMark() {
+    --t_despooling;
+    t_despooledJob = m_outer;
+  }
   CDespoolingMark(const CDespoolingMark&) = delete;
   CDespoolingMark& operator=(const CDespoolingMark&) = delete;
+
+ private:
+  DWORD m_outer;
 };
 
 typedef HANDLE (*PFN_DrvSplStartDoc)(HANDLE, DWORD);
@@ -40,15 +51,16 @@ struct SModuleFreer {
 using CPrinterHolder = std::unique_ptr<std::remove_pointer_t<HANDLE>, SPrinterCloser>;
 using CModuleHolder = std::unique_ptr<std::remove_pointer_t<HMODULE>, SModuleFreer>;
 
+// Ends the job as failed, or as cancelled when a cancel stopped it.
 BOOL Fail(DWORD jobId, DWORD error) {
-  QvSetJobStatus(jobId, JOB_STATUS_ERROR, error);
+  QvSetJobStatus(jobId, error == ERROR_PRINT_CANCELLED ? JOB_STATUS_DELETED : JOB_STATUS_ERROR, error);
   SetLastError(error);
   return FALSE;
 }
 
-uint64_t PortBytes(DWORD portJob) {
+bool Cancelled(DWORD jobId) {
   QvJobInfo j;
-  return QvGetJob(portJob, j) ? j.bytes : 0;
+  return QvGetJob(jobId, j) && (j.status & JOB_STATUS_DELETED);
 }
 
 // The value names a file of the driver's own folder; a name with a folder in it is refused, so
@@ -89,8 +101,10 @@ void QvInstallDriverDespooler() { QvSetDespooler(&QvDespoolToDriver); }
 
 bool QvIsDespooling() { return t_despooling > 0; }
 
+DWORD QvDespoolingJob() { return t_despooledJob; }
+
 BOOL QvDespoolToDriver(DWORD jobId) {
-  const CDespoolingMark despooling;
+  const CDespoolingMark despooling(jobId);
   QvJobInfo job;
   if (!QvGetJob(jobId, job)) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -137,7 +151,7 @@ BOOL QvDespoolToDriver(DWORD jobId) {
   HANDLE driverJob = startDoc(h, jobId);
   if (!driverJob) {
     error = GetLastError() ? GetLastError() : ERROR_INVALID_HANDLE;
-    AbortPrinter(h);
+    QvFailDocPrinter(h, error);
     return Fail(jobId, error);
   }
   // The spool data is read one stored piece at a time, so a long job is never held whole.
@@ -162,16 +176,28 @@ BOOL QvDespoolToDriver(DWORD jobId) {
   if (!endDoc(driverJob) && !error) error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
   SetLastError(ERROR_SUCCESS);
   if (!close(driverJob) && !error) error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+  // A cancel of either job, wherever it met the run (a write the port stopped, spool data
+  // dropped under the driver), ends both as cancelled.
+  if (error == ERROR_PRINT_CANCELLED || Cancelled(jobId) || Cancelled(portJob)) error = ERROR_PRINT_CANCELLED;
+  // A stream that gave the printer nothing (empty, or no record the driver could use) printed
+  // nothing.
+  uint64_t sent = 0;
+  if (!error && QvGetDocPrinterBytes(h, &sent) && sent == 0) error = ERROR_INVALID_DATA;
+  if (error) {
+    // The document on the port ends as this job does, never as printed.
+    if (error == ERROR_PRINT_CANCELLED)
+      AbortPrinter(h);
+    else
+      QvFailDocPrinter(h, error);
+    return Fail(jobId, error);
+  }
   SetLastError(ERROR_SUCCESS);
   DWORD unrecorded = 0;
-  if (!EndDocPrinter(h) && !error) {
+  if (!EndDocPrinter(h)) {
     error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
     // The printer has the job; only the port job's record failed.
     if (error == QV_ERROR_PRINTED_NOT_RECORDED && QvJobPrintedUnrecorded(portJob, &unrecorded)) error = ERROR_SUCCESS;
   }
-  // A stream that gave the printer nothing (empty, or no record the driver could use) printed
-  // nothing.
-  if (!error && !unrecorded && PortBytes(portJob) == 0) error = ERROR_INVALID_DATA;
   if (error) return Fail(jobId, error);
   if (!QvSetJobStatus(jobId, JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE, 0) && !unrecorded)
     unrecorded = GetLastError() ? GetLastError() : ERROR_CANTWRITE;

@@ -24,3 +24,6 @@ void QvSetDespoolPieceSize(DWORD bytes);
 // desktop: what the driver asks there goes to the prompt service, never to a window that would
 // hold the job while nobody sees it (Desktop.h).
 bool QvIsDespooling();
+// The job the thread despools (the innermost run), 0 when none: a cancel of it stops the
+// documents the run opens on the port.
+DWORD QvDespoolingJob();

@@ -1,11 +1,14 @@
 // Jobs: documents on a printer handle. RAW documents go straight to the printer's port; spooled
 // documents are kept in the store for the printer's driver (the despooler seam). Closing a
 // printer handle also lives here, since it ends the handle's open document.
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -13,6 +16,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/spooler/Despooler.h"
 #include "platform/spooler/PrinterHandle.h"
 #include "platform/spooler/Spooler.h"
 
@@ -68,8 +72,9 @@ bool OwnerAlive(long pid, int64_t start) {
   return start == 0 || ProcessStart(pid) == start;
 }
 
-void UpdateJob(DWORD id, DWORD status, const QvOpenJob& job) {
-  QvStore::Instance().Write([&](QvStore& s) {
+// Returns the status the record has now.
+DWORD UpdateJob(DWORD id, DWORD status, const QvOpenJob& job) {
+  return QvStore::Instance().Write([&](QvStore& s) {
     // A job cancelled meanwhile stays cancelled.
     s.Prepare("UPDATE jobs SET status=CASE WHEN status & 256 THEN status ELSE ?2 END, pages=?3, bytes=?4, error=?5 "
               "WHERE id=?1")
@@ -80,6 +85,9 @@ void UpdateJob(DWORD id, DWORD status, const QvOpenJob& job) {
         .Bind(5, job.error)
         .Run();
     if (status & kJobEnded) DropEndedData(s, id);
+    auto q = s.Prepare("SELECT status FROM jobs WHERE id=?1");
+    q.Bind(1, id);
+    return q.Step() ? static_cast<DWORD>(q.Int(0)) : DWORD{0};
   });
 }
 
@@ -102,41 +110,56 @@ void StorePendingData(QvOpenJob& job) {
   job.pending.clear();
 }
 
+// How a document ends: delivered (EndDocPrinter), dropped (AbortPrinter) or failed by its writer
+// (QvFailDocPrinter).
+enum class EJobEnd { Deliver, Abort, Fail };
+
+// The status a raw job ends with when it did not print: cancelled when a cancel stopped it.
+DWORD UnprintedStatus(DWORD error) { return error == ERROR_PRINT_CANCELLED ? JOB_STATUS_DELETED : JOB_STATUS_ERROR; }
+
 // Ends the handle's document; the caller holds the handle's lock. Returns the error of a raw
 // job's port (0 when every byte was delivered); *spooled receives the id of a job left for the
-// driver.
-DWORD FinishJob(QvPrinterHandle& h, bool abort, DWORD* spooled) {
+// driver. A failed document ends with `failure` unless its port failed first.
+DWORD FinishJob(QvPrinterHandle& h, EJobEnd how, DWORD failure, DWORD* spooled) {
   *spooled = 0;
   // A failure to store the last data leaves the document open.
-  if (!abort && !h.job->raw) StorePendingData(*h.job);
+  if (how == EJobEnd::Deliver && !h.job->raw) StorePendingData(*h.job);
   std::unique_ptr<QvOpenJob> job = std::move(h.job);
   DWORD error = ERROR_SUCCESS;
   if (job->port) {
     DWORD closeError = ERROR_SUCCESS;
-    if (!job->port->Close(&closeError) && !abort) error = closeError;
+    // Only a delivered job waits for its printer; the others' connections are reset.
+    if (how != EJobEnd::Deliver)
+      job->port->Abort();
+    else if (!job->port->Close(&closeError))
+      error = closeError;
     job->port.reset();
   }
+  if (how == EJobEnd::Fail && !job->error) job->error = failure ? failure : ERROR_WRITE_FAULT;
   if (error && !job->error) job->error = error;
   // A raw job that failed on its port ends failed, with the port's error.
-  if (!abort && job->raw) error = job->error;
-  DWORD status;
-  if (!abort && job->raw && !job->error) {
+  if (how == EJobEnd::Deliver && job->raw) error = job->error;
+  if (how == EJobEnd::Deliver && job->raw && !job->error) {
     // The printer has the job: a store that fails now loses its record, not the job.
     try {
       DWORD fault;
       if (QvFaultTake("UpdateJobRecord", &fault)) throw QvStoreError(fault, "scripted store failure");
-      UpdateJob(job->id, JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE, *job);
+      // A cancel that came as the printer ended the connection wins: the job and the
+      // document it was despooled from are told as cancelled alike.
+      if (UpdateJob(job->id, JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE, *job) & JOB_STATUS_DELETED)
+        return ERROR_PRINT_CANCELLED;
     } catch (const QvStoreError& e) {
-      QvRememberPrintedUnrecorded(job->id, e.Code());
+      QvRememberPrintedUnrecorded(job->id, e.Code(), job->pages, job->bytes);
       return QV_ERROR_PRINTED_NOT_RECORDED;
     }
     return ERROR_SUCCESS;
   }
-  if (abort) {
+  DWORD status;
+  if (how == EJobEnd::Abort) {
     status = JOB_STATUS_DELETED;
     QvStore::Instance().Write([&](QvStore& s) { s.Prepare("DELETE FROM job_data WHERE job=?1").Bind(1, job->id).Run(); });
-  } else if (job->raw) {
-    status = job->error ? JOB_STATUS_ERROR : (JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE);
+  } else if (job->raw || how == EJobEnd::Fail) {
+    status = UnprintedStatus(job->error);
   } else {
     status = 0;  // waits for its driver
     *spooled = job->id;
@@ -145,7 +168,37 @@ DWORD FinishJob(QvPrinterHandle& h, bool abort, DWORD* spooled) {
   return error;
 }
 
+// True when the job, or the spooled job whose despooling opened it, was cancelled. A store that
+// cannot be read stops nothing.
+bool JobCancelled(DWORD id, DWORD despooled) {
+  try {
+    return QvStore::Instance().ReadOne([&](QvStore& s) {
+      auto q = s.Prepare("SELECT EXISTS(SELECT 1 FROM jobs WHERE id IN (?1, ?2) AND (status & 256) != 0)");
+      q.Bind(1, id).Bind(2, despooled);
+      return q.Step() && q.Int(0) != 0;
+    });
+  } catch (const QvStoreError&) {
+    return false;
+  }
+}
+
 std::shared_ptr<QvPrinterHandle> JobHandle(HANDLE hPrinter) { return QvPrinterFromHandle(hPrinter, false); }
+
+// Runs a spooler function on the handle's open document, under the handle's lock; FALSE with
+// ERROR_SPL_NO_STARTDOC when the handle has none.
+template <class F>
+BOOL OnOpenJob(const char* function, HANDLE hPrinter, F&& body) {
+  return QvSpoolerCall(function, FALSE, [&]() -> BOOL {
+    auto h = JobHandle(hPrinter);
+    if (!h) return FALSE;
+    std::lock_guard<std::mutex> g(h->lock);
+    if (!h->job) {
+      SetLastError(ERROR_SPL_NO_STARTDOC);
+      return FALSE;
+    }
+    return body(*h);
+  });
+}
 
 }  // namespace
 
@@ -243,36 +296,22 @@ DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
       return static_cast<DWORD>(s.LastInsertId());
     });
     DWORD id = job->id;
+    // A cancel of this job, or of the spooled job being despooled into it, stops its port.
+    if (job->port) job->port->SetStopCheck([id, despooled = QvDespoolingJob()] { return JobCancelled(id, despooled); });
     h->job = std::move(job);
     return id;
   });
 }
 
 BOOL StartPagePrinter(HANDLE hPrinter) {
-  return QvSpoolerCall("StartPagePrinter", FALSE, [&]() -> BOOL {
-    auto h = JobHandle(hPrinter);
-    if (!h) return FALSE;
-    std::lock_guard<std::mutex> g(h->lock);
-    if (!h->job) {
-      SetLastError(ERROR_SPL_NO_STARTDOC);
-      return FALSE;
-    }
-    ++h->job->pages;
+  return OnOpenJob("StartPagePrinter", hPrinter, [](QvPrinterHandle& h) -> BOOL {
+    ++h.job->pages;
     return TRUE;
   });
 }
 
 BOOL EndPagePrinter(HANDLE hPrinter) {
-  return QvSpoolerCall("EndPagePrinter", FALSE, [&]() -> BOOL {
-    auto h = JobHandle(hPrinter);
-    if (!h) return FALSE;
-    std::lock_guard<std::mutex> g(h->lock);
-    if (!h->job) {
-      SetLastError(ERROR_SPL_NO_STARTDOC);
-      return FALSE;
-    }
-    return TRUE;
-  });
+  return OnOpenJob("EndPagePrinter", hPrinter, [](QvPrinterHandle&) -> BOOL { return TRUE; });
 }
 
 BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) {
@@ -314,9 +353,9 @@ BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) 
     job->bytes += taken;
     *pcWritten = static_cast<DWORD>(taken);
     if (taken < size && !job->error) {
-      // The port failed: the job is failed whatever its writer does next.
+      // The port failed: the job is failed (or cancelled) whatever its writer does next.
       job->error = error ? error : ERROR_WRITE_FAULT;
-      UpdateJob(job->id, JOB_STATUS_SPOOLING | JOB_STATUS_PRINTING | JOB_STATUS_ERROR, *job);
+      UpdateJob(job->id, JOB_STATUS_SPOOLING | JOB_STATUS_PRINTING | UnprintedStatus(job->error), *job);
     }
     if (taken == 0) {
       // Nothing reached the port: the call fails.
@@ -329,15 +368,8 @@ BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) 
 
 BOOL EndDocPrinter(HANDLE hPrinter) {
   DWORD spooled = 0;
-  BOOL ok = QvSpoolerCall("EndDocPrinter", FALSE, [&]() -> BOOL {
-    auto h = JobHandle(hPrinter);
-    if (!h) return FALSE;
-    std::lock_guard<std::mutex> g(h->lock);
-    if (!h->job) {
-      SetLastError(ERROR_SPL_NO_STARTDOC);
-      return FALSE;
-    }
-    if (DWORD error = FinishJob(*h, false, &spooled)) {
+  BOOL ok = OnOpenJob("EndDocPrinter", hPrinter, [&](QvPrinterHandle& h) -> BOOL {
+    if (DWORD error = FinishJob(h, EJobEnd::Deliver, 0, &spooled)) {
       SetLastError(error);
       return FALSE;
     }
@@ -353,16 +385,24 @@ BOOL EndDocPrinter(HANDLE hPrinter) {
 }
 
 BOOL AbortPrinter(HANDLE hPrinter) {
-  return QvSpoolerCall("AbortPrinter", FALSE, [&]() -> BOOL {
-    auto h = JobHandle(hPrinter);
-    if (!h) return FALSE;
-    std::lock_guard<std::mutex> g(h->lock);
-    if (!h->job) {
-      SetLastError(ERROR_SPL_NO_STARTDOC);
-      return FALSE;
-    }
+  return OnOpenJob("AbortPrinter", hPrinter, [](QvPrinterHandle& h) -> BOOL {
     DWORD spooled;
-    FinishJob(*h, true, &spooled);
+    FinishJob(h, EJobEnd::Abort, 0, &spooled);
+    return TRUE;
+  });
+}
+
+BOOL QvFailDocPrinter(HANDLE hPrinter, DWORD error) {
+  return OnOpenJob("QvFailDocPrinter", hPrinter, [&](QvPrinterHandle& h) -> BOOL {
+    DWORD spooled;
+    FinishJob(h, EJobEnd::Fail, error, &spooled);
+    return TRUE;
+  });
+}
+
+BOOL QvGetDocPrinterBytes(HANDLE hPrinter, uint64_t* bytes) {
+  return OnOpenJob("QvGetDocPrinterBytes", hPrinter, [&](QvPrinterHandle& h) -> BOOL {
+    *bytes = h.job->bytes;
     return TRUE;
   });
 }
@@ -376,7 +416,7 @@ BOOL ClosePrinter(HANDLE hPrinter) {
       std::lock_guard<std::mutex> g(h->lock);
       if (h->job) {
         try {
-          FinishJob(*h, false, &spooled);
+          FinishJob(*h, EJobEnd::Deliver, 0, &spooled);
         } catch (...) {
           h->job.reset();  // the handle closes whatever the store says
         }
@@ -523,9 +563,54 @@ std::mutex g_unrecordedLock;
 std::map<DWORD, DWORD> g_unrecorded;  // job id -> the store's error
 }  // namespace
 
-void QvRememberPrintedUnrecorded(DWORD jobId, DWORD cause) {
-  std::lock_guard<std::mutex> g(g_unrecordedLock);
-  g_unrecorded[jobId] = cause ? cause : ERROR_CANTWRITE;
+namespace {
+
+constexpr char kPrintedNote[] = "system.db-printed-";
+
+// The notes of printed jobs whose records could not say so, by job id: the job's submission
+// time (so that a note never stands for another store's job of the same id), its pages and bytes.
+struct SPrintedNote {
+  std::string path;
+  int64_t submitted = 0;
+  DWORD pages = 0;
+  uint64_t bytes = 0;
+};
+std::map<DWORD, SPrintedNote> PrintedNotes() {
+  std::map<DWORD, SPrintedNote> notes;
+  const std::string folder = QvStore::RootFolder();
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return notes;
+  while (const dirent* e = readdir(dir)) {
+    unsigned long id = 0, pages = 0;
+    long long submitted = 0;
+    unsigned long long bytes = 0;
+    char end = 0;
+    const std::string name = e->d_name;
+    if (name.rfind(kPrintedNote, 0) != 0 ||
+        std::sscanf(name.c_str() + sizeof(kPrintedNote) - 1, "%lu-%lld-%lu-%llu%c", &id, &submitted, &pages, &bytes,
+                    &end) != 4 ||
+        id == 0 || id > 0xFFFFFFFFul || pages > 0xFFFFFFFFul)
+      continue;
+    notes[static_cast<DWORD>(id)] = {folder + "/" + name, submitted, static_cast<DWORD>(pages), bytes};
+  }
+  closedir(dir);
+  return notes;
+}
+
+}  // namespace
+
+void QvRememberPrintedUnrecorded(DWORD jobId, DWORD cause, DWORD pages, uint64_t bytes) {
+  {
+    std::lock_guard<std::mutex> g(g_unrecordedLock);
+    g_unrecorded[jobId] = cause ? cause : ERROR_CANTWRITE;
+  }
+  // A store that cannot be written can still be read.
+  QvJobInfo job;
+  if (!QvGetJob(jobId, job)) return;
+  const std::string note = QvStore::RootFolder() + "/" + kPrintedNote + std::to_string(jobId) + "-" +
+                           std::to_string(job.submitted) + "-" + std::to_string(pages) + "-" + std::to_string(bytes);
+  const int fd = open(note.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd >= 0) close(fd);
 }
 
 BOOL QvJobPrintedUnrecorded(DWORD jobId, DWORD* cause) {
@@ -585,6 +670,12 @@ void QvRecoverJobs() {
     std::lock_guard<std::mutex> g(lock);
     if (done == root && donePid == static_cast<long>(getpid())) return;
   }
+  // The notes of printed jobs are read only when there are jobs to end.
+  auto endedOrGone = [](QvStore& s, DWORD id, int64_t submitted) {
+    auto q = s.Prepare("SELECT status, submitted FROM jobs WHERE id=?1");
+    q.Bind(1, id);
+    return !q.Step() || (q.Int(0) & kJobEnded) != 0 || q.Int(1) != submitted;
+  };
   auto staleJobs = [](QvStore& s) {
     std::vector<DWORD> stale;
     static_assert(kJobEnded == 386);  // written out so that the index of jobs not ended serves
@@ -599,16 +690,36 @@ void QvRecoverJobs() {
     auto q = s.Prepare(kAnyEndedData);
     return q.Step() && q.Int(0) != 0;
   });
+  std::vector<std::string> recorded;  // notes whose jobs have ended
   if (work) QvStore::Instance().Write([&](QvStore& s) {
+    recorded.clear();
     const std::vector<DWORD> stale = staleJobs(s);
-    for (DWORD id : stale)
+    // A job its process printed but could not record as printed left a note saying so.
+    const std::map<DWORD, SPrintedNote> notes = stale.empty() ? std::map<DWORD, SPrintedNote>() : PrintedNotes();
+    for (DWORD id : stale) {
+      const auto note = notes.find(id);
+      if (note != notes.end() && !endedOrGone(s, id, note->second.submitted)) {
+        s.Prepare("UPDATE jobs SET status=?2, error=0, pages=MAX(pages, ?3), bytes=MAX(bytes, ?4) WHERE id=?1")
+            .Bind(1, id)
+            .Bind(2, JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE)
+            .Bind(3, note->second.pages)
+            .Bind(4, static_cast<int64_t>(note->second.bytes))
+            .Run();
+        continue;
+      }
       s.Prepare("UPDATE jobs SET status=?2, error=?3 WHERE id=?1")
           .Bind(1, id)
           .Bind(2, JOB_STATUS_ERROR)
           .Bind(3, ERROR_PROCESS_ABORTED)
           .Run();
+    }
+    // The notes are done with once their jobs have ended, here or otherwise; a note of no job
+    // of this store is left over.
+    for (const auto& [id, note] : notes)
+      if (endedOrGone(s, id, note.submitted)) recorded.push_back(note.path);
     s.Exec(kDropEndedData);
   });
+  for (const std::string& note : recorded) unlink(note.c_str());
   std::lock_guard<std::mutex> g(lock);
   done = root;
   donePid = static_cast<long>(getpid());

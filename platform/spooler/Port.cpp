@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -194,25 +195,163 @@ DWORD SystemResolve(const std::string& host, uint16_t port, std::vector<QvPort::
   return out.empty() ? ERROR_BAD_NETPATH : ERROR_SUCCESS;
 }
 
-// Opens (making when missing) a lock file every user can take: it is opened for reading only,
-// which is all a lock needs, and made readable by all. An existing file is opened without
-// O_CREAT, so that the file system's protection of other users' files in shared folders does
-// not refuse it.
-int OpenLockFile(int folder, const std::string& name, int* err) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    int fd = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) return fd;
-    if (errno == EINTR) continue;
-    if (errno != ENOENT) break;
-    fd = openat(folder, name.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      fchmod(fd, 0644);
-      return fd;
+constexpr mode_t kLockFileMode = 0644;
+constexpr mode_t kLockFolderMode = 01777;
+
+std::mutex g_lockFolderLock;
+std::string g_lockFolder;    // set for this process, else the machine's
+std::string g_blockingLock;  // the lock file that last blocked a job
+
+void NoteBlocking(const std::string& path) {
+  std::lock_guard<std::mutex> g(g_lockFolderLock);
+  g_blockingLock = path;
+}
+
+// A lock file as the spooler makes them: a regular file of mode 0644 with one name.
+bool IsSpoolerLockFile(const struct stat& st) {
+  return S_ISREG(st.st_mode) && (st.st_mode & 07777) == kLockFileMode && st.st_nlink == 1;
+}
+
+enum class ELockOpen { Opened, Missing, Foreign, Failed };
+
+// Opens the lock file by name: a link is not followed, a FIFO not waited on, and what is open is
+// checked on its descriptor. Foreign: what has the name is no lock file the spooler made.
+ELockOpen OpenExistingLock(int folder, const std::string& name, int* fd, int* err) {
+  for (;;) {
+    const int f = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (f < 0) {
+      if (errno == EINTR) continue;
+      if (errno == ENOENT) return ELockOpen::Missing;
+      // A link, a file nobody may read, a socket.
+      if (errno == ELOOP || errno == EACCES || errno == EPERM || errno == ENXIO) return ELockOpen::Foreign;
+      *err = errno;
+      return ELockOpen::Failed;
     }
-    if (errno != EEXIST && errno != EINTR) break;
+    struct stat st {};
+    if (fstat(f, &st) != 0) {
+      *err = errno;
+      close(f);
+      return ELockOpen::Failed;
+    }
+    if (!IsSpoolerLockFile(st)) {
+      close(f);
+      return ELockOpen::Foreign;
+    }
+    *fd = f;
+    return ELockOpen::Opened;
   }
-  *err = errno;
+}
+
+// Makes a new lock file every user can take: opened for reading only, which is all a lock
+// needs, and made readable by all whatever the umask.
+int CreateLock(int folder, const std::string& name) {
+  const int fd = openat(folder, name.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kLockFileMode);
+  if (fd >= 0) fchmod(fd, kLockFileMode);
+  return fd;
+}
+
+// Replaces a foreign file under the lock's name by a fresh lock file renamed over it, so that no
+// moment is without a file of that name. Replacers take the folder's own lock one at a time, and
+// each replaces only what it finds foreign there itself. 0 when the name is to be opened again,
+// else the errno of the failure (EPERM: another user's file in the shared folder).
+int ReplaceForeignLock(int folder, const std::string& name, DWORD lockMs, DWORD* error) {
+  if (!LockPort(folder, lockMs, {}, error)) return ETIMEDOUT;
+  int result = 0;
+  int fd = -1, err = 0;
+  switch (OpenExistingLock(folder, name, &fd, &err)) {
+    case ELockOpen::Opened:  // another job replaced it meanwhile
+      close(fd);
+      break;
+    case ELockOpen::Missing:
+      break;
+    case ELockOpen::Failed:
+      result = err;
+      break;
+    case ELockOpen::Foreign: {
+      static std::atomic<unsigned> counter{0};
+      const std::string fresh = name + ".new-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+      const int made = CreateLock(folder, fresh);
+      if (made < 0) {
+        result = errno;
+        break;
+      }
+      close(made);
+      if (renameat(folder, fresh.c_str(), folder, name.c_str()) != 0) {
+        result = errno;
+        unlinkat(folder, fresh.c_str(), 0);
+      }
+      break;
+    }
+  }
+  flock(folder, LOCK_UN);
+  return result;
+}
+
+// Opens (making or replacing when it must) the lock file; -1 with *error when it cannot.
+int OpenLockFile(int folder, const std::string& path, const std::string& name, DWORD lockMs, DWORD* error) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    int fd = -1, err = 0;
+    switch (OpenExistingLock(folder, name, &fd, &err)) {
+      case ELockOpen::Opened:
+        return fd;
+      case ELockOpen::Failed:
+        *error = QvPortError(err, QvPort::Kind::File);
+        return -1;
+      case ELockOpen::Foreign:
+        err = ReplaceForeignLock(folder, name, lockMs, error);
+        if (err == ETIMEDOUT) return -1;
+        if (err != 0) {
+          NoteBlocking(path + "/" + name);
+          *error = QV_ERROR_PORT_LOCK_BLOCKED;
+          return -1;
+        }
+        continue;
+      case ELockOpen::Missing:
+        fd = CreateLock(folder, name);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST && errno != EINTR) {
+          *error = QvPortError(errno, QvPort::Kind::File);
+          return -1;
+        }
+        continue;
+    }
+  }
+  *error = ERROR_BUSY;
   return -1;
+}
+
+// True while the name still stands for the open file (it was not replaced before it was locked).
+bool StillNamed(int folder, const std::string& name, int fd) {
+  struct stat held {}, named {};
+  return fstat(fd, &held) == 0 && fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// Opens the shared folder of the lock files, making it when missing: every user's jobs make
+// their lock files there, and none may remove another's. A folder of another mode is given the
+// right one where this user may; otherwise (or when the name is no folder) it blocks every job.
+int OpenLockFolder(const std::string& path, DWORD* error) {
+  const bool made = mkdir(path.c_str(), 0700) == 0;
+  const int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) {
+    if (errno == ENOTDIR || errno == ELOOP) {
+      NoteBlocking(path);
+      *error = QV_ERROR_PORT_LOCK_BLOCKED;
+    } else {
+      *error = QvPortError(errno, QvPort::Kind::File);
+    }
+    return -1;
+  }
+  if (made) fchmod(folder, kLockFolderMode);
+  struct stat st {};
+  if (fstat(folder, &st) != 0 ||
+      ((st.st_mode & 07777) != kLockFolderMode && fchmod(folder, kLockFolderMode) != 0)) {
+    close(folder);
+    NoteBlocking(path);
+    *error = QV_ERROR_PORT_LOCK_BLOCKED;
+    return -1;
+  }
+  return folder;
 }
 
 // The lock files of a socket port's endpoints, each locked, in the order of their names (so
@@ -225,32 +364,34 @@ std::vector<int> LockSocketPort(const std::vector<QvPort::Endpoint>& endpoints, 
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
   const std::string path = QvPort::LockFolder();
-  const bool made = mkdir(path.c_str(), 0700) == 0;
-  int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (folder < 0) {
-    *error = QvPortError(errno, QvPort::Kind::File);
-    return {};
-  }
-  // Every user's jobs make their lock files here, and none may remove another's.
-  if (made) fchmod(folder, 01777);
+  const int folder = OpenLockFolder(path, error);
+  if (folder < 0) return {};
   std::vector<int> held;
   auto release = [&] {
     for (int fd : held) close(fd);
     held.clear();
   };
   for (const std::string& name : names) {
-    int err = 0;
-    const int fd = OpenLockFile(folder, name, &err);
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+      fd = OpenLockFile(folder, path, name, lockMs, error);
+      if (fd < 0) break;
+      if (!LockPort(fd, lockMs, notice, error)) {
+        close(fd);
+        fd = -1;
+        break;
+      }
+      if (!StillNamed(folder, name, fd)) {
+        close(fd);
+        fd = -1;
+        *error = ERROR_BUSY;
+      }
+    }
     if (fd < 0) {
-      *error = QvPortError(err, QvPort::Kind::File);
       release();
       break;
     }
     held.push_back(fd);
-    if (!LockPort(fd, lockMs, notice, error)) {
-      release();
-      break;
-    }
   }
   close(folder);
   return held;
@@ -299,7 +440,21 @@ std::string QvPort::LockFileName(const Endpoint& endpoint) {
   return name + "-" + std::to_string(port) + ".lock";
 }
 
+void QvPort::SetLockFolder(std::string folder) {
+  std::lock_guard<std::mutex> g(g_lockFolderLock);
+  g_lockFolder = std::move(folder);
+}
+
+std::string QvPort::BlockingLockFile() {
+  std::lock_guard<std::mutex> g(g_lockFolderLock);
+  return g_blockingLock;
+}
+
 std::string QvPort::LockFolder() {
+  {
+    std::lock_guard<std::mutex> g(g_lockFolderLock);
+    if (!g_lockFolder.empty()) return g_lockFolder;
+  }
   // The machine's lock folder where it has one, else its temporary folder.
   struct stat st;
   const bool runLock = lstat("/run/lock", &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX);
@@ -422,6 +577,15 @@ void QvPort::Unlock() {
   lockFds_.clear();
 }
 
+bool QvPort::Stopped() {
+  if (stopped_ || !stopCheck_) return stopped_;
+  const auto now = std::chrono::steady_clock::now();
+  if (now < nextStopCheck_) return false;
+  nextStopCheck_ = now + std::chrono::milliseconds(kStopCheckMs);
+  stopped_ = stopCheck_();
+  return stopped_;
+}
+
 size_t QvPort::Write(const BYTE* data, size_t size, DWORD* error) {
   if (fd_ < 0) {
     *error = ERROR_INVALID_HANDLE;
@@ -430,6 +594,10 @@ size_t QvPort::Write(const BYTE* data, size_t size, DWORD* error) {
   size_t done = 0;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeouts_.writeMs);
   while (done < size) {
+    if (Stopped()) {
+      *error = ERROR_PRINT_CANCELLED;
+      break;
+    }
     ssize_t n = kind_ == Kind::Socket ? send(fd_, data + done, size - done, MSG_NOSIGNAL)
                                       : write(fd_, data + done, size - done);
     if (n > 0) {
@@ -439,7 +607,10 @@ size_t QvPort::Write(const BYTE* data, size_t size, DWORD* error) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (WaitWritable(fd_, deadline)) continue;
+      // The wait is cut into slices, so that a cancel reaches a job whose printer is full.
+      const auto slice = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopCheckMs));
+      if (WaitWritable(fd_, slice)) continue;
+      if (errno == ETIMEDOUT && std::chrono::steady_clock::now() < deadline) continue;
       // A printer whose buffers stay full has stopped reading.
       if (errno == ETIMEDOUT && kind_ == Kind::Socket) {
         *error = ERROR_SEM_TIMEOUT;
@@ -460,15 +631,22 @@ bool QvPort::ConfirmDelivery(int fd, DWORD* error) {
     return false;
   }
   // What the printer sends back (status, echoes) is read and dropped until it closes, at most
-  // closeMs, so that the next job reaches a printer that has ended this one.
+  // closeMs: a raw-port printer ends the connection once it has the whole job.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeouts_.closeMs);
   char answer[4096];
   bool ended = false;
   while (!ended) {
+    if (Stopped()) {
+      *error = ERROR_PRINT_CANCELLED;
+      return false;
+    }
+    const int left = RemainingMs(deadline);
+    if (left <= 0) break;
     pollfd p{fd, POLLIN, 0};
-    int rc = poll(&p, 1, RemainingMs(deadline));
+    int rc = poll(&p, 1, std::min(left, static_cast<int>(kStopCheckMs)));
     if (rc < 0 && errno == EINTR) continue;
-    if (rc <= 0) break;
+    if (rc < 0) break;
+    if (rc == 0) continue;
     ssize_t n = recv(fd, answer, sizeof(answer), 0);
     ended = n == 0;
     if (n >= 0 || errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
@@ -481,22 +659,43 @@ bool QvPort::ConfirmDelivery(int fd, DWORD* error) {
     *error = QvPortError(soError, kind_);
     return false;
   }
-  // The printer has taken the job when its machine acknowledged every byte and the job's end,
-  // whether or not it closed: one that keeps the connection open after reading has the job, one
-  // that stopped reading leaves bytes queued once its buffers are full.
+  // A printer that kept the connection open may have stopped reading, or never read at all:
+  // what its machine acknowledged sits in a buffer nobody empties.
+  if (!ended) {
+    *error = ERROR_SEM_TIMEOUT;
+    return false;
+  }
+  // One that closed with bytes still unacknowledged did not take them.
   int unacknowledged = 0;
   if (ioctl(fd, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0) {
-    *error = ended ? ERROR_NETNAME_DELETED : ERROR_SEM_TIMEOUT;
+    *error = ERROR_NETNAME_DELETED;
     return false;
   }
   return true;
 }
 
+namespace {
+
+// Resets a socket's connection as it closes: the printer drops what it has of the job.
+void ResetOnClose(int fd) {
+  linger l{1, 0};
+  setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof(l));
+}
+
+}  // namespace
+
 bool QvPort::Close(DWORD* error) {
   if (fd_ < 0) return true;
   int fd = fd_;
   fd_ = -1;
-  bool delivered = kind_ != Kind::Socket || ConfirmDelivery(fd, error);
+  bool delivered = true;
+  if (Stopped()) {
+    *error = ERROR_PRINT_CANCELLED;
+    delivered = false;
+  } else if (kind_ == Kind::Socket) {
+    delivered = ConfirmDelivery(fd, error);
+  }
+  if (!delivered && stopped_ && kind_ == Kind::Socket) ResetOnClose(fd);
   if (close(fd) != 0 && errno != EINTR && delivered) {
     *error = QvPortError(errno, kind_);
     delivered = false;
@@ -504,4 +703,13 @@ bool QvPort::Close(DWORD* error) {
   // The port is given back only once its bytes are delivered or lost.
   Unlock();
   return delivered;
+}
+
+void QvPort::Abort() {
+  if (fd_ >= 0) {
+    if (kind_ == Kind::Socket) ResetOnClose(fd_);
+    close(fd_);
+    fd_ = -1;
+  }
+  Unlock();
 }

@@ -8,11 +8,16 @@
 // an exclusive lock on the port itself; a socket port is held through the lock files of the
 // addresses its host resolves to (address and port, so that every name of one printer takes
 // the same lock), in one folder of the machine that every root and user shares. A second job
-// waits for the lock, bounded by a timeout.
+// waits for the lock, bounded by a timeout. A lock file the spooler did not make (a link, a
+// folder, a FIFO or another kind of file, a regular file of another mode than 0644 or with more
+// than one name) is replaced by a fresh one, renamed over it; where that is not allowed (another
+// user's file in the shared folder) the job fails with QV_ERROR_PORT_LOCK_BLOCKED and
+// BlockingLockFile names the file.
 #pragma once
 
 #include <sys/socket.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,6 +26,10 @@
 #include <vector>
 
 #include "platform/types/WinTypes.h"
+
+// The layer's own error (the customer bit set): a socket port's lock file, or their folder, is
+// not one the spooler made and cannot be replaced.
+constexpr DWORD QV_ERROR_PORT_LOCK_BLOCKED = 0x20000101u;
 
 class QvPort {
  public:
@@ -64,30 +73,52 @@ class QvPort {
   static std::string LockFileName(const Endpoint& endpoint);
   // The folder of the socket ports' lock files, shared by every root and user of the machine.
   static std::string LockFolder();
+  // Replaces that folder for this process (tests); an empty one restores it.
+  static void SetLockFolder(std::string folder);
+  // The lock file (or folder) that last kept a job of this process from its port
+  // (QV_ERROR_PORT_LOCK_BLOCKED); empty when none did.
+  static std::string BlockingLockFile();
 
   ~QvPort();
   QvPort(const QvPort&) = delete;
   QvPort& operator=(const QvPort&) = delete;
 
+  // Asked while the port's job writes or waits for its printer, at most every kStopCheckMs:
+  // true stops the job (the job was cancelled). From then on nothing more is sent, writes and
+  // the close fail with ERROR_PRINT_CANCELLED, and a socket's connection is reset.
+  using StopCheck = std::function<bool()>;
+  static constexpr DWORD kStopCheckMs = 250;
+  void SetStopCheck(StopCheck check) { stopCheck_ = std::move(check); }
+
   // Writes the bytes; returns how many the port took. Fewer than size means it failed, and
   // *error tells why.
   size_t Write(const BYTE* data, size_t size, DWORD* error);
   // Closes the port and gives it back; false with *error when the last bytes could not be
-  // delivered. A socket port confirms delivery: the write side is shut down, the printer's
-  // answer is read and dropped until it closes (at most closeMs), and bytes its machine has not
-  // acknowledged by then were not taken (ERROR_SEM_TIMEOUT, as a write that makes no progress
-  // for writeMs; ERROR_NETNAME_DELETED when the printer closed); a reset fails the close.
+  // delivered. A socket port confirms delivery as raw-port printers end a job: the write side
+  // is shut down and the printer's answer read and dropped until it closes the connection.
+  // A printer that has not closed it within closeMs did not take the job (ERROR_SEM_TIMEOUT, as
+  // a write that makes no progress for writeMs), whatever its machine acknowledged; one that
+  // closed with bytes unacknowledged, or reset the connection, did not take them either
+  // (ERROR_NETNAME_DELETED).
   bool Close(DWORD* error);
+  // Closes the port at once without waiting for the printer (a socket's connection is reset,
+  // so that the printer drops the part it has) and gives it back.
+  void Abort();
 
  private:
   QvPort(int fd, std::vector<int> lockFds, Kind kind, const Timeouts& timeouts)
       : fd_(fd), lockFds_(std::move(lockFds)), kind_(kind), timeouts_(timeouts) {}
   bool ConfirmDelivery(int fd, DWORD* error);
+  // True once the stop check has said so (asked again only after kStopCheckMs).
+  bool Stopped();
   void Unlock();
   int fd_;
   std::vector<int> lockFds_;  // a socket port's lock files, else none (the lock is on fd_)
   Kind kind_;
   Timeouts timeouts_;
+  StopCheck stopCheck_;
+  bool stopped_ = false;
+  std::chrono::steady_clock::time_point nextStopCheck_{};
 };
 
 // The platform error for an errno value of a port operation.

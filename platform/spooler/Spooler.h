@@ -87,6 +87,8 @@ BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten);
 BOOL EndPagePrinter(HANDLE hPrinter);
 BOOL EndDocPrinter(HANDLE hPrinter);
 // Cancels the open job: its port is closed, its spool data dropped, its record marked deleted.
+// A job cancelled meanwhile (QvCancelJob) stops sending within a quarter of a second, even while
+// its printer takes nothing: its writes and EndDocPrinter fail with ERROR_PRINT_CANCELLED.
 BOOL AbortPrinter(HANDLE hPrinter);
 // Level 1: a job of the handle's printer (ERROR_INVALID_PARAMETER for another printer's or an
 // unknown one). A failed job's pStatus describes its error (QvErrorText), else it is null.
@@ -180,12 +182,24 @@ BOOL QvDespoolJob(DWORD jobId);
 BOOL QvSetJobStatus(DWORD jobId, DWORD status, DWORD error);
 // A job that reached its printer whose record could not say so afterwards (the store full or
 // failing): it printed and must not be printed again. The spooler calls that fail for it answer
-// QV_ERROR_PRINTED_NOT_RECORDED, and this process remembers the store's error.
+// QV_ERROR_PRINTED_NOT_RECORDED, and this process remembers the store's error. It also leaves
+// an empty note beside the store (system.db-printed-ID-PAGES-BYTES: a name, no data, so that a
+// full disk still takes it), and the first start after this process has ended records the job
+// printed from it (QvRecoverJobs) instead of failed.
 // TRUE, with the store's error, when the job printed in this process but its record was not
 // updated.
 BOOL QvJobPrintedUnrecorded(DWORD jobId, DWORD* cause);
-void QvRememberPrintedUnrecorded(DWORD jobId, DWORD cause);
-// Ends a job that has not ended yet: it is marked deleted and its spool data dropped. Its user
+// pages and bytes: what the job sent, when its record does not have it yet (0: as recorded).
+void QvRememberPrintedUnrecorded(DWORD jobId, DWORD cause, DWORD pages = 0, uint64_t bytes = 0);
+// Ends the handle's open document as failed with `error` (its port's own error, when it failed
+// first): a raw one's port is closed at once, without waiting for the printer. For a despooler
+// whose driver failed, so that the document it opened on the port is not recorded printed.
+BOOL QvFailDocPrinter(HANDLE hPrinter, DWORD error);
+// What the handle's open document has written so far (a raw one: what its port took).
+BOOL QvGetDocPrinterBytes(HANDLE hPrinter, uint64_t* bytes);
+// Ends a job that has not ended yet: it is marked deleted and its spool data dropped; a job
+// printing in a process stops there (see AbortPrinter), and so does the port document that a
+// despooled job is being printed through. Its user
 // and the printer's administrators may; others get ERROR_ACCESS_DENIED. A job that is not the
 // printer's, or has ended, gives ERROR_INVALID_PARAMETER.
 BOOL QvCancelJob(LPCWSTR printer, DWORD jobId);

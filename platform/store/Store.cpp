@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <thread>
 
@@ -68,6 +69,29 @@ int SpaceAware(sqlite3* db, int rc) {
   struct statvfs fs {};
   if (file && *file && statvfs(file, &fs) == 0 && uint64_t{fs.f_bavail} * fs.f_frsize < (16u << 20)) return SQLITE_FULL;
   return rc;
+}
+
+// True when the database reads and has no table at all (a file of 0 bytes is such a database).
+bool HoldsNoTable(sqlite3* db) {
+  sqlite3_stmt* stmt = nullptr;
+  const bool empty = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master LIMIT 1", -1, &stmt, nullptr) == SQLITE_OK &&
+                     sqlite3_step(stmt) == SQLITE_DONE;
+  sqlite3_finalize(stmt);
+  return empty;
+}
+
+// True when the root's driver folder holds a file: drivers were installed into it.
+bool DriversInstalled() {
+  DWORD err = 0;
+  const std::string folder = QvPathToLinux(u"C:\\Windows\\System32\\spool\\DRIVERS", false, &err);
+  if (err || folder.empty()) return false;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it.depth() >= 2) it.disable_recursion_pending();  // DRIVERS\ENVIRONMENT\VERSION\files
+    if (it->is_regular_file(ec) && !it->is_symlink(ec)) return true;
+  }
+  return false;
 }
 
 [[noreturn]] void Fail(sqlite3* db, int rc, const char* what) {
@@ -397,6 +421,8 @@ void QvStore::Open(const std::string& path) {
     if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
       throw QvStoreError(ERROR_PATH_NOT_FOUND, "cannot create " + part);
   }
+  struct stat existing {};
+  const bool existed = stat(path.c_str(), &existing) == 0;
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
@@ -410,6 +436,11 @@ void QvStore::Open(const std::string& path) {
   db_ = db;
   pid_ = static_cast<long>(getpid());
   try {
+    // A store file without a table in a root that has drivers installed was emptied or cut short,
+    // not made new: taken for a new store, it would lose every printer of the root without a word.
+    if (existed && HoldsNoTable(db_) && DriversInstalled())
+      throw QvStoreError(ERROR_REGISTRY_CORRUPT,
+                         path + " holds no tables, though the root has drivers installed: it was emptied or cut short");
     EnterWalMode();
     Exec("PRAGMA synchronous=NORMAL");
     Exec("PRAGMA foreign_keys=ON");

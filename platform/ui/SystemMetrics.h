@@ -1,6 +1,6 @@
 // Further parts of the window interface: the system metrics of caption buttons and scroll-bar
 // thumbs, the "no" cursor and the cursor the thread set last, and the message by which a window
-// describes what it draws inside itself to a picture of it.
+// describes what it draws inside itself to a picture of it, and where a list's cell lies.
 #pragma once
 
 #include <string>
@@ -24,3 +24,14 @@ HCURSOR GetCursor();
 // and lParam a std::string* that a window may fill with one JSON value and answer TRUE; the
 // value appears as the window's "content". Every other window answers 0.
 constexpr UINT QV_WM_DESCRIBECONTENT = 0x03F9;
+
+// Where one cell of a list whose rows are divided into columns lies, so that a scripted user can
+// click it: sent with wParam 0 and lParam a QvCellRect* that names the row and the column (each
+// from 0); a list that draws such cells fills `rect` in its client coordinates and answers TRUE.
+// Every other window answers 0.
+struct QvCellRect {
+  int row;
+  int column;
+  RECT rect;
+};
+constexpr UINT QV_WM_GETCELLRECT = 0x03FA;

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "dialogs/AskFormatModeDlg.h"
 #include "driver/DrvPrivateDevMode.h"
@@ -142,6 +143,32 @@ TEST_F(FormatPrompts, TheSinglePromptHasOneRadioPerModeOfTheModel) {
   });
   EXPECT_EQ(dlg.DoModal(), IDOK);
   EXPECT_EQ(dlg.nMode, 3);
+}
+
+// The radios of the single prompt form one group, begun by the first radio made: radio 101
+// always begins one, 102 and 103 only when no radio stands before them, 104 never.
+TEST_F(FormatPrompts, TheSinglePromptsRadiosAreOneGroupBegunByTheFirst) {
+  struct SCase {
+    std::vector<int> modes;
+    std::vector<int> groupStarts;  // the radio ids that carry WS_GROUP
+  };
+  const SCase cases[] = {{{0, 1, 2, 3}, {101}}, {{1, 2, 3}, {102}}, {{2, 3}, {103}}, {{3}, {}},
+                         {{0, 2}, {101}},       {{1, 3}, {102}}};
+  dev.pModel->nFormatSlots = 1;
+  for (const SCase& c : cases) {
+    dev.pModel->FormatModes.nCount = static_cast<int32_t>(c.modes.size());
+    dev.pModel->FormatModes.pList = c.modes.data();
+    dev.pModel->FormatModes.nDefault = c.modes[0];
+    CDrvAskSingleFormatModeDlg dlg(&dev, GetDesktopWindow());
+    std::vector<int> starts;
+    QvScriptIdle([&] {
+      for (int id = 101; id <= 104; ++id)
+        if (CWnd* radio = dlg.GetDlgItem(id); radio && (radio->GetStyle() & WS_GROUP)) starts.push_back(id);
+      Click(&dlg, IDCANCEL);
+    });
+    dlg.DoModal();
+    EXPECT_EQ(starts, c.groupStarts) << c.modes.size() << " modes from " << c.modes[0];
+  }
 }
 
 TEST_F(FormatPrompts, WithoutADesktopThePromptServiceAnswersAndNoWindowIsMade) {

@@ -150,6 +150,36 @@ TEST_F(BarcodeFontDialogs, AddEditAndDeleteWorkOnACopyThatOnlyOkGivesBack) {
   EXPECT_TRUE(Messages().empty());
 }
 
+// Delete and Edit have nothing to work on in an empty list: they are offered once a font is
+// added and no longer when the last one is deleted.
+TEST_F(BarcodeFontDialogs, DeleteAndEditAreOfferedOnlyWhileTheListHasRows) {
+  CDrvBarcodeFontsDlg dlg(&dev, &host);
+  auto usable = [&] {
+    return std::to_string(dlg.GetDlgItem(104)->IsWindowEnabled() ? 1 : 0) + (dlg.GetDlgItem(105)->IsWindowEnabled() ? "1" : "0");
+  };
+  std::string empty, added, deleted;
+  QvScriptIdle([&] {
+    empty = usable();
+    Picture(&dlg, "barcode-fonts-empty.png");
+    Click(&dlg, 103);
+  });
+  QvScriptIdle([] {});
+  QvScriptIdle([&] { Click(CWnd::FromHandle(GetActiveWindow()), IDOK); });
+  QvScriptIdle([&] {
+    added = usable();
+    dlg.m_list.SetCurSel(0);
+    Click(&dlg, 104);
+  });
+  QvScriptIdle([&] {
+    deleted = usable();
+    Click(&dlg, IDCANCEL);
+  });
+  dlg.DoModal();
+  EXPECT_EQ(empty, "00");
+  EXPECT_EQ(added, "11");
+  EXPECT_EQ(deleted, "00");
+}
+
 TEST_F(BarcodeFontDialogs, TheControlsFollowTheSymbology) {
   CPrnBarcodeFonts fonts;
   CDrvAddEditBarcodeFontDlg dlg(&dev, &fonts, TRUE, &host);

@@ -62,10 +62,11 @@ class CustomCodes : public ::testing::Test {
 
 TEST_F(CustomCodes, EachItemShowsWhatItEditsAndACodeKeepsItsStringAcrossItsForms) {
   CDrvCustomCodeDlg dlg(&dev, &host);
-  std::string root, group, option, code, file, again;
+  std::string opened, root, group, option, code, file, again;
   CStringW fileShows, rootText;
   UINT items = 0;
   QvScriptIdle([&] {
+    opened = ShownControls(&dlg);
     items = dlg.tree.GetCount();
     rootText = dlg.tree.GetItemText(dlg.tree.GetRootItem());
     Select(dlg, dlg.tree.GetRootItem());
@@ -88,6 +89,7 @@ TEST_F(CustomCodes, EachItemShowsWhatItEditsAndACodeKeepsItsStringAcrossItsForms
   dlg.DoModal();
   EXPECT_EQ(items, 1u + 5u * 4u);
   EXPECT_EQ(rootText, CStringW(u"Custom codes"));
+  EXPECT_EQ(opened, "011100");  // on slot 1's first code, in its text form
   EXPECT_EQ(root, "000000");
   EXPECT_EQ(group, "000000");
   EXPECT_EQ(option, "100000");
@@ -146,6 +148,25 @@ TEST_F(CustomCodes, OkHandsTheSlotsBackAndCancelHandsNothing) {
     EXPECT_EQ(slots[2].bOption, button == IDOK ? 0 : 1);
     EXPECT_EQ(slots[4].strSecond, CStringW(u"kept"));
   }
+}
+
+// Enter in the text edit is OK while the edit still has the focus: the code typed there is
+// stored before the slots are handed back.
+TEST_F(CustomCodes, OkByEnterStoresTheEditThatHasTheFocus) {
+  CDrvObjectDialogs dialogs;
+  SCustomCodeBlock slots;
+  QvScriptIdle([&] {
+    auto* dlg = static_cast<CDrvCustomCodeDlg*>(CWnd::FromHandle(GetActiveWindow()));
+    Select(*dlg, Item(*dlg, 1, 2));
+    CWnd* edit = dlg->GetDlgItem(105);
+    edit->SetFocus();
+    for (char16_t c : std::u16string(u"^XZ")) QvInjectChar(c);
+    QvPumpMessages();
+    ASSERT_EQ(GetFocus(), edit->m_hWnd);
+    QvInjectKeyPress(VK_RETURN);
+  });
+  EXPECT_EQ(dialogs.CustomCode(&dev, &host, slots), IDOK);
+  EXPECT_EQ(slots[1].strSecond, CStringW(u"^XZ"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // name kept, and OK keeping the mappings of faces that are not installed now.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -79,6 +80,39 @@ TEST_F(FontMapping, MappingsAreChosenByWholeNamesAndKeptForFacesNotInstalled) {
   EXPECT_TRUE(keptGone);
   EXPECT_TRUE(mapped);
   EXPECT_EQ(dlg.m_copy.bSaved, 0);
+}
+
+// A face the printer has as a soft font, or is to get as one, prints as that font: it is not
+// offered for mapping. A soft font only marked for removal, or known nowhere, leaves its face in.
+TEST_F(FontMapping, TheFacesOfSoftFontsOnOrForThePrinterAreNotOffered) {
+  struct SCase {
+    const char16_t* face;
+    int flags;
+    bool offered;
+  };
+  const SCase cases[] = {{u"DejaVu Sans", SOFTFONT_ON_PRINTER, false},
+                         {u"dejavu serif", SOFTFONT_PENDING, false},
+                         {u"DejaVu Sans Mono", SOFTFONT_ON_PRINTER | SOFTFONT_DELETE, false},
+                         {u"Liberation Sans", SOFTFONT_DELETE, true},
+                         {u"Liberation Serif", 0, true}};
+  CPrnSoftFonts& soft = dev.pPrnProp->SoftFonts;
+  for (const SCase& c : cases) {
+    SPrnSoftFont f{};
+    f.nFlags = c.flags;
+    SetField(f.lf.lfFaceName, c.face);
+    soft.AddRecord(f);
+  }
+  CDrvFontMappingDlg dlg(&dev, &host);
+  std::vector<CStringW> faces;
+  QvScriptIdle([&] {
+    for (int i = 0; i < dlg.list.GetCount(); ++i) faces.push_back(PrnFieldText(dlg.list.GetRow(i)->map.szWinFace));
+    dlg.EndDialog(IDCANCEL);
+  });
+  dlg.DoModal();
+  for (const SCase& c : cases) {
+    const bool listed = std::any_of(faces.begin(), faces.end(), [&](const CStringW& f) { return f.CompareNoCase(c.face) == 0; });
+    EXPECT_EQ(listed, c.offered) << CStringW(c.face).ToUtf8();
+  }
 }
 
 }  // namespace

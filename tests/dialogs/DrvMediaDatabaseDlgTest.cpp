@@ -71,7 +71,8 @@ TEST_F(MediaDatabase, AnEmptyDatabaseAddsTheDefaultMedium) {
   bool allUsable = false;
   QvScriptIdle([&] {
     EXPECT_EQ(dlg.list.GetCurSel(), LB_ERR);
-    allUsable = Shown(&dlg, 116) && Shown(&dlg, 117) && Enabled(&dlg, 102) && Enabled(&dlg, 110) && Enabled(&dlg, 116);
+    // Add alone in the place it shares with New Quality, which has no medium to derive from.
+    allUsable = Shown(&dlg, 116) && !Shown(&dlg, 117) && Enabled(&dlg, 102) && Enabled(&dlg, 110) && Enabled(&dlg, 116);
     Picture(&dlg, "media-database-empty.png");
     dlg.OnAdd();  // thermal transfer on a model without print methods: the question says yes
     Click(&dlg, IDOK);
@@ -96,6 +97,7 @@ TEST_F(MediaDatabase, APredefinedMediumIsViewedAndANewQualityDerivedFromIt) {
   CDrvMediaDatabaseDlg dlg(&dev, &host);
   Fill(dlg);
   dlg.m_copy.AddRecord(Medium(3, 1, u"User Quality 1", 4, 7000, 7000));
+  dlg.m_copy.AddRecord(Medium(4, 1, u"user QUALITY 2", 4, 7000, 7000));  // names compare ignoring case
   QvScriptIdle([&] {
     Select(dlg, 0);
     EXPECT_FALSE(Shown(&dlg, 116));
@@ -104,7 +106,7 @@ TEST_F(MediaDatabase, APredefinedMediumIsViewedAndANewQualityDerivedFromIt) {
     EXPECT_FALSE(Enabled(&dlg, 119));  // predefined media are not deleted
     Picture(&dlg, "media-database.png");
     dlg.OnNewQuality();
-    EXPECT_EQ(PrnFieldText(dlg.m_edit.Quality), CStringW(u"User Quality 2"));
+    EXPECT_EQ(PrnFieldText(dlg.m_edit.Quality), CStringW(u"User Quality 3"));
     EXPECT_TRUE(Shown(&dlg, 116));
     EXPECT_TRUE(Enabled(&dlg, 102));
     EXPECT_FALSE(Enabled(&dlg, 116));  // nothing differs from what was shown yet
@@ -115,9 +117,9 @@ TEST_F(MediaDatabase, APredefinedMediumIsViewedAndANewQualityDerivedFromIt) {
     Click(&dlg, IDOK);
   });
   EXPECT_EQ(dlg.DoModal(), IDOK);
-  ASSERT_EQ(dlg.m_copy.GetSize(), 5);
-  EXPECT_EQ(PrnFieldText(dlg.m_copy[4].Quality), CStringW(u"User Quality 2"));
-  EXPECT_EQ(dlg.m_copy[4].nLength, 7000);
+  ASSERT_EQ(dlg.m_copy.GetSize(), 6);
+  EXPECT_EQ(PrnFieldText(dlg.m_copy[5].Quality), CStringW(u"User Quality 3"));
+  EXPECT_EQ(dlg.m_copy[5].nLength, 7000);
   EXPECT_EQ(dlg.m_copy[0].bUserDefined, 0);  // the predefined medium is as it was
   EXPECT_EQ(dlg.m_copy[0].nLength, 5000);
 }

@@ -8,6 +8,9 @@
 #include <string>
 
 #include "dialogs/DrvSoftFontsDlg.h"
+#include "driver/ModelDescriptor.h"
+#include "platform/ui/CommonDialogs.h"
+#include "tests/dialogs/DialogSteps.h"
 #include "tests/controls/CtlItemTestWindows.h"
 #include "tests/controls/CtlTestWindows.h"
 #include "tests/ui/DrvTestDevice.h"
@@ -199,6 +202,116 @@ TEST_F(SoftFontDialogs, ThePickerRevivesAFontMarkedForRemoval) {
   EXPECT_TRUE(offersMarked);
   EXPECT_EQ(State(dev.pPrnProp->SoftFonts), "1:" + std::to_string(SOFTFONT_ON_PRINTER) + " 2:" +
                                                 std::to_string(SOFTFONT_PENDING) + " 3:" + std::to_string(SOFTFONT_ON_PRINTER) + " ");
+}
+
+// Delete leaves a font that is neither pending nor on the printer as it is (nothing to undo on
+// the printer); Delete all marks it for removal with the rest.
+TEST_F(SoftFontDialogs, DeleteLeavesAFontNeitherPendingNorOnThePrinterAndDeleteAllMarksIt) {
+  CPrnSoftFonts& fonts = dev.pPrnProp->SoftFonts;
+  fonts.RemoveAll();
+  fonts.AddRecord(Font(4, 0));
+  fonts.bSaved = 1;
+  CDrvSoftFontsDlg dlg(&dev, FALSE, &host);
+  std::string afterDelete, afterAll;
+  int savedAfterDelete = -1;
+  QvScriptIdle([&] {
+    dlg.list.SetCurSel(0);
+    dlg.OnDelete();
+    afterDelete = State(dlg.m_copy);
+    savedAfterDelete = dlg.m_copy.bSaved;
+    dlg.OnDeleteAll();
+    afterAll = State(dlg.m_copy);
+    dlg.EndDialog(IDCANCEL);
+  });
+  dlg.DoModal();
+  EXPECT_EQ(afterDelete, "4:0 ");
+  EXPECT_EQ(savedAfterDelete, 1);
+  EXPECT_EQ(afterAll, "4:" + std::to_string(SOFTFONT_DELETE) + " ");
+}
+
+// A font chosen in the font dialog revives a record marked for removal only when it is the same
+// font: face (in any case), size, weight and italic; any other choice is a new pending font.
+TEST_F(SoftFontDialogs, AFontChosenAgainRevivesTheMarkedRecordOnlyAtItsSize) {
+  struct SCase {
+    const char16_t* face;
+    int pointSize;  // tenths of a point
+    LONG weight;
+    BYTE italic;
+    bool revives;
+  };
+  const SCase cases[] = {
+      {u"DejaVu Serif", 100, 0, 0, true},   {u"dejavu serif", 100, 0, 0, true},
+      {u"DejaVu Serif", 120, 0, 0, false},  {u"DejaVu Serif", 100, 700, 0, false},
+      {u"DejaVu Serif", 100, 0, 1, false},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.pointSize) + " " + std::to_string(c.weight) + " " + std::to_string(c.italic));
+    Reset();
+    QvDialogAnswer answer;
+    answer.ok = true;
+    for (size_t i = 0; c.face[i]; ++i) answer.font.lfFaceName[i] = c.face[i];
+    answer.font.lfWeight = c.weight;
+    answer.font.lfItalic = c.italic;
+    answer.pointSize = c.pointSize;
+    QvScriptStandardDialogs({answer});
+    CDrvSoftFontsDlg dlg(&dev, FALSE, &host);
+    std::string copy;
+    QvScriptIdle([&] {
+      dlgtest::Click(&dlg, 103);
+      QvScriptIdle([&] {
+        copy = State(dlg.m_copy);
+        dlg.EndDialog(IDCANCEL);
+      });
+    });
+    dlg.DoModal();
+    const std::string rest = "2:" + std::to_string(SOFTFONT_PENDING) + " 3:" + std::to_string(SOFTFONT_ON_PRINTER) + " ";
+    if (c.revives)
+      EXPECT_EQ(copy, "1:" + std::to_string(SOFTFONT_ON_PRINTER) + " " + rest);
+    else
+      EXPECT_EQ(copy, "1:" + std::to_string(SOFTFONT_ON_PRINTER | SOFTFONT_DELETE) + " " + rest + "0:" +
+                          std::to_string(SOFTFONT_PENDING) + " ");
+  }
+}
+
+// Where the model names downloaded fonts, the picker keeps its OK until a name is typed and the
+// new font takes it; where it does not, the name field is hidden and the font has no name.
+TEST_F(SoftFontDialogs, ThePickerAsksForANameWhereTheModelNamesDownloadedFonts) {
+  for (const bool named : {true, false}) {
+    SCOPED_TRACE(named ? "named" : "not named");
+    Reset();
+    dev.pModel->dwObjectFlags = named ? kModelObjectNamed : 0;
+    CDrvSoftFontsDlg dlg(&dev, TRUE, &host);
+    bool nameShown = false, openWithoutName = false;
+    QvScriptIdle([&] {
+      dlgtest::Click(&dlg, 103);
+      QvScriptIdle([&] {
+        auto* picker = dynamic_cast<CDrvSelectFontToDownloadDlg*>(CWnd::FromHandle(GetActiveWindow()));
+        ASSERT_TRUE(picker);
+        nameShown = dlgtest::Shown(picker, 105);
+        const int row = picker->familyList.FindStringExact(-1, u"Liberation Sans");
+        ASSERT_GE(row, 0);
+        picker->familyList.SetCurSel(row);
+        const HWND pickerWindow = picker->m_hWnd;
+        dlgtest::Click(picker, IDOK);
+        QvScriptIdle([&, picker, pickerWindow] {
+          // The picker is still there only when it kept its OK.
+          openWithoutName = GetActiveWindow() == pickerWindow;
+          if (openWithoutName) {
+            dlgtest::Type(picker, 105, u"Body");
+            dlgtest::Click(picker, IDOK);
+          }
+          QvScriptIdle([&] { dlgtest::Click(&dlg, IDOK); });
+        });
+      });
+    });
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(nameShown, named);
+    EXPECT_EQ(openWithoutName, named);
+    const CPrnSoftFonts& fonts = dev.pPrnProp->SoftFonts;
+    ASSERT_EQ(fonts.GetSize(), 4);
+    EXPECT_EQ(fonts[3].nFlags, SOFTFONT_PENDING);
+    EXPECT_EQ(PrnFieldText(fonts[3].szObjectName), CStringW(named ? u"Body" : u""));
+  }
 }
 
 }  // namespace

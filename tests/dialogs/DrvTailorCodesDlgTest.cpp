@@ -210,6 +210,29 @@ TEST_F(TailorCodeDialogs, ExportedCodesComeBackFromTheFileAndFromTheProfileList)
   EXPECT_EQ(dlg.strLastPath, File("feed.pcf"));
 }
 
+// Load profile with the defaults row chosen turns every code of the working copy on; the last
+// path stays the one a file dialog chose, since no file was read.
+TEST_F(TailorCodeDialogs, LoadProfileWithTheDefaultsRowTurnsEveryCodeOn) {
+  WriteProfile("off.pcf", u"All off", 0, 0);
+  CDrvTailorCodesDlg dlg(&dev, &host);
+  dlg.strFolder = Folder();
+  const CStringW lastPath = dlg.strLastPath;
+  dev.pPrnProp->TailorCodes.GetAt(0)->bEnabled = 0;
+  QvScriptIdle([&] { dlg.OnLoadProfile(); });
+  QvScriptIdle([&] {
+    auto* choice = static_cast<CSelectProfileDlg*>(CWnd::FromHandle(GetActiveWindow()));
+    ASSERT_EQ(static_cast<int>(choice->list.GetItemData(0)), -1);
+    choice->list.SetCurSel(0);
+    choice->SendMessage(WM_COMMAND, MAKEWPARAM(103, LBN_SELCHANGE), reinterpret_cast<LPARAM>(choice->list.m_hWnd));
+    Click(choice, IDOK);
+  });
+  QvScriptIdle([&] { Click(&dlg, IDOK); });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dev.pPrnProp->TailorCodes.GetAt(0)->bEnabled, 1);
+  EXPECT_EQ(dev.pPrnProp->TailorCodes.GetAt(1)->bEnabled, 1);
+  EXPECT_EQ(dlg.strLastPath, lastPath);
+}
+
 TEST_F(TailorCodeDialogs, TheChoiceListsTheModelsProfilesOnlyAndDefaultsEnableEveryCode) {
   WriteProfile("mine.pcf", u"Mine", 0, 0);
   // Another model's profile and a file that is no profile are not listed.

@@ -237,6 +237,42 @@ TEST_F(GdiBlock, ThePrintersObjectsAtTheirPlaces) {
   }
 }
 
+// Each soft font's substitution entry names the first font-database entry of its own face
+// (ignoring case; 0 when there is none), whatever its place among the soft fonts.
+TEST_F(GdiBlock, EachSoftFontsSubstitutionCarriesItsOwnFacesIndex) {
+  ASSERT_TRUE(dev_->BuildFontDatabase());
+  qvtest::AddTestFont(*dev_->pFontDatabase, u"Soft One", 20, 10, 16, kFontKindSoft);
+  qvtest::AddTestFont(*dev_->pFontDatabase, u"Soft Two", 30, 12, 24, kFontKindSoft);
+  const int two = dev_->pFontDatabase->GetSize() - 1;
+  ASSERT_GE(two, 2);
+  for (const char16_t* face : {u"Soft Two", u"soft one", u"No Such Face"}) {
+    SPrnSoftFont font = {};
+    font.nFlags = SOFTFONT_ON_PRINTER;
+    std::copy_n(face, std::char_traits<char16_t>::length(face), font.lf.lfFaceName);
+    dev_->pPrnProp->SoftFonts.AddRecord(font);
+  }
+  dev_->pPrnProp->SoftFonts.bSaved = 0;
+  dev_->WinBeginAccessRegistry(TRUE);
+  ASSERT_TRUE(dev_->SavePrinterSettings());
+  dev_->WinEndAccessRegistry();
+  size_t size = 0;
+  auto block = Build(nullptr, size);
+  ASSERT_TRUE(block);
+  CGdiDevModeReader reader({block.get(), size});
+  auto substs = reader.Section(kHdrSubstOffset, kHdrSubstCount, kFontSubstSize);
+  ASSERT_TRUE(substs);
+  ASSERT_GE(substs->size(), 3 * kFontSubstSize);
+  const struct {
+    const char16_t* face;
+    int index;
+  } expected[] = {{u"Soft Two", two}, {u"soft one", two - 1}, {u"No Such Face", 0}};  // faces compare ignoring case
+  for (size_t i = 0; i < 3; ++i) {
+    const std::span<const BYTE> e = substs->subspan(i * kFontSubstSize, kFontSubstSize);
+    EXPECT_EQ(GdiFieldText(e.subspan(kSubstName, 64)), expected[i].face);
+    EXPECT_EQ(ReadLe(e.data() + kSubstFont, 4), expected[i].index) << i;
+  }
+}
+
 TEST_F(GdiBlock, ABlockComesBackAsItsCopy) {
   size_t size = 0;
   auto block = Build(nullptr, size);

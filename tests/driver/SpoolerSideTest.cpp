@@ -158,6 +158,53 @@ TEST_F(SpoolerSideFixture, ADamagedRecordInsideAWholeDocumentFailsTheJob) {
   }
 }
 
+// A spooler that takes only part of what it is given (TRUE, fewer bytes written) did not print
+// the job: the end of the document fails with the write error, and the job is not one whose
+// success is logged; the same job written whole ends well.
+TEST_F(SpoolerSideFixture, AWriteThePrinterTookOnlyPartOfFailsTheJob) {
+  struct SCase {
+    size_t limit;  // bytes the port takes a write (0: all)
+    int written;
+    BOOL ended;
+  };
+  DWORD id = 40;
+  for (const SCase& c : {SCase{0, 6, TRUE}, SCase{4, 4, FALSE}}) {
+    SCOPED_TRACE(c.limit);
+    StartPortDocument();
+    HANDLE job = StartJob(++id);
+    ASSERT_TRUE(job) << GetLastError();
+    CDev* dev = SplJobDevice(job);
+    EXPECT_TRUE(dev->BeginJobStatistics());
+    QvSpoolerShortWrites(c.limit);
+    const BYTE data[] = "^XA^XZ";
+    EXPECT_EQ(dev->WriteToPrinter(data, 6), c.written);
+    QvSpoolerShortWrites(0);
+    // What the success report asks (its gate is the event log's own test): the job's output
+    // reached the printer whole.
+    EXPECT_EQ(dev->bWriteFailed == 0, c.ended == TRUE);
+    SetLastError(0);
+    EXPECT_EQ(SplEndDoc(job), c.ended);
+    if (!c.ended) EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_WRITE_FAULT));
+    SplClose(job);
+    EndDocPrinter(handle_);
+  }
+}
+
+// A raw job whose bytes the printer took only in part did not reach it: its end says so.
+TEST_F(SpoolerSideFixture, ARawJobThePrinterTookOnlyPartOfEndsInFailure) {
+  auto dev = MakeBaseDevice();
+  ASSERT_TRUE(dev->Open(handle_, 1, 0));
+  for (const size_t limit : {size_t{2}, size_t{0}}) {
+    SCOPED_TRACE(limit);
+    ASSERT_TRUE(dev->StartRawJob(u"Raw commands"));
+    QvSpoolerShortWrites(limit);
+    const BYTE data[] = "~JA";
+    dev->WriteToPrinter(data, 3);
+    QvSpoolerShortWrites(0);
+    EXPECT_EQ(dev->EndRawJob(), limit == 0 ? TRUE : FALSE);
+  }
+}
+
 TEST_F(SpoolerSideFixture, RawJobGoesToThePortThroughTheDataHandle) {
   auto dev = MakeBaseDevice();
   ASSERT_TRUE(dev->Open(handle_, 1, 0));

@@ -10,15 +10,20 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <grp.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <latch>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -726,6 +731,129 @@ TEST(PortLocks, EveryNameOfOneAddressTakesTheSameLock) {
   EXPECT_EQ(QvPort::LockFolder().rfind("/", 0), 0u);
 }
 
+// Opens the port on another thread and waits for it a bounded time: a port that hangs (on a
+// FIFO under its lock's name) fails with ERROR_TIMEOUT instead of hanging the test.
+std::unique_ptr<QvPort> OpenWithin(const QvPort::Address& address, const QvPort::Timeouts& timeouts, DWORD* error) {
+  struct SResult {
+    std::mutex lock;
+    std::condition_variable done;
+    bool ended = false;
+    std::unique_ptr<QvPort> port;
+    DWORD error = 0;
+  };
+  auto result = std::make_shared<SResult>();
+  std::thread([result, address, timeouts] {
+    DWORD e = 0;
+    std::unique_ptr<QvPort> port = QvPort::Open(address, timeouts, {}, &e);
+    std::lock_guard<std::mutex> g(result->lock);
+    result->port = std::move(port);
+    result->error = e;
+    result->ended = true;
+    result->done.notify_all();
+  }).detach();
+  std::unique_lock<std::mutex> g(result->lock);
+  if (!result->done.wait_for(g, std::chrono::seconds(60), [&] { return result->ended; })) {
+    *error = ERROR_TIMEOUT;
+    return nullptr;
+  }
+  *error = result->error;
+  return std::move(result->port);
+}
+
+// A file under a lock's name that the spooler did not make (one nobody may read, a link, a FIFO,
+// one with a second name, another mode) is replaced by a fresh lock file, renamed over it, and
+// what a link named stays as it was; a folder there, a lock folder that is a link, or another
+// user's file that this user may not replace in the shared folder blocks the port, and the
+// failure names it. (Other users' jobs failed as access denied, root's as a write fault, a FIFO
+// hung them, and a folder was taken for a lock.)
+TEST(PortLocks, ALockFileTheSpoolerDidNotMakeIsReplacedOrNamed) {
+  qvtest::TempDir dir;
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+  const std::string folder = dir.File("locks");
+  QvPort::SetLockFolder(folder);
+  qvtest::FakePrinter printer;
+  const QvPort::Address address{QvPort::Kind::Socket, "127.0.0.1", printer.Port(), ""};
+  std::vector<QvPort::Endpoint> endpoints;
+  ASSERT_EQ(QvPort::Resolve(address, endpoints), ERROR_SUCCESS);
+  const std::string lock = folder + "/" + QvPort::LockFileName(endpoints[0]);
+  QvPort::Timeouts timeouts;
+  timeouts.lockMs = 10000;
+  DWORD error = 0;
+  ASSERT_TRUE(OpenWithin(address, timeouts, &error)) << error;  // makes the folder
+  struct stat st {};
+  ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 01777u);
+
+  const std::string target = dir.File("target");  // what a link names
+  qvtest::WriteFile(target, "keep");
+  ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+  const auto file = [&](mode_t mode) {
+    qvtest::WriteFile(lock, "");
+    chmod(lock.c_str(), mode);
+  };
+  struct SPlant {
+    const char* what;
+    std::function<void()> make;
+    bool replaced;
+  } plants[] = {
+      {"a file of mode 000", [&] { file(0); }, true},
+      {"a file every user may write", [&] { file(0666); }, true},
+      {"a link", [&] { symlink(target.c_str(), lock.c_str()); }, true},
+      {"a FIFO", [&] { mkfifo(lock.c_str(), 0644); }, true},
+      {"a file with a second name", [&] { file(0644), link(lock.c_str(), dir.File("second").c_str()); }, true},
+      {"a folder", [&] { mkdir(lock.c_str(), 0755); }, false},
+  };
+  for (const SPlant& plant : plants) {
+    SCOPED_TRACE(plant.what);
+    std::filesystem::remove_all(lock);
+    std::filesystem::remove(dir.File("second"));
+    plant.make();
+    std::unique_ptr<QvPort> port = OpenWithin(address, timeouts, &error);
+    ASSERT_EQ(lstat(lock.c_str(), &st), 0);
+    if (plant.replaced) {
+      ASSERT_TRUE(port) << error;
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      EXPECT_EQ(st.st_mode & 07777, 0644u);
+      EXPECT_EQ(st.st_nlink, 1u);
+    } else {
+      EXPECT_FALSE(port);
+      EXPECT_EQ(error, QV_ERROR_PORT_LOCK_BLOCKED);
+      EXPECT_EQ(QvPort::BlockingLockFile(), lock);
+      EXPECT_TRUE(S_ISDIR(st.st_mode));
+    }
+  }
+  EXPECT_EQ(qvtest::ReadFile(target), "keep");
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  std::filesystem::remove_all(lock);
+
+  // Another user's file in the shared folder, which a user who is not its owner may not replace.
+  if (geteuid() == 0) {
+    file(0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      DWORD e = 0;
+      const bool changed = setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 &&
+                           setresuid(65534, 65534, 65534) == 0;
+      const bool opened = changed && QvPort::Open(address, timeouts, {}, &e) != nullptr;
+      _exit(!changed ? 3 : opened ? 4 : e != QV_ERROR_PORT_LOCK_BLOCKED ? 5 : QvPort::BlockingLockFile() != lock ? 6 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(OpenWithin(address, timeouts, &error)) << error;  // root replaces it
+  }
+
+  // A lock folder that is a link is used by no job.
+  ASSERT_EQ(symlink(folder.c_str(), dir.File("linked").c_str()), 0);
+  QvPort::SetLockFolder(dir.File("linked"));
+  EXPECT_FALSE(OpenWithin(address, timeouts, &error));
+  EXPECT_EQ(error, QV_ERROR_PORT_LOCK_BLOCKED);
+  EXPECT_EQ(QvPort::BlockingLockFile(), dir.File("linked"));
+  QvPort::SetLockFolder("");
+}
+
 TEST_F(SpoolerTest, APortThatGoesAwayFailsWritePrinterAndNothingIsReportedWrittenThatWasNot) {
   QvSpoolerSetPortTimeouts(2000, 2000);
   Listener listener(/*drops=*/true);
@@ -800,17 +928,60 @@ TEST_F(SpoolerTest, AShortWriteFailsTheJob) {
   EXPECT_EQ(jobs[0].error, static_cast<DWORD>(ERROR_DISK_FULL));
 }
 
-// A printer that takes every byte but keeps the connection open: after the close wait the
-// acknowledged job counts as delivered.
-TEST_F(SpoolerTest, APrinterThatAcknowledgesButStaysConnectedHasTheJob) {
+// A printer that reads every byte but keeps the connection open after the job's end has not
+// ended the job as raw-port printers do: it may have stopped short of printing, and the job
+// fails at the close time (it was reported printed).
+TEST_F(SpoolerTest, APrinterThatKeepsTheConnectionOpenDidNotTakeTheJob) {
   QvSpoolerSetDeliveryTimeouts(300, 0);
   qvtest::FakePrinter printer(0, /*holdOpen=*/true);
   ASSERT_TRUE(AddPrinter(u"Open", U(printer.PortName())));
   Printer p;
   ASSERT_TRUE(Open(p, PRINTER_READ, u"Open"));
-  EXPECT_TRUE(PrintRaw(p.h, {"^XA^FDone^FS^XZ"}));
-  EXPECT_EQ(printer.Received(), "^XA^FDone^FS^XZ");
+  SetLastError(0);
+  EXPECT_FALSE(PrintRaw(p.h, {"^XA^FDone^FS^XZ"}));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SEM_TIMEOUT));
   QvSpoolerSetDeliveryTimeouts(10000, 0);
+  const auto jobs = QvEnumJobs(u"Open");
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].status & (JOB_STATUS_PRINTED | JOB_STATUS_ERROR), static_cast<DWORD>(JOB_STATUS_ERROR));
+}
+
+// A cancel stops a raw job whose printer takes nothing more, in the middle of its write: the
+// write ends with what the port took, the job fails as cancelled, and its record says so (the
+// write waited for the printer until the write timeout and the job failed as not taken).
+TEST_F(SpoolerTest, ACancelStopsARawJobWhosePrinterTakesNoMore) {
+  QvSpoolerSetPortTimeouts(0, 30000);
+  qvtest::HeldPrinter printer(1024, 1024);
+  ASSERT_TRUE(AddPrinter(u"Stalled", U(printer.PortName())));
+  Printer p;
+  ASSERT_TRUE(Open(p, PRINTER_READ, u"Stalled"));
+  DOC_INFO_1W doc{W(u"Doc"), nullptr, W(u"RAW")};
+  const DWORD id = StartDocPrinterW(p.h, 1, reinterpret_cast<LPBYTE>(&doc));
+  ASSERT_NE(id, 0u);
+  std::string big(16 << 20, 'c');  // far more than the buffers on the way take
+  DWORD written = 0, writeError = 0;
+  BOOL wrote = TRUE;
+  std::thread writer([&] {
+    wrote = WritePrinter(p.h, big.data(), static_cast<DWORD>(big.size()), &written);
+    writeError = GetLastError();
+  });
+  const bool stalled = printer.WaitReceived(1024, false, 60000);
+  const BOOL cancelled = QvCancelJob(u"Stalled", id);
+  writer.join();
+  QvSpoolerSetPortTimeouts(0, 60000);
+  ASSERT_TRUE(stalled);
+  EXPECT_TRUE(cancelled);
+  EXPECT_LT(written, big.size());
+  if (!wrote) EXPECT_EQ(writeError, static_cast<DWORD>(ERROR_PRINT_CANCELLED));
+  // Nothing more is sent, and the document fails as cancelled.
+  EXPECT_FALSE(WritePrinter(p.h, big.data(), 1, &written));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRINT_CANCELLED));
+  EXPECT_FALSE(EndDocPrinter(p.h));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRINT_CANCELLED));
+  QvJobInfo job;
+  ASSERT_TRUE(QvGetJob(id, job));
+  EXPECT_EQ(job.status & (JOB_STATUS_PRINTED | JOB_STATUS_ERROR | JOB_STATUS_DELETED),
+            static_cast<DWORD>(JOB_STATUS_DELETED));
 }
 
 int g_waitNotices = 0;

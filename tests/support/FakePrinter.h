@@ -1,4 +1,4 @@
-// A printer on the loopback address for tests of socket ports: it takes connections on
+// Printers on the loopback address for tests of socket ports. FakePrinter takes connections on
 // 127.0.0.1 and reads each one to its end, or closes it after a number of bytes, as a printer
 // that fails in the middle of a label does. A concurrent printer reads every connection it
 // takes at once, as a network printer with a spooler of its own does, so that jobs sent side by
@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
@@ -124,6 +125,90 @@ class FakePrinter {
   std::atomic<int> connections_{0};
   std::mutex lock_;
   std::string received_;
+  std::thread thread_;
+};
+
+// A printer on the loopback address that does not end its jobs by itself: it reads each
+// connection's first `readFirst` bytes (SIZE_MAX: to the end of the job) and then reads no
+// more, holding the connection open until Release() (or until it goes); with accepts false it
+// never takes a connection at all. What its machine takes unread is receiveBuffer bytes
+// (0: the system's default), acknowledged all the same. Every wait is bounded.
+class HeldPrinter {
+ public:
+  explicit HeldPrinter(size_t readFirst, int receiveBuffer = 0, bool accepts = true)
+      : readFirst_(readFirst), fd_(ListenOnLoopback(&port_, 16, receiveBuffer)) {
+    if (accepts) thread_ = std::thread([this] { Serve(); });
+  }
+  ~HeldPrinter() {
+    Release();
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    close(fd_);
+  }
+  HeldPrinter(const HeldPrinter&) = delete;
+  HeldPrinter& operator=(const HeldPrinter&) = delete;
+
+  std::string PortName() const { return "socket://127.0.0.1:" + std::to_string(port_); }
+  std::string Received() {
+    std::lock_guard<std::mutex> g(lock_);
+    return received_;
+  }
+  // Waits until at least `bytes` have arrived (with `ended`: and the job's end, its sender having
+  // shut down its side); false when that did not happen within timeoutMs.
+  bool WaitReceived(size_t bytes, bool ended, int timeoutMs) {
+    for (int waited = 0; waited < timeoutMs; waited += 10) {
+      {
+        std::lock_guard<std::mutex> g(lock_);
+        if (received_.size() >= bytes && (!ended || ended_)) return true;
+      }
+      poll(nullptr, 0, 10);
+    }
+    return false;
+  }
+  // Ends the connections held open.
+  void Release() { released_ = true; }
+
+ private:
+  void Serve() {
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 50) != 1) continue;
+      const int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) continue;
+      Hold(c);
+      close(c);
+    }
+  }
+  void Hold(int c) {
+    char buf[4096];
+    size_t taken = 0;
+    bool atEnd = false;
+    while (!stop_ && !released_) {
+      if (atEnd || taken >= readFirst_) {
+        poll(nullptr, 0, 10);
+        continue;
+      }
+      pollfd q{c, POLLIN, 0};
+      if (poll(&q, 1, 10) != 1) continue;
+      const ssize_t n = read(c, buf, std::min(sizeof(buf), readFirst_ - taken));
+      std::lock_guard<std::mutex> g(lock_);
+      if (n <= 0) {
+        atEnd = true;
+        ended_ = n == 0;
+        continue;
+      }
+      taken += static_cast<size_t>(n);
+      received_.append(buf, static_cast<size_t>(n));
+    }
+  }
+
+  size_t readFirst_;
+  uint16_t port_ = 0;
+  int fd_;
+  std::atomic<bool> stop_{false}, released_{false};
+  std::mutex lock_;
+  std::string received_;
+  bool ended_ = false;
   std::thread thread_;
 };
 

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -148,8 +149,8 @@ TEST_F(QvprintDeliveryTest, OnlyAWholeRecordStreamIsReportedPrinted) {
     SCOPED_TRACE(c.what);
     ExpectQvprintError(Print("Labels", c.bytes), 10, c.reason);
   }
+  // Neither the jobs nor the documents their despooling opened on the port are recorded printed.
   for (const QvJobInfo& job : Jobs(u"Labels")) {
-    if (job.datatype == u"RAW") continue;  // the despooler's own document on the port
     EXPECT_FALSE(job.status & JOB_STATUS_PRINTED) << job.id;
     EXPECT_TRUE(job.status & JOB_STATUS_ERROR) << job.id;
   }
@@ -190,45 +191,11 @@ TEST_F(QvprintDeliveryTest, SocketPortsConfirmDelivery) {
   ExpectQvprintError(Print("Gone", stream.bytes), 9, "connection refused");
 }
 
-// A printer on the loopback address that takes connections and never reads them, or never
-// accepts them at all; its machine acknowledges what fits in its buffer (receiveBuffer bytes,
-// 0: the system's default) all the same.
-class CSilentPrinter {
- public:
-  CSilentPrinter(bool accepts, int receiveBuffer) : fd_(qvtest::ListenOnLoopback(&port_, 16, receiveBuffer)) {
-    if (accepts)
-      thread_ = std::thread([this] {
-        while (!stop_) {
-          pollfd p{fd_, POLLIN, 0};
-          if (poll(&p, 1, 50) != 1) continue;
-          const int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-          if (c >= 0) taken_.push_back(c);
-        }
-      });
-  }
-  ~CSilentPrinter() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    for (int c : taken_) close(c);
-    close(fd_);
-  }
-  CSilentPrinter(const CSilentPrinter&) = delete;
-  CSilentPrinter& operator=(const CSilentPrinter&) = delete;
-  std::string PortName() const { return "socket://127.0.0.1:" + std::to_string(port_); }
-
- private:
-  uint16_t port_ = 0;
-  int fd_;
-  std::atomic<bool> stop_{false};
-  std::vector<int> taken_;
-  std::thread thread_;
-};
-
-// A printer that never reads the job, or never accepts its connection, did not take it: bytes
-// its machine never acknowledged are still queued at the close time, and the job fails and says
-// so (a small job to a printer with a 1 KiB buffer was reported printed, a large one as a
-// connection the printer closed). A job that fits in the buffers of the printer's machine is
-// acknowledged by it and cannot be told, from this side, from one the printer read.
+// A printer that never reads the job, never accepts its connection, or reads its first KiB and
+// then stops, did not take it: it does not end the connection within the close time, and the
+// job fails and says so, whether the printer's machine acknowledged every byte into its buffers
+// (a small job, the system's buffers: it was reported printed) or not (a 1 KiB buffer, or a job
+// larger than the system's buffers).
 TEST_F(QvprintDeliveryTest, APrinterThatNeverReadsDidNotTakeTheJob) {
   // The small job is a few KiB, more than the 1 KiB buffer; the large one more than the system's.
   const std::string small = LabelStream(3).bytes, large = LabelStream(400).bytes;
@@ -236,14 +203,18 @@ TEST_F(QvprintDeliveryTest, APrinterThatNeverReadsDidNotTakeTheJob) {
   ASSERT_GT(WholeOutput(large).size(), 256u << 10);
   struct SCase {
     bool accepts;
+    size_t reads;
     int buffer;
     const std::string* stream;
   };
-  const SCase cases[] = {{false, 1024, &small}, {true, 1024, &small}, {false, 0, &large}, {true, 0, &large}};
+  const SCase cases[] = {{false, 0, 1024, &small}, {true, 0, 1024, &small}, {false, 0, 0, &large},
+                         {true, 0, 0, &large},     {false, 0, 0, &small},    {true, 0, 0, &small},
+                         {true, 1024, 0, &small}};
   int n = 0;
   for (const SCase& c : cases) {
-    SCOPED_TRACE(std::string(c.accepts ? "accepts" : "never accepts") + (c.stream == &small ? ", small" : ", large"));
-    CSilentPrinter printer(c.accepts, c.buffer);
+    SCOPED_TRACE(std::string(c.accepts ? "accepts" : "never accepts") + ", reads " + std::to_string(c.reads) +
+                 ", buffer " + std::to_string(c.buffer) + (c.stream == &small ? ", small" : ", large"));
+    qvtest::HeldPrinter printer(c.reads, c.buffer, c.accepts);
     const std::string name = "Silent" + std::to_string(++n);
     ASSERT_EQ(Run({"add-printer", name, "--port", printer.PortName()}).code, 0);
     const std::string file = dir_.File("silent.spl");
@@ -252,6 +223,97 @@ TEST_F(QvprintDeliveryTest, APrinterThatNeverReadsDidNotTakeTheJob) {
     for (const QvJobInfo& job : Jobs(std::u16string(name.begin(), name.end()).c_str()))
       EXPECT_FALSE(job.status & JOB_STATUS_PRINTED) << job.id;
   }
+}
+
+// A cancel reaches the job that is writing, whichever of its two records it names (the document
+// on the port that jobs shows as printing, or the job it is despooled from): the job stops
+// sending, fails as cancelled, and both records say so. (It was reported printed with 1 KiB of
+// it at the printer, or failed while its port document was recorded printed.)
+TEST_F(QvprintDeliveryTest, ACancelStopsTheJobThatIsPrinting) {
+  const std::string stream = LabelStream(50).bytes;
+  const size_t whole = WholeOutput(stream).size();
+  ASSERT_GT(whole, 40u << 10);
+  const std::string file = dir_.File("cancelled.spl");
+  qvtest::WriteFile(file, stream);
+  for (const bool portDocument : {true, false}) {
+    SCOPED_TRACE(portDocument ? "the port document" : "the despooled job");
+    qvtest::HeldPrinter printer(1024, 1024);
+    const std::string name = portDocument ? "Stalled1" : "Stalled2";
+    const std::u16string wide(name.begin(), name.end());
+    ASSERT_EQ(Run({"add-printer", name, "--port", printer.PortName()}).code, 0);
+    int error = 0;
+    const std::string log = dir_.File(name);
+    // The close time is far longer than the test needs: only the cancel ends the job.
+    const pid_t pid = qvtest::StartProgram(qvtest::QvprintCommand(Root(), {"--port-close", "60", "print", name, file}),
+                                           log + ".out", log + ".err", &error);
+    ASSERT_NE(pid, 0) << error;
+    // The job is printing once its printer has the first KiB, and it reads no more.
+    const bool printing = printer.WaitReceived(1024, false, 120000);
+    if (!printing) kill(pid, SIGKILL);
+    DWORD despooled = 0, onPort = 0;
+    for (const QvJobInfo& job : Jobs(wide.c_str())) (job.datatype == u"RAW" ? onPort : despooled) = job.id;
+    const SQvprintResult cancel = Run({"cancel", name, std::to_string(portDocument ? onPort : despooled)});
+    const qvtest::SProgramRun run = qvtest::WaitProgram(pid);
+    ASSERT_TRUE(printing);
+    ASSERT_NE(despooled, 0u);
+    ASSERT_NE(onPort, 0u);
+    EXPECT_EQ(cancel.code, 0) << cancel.err;
+    ExpectQvprintError({run.ExitCode(), qvtest::ReadFile(log + ".out"), qvtest::ReadFile(log + ".err")}, 9,
+                       "job " + std::to_string(despooled) + " was cancelled");
+    const std::vector<QvJobInfo> jobs = Jobs(wide.c_str());
+    ASSERT_EQ(jobs.size(), 2u);
+    for (const QvJobInfo& job : jobs)
+      EXPECT_EQ(job.status & (JOB_STATUS_PRINTED | JOB_STATUS_ERROR | JOB_STATUS_DELETED),
+                static_cast<DWORD>(JOB_STATUS_DELETED))
+          << job.id;
+    EXPECT_LT(printer.Received().size(), whole);
+  }
+}
+
+// The store fills after the printer took the job: the label printed, so the command exits 0 and
+// warns that its record could not be updated, and the record says printed once the store can be
+// written again (the command exited 7, and jobs then listed it as failed by a process that
+// ended before it).
+TEST_F(QvprintDeliveryTest, AStoreThatFillsAfterDeliveryLeavesTheJobPrinted) {
+  const std::string stream = LabelStream(2).bytes;
+  const std::string whole = WholeOutput(stream);
+  const std::string file = dir_.File("held.spl");
+  qvtest::WriteFile(file, stream);
+  qvtest::HeldPrinter printer(SIZE_MAX);
+  ASSERT_EQ(Run({"add-printer", "Held", "--port", printer.PortName()}).code, 0);
+  int error = 0;
+  const std::string log = dir_.File("held");
+  const pid_t pid = qvtest::StartProgram(qvtest::QvprintCommand(Root(), {"--port-close", "300", "print", "Held", file}),
+                                         log + ".out", log + ".err", &error);
+  ASSERT_NE(pid, 0) << error;
+  // The printer has the whole job and waits to end the connection: from now on no file of the
+  // process may grow past 4 KiB, the store's neither.
+  const bool delivered = printer.WaitReceived(whole.size(), true, 120000);
+  if (!delivered) kill(pid, SIGKILL);
+  rlimit full{};
+  ASSERT_EQ(prlimit(pid, RLIMIT_FSIZE, nullptr, &full), 0);
+  full.rlim_cur = 4096;
+  const bool filled = prlimit(pid, RLIMIT_FSIZE, &full, nullptr) == 0;
+  printer.Release();
+  const qvtest::SProgramRun run = qvtest::WaitProgram(pid);
+  ASSERT_TRUE(delivered);
+  ASSERT_TRUE(filled);
+  const std::string out = qvtest::ReadFile(log + ".out"), err = qvtest::ReadFile(log + ".err");
+  EXPECT_EQ(run.ExitCode(), 0) << err;
+  EXPECT_NE(out.find("printed job"), std::string::npos) << out;
+  EXPECT_NE(err.find("could not be updated"), std::string::npos) << err;
+  EXPECT_NE(err.find("do not print it again"), std::string::npos) << err;
+  EXPECT_EQ(printer.Received(), whole);
+  const std::vector<QvJobInfo> jobs = Jobs(u"Held");
+  ASSERT_EQ(jobs.size(), 2u);
+  for (const QvJobInfo& job : jobs) {
+    EXPECT_EQ(job.status & (JOB_STATUS_PRINTED | JOB_STATUS_ERROR | JOB_STATUS_DELETED),
+              static_cast<DWORD>(JOB_STATUS_PRINTED))
+        << job.id;
+    if (job.datatype == u"RAW") EXPECT_EQ(job.bytes, whole.size());
+  }
+  const SQvprintResult listed = Run({"jobs", "Held"});
+  EXPECT_EQ(listed.out.find("failed"), std::string::npos) << listed.out;
 }
 
 // Eight jobs of 100 labels each started at once on one file port come out as eight whole jobs,
@@ -488,15 +550,22 @@ TEST_F(QvprintDeliveryTest, AFullDiskLeavesNoHalfWrittenJob) {
   EXPECT_EQ(Print("Labels", LabelStream(1).bytes).code, 0);
 }
 
-// A damaged store is an error with a non-zero exit, never an empty listing.
+// A damaged store is an error with a non-zero exit, never an empty listing: one overwritten, and
+// one cut to 0 bytes in a root whose driver is installed (it was taken for a new, empty store,
+// and every printer of the root was gone without a word).
 TEST_F(QvprintDeliveryTest, ADamagedStoreIsAnError) {
-  // The whole store damaged: its file and its journal.
-  qvtest::WriteFile(Root() + "/system.db", std::string(8192, 'G'));
-  std::filesystem::remove(Root() + "/system.db-wal");
-  std::filesystem::remove(Root() + "/system.db-shm");
-  for (const char* command : {"printers", "jobs"}) {
-    SCOPED_TRACE(command);
-    ExpectQvprintError(Run({command}), 7, "the store is damaged");
+  const std::string store = Root() + "/system.db";
+  for (const std::string& content : {std::string(8192, 'G'), std::string()}) {
+    SCOPED_TRACE(content.size());
+    // The whole store damaged: its file and its journal.
+    qvtest::WriteFile(store, content);
+    std::filesystem::remove(store + "-wal");
+    std::filesystem::remove(store + "-shm");
+    for (const char* command : {"printers", "jobs"}) {
+      SCOPED_TRACE(command);
+      ExpectQvprintError(Run({command}), 7, "the store is damaged");
+      ExpectQvprintError(Run({command}), 7, store);
+    }
   }
 }
 

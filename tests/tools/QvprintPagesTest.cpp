@@ -38,9 +38,11 @@ class QvprintPages : public ::testing::Test {
     const SRun r = Run("add-printer Shipping --port file:" + root_.File("out.zpl") + " --model TL203");
     ASSERT_EQ(r.exitCode, 0) << r.output;
   }
-  SRun Run(const std::string& args) {
-    const std::string cmd = std::string(QV_BINARY_DIR) + "/bin/qvprint --root '" + root_.Path() + "' --driver-dir '" +
-                            QV_DRIVER_DIR + "' " + args + " 2>&1";
+  // qvprint with these arguments (a shell's words), run in the folder `in` when one is given.
+  SRun Run(const std::string& args, const std::string& in = {}) {
+    const std::string cmd = (in.empty() ? std::string() : "cd '" + in + "' && ") + std::string(QV_BINARY_DIR) +
+                            "/bin/qvprint --root '" + root_.Path() + "' --driver-dir '" + QV_DRIVER_DIR + "' " + args +
+                            " 2>&1";
     SRun r{-1, {}};
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -415,7 +417,13 @@ TEST_F(QvprintPages, AStepThatFindsNothingNamesItself) {
                          SCase{"--press 212 --press 103 --set 102=A --ok --pick 102=Nobody --apply",
                                "step 5 (--pick 102=Nobody): list 102 has no row 'Nobody'"},
                          SCase{"--press 212 --press 4711 --ok --apply", "step 2 (--press 4711)"},
-                         SCase{"--press 212 --answer MAYBE", "IDOK, IDCANCEL, IDYES or IDNO"}}) {
+                         SCase{"--press 212 --answer MAYBE", "IDOK, IDCANCEL, IDYES or IDNO"},
+                         SCase{"--command 214 --font 'No Such Face' --press 103", "no installed TrueType font 'No Such Face'"},
+                         SCase{"--command 214 --font 'DejaVu Sans,huge'", "a size of 1 to 1638 points"},
+                         SCase{"--command 213 --click '102=7:QV Font Card 2'", "list 102 has no column 7"},
+                         SCase{"--command 213 --click '102=QV Font Card 2'", "--click needs ID=COLUMN:TEXT"},
+                         SCase{"--command 170 --pick '101=Slot 9' --apply", "tree 101 has no item 'Slot 9'"},
+                         SCase{"--command 170 --pick '101=Slot 2/Third code'", "tree 101 has no item"}}) {
     SCOPED_TRACE(c.steps);
     const SRun r = Run("pages Shipping --out '" + Out() + "' " + c.steps);
     EXPECT_EQ(r.exitCode, 2) << r.output;
@@ -606,6 +614,99 @@ TEST_F(QvprintPages, TailorCodesSavedLoadedAndChosenAsAProfile) {
   ASSERT_EQ(rows["rows"].size(), 3u) << rows.dump();
   EXPECT_EQ(rows["rows"][static_cast<size_t>(rows["selection"].get<int>())][0], "Plant") << rows.dump();
   EXPECT_EQ(qvtest::ReadFile(fs::path(Out()) / "messages.txt"), "");
+}
+
+// A window of a picture's tree by its control id (null when there is none).
+nlohmann::json WindowOf(const fs::path& json, int id) {
+  std::ifstream in(json);
+  const nlohmann::json tree = nlohmann::json::parse(in, nullptr, false);
+  nlohmann::json found;
+  std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& w) {
+    if (w.value("id", 0) == id && found.is_null()) found = w;
+    for (const nlohmann::json& c : w.value("children", nlohmann::json::array())) walk(c);
+  };
+  if (!tree.is_discarded()) walk(tree);
+  return found;
+}
+
+// Every `qvprint pages` example of the README's list of dialogs runs, in order, in a folder that
+// holds the files they name, and ends well.
+TEST_F(QvprintPages, TheReadmesDialogExamplesRun) {
+  std::ifstream readme(qvtest::SourceDir() + "/README.md");
+  ASSERT_TRUE(readme);
+  std::string line;
+  bool inList = false, inBlock = false;
+  std::vector<std::string> examples;
+  std::string pending;
+  while (std::getline(readme, line)) {
+    if (line.find("One example per dialog") == 0) inList = true;
+    if (!inList) continue;
+    if (line.rfind("```", 0) == 0) {
+      if (inBlock) break;
+      inBlock = true;
+      continue;
+    }
+    if (!inBlock || line.empty() || line[0] == '#') continue;
+    const size_t first = line.find_first_not_of(' ');
+    std::string text = line.substr(first);
+    const bool more = !text.empty() && text.back() == '\\';
+    if (more) text.pop_back();
+    pending += text;
+    if (!more) {
+      examples.push_back(pending);
+      pending.clear();
+    }
+  }
+  ASSERT_GE(examples.size(), 12u);
+  const fs::path work = root_.File("work");
+  fs::create_directories(work / "pics");
+  qvtest::WriteFile((work / "sep.zpl").string(), "^XA^FDsep^FS^XZ");
+  const fs::path driverFolder = DriverFolderIn(root_.Path());
+  ASSERT_FALSE(driverFolder.empty());
+  qvtest::WriteFile((work / "qvlm____.cfd").string(), qvtest::ReadFile((driverFolder / "qvLM11XX.cfd").string()));
+  for (const std::string& example : examples) {
+    ASSERT_EQ(example.rfind("qvprint pages Shipping ", 0), 0u) << example;
+    const SRun r = Run(example.substr(std::string("qvprint ").size()), work.string());
+    EXPECT_EQ(r.exitCode, 0) << example << "\n" << r.output;
+  }
+}
+
+// The steps that answer the font dialog, click a list's cell and pick a tree item: the soft
+// font chosen in the font dialog is added and kept, a click on a cartridge's slot cell selects
+// its row, and the custom-code tree's item by its path shows that code's fields (what they
+// refuse is in the table of steps that find nothing).
+TEST_F(QvprintPages, TheFontDialogAListsCellAndATreeItemAreStepsToo) {
+  SRun r = Run("pages Shipping --out '" + Out() + "' --command 214 --font 'DejaVu Sans,12,bold' --press 103 --ok --apply");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  r = Run("pages Shipping --out '" + Out() + "' --command 214");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const nlohmann::json fonts = ContentOf(fs::path(Out()) / "dialog-01.json", 102)["rows"];
+  ASSERT_EQ(fonts.size(), 1u) << fonts.dump();
+  const std::string row = fonts[0].dump();
+  for (const char* part : {"DejaVu Sans", "12.0", "Bold"}) EXPECT_NE(row.find(part), std::string::npos) << row;
+  EXPECT_EQ(fonts[0][0], nlohmann::json({{"image", 1}})) << "a pending font";
+
+  r = Run("pages Shipping --out '" + Out() + "' --command 213 --click '102=0:QV Font Card 2' --ok");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const nlohmann::json cartridges = ContentOf(fs::path(Out()) / "dialog-01-ok.json", 102);
+  const int selected = cartridges.value("selection", -1);
+  ASSERT_GE(selected, 0) << cartridges.dump();
+  EXPECT_NE(cartridges["rows"][static_cast<size_t>(selected)].dump().find("QV Font Card 2"), std::string::npos);
+  // The fonts shown are the clicked cartridge's, as a pick of its row shows them.
+  const nlohmann::json clickedFonts = ContentOf(fs::path(Out()) / "dialog-01-ok.json", 103);
+  r = Run("pages Shipping --out '" + Out() + "' --command 213 --pick '102=QV Font Card 2' --ok");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(clickedFonts, ContentOf(fs::path(Out()) / "dialog-01-ok.json", 103));
+
+  r = Run("pages Shipping --out '" + Out() + "' --command 170 --pick '101=Slot 2/Second code' --set 103=1 --set '105=^XZ' --ok");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const nlohmann::json edit = WindowOf(fs::path(Out()) / "dialog-01-ok.json", 105);
+  EXPECT_EQ(edit.value("visible", false), true) << edit.dump();
+  EXPECT_EQ(edit.value("text", ""), "^XZ") << edit.dump();
+  // The root and the groups edit nothing: picked, they show no field.
+  r = Run("pages Shipping --out '" + Out() + "' --command 170 --pick '101=Slot 3' --ok");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  for (int id : {102, 103, 105, 106}) EXPECT_EQ(WindowOf(fs::path(Out()) / "dialog-01-ok.json", id).value("visible", true), false) << id;
 }
 
 }  // namespace

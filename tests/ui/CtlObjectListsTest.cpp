@@ -83,9 +83,9 @@ TEST_F(ObjectLists, SoftFontRowsShowSizeStyleAndStateAndCarryRecordIndexes) {
   list.Fill(fonts);
   ASSERT_EQ(list.SendMessage(LB_GETCOUNT), 3);
   // Sorted by face; each row's item data is its record's index in the collection.
-  EXPECT_EQ(Row(list, 0, 7), "| Alpha|9.5| Pt|Regular|10| bytes");
-  EXPECT_EQ(Row(list, 1, 7), "| Mid|10.0| Pt|Italic|0| bytes");
-  EXPECT_EQ(Row(list, 2, 7), "| Zeta Sans|12.0| Pt|Bold Italic|4096| bytes");
+  EXPECT_EQ(Row(list, 0, 7), "|Alpha|9.5| Pt|Regular|10| bytes");
+  EXPECT_EQ(Row(list, 1, 7), "|Mid|10.0| Pt|Italic|0| bytes");
+  EXPECT_EQ(Row(list, 2, 7), "|Zeta Sans|12.0| Pt|Bold Italic|4096| bytes");
   EXPECT_EQ(CtlObjectListRecordIndex(&list, 0), 1);
   EXPECT_EQ(CtlObjectListRecordIndex(&list, 2), 0);
   EXPECT_EQ(Image(list, 0), 2);
@@ -98,7 +98,7 @@ TEST_F(ObjectLists, SoftFontRowsShowSizeStyleAndStateAndCarryRecordIndexes) {
   // Whole TrueType fonts: id and data size.
   list.bIdLayout = TRUE;
   list.Fill(fonts);
-  EXPECT_EQ(Row(list, 2, 5), "| Zeta Sans|(7)|4096| bytes");
+  EXPECT_EQ(Row(list, 2, 5), "|Zeta Sans|(7)|4096| bytes");
   SCtlItemInfo info{};
   info.nColumn = 3;
   EXPECT_EQ(list.QueryItem(6, &info), 2);  // the size is right-aligned
@@ -208,7 +208,7 @@ TEST_F(ObjectLists, PictureAndFormatRowsShowIdsAndTheirState) {
   SetField(pic.szPath, u"C:\\logo.bmp");
   p.AddRecord(pic);
   pictures.Fill(p);
-  EXPECT_EQ(Row(pictures, 0, 4), "| Logo|(12)|C:\\logo.bmp");
+  EXPECT_EQ(Row(pictures, 0, 4), "|Logo|(12)|C:\\logo.bmp");
   EXPECT_EQ(Image(pictures, 0), 1);
   pictures.DestroyWindow();
 
@@ -222,8 +222,8 @@ TEST_F(ObjectLists, PictureAndFormatRowsShowIdsAndTheirState) {
   SetField(gone.szName, u"Old");
   f.AddRecord(gone);
   formats.Fill(f);
-  EXPECT_EQ(Row(formats, 0, 5), "| Old|(4)|20| bytes");
-  EXPECT_EQ(Row(formats, 1, 5), "| Shipping|(3)|512| bytes");
+  EXPECT_EQ(Row(formats, 0, 5), "|Old|(4)|20| bytes");
+  EXPECT_EQ(Row(formats, 1, 5), "|Shipping|(3)|512| bytes");
   EXPECT_EQ(Image(formats, 0), 2);  // deletion pending
   EXPECT_EQ(Image(formats, 1), 0);
 }

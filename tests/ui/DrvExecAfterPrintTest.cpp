@@ -65,10 +65,11 @@ TEST_F(ExecAfterPrint, TheSwitchEnablesThePathTheBrowseButtonAndTheArguments) {
   CWnd* dependent[] = {&panel.pathEdit, &panel.programLabel, &panel.browseButton, &panel.argsEdit, &panel.argsLabel};
   for (CWnd* w : dependent) EXPECT_FALSE(Enabled(*w)) << w->GetDlgCtrlID();
   EXPECT_TRUE(Enabled(panel.enableSwitch));
-  // The switch sits on the group's top line at its right end, 10 units wide.
+  // The switch sits on the group's top line at its right end, its caption left of its box.
   const RECT sw = ctltest::DluRect(&panel.enableSwitch), group = ctltest::DluRect(&panel.group);
   EXPECT_EQ(sw.top, group.top);
-  EXPECT_EQ(sw.right - sw.left, 10);
+  EXPECT_EQ(Text(panel.enableSwitch), CStringW(u"On"));
+  EXPECT_GT(sw.right - sw.left, 10);
   EXPECT_EQ(group.right - sw.right, 7);
   // The group box is painted first (it is the bottom child), so its line does not cross the switch.
   EXPECT_EQ(::GetWindow(panel.group.m_hWnd, GW_HWNDNEXT), nullptr);

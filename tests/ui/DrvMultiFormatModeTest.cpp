@@ -92,6 +92,24 @@ TEST_F(MultiFormatMode, EachModeKeepsItsNameAndEnablesWhatItUses) {
   Picture("multi-format-mode.png");
 }
 
+// The mode combo is usable only with modes in it: a model without format modes shows it, and its
+// label, disabled rather than as an empty field that takes the focus.
+TEST_F(MultiFormatMode, AModelWithoutFormatModesShowsTheModeComboDisabled) {
+  for (const int count : {5, 0}) {
+    auto& modes = dev->pModel->FormatModes;
+    if (count == 0) {  // as the engine-bound device leaves a model
+      modes.pList = nullptr;
+      modes.nItemTextId = 0;
+    }
+    modes.nCount = count;
+    CDrvMultiFormatMode panel(dev.get());
+    ASSERT_TRUE(MakePanel(&panel, 510 + count, 120, 195));
+    EXPECT_EQ(panel.modeCombo.GetCount() > 0, count > 0);
+    EXPECT_EQ(Enabled(panel.modeCombo), count > 0) << count;
+    EXPECT_EQ(Enabled(panel.modeLabel), count > 0) << count;
+  }
+}
+
 TEST_F(MultiFormatMode, SelectingAStoredFormatWritesItsName) {
   AddFormat(u"B", 1);
   AddFormat(u"C", 2);

@@ -4,6 +4,7 @@
 // rule and who may install one, and the chosen medium's device-mode fields.
 #include <gtest/gtest.h>
 
+#include "driver/ModelDescriptor.h"
 #include "tests/controls/CtlItemTestWindows.h"
 #include "tests/controls/CtlTestWindows.h"
 #include "tests/ui/DrvTestDevice.h"
@@ -26,7 +27,10 @@ class CFakeDialogs : public IDrvObjectDialogs {
   INT_PTR FontCartridges(CDev*, CWnd*, CPrnFontCartridges& copy) override {
     return Answer("213", [&] { copy.AddRecord(SPrnFontCartridge{}); });
   }
-  INT_PTR SoftFonts(CDev*, CWnd*, BOOL) override { return Answer("214", [] {}); }
+  INT_PTR SoftFonts(CDev*, CWnd*, BOOL ownDialog) override {
+    softFontsOwnDialog = ownDialog;
+    return Answer("214", [] {});
+  }
   INT_PTR BarcodeFonts(CDev*, CWnd*) override { return Answer("212", [] {}); }
   INT_PTR CounterFonts(CDev*, CWnd*) override { return Answer("250", [] {}); }
   INT_PTR DateFonts(CDev*, CWnd*) override { return Answer("260", [] {}); }
@@ -53,6 +57,7 @@ class CFakeDialogs : public IDrvObjectDialogs {
   INT_PTR answer = IDOK;
   std::vector<std::string> calls;
   CStringW profile;  // the profile the choice answers (empty: the defaults)
+  BOOL softFontsOwnDialog = -1;  // what command 214 gave the soft-font dialog
   std::function<void(CPrnMedia&, SPrnMedium&)> media;  // what the media database does
 };
 
@@ -106,6 +111,25 @@ TEST_F(PageCommands, OkCarriesTheResultBackAndCancelLeavesTheDeviceAlone) {
     EXPECT_EQ(dev.pPrnProp->SeparatorPage, CStringW(answer == IDOK ? u"C:\\sep.prn" : u""));
   }
   EXPECT_TRUE(QvMessageBoxLog().empty());
+  page.DestroyWindow();
+}
+
+// The soft-font dialog picks whole TrueType families from its own list where the model's font
+// flags ask for it; that only TrueType fonts may be downloaded does not choose the picker.
+TEST_F(PageCommands, TheModelsFontFlagsChooseTheSoftFontPicker) {
+  CTestPage page(&dev);
+  ASSERT_TRUE(page.Make(&host));
+  struct SCase {
+    int32_t fontFlags, trueTypeOnly;
+    BOOL ownDialog;
+  };
+  for (const SCase& c : {SCase{0, 0, FALSE}, SCase{kModelFontOwnDialog, 0, TRUE}, SCase{0, 1, FALSE},
+                         SCase{0x400, 1, FALSE}, SCase{kModelFontOwnDialog | 0x400, 1, TRUE}}) {
+    dev.pModel->dwFontFlags = c.fontFlags;
+    dev.pModel->bTrueTypeSoftFontsOnly = c.trueTypeOnly;
+    Command(page, 214);
+    EXPECT_EQ(dialogs.softFontsOwnDialog, c.ownDialog) << c.fontFlags << " " << c.trueTypeOnly;
+  }
   page.DestroyWindow();
 }
 

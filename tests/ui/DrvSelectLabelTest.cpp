@@ -159,6 +159,33 @@ TEST_F(SelectLabel, TheChosenSizeGoesIntoTheDeviceModeAndTheDarknessFollowsTheTy
   EXPECT_EQ(static_cast<int>(priv->nDarkness), 9);
 }
 
+// The device mode keeps sizes in 0.1 mm: a medium's 0.01 mm are rounded to the nearest, halves
+// up, not cut; and the darkness is the entry's default only when the chosen medium changes, so
+// picking the entry that is chosen already keeps what the user set.
+TEST_F(SelectLabel, SizesAreRoundedToTenthsAndPickingTheSameEntryKeepsTheDarkness) {
+  struct SCase {
+    int width, length;
+    short paperWidth, paperLength;
+  };
+  const SCase cases[] = {{1234, 1999, 123, 200}, {1235, 1994, 124, 199}, {1239, 1995, 124, 200}};
+  for (const SCase& c : cases) AddMedium(u"Size", u"Paper", 2, false, c.width, c.length, 5);
+  AddMedium(u"Other", u"Roll", 1, false, 5000, 5000, 8);
+  priv->nPrintMethod = 2;
+  SetForm(u"Size");
+  CDrvSelectLabel panel(dev.get());
+  ASSERT_TRUE(Make(panel));
+  for (int row = 0; row < 3; ++row) {
+    Pick(panel, panel.sizeCombo, row);
+    EXPECT_EQ(dm->dmPaperWidth, cases[row].paperWidth) << cases[row].width;
+    EXPECT_EQ(dm->dmPaperLength, cases[row].paperLength) << cases[row].length;
+  }
+  priv->nDarkness = -3;
+  Pick(panel, panel.typeCombo, panel.typeCombo.GetCurSel());
+  EXPECT_EQ(static_cast<int>(priv->nDarkness), -3);
+  Pick(panel, panel.typeCombo, 1 - panel.typeCombo.GetCurSel());
+  EXPECT_EQ(static_cast<int>(priv->nDarkness), 8);
+}
+
 TEST_F(SelectLabel, AModelWithOnePrintMethodShowsBothRadiosDisabledOnItsDefault) {
   static const int kTransferOnly[] = {2};
   dev->pModel->PrintMethods = {1, kTransferOnly, 2};

@@ -3,6 +3,7 @@
 
 #include "abi/JobErrors.h"
 #include "platform/base/ErrorText.h"
+#include "platform/spooler/Port.h"
 #include "tools/qvprint/Qvprint.h"
 
 std::string Utf8(const CStringW& text) { return text.ToUtf8(); }
@@ -38,6 +39,14 @@ std::string ErrorText(DWORD error) {
   };
   for (const Name& n : kDriverNames)
     if (n.code == error) return std::string(n.text) + " (error " + std::to_string(error) + ")";
+  // The file that blocks the port, for its owner or an administrator to remove.
+  if (error == QV_ERROR_PORT_LOCK_BLOCKED) {
+    const std::string file = QvPort::BlockingLockFile();
+    return "the port is blocked by " + (file.empty() ? std::string("its lock file") : file) +
+           ", which is no lock file the spooler made (a link, a folder or another kind of file, or not mode 0644) "
+           "and which this user may not replace: its owner or an administrator must remove it (error " +
+           std::to_string(error) + ")";
+  }
   return QvErrorText(error);
 }
 

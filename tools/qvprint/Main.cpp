@@ -69,8 +69,14 @@ const char kQvprintUsage[] =
     "          --command ID                    give the page in front the command ID, as from a\n"
     "                                          button of that id\n"
     "          --pick ID=TEXT                  select the row of list or combo ID whose first\n"
-    "                                          column reads TEXT\n"
+    "                                          column reads TEXT, or click the item of tree ID\n"
+    "                                          that TEXT names (its text, or a path of texts\n"
+    "                                          joined by '/')\n"
+    "          --click ID=COLUMN:TEXT          click cell COLUMN (from 0) of that row of list ID\n"
     "          --file PATH|cancel              the answer of the next file dialog\n"
+    "          --font FACE[,SIZE][,bold][,italic]|cancel\n"
+    "                                          the answer of the next font dialog (an installed\n"
+    "                                          TrueType face, SIZE in points, 10 when left out)\n"
     "          --answer IDOK|IDCANCEL|IDYES|IDNO\n"
     "                                          the answer of the next message box\n"
     "          --ok, --cancel                  OK or Cancel of the dialog in front\n"
@@ -91,8 +97,9 @@ const char kQvprintUsage[] =
     "  --port-wait SECONDS\n"
     "                    how long a job waits for another job to leave its port (default 300)\n"
     "  --port-close SECONDS\n"
-    "                    how long a socket port waits for the printer to confirm the last byte\n"
-    "                    (default 10)\n"
+    "                    how long a socket port waits for the printer to end the connection\n"
+    "                    after the last byte (default 10); a printer that does not, did not\n"
+    "                    take the job\n"
     "  --help            this text\n"
     "\n"
     "exit codes:\n"
@@ -105,7 +112,8 @@ const char kQvprintUsage[] =
     "  7  the store or the file system failed\n"
     "  8  the driver module cannot be loaded (module will not load)\n"
     "  9  the job did not print: the port or the printer failed (refused, reset, timed out,\n"
-    "     no such device, disk full, ...), or another job held the port too long\n"
+    "     no such device, disk full, ...), another job held the port too long, or it was\n"
+    "     cancelled\n"
     " 10  the job did not print: its record stream is empty, damaged or cut short\n";
 
 int CmdPrint(const SQvprintArgs& args);  // tools/qvprint/PrintCommand.cpp
@@ -136,13 +144,15 @@ const SCommand kCommands[] = {
     {"caps", &CmdCaps, 1, 2, {}},
     {"defaults", &CmdDefaults, 1, 1, {}},
     {"pages", &CmdPages, 1, 1,
-     {"--out", "--document", "--apply", "--set", "--press", "--command", "--pick", "--file", "--answer", "--ok", "--cancel"}},
+     {"--out", "--document", "--apply", "--set", "--press", "--command", "--pick", "--click", "--file", "--font", "--answer",
+      "--ok", "--cancel"}},
 };
 
 // Options without a value.
 const std::set<std::string> kFlags = {"--document", "--apply", "--ok", "--cancel"};
 // The options of qvprint pages that are steps: each may be given many times and keeps its place.
-const std::set<std::string> kSteps = {"--set", "--press", "--command", "--pick", "--file", "--answer", "--ok", "--cancel"};
+const std::set<std::string> kSteps = {"--set",  "--press", "--command", "--pick", "--click",
+                                      "--file", "--font",  "--answer",  "--ok",   "--cancel"};
 
 // A number of seconds from 1 to 86400 as an option's value.
 DWORD Seconds(const std::string& option, const std::string& value) {
@@ -220,7 +230,8 @@ int Run(int argc, char** argv) {
   static const std::set<std::string> kValued = {"--root",  "--driver-dir", "--port",      "--model",
                                                 "--out",   "--port-wait",  "--port-close", "--brightness",
                                                 "--dither", "--pattern", "--copies", "--set", "--keep",
-                                                "--press", "--command", "--pick", "--file", "--answer"};
+                                                "--press", "--command", "--pick", "--click", "--file", "--font",
+                                                "--answer"};
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {

@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/gdi/Fonts.h"
+#include "platform/ui/CommonControls.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/SystemMetrics.h"
 #include "tools/qvprint/Qvprint.h"
@@ -82,6 +84,8 @@ bool IsList(HWND window) {
   return cls == u"ListBox" || cls == u"ComboBox";
 }
 
+bool IsTree(HWND window) { return ClassOf(window) == WC_TREEVIEWW; }
+
 bool Settable(HWND window) {
   const std::u16string cls = ClassOf(window);
   return cls == u"Button" || cls == u"Edit" || cls.find(u"RichEdit") == 0 || cls == u"ComboBox" ||
@@ -92,8 +96,8 @@ bool Settable(HWND window) {
 // control as a child of id + 1 (its label is id + 2): the panel's id names that control.
 HWND FindIn(HWND window, int id, bool settable) {
   HWND found = FindControl(window, id);
-  if (found && settable && !Settable(found) && !IsList(found)) {
-    if (HWND main = FindControl(found, id + 1); main && (Settable(main) || IsList(main))) return main;
+  if (found && settable && !Settable(found) && !IsList(found) && !IsTree(found)) {
+    if (HWND main = FindControl(found, id + 1); main && (Settable(main) || IsList(main) || IsTree(main))) return main;
   }
   return found;
 }
@@ -220,6 +224,148 @@ int ParseId(const SPageStep& step) {
   return std::stoi(s);
 }
 
+// The row of the list (or the item of the combo) whose first text column reads `text`.
+int RowOf(HWND control, int id, const std::string& text) {
+  const std::vector<std::u16string> rows = FirstColumns(control);
+  const std::u16string want = Wide(text).GetString();
+  for (size_t r = 0; r < rows.size(); ++r)
+    if (rows[r] == want) return static_cast<int>(r);
+  throw CQvprintError(kExitUsage, "list " + std::to_string(id) + " has no row '" + text + "'");
+}
+
+// A left click at a point of a window's client area, as the mouse gives it.
+void ClickAt(HWND window, POINT at) {
+  ClientToScreen(window, &at);
+  QvInjectMouse(WM_MOUSEMOVE, at);
+  QvInjectMouse(WM_LBUTTONDOWN, at);
+  QvInjectMouse(WM_LBUTTONUP, at);
+  QvPumpMessages();
+}
+
+// Clicks cell `column` of the list's row, scrolled into view first.
+void ClickCell(HWND list, int id, int row, int column) {
+  RECT client{};
+  GetClientRect(list, &client);
+  QvCellRect cell{row, column, {}};
+  if (SendMessageW(list, QV_WM_GETCELLRECT, 0, reinterpret_cast<LPARAM>(&cell)) != TRUE)
+    throw CQvprintError(kExitUsage, "list " + std::to_string(id) + " has no column " + std::to_string(column));
+  if (cell.rect.top < client.top || cell.rect.bottom > client.bottom) {
+    SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(row), 0);
+    SendMessageW(list, QV_WM_GETCELLRECT, 0, reinterpret_cast<LPARAM>(&cell));
+  }
+  ClickAt(list, POINT{(cell.rect.left + cell.rect.right) / 2, (cell.rect.top + cell.rect.bottom) / 2});
+}
+
+std::u16string TreeItemText(HWND tree, HTREEITEM item) {
+  WCHAR text[260] = {};
+  TVITEMW tv{};
+  tv.mask = TVIF_TEXT;
+  tv.hItem = item;
+  tv.pszText = text;
+  tv.cchTextMax = 260;
+  if (!SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv)) || !tv.pszText) return {};
+  return tv.pszText;
+}
+
+HTREEITEM TreeNext(HWND tree, UINT how, HTREEITEM from) {
+  return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(from)));
+}
+
+// The first item, in the order the tree shows them expanded, whose text reads `text`.
+HTREEITEM FindTreeItem(HWND tree, HTREEITEM first, const std::u16string& text) {
+  for (HTREEITEM item = first; item; item = TreeNext(tree, TVGN_NEXT, item)) {
+    if (TreeItemText(tree, item) == text) return item;
+    if (HTREEITEM inner = FindTreeItem(tree, TreeNext(tree, TVGN_CHILD, item), text)) return inner;
+  }
+  return nullptr;
+}
+
+// The item a --pick names: its text, or the texts of the items on its way from the top joined by
+// '/' ("Slot 2/Second code") where one text stands under several items.
+HTREEITEM TreeItemOf(HWND tree, int id, const std::string& value) {
+  const std::u16string whole = Wide(value).GetString();
+  HTREEITEM top = TreeNext(tree, TVGN_ROOT, nullptr);
+  if (HTREEITEM item = FindTreeItem(tree, top, whole)) return item;
+  HTREEITEM item = nullptr;
+  HTREEITEM within = top;
+  for (size_t from = 0; from <= whole.size();) {
+    const size_t slash = std::min(whole.find(u'/', from), whole.size());
+    item = FindTreeItem(tree, within, whole.substr(from, slash - from));
+    if (!item) break;
+    within = TreeNext(tree, TVGN_CHILD, item);
+    from = slash + 1;
+  }
+  if (!item) throw CQvprintError(kExitUsage, "tree " + std::to_string(id) + " has no item '" + value + "'");
+  return item;
+}
+
+// Selects a tree item as a user does: scrolled into view and its text clicked.
+void ClickTreeItem(HWND tree, int id, HTREEITEM item, const std::string& value) {
+  SendMessageW(tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item));
+  RECT r{};
+  *reinterpret_cast<HTREEITEM*>(&r) = item;
+  if (!SendMessageW(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r)))
+    throw CQvprintError(kExitUsage, "tree " + std::to_string(id) + " does not show '" + value + "'");
+  SetFocus(tree);
+  ClickAt(tree, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  if (TreeNext(tree, TVGN_CARET, nullptr) != item)
+    throw CQvprintError(kExitUsage, "tree " + std::to_string(id) + " did not select '" + value + "'");
+}
+
+// The font the next font dialog answers: "FACE[,SIZE][,bold][,italic]", a face of the installed
+// TrueType families (the dialog offers no other) and a size in points (10 when not given).
+QvDialogAnswer FontAnswer(const std::string& value) {
+  std::vector<std::string> parts;
+  for (size_t from = 0;;) {
+    const size_t comma = value.find(',', from);
+    parts.push_back(value.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  double points = 10;
+  bool bold = false, italic = false;
+  for (size_t i = 1; i < parts.size(); ++i) {
+    if (parts[i] == "bold") {
+      bold = true;
+    } else if (parts[i] == "italic") {
+      italic = true;
+    } else {
+      char* end = nullptr;
+      points = std::strtod(parts[i].c_str(), &end);
+      if (parts[i].empty() || *end || !(points >= 1 && points <= 1638))
+        throw CQvprintError(kExitUsage, "a font is FACE[,SIZE][,bold][,italic] with a size of 1 to 1638 points, not '" + value + "'");
+    }
+  }
+  struct SFound {
+    std::u16string want;
+    LOGFONTW lf{};
+    bool found = false;
+  } search{Wide(parts[0]).GetString()};
+  HDC screen = GetDC(nullptr);
+  EnumFontFamiliesW(
+      screen, nullptr,
+      [](const LOGFONTW* lf, const TEXTMETRICW*, DWORD type, LPARAM data) -> int {
+        auto* s = reinterpret_cast<SFound*>(data);
+        if (!(type & TRUETYPE_FONTTYPE) || lstrcmpiW(lf->lfFaceName, s->want.c_str()) != 0) return 1;
+        s->lf = *lf;
+        s->found = true;
+        return 0;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  if (!search.found) throw CQvprintError(kExitUsage, "no installed TrueType font '" + parts[0] + "'");
+  QvDialogAnswer answer;
+  answer.ok = true;
+  answer.font = search.lf;
+  answer.font.lfHeight = -static_cast<LONG>(points * dpi / 72 + 0.5);
+  answer.font.lfWidth = 0;
+  answer.font.lfWeight = bold ? 700 : 400;
+  answer.font.lfItalic = italic ? 1 : 0;
+  answer.pointSize = static_cast<int>(points * 10 + 0.5);
+  return answer;
+}
+
 }  // namespace
 
 // ---- The steps ----
@@ -332,24 +478,41 @@ bool CPageSteps::RunStep(size_t i, HWND front) {
     if (!front) m_changedPages.insert(m_sheet.CurrentPage());
     return true;
   }
-  if (kind == "--pick") {
-    const SIdValue s = ParseIdValue(step);
+  if (kind == "--pick" || kind == "--click") {
+    SIdValue s = ParseIdValue(step);
+    int column = 0;
+    if (kind == "--click") {
+      const size_t colon = s.value.find(':');
+      bool ok = colon != std::string::npos && colon > 0 && colon <= 2;
+      for (size_t c = 0; ok && c < colon; ++c) ok = s.value[c] >= '0' && s.value[c] <= '9';
+      if (!ok) throw CQvprintError(kExitUsage, "--click needs ID=COLUMN:TEXT, not '" + step.second + "'");
+      column = std::stoi(s.value.substr(0, colon));
+      s.value = s.value.substr(colon + 1);
+    }
     HWND control = Find(front, s.id, true);
-    if (!control || !IsList(control))
+    const bool tree = control && IsTree(control) && kind == "--pick";
+    if (!control || !(tree || (kind == "--click" ? ClassOf(control) == u"ListBox" : IsList(control))))
       throw CQvprintError(kExitUsage, "no list " + std::to_string(s.id) + " in the window in front");
-    const bool combo = ClassOf(control) == u"ComboBox";
-    const std::vector<std::u16string> rows = FirstColumns(control);
-    const std::u16string want = Wide(s.value).GetString();
-    int row = -1;
-    for (size_t r = 0; r < rows.size() && row < 0; ++r)
-      if (rows[r] == want) row = static_cast<int>(r);
-    if (row < 0) throw CQvprintError(kExitUsage, "list " + std::to_string(s.id) + " has no row '" + s.value + "'");
-    SetFocus(control);
-    SendMessageW(control, combo ? CB_SETCURSEL : LB_SETCURSEL, static_cast<WPARAM>(row), 0);
-    SendMessageW(GetParent(control), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), combo ? CBN_SELCHANGE : LBN_SELCHANGE),
-                 reinterpret_cast<LPARAM>(control));
-    QvPumpMessages();
+    if (!IsWindowEnabled(control)) throw CQvprintError(kExitDenied, "control " + std::to_string(s.id) + " is disabled");
+    if (tree) {
+      ClickTreeItem(control, s.id, TreeItemOf(control, s.id, s.value), s.value);
+    } else if (kind == "--click") {
+      ClickCell(control, s.id, RowOf(control, s.id, s.value), column);
+    } else {
+      const bool combo = ClassOf(control) == u"ComboBox";
+      const int row = RowOf(control, s.id, s.value);
+      SetFocus(control);
+      SendMessageW(control, combo ? CB_SETCURSEL : LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+      SendMessageW(GetParent(control), WM_COMMAND,
+                   MAKEWPARAM(GetDlgCtrlID(control), combo ? CBN_SELCHANGE : LBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(control));
+      QvPumpMessages();
+    }
     if (!front) m_changedPages.insert(m_sheet.CurrentPage());
+    return true;
+  }
+  if (kind == "--font") {
+    QvScriptStandardDialogs({step.second == "cancel" ? QvDialogAnswer{} : FontAnswer(step.second)});
     return true;
   }
   if (kind == "--file") {

@@ -91,11 +91,18 @@ void PrepareSpooling() {
 
 void CheckJobPrinted(const CStringW& printerName, DWORD jobId) {
   DWORD cause = 0;
-  if (QvJobPrintedUnrecorded(jobId, &cause))
-    throw CQvprintError(kExitFailed, "job " + std::to_string(jobId) + " printed; the job record could not be updated: " +
-                                         ErrorText(cause) + " (do not print it again)");
+  if (QvJobPrintedUnrecorded(jobId, &cause)) {
+    // The label printed: only its record waits for the store.
+    std::fprintf(stderr,
+                 "qvprint: job %u printed; the job record could not be updated: %s (do not print it again; the record "
+                 "says printed once the store can be written again)\n",
+                 static_cast<unsigned>(jobId), ErrorText(cause).c_str());
+    std::fflush(stderr);
+    return;
+  }
   QvJobInfo job;
   if (QvGetJob(jobId, job)) {
+    if (job.status & JOB_STATUS_DELETED) throw CQvprintError(kExitPort, "job " + std::to_string(jobId) + " was cancelled");
     if (job.status & JOB_STATUS_ERROR) {
       if (job.error == ERROR_ACCESS_DENIED) {
         const std::string port = FolderPort(printerName);

@@ -373,6 +373,28 @@ TEST_F(QvprintTest, ALabelWiderThanThePrinterIsTurnedOrRefused) {
   EXPECT_NE(zpl.find("^PW480"), std::string::npos) << zpl;  // 60 mm at 203 dpi
 }
 
+// The rule that an item not lying on the label whole is refused holds after the print offsets:
+// a text moved partly off the label is not cut to its first characters, nor a barcode left out.
+TEST_F(QvprintTest, PrintOffsetsThatMoveAnItemOffTheLabelFailTheJob) {
+  ASSERT_EQ(Run({"install"}).code, 0);
+  ASSERT_EQ(Run({"add-printer", "Labels", "--port", "file:" + dir_.File("out.prn")}).code, 0);
+  qvtest::WriteFile(dir_.File("lot.json"), R"({"width_mm": 101.6, "height_mm": 50, "items": [
+      {"kind": "text", "font": "ZPL 0", "x_mm": 75, "y_mm": 5, "height_mm": 4, "text": "LOT 4711"},
+      {"kind": "barcode", "type": 23, "data": "400638133393", "x_mm": 70, "y_mm": 20, "narrow_mm": 0.25,
+       "height_mm": 10}]})");
+  ASSERT_EQ(Run({"label", "Labels", dir_.File("lot.json")}).code, 0);
+  EXPECT_NE(qvtest::ReadFile(dir_.File("out.prn")).find("^FDLOT 4711^FS"), std::string::npos);
+  // 8 mm to the right (the label adjustment of the document sheet).
+  ASSERT_EQ(Run({"pages", "Labels", "--out", dir_.File("pictures"), "--document", "--command", "372", "--set", "102=8",
+                 "--ok", "--apply"})
+                .code,
+            0);
+  qvtest::WriteFile(dir_.File("out.prn"), "");
+  ExpectError(Run({"label", "Labels", dir_.File("lot.json")}), 2,
+              "a text or a barcode would not lie on the label whole where the print offsets");
+  EXPECT_EQ(qvtest::ReadFile(dir_.File("out.prn")).find("^FD"), std::string::npos);
+}
+
 // A label in printer fonts maps neither the font libraries nor libpng into the process that
 // prints it; a label with a PNG image maps libpng only. The dynamic loader lists every object it
 // loads (LD_DEBUG=files), whether linked or opened on first use.

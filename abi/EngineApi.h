@@ -344,13 +344,10 @@ typedef void (*PFN_ForceWTD)(unsigned flags);
 }
 
 // The names an engine module must export, in the order the driver binds them.
-inline constexpr const char* kEngineEntryPointNames[32] = {
-    "D_CodeOutW",       "D_DevCapsW",        "D_Disable",         "D_EnableDriverW",   "D_EndDoc",
-    "D_EndMultiplePage", "D_EnumCodesW",     "D_EnumFontsW",      "D_EscapeW",         "D_GetCodeMetricsW",
-    "D_GetDevModeW",    "D_GetDrvCaps",      "D_GetHumanFontW",   "D_GetTextExtW",     "D_GetTextMetricsW",
-    "D_Output",         "D_PatBlt",          "D_PrintDIB",        "D_RealizeDMW",      "D_ResetDriver",
-    "D_SelectCodeW",    "D_SelectFontW",     "D_SELECTPEN",       "D_SetCountry",      "D_SetupDlgW",
-    "D_SetVarInfo",     "D_StartDocW",       "D_StartMultiplePage", "D_TextOutW",      "D_SetPFMessageBox",
-    "D_SetPFAppEvent",  "D_SetPFAppEventMT",
+inline constexpr const char* kEngineEntryPointNames[] = {
+#define QV_ENGINE_ENTRY_POINT(name) "D_" #name,
+#include "abi/EngineEntryPoints.def"
+#undef QV_ENGINE_ENTRY_POINT
 };
+// The optional entry point bound after them.
 inline constexpr const char* kEngineForceWTDName = "ForceWTD";

@@ -18,4 +18,14 @@ enum : DWORD {
   QV_ERROR_COUNTER_STORE = 0x20000004u,
   // A date item names a date font the printer does not have: the label would print without it.
   QV_ERROR_UNKNOWN_DATE_FONT = 0x20000005u,
+  // A date item's date font moves the date beyond the years the driver prints (1970 to 3000).
+  QV_ERROR_DATE_OUT_OF_RANGE = 0x20000006u,
+  // A text or a barcode would not lie on the label whole where the print offsets put it: the
+  // printer would cut it or leave it out.
+  QV_ERROR_OFF_LABEL = 0x20000007u,
+  // A text in a barcode font holds data its barcode type does not take (a barcode item of that
+  // type and data is refused).
+  QV_ERROR_BARCODE_DATA = 0x20000008u,
+  // A date item's date font has a format with characters the printer's fonts cannot print.
+  QV_ERROR_DATE_UNPRINTABLE = 0x20000009u,
 };

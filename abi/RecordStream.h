@@ -89,10 +89,16 @@ static_assert(sizeof(SGlyphRecord) == 16 && offsetof(SGlyphRecord, x) == 4 && of
               offsetof(SGlyphRecord, nAdvance) == 12);
 inline constexpr size_t kRecordRectSize = 16;
 
+// The kinds of a text (STextRecord::nKind); any other kind is text in the database font nFontIndex.
+enum : int32_t {
+  kTextKindCounterFont = 5,  // text in the counter font nCounterFont
+  kTextKindOwnFont = 6,      // text with its own LOGFONTW: no database font is used
+};
+
 // TEXTOUT: a 140-byte header; its arrays lie where their slots say.
 struct STextRecord {
   int32_t nFontIndex;  // negative: no device font
-  int32_t nKind;       // 5 counter-font text, 6 text with its own LOGFONTW
+  int32_t nKind;       // kTextKindCounterFont, kTextKindOwnFont or another (a database font)
   int32_t nCounterFont;
   int32_t Magnification[2];
   int32_t Scale[2];

@@ -45,12 +45,12 @@ BOOL CCtlDlgReBar::Create(CWnd* pParent, UINT nID, LPCWSTR pszToolBar) {
   if (!CReBar::Create(pParent, RBS_BANDBORDERS, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, nID))
     return FALSE;
   if (!pszToolBar) return TRUE;
-  toolBar_ = std::make_unique<CCtlDlgToolBar>();
-  if (!toolBar_->CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, CRect(0, 0, 0, 0), AFX_IDW_TOOLBAR))
+  m_toolBar = std::make_unique<CCtlDlgToolBar>();
+  if (!m_toolBar->CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, CRect(0, 0, 0, 0), AFX_IDW_TOOLBAR))
     return FALSE;
-  toolBar_->LoadToolBar(pszToolBar);
-  toolBar_->SetBarStyle(toolBar_->GetBarStyle() | CBRS_TOOLTIPS | CBRS_FLYBY);
-  AddBar(toolBar_.get(), nullptr, nullptr, RBBS_GRIPPERALWAYS | RBBS_FIXEDBMP);
+  m_toolBar->LoadToolBar(pszToolBar);
+  m_toolBar->SetBarStyle(m_toolBar->GetBarStyle() | CBRS_TOOLTIPS | CBRS_FLYBY);
+  AddBar(m_toolBar.get(), nullptr, nullptr, RBBS_GRIPPERALWAYS | RBBS_FIXEDBMP);
   return TRUE;
 }
 

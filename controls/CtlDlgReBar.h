@@ -27,7 +27,7 @@ class CCtlDlgReBar : public CReBar, public CCtlChainHolder {
   // with a flat toolbar loaded from that toolbar resource. FALSE when the rebar cannot be made.
   virtual BOOL Create(CWnd* pParent, UINT nID, LPCWSTR pszToolBar);
   // The toolbar the rebar made (it lives as long as the rebar object); null without one.
-  CCtlDlgToolBar* GetToolBar() const { return toolBar_.get(); }
+  CCtlDlgToolBar* GetToolBar() const { return m_toolBar.get(); }
 
   static BOOL CtlCreate(CWnd* pParent, SCtlCreateDat& dat, const RECT& rc);
   CCtlImplementSlots* CtlSlots() override { return &slots; }
@@ -42,5 +42,5 @@ class CCtlDlgReBar : public CReBar, public CCtlChainHolder {
   DECLARE_MESSAGE_MAP()
 
  private:
-  std::unique_ptr<CCtlDlgToolBar> toolBar_;
+  std::unique_ptr<CCtlDlgToolBar> m_toolBar;
 };

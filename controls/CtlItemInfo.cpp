@@ -9,10 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#if __has_include("controls/CtlImageList.h")
 #include "controls/CtlImageList.h"
-#define QV_CTL_HAVE_IMAGE_LIST 1
-#endif
 
 SCtlItemRec* CtlAllocItemRecord(int classBytes) {
   if (classBytes < 0) return nullptr;
@@ -83,51 +80,35 @@ int CtlMeasureItemHeight(HWND window, CCtlImageList* images) {
 }
 
 void CtlDeleteImageList(CCtlImageList* images) {
-#ifdef QV_CTL_HAVE_IMAGE_LIST
   delete images;
-#else
-  (void)images;
-#endif
 }
 
 SIZE CtlImageSize(CCtlImageList* images, int index) {
   SIZE size{0, 0};
-#ifdef QV_CTL_HAVE_IMAGE_LIST
   IMAGEINFO info{};
   if (images && images->GetSafeHandle() && index >= 0 && index < images->GetImageCount() &&
       images->GetImageInfo(index, &info)) {
     size.cx = info.rcImage.right - info.rcImage.left;
     size.cy = info.rcImage.bottom - info.rcImage.top;
   }
-#else
-  (void)images;
-  (void)index;
-#endif
   return size;
 }
 
 void CtlDrawImage(CCtlImageList* images, HDC dc, int index, POINT pt) {
-#ifdef QV_CTL_HAVE_IMAGE_LIST
   if (images && images->GetSafeHandle()) images->DrawImage(dc, index, pt);
-#else
-  (void)images;
-  (void)dc;
-  (void)index;
-  (void)pt;
-#endif
 }
 
 void CtlFillOpaque(HDC dc, const RECT& r) { ExtTextOutW(dc, r.left, r.top, ETO_OPAQUE, &r, u"", 0, nullptr); }
 
 CCtlCellColours::CCtlCellColours(HDC dc, COLORREF text, COLORREF back)
-    : dc_(dc), oldText_(SetTextColor(dc, text)), oldBack_(SetBkColor(dc, back)), brush_(CreateSolidBrush(back)),
-      oldBrush_(SelectObject(dc, brush_)) {}
+    : m_dc(dc), m_oldText(SetTextColor(dc, text)), m_oldBack(SetBkColor(dc, back)), m_brush(CreateSolidBrush(back)),
+      m_oldBrush(SelectObject(dc, m_brush)) {}
 
 CCtlCellColours::~CCtlCellColours() {
-  if (oldBrush_) SelectObject(dc_, oldBrush_);
-  DeleteObject(brush_);
-  SetTextColor(dc_, oldText_);
-  SetBkColor(dc_, oldBack_);
+  if (m_oldBrush) SelectObject(m_dc, m_oldBrush);
+  DeleteObject(m_brush);
+  SetTextColor(m_dc, m_oldText);
+  SetBkColor(m_dc, m_oldBack);
 }
 
 void CtlFillSysColour(HDC dc, const RECT& r, int colour) {
@@ -240,7 +221,7 @@ CCtlImageList* CCtlItemColumns::ReplaceImageList(CCtlImageList* list, BOOL own) 
 
 LRESULT CCtlItemColumns::QueryItem(UINT code, SCtlItemInfo* info) {
   ECtlItemQuery q{};
-  if (!kind_.codes.Find(code, &q)) return 0;
+  if (!m_kind.codes.Find(code, &q)) return 0;
   switch (q) {
     case ECtlItemQuery::ColumnCount: return GetColumnCount(info);
     case ECtlItemQuery::ColumnWidth: return GetColumnWidth(info);
@@ -291,11 +272,11 @@ int CCtlItemColumns::GetImageIndex(SCtlItemInfo*) { return -1; }
 void CCtlItemColumns::GetCellText(SCtlItemInfo* info) {
   if (!info->pszText || info->cchText <= 0) return;
   CtlCopyCellText(info->pszText, info->cchText,
-                  CtlQueryCellText(ItemWindow(), kind_.dwHasStrings, kind_.nGetTextLen, kind_.nGetText, info));
+                  CtlQueryCellText(ItemWindow(), m_kind.dwHasStrings, m_kind.nGetTextLen, m_kind.nGetText, info));
 }
 
 int CCtlItemColumns::GetCellTextLength(SCtlItemInfo* info) {
-  return CtlQueryCellText(ItemWindow(), kind_.dwHasStrings, kind_.nGetTextLen, kind_.nGetText, info).GetLength();
+  return CtlQueryCellText(ItemWindow(), m_kind.dwHasStrings, m_kind.nGetTextLen, m_kind.nGetText, info).GetLength();
 }
 
 int CCtlItemColumns::GetItemRecordSize(SCtlItemInfo*) { return 0; }

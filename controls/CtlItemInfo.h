@@ -92,7 +92,7 @@ struct SCtlItemKind {
 // their item queries, and the answers to the queries that do not depend on the control kind.
 class CCtlItemColumns {
  public:
-  CCtlItemColumns(BOOL records, const SCtlItemKind& kind) : bItemRecords(records), kind_(kind) {}
+  CCtlItemColumns(BOOL records, const SCtlItemKind& kind) : bItemRecords(records), m_kind(kind) {}
   virtual ~CCtlItemColumns();  // deletes an owned image list, frees both tables
   CCtlItemColumns(const CCtlItemColumns&) = delete;
   CCtlItemColumns& operator=(const CCtlItemColumns&) = delete;
@@ -118,10 +118,10 @@ class CCtlItemColumns {
   virtual LRESULT QueryItem(UINT code, SCtlItemInfo* info);
   // One query by what it asks, through QueryItem (0 when the kind does not ask it).
   LRESULT Query(ECtlItemQuery q, SCtlItemInfo* info) {
-    const UINT code = kind_.codes[q];
+    const UINT code = m_kind.codes[q];
     return code ? QueryItem(code, info) : 0;
   }
-  const SCtlItemQueryCodes& QueryCodes() const { return kind_.codes; }
+  const SCtlItemQueryCodes& QueryCodes() const { return m_kind.codes; }
   virtual int GetColumnCount(SCtlItemInfo* info);
   virtual int GetColumnWidth(SCtlItemInfo* info);
   virtual int GetColumnWidthPercent(SCtlItemInfo* info);
@@ -156,7 +156,7 @@ class CCtlItemColumns {
   virtual CWnd* ItemWindow() = 0;
 
  private:
-  SCtlItemKind kind_;
+  SCtlItemKind m_kind;
 };
 
 // The enabled flag of an item's record (TRUE without one); setting it answers the previous value
@@ -328,11 +328,11 @@ class CCtlCellColours {
   CCtlCellColours& operator=(const CCtlCellColours&) = delete;
 
  private:
-  HDC dc_;
-  COLORREF oldText_;
-  COLORREF oldBack_;
-  HBRUSH brush_;
-  HGDIOBJ oldBrush_;
+  HDC m_dc;
+  COLORREF m_oldText;
+  COLORREF m_oldBack;
+  HBRUSH m_brush;
+  HGDIOBJ m_oldBrush;
 };
 
 // The messages of one control kind that record mode translates.

@@ -8,10 +8,7 @@
 #include "platform/ui/SystemMetrics.h"
 #include "util/WindowHelpers.h"
 
-#if __has_include("controls/CtlImageList.h")
 #include "controls/CtlImageList.h"
-#define QV_CTL_HAVE_IMAGE_LIST 1
-#endif
 
 namespace {
 
@@ -358,11 +355,9 @@ BOOL CCtlListBox::OnSelChange() {
 IMPLEMENT_DYNCREATE(CCtlCheckListBox, CCtlListBox)
 
 CCtlCheckListBox::CCtlCheckListBox() : CCtlListBox(FALSE) {
-#ifdef QV_CTL_HAVE_IMAGE_LIST
   auto images = std::make_unique<CCtlImageList>();
   images->CreateStripByName(u"IDB_QVLIB1_CHECKLISTBOX", 3);
   SetImageList(images.release(), TRUE);
-#endif
 }
 
 void CCtlCheckListBox::SetCheck(int index, int state) {

@@ -56,7 +56,7 @@ int CCtlPropListBox::AddRow(int nLabelID, INT_PTR kind, const CCtlVal& v, int nV
   const LRESULT index = SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(label.GetString()));
   if (index < 0) return static_cast<int>(index);
   SendMessage(LB_SETITEMDATA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(rec.get()));
-  rows_.push_back(std::move(rec));
+  m_rows.push_back(std::move(rec));
   return static_cast<int>(index);
 }
 
@@ -89,7 +89,7 @@ SCtlPropItem* CCtlPropListBox::GetItem(int index) {
   if (data == LB_ERR || data == 0) return nullptr;
   // Only records this list made count as rows: item data set by others is not a row.
   auto* rec = reinterpret_cast<SCtlPropItem*>(data);
-  for (const auto& row : rows_)
+  for (const auto& row : m_rows)
     if (row.get() == rec) return rec;
   return nullptr;
 }
@@ -97,7 +97,7 @@ SCtlPropItem* CCtlPropListBox::GetItem(int index) {
 void CCtlPropListBox::DeleteItem(LPDELETEITEMSTRUCT dis) {
   auto* rec = reinterpret_cast<SCtlPropItem*>(dis->itemData);
   if (rec && nCurItem >= 0 && GetItem(nCurItem) == rec) nCurItem = -1;
-  std::erase_if(rows_, [rec](const std::unique_ptr<SCtlPropItem>& row) { return row.get() == rec; });
+  std::erase_if(m_rows, [rec](const std::unique_ptr<SCtlPropItem>& row) { return row.get() == rec; });
 }
 
 CCtlPropItemHandler* CCtlPropListBox::GetHandler(SCtlPropItem* rec) {

@@ -114,7 +114,7 @@ class CCtlPropListBox : public CCtlListBox {
 
  private:
   // The row records, freed with the list or when their item is deleted.
-  std::vector<std::unique_ptr<SCtlPropItem>> rows_;
+  std::vector<std::unique_ptr<SCtlPropItem>> m_rows;
 };
 
 // The property list's check-box strip "IDB_QVLIB1_CHECKBOX" (two images: unchecked, checked)

@@ -1,8 +1,6 @@
 // Bound sliders, scroll bars and progress bars.
 #include "controls/CtlSlider.h"
 
-#if __has_include("platform/framework/CommonCtrls.h")
-
 IMPLEMENT_DYNAMIC(CCtlSlider, CSliderCtrl)
 IMPLEMENT_DYNAMIC(CCtlScrollBar, CScrollBar)
 IMPLEMENT_DYNAMIC(CCtlProgress, CProgressCtrl)
@@ -252,5 +250,3 @@ BOOL CCtlProgress::CtlCreate(CWnd* pParent, SCtlCreateDat& dat, const RECT& rc) 
   static_cast<CCtlProgress*>(dat.pWnd)->val = dat.val;
   return CtlCreateSystemControl(pParent, dat, rc, PROGRESS_CLASSW, u"");
 }
-
-#endif

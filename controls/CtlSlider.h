@@ -3,9 +3,6 @@
 // an integer position bound through its own binding; load and store always use that binding.
 #pragma once
 
-// Built once the layer has its common controls (scroll bar, trackbar, up-down, progress).
-#if __has_include("platform/framework/CommonCtrls.h")
-
 #include "controls/CtlBound.h"
 #include "controls/CtlButton.h"
 #include "platform/framework/CommonCtrls.h"
@@ -80,5 +77,3 @@ class CCtlProgress : public CCtlBound<CProgressCtrl> {
 
 // The value text of a slider or scroll bar: "(n)".
 CStringW CtlRangeValueText(int n);
-
-#endif

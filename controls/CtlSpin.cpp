@@ -1,8 +1,6 @@
 // The spin button.
 #include "controls/CtlSpin.h"
 
-#if __has_include("platform/framework/CommonCtrls.h")
-
 IMPLEMENT_DYNAMIC(CCtlSpin, CSpinButtonCtrl)
 
 // ---- CCtlSpin ----
@@ -31,5 +29,3 @@ BOOL CCtlSpin::CtlCreate(CWnd* pParent, SCtlCreateDat& dat, const RECT& rc) {
   }
   return TRUE;
 }
-
-#endif

@@ -2,9 +2,6 @@
 // the value; the spin's own binding only gives its start position at creation.
 #pragma once
 
-// Built once the layer has its common controls (scroll bar, trackbar, up-down, progress).
-#if __has_include("platform/framework/CommonCtrls.h")
-
 #include "controls/CtlBound.h"
 #include "platform/framework/CommonCtrls.h"
 
@@ -22,5 +19,3 @@ class CCtlSpin : public CCtlBound<CSpinButtonCtrl> {
 
   static BOOL CtlCreate(CWnd* pParent, SCtlCreateDat& dat, const RECT& rc);
 };
-
-#endif

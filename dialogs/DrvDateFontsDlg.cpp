@@ -108,8 +108,9 @@ BOOL CDrvAddEditDateFontDlg::CreateControls() {
           .Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7),
   };
   if (!AddControls(dats)) return FALSE;
-  // A typed format is held to what the record's field keeps.
-  customEdit.SendMessage(EM_LIMITTEXT, kDateFontFormatMax, 0);
+  // A format longer than the record's field reaches OK whole and is refused there: cut, its
+  // last token would print something else.
+  customEdit.SendMessage(EM_LIMITTEXT, kDateFontFormatTypedMax, 0);
   ForceEnableControls({IDCANCEL});
   return TRUE;
 }
@@ -282,12 +283,21 @@ void CDrvAddEditDateFontDlg::OnOK() {
   StoreControls();
   if (!DrvCheckObjectName(this, &nameEdit, IDS_DATE_CAPTION, record.szName, *pFonts, nSelf)) return;
   if (bCustomFormat) {
-    const CStringW format = strCustomFormat.Left(kDateFontFormatMax);
+    const CStringW format = strCustomFormat;
     if (format.IsEmpty()) {
       ShowMessageAndFocus(this, &customEdit, IDS_DATE_CAPTION, IDS_DATE_FORMAT_EMPTY);
       return;
     }
-    if (!m_pDevice->IsDateFormatValid(format)) {
+    if (format.GetLength() > kDateFontFormatMax) {
+      ShowMessageAndFocus(this, &customEdit, IDS_DATE_CAPTION, IDS_DATE_FORMAT_TOO_LONG, kDateFontFormatMax);
+      return;
+    }
+    if (const int bad = CPrinterDate::FindUnprintableCharacter(format.GetString()); bad >= 0) {
+      ShowMessageAndFocus(this, &customEdit, IDS_DATE_CAPTION, IDS_DATE_FORMAT_CHARACTERS,
+                          CStringW(format.GetString() + bad, 1).GetString());
+      return;
+    }
+    if (format.IsEmpty() || !m_pDevice->IsDateFormatValid(format)) {
       ShowMessageAndFocus(this, &customEdit, IDS_DATE_CAPTION, IDS_DATE_FORMAT_UNPRINTABLE, format.GetString());
       return;
     }

@@ -10,6 +10,8 @@
 
 // The longest format text a date font keeps (its field holds one more for the terminator).
 inline constexpr int kDateFontFormatMax = 99;
+// The most characters the custom-format edit takes (a longer format is refused at OK).
+inline constexpr int kDateFontFormatTypedMax = 1024;
 
 class CDrvAddEditDateFontDlg : public CDrvDialog {
   DECLARE_DYNAMIC(CDrvAddEditDateFontDlg)

@@ -78,42 +78,42 @@ BOOL CDrvMediaDatabaseDlg::CreateControls() {
     m_typeValues.assign(types.pList, types.pList + types.nCount);
   else
     m_typeValues.assign(std::begin(kAllTypes), std::end(kAllTypes));
-  directRadio.SetValue(1);
-  transferRadio.SetValue(0);
-  for (CWnd* w : {static_cast<CWnd*>(&qualityLabel), static_cast<CWnd*>(&qualityEdit), static_cast<CWnd*>(&typeLabel),
-                  static_cast<CWnd*>(&typeCombo), static_cast<CWnd*>(&widthLabel), static_cast<CWnd*>(&widthEdit),
-                  static_cast<CWnd*>(&lengthLabel), static_cast<CWnd*>(&lengthEdit), static_cast<CWnd*>(&gapLabel),
-                  static_cast<CWnd*>(&gapEdit), static_cast<CWnd*>(&directRadio), static_cast<CWnd*>(&transferRadio),
-                  static_cast<CWnd*>(&filterLabel), static_cast<CWnd*>(&filterCombo), static_cast<CWnd*>(&list),
-                  static_cast<CWnd*>(&addButton), static_cast<CWnd*>(&newQualityButton),
-                  static_cast<CWnd*>(&modifyButton), static_cast<CWnd*>(&deleteButton),
-                  static_cast<CWnd*>(&cancelButton), static_cast<CWnd*>(&okButton)})
+  m_directRadio.SetValue(1);
+  m_transferRadio.SetValue(0);
+  for (CWnd* w : {static_cast<CWnd*>(&m_qualityLabel), static_cast<CWnd*>(&m_qualityEdit), static_cast<CWnd*>(&m_typeLabel),
+                  static_cast<CWnd*>(&m_typeCombo), static_cast<CWnd*>(&m_widthLabel), static_cast<CWnd*>(&m_widthEdit),
+                  static_cast<CWnd*>(&m_lengthLabel), static_cast<CWnd*>(&m_lengthEdit), static_cast<CWnd*>(&m_gapLabel),
+                  static_cast<CWnd*>(&m_gapEdit), static_cast<CWnd*>(&m_directRadio), static_cast<CWnd*>(&m_transferRadio),
+                  static_cast<CWnd*>(&m_filterLabel), static_cast<CWnd*>(&m_filterCombo), static_cast<CWnd*>(&m_list),
+                  static_cast<CWnd*>(&m_addButton), static_cast<CWnd*>(&m_newQualityButton),
+                  static_cast<CWnd*>(&m_modifyButton), static_cast<CWnd*>(&m_deleteButton),
+                  static_cast<CWnd*>(&m_cancelButton), static_cast<CWnd*>(&m_okButton)})
     CtlChainOf(w)->AddStandard(TRUE);
   SCtlCreateDat first[] = {
-      SCtlCreateDat::Of(&qualityLabel).Style(kLabel).Id(IDC_MEDIA_QUALITY_LABEL).Text(IDS_MEDIA_QUALITY_LABEL)
+      SCtlCreateDat::Of(&m_qualityLabel).Style(kLabel).Id(IDC_MEDIA_QUALITY_LABEL).Text(IDS_MEDIA_QUALITY_LABEL)
           .Help(IDH_MEDIA_QUALITY).Left(P, L, 7).Top(P, T, 7).Right(PM, 0, 200).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&qualityEdit).Bound(CCtlVal(e.Quality, 32)).Style(kEdit).Id(IDC_MEDIA_QUALITY)
+      SCtlCreateDat::Of(&m_qualityEdit).Bound(CCtlVal(e.Quality, 32)).Style(kEdit).Id(IDC_MEDIA_QUALITY)
           .Help(IDH_MEDIA_QUALITY).Left(PREV, R, 7).Top(PREV, T, 0).Right(P, R, -7).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&typeLabel).Style(kLabel).Id(IDC_MEDIA_TYPE_LABEL).Text(IDS_MEDIA_TYPE_LABEL)
+      SCtlCreateDat::Of(&m_typeLabel).Style(kLabel).Id(IDC_MEDIA_TYPE_LABEL).Text(IDS_MEDIA_TYPE_LABEL)
           .Help(IDH_MEDIA_TYPE).Left(PREV2, L, 0).Top(PREV, B, 7).Right(PREV2, R, 0).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&typeCombo).Bound(CCtlVal(&e.Type)).Style(kTypes).Id(IDC_MEDIA_TYPE).Help(IDH_MEDIA_TYPE)
+      SCtlCreateDat::Of(&m_typeCombo).Bound(CCtlVal(&e.Type)).Style(kTypes).Id(IDC_MEDIA_TYPE).Help(IDH_MEDIA_TYPE)
           .Params({1}).Left(PREV2, L, 0).Top(PREV, T, 0).Right(PREV2, R, 0).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&widthLabel).Style(kLabel).Id(IDC_MEDIA_WIDTH_LABEL).Text(IDS_MEDIA_WIDTH_LABEL)
+      SCtlCreateDat::Of(&m_widthLabel).Style(kLabel).Id(IDC_MEDIA_WIDTH_LABEL).Text(IDS_MEDIA_WIDTH_LABEL)
           .Help(IDH_MEDIA_WIDTH).Left(PREV2, L, 0).Top(PREV, B, 7).Right(PREV2, R, 0).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&widthEdit).Bound(size(e.nWidth)).Style(kEdit).Id(IDC_MEDIA_WIDTH).Help(IDH_MEDIA_WIDTH)
+      SCtlCreateDat::Of(&m_widthEdit).Bound(size(e.nWidth)).Style(kEdit).Id(IDC_MEDIA_WIDTH).Help(IDH_MEDIA_WIDTH)
           .Left(PREV2, L, 0).Top(PREV, T, 0).Right(PM, 0, 200).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&lengthLabel).Style(kLabel).Id(IDC_MEDIA_LENGTH_LABEL).Text(IDS_MEDIA_LENGTH_LABEL)
+      SCtlCreateDat::Of(&m_lengthLabel).Style(kLabel).Id(IDC_MEDIA_LENGTH_LABEL).Text(IDS_MEDIA_LENGTH_LABEL)
           .Help(IDH_MEDIA_LENGTH).Left(PREV, R, 7).Top(PREV, T, 0).Right(NEXT, L, -7).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&lengthEdit).Bound(size(e.nLength)).Style(kEdit).Id(IDC_MEDIA_LENGTH).Help(IDH_MEDIA_LENGTH)
+      SCtlCreateDat::Of(&m_lengthEdit).Bound(size(e.nLength)).Style(kEdit).Id(IDC_MEDIA_LENGTH).Help(IDH_MEDIA_LENGTH)
           .Left(PM, 0, 200).Top(PREV2, T, 0).Right(P, R, -7).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&gapLabel).Style(kLabel).Id(IDC_MEDIA_GAP_LABEL).Text(IDS_MEDIA_GAP_LABEL).Help(IDH_MEDIA_GAP)
+      SCtlCreateDat::Of(&m_gapLabel).Style(kLabel).Id(IDC_MEDIA_GAP_LABEL).Text(IDS_MEDIA_GAP_LABEL).Help(IDH_MEDIA_GAP)
           .Left(PREV4, L, 0).Top(PREV, B, 7).Right(PREV4, R, 0).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&gapEdit).Bound(size(e.nGap)).Style(kEdit).Id(IDC_MEDIA_GAP).Help(IDH_MEDIA_GAP)
+      SCtlCreateDat::Of(&m_gapEdit).Bound(size(e.nGap)).Style(kEdit).Id(IDC_MEDIA_GAP).Help(IDH_MEDIA_GAP)
           .Left(PREV4, L, 0).Top(PREV, T, 0).Right(PREV4, R, 0).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&directRadio).Bound(CCtlVal(&e.bDirectThermal)).Style(kRadio | WS_GROUP)
+      SCtlCreateDat::Of(&m_directRadio).Bound(CCtlVal(&e.bDirectThermal)).Style(kRadio | WS_GROUP)
           .Id(IDC_MEDIA_DIRECT_THERMAL).Text(IDS_MEDIA_DIRECT_THERMAL).Help(IDH_MEDIA_DIRECT_THERMAL).Params({1})
           .Left(PREV, R, 7).Top(PREV, T, 0).Right(PM, 0, 240).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&transferRadio).Bound(CCtlVal(&e.bDirectThermal)).Style(kRadio).Id(IDC_MEDIA_THERMAL_TRANSFER)
+      SCtlCreateDat::Of(&m_transferRadio).Bound(CCtlVal(&e.bDirectThermal)).Style(kRadio).Id(IDC_MEDIA_THERMAL_TRANSFER)
           .Text(IDS_MEDIA_THERMAL_TRANSFER).Help(IDH_MEDIA_THERMAL_TRANSFER).Left(PREV, R, 7).Top(PREV, T, 0)
           .Right(P, R, -7).Bottom(S, T, 12),
   };
@@ -121,29 +121,29 @@ BOOL CDrvMediaDatabaseDlg::CreateControls() {
     if (!AddControl(dat)) return FALSE;
   CreateExtraControls();
   SCtlCreateDat rest[] = {
-      SCtlCreateDat::Of(&filterLabel).Style(kLabel).Id(IDC_MEDIA_FILTER_LABEL).Text(IDS_MEDIA_FILTER_LABEL)
+      SCtlCreateDat::Of(&m_filterLabel).Style(kLabel).Id(IDC_MEDIA_FILTER_LABEL).Text(IDS_MEDIA_FILTER_LABEL)
           .Help(IDH_MEDIA_FILTER).Left(IDC_MEDIA_GAP_LABEL, L, 0).Top(PREV, B, 7).Right(IDC_MEDIA_GAP_LABEL, R, 0)
           .Bottom(S, T, 10),
-      SCtlCreateDat::Of(&filterCombo).Bound(CCtlVal(&m_nFilter)).Style(kTypes).Id(IDC_MEDIA_FILTER)
+      SCtlCreateDat::Of(&m_filterCombo).Bound(CCtlVal(&m_nFilter)).Style(kTypes).Id(IDC_MEDIA_FILTER)
           .Text(IDS_MEDIA_TYPE_NAMES).Help(IDH_MEDIA_FILTER).Params({1, reinterpret_cast<INT_PTR>(kFilterValues), 5})
           .Left(PREV, R, 7).Top(PREV, T, 0).Right(P, R, -7).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&list).Style(kList).Id(IDC_MEDIA_LIST).Help(IDH_MEDIA_LIST)
+      SCtlCreateDat::Of(&m_list).Style(kList).Id(IDC_MEDIA_LIST).Help(IDH_MEDIA_LIST)
           .Left(PREV2, L, 0).Top(PREV, B, 7).Right(P, R, -7).Bottom(NEXT, T, -7),
       // Wide enough for the text of the new-quality button, which takes this place.
-      SCtlCreateDat::Of(&addButton).Style(kPush).Id(IDC_MEDIA_ADD).Text(IDS_MEDIA_ADD).Help(IDH_MEDIA_ADD)
+      SCtlCreateDat::Of(&m_addButton).Style(kPush).Id(IDC_MEDIA_ADD).Text(IDS_MEDIA_ADD).Help(IDH_MEDIA_ADD)
           .Left(P, L, 7).Top(S, B, -14).Right(PREF, 55, 999).Bottom(P, B, -7),
-      SCtlCreateDat::Of(&newQualityButton).Style(kPush).Id(IDC_MEDIA_NEW_QUALITY).Text(IDS_MEDIA_NEW_QUALITY)
+      SCtlCreateDat::Of(&m_newQualityButton).Style(kPush).Id(IDC_MEDIA_NEW_QUALITY).Text(IDS_MEDIA_NEW_QUALITY)
           .Help(IDH_MEDIA_NEW_QUALITY).Left(PREV, L, 0).Top(PREV, T, 0).Right(PREV, R, 0).Bottom(PREV, B, 0),
-      SCtlCreateDat::Of(&modifyButton).Style(kPush).Id(IDC_MEDIA_MODIFY).Text(IDS_MEDIA_MODIFY).Help(IDH_MEDIA_MODIFY)
+      SCtlCreateDat::Of(&m_modifyButton).Style(kPush).Id(IDC_MEDIA_MODIFY).Text(IDS_MEDIA_MODIFY).Help(IDH_MEDIA_MODIFY)
           .Left(PREV, R, 7).Top(PREV, T, 0).Right(PREF, 35, 999).Bottom(PREV, B, 0),
-      SCtlCreateDat::Of(&deleteButton).Style(kPush).Id(IDC_MEDIA_DELETE).Text(IDS_MEDIA_DELETE).Help(IDH_MEDIA_DELETE)
+      SCtlCreateDat::Of(&m_deleteButton).Style(kPush).Id(IDC_MEDIA_DELETE).Text(IDS_MEDIA_DELETE).Help(IDH_MEDIA_DELETE)
           .Left(PREV, R, 7).Top(PREV, T, 0).Right(PREF, 35, 999).Bottom(PREV, B, 0),
-      SCtlCreateDat::Of(&cancelButton).Style(kPush).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
+      SCtlCreateDat::Of(&m_cancelButton).Style(kPush).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
           .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -7).Bottom(NEXT, B, 0),
-      SCtlCreateDat::Of(&okButton).Style(kPush | BS_DEFPUSHBUTTON).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
+      SCtlCreateDat::Of(&m_okButton).Style(kPush | BS_DEFPUSHBUTTON).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
           .Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7),
   };
-  list.pMedia = &m_copy;
+  m_list.pMedia = &m_copy;
   for (SCtlCreateDat& dat : rest)
     if (!AddControl(dat)) return FALSE;
   // The type combo's entries: the type names by value (after a tab: the first column is the
@@ -152,8 +152,8 @@ BOOL CDrvMediaDatabaseDlg::CreateControls() {
   names.LoadString(IDS_MEDIA_TYPE_NAMES, nullptr);
   for (int type : m_typeValues) {
     const CStringW text = type >= 1 && type < names.GetCount() ? CStringW(names.GetAt(type)) : CStringW();
-    const int at = typeCombo.AddString(text);
-    if (at >= 0) typeCombo.SetItemData(at, static_cast<DWORD_PTR>(type));
+    const int at = m_typeCombo.AddString(text);
+    if (at >= 0) m_typeCombo.SetItemData(at, static_cast<DWORD_PTR>(type));
   }
   ForceEnableControls({IDC_MEDIA_LIST, IDCANCEL});
   return TRUE;
@@ -175,9 +175,9 @@ int CDrvMediaDatabaseDlg::FindMedium(const std::function<bool(const SPrnMedium&)
 }
 
 BOOL CDrvMediaDatabaseDlg::SelectRecord(int index) {
-  for (int row = 0; row < list.GetCount(); ++row) {
-    if (CtlObjectListRecordIndex(&list, row) == index) {
-      list.SetCurSel(row);
+  for (int row = 0; row < m_list.GetCount(); ++row) {
+    if (CtlObjectListRecordIndex(&m_list, row) == index) {
+      m_list.SetCurSel(row);
       return TRUE;
     }
   }
@@ -185,25 +185,25 @@ BOOL CDrvMediaDatabaseDlg::SelectRecord(int index) {
 }
 
 void CDrvMediaDatabaseDlg::FillList() {
-  if (!list.m_hWnd) return;
+  if (!m_list.m_hWnd) return;
   // The selection is kept by the medium's id, which no other medium has.
-  const int selected = CtlObjectListSelectedIndex(&list);
+  const int selected = CtlObjectListSelectedIndex(&m_list);
   const int keptId = selected >= 0 && selected < m_copy.GetSize() ? m_copy[selected].nId : -1;
-  list.SendMessage(WM_SETREDRAW, FALSE, 0);
-  list.ResetContent();
+  m_list.SendMessage(WM_SETREDRAW, FALSE, 0);
+  m_list.ResetContent();
   for (int i = 0; i < m_copy.GetSize(); ++i)
-    if (m_nFilter == -1 || m_copy[i].Type == m_nFilter) list.SendMessage(LB_ADDSTRING, 0, static_cast<LPARAM>(i));
+    if (m_nFilter == -1 || m_copy[i].Type == m_nFilter) m_list.SendMessage(LB_ADDSTRING, 0, static_cast<LPARAM>(i));
   const int keep = keptId >= 0 ? FindMedium([keptId](const SPrnMedium& m) { return m.nId == keptId; }) : -1;
-  if ((keep < 0 || !SelectRecord(keep)) && list.GetCount() > 0) list.SetCurSel(0);
-  list.SendMessage(WM_SETREDRAW, TRUE, 0);
-  list.Invalidate();
+  if ((keep < 0 || !SelectRecord(keep)) && m_list.GetCount() > 0) m_list.SetCurSel(0);
+  m_list.SendMessage(WM_SETREDRAW, TRUE, 0);
+  m_list.Invalidate();
   OnListSelChanged();
 }
 
 void CDrvMediaDatabaseDlg::OnFilterChanged() { FillList(); }
 
 void CDrvMediaDatabaseDlg::OnListSelChanged() {
-  const int index = CtlObjectListSelectedIndex(&list);
+  const int index = CtlObjectListSelectedIndex(&m_list);
   if (index < 0 || index >= m_copy.GetSize()) return;
   if (!ConfirmDiscardEdit(m_committed, m_edit)) {
     const SPrnMedium committed = m_committed;
@@ -233,7 +233,7 @@ void CDrvMediaDatabaseDlg::OnBeforeLoad() {
 }
 
 void CDrvMediaDatabaseDlg::OnAfterLoad() {
-  const int selected = CtlObjectListSelectedIndex(&list);
+  const int selected = CtlObjectListSelectedIndex(&m_list);
   // Without a selected row (an empty list, after its last medium was deleted) the fields are a
   // new medium: Add takes it as it stands.
   const BOOL rowSelected = selected >= 0 && selected < m_copy.GetSize();
@@ -243,24 +243,24 @@ void CDrvMediaDatabaseDlg::OnAfterLoad() {
   const BOOL changed = !rowSelected || !m_edit.IsSameSize(m_committed);
   const BOOL none = FindMedium([&edit](const SPrnMedium& m) { return m.IsSameSize(edit) != FALSE; }) < 0;
   const BOOL selectedUser = rowSelected && m_copy[selected].bUserDefined != 0;
-  EnableControl(TRUE, user, &qualityEdit, &qualityLabel);
-  EnableControl(TRUE, user, &typeCombo, &typeLabel);
-  EnableControl(TRUE, user, &widthEdit, &widthLabel);
-  EnableControl(TRUE, user, &lengthEdit, &lengthLabel);
-  EnableControl(TRUE, user && label, &gapEdit, &gapLabel);
-  EnableControl(TRUE, user, &directRadio, nullptr);
-  EnableControl(TRUE, user, &transferRadio, nullptr);
+  EnableControl(TRUE, user, &m_qualityEdit, &m_qualityLabel);
+  EnableControl(TRUE, user, &m_typeCombo, &m_typeLabel);
+  EnableControl(TRUE, user, &m_widthEdit, &m_widthLabel);
+  EnableControl(TRUE, user, &m_lengthEdit, &m_lengthLabel);
+  EnableControl(TRUE, user && label, &m_gapEdit, &m_gapLabel);
+  EnableControl(TRUE, user, &m_directRadio, nullptr);
+  EnableControl(TRUE, user, &m_transferRadio, nullptr);
   // No medium is shown to derive a quality from: the place New Quality shares is Add's.
-  EnableControl(rowSelected && !user, TRUE, &newQualityButton, nullptr);
-  EnableControl(user, changed && none, &addButton, nullptr);
-  EnableControl(TRUE, selectedUser && changed && none, &modifyButton, nullptr);
-  EnableControl(TRUE, selectedUser, &deleteButton, nullptr);
+  EnableControl(rowSelected && !user, TRUE, &m_newQualityButton, nullptr);
+  EnableControl(user, changed && none, &m_addButton, nullptr);
+  EnableControl(TRUE, selectedUser && changed && none, &m_modifyButton, nullptr);
+  EnableControl(TRUE, selectedUser, &m_deleteButton, nullptr);
 }
 
 void CDrvMediaDatabaseDlg::OnDataChanged(CWnd* pSender) {
-  if (pSender == &filterCombo)
+  if (pSender == &m_filterCombo)
     OnFilterChanged();
-  else if (pSender == &list)
+  else if (pSender == &m_list)
     OnListSelChanged();
   LoadControls();
   CDrvDialog::OnDataChanged(pSender);
@@ -274,12 +274,12 @@ BOOL CDrvMediaDatabaseDlg::ValidateMedium() {
     edit->SetSel(0, -1);
     return true;
   };
-  if (static_cast<DWORD>(m_edit.nWidth) > static_cast<DWORD>(model.nMaxPaperWidth) && refuse(IDS_MEDIA_TOO_WIDE, &widthEdit))
+  if (static_cast<DWORD>(m_edit.nWidth) > static_cast<DWORD>(model.nMaxPaperWidth) && refuse(IDS_MEDIA_TOO_WIDE, &m_widthEdit))
     return FALSE;
-  if (static_cast<DWORD>(m_edit.nLength) > static_cast<DWORD>(model.nMaxPaperLength) && refuse(IDS_MEDIA_TOO_LONG, &lengthEdit))
+  if (static_cast<DWORD>(m_edit.nLength) > static_cast<DWORD>(model.nMaxPaperLength) && refuse(IDS_MEDIA_TOO_LONG, &m_lengthEdit))
     return FALSE;
   if (model.PrintMethods.nCount == 0 && !m_edit.bDirectThermal && CtlMsgBoxTypeId(kQuestion, IDS_MEDIA_NO_TRANSFER) != IDYES) {
-    directRadio.SetFocus();
+    m_directRadio.SetFocus();
     return FALSE;
   }
   return TRUE;
@@ -336,12 +336,12 @@ void CDrvMediaDatabaseDlg::OnModify() {
   m_committed = m_edit;
   if (m_nFilter != -1) m_nFilter = m_edit.Type;
   LoadControls();
-  list.Invalidate();
+  m_list.Invalidate();
   m_chosen = m_copy[index];
 }
 
 void CDrvMediaDatabaseDlg::OnDelete() {
-  const int selected = CtlObjectListSelectedIndex(&list);
+  const int selected = CtlObjectListSelectedIndex(&m_list);
   if (selected < 0 || selected >= m_copy.GetSize() || !m_copy[selected].bUserDefined) return;
   if (!ConfirmDiscardEdit(m_committed, m_edit)) return;
   const SPrnMedium doomed = m_copy[selected];

@@ -67,12 +67,12 @@ class CDrvMediaDatabaseDlg : public CDrvDialog {
   int m_nFilter = -1;         // the media type the list shows; -1 all
   SPrnMedium m_chosen{};      // the medium last added or modified; all zero for none
 
-  CCtlStatic qualityLabel, typeLabel, widthLabel, lengthLabel, gapLabel, filterLabel;
-  CCtlEdit qualityEdit, widthEdit, lengthEdit, gapEdit;
-  CCtlMediaTypeComboBox typeCombo, filterCombo;
-  CCtlRadioButton directRadio, transferRadio;
-  CCtlMediaListBox list;
-  CCtlButton addButton, newQualityButton, modifyButton, deleteButton, cancelButton, okButton;
+  CCtlStatic m_qualityLabel, m_typeLabel, m_widthLabel, m_lengthLabel, m_gapLabel, m_filterLabel;
+  CCtlEdit m_qualityEdit, m_widthEdit, m_lengthEdit, m_gapEdit;
+  CCtlMediaTypeComboBox m_typeCombo, m_filterCombo;
+  CCtlRadioButton m_directRadio, m_transferRadio;
+  CCtlMediaListBox m_list;
+  CCtlButton m_addButton, m_newQualityButton, m_modifyButton, m_deleteButton, m_cancelButton, m_okButton;
 
  protected:
   DECLARE_MESSAGE_MAP()

@@ -2,7 +2,7 @@
 // module or a tool starts.
 #pragma once
 
-#include "ui/DrvObjectDialogs.h"
+#include "ui/IDrvObjectDialogs.h"
 
 class CDrvObjectDialogs : public IDrvObjectDialogs {
  public:

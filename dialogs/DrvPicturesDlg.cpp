@@ -4,6 +4,7 @@
 #include "controls/CtlMessages.h"
 #include "dialogs/DrvObjectListDlg.h"
 #include "driver/Dev.h"
+#include "driver/PrinterDataAccess.h"
 #include "driver/PrnProp.h"
 #include "resources/ResourceIds.h"
 #include "ui/HelpIds.h"
@@ -99,9 +100,10 @@ void CDrvStoredObjectsDlg::OnApply() {
     m_pDevice->StartRawJob(title.GetString());
     if (DeleteMarked()) {
       GiveDeviceList();
-      m_pDevice->WinBeginAccessRegistry(TRUE);
-      SaveDeviceList();
-      m_pDevice->WinEndAccessRegistry();
+      {
+        CPrinterDataAccess access(*m_pDevice, TRUE);
+        SaveDeviceList();
+      }
       SetSaved();
       m_bCanCancel = 0;
     } else {

@@ -5,6 +5,7 @@
 #include "driver/DataFiles.h"
 #include "driver/Dev.h"
 #include "driver/ModelDescriptor.h"
+#include "driver/PrinterDataAccess.h"
 #include "driver/PrnProp.h"
 #include "platform/ui/CommonDialogs.h"
 #include "resources/ResourceIds.h"
@@ -202,9 +203,10 @@ void CDrvSoftFontsDlg::OnSendNow() {
       // What the printer holds now, the fonts that failed as they were, is the device's list at
       // once, and the printer data's.
       m_pDevice->pPrnProp->SoftFonts = m_copy;
-      m_pDevice->WinBeginAccessRegistry(TRUE);
-      m_pDevice->SaveSoftFontList();
-      m_pDevice->WinEndAccessRegistry();
+      {
+        CPrinterDataAccess access(*m_pDevice, TRUE);
+        m_pDevice->SaveSoftFontList();
+      }
       m_copy.bSaved = 1;
       m_pDevice->pPrnProp->SoftFonts.bSaved = 1;
       bModified = 0;

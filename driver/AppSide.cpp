@@ -15,6 +15,7 @@
 #include "driver/DrvPrivateDevMode.h"
 #include "driver/EventLog.h"
 #include "driver/PrinterApi.h"
+#include "driver/PrinterDataAccess.h"
 #include "driver/DataFiles.h"
 #include "engine/DevVX.h"
 #include "controls/CtlDialog.h"
@@ -22,6 +23,24 @@
 #include "resources/ResourceIds.h"
 
 namespace {
+
+// Tells the user that a collection of the sheet was not saved: another sheet or program changed
+// the same entries while this one was open.
+void ReportSaveConflict(CDev& dev) {
+  struct SCollectionTitle {
+    LPCWSTR value;
+    UINT title;
+  };
+  static const SCollectionTitle kTitles[] = {
+      {u"FontMaps", IDS_MAPPING_TITLE},        {u"SoftFonts", IDS_SOFT_TITLE},     {u"FontCarts", IDS_CARTRIDGES_TITLE},
+      {u"BarcodeFonts", IDS_BARCODES_TITLE},   {u"CounterFonts", IDS_COUNTERS_TITLE}, {u"DateFonts", IDS_DATES_TITLE},
+      {u"Formats", IDS_FORMATS_TITLE},         {u"Pictures", IDS_PICTURES_TITLE},  {u"MediaDB", IDS_MEDIA_TITLE},
+  };
+  CStringW name = dev.strSaveConflict;
+  for (const SCollectionTitle& t : kTitles)
+    if (dev.strSaveConflict.CompareNoCase(t.value) == 0) name.LoadString(t.title);
+  DrvMessageBox(nullptr, MB_OK | MB_ICONWARNING, IDS_SAVE_CONFLICT, name.GetString());
+}
 
 // A printer opened through the application-side table, closed on every way out.
 class CAppPrinter {
@@ -49,24 +68,16 @@ std::unique_ptr<CDev> OpenDevice(HANDLE printer) {
   return dev;
 }
 
-// Steps S, C and D: the printer's settings, the cutter option and the printable length, and the
-// default device mode; the caller holds the printer-data access.
-void LoadSettingsAndDefaultDevMode(CDev& dev) {
-  dev.SetDefaultPrinterSettings();
-  dev.LoadPrinterSettings();
-  dev.ApplyCutterOption();
-  dev.LoadCustMaxPrintableCy();
-  dev.SetDefaultDevMode();
-}
-
-// The settings steps every request runs: B(r), S, C, D, [M(in)], V, E.
-void LoadDeviceState(CDev& dev, const DEVMODEW* merge, bool withMerge) {
-  dev.WinBeginAccessRegistry(FALSE);
-  LoadSettingsAndDefaultDevMode(dev);
-  dev.WinEndAccessRegistry();
-  if (withMerge) dev.MergeDevMode(merge, FALSE);
-  dev.ValidateDevMode();
-  dev.AdjustDevInfoToDocProp();
+// The settings steps the application-side requests run: the settings and the default device
+// mode read while the printer data is open, then the caller's device mode (when given) merged and
+// validated with the data closed.
+void LoadRequestState(CDev& dev, const DEVMODEW* merge) {
+  {
+    CPrinterDataAccess access(dev, FALSE);
+    LoadSettingsAndDefaultDevMode(dev);
+  }
+  dev.MergeDevMode(merge, FALSE);
+  ValidateDeviceState(dev);
 }
 
 DWORD ModelDevModeBytes(const CDev& dev) { return static_cast<DWORD>(dev.pModel->nDevModeSize); }
@@ -157,7 +168,7 @@ BOOL PrinterInitialize(LPWSTR printerName) {
   ok = MarkRawOnly(printer.Get()) && ok;
   std::unique_ptr<CDev> dev = OpenDevice(printer.Get());
   if (!dev) return FALSE;
-  LoadDeviceState(*dev, nullptr, false);
+  LoadRequestState(*dev, nullptr);
   ok = dev->OnPrinterInitialize() && ok;
   dev.reset();
   LogDriverEvent(FALSE, kEventPrinterInstalledFormat, printerName);
@@ -260,7 +271,7 @@ BOOL AppConvertDevMode(LPWSTR printerName, DEVMODEW* in, DEVMODEW* out, LONG* ne
     }
     // A caller's device mode whose own sizes do not describe it is left out by the merge: the
     // output is then the printer's default device mode.
-    LoadDeviceState(*dev, in, mode == CDM_CONVERT);
+    LoadRequestState(*dev, mode == CDM_CONVERT ? in : nullptr);
     DEVMODEW* current = DevModePublic(dev->pDevMode.get());
     if (mode == CDM_DRIVER_DEFAULT) {
       std::memset(current->dmDeviceName, 0, sizeof(current->dmDeviceName));
@@ -339,13 +350,16 @@ BOOL AppUpgradePrinter(DWORD level, LPBYTE info) {
     if (!printer.Get()) return FALSE;
     std::unique_ptr<CDev> dev = OpenDevice(printer.Get());
     if (!dev) return FALSE;
-    dev->WinBeginAccessRegistry(FALSE);
-    dev->SetDefaultPrinterSettings();
-    dev->LoadPrinterSettings();
-    dev->WinEndAccessRegistry();
-    dev->WinBeginAccessRegistry(TRUE);
-    const BOOL saved = dev->SavePrinterSettings();
-    dev->WinEndAccessRegistry();
+    {
+      CPrinterDataAccess read(*dev, FALSE);
+      dev->SetDefaultPrinterSettings();
+      dev->LoadPrinterSettings();
+    }
+    BOOL saved;
+    {
+      CPrinterDataAccess write(*dev, TRUE);
+      saved = dev->SavePrinterSettings();
+    }
     // The upgrade is only done when every setting was written back.
     if (!saved) SetLastError(ERROR_WRITE_FAULT);
     return saved ? TRUE : FALSE;
@@ -370,8 +384,7 @@ LONG AppDocumentPropertyQuery(DOCUMENTPROPERTYHEADER* header) {
       return size;
     }
     if (!(header->fMode & (DM_COPY | DM_MODIFY))) return -1;
-    const bool merge = header->pdmIn && (header->fMode & DM_MODIFY);
-    LoadDeviceState(*dev, header->pdmIn, merge);
+    LoadRequestState(*dev, (header->fMode & DM_MODIFY) ? header->pdmIn : nullptr);
     if (header->pdmOut && (header->fMode & DM_COPY))
       std::memcpy(header->pdmOut, dev->pDevMode.get(), std::min<DWORD>(header->cbOut, ModelDevModeBytes(*dev)));
     return 1;
@@ -472,10 +485,11 @@ LONG AppDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM) {
         std::unique_ptr<CDev> dev = MakeSheetDevice(header->hPrinter);
         if (!dev) return -1;
         if (header->Flags & DPS_NOPERMISSION) dev->bReadOnly = 1;
-        dev->WinBeginAccessRegistry(FALSE);
-        LoadSettingsAndDefaultDevMode(*dev);
-        dev->AdjustDevInfoToDocProp();
-        dev->WinEndAccessRegistry();
+        {
+          CPrinterDataAccess access(*dev, FALSE);
+          LoadSettingsAndDefaultDevMode(*dev);
+          dev->AdjustDevInfoToDocProp();
+        }
         ReadDecimalSeparator();
         AddPages(*dev, *info, 1, 0);
         info->UserData = reinterpret_cast<ULONG_PTR>(dev.release());
@@ -491,9 +505,13 @@ LONG AppDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM) {
         if (dev && dev->bChanged && !dev->bReadOnly) {
           // What a control stored as the sheet's windows went came after the pages' checks.
           dev->ValidatePrinterSettings();
-          dev->WinBeginAccessRegistry(TRUE);
-          dev->SavePrinterSettings();
-          dev->WinEndAccessRegistry();
+          BOOL saved;
+          {
+            CPrinterDataAccess access(*dev, TRUE);
+            dev->strSaveConflict.Empty();
+            saved = dev->SavePrinterSettings();
+          }
+          if (!saved && !dev->strSaveConflict.IsEmpty()) ReportSaveConflict(*dev);
         }
         return 1;
       }
@@ -518,12 +536,10 @@ LONG DocumentSheets(PROPSHEETUI_INFO* info, const char* entry,
         std::unique_ptr<CDev> dev = MakeSheetDevice(header->hPrinter);
         if (!dev) return -1;
         if (header->fMode & DM_NOPERMISSION) dev->bReadOnly = 1;
-        dev->WinBeginAccessRegistry(FALSE);
-        LoadSettingsAndDefaultDevMode(*dev);
-        if (header->pdmIn && (header->fMode & DM_MODIFY)) dev->MergeDevMode(header->pdmIn, FALSE);
-        dev->ValidateDevMode();
-        dev->AdjustDevInfoToDocProp();
-        dev->WinEndAccessRegistry();
+        {
+          CPrinterDataAccess access(*dev, FALSE);
+          LoadDeviceState(*dev, (header->fMode & DM_MODIFY) ? header->pdmIn : nullptr);
+        }
         ReadDecimalSeparator();
         dev->pCallerDevModeOut = (header->fMode & DM_COPY) ? header->pdmOut : nullptr;
         addPages(*dev, *info, 0, 1);

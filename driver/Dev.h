@@ -185,6 +185,10 @@ class CDev : public CObject {
   virtual int ReplayQueue(BOOL keepLast);
   virtual void FreeQueue(BOOL keepLast);
   virtual int ExecuteRecord();
+  // ExecuteRecord, where a drawing record that cannot be executed fails the job with
+  // ERROR_INVALID_DATA, unless the job already failed for a reason of its own: nothing of a
+  // label is left out while the rest prints.
+  int RunRecord();
   virtual int EndRecordStream();
 
   // The spooled job's life cycle: document, pages, a device-mode change inside the document,
@@ -677,6 +681,9 @@ class CDev : public CObject {
   int bDriverDefault = 0;
   int bReadOnly = 0;
   int bChanged = 0;
+  // The value name of the collection whose last save was refused: another save changed the
+  // same records since they were read.
+  CStringW strSaveConflict;
   void* pCallerDevModeOut = nullptr;
   RECT PaperMargins = {};
   POINT PaperOffsetMm = {};

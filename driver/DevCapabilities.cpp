@@ -14,6 +14,7 @@
 #include "driver/DrvPrivateDevMode.h"
 #include "driver/EventLog.h"
 #include "driver/PrinterApi.h"
+#include "driver/PrinterDataAccess.h"
 
 namespace {
 
@@ -223,16 +224,10 @@ DWORD DeviceCapabilitiesEntry(HANDLE printer, LPCWSTR deviceName, WORD code, voi
 }
 
 int CDev::DeviceCapabilities(int capability, void* output, const DEVMODEW* devMode) {
-  WinBeginAccessRegistry(FALSE);
-  SetDefaultPrinterSettings();
-  LoadPrinterSettings();
-  ApplyCutterOption();
-  LoadCustMaxPrintableCy();
-  SetDefaultDevMode();
-  MergeDevMode(devMode, FALSE);
-  ValidateDevMode();
-  AdjustDevInfoToDocProp();
-  WinEndAccessRegistry();
+  {
+    CPrinterDataAccess access(*this, FALSE);
+    LoadDeviceState(*this, devMode);
+  }
   SetupPageGeometry();
 
   const DEVMODEW* current = DevModePublic(pDevMode.get());

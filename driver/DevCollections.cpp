@@ -18,6 +18,65 @@ BOOL ReadCollectionValue(CDev& dev, const CPrnObjectArray& collection, std::vect
   return dev.GetBinaryValue(collection.strValueName, bytes.data(), size) ? TRUE : FALSE;
 }
 
+// The collection's value as it is stored now: ERROR_SUCCESS with its bytes (none when there is
+// no value), or the error that kept it from being read.
+DWORD ReadStoredValue(CDev& dev, const CPrnObjectArray& collection, std::vector<BYTE>& bytes) {
+  bytes.clear();
+  DWORD size = 0;
+  if (!dev.GetPrinterDataBinary(collection.strValueName, nullptr, size)) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
+    if (error != ERROR_MORE_DATA) return error ? error : ERROR_GEN_FAILURE;
+  }
+  if (size == 0) return ERROR_SUCCESS;
+  bytes = QvGuardAllocation([&] { return std::vector<BYTE>(size); });
+  if (!dev.GetPrinterDataBinary(collection.strValueName, bytes.data(), size) || size != bytes.size()) {
+    const DWORD error = GetLastError();
+    bytes.clear();
+    return error ? error : ERROR_GEN_FAILURE;
+  }
+  return ERROR_SUCCESS;
+}
+
+// While held, no other device of any process saves a collection of the printer: the stored
+// value is read again and written in one hold, so that of two sheets saving at once neither
+// loses the other's changes. The lock is a file of the printer's data folder opened without
+// sharing; a lock that cannot be had at all (no folder, a file of another user) leaves the
+// save to the merge alone.
+class CCollectionSaveLock {
+ public:
+  explicit CCollectionSaveLock(CDev& dev) {
+    CStringW folder;
+    dev.GetPrinterDataFolder(folder);
+    if (folder.IsEmpty()) return;
+    const CStringW path = folder + u"\\Collections.lock";
+    const ULONGLONG start = GetTickCount64();
+    for (;;) {
+      HANDLE h = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (h == INVALID_HANDLE_VALUE || h == nullptr)
+        h = CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (h != INVALID_HANDLE_VALUE && h != nullptr) {
+        m_handle = h;
+        return;
+      }
+      const DWORD error = GetLastError();
+      if ((error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION) || GetTickCount64() - start > kLockWaitMs)
+        return;
+      Sleep(kLockRetryMs);
+    }
+  }
+  ~CCollectionSaveLock() {
+    if (m_handle) CloseHandle(m_handle);
+  }
+  CCollectionSaveLock(const CCollectionSaveLock&) = delete;
+  CCollectionSaveLock& operator=(const CCollectionSaveLock&) = delete;
+
+ private:
+  static constexpr ULONGLONG kLockWaitMs = 10000;
+  static constexpr DWORD kLockRetryMs = 20;
+  HANDLE m_handle = nullptr;
+};
+
 // Each list is emptied before it is loaded, so that a second open of the same device does not
 // hold its records twice.
 BOOL ReloadObjectArray(CDev& dev, CPrnObjectArray& collection) {
@@ -29,7 +88,11 @@ BOOL ReloadObjectArray(CDev& dev, CPrnObjectArray& collection) {
 
 BOOL CDev::LoadObjectArray(CPrnObjectArray& collection) {
   std::vector<BYTE> bytes;
-  if (!ReadCollectionValue(*this, collection, bytes)) return FALSE;
+  const DWORD error = ReadStoredValue(*this, collection, bytes);
+  // What was read is what a later save compares the stored value with.
+  collection.StoredBlob = bytes;
+  collection.bStoredKnown = error == ERROR_SUCCESS ? 1 : 0;
+  if (error || bytes.empty()) return FALSE;
   // A damaged value adds what it holds whole (or nothing); the value did exist.
   collection.FromBlob(bytes.data(), bytes.size());
   return TRUE;
@@ -37,8 +100,32 @@ BOOL CDev::LoadObjectArray(CPrnObjectArray& collection) {
 
 BOOL CDev::SaveObjectArray(CPrnObjectArray& collection) {
   if (collection.bSaved) return TRUE;
-  const std::vector<BYTE> blob = collection.ToBlob();
+  const CCollectionSaveLock lock(*this);
+  if (collection.bStoredKnown) {
+    // Saved only over the value the records were read from: another sheet's save since then is
+    // merged with this one's changes, or, where both changed one record, this save is refused.
+    std::vector<BYTE> stored;
+    if (const DWORD error = ReadStoredValue(*this, collection, stored)) {
+      SetLastError(error);
+      return FALSE;
+    }
+    if (stored != collection.StoredBlob) {
+      CPrnObjectArray base(collection), current(collection);
+      base.RemoveAll();
+      current.RemoveAll();
+      base.FromBlob(collection.StoredBlob.data(), collection.StoredBlob.size());
+      current.FromBlob(stored.data(), stored.size());
+      if (!collection.MergeOver(base, current)) {
+        strSaveConflict = collection.strValueName;
+        SetLastError(ERROR_LOCK_VIOLATION);
+        return FALSE;
+      }
+    }
+  }
+  std::vector<BYTE> blob = collection.ToBlob();
   if (!SetBinaryValue(collection.strValueName, blob.data(), static_cast<DWORD>(blob.size()))) return FALSE;
+  collection.StoredBlob = std::move(blob);
+  collection.bStoredKnown = 1;
   collection.bSaved = 1;
   return TRUE;
 }

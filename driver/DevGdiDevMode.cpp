@@ -8,6 +8,7 @@
 #include "abi/GdiDevMode.h"
 #include "driver/Dev.h"
 #include "driver/DrvPrivateDevMode.h"
+#include "driver/PrinterDataAccess.h"
 #include "platform/base/Math.h"
 #include "resources/ResourceIds.h"
 #include "spool/BarcodeRec.h"
@@ -110,17 +111,11 @@ std::unique_ptr<BYTE[]> CDev::BuildGdiDevMode(const DEVMODEW* app, size_t* block
   }
 
   // The device's state, as for every request, with the media's forms while the data is open.
-  WinBeginAccessRegistry(FALSE);
-  SetDefaultPrinterSettings();
-  LoadPrinterSettings();
-  ApplyCutterOption();
-  LoadCustMaxPrintableCy();
-  SetDefaultDevMode();
-  MergeDevMode(app, FALSE);
-  ValidateDevMode();
-  AdjustDevInfoToDocProp();
-  RegisterForms(pPrnProp->Media, TRUE);
-  WinEndAccessRegistry();
+  {
+    CPrinterDataAccess access(*this, FALSE);
+    LoadDeviceState(*this, app);
+    RegisterForms(pPrnProp->Media, TRUE);
+  }
   SetupPageGeometry();
   BuildFontDatabase();
 

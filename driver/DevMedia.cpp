@@ -32,5 +32,12 @@ BOOL CDev::SaveMediaList() {
   userMedia = media;
   for (int i = userMedia.GetSize() - 1; i >= 0; --i)
     if (userMedia.GetAt(i)->bUserDefined == 0) userMedia.RemoveAt(i);
-  return SaveObjectArray(userMedia);
+  // Saved over the user's media as they were read.
+  userMedia.StoredBlob = media.StoredBlob;
+  userMedia.bStoredKnown = media.bStoredKnown;
+  if (!SaveObjectArray(userMedia)) return FALSE;
+  CPrnMedia& device = pPrnProp->Media;
+  device.StoredBlob = userMedia.StoredBlob;
+  device.bStoredKnown = userMedia.bStoredKnown;
+  return TRUE;
 }

@@ -87,10 +87,7 @@ BOOL WithPrinterDevice(LPWSTR printerName, DWORD access, const std::function<BOO
 // The printer's settings as the device loads them.
 void LoadSettings(CDev& dev) {
   CPrinterDataAccess access(dev, FALSE);
-  dev.SetDefaultPrinterSettings();
-  dev.LoadPrinterSettings();
-  dev.ApplyCutterOption();
-  dev.LoadCustMaxPrintableCy();
+  LoadPrinterSettingsSteps(dev);
 }
 
 std::string SettingsText(CDev& dev, const SDevType& code) {

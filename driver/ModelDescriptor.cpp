@@ -12,24 +12,16 @@ const SResolutionEntry kResolutionsXX[] = {{203, 203, 50, 50, 4, 4, 1}};
 const int kPaperSupportsXX[] = {0};
 
 void FillModelXX(SModelDescriptor& m) {
+  SetModelDefaults(m);
   std::memcpy(m.DevType, "LM11XX", 6);
   m.wDriverVersion = 0x103;
   m.wPrivateVersion = 0x101;
   m.nDeviceObjectSize = static_cast<int32_t>(sizeof(CDevLM11XX));
   m.nDevModeSize = 4836;
-  m.pszTechnology = u"Raster Printer";
-  m.nInitialize = 0;
   m.pResolutions = kResolutionsXX;
-  m.nResolutions = 1;
-  m.nEngineModelIndex = 0;
-  m.bResolutionByPrintQuality = 0;
   m.pEngineNames = nullptr;
   m.nHeadWidth = 10400;
   m.nMaxPrintableLength = 20000;
-  m.nJustification = -1;
-  m.nRotation = 0;
-  m.nCustomPaperIndex = 256;
-  m.pszCustomPaperName = u"Driver custom size";
   m.nMinPaperWidth = 1200;
   m.nMinPaperLength = 500;
   m.nMaxPaperWidth = 11600;
@@ -39,52 +31,60 @@ void FillModelXX(SModelDescriptor& m) {
   m.nMinGap = 0;
   m.nMaxGap = 5000;
   m.nDefGap = 200;
-  m.nDefOrientation = 1;
-  m.bDefRotate180 = 0;
-  m.bHasMediaDatabase = 0;
-  m.pszMediaFileName = nullptr;
-  m.pszDefMediumName = nullptr;
   m.nMinExtra1 = 6600;
   m.nMaxExtra1 = 20000;
   m.nDefExtra1 = 6600;
   m.nMinExtra2 = 6600;
   m.nMaxExtra2 = 20000;
   m.nDefExtra2 = 6600;
-  m.nMaxCopies = 32000;
   m.nMaxExtra3 = 1;
   m.nMinCutter = 0;
   m.nMaxCutter = 32000;
   m.nMinExtra4 = 0;
   m.nMaxExtra4 = 5000;
-  m.nBitmapRotation = 0;
   m.bBitmapRowsForward = 1;
   m.bCanOptimizeGraphics = 1;
   m.bDefOptimizeGraphics = 0;
   m.nSplitThreshold = 20;
-  m.nSplitCost1 = 128;
-  m.nSplitCost2 = 0;
-  m.nSplitCost3 = 0;
-  m.nSplitCost4 = 32;
-  m.nDefDitherType = 3;
-  m.nDefHalftonePattern = 3;
-  m.nDefBrightness = 0;
   m.nTrueTypeMode = 0;
   m.pszResidentFontsResource = u"ResidentFonts";
-  m.bSoftFonts = 0;
-  m.bTrueTypeSoftFontsOnly = 0;
-  m.dwFontFlags = 0;
-  m.dwObjectFlags = 0;
-  m.nSoftFontXFormCaps = 0;
   m.pSoftFontMagnifications = nullptr;
   m.nSoftFontMagnifications = 0;
-  m.nCartridgeSlots = 0;
-  m.nDefTTOption = 3;
-  m.nCounterCapacity = 0x7FFFFFFF;
   m.dwFlags = 1;
-  m.nMaxCounterDecrement = 0x7FFFFFFF;
-  m.nMaxCounterIncrement = 0x7FFFFFFF;
-  m.nMaxCounterRepeat = 32000;
-  m.nCounterParam = 100;
+  SetLineDefaults(m);
+  m.nBarcodeDefs = 0;
+  m.pBarcodeDefs = nullptr;
+  m.bBarcodeFonts = 1;
+  m.bCounterFonts = 1;
+  m.szCounterMaxValue = u"9999999999";
+  m.bDateFonts = 1;
+  m.bNoBlockCaps = 0;
+  m.nEngineDevModeSize = 0;
+  m.PaperSupports.nCount = 1;
+  m.PaperSupports.pList = kPaperSupportsXX;
+  m.PaperSupports.nDefault = 0;
+  m.bEnumerateDeviceFonts = 1;
+  m.szSeparatorPrefix.Empty();
+  m.szSeparatorPostfix.Empty();
+  m.bClip = 0;
+  m.nAlignX = 0;
+  m.nAlignY = 0;
+  m.nCopyCountMode = 0;
+  m.bConcatenateSpecialTexts = 0;
+  m.bUseCustomGetTextExtent = 0;
+  m.bCanCollate = 0;
+}
+
+}  // namespace
+
+void SetCustomPaperDefaults(SModelDescriptor& m) {
+  m.nJustification = -1;
+  m.nRotation = 0;
+  m.nCustomPaperIndex = 256;
+  m.pszCustomPaperName = u"Driver custom size";
+}
+
+void SetLineDefaults(SModelDescriptor& m) {
   m.bLineKinds[0] = 1;
   m.bLineKinds[1] = 1;
   m.bLineKinds[2] = 0;
@@ -95,8 +95,40 @@ void FillModelXX(SModelDescriptor& m) {
   m.nLineKind3Mode = 0;
   m.nExtraParam1 = 0;
   m.nExtraParam2 = 0;
-  m.nBarcodeDefs = 0;
-  m.pBarcodeDefs = nullptr;
+}
+
+void SetModelDefaults(SModelDescriptor& m) {
+  m.pszTechnology = u"Raster Printer";
+  m.nInitialize = 0;
+  m.nResolutions = 1;
+  m.nEngineModelIndex = 0;
+  m.bResolutionByPrintQuality = 0;
+  m.nDefOrientation = 1;
+  m.bDefRotate180 = 0;
+  m.bHasMediaDatabase = 0;
+  m.pszMediaFileName = nullptr;
+  m.pszDefMediumName = nullptr;
+  m.nMaxCopies = 32000;
+  m.nBitmapRotation = 0;
+  m.nSplitCost1 = 128;
+  m.nSplitCost2 = 0;
+  m.nSplitCost3 = 0;
+  m.nSplitCost4 = 32;
+  m.nDefDitherType = 3;
+  m.nDefHalftonePattern = 3;
+  m.nDefBrightness = 0;
+  m.bSoftFonts = 0;
+  m.bTrueTypeSoftFontsOnly = 0;
+  m.dwFontFlags = 0;
+  m.dwObjectFlags = 0;
+  m.nSoftFontXFormCaps = 0;
+  m.nCartridgeSlots = 0;
+  m.nDefTTOption = 3;
+  m.nCounterCapacity = 0x7FFFFFFF;
+  m.nMaxCounterDecrement = 0x7FFFFFFF;
+  m.nMaxCounterIncrement = 0x7FFFFFFF;
+  m.nMaxCounterRepeat = 32000;
+  m.nCounterParam = 100;
   m.nFormatSlots = 0;
   m.FormatModes.nCount = 0;
   m.FormatModes.pList = nullptr;
@@ -112,29 +144,9 @@ void FillModelXX(SModelDescriptor& m) {
   m.TTDownloadModes.nCount = 0;
   m.TTDownloadModes.pList = nullptr;
   m.TTDownloadModes.nItemTextId = 0;
-  m.bBarcodeFonts = 1;
-  m.bCounterFonts = 1;
-  m.szCounterMaxValue = u"9999999999";
-  m.bDateFonts = 1;
-  m.bNoBlockCaps = 0;
-  m.nEngineDevModeSize = 0;
-  m.PaperSupports.nCount = 1;
-  m.PaperSupports.pList = kPaperSupportsXX;
   m.PaperSupports.nItemTextId = 612;
-  m.PaperSupports.nDefault = 0;
-  m.bEnumerateDeviceFonts = 1;
-  m.szSeparatorPrefix.Empty();
-  m.szSeparatorPostfix.Empty();
-  m.bClip = 0;
-  m.nAlignX = 0;
-  m.nAlignY = 0;
-  m.nCopyCountMode = 0;
-  m.bConcatenateSpecialTexts = 0;
-  m.bUseCustomGetTextExtent = 0;
-  m.bCanCollate = 0;
+  SetCustomPaperDefaults(m);
 }
-
-}  // namespace
 
 std::unique_ptr<SModelDescriptor> GetModelDescriptor(const char modelCode[2]) {
   // The static record is filled exactly once, even when the first calls come on several threads.

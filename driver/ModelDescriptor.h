@@ -162,6 +162,15 @@ struct SModelDescriptor {
   int32_t nMediaTypeTextList = 0;
 };
 
+// The values every model starts from, whatever describes it (the static record or the engine):
+// one raster resolution, portrait, no media database, no printer slots, soft fonts or cartridges,
+// the halftoning and counter defaults, and the custom paper.
+void SetModelDefaults(SModelDescriptor& m);
+// The custom paper's place and name, and the paper's justification and rotation.
+void SetCustomPaperDefaults(SModelDescriptor& m);
+// The line kinds and widths every model offers.
+void SetLineDefaults(SModelDescriptor& m);
+
 // A new copy of the static record of the model code (two characters), owned by the caller.
 // Only model codes the factory accepts are asked for.
 std::unique_ptr<SModelDescriptor> GetModelDescriptor(const char modelCode[2]);

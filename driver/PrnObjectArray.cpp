@@ -170,6 +170,9 @@ CPrnObjectArray::CPrnObjectArray(const CPrnObjectArray& other)
       strValueName(other.strValueName),
       nRecordVersion(other.nRecordVersion),
       bSaved(other.bSaved),
+      bUniqueIds(other.bUniqueIds),
+      StoredBlob(other.StoredBlob),
+      bStoredKnown(other.bStoredKnown),
       m_textFields(other.m_textFields) {}
 
 CPrnObjectArray& CPrnObjectArray::operator=(const CPrnObjectArray& other) {
@@ -187,6 +190,82 @@ void CPrnObjectArray::TerminateTexts(BYTE* record) const {
     if (f.nChars == 0 || end > static_cast<size_t>(m_nRecordSize)) continue;
     std::memset(record + end - sizeof(WCHAR), 0, sizeof(WCHAR));
   }
+}
+
+std::u16string CPrnObjectArray::RecordKey(const BYTE* record) const {
+  std::u16string key;
+  if (m_textFields.empty() || static_cast<size_t>(m_textFields[0].nOffset) + 2u * m_textFields[0].nChars >
+                                  static_cast<size_t>(m_nRecordSize)) {
+    for (int i = 0; i < m_nRecordSize; ++i) key += static_cast<char16_t>(record[i]);
+    return u"#" + key;
+  }
+  const SPrnTextField& f = m_textFields[0];
+  for (size_t i = 0; i < f.nChars; ++i) {
+    WCHAR c;
+    std::memcpy(&c, record + f.nOffset + 2 * i, sizeof c);
+    if (c == 0) break;
+    key += QvFoldCase(c);
+  }
+  return u"=" + key;
+}
+
+BOOL CPrnObjectArray::MergeOver(const CPrnObjectArray& base, const CPrnObjectArray& current) {
+  if (base.m_nRecordSize != m_nRecordSize || current.m_nRecordSize != m_nRecordSize) return FALSE;
+  using Record = std::vector<BYTE>;
+  auto records = [this](const CPrnObjectArray& a) {
+    std::vector<Record> out;
+    for (int i = 0; i < a.m_nSize; ++i) out.emplace_back(a.RecordPtr(i), a.RecordPtr(i) + m_nRecordSize);
+    return out;
+  };
+  // The records of `from` that `minus` does not hold, counted as a multiset, in `from`'s order.
+  auto without = [](const std::vector<Record>& from, std::vector<Record> minus) {
+    std::vector<Record> out;
+    for (const Record& r : from) {
+      const auto at = std::find(minus.begin(), minus.end(), r);
+      if (at != minus.end()) minus.erase(at);
+      else out.push_back(r);
+    }
+    return out;
+  };
+  const std::vector<Record> b = records(base), mine = records(*this), theirs = records(current);
+  const std::vector<Record> added = without(mine, b), removed = without(b, mine);
+  const std::vector<Record> theyAdded = without(theirs, b), theyRemoved = without(b, theirs);
+
+  auto key = [this](const Record& r) { return RecordKey(r.data()); };
+  auto id = [](const Record& r) {
+    int32_t v = 0;
+    if (r.size() >= 8) std::memcpy(&v, r.data() + 4, sizeof v);
+    return v;
+  };
+  std::vector<std::u16string> theirKeys;
+  for (const auto* list : {&theyAdded, &theyRemoved})
+    for (const Record& r : *list) theirKeys.push_back(key(r));
+  for (const auto* list : {&added, &removed})
+    for (const Record& r : *list)
+      if (std::find(theirKeys.begin(), theirKeys.end(), key(r)) != theirKeys.end()) return FALSE;
+  if (bUniqueIds)
+    for (const Record& r : added)
+      for (const Record& t : theyAdded)
+        if (id(r) == id(t)) return FALSE;
+
+  // Their records, with this one's changes in place and its removals gone, then its additions.
+  std::vector<Record> merged = theirs;
+  std::vector<Record> adding = added;
+  for (const Record& r : removed) {
+    const auto at = std::find(merged.begin(), merged.end(), r);
+    if (at == merged.end()) continue;
+    const auto change = std::find_if(adding.begin(), adding.end(), [&](const Record& a) { return key(a) == key(r); });
+    if (change != adding.end()) {
+      *at = *change;
+      adding.erase(change);
+    } else {
+      merged.erase(at);
+    }
+  }
+  merged.insert(merged.end(), adding.begin(), adding.end());
+  RemoveAll();
+  for (const Record& r : merged) AddRecord(r.data());
+  return TRUE;
 }
 
 void CPrnObjectArray::Serialize(CArchive& ar) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -128,13 +129,29 @@ class CPrnObjectArray : public CSizedArray {
   int FindIndexByName(LPCWSTR name) const;
   BYTE* FindByName(LPCWSTR name);
 
+  // Applies this collection's changes since `base` (the records as they were read) to
+  // `current` (the records stored now) and takes the result: the records this one added,
+  // changed or removed, over the other's additions and changes. FALSE, with nothing changed,
+  // when both changed a record of one name (the first text field; the whole record in a
+  // collection without text), or (bUniqueIds) both added records of one id.
+  BOOL MergeOver(const CPrnObjectArray& base, const CPrnObjectArray& current);
+
   CStringW strValueName;
   int nRecordVersion = kRecordVersion;
   int bSaved = 1;
+  // The ids (byte 4) name objects in the printer: two records must not share one.
+  int bUniqueIds = 0;
+  // The stored value the records were read from or last saved as (empty: there was none), and
+  // whether it is known: a save over a value that changed since merges (CDev::SaveObjectArray).
+  // Not given by operator=: a dialog's copy given back keeps the device's.
+  std::vector<BYTE> StoredBlob;
+  int bStoredKnown = 0;
 
  protected:
   // Terminates every text field of one record.
   void TerminateTexts(BYTE* record) const;
+  // What names a record in a merge: its first text field folded to one case, or all its bytes.
+  std::u16string RecordKey(const BYTE* record) const;
 
   std::span<const SPrnTextField> m_textFields;
 };

@@ -289,7 +289,7 @@ class CPrnFontMaps : public CTypedPrnObjectArray<SPrnFontMap> {
 class CPrnSoftFonts : public CTypedPrnObjectArray<SPrnSoftFont> {
   DECLARE_DYNAMIC(CPrnSoftFonts)
  public:
-  CPrnSoftFonts() : CTypedPrnObjectArray(u"SoftFonts") {}
+  CPrnSoftFonts() : CTypedPrnObjectArray(u"SoftFonts") { bUniqueIds = 1; }
 };
 
 class CPrnFontCartridges : public CTypedPrnObjectArray<SPrnFontCartridge> {
@@ -319,11 +319,11 @@ class CPrnDateFonts : public CTypedPrnObjectArray<SPrnDateFont> {
 class CPrnFormats : public CTypedPrnObjectArray<SPrnFormat> {
   DECLARE_DYNAMIC(CPrnFormats)
  public:
-  CPrnFormats() : CTypedPrnObjectArray(u"Formats") {}
+  CPrnFormats() : CTypedPrnObjectArray(u"Formats") { bUniqueIds = 1; }
 };
 
 class CPrnPictures : public CTypedPrnObjectArray<SPrnPicture> {
   DECLARE_DYNAMIC(CPrnPictures)
  public:
-  CPrnPictures() : CTypedPrnObjectArray(u"Pictures") {}
+  CPrnPictures() : CTypedPrnObjectArray(u"Pictures") { bUniqueIds = 1; }
 };

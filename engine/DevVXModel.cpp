@@ -67,17 +67,7 @@ void CDevVX::SetResolution(const SEngineDeviceInfo& deviceInfo) {
   Resolution.bRound = 1;
 }
 
-void CDevVX::SetModelRanges(HENGINECTX) {
-  SModelDescriptor& m = *pModel;
-  const int32_t kinds[4] = {1, 1, 0, 1};
-  std::memcpy(m.bLineKinds, kinds, sizeof(kinds));
-  m.nMinLineWidth = 1;
-  m.nMaxLineWidth = 32000;
-  m.nLineWidthStep = 1;
-  m.nLineKind3Mode = 0;
-  m.nExtraParam1 = 0;
-  m.nExtraParam2 = 0;
-}
+void CDevVX::SetModelRanges(HENGINECTX) { SetLineDefaults(*pModel); }
 
 void CDevVX::LoadModelDescription(int) {
   if (!pEngine) return;
@@ -111,50 +101,22 @@ void CDevVX::LoadModelDescription(int) {
   }
   SetResolution(info);
 
+  // What the engine does not describe, every model starts from; then what it describes.
+  SetModelDefaults(m);
+
   m.nDeviceObjectSize = 1432;
   m.nDevModeSize = static_cast<int>(kDriverDevModeSize) + nEngineDevModeSize;
-  m.pszTechnology = u"Raster Printer";
-  m.nInitialize = 0;
   m.pResolutions = &Resolution;
-  m.nResolutions = 1;
-  m.nEngineModelIndex = 0;
-  m.bResolutionByPrintQuality = 0;
   SetPaperLimits(minSize, maxSize);
-  m.nJustification = -1;
-  m.nRotation = 0;
-  m.nCustomPaperIndex = 256;
-  m.pszCustomPaperName = u"Driver custom size";
   m.nMinGap = m.nMaxGap = m.nDefGap = 0;
-  m.nDefOrientation = 1;
-  m.bDefRotate180 = 0;
-  m.bHasMediaDatabase = 0;
-  m.pszMediaFileName = nullptr;
-  m.pszDefMediumName = nullptr;
   m.nMinExtra1 = m.nMaxExtra1 = m.nDefExtra1 = 0;
   m.nMinExtra2 = m.nMaxExtra2 = m.nDefExtra2 = 0;
-  m.nMaxCopies = 32000;
   m.nMaxExtra3 = m.nMinCutter = m.nMaxCutter = m.nMinExtra4 = m.nMaxExtra4 = 0;
-  m.nBitmapRotation = 0;
   m.bCanOptimizeGraphics = pConfig->GetInt(u"Graphics/bCanOptimize", 0);
   m.bDefOptimizeGraphics = pConfig->GetInt(u"Graphics/bDefOptimize", 0);
   m.nSplitThreshold = 256;
-  m.nSplitCost1 = 128;
-  m.nSplitCost2 = 0;
-  m.nSplitCost3 = 0;
-  m.nSplitCost4 = 32;
-  m.nDefDitherType = 3;
-  m.nDefHalftonePattern = 3;
-  m.nDefBrightness = 0;
   m.pszResidentFontsResource = nullptr;
-  m.bSoftFonts = m.bTrueTypeSoftFontsOnly = m.dwFontFlags = m.dwObjectFlags = m.nSoftFontXFormCaps = 0;
-  m.nCartridgeSlots = 0;
-  m.nDefTTOption = 3;
-  m.nCounterCapacity = 0x7FFFFFFF;
   m.dwFlags = 0;
-  m.nMaxCounterDecrement = 0x7FFFFFFF;
-  m.nMaxCounterIncrement = 0x7FFFFFFF;
-  m.nMaxCounterRepeat = 32000;
-  m.nCounterParam = 100;
   SetModelRanges(handle);
   if (handle) {
     LoadBarcodeTypes(handle);
@@ -166,27 +128,11 @@ void CDevVX::LoadModelDescription(int) {
     m.nBarcodeDefs = kBarcodeTypeCount;
     m.pBarcodeDefs = BarcodeDefPtrs;
   }
-  m.nFormatSlots = 0;
-  m.FormatModes.nCount = 0;
-  m.FormatModes.pList = nullptr;
-  m.FormatModes.nDefault = 0;
-  m.FormatModes.pszDefaultName = u"";
-  m.nPictureSlots = 0;
-  m.ExtraList1 = {0, nullptr, 1};
-  m.PrintMethods = {0, nullptr, 2};
-  m.MediaTypes = {0, nullptr, 2};
-  m.ExtraList2 = {0, nullptr, 1};
-  m.nDefDarkness = 0;
   if (pConfig->GetInt(u"UI/DocumentProperties/Advanced/TrueTypeDownloadManagement/bShow", 0)) {
     m.TTDownloadModes.nDefault = 2;
     m.TTDownloadModes.nCount = 3;
     m.TTDownloadModes.pList = kTTDownloadModeList;
     m.TTDownloadModes.nItemTextId = 721;
-  } else {
-    m.TTDownloadModes.nDefault = 0;
-    m.TTDownloadModes.nCount = 0;
-    m.TTDownloadModes.pList = nullptr;
-    m.TTDownloadModes.nItemTextId = 0;
   }
   m.bBarcodeFonts = pConfig->GetInt(u"PrinterObjects/BarcodeFonts/bEnable", 1);
   m.bCounterFonts = pConfig->GetInt(u"PrinterObjects/CounterFonts/bEnable", 1);
@@ -217,7 +163,6 @@ void CDevVX::LoadModelDescription(int) {
   m.nEngineDevModeSize = defaultPublicSize;
   m.PaperSupports.nCount = static_cast<int32_t>(PaperSupportCodes.size());
   m.PaperSupports.pList = PaperSupportCodes.empty() ? nullptr : PaperSupportCodes.data();
-  m.PaperSupports.nItemTextId = 612;
   // Without a code the list is empty and the default 0 names no code.
   m.PaperSupports.nDefault = PaperSupportCodes.empty() ? 0 : PaperSupportCodes[0];
   if (strFamily.CompareNoCase(u"RZV") == 0) {
@@ -287,9 +232,6 @@ void CDevVX::AdjustDevInfoToDocProp() {
   pEngine->DevCapsW(handle, strModel, u"LPT1", ENGINE_DC_MAXEXTENT, maxSize, nullptr);
   SetResolution(info);
   SetPaperLimits(minSize, maxSize);
-  pModel->nJustification = -1;
-  pModel->nRotation = 0;
-  pModel->nCustomPaperIndex = 256;
-  pModel->pszCustomPaperName = u"Driver custom size";
+  SetCustomPaperDefaults(*pModel);
   CloseEngineContext(handle);
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <iterator>
 #include <memory>
 #include <mutex>
 
@@ -16,42 +17,13 @@
 
 // Positions of the entry points, in binding order (kEngineEntryPointNames), then ForceWTD.
 enum EEngineEntryPoint : int {
-  ENGINE_EP_CodeOutW,
-  ENGINE_EP_DevCapsW,
-  ENGINE_EP_Disable,
-  ENGINE_EP_EnableDriverW,
-  ENGINE_EP_EndDoc,
-  ENGINE_EP_EndMultiplePage,
-  ENGINE_EP_EnumCodesW,
-  ENGINE_EP_EnumFontsW,
-  ENGINE_EP_EscapeW,
-  ENGINE_EP_GetCodeMetricsW,
-  ENGINE_EP_GetDevModeW,
-  ENGINE_EP_GetDrvCaps,
-  ENGINE_EP_GetHumanFontW,
-  ENGINE_EP_GetTextExtW,
-  ENGINE_EP_GetTextMetricsW,
-  ENGINE_EP_Output,
-  ENGINE_EP_PatBlt,
-  ENGINE_EP_PrintDIB,
-  ENGINE_EP_RealizeDMW,
-  ENGINE_EP_ResetDriver,
-  ENGINE_EP_SelectCodeW,
-  ENGINE_EP_SelectFontW,
-  ENGINE_EP_SELECTPEN,
-  ENGINE_EP_SetCountry,
-  ENGINE_EP_SetupDlgW,
-  ENGINE_EP_SetVarInfo,
-  ENGINE_EP_StartDocW,
-  ENGINE_EP_StartMultiplePage,
-  ENGINE_EP_TextOutW,
-  ENGINE_EP_SetPFMessageBox,
-  ENGINE_EP_SetPFAppEvent,
-  ENGINE_EP_SetPFAppEventMT,
+#define QV_ENGINE_ENTRY_POINT(name) ENGINE_EP_##name,
+#include "abi/EngineEntryPoints.def"
+#undef QV_ENGINE_ENTRY_POINT
   ENGINE_EP_ForceWTD,
   ENGINE_EP_COUNT
 };
-static_assert(ENGINE_EP_ForceWTD == 32 && ENGINE_EP_COUNT == 33);
+static_assert(ENGINE_EP_ForceWTD == std::size(kEngineEntryPointNames));
 
 // Switches the process's current directory to a folder for its lifetime and restores the one
 // before (when switching is enabled). Every engine folder switch of the process holds one lock

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 
+#include "abi/BarcodeData.h"
 #include "driver/Dev.h"
 #include "resources/ResourceIds.h"
 
@@ -102,29 +103,13 @@ int CDev::IsEanUpcBarcode(int type) { return InRange(type, 20, 33) ? 1 : 0; }
 
 int CDev::IsCodeSubsetBarcode(int type) { return InRange(type, 9, 11) || InRange(type, 36, 38) || type == 51 || type == 52 ? 1 : 0; }
 
-int CDev::IsDigitsOnlyBarcode(int type) {
-  return InRange(type, 1, 3) || InRange(type, 19, 33) || type == 42 || InRange(type, 46, 50) || InRange(type, 64, 71)
-             ? 1
-             : 0;
-}
+int CDev::IsDigitsOnlyBarcode(int type) { return barcodedata::IsDigitsOnly(type) ? 1 : 0; }
 
-int CDev::IsCapitalsOnlyBarcode(int type) { return type == 4 ? 1 : 0; }
+int CDev::IsCapitalsOnlyBarcode(int type) { return barcodedata::IsCapitalsOnly(type) ? 1 : 0; }
 
 int CDev::GetBarcodeDataLength(int type, BOOL withCheck) {
-  struct SLength {
-    int type;
-    int length;
-  };
-  static const SLength kLengths[] = {
-      {18, 13}, {20, 7},  {21, 9},  {22, 12}, {23, 12}, {24, 14}, {25, 17}, {26, 11}, {27, 13},
-      {28, 16}, {29, 7},  {30, 9},  {31, 12}, {32, 5},  {33, 2},  {49, 13}, {50, 5},
-  };
-  for (const SLength& l : kLengths) {
-    if (l.type != type) continue;
-    // The add-ons alone carry no check character.
-    return withCheck && type != 32 && type != 33 ? l.length + 1 : l.length;
-  }
-  return -1;
+  const int length = barcodedata::FixedLength(type);
+  return withCheck && barcodedata::TakesCheckCharacter(type) ? length + 1 : length;
 }
 
 int CDev::MayHaveDescenders(int type) { return !IsDigitsOnlyBarcode(type) && !IsCapitalsOnlyBarcode(type) ? 1 : 0; }

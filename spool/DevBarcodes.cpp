@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "abi/BarcodeData.h"
+#include "abi/JobErrors.h"
 #include "driver/Dev.h"
 #include "spool/TextData.h"
 #include "util/Orientation.h"
@@ -154,7 +157,9 @@ int CDev::OutputBarcode(const BYTE* record, DWORD size) {
     box.bottom = AddSat(box.bottom, PageOrigin.y);
     RECT clipped = box;
     if (ClipBarcodes() && ClipRect(clipped, PrintableRect) != CLIPRECT_INSIDE) {
-      result = 1;  // does not fit the printable area: dropped
+      // It does not lie on the label whole (the print offsets may have moved it off): the
+      // printer would leave it out, so the label is not printed without it.
+      FailJob(QV_ERROR_OFF_LABEL);
     } else {
       OrientPointInFrame(position, nPageRotation, PrintableSize);
       OrientRectInFrame(box, nPageRotation, PrintableSize);
@@ -168,7 +173,7 @@ int CDev::OutputBarcode(const BYTE* record, DWORD size) {
 
 int CDev::IsBarcodeFontText(const STextData* item) {
   if (!item || !BuildFontDatabase() || !pFontDatabase) return 0;
-  if (item->nKind == 6) return 0;
+  if (item->nKind == kTextKindOwnFont) return 0;
   const SFontDat* font = pFontDatabase->FontAt(item->nFontIndex);
   if (!font || font->nKind != kFontKindBarcode) return 0;
   for (const SGlyphData& g : item->Glyphs)
@@ -216,6 +221,15 @@ int CDev::OutputBarcodeFontText(STextData* item) {
       rec.nCounterRepeat = static_cast<uint16_t>(repeat);
       rec.nCounterIncrement = increment;
     }
+  }
+  // The data passes the checks a barcode of the type passes: a text that does not suit it
+  // would print another barcode, or none.
+  std::string data;
+  for (const int c : text) data += static_cast<char>(c >= 0 && c <= 0xFF ? c : 0);
+  if (std::any_of(text.begin(), text.end(), [](int c) { return c <= 0 || c > 0xFF; }) ||
+      !barcodedata::CheckData(entry.nType, data).empty()) {
+    FailJob(QV_ERROR_BARCODE_DATA);
+    return 1;
   }
   // These types lose their first and last character again on the way to the engine.
   switch (entry.nType) {

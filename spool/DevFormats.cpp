@@ -8,6 +8,7 @@
 #include "driver/Dev.h"
 #include "driver/DevUiFactory.h"
 #include "driver/DrvPrivateDevMode.h"
+#include "driver/PrinterDataAccess.h"
 #include "spool/BarcodeRec.h"
 #include "spool/MarkedDeletions.h"
 
@@ -116,9 +117,8 @@ int CDev::EndFormatPage() {
   else
     formats.AddRecord(format);
   formats.bSaved = 0;
-  WinBeginAccessRegistry(TRUE);
+  CPrinterDataAccess access(*this, TRUE);
   SaveFormatList();
-  WinEndAccessRegistry();
   return 1;
 }
 

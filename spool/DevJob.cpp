@@ -8,6 +8,7 @@
 #include "driver/Dev.h"
 #include "spool/TextData.h"
 #include "driver/DrvPrivateDevMode.h"
+#include "driver/PrinterDataAccess.h"
 #include "platform/files/Files.h"
 #include "spool/DstBuffer.h"
 #include "spool/ExecuteAfterPrint.h"
@@ -47,16 +48,8 @@ int RoundUp32(int value) {
 
 // The settings and device-mode sequence run at the document start and at a device-mode change.
 void LoadJobSettings(CDev& dev, const DEVMODEW* devMode) {
-  dev.WinBeginAccessRegistry(FALSE);
-  dev.SetDefaultPrinterSettings();
-  dev.LoadPrinterSettings();
-  dev.ApplyCutterOption();
-  dev.LoadCustMaxPrintableCy();
-  dev.SetDefaultDevMode();
-  dev.MergeDevMode(devMode, FALSE);
-  dev.ValidateDevMode();
-  dev.AdjustDevInfoToDocProp();
-  dev.WinEndAccessRegistry();
+  CPrinterDataAccess access(dev, FALSE);
+  LoadDeviceState(dev, devMode);
 }
 
 BOOL CreatePageBitmap(CDev& dev) {
@@ -147,11 +140,10 @@ void CDev::UpdatePrinterObjects() {
   DownloadPendingSoftFonts(pPrnProp->SoftFonts);
   DeleteMarkedPictures(pPrnProp->Pictures);
   DeleteMarkedFormats(pPrnProp->Formats);
-  WinBeginAccessRegistry(TRUE);
+  CPrinterDataAccess access(*this, TRUE);
   SaveSoftFontList();
   SaveFormatList();
   SavePictureList();
-  WinEndAccessRegistry();
 }
 
 int CDev::StartPage() {
@@ -197,9 +189,8 @@ int CDev::EndPage() {
   if (!DeviceEndPage()) return 0;
   StepCounters(static_cast<int16_t>(DevModePublic(pDevMode.get())->dmCopies));
   if (!pPrnProp->Pictures.bSaved) {
-    WinBeginAccessRegistry(TRUE);
+    CPrinterDataAccess access(*this, TRUE);
     SavePictureList();
-    WinEndAccessRegistry();
   }
   if (pOutBuffer) pOutBuffer->Flush();
   if (!OnEndPage()) return 0;

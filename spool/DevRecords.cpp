@@ -162,7 +162,7 @@ int CDev::DispatchRecord() {
       return 1;
     }
   }
-  if (RecordQueue.empty()) return ExecuteRecord();
+  if (RecordQueue.empty()) return RunRecord();
   QueueRecord();
   ReplayQueue(FALSE);
   return 1;
@@ -197,7 +197,7 @@ int CDev::ReplayQueue(BOOL keepLast) {
     std::memcpy(&RecordHeader, block.get(), sizeof(SDrvOutHdr));
     // Every queued body was copied from the body buffer, which only grows.
     if (length > 0) std::memcpy(pRecordBody.get(), block.get() + sizeof(SDrvOutHdr), length);
-    if (!ExecuteRecord()) {
+    if (!RunRecord()) {
       result = 0;
       break;
     }
@@ -219,6 +219,16 @@ void CDev::FreeQueue(BOOL keepLast) {
 
 int CDev::DamagedRecord() {
   FailJob(ERROR_INVALID_DATA);
+  return 0;
+}
+
+int CDev::RunRecord() {
+  if (ExecuteRecord()) return 1;
+  // The document and page records answer for their own failures (their output, the port).
+  const uint32_t command = RecordHeader.nCommand;
+  const bool lifeCycle = command == DRVOUT_STARTDOC || command == DRVOUT_STARTPAGE || command == DRVOUT_ENDPAGE ||
+                         command == DRVOUT_ENDDOC;
+  if (!lifeCycle && !dwJobError && !bWriteFailed && !bOutputFailed) FailJob(ERROR_INVALID_DATA);
   return 0;
 }
 
@@ -246,8 +256,8 @@ int CDev::ExecuteRecord() {
       auto text = DecodeTextRecord(body);
       if (!text) return DamagedRecord();
       STextData item;
-      LoadTextData(item, *text);
-      if (item.nFontIndex < 0 && item.nKind != 6) return CallOutputGdiText(*this, item);
+      if (!LoadTextData(item, *text)) return DamagedRecord();
+      if (item.nFontIndex < 0 && item.nKind != kTextKindOwnFont) return CallOutputGdiText(*this, item);
       return CallOutputText(*this, item);
     }
     case DRVOUT_ESCAPE: {
@@ -339,8 +349,13 @@ int CDev::LoadTextData(STextData& item, const STextRecordBody& body) {
   rects(body.Rects1, item.Rects1);
   rects(body.Rects2, item.Rects2);
   item.LogFont = {};
-  if (item.nKind == 6)
+  if (item.nKind == kTextKindOwnFont)
     if (auto lf = CRecordReader(body.LogFont).LogFont(0)) item.LogFont = *lf;
   item.bDirect = 0;
+  // A turn other than a quarter, or a database font at a scale of nothing, cannot be laid out.
+  if (h.nQuadrant < 0 || h.nQuadrant > 3) return 0;
+  if (item.nKind != kTextKindOwnFont &&
+      (item.Scale.x <= 0 || item.Scale.y <= 0 || item.ScaleBase.x <= 0 || item.ScaleBase.y <= 0))
+    return 0;
   return 1;
 }

@@ -197,7 +197,16 @@ int CDev::OutputDateEscape(STextData* item, const CStringW& text) {
 
   CPrinterDate date(this);
   CStringW formatted;
-  date.FormatDateFont(formatted, CTime::GetCurrentTime(), *entry);
+  if (!date.FormatDateFont(formatted, CTime::GetCurrentTime(), *entry)) {
+    // Its offset moves the date beyond the calendar: the label would print without it.
+    FailJob(QV_ERROR_DATE_OUT_OF_RANGE);
+    return 0;
+  }
+  if (CPrinterDate::FindUnprintableCharacter(formatted.GetString()) >= 0) {
+    // A character the printer's fonts lack would print as another, or not at all.
+    FailJob(QV_ERROR_DATE_UNPRINTABLE);
+    return 0;
+  }
   STextData derived;
   DeriveItem(derived, *item);
   SetTextGlyphs(&derived, formatted.GetString(), formatted.GetLength(), FirstGlyphPosition(item));
@@ -233,7 +242,7 @@ int CDev::OutputFieldEscape(STextData* item) {
   const std::vector<BYTE> field = CounterFieldBytes(0, DecimalValue(items.GetAt(3)), DecimalValue(items.GetAt(2)));
   EscCounterField(field.data(), static_cast<DWORD>(field.size()));
 
-  if (!BuildFontDatabase() || !pFontDatabase || item->nKind == 6) return 1;
+  if (!BuildFontDatabase() || !pFontDatabase || item->nKind == kTextKindOwnFont) return 1;
   const SFontDat* font = item->nFontIndex >= 0 ? pFontDatabase->FontAt(item->nFontIndex) : nullptr;
   if (!font) return 1;
   TEXTMETRICW tm;
@@ -251,7 +260,7 @@ int CDev::OutputFieldEscape(STextData* item) {
 }
 
 int CDev::HandleCounterFontText(STextData* item) {
-  if (item && item->nKind == 5) SetCounterFromFont(item);
+  if (item && item->nKind == kTextKindCounterFont) SetCounterFromFont(item);
   return 0;
 }
 
@@ -330,7 +339,7 @@ int CDev::IsSpecialText(const STextData* item) {
 }
 
 int CDev::IsCounterFontText(const STextData* item) {
-  return item && item->nKind == 5 && item->nCounterFont >= 0 &&
+  return item && item->nKind == kTextKindCounterFont && item->nCounterFont >= 0 &&
                  item->nCounterFont < static_cast<int>(pPrnProp->CounterFonts.GetSize())
              ? 1
              : 0;

@@ -1,9 +1,11 @@
 // Device text output: a text item laid out in device dots (advances, justification, glyph
 // boxes), moved by the page origin, clipped against the printable area, turned into the
 // printer's orientation and handed to the device's run output, one run at a time.
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "abi/JobErrors.h"
 #include "driver/Dev.h"
 #include "spool/MeasureFont.h"
 #include "spool/TextData.h"
@@ -50,12 +52,14 @@ int CDev::OutputText(STextData* item) {
       result = 1;
       if (!item->Glyphs.empty()) {
         const SFontDat* font = nullptr;
-        if (item->nKind != 6 && item->nFontIndex >= 0 && pFontDatabase) font = pFontDatabase->FontAt(item->nFontIndex);
+        if (item->nKind != kTextKindOwnFont && item->nFontIndex >= 0 && pFontDatabase) font = pFontDatabase->FontAt(item->nFontIndex);
+        // A font index the database does not hold names no font: the text cannot print.
+        const bool noFont = item->nKind != kTextKindOwnFont && item->nFontIndex >= 0 && !font;
         SMeasureFont measure;
-        if (item->nKind == 6)
+        if (item->nKind == kTextKindOwnFont)
           measure.FromMetrics(item->LogFont, item->nHeight, item->nAscent, item->nDescent, item->nAveWidth);
 
-        if (!ComputeGlyphAdvances(item, font, &measure) || !ComputeGlyphBoxes(item, font, &measure) ||
+        if (noFont || !ComputeGlyphAdvances(item, font, &measure) || !ComputeGlyphBoxes(item, font, &measure) ||
             !OffsetTextToPage(item) || !ClipTextToPrintable(item, font, &measure) || !RotateTextToPage(item)) {
           result = 0;
         } else {
@@ -68,13 +72,21 @@ int CDev::OutputText(STextData* item) {
           }
           item->strText = CStringW(std::u16string_view(text16));
 
+          // A text is never cut: one with a glyph off the label (the print offsets may have
+          // moved it there) is not printed without it.
+          const bool cut = (font || item->nKind == kTextKindOwnFont) &&
+                           std::any_of(item->Glyphs.begin(), item->Glyphs.end(), [](const SGlyphData& g) { return !g.bVisible; });
+          if (cut) {
+            FailJob(QV_ERROR_OFF_LABEL);
+            result = 0;
+          }
           // Only the first stretch of visible glyphs prints.
           size_t start = 0;
           while (start < n && !item->Glyphs[start].bVisible) ++start;
           size_t end = start;
           while (end < n && item->Glyphs[end].bVisible) ++end;
 
-          if (font || item->nKind == 6) {
+          if (!cut && (font || item->nKind == kTextKindOwnFont)) {
             size_t runStart = start;
             for (size_t i = start; i < end; ++i) {
               if (!item->Glyphs[i].bBreakAfter && i + 1 != end) continue;

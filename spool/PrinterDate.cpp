@@ -2,6 +2,7 @@
 #include "spool/PrinterDate.h"
 
 #include <algorithm>
+#include <climits>
 #include <cwchar>
 
 #include "driver/PrnObjects.h"
@@ -203,6 +204,34 @@ BOOL CPrinterDate::Format(CStringW& out, const CTime& time, LPCWSTR format, int 
     }
   }
   out = result;
+  return TRUE;
+}
+
+int CPrinterDate::FindUnprintableCharacter(LPCWSTR text) {
+  if (!text) return -1;
+  for (int i = 0; text[i]; ++i) {
+    const WCHAR c = text[i];
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c > 0xFF) return i;
+  }
+  return -1;
+}
+
+BOOL CPrinterDate::GetOffsetRange(const CTime& now, int unit, int& low, int& high) {
+  low = high = 0;
+  CPrinterDate date(nullptr);
+  auto printable = [&](int64_t amount) { return date.AddOffset(now, static_cast<int>(amount), unit).IsValid(); };
+  if (!printable(0)) return FALSE;
+  // The printable offsets are one stretch around 0: the furthest one each way by halving.
+  auto furthest = [&](int64_t inside, int64_t outside) {
+    if (printable(outside)) return outside;
+    while (outside - inside > 1 || inside - outside > 1) {
+      const int64_t middle = inside + (outside - inside) / 2;
+      (printable(middle) ? inside : outside) = middle;
+    }
+    return inside;
+  };
+  low = static_cast<int>(furthest(0, INT_MIN));
+  high = static_cast<int>(furthest(0, INT_MAX));
   return TRUE;
 }
 

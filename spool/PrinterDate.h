@@ -40,6 +40,14 @@ class CPrinterDate : public CObject {
   // The name of units 0 to 6 from the resource list; empty for any other unit.
   virtual void GetOffsetUnitName(CStringW& out, int unit);
 
+  // The first character of a text that the printer's fonts cannot print (the dates go to the
+  // printer as 8-bit text: printable Latin-1 only), or -1.
+  static int FindUnprintableCharacter(LPCWSTR text);
+
+  // The offsets of a unit that move `now` to a date the language can print (1970 to 3000):
+  // low..high, which hold 0 when `now` itself is printable. FALSE when `now` is not.
+  static BOOL GetOffsetRange(const CTime& now, int unit, int& low, int& high);
+
   CDev* GetDevice() const { return m_pDevice; }
 
  private:

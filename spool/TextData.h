@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "abi/RecordStream.h"
 #include "platform/Win.h"
 
 struct SCounterData;
@@ -22,7 +23,7 @@ struct SGlyphData {
 // One text item. A new item has every field 0 and empty arrays.
 struct STextData {
   int nFontIndex = 0;  // device-font index; negative: none
-  int nKind = 0;       // 5 counter-font text, 6 text with its own logical font
+  int nKind = 0;       // kTextKindCounterFont, kTextKindOwnFont (abi/RecordStream.h), or a database font
   int nCounterFont = 0;
   POINT Magnification = {};
   POINT Scale = {};      // 4096 = 1.0

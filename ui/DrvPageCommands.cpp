@@ -13,6 +13,7 @@
 #include "driver/DrvPrivateDevMode.h"
 #include "driver/Media.h"
 #include "driver/ModelDescriptor.h"
+#include "driver/PrinterDataAccess.h"
 #include "driver/PrnProp.h"
 #include "platform/files/Files.h"
 #include "platform/files/InstalledFiles.h"
@@ -22,7 +23,7 @@
 #include "resources/ResourceIds.h"
 #include "ui/DevModeBinding.h"
 #include "ui/DrvAboutDlg.h"
-#include "ui/DrvObjectDialogs.h"
+#include "ui/IDrvObjectDialogs.h"
 #include "ui/DrvSelectLabel.h"
 #include "util/FileDialog.h"
 #include "util/FileName.h"
@@ -173,10 +174,11 @@ void CDrvPropertyPage::OnMediaDatabase() {
   // is its place in the device's list of papers.
   NumberMedia(media);
   if (!media.bSaved) {
-    m_pDevice->WinBeginAccessRegistry(TRUE);
-    m_pDevice->SaveMediaList();
-    m_pDevice->RegisterForms(media, FALSE);
-    m_pDevice->WinEndAccessRegistry();
+    {
+      CPrinterDataAccess access(*m_pDevice, TRUE);
+      m_pDevice->SaveMediaList();
+      m_pDevice->RegisterForms(media, FALSE);
+    }
     media.bSaved = 1;
   }
   if (index >= 0) ApplyMedium(media[index]);

@@ -8,6 +8,7 @@
 #include "controls/CtlVal.h"
 #include "driver/DrvPrivateDevMode.h"
 #include "driver/ModelDescriptor.h"
+#include "driver/PrinterDataAccess.h"
 #include "engine/DevVX.h"
 #include "engine/LumoraDriverEngine.h"
 #include "platform/spooler/PrinterDC.h"
@@ -123,11 +124,10 @@ BOOL CDrvPropertyPage::OnApply() {
   if (m_pDevice && m_pDevice->pPrnProp) {
     SPrnProp& prop = *m_pDevice->pPrnProp;
     if (!prop.SoftFonts.bSaved || !prop.Formats.bSaved || !prop.Pictures.bSaved) {
-      m_pDevice->WinBeginAccessRegistry(TRUE);
+      CPrinterDataAccess access(*m_pDevice, TRUE);
       m_pDevice->SaveSoftFontList();
       m_pDevice->SaveFormatList();
       m_pDevice->SavePictureList();
-      m_pDevice->WinEndAccessRegistry();
     }
   }
   return CCtlPropertyPage::OnApply();

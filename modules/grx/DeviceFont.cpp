@@ -161,36 +161,7 @@ bool IsFixedRatioBarcode(int t) {
          (t >= 67 && t <= 73);
 }
 
-bool IsDigitsOnlyBarcode(int t) {
-  return (t >= 1 && t <= 3) || (t >= 19 && t <= 33) || t == 42 || (t >= 46 && t <= 50) || (t >= 64 && t <= 71);
-}
-
-bool IsCapitalsOnlyBarcode(int t) { return t == 4; }
-
 bool IsTwoDimensionalBarcode(int t) { return (t >= 43 && t <= 45) || (t >= 53 && t <= 60) || t == 62; }
-
-int BarcodeDataLength(int t) {
-  switch (t) {
-    case 18: return 13;
-    case 20: return 7;
-    case 21: return 9;
-    case 22: return 12;
-    case 23: return 12;
-    case 24: return 14;
-    case 25: return 17;
-    case 26: return 11;
-    case 27: return 13;
-    case 28: return 16;
-    case 29: return 7;
-    case 30: return 9;
-    case 31: return 12;
-    case 32: return 5;
-    case 33: return 2;
-    case 49: return 13;
-    case 50: return 5;
-    default: return -1;
-  }
-}
 
 bool IsFramedBarcode(int t) { return t == 8 || t == 9 || t == 10 || t == 36 || t == 39 || t == 47 || t == 63; }
 
@@ -226,16 +197,6 @@ int BarcodeWidth(int type, int n, int wide, int L) {
     case 68: case 71: case 72: case 73: return 10;
     default: return 1;
   }
-}
-
-int EanCheckDigit(std::string_view digits) {
-  int sum = 0;
-  // Weights 3, 1, 3, ... from the rightmost digit.
-  for (size_t i = 0; i < digits.size(); ++i) {
-    const int d = digits[digits.size() - 1 - i] - '0';
-    sum += (i % 2 == 0) ? 3 * d : d;
-  }
-  return (10 - sum % 10) % 10;
 }
 
 }  // namespace grx

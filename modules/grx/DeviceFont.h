@@ -98,18 +98,11 @@ STextLayout LayoutText(const SDeviceFont& font, const STextScale& scale, std::u1
 // Barcode type rules of the printer's driver.
 bool IsKnownBarcodeType(int type);  // 1-73
 bool IsFixedRatioBarcode(int type);
-bool IsDigitsOnlyBarcode(int type);
-bool IsCapitalsOnlyBarcode(int type);
 bool IsTwoDimensionalBarcode(int type);
-// The fixed number of data characters without the check digit, or -1.
-int BarcodeDataLength(int type);
 // Types whose data the device takes without its first and last character.
 bool IsFramedBarcode(int type);
 // The symbol width in dots for a narrow and wide module and a data length, as the device
 // computes the barcode's box.
 int BarcodeWidth(int type, int narrow, int wide, int dataLength);
-
-// The check digit of an EAN/UPC number (the digits without it).
-int EanCheckDigit(std::string_view digits);
 
 }  // namespace grx

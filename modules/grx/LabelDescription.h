@@ -84,6 +84,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <utility>
 #include <vector>
 
 #include "modules/grx/BandRaster.h"
@@ -172,6 +173,8 @@ class CLabelItem {
   // Whether the item's records differ from copy to copy (a number stepped on every label): such
   // a label is written one page per copy, never as one page with a copy count.
   virtual bool VariesPerCopy() const { return false; }
+  // Where a date item lies in the description and the date font it names; empty for other items.
+  virtual std::pair<std::string, std::u16string> GetDateFont() const { return {}; }
 };
 
 // A rectangle filled black or white.
@@ -200,6 +203,7 @@ class CTextItem : public CLabelItem {
       : m_where(std::move(where)), m_font(std::move(font)), m_x(x), m_y(y), m_height(height), m_nQuadrant(quadrant),
         m_text(std::move(text)) {}
   const char* GetKind() const override { return "text"; }
+  std::pair<std::string, std::u16string> GetDateFont() const override;
   // A text in a TrueType face the printer has no font for is drawn here, as graphics, unless the
   // printer is to print it in the face itself.
   void Prepare(const CPageGeometry& page, const SRenderOptions& options) const override;

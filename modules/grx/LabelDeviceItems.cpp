@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "abi/BarcodeData.h"
 #include "modules/grx/GrxError.h"
 #include "modules/grx/LabelDescription.h"
 #include "platform/base/Math.h"
@@ -164,7 +165,7 @@ STextOutData CTextItem::BuildRecord(const CPageGeometry& page, const SRenderOpti
   STextOutData t;
   t.nFontIndex = placed.nFontIndex;
   // Text in a counter font: the driver puts the counter's field before it.
-  t.nKind = placed.nCounterFont >= 0 ? 5 : 0;
+  t.nKind = placed.nCounterFont >= 0 ? kTextKindCounterFont : 0;
   t.nCounterFont = std::max(placed.nCounterFont, 0);
   t.Magnification = placed.Scale.Magnification;
   t.Scale = placed.Scale.Scale;
@@ -192,7 +193,7 @@ STextOutData CTextItem::BuildOwnFontRecord(const CPageGeometry& page) const {
   RequireOnPage(m_where, "the text", layout.Box, page);
   STextOutData t;
   t.nFontIndex = -1;
-  t.nKind = 6;
+  t.nKind = kTextKindOwnFont;
   t.ScaleBase = {4096, 4096};
   t.nQuadrant = scale.nQuadrant;
   t.bJustifyMode1 = true;
@@ -255,6 +256,13 @@ void CTextItem::DrawBand(CBandRaster& band, const CPageGeometry&) const {
       if (d.IsBlack(x, y - d.Box.top)) band.SetDot(d.Box.left + x, y, true);
 }
 
+std::pair<std::string, std::u16string> CTextItem::GetDateFont() const {
+  // The driver's date escape, as a date item writes it.
+  const std::u16string_view escape = u"@DATE@";
+  if (m_text.size() <= escape.size() || std::u16string_view(m_text).substr(0, escape.size()) != escape) return {};
+  return {m_where, m_text.substr(escape.size())};
+}
+
 void CTextItem::WritePageRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& o) const {
   if (m_trueType) return;  // drawn into the bands
   writer.TextOut(PrintsInDeviceFont(o) || !o.bTrueTypeAsDeviceFonts ? BuildRecord(page, o) : BuildOwnFontRecord(page));
@@ -281,25 +289,13 @@ CBarcodeItem::SPlaced CBarcodeItem::Place(const CPageGeometry& page, const SRend
   if (IsTwoDimensionalBarcode(type) || type == 51 || type == 52)
     Fail(m_where, "barcode type " + std::to_string(type) + " needs parameters that label descriptions do not carry");
 
-  // The data by the type's rules; EAN and UPC numbers may carry their check digit, which must
-  // be right and is left to the printer.
+  // The data by the type's rules, which a text in a barcode font passes too; EAN and UPC
+  // numbers may carry their check digit, which must be right and is left to the printer.
   std::string data = m_p.strData;
-  if (IsDigitsOnlyBarcode(type) && data.find_first_not_of("0123456789") != std::string::npos)
-    Fail(m_where, "barcode type " + std::to_string(type) + " takes digits only");
-  if (IsCapitalsOnlyBarcode(type) && std::any_of(data.begin(), data.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
-    Fail(m_where, "barcode type " + std::to_string(type) + " takes no small letters");
-  const int fixed = BarcodeDataLength(type);
-  if (fixed > 0) {
-    const int n = static_cast<int>(data.size());
-    if (n != fixed && n != fixed + 1)
-      Fail(m_where, "barcode type " + std::to_string(type) + " takes " + std::to_string(fixed) + " digits (or " +
-                        std::to_string(fixed + 1) + " with the check digit), not " + std::to_string(n));
-    if (n == fixed + 1 && (type == 20 || type == 23 || type == 26)) {
-      if (EanCheckDigit(std::string_view(data).substr(0, fixed)) != data.back() - '0')
-        Fail(m_where, "the check digit of " + data + " is wrong");
-      data.pop_back();
-    }
-  }
+  if (const std::string wrong = barcodedata::CheckData(type, data); !wrong.empty())
+    Fail(m_where, "barcode type " + std::to_string(type) + " " + wrong);
+  const int fixed = barcodedata::FixedLength(type);
+  if (fixed > 0 && static_cast<int>(data.size()) == fixed + 1 && (type == 20 || type == 23 || type == 26)) data.pop_back();
   if (IsFramedBarcode(type)) data = "0" + data + "0";
   placed.strData = data;
 

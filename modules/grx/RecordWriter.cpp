@@ -152,7 +152,7 @@ std::vector<uint8_t> CRecordWriter::BuildPageGraphics(const RECT& rc, std::span<
 }
 
 std::vector<uint8_t> CRecordWriter::BuildTextOut(const STextOutData& t) {
-  if (t.nKind == 6 && !t.LogFont) throw CGrxError("TrueType text (kind 6) needs its logical font");
+  if (t.nKind == kTextKindOwnFont && !t.LogFont) throw CGrxError("TrueType text (kind 6) needs its logical font");
   CRecordBody body(sizeof(STextRecord));
   body.PutI32(offsetof(STextRecord, nFontIndex), t.nFontIndex);
   body.PutI32(offsetof(STextRecord, nKind), t.nKind);

@@ -80,7 +80,7 @@ class CRecordBody {
 // What a TEXTOUT record carries (the text item of the despooler).
 struct STextOutData {
   int32_t nFontIndex = -1;  // device-font index; negative = no device font
-  int32_t nKind = 0;        // 5 = counter font, 6 = TrueType text with its own LOGFONTW
+  int32_t nKind = 0;        // kTextKindCounterFont, kTextKindOwnFont (TrueType text), or 0
   int32_t nCounterFont = 0;
   POINT Magnification = {1, 1};
   POINT Scale = {4096, 4096};

@@ -8,8 +8,6 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
-#include <exception>
-#include <new>
 
 #include "platform/base/Handle.h"
 #include "platform/base/LastError.h"
@@ -17,6 +15,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/spooler/FaultInjection.h"
 #include "platform/spooler/Identity.h"
+#include "platform/store/GuardedCall.h"
 #include "platform/store/Store.h"
 #include "platform/text/String.h"
 
@@ -162,29 +161,10 @@ std::vector<std::u16string> SplitStrings(const std::u16string& joined) {
   return out;
 }
 
-template <class R, class F>
-R Guard(const char* function, R failure, F&& body) {
-  DWORD fault;
-  if (QvFaultTake(function, &fault)) {
-    SetLastError(fault);
-    return failure;
-  }
-  try {
-    return body();
-  } catch (const QvStoreError& e) {
-    SetLastError(e.Code());
-  } catch (const std::bad_alloc&) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-  } catch (const std::exception&) {  // nothing else may leave a platform function
-    SetLastError(ERROR_GEN_FAILURE);
-  }
-  return failure;
-}
-
 }  // namespace
 
 HANDLE RegisterEventSourceW(LPCWSTR lpUNCServerName, LPCWSTR lpSourceName) {
-  return Guard("RegisterEventSourceW", HANDLE{nullptr}, [&]() -> HANDLE {
+  return QvGuardedCall("RegisterEventSourceW", HANDLE{nullptr}, [&]() -> HANDLE {
     if (lpUNCServerName && *lpUNCServerName) {
       SetLastError(ERROR_RPC_S_SERVER_UNAVAILABLE);
       return nullptr;
@@ -210,7 +190,7 @@ BOOL DeregisterEventSource(HANDLE hEventLog) {
 
 BOOL ReportEventW(HANDLE hEventLog, WORD wType, WORD wCategory, DWORD dwEventID, PSID lpUserSid, WORD wNumStrings,
                   DWORD dwDataSize, LPCWSTR* lpStrings, LPVOID lpRawData) {
-  return Guard("ReportEventW", FALSE, [&]() -> BOOL {
+  return QvGuardedCall("ReportEventW", FALSE, [&]() -> BOOL {
     auto src = QvLookupHandleAs<EventSource>(hEventLog);
     if (!src) {
       SetLastError(ERROR_INVALID_HANDLE);
@@ -251,7 +231,7 @@ BOOL ReportEventW(HANDLE hEventLog, WORD wType, WORD wCategory, DWORD dwEventID,
 
 std::vector<QvEventRecord> QvReadEventLog(LPCWSTR log, LPCWSTR source) {
   std::vector<QvEventRecord> records;
-  Guard("QvReadEventLog", FALSE, [&]() -> BOOL {
+  QvGuardedCall("QvReadEventLog", FALSE, [&]() -> BOOL {
     QvStore::Instance().Read([&](QvStore& s) {
       auto q = s.Prepare(
           "SELECT id, time, log, source, type, category, event_id, user, strings, data, message_file_found "
@@ -281,7 +261,7 @@ std::vector<QvEventRecord> QvReadEventLog(LPCWSTR log, LPCWSTR source) {
 }
 
 BOOL QvClearEventLog(LPCWSTR log) {
-  return Guard("QvClearEventLog", FALSE, [&]() -> BOOL {
+  return QvGuardedCall("QvClearEventLog", FALSE, [&]() -> BOOL {
     QvStore::Instance().Write([&](QvStore& s) {
       if (!log) {
         s.Exec("DELETE FROM events");

@@ -2,6 +2,7 @@
 // without following links.
 #include "platform/files/PrivateFolder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,8 +79,31 @@ bool QvPrivateFolder::IsPlainName(std::u16string_view name) {
   return true;
 }
 
-bool QvPrivateFolder::LinuxName(std::u16string_view name, std::string& out) {
-  return IsPlainName(name) && QvNameToLinux(name, out);
+bool QvPrivateFolder::LinuxName(std::u16string_view name, std::string& out) const {
+  if (!IsPlainName(name) || !QvNameToLinux(name, out)) return false;
+  // A name missing exactly is the file of that name ignoring case (the smallest by byte order
+  // when several differ only in case), as paths are: one file, whatever case names it. The
+  // folder's own new files (beginning with '.') are never taken.
+  struct stat st;
+  if (fd_ < 0 || fstatat(fd_, out.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) return true;
+  const int listed = openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) return true;
+  DIR* d = fdopendir(listed);
+  if (!d) {
+    close(listed);
+    return true;
+  }
+  const std::u16string wanted(name);
+  std::string found;
+  while (const struct dirent* e = readdir(d)) {
+    const std::string n = e->d_name;
+    if (n.empty() || n[0] == '.') continue;
+    if (QvCompareNoCase(QvNameFromLinux(n).c_str(), wanted.c_str()) != 0) continue;
+    if (found.empty() || n < found) found = n;
+  }
+  closedir(d);
+  if (!found.empty()) out = found;
+  return true;
 }
 
 DWORD QvPrivateFolder::Open(LPCWSTR shared, std::u16string_view user) {

@@ -46,8 +46,9 @@ class QvPrivateFolder {
   static bool IsPlainName(std::u16string_view name);
 
  private:
-  // The file's name in the folder; false when it is no plain name.
-  static bool LinuxName(std::u16string_view name, std::string& out);
+  // The file's name in the folder, looked up ignoring case when it is missing exactly; false
+  // when it is no plain name.
+  bool LinuxName(std::u16string_view name, std::string& out) const;
   // Opens an existing file of the folder for reading with the checks of Read: the descriptor,
   // or -1 with *error set.
   int OpenChecked(const std::string& name, DWORD* error) const;

@@ -8,6 +8,7 @@
 #include "platform/gdi/Fonts.h"
 #include "platform/gdi/Text.h"
 #include "platform/gdi/Surface.h"
+#include "platform/gdi/WindowDC.h"
 #include "platform/ui/ButtonStatic.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Window.h"
@@ -23,6 +24,29 @@ HBRUSH QvColoursFromParent(HWND window, HDC dc, UINT message) {
     brush = GetSysColorBrush(COLOR_BTNFACE);
   }
   return brush;
+}
+
+HBRUSH QvWindowColoursFromOwner(HWND owner, HWND window, HDC dc, UINT message) {
+  HBRUSH brush = owner ? reinterpret_cast<HBRUSH>(SendMessageW(owner, message, reinterpret_cast<WPARAM>(dc),
+                                                               reinterpret_cast<LPARAM>(window)))
+                       : nullptr;
+  if (!brush) {
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+    brush = GetSysColorBrush(COLOR_WINDOW);
+  }
+  return brush;
+}
+
+LRESULT QvPaintClientMessage(HWND window, UINT message, WPARAM wParam, const std::function<void(HDC)>& paint) {
+  if (message == WM_PRINTCLIENT) {
+    if (wParam) paint(reinterpret_cast<HDC>(wParam));
+    return 0;
+  }
+  PAINTSTRUCT ps;
+  if (HDC dc = BeginPaint(window, &ps)) paint(dc);
+  EndPaint(window, &ps);
+  return 0;
 }
 
 namespace {

@@ -121,7 +121,7 @@ std::vector<std::u16string> PrintersOfDriver(const std::u16string& driver) {
 BOOL QvAddPrinterDriver(const QvDriverSetup& d) {
   bool replaced = false;
   std::u16string oldFolder;
-  const BOOL added = QvSpoolerCall("QvAddPrinterDriver", FALSE, [&]() -> BOOL {
+  const BOOL added = QvGuardedCall("QvAddPrinterDriver", FALSE, [&]() -> BOOL {
     const Environment* env = FindEnvironment(d.environment);
     if (!env) {
       SetLastError(ERROR_INVALID_ENVIRONMENT);
@@ -179,7 +179,7 @@ BOOL QvAddPrinterDriver(const QvDriverSetup& d) {
 }
 
 BOOL QvDeletePrinterDriver(LPCWSTR name, LPCWSTR environment) {
-  return QvSpoolerCall("QvDeletePrinterDriver", FALSE, [&]() -> BOOL {
+  return QvGuardedCall("QvDeletePrinterDriver", FALSE, [&]() -> BOOL {
     const Environment* env = FindEnvironment(QvText(environment));
     if (!env) {
       SetLastError(ERROR_INVALID_ENVIRONMENT);
@@ -207,7 +207,7 @@ BOOL QvDeletePrinterDriver(LPCWSTR name, LPCWSTR environment) {
 
 BOOL GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf,
                        LPDWORD pcbNeeded) {
-  return QvSpoolerCall("GetPrinterDriverW", FALSE, [&]() -> BOOL {
+  return QvGuardedCall("GetPrinterDriverW", FALSE, [&]() -> BOOL {
     auto h = QvPrinterFromHandle(hPrinter, false);
     if (!h) return FALSE;
     if (!pcbNeeded) {
@@ -269,7 +269,7 @@ BOOL GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE
 
 BOOL GetPrinterDriverDirectoryW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverDirectory,
                                 DWORD cbBuf, LPDWORD pcbNeeded) {
-  return QvSpoolerCall("GetPrinterDriverDirectoryW", FALSE, [&]() -> BOOL {
+  return QvGuardedCall("GetPrinterDriverDirectoryW", FALSE, [&]() -> BOOL {
     if (!pcbNeeded) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;

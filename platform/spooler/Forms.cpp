@@ -123,7 +123,7 @@ void PackForm(QvInfoPacker& p, size_t index, const FormRow& f) {
 }  // namespace
 
 BOOL GetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded) {
-  return QvSpoolerCall("GetFormW", FALSE, [&]() -> BOOL {
+  return QvGuardedCall("GetFormW", FALSE, [&]() -> BOOL {
     if (!FormHandle(hPrinter, false)) return FALSE;
     if (!pcbNeeded || !pFormName) {
       SetLastError(ERROR_INVALID_PARAMETER);
@@ -144,7 +144,7 @@ BOOL GetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm, DWOR
 }
 
 BOOL AddFormW(HANDLE hPrinter, DWORD Level, LPBYTE pForm) {
-  return QvSpoolerCall("AddFormW", FALSE, [&]() -> BOOL {
+  return QvGuardedCall("AddFormW", FALSE, [&]() -> BOOL {
     FormRow f;
     if (!FormHandle(hPrinter, true) || !ReadForm(Level, pForm, f)) return FALSE;
     SeedForms();
@@ -160,7 +160,7 @@ BOOL AddFormW(HANDLE hPrinter, DWORD Level, LPBYTE pForm) {
 }
 
 BOOL SetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm) {
-  return QvSpoolerCall("SetFormW", FALSE, [&]() -> BOOL {
+  return QvGuardedCall("SetFormW", FALSE, [&]() -> BOOL {
     FormRow f;
     if (!FormHandle(hPrinter, true) || !ReadForm(Level, pForm, f)) return FALSE;
     if (!pFormName) {
@@ -187,7 +187,7 @@ BOOL SetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm) {
 }
 
 BOOL DeleteFormW(HANDLE hPrinter, LPWSTR pFormName) {
-  return QvSpoolerCall("DeleteFormW", FALSE, [&]() -> BOOL {
+  return QvGuardedCall("DeleteFormW", FALSE, [&]() -> BOOL {
     if (!FormHandle(hPrinter, true)) return FALSE;
     if (!pFormName) {
       SetLastError(ERROR_INVALID_PARAMETER);
@@ -211,7 +211,7 @@ BOOL DeleteFormW(HANDLE hPrinter, LPWSTR pFormName) {
 
 BOOL EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
   if (pcReturned) *pcReturned = 0;
-  return QvSpoolerCall("EnumFormsW", FALSE, [&]() -> BOOL {
+  return QvGuardedCall("EnumFormsW", FALSE, [&]() -> BOOL {
     if (!FormHandle(hPrinter, false)) return FALSE;
     if (!pcbNeeded || !pcReturned) {
       SetLastError(ERROR_INVALID_PARAMETER);

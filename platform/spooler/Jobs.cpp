@@ -188,7 +188,7 @@ std::shared_ptr<QvPrinterHandle> JobHandle(HANDLE hPrinter) { return QvPrinterFr
 // ERROR_SPL_NO_STARTDOC when the handle has none.
 template <class F>
 BOOL OnOpenJob(const char* function, HANDLE hPrinter, F&& body) {
-  return QvSpoolerCall(function, FALSE, [&]() -> BOOL {
+  return QvGuardedCall(function, FALSE, [&]() -> BOOL {
     auto h = JobHandle(hPrinter);
     if (!h) return FALSE;
     std::lock_guard<std::mutex> g(h->lock);
@@ -215,7 +215,7 @@ void QvSpoolerSetDeliveryTimeouts(DWORD closeMs, DWORD lockMs) {
 void QvSpoolerSetPortWaitNotice(QvPortWaitFunction notice) { g_waitNotice = notice; }
 
 DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
-  return QvSpoolerCall("StartDocPrinterW", DWORD{0}, [&]() -> DWORD {
+  return QvGuardedCall("StartDocPrinterW", DWORD{0}, [&]() -> DWORD {
     auto h = JobHandle(hPrinter);
     if (!h) return 0;
     if (Level != 1) {
@@ -316,7 +316,7 @@ BOOL EndPagePrinter(HANDLE hPrinter) {
 
 BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) {
   if (pcWritten) *pcWritten = 0;
-  return QvSpoolerCall("WritePrinter", FALSE, [&]() -> BOOL {
+  return QvGuardedCall("WritePrinter", FALSE, [&]() -> BOOL {
     auto h = JobHandle(hPrinter);
     if (!h) return FALSE;
     if (!pcWritten || (!pBuf && cbBuf)) {
@@ -409,7 +409,7 @@ BOOL QvGetDocPrinterBytes(HANDLE hPrinter, uint64_t* bytes) {
 
 BOOL ClosePrinter(HANDLE hPrinter) {
   DWORD spooled = 0;
-  BOOL ok = QvSpoolerCall("ClosePrinter", FALSE, [&]() -> BOOL {
+  BOOL ok = QvGuardedCall("ClosePrinter", FALSE, [&]() -> BOOL {
     auto h = QvPrinterFromHandle(hPrinter, true);
     if (!h) return FALSE;
     {
@@ -460,7 +460,7 @@ QvJobInfo JobRow(const QvStatement& q) {
 
 std::vector<QvJobInfo> QvEnumJobs(LPCWSTR printer) {
   std::vector<QvJobInfo> jobs;
-  QvSpoolerCall("QvEnumJobs", FALSE, [&]() -> BOOL {
+  QvGuardedCall("QvEnumJobs", FALSE, [&]() -> BOOL {
     QvRecoverJobs();
     QvStore::Instance().Read([&](QvStore& s) {
       // One printer's jobs are found through its name and the index of jobs by printer.
@@ -475,7 +475,7 @@ std::vector<QvJobInfo> QvEnumJobs(LPCWSTR printer) {
 }
 
 BOOL QvGetJob(DWORD jobId, QvJobInfo& job) {
-  return QvSpoolerCall("QvGetJob", FALSE, [&]() -> BOOL {
+  return QvGuardedCall("QvGetJob", FALSE, [&]() -> BOOL {
     QvRecoverJobs();
     const bool found = QvStore::Instance().ReadOne([&](QvStore& s) {
       auto q = s.Prepare((std::string(kJobColumns) + "WHERE j.id=?1").c_str());
@@ -491,7 +491,7 @@ BOOL QvGetJob(DWORD jobId, QvJobInfo& job) {
 
 BOOL QvReadJobData(DWORD jobId, std::vector<BYTE>& data) {
   data.clear();
-  return QvSpoolerCall("QvReadJobData", FALSE, [&]() -> BOOL {
+  return QvGuardedCall("QvReadJobData", FALSE, [&]() -> BOOL {
     bool found = QvStore::Instance().Read([&](QvStore& s) {
       auto j = s.Prepare("SELECT 1 FROM jobs WHERE id=?1");
       j.Bind(1, jobId);
@@ -511,7 +511,7 @@ BOOL QvReadJobData(DWORD jobId, std::vector<BYTE>& data) {
 
 BOOL QvReadJobDataPiece(DWORD jobId, DWORD index, std::vector<BYTE>& piece) {
   piece.clear();
-  return QvSpoolerCall("QvReadJobDataPiece", FALSE, [&]() -> BOOL {
+  return QvGuardedCall("QvReadJobDataPiece", FALSE, [&]() -> BOOL {
     DWORD error = ERROR_SUCCESS;
     // One statement tells the piece, a piece past the last and a job that is gone apart.
     QvStore::Instance().ReadOne([&](QvStore& s) {
@@ -540,7 +540,7 @@ void QvSetDespooler(QvDespoolFunction despooler) { g_despooler = despooler; }
 
 BOOL QvDespoolJob(DWORD jobId) {
   QvDespoolFunction despooler = g_despooler.load();
-  bool known = QvSpoolerCall("QvDespoolJob", false, [&]() {
+  bool known = QvGuardedCall("QvDespoolJob", false, [&]() {
     return QvStore::Instance().ReadOne([&](QvStore& s) {
       auto q = s.Prepare("SELECT 1 FROM jobs WHERE id=?1");
       q.Bind(1, jobId);
@@ -622,7 +622,7 @@ BOOL QvJobPrintedUnrecorded(DWORD jobId, DWORD* cause) {
 }
 
 BOOL QvSetJobStatus(DWORD jobId, DWORD status, DWORD error) {
-  return QvSpoolerCall("QvSetJobStatus", FALSE, [&]() -> BOOL {
+  return QvGuardedCall("QvSetJobStatus", FALSE, [&]() -> BOOL {
     bool done = QvStore::Instance().Write([&](QvStore& s) {
       // A job cancelled meanwhile stays cancelled, with no error of the run it interrupted.
       s.Prepare("UPDATE jobs SET error=CASE WHEN status & 256 THEN error ELSE ?3 END, "
@@ -641,7 +641,7 @@ BOOL QvSetJobStatus(DWORD jobId, DWORD status, DWORD error) {
 }
 
 BOOL QvCancelJob(LPCWSTR printer, DWORD jobId) {
-  return QvSpoolerCall("QvCancelJob", FALSE, [&]() -> BOOL {
+  return QvGuardedCall("QvCancelJob", FALSE, [&]() -> BOOL {
     DWORD error = QvStore::Instance().Write([&](QvStore& s) -> DWORD {
       auto q = s.Prepare("SELECT j.printer, j.user, j.status FROM jobs j JOIN printers p ON p.id=j.printer "
                          "WHERE j.id=?1 AND p.folded=?2");

@@ -32,7 +32,7 @@ bool PrinterExists(QvStore& s, int64_t id) {
 
 DWORD GetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD nSize,
                       LPDWORD pcbNeeded) {
-  return QvSpoolerCallCode("GetPrinterDataW", [&]() -> DWORD {
+  return QvGuardedCallCode("GetPrinterDataW", [&]() -> DWORD {
     std::shared_ptr<QvPrinterHandle> h;
     if (DWORD e = Prepare(hPrinter, pValueName, false, h)) return e;
     if (!pcbNeeded) return ERROR_INVALID_PARAMETER;
@@ -60,7 +60,7 @@ DWORD GetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, LPDWORD pType, LPBYTE 
 }
 
 DWORD SetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, DWORD Type, LPBYTE pData, DWORD cbData) {
-  return QvSpoolerCallCode("SetPrinterDataW", [&]() -> DWORD {
+  return QvGuardedCallCode("SetPrinterDataW", [&]() -> DWORD {
     std::shared_ptr<QvPrinterHandle> h;
     if (DWORD e = Prepare(hPrinter, pValueName, true, h)) return e;
     if ((!pData && cbData) || cbData > kQvMaxPrinterDataSize) return ERROR_INVALID_PARAMETER;
@@ -81,7 +81,7 @@ DWORD SetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, DWORD Type, LPBYTE pDa
 }
 
 DWORD DeletePrinterDataW(HANDLE hPrinter, LPWSTR pValueName) {
-  return QvSpoolerCallCode("DeletePrinterDataW", [&]() -> DWORD {
+  return QvGuardedCallCode("DeletePrinterDataW", [&]() -> DWORD {
     std::shared_ptr<QvPrinterHandle> h;
     if (DWORD e = Prepare(hPrinter, pValueName, true, h)) return e;
     return QvStore::Instance().Write([&](QvStore& s) -> DWORD {
@@ -97,7 +97,7 @@ DWORD DeletePrinterDataW(HANDLE hPrinter, LPWSTR pValueName) {
 
 std::vector<QvPrinterDataValue> QvEnumPrinterData(LPCWSTR printer) {
   std::vector<QvPrinterDataValue> values;
-  QvSpoolerCall("QvEnumPrinterData", FALSE, [&]() -> BOOL {
+  QvGuardedCall("QvEnumPrinterData", FALSE, [&]() -> BOOL {
     QvStore::Instance().Read([&](QvStore& s) {
       auto q = s.Prepare(
           "SELECT d.name, d.type, d.data FROM printer_data d JOIN printers p ON p.id=d.printer WHERE p.folded=?1 "

@@ -1,11 +1,10 @@
 // Inside the spooler: the object behind a printer handle, the printer record as stored, and the
-// small rules the spooler's functions share (access, data types, names, the call guard).
+// small rules the spooler's functions share (access, data types, names; their call guard is
+// platform/store/GuardedCall.h).
 #pragma once
 
 #include <memory>
 #include <mutex>
-#include <exception>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "platform/spooler/FaultInjection.h"
 #include "platform/spooler/Port.h"
 #include "platform/spooler/PrinterInfo.h"
+#include "platform/store/GuardedCall.h"
 #include "platform/store/Store.h"
 #include "platform/text/String.h"
 
@@ -82,39 +82,3 @@ std::u16string QvText(LPCWSTR text);
 // last part without its NUL.
 std::vector<std::u16string> QvDecodeNameList(const std::u16string& joined);
 
-// Runs a spooler function: a scripted fault fails it first; store failures and exhausted
-// memory become the last error and the failure value.
-template <class R, class F>
-R QvSpoolerCall(const char* function, R failure, F&& body) {
-  DWORD fault;
-  if (QvFaultTake(function, &fault)) {
-    SetLastError(fault);
-    return failure;
-  }
-  try {
-    return body();
-  } catch (const QvStoreError& e) {
-    SetLastError(e.Code());
-  } catch (const std::bad_alloc&) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-  } catch (const std::exception&) {  // nothing else may leave a platform function
-    SetLastError(ERROR_GEN_FAILURE);
-  }
-  return failure;
-}
-
-// The same for functions that return their error code.
-template <class F>
-DWORD QvSpoolerCallCode(const char* function, F&& body) {
-  DWORD fault;
-  if (QvFaultTake(function, &fault)) return fault;
-  try {
-    return body();
-  } catch (const QvStoreError& e) {
-    return e.Code();
-  } catch (const std::bad_alloc&) {
-    return ERROR_NOT_ENOUGH_MEMORY;
-  } catch (const std::exception&) {
-    return ERROR_GEN_FAILURE;
-  }
-}

@@ -194,7 +194,7 @@ DWORD QvUsableDevModeSize(const BYTE* data, size_t available) {
 
 BOOL OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW pDefault) {
   if (phPrinter) *phPrinter = nullptr;
-  return QvSpoolerCall("OpenPrinterW", FALSE, [&]() -> BOOL {
+  return QvGuardedCall("OpenPrinterW", FALSE, [&]() -> BOOL {
     if (!phPrinter) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
@@ -252,7 +252,7 @@ BOOL OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW p
 // ---- Printer information ---------------------------------------------------------------------
 
 BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded) {
-  return QvSpoolerCall("GetPrinterW", FALSE, [&]() -> BOOL {
+  return QvGuardedCall("GetPrinterW", FALSE, [&]() -> BOOL {
     auto h = QvPrinterFromHandle(hPrinter, false);
     if (!h) return FALSE;
     if (!pcbNeeded) {
@@ -334,7 +334,7 @@ BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPD
 }
 
 BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command) {
-  return QvSpoolerCall("SetPrinterW", FALSE, [&]() -> BOOL {
+  return QvGuardedCall("SetPrinterW", FALSE, [&]() -> BOOL {
     auto h = QvPrinterFromHandle(hPrinter, false);
     if (!h) return FALSE;
     if (!(h->access & PRINTER_ACCESS_ADMINISTER)) {
@@ -460,7 +460,7 @@ BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command) {
 // ---- Installation ----------------------------------------------------------------------------
 
 BOOL QvAddPrinter(const QvPrinterSetup& p) {
-  return QvSpoolerCall("QvAddPrinter", FALSE, [&]() -> BOOL {
+  return QvGuardedCall("QvAddPrinter", FALSE, [&]() -> BOOL {
     QvPort::Address address;
     DWORD error = ERROR_SUCCESS;
     if (!ValidPrinterName(p.name))
@@ -507,7 +507,7 @@ BOOL QvAddPrinter(const QvPrinterSetup& p) {
 }
 
 BOOL QvDeletePrinter(LPCWSTR name) {
-  return QvSpoolerCall("QvDeletePrinter", FALSE, [&]() -> BOOL {
+  return QvGuardedCall("QvDeletePrinter", FALSE, [&]() -> BOOL {
     DWORD error = QvStore::Instance().Write([&](QvStore& s) -> DWORD {
       int64_t id = QvFindPrinter(s, QvText(name));
       if (!id) return ERROR_INVALID_PRINTER_NAME;
@@ -523,7 +523,7 @@ BOOL QvDeletePrinter(LPCWSTR name) {
 
 std::vector<std::u16string> QvEnumPrinterNames() {
   std::vector<std::u16string> names;
-  QvSpoolerCall("QvEnumPrinterNames", FALSE, [&]() -> BOOL {
+  QvGuardedCall("QvEnumPrinterNames", FALSE, [&]() -> BOOL {
     QvStore::Instance().Read([&](QvStore& s) {
       auto q = s.Prepare("SELECT name FROM printers ORDER BY id");
       while (q.Step()) names.push_back(q.Text(0));
@@ -534,7 +534,7 @@ std::vector<std::u16string> QvEnumPrinterNames() {
 }
 
 BOOL QvSetPrinterAdministrators(LPCWSTR printer, const std::vector<std::u16string>& users) {
-  return QvSpoolerCall("QvSetPrinterAdministrators", FALSE, [&]() -> BOOL {
+  return QvGuardedCall("QvSetPrinterAdministrators", FALSE, [&]() -> BOOL {
     DWORD error = QvStore::Instance().Write([&](QvStore& s) -> DWORD {
       int64_t id = QvFindPrinter(s, QvText(printer));
       if (!id) return ERROR_INVALID_PRINTER_NAME;
@@ -549,7 +549,7 @@ BOOL QvSetPrinterAdministrators(LPCWSTR printer, const std::vector<std::u16strin
 
 std::vector<std::u16string> QvGetPrinterAdministrators(LPCWSTR printer) {
   std::vector<std::u16string> users;
-  QvSpoolerCall("QvGetPrinterAdministrators", FALSE, [&]() -> BOOL {
+  QvGuardedCall("QvGetPrinterAdministrators", FALSE, [&]() -> BOOL {
     QvStore::Instance().Read([&](QvStore& s) {
       auto q = s.Prepare(
           "SELECT a.principal FROM printer_admins a JOIN printers p ON p.id=a.printer WHERE p.folded=?1 "
@@ -563,7 +563,7 @@ std::vector<std::u16string> QvGetPrinterAdministrators(LPCWSTR printer) {
 }
 
 BOOL QvSetJobHistory(LPCWSTR printer, DWORD count) {
-  return QvSpoolerCall("QvSetJobHistory", FALSE, [&]() -> BOOL {
+  return QvGuardedCall("QvSetJobHistory", FALSE, [&]() -> BOOL {
     if (count < 1 || count > kQvMaxJobHistory) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
@@ -583,7 +583,7 @@ BOOL QvSetJobHistory(LPCWSTR printer, DWORD count) {
 
 DWORD QvGetJobHistory(LPCWSTR printer) {
   DWORD count = 0;
-  QvSpoolerCall("QvGetJobHistory", FALSE, [&]() -> BOOL {
+  QvGuardedCall("QvGetJobHistory", FALSE, [&]() -> BOOL {
     count = QvStore::Instance().Read([&](QvStore& s) -> DWORD {
       auto q = s.Prepare("SELECT job_history FROM printers WHERE folded=?1");
       q.Bind(1, QvStoreFold(QvText(printer)));
@@ -596,7 +596,7 @@ DWORD QvGetJobHistory(LPCWSTR printer) {
 }
 
 BOOL QvSetServerAdministrators(const std::vector<std::u16string>& users) {
-  return QvSpoolerCall("QvSetServerAdministrators", FALSE, [&]() -> BOOL {
+  return QvGuardedCall("QvSetServerAdministrators", FALSE, [&]() -> BOOL {
     std::u16string list;
     for (const auto& u : users) {
       if (u.empty() || u.find(u'\n') != std::u16string::npos) continue;

@@ -355,15 +355,7 @@ void PaintCombo(HWND w, ComboState& s, HDC dc) {
   SaveDC(dc);
   if (s.font) SelectObject(dc, s.font);
   HWND parent = GetParent(w);
-  const UINT colourMessage = IsList(w) ? WM_CTLCOLORLISTBOX : WM_CTLCOLOREDIT;
-  HBRUSH brush = parent ? reinterpret_cast<HBRUSH>(SendMessageW(parent, colourMessage, reinterpret_cast<WPARAM>(dc),
-                                                                reinterpret_cast<LPARAM>(w)))
-                        : nullptr;
-  if (!brush) {
-    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-    brush = GetSysColorBrush(COLOR_WINDOW);
-  }
+  HBRUSH brush = QvWindowColoursFromOwner(parent, w, dc, IsList(w) ? WM_CTLCOLORLISTBOX : WM_CTLCOLOREDIT);
   const RECT c = ClientOf(w);
   RECT frame{0, 0, c.right, std::min<int>(c.bottom, FieldWindowHeight(s))};
   if (KindOf(w) == CBS_SIMPLE) {
@@ -617,14 +609,7 @@ LRESULT CALLBACK ComboProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_ERASEBKGND: return 1;
     case WM_PRINTCLIENT:
-      if (wParam) PaintCombo(w, s, reinterpret_cast<HDC>(wParam));
-      return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      if (HDC dc = BeginPaint(w, &ps)) PaintCombo(w, s, dc);
-      EndPaint(w, &ps);
-      return 0;
-    }
+    case WM_PAINT: return QvPaintClientMessage(w, message, wParam, [&](HDC dc) { PaintCombo(w, s, dc); });
 
     case CB_ADDSTRING: return ToList(s, LB_ADDSTRING, wParam, lParam);
     case CB_INSERTSTRING: return ToList(s, LB_INSERTSTRING, wParam, lParam);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/ControlPaint.h"
 #include "platform/gdi/Draw.h"
 #include "platform/gdi/Edges.h"
 #include "platform/gdi/Fonts.h"
@@ -568,15 +569,7 @@ void PaintList(HWND w, ListState& s, HDC dc) {
   GetClientRect(w, &client);
   SaveDC(dc);
   if (s.font) SelectObject(dc, s.font);
-  HBRUSH brush = id.owner ? reinterpret_cast<HBRUSH>(SendMessageW(id.owner, WM_CTLCOLORLISTBOX,
-                                                                  reinterpret_cast<WPARAM>(dc),
-                                                                  reinterpret_cast<LPARAM>(w)))
-                          : nullptr;
-  if (!brush) {
-    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-    brush = GetSysColorBrush(COLOR_WINDOW);
-  }
+  HBRUSH brush = QvWindowColoursFromOwner(id.owner, w, dc, WM_CTLCOLORLISTBOX);
   FillRect(dc, &client, brush);
   const COLORREF text = GetTextColor(dc), back = GetBkColor(dc);
   const bool enabled = IsWindowEnabled(w) && (!s.combo || IsWindowEnabled(s.combo));
@@ -734,14 +727,7 @@ LRESULT CALLBACK ListProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_ERASEBKGND: return 1;
     case WM_PRINTCLIENT:
-      if (wParam) PaintList(w, s, reinterpret_cast<HDC>(wParam));
-      return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      if (HDC dc = BeginPaint(w, &ps)) PaintList(w, s, dc);
-      EndPaint(w, &ps);
-      return 0;
-    }
+    case WM_PAINT: return QvPaintClientMessage(w, message, wParam, [&](HDC dc) { PaintList(w, s, dc); });
 
     case LB_ADDSTRING: return Insert(w, s, static_cast<WPARAM>(-1), lParam, true);
     case LB_INSERTSTRING: return Insert(w, s, wParam, lParam, false);

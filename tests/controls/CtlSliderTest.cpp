@@ -2,8 +2,6 @@
 // once), the value text, the range parameters of the factory and loads that use the own binding.
 #include <gtest/gtest.h>
 
-#if __has_include("platform/framework/CommonCtrls.h")
-
 #include "controls/CtlSlider.h"
 #include "tests/controls/CtlTestWindows.h"
 
@@ -140,5 +138,3 @@ TEST_F(Ranges, AnUnboundSliderMovesNothingButNotifies) {
 }
 
 }  // namespace
-
-#endif

@@ -2,8 +2,6 @@
 // buddy, and the parameter that keeps its defaults.
 #include <gtest/gtest.h>
 
-#if __has_include("platform/framework/CommonCtrls.h")
-
 #include "controls/CtlEdit.h"
 #include "controls/CtlSpin.h"
 #include "tests/controls/CtlTestWindows.h"
@@ -40,5 +38,3 @@ TEST_F(Spins, ASpinStartsAtItsBoundValueWithItsBuddy) {
 }
 
 }  // namespace
-
-#endif

@@ -267,14 +267,36 @@ TEST_F(FontDialogs, ACustomFormatIsKeptCheckedAndHeldToItsField) {
   EXPECT_EQ(QvMessageBoxLog()[0].text, u"The custom date format is empty. Enter a format, or choose one of the list.");
   EXPECT_EQ(QvMessageBoxLog()[0].caption, u"Date Fonts");
 
-  // 99 characters are stored whole; typing goes no further.
-  const std::u16string longest(99, u'd');
+  // 99 characters are stored whole; a longer format, or one with characters the printer's
+  // fonts lack, is refused with its reason, never cut or sent as it is.
+  const std::u16string longest(95, u'd');
   EXPECT_EQ(RunDateDialog(dev, host, fonts, FALSE, u"yyyy", [&](CDrvAddEditDateFontDlg& dlg) {
               Type(dlg.GetDlgItem(105), longest + u"yyyy");
               Click(&dlg, IDOK);
             }, &out),
             IDOK);
-  EXPECT_EQ(PrnFieldText(out.szFormat), CStringW(longest.c_str()));
+  EXPECT_EQ(PrnFieldText(out.szFormat), CStringW((longest + u"yyyy").c_str()));
+  struct Refused {
+    std::u16string format;
+    std::u16string message;
+  };
+  const Refused refused[] = {
+      {longest + u"yyyyy", u"The date format is longer than 99 characters. Enter a shorter format."},
+      {u"\u65e5\u672c dd", u"The printer's fonts cannot print the character \u65e5 of the date format. Use characters of "
+                          u"the Latin-1 set."},
+  };
+  for (const Refused& r : refused) {
+    QvClearMessageBoxLog();
+    SPrnDateFont kept{};
+    EXPECT_EQ(RunDateDialog(dev, host, fonts, FALSE, u"yyyy", [&](CDrvAddEditDateFontDlg& dlg) {
+                Type(dlg.GetDlgItem(105), r.format);
+                Click(&dlg, IDOK);
+                QvScriptIdle([&] { Click(&dlg, IDCANCEL); });
+              }, &kept),
+              IDCANCEL);
+    ASSERT_EQ(QvMessageBoxLog().size(), 1u);
+    EXPECT_EQ(QvMessageBoxLog()[0].text, r.message);
+  }
 }
 
 // An offset is refused when the date it moves to lies beyond what the date language prints

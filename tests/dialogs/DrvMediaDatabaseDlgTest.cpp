@@ -56,7 +56,7 @@ class MediaDatabase : public ::testing::Test {
   // Selects the row of a record as a user's click does.
   static void Select(CDrvMediaDatabaseDlg& dlg, int index) {
     ASSERT_TRUE(dlg.SelectRecord(index));
-    dlg.OnDataChanged(&dlg.list);
+    dlg.OnDataChanged(&dlg.m_list);
   }
   // Types into an edit and leaves it; the dialog hears of the change.
   static void Type(CDrvMediaDatabaseDlg& dlg, int id, const char16_t* text) { dlg.OnDataChanged(dlgtest::Type(&dlg, id, text)); }
@@ -70,7 +70,7 @@ TEST_F(MediaDatabase, AnEmptyDatabaseAddsTheDefaultMedium) {
   CDrvMediaDatabaseDlg dlg(&dev, &host);
   bool allUsable = false;
   QvScriptIdle([&] {
-    EXPECT_EQ(dlg.list.GetCurSel(), LB_ERR);
+    EXPECT_EQ(dlg.m_list.GetCurSel(), LB_ERR);
     // Add alone in the place it shares with New Quality, which has no medium to derive from.
     allUsable = Shown(&dlg, 116) && !Shown(&dlg, 117) && Enabled(&dlg, 102) && Enabled(&dlg, 110) && Enabled(&dlg, 116);
     Picture(&dlg, "media-database-empty.png");
@@ -174,9 +174,9 @@ TEST_F(MediaDatabase, AfterADeletionNewMediaTakeIdsNoMediumHasAndRowsFollowTheRe
     dlg.OnAdd();
     for (int i = 0; i < dlg.m_copy.GetSize(); ++i) ids.insert(dlg.m_copy[i].nId);
     // Every row shows a record of the collection, and the selection the last one added.
-    for (int row = 0; row < dlg.list.GetCount(); ++row)
-      rowsValid = rowsValid && dlg.list.GetMedium(dlg.list.GetItemData(row)) != nullptr;
-    EXPECT_EQ(CtlObjectListSelectedIndex(&dlg.list), 3);
+    for (int row = 0; row < dlg.m_list.GetCount(); ++row)
+      rowsValid = rowsValid && dlg.m_list.GetMedium(dlg.m_list.GetItemData(row)) != nullptr;
+    EXPECT_EQ(CtlObjectListSelectedIndex(&dlg.m_list), 3);
     Click(&dlg, IDOK);
   });
   EXPECT_EQ(dlg.DoModal(), IDOK);

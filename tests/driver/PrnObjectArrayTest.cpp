@@ -771,6 +771,117 @@ TEST_F(PrinterCollections, MissingAndDamagedValues) {
   }
 }
 
+// Two sheets of one printer, each with a device that read the collections when it opened,
+// saving one after the other: the later save keeps what the earlier one stored.
+TEST_F(PrinterCollections, TwoSheetsSavingOneCollectionKeepBothChanges) {
+  auto font = [](const char16_t* name, int type) {
+    SPrnBarcodeFont f = {};
+    lstrcpynW(f.szName, name, 32);
+    f.nType = type;
+    return f;
+  };
+  auto names = [](const CPrnBarcodeFonts& fonts) {
+    std::vector<std::u16string> out;
+    for (int i = 0; i < fonts.GetSize(); ++i) out.push_back(PrnFieldText(fonts[i].szName).Str());
+    return out;
+  };
+  auto save = [](CDev& dev, CPrnBarcodeFonts& fonts) {
+    fonts.bSaved = 0;
+    CPrinterDataAccess access(dev, TRUE);
+    return dev.SaveBarcodeFontList();
+  };
+  {
+    auto seed = OpenDevice();
+    LoadSettings(*seed);
+    seed->pPrnProp->BarcodeFonts.AddRecord(font(u"Kept", 4));
+    seed->pPrnProp->BarcodeFonts.AddRecord(font(u"Shared", 4));
+    ASSERT_TRUE(save(*seed, seed->pPrnProp->BarcodeFonts));
+  }
+  auto first = OpenDevice(), second = OpenDevice();
+  LoadSettings(*first);
+  LoadSettings(*second);
+  CPrnBarcodeFonts& a = first->pPrnProp->BarcodeFonts;
+  CPrnBarcodeFonts& b = second->pPrnProp->BarcodeFonts;
+  // One adds a font and changes one; the other adds a font and removes one.
+  a.AddRecord(font(u"Ship128", 11));
+  a.FindByName(u"Shared")->nType = 23;
+  b.AddRecord(font(u"Ean", 23));
+  b.RemoveAt(b.FindIndexByName(u"Kept"));
+  ASSERT_TRUE(save(*first, a));
+  ASSERT_TRUE(save(*second, b));
+  auto reader = OpenDevice();
+  LoadSettings(*reader);
+  const CPrnBarcodeFonts& stored = reader->pPrnProp->BarcodeFonts;
+  EXPECT_EQ(names(stored), (std::vector<std::u16string>{u"Shared", u"Ship128", u"Ean"}));
+  EXPECT_EQ(stored.FindIndexByName(u"Shared") >= 0 ? stored[stored.FindIndexByName(u"Shared")].nType : 0, 23);
+  EXPECT_EQ(names(b), names(stored)) << "the later sheet's device holds what it stored";
+
+  // Both change one font: the later save is refused, names the collection, and stores nothing.
+  auto third = OpenDevice(), fourth = OpenDevice();
+  LoadSettings(*third);
+  LoadSettings(*fourth);
+  third->pPrnProp->BarcodeFonts.FindByName(u"Ean")->nType = 24;
+  fourth->pPrnProp->BarcodeFonts.FindByName(u"EAN")->nType = 25;
+  ASSERT_TRUE(save(*third, third->pPrnProp->BarcodeFonts));
+  EXPECT_FALSE(save(*fourth, fourth->pPrnProp->BarcodeFonts));
+  EXPECT_TRUE(fourth->strSaveConflict == CStringW(u"BarcodeFonts"));
+  EXPECT_EQ(fourth->pPrnProp->BarcodeFonts.bSaved, 0);
+  auto last = OpenDevice();
+  LoadSettings(*last);
+  EXPECT_EQ(last->pPrnProp->BarcodeFonts.FindByName(u"Ean")->nType, 24);
+}
+
+TEST(PrnObjectArray, MergeKeepsBothSidesChangesOrRefusesAClash) {
+  auto record = [](const char16_t* name, int id, int type = 0) {
+    SPrnSoftFont f = {};
+    f.nId = id;
+    lstrcpynW(f.lf.lfFaceName, name, LF_FACESIZE);
+    f.nDataSize = type;
+    return f;
+  };
+  auto list = [](std::initializer_list<SPrnSoftFont> records) {
+    CPrnSoftFonts fonts;
+    for (const SPrnSoftFont& f : records) fonts.AddRecord(f);
+    return fonts;
+  };
+  auto faces = [](const CPrnSoftFonts& fonts) {
+    std::u16string out;
+    for (int i = 0; i < fonts.GetSize(); ++i) out += PrnFieldText(fonts[i].lf.lfFaceName).Str() + u" ";
+    return out;
+  };
+  const CPrnSoftFonts base = list({record(u"A", 1), record(u"B", 2), record(u"C", 3)});
+  struct Case {
+    const char* what;
+    CPrnSoftFonts mine, theirs;
+    bool merges;
+    std::u16string result;
+  };
+  const Case cases[] = {
+      {"both add", list({record(u"A", 1), record(u"B", 2), record(u"C", 3), record(u"D", 4)}),
+       list({record(u"A", 1), record(u"B", 2), record(u"C", 3), record(u"E", 5)}), true, u"A B C E D "},
+      {"change beside a removal", list({record(u"A", 1), record(u"B", 2, 9), record(u"C", 3)}),
+       list({record(u"B", 2), record(u"C", 3)}), true, u"B C "},
+      {"both change one", list({record(u"A", 1, 7), record(u"B", 2), record(u"C", 3)}),
+       list({record(u"a", 1, 8), record(u"B", 2), record(u"C", 3)}), false, u"A B C "},
+      {"change of one they removed", list({record(u"A", 1), record(u"B", 2), record(u"C", 3, 5)}),
+       list({record(u"A", 1), record(u"B", 2)}), false, u"A B C "},
+      {"both add one name", list({record(u"A", 1), record(u"B", 2), record(u"C", 3), record(u"D", 4)}),
+       list({record(u"A", 1), record(u"B", 2), record(u"C", 3), record(u"d", 6)}), false, u"A B C D "},
+      {"both add one id", list({record(u"A", 1), record(u"B", 2), record(u"C", 3), record(u"D", 4)}),
+       list({record(u"A", 1), record(u"B", 2), record(u"C", 3), record(u"E", 4)}), false, u"A B C D "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CPrnSoftFonts mine = c.mine;
+    EXPECT_EQ(mine.MergeOver(base, c.theirs), c.merges ? TRUE : FALSE);
+    EXPECT_EQ(faces(mine), c.result);
+  }
+  // The change of B lands in its place, with its new bytes.
+  CPrnSoftFonts changed = cases[1].mine;
+  ASSERT_TRUE(changed.MergeOver(base, cases[1].theirs));
+  EXPECT_EQ(changed[0].nDataSize, 9);
+}
+
 // A device whose class defines two tailor codes, both on.
 class CCodesDev : public CBaseDev {
  public:

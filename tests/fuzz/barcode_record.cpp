@@ -37,10 +37,17 @@ class CFuzzDev : public CDev {
   const SBarcodeRec* defs_[74];
 };
 
+std::unique_ptr<CFuzzDev> g_dev;
+
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  g_dev = std::make_unique<CFuzzDev>();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static CFuzzDev* dev = new CFuzzDev();
+  CFuzzDev* dev = g_dev.get();
   if (size < 1) return 0;
   dev->nPageRotation = data[0] & 3;
   dev->clip = (data[0] >> 2) & 1;

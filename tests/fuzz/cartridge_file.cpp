@@ -26,16 +26,20 @@ class CCartridgeDev : public CDev {
   }
 };
 
+std::string g_root;
+
 }  // namespace
 
+// The file lies in a system root of its own.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  g_root = QvFuzzScratchDir();
+  QvSetSystemRoot(g_root);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // The file lies in a system root of its own, made once.
-  static const std::string root = [] {
-    QvSetSystemRoot(QvFuzzScratchDir());
-    return QvFuzzScratchDir();
-  }();
   {
-    std::ofstream out(root + "/fuzz.cfd", std::ios::binary | std::ios::trunc);
+    std::ofstream out(g_root + "/fuzz.cfd", std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   CCartridgeDev dev;

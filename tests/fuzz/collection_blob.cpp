@@ -1,5 +1,6 @@
 // Any bytes as the stored value of every printer-object collection: loading must never read
-// outside the value, and what was loaded must store and load back to the same records.
+// outside the value, what was loaded must store and load back to the same records, and a merge
+// over it keeps both sides' records or changes nothing.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,17 @@ void LoadStoreLoad(const uint8_t* data, size_t size) {
   if (second.ToBlob() != blob) std::abort();
   first.FindFreeId(0, 0x7FFFFFFF);
   first.FindIndexByName(u"A");
+  // The value as another save left it, merged with changes made since an empty one was read:
+  // either both sides' records are kept or nothing changes.
+  C mine;
+  if (first.GetSize() > 0) mine.AddRecord(first[0]);
+  const C base;
+  C merged = mine;
+  if (merged.MergeOver(base, first)) {
+    if (merged.GetSize() != first.GetSize() + mine.GetSize()) std::abort();
+  } else if (merged.GetSize() != mine.GetSize()) {
+    std::abort();
+  }
 }
 
 }  // namespace

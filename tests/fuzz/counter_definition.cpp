@@ -39,12 +39,14 @@ class CFuzzDev : public CDev {
   BOOL BuildFontDatabase() override { return TRUE; }
 };
 
-CStringW ScratchFile() {
-  static const CStringW path = QvPathFromLinux(QvFuzzScratchDir() + "/counters.ini");
-  return path;
-}
+CStringW g_scratchFile;
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  g_scratchFile = QvPathFromLinux(QvFuzzScratchDir() + "/counters.ini");
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 6) return 0;
@@ -55,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (recordSize) std::memcpy(record.get(), data + 6, recordSize);
   auto definition = DecodeCounterDefRecord(record.get(), static_cast<DWORD>(recordSize));
   if (!definition) return 0;
-  definition->strFileName = ScratchFile().ToAnsi();
+  definition->strFileName = g_scratchFile.ToAnsi();
 
   CFuzzDev dev;
   dev.DefineCounter(*definition);

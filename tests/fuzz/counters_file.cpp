@@ -14,17 +14,29 @@
 #include "spool/CounterStore.h"
 #include "tests/fuzz/FuzzScratch.h"
 
+namespace {
+
+std::unique_ptr<BYTE[]> MakeDevMode() {
+  return std::make_unique<BYTE[]>(static_cast<size_t>(GetModelDescriptor("XX")->nDevModeSize));
+}
+
+std::string g_file;  // the counters file the input becomes
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  QvSetSystemRoot(QvFuzzScratchDir());
+  CDev dev(GetModelDescriptor("XX"), std::make_unique<SPrnProp>(), MakeDevMode());
+  CCounterStore(dev).Check(u"fuzz.ini", u"Serial");  // makes the user's folder
+  std::string user;
+  QvNameToLinux(QvThreadUser(), user);
+  g_file = QvSystemRootLinux() + "/ProgramData/qvdriver/Counters/" + user + "/fuzz.ini";
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  CDev dev(GetModelDescriptor("XX"), std::make_unique<SPrnProp>(),
-           std::make_unique<BYTE[]>(static_cast<size_t>(GetModelDescriptor("XX")->nDevModeSize)));
-  static const std::string file = [&dev] {
-    QvSetSystemRoot(QvFuzzScratchDir());
-    CCounterStore(dev).Check(u"fuzz.ini", u"Serial");  // makes the user's folder
-    std::string user;
-    QvNameToLinux(QvThreadUser(), user);
-    return QvSystemRootLinux() + "/ProgramData/qvdriver/Counters/" + user + "/fuzz.ini";
-  }();
-  if (FILE* f = std::fopen(file.c_str(), "wb")) {
+  CDev dev(GetModelDescriptor("XX"), std::make_unique<SPrnProp>(), MakeDevMode());
+  if (FILE* f = std::fopen(g_file.c_str(), "wb")) {
     if (size) std::fwrite(data, 1, size, f);
     std::fclose(f);
   }

@@ -7,10 +7,13 @@
 
 #include "spool/PrinterDate.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static QvVirtualClock clock;
-  static bool installed = (QvSetClock(&clock), true);
-  (void)installed;
+  QvSetClock(&clock);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 13) return 0;
   int64_t seconds;
   int32_t amount;

@@ -53,12 +53,12 @@ void CheckValidated(CDev& dev) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  QvSetUserLocaleName("C");
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool initialized = [] {
-    QvSetUserLocaleName("C");
-    return true;
-  }();
-  (void)initialized;
   if (size < 1 || size > 70000) return 0;
   const uint8_t options = data[0];
   ++data;

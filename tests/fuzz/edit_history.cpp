@@ -28,12 +28,19 @@ std::vector<CStringW> Items(CCtlEditHistory& h) {
   return out;
 }
 
+std::string g_path;  // the history's INI file
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  g_path = QvFuzzScratchDir() + "/edit-history.ini";
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const int max = static_cast<int8_t>(data[0]) % 12;
-  static const std::string path = QvFuzzScratchDir() + "/edit-history.ini";
+  const std::string& path = g_path;
   if (FILE* f = std::fopen(path.c_str(), "wb")) {
     std::fwrite(data + 1, 1, size - 1, f);
     std::fclose(f);

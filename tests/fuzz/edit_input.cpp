@@ -44,12 +44,18 @@ void SetClipboardBlock(const std::u16string& units) {
   CloseClipboard();
 }
 
+HWND parent = nullptr;
+HDC surface = nullptr;
+
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  parent = CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  surface = QvCreateSurfaceDC(120, 60);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static HWND parent = CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
-                                       nullptr, nullptr);
-  static HDC surface = QvCreateSurfaceDC(120, 60);
   Input in{data, size};
   const DWORD style = in.Take32() & 0x3FFF;
   const int cx = in.Take8(), cy = in.Take8();

@@ -27,13 +27,6 @@ void Check(bool ok) {
 // the fuzzer's own, not to the user's, and not to the system log.
 std::string g_root;
 
-bool SetUpRoot() {
-  g_root = QvFuzzScratchDir();
-  QvSetSystemRoot(g_root);
-  QvSetEventLogMirror([](int, const char*) {});
-  return true;
-}
-
 // An engine whose device mode is the fuzzer's.
 class CFuzzEngine : public CLumoraDummytDriverEngine {
  public:
@@ -55,9 +48,14 @@ class CFuzzEngine : public CLumoraDummytDriverEngine {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  g_root = QvFuzzScratchDir();
+  QvSetSystemRoot(g_root);
+  QvSetEventLogMirror([](int, const char*) {});
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool rooted = SetUpRoot();
-  (void)rooted;
   if (size < 7) return 0;
   CFuzzEngine engine;
   std::memcpy(&engine.size, data, 4);

@@ -31,10 +31,16 @@ void CheckGlyphSet(const _FD_GLYPHSET* set) {
   if (size != set->cjThis || supported != set->cGlyphsSupported) abort();
 }
 
+std::unique_ptr<CDev> dev;
+
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  dev = MakeDevice();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static std::unique_ptr<CDev> dev = MakeDevice();
   std::vector<BYTE> bytes(data, data + size);
   CFastIniFile ini;
   {

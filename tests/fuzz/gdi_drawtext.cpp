@@ -23,14 +23,17 @@ struct Input {
   int16_t Take16() { return static_cast<int16_t>(Take32() & 0xFFFF); }
 };
 
+HDC dc = nullptr;
+
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  dc = QvCreateSurfaceDC(64, 48);
+  SelectObject(dc, CreateFontW(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"MS Shell Dlg"));
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static HDC dc = [] {
-    HDC d = QvCreateSurfaceDC(64, 48);
-    SelectObject(d, CreateFontW(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"MS Shell Dlg"));
-    return d;
-  }();
   Input in{data, size};
   const UINT format = in.Take32();
   RECT r{in.Take16(), in.Take16(), in.Take16(), in.Take16()};

@@ -58,6 +58,7 @@ void Measure(HDC dc, const std::u16string& family, LONG height) {
 }
 
 std::set<std::u16string> installed;  // the families of the system, left out of the measuring
+std::string path;                    // the font file the input becomes
 
 }  // namespace
 
@@ -70,11 +71,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   installed = Families(dc);
   ReleaseDC(nullptr, dc);
   __lsan_enable();
+  path = QvFuzzScratchDir() + "/font";
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = QvFuzzScratchDir() + "/font";
   if (FILE* f = std::fopen(path.c_str(), "wb")) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);

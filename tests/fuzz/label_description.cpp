@@ -51,10 +51,16 @@ grx::SRenderOptions Options() {
   return o;
 }
 
+grx::SRenderOptions options;
+
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  options = Options();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const grx::SRenderOptions options = Options();
   const std::string_view json(reinterpret_cast<const char*>(data), size);
   try {
     const grx::CLabelDescription label = grx::CLabelDescription::Parse(

@@ -37,20 +37,20 @@ LRESULT CALLBACK OwnerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   }
 }
 
-HWND Owner() {
-  static HWND owner = [] {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = OwnerProc;
-    wc.lpszClassName = u"QvFuzzListOwner";
-    if (!RegisterClassExW(&wc)) std::abort();
-    return CreateWindowExW(0, u"QvFuzzListOwner", u"", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300, nullptr, nullptr,
-                           nullptr, nullptr);
-  }();
-  return owner;
-}
+HWND g_owner = nullptr;
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = OwnerProc;
+  wc.lpszClassName = u"QvFuzzListOwner";
+  if (!RegisterClassExW(&wc)) std::abort();
+  g_owner = CreateWindowExW(0, u"QvFuzzListOwner", u"", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300, nullptr, nullptr,
+                            nullptr, nullptr);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Input in{data, size};
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_height = in.Byte();
   const DWORD frame = (in.Byte() & 1) ? WS_VSCROLL | WS_BORDER : 0;
   HWND w = CreateWindowExW(0, combo ? u"ComboBox" : u"ListBox", nullptr, WS_CHILD | WS_VISIBLE | frame | style, 0, 0,
-                           120, 20 + in.Byte(), Owner(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(5)), nullptr,
+                           120, 20 + in.Byte(), g_owner, reinterpret_cast<HMENU>(static_cast<INT_PTR>(5)), nullptr,
                            nullptr);
   if (!w) return 0;
   COMBOBOXINFO info{};
@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       case 16: SendMessageW(w, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), 0); SendMessageW(list, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), 0); break;
       case 17: SendMessageW(w, CB_SHOWDROPDOWN, index & 1, 0); break;
-      case 18: SetFocus(in.Byte() & 1 ? w : Owner()); break;
+      case 18: SetFocus(in.Byte() & 1 ? w : g_owner); break;
       case 19: MoveWindow(w, 0, 0, in.Byte(), in.Byte(), TRUE); break;
       case 20: SendMessageW(list, LB_SELITEMRANGEEX, index, static_cast<int8_t>(in.Byte())); break;
       case 21: SendMessageW(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())); break;

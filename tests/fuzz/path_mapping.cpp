@@ -30,12 +30,12 @@ bool HasDotSegment(const std::u16string& s) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  QvSetSystemRoot(QvFuzzScratchDir());
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = [] {
-    QvSetSystemRoot(QvFuzzScratchDir());
-    return true;
-  }();
-  (void)ready;
   if (size < 1) return 0;
   const bool forCreate = data[0] & 1;
   std::u16string text((size - 1) / 2, u'\0');

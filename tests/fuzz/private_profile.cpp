@@ -26,14 +26,18 @@ void CheckList(const WCHAR* buf, DWORD n, DWORD size) {
   if (buf[size] != u'#') abort();  // the guard after the buffer
 }
 
+std::string g_root;
+
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  g_root = QvFuzzScratchDir();
+  QvSetSystemRoot(g_root);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string root = [] {
-    QvSetSystemRoot(QvFuzzScratchDir());
-    return QvFuzzScratchDir();
-  }();
-  const std::string linuxPath = root + "/p.ini";
+  const std::string linuxPath = g_root + "/p.ini";
   if (FILE* f = fopen(linuxPath.c_str(), "wb")) {
     fwrite(data, 1, size, f);
     fclose(f);

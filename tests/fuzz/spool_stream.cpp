@@ -36,9 +36,14 @@ bool Setup() {
 
 }  // namespace
 
+// The root, the printer and the module's binding are made before the first input, so that the
+// per-input timeout counts the inputs alone.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (!Setup()) abort();  // a harness that cannot set up must say so
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = Setup();
-  if (!ready) abort();  // a harness that cannot set up must say so
   if (size == 0) return 0;
   const size_t piece = 1 + data[0] % 64 * (data[0] & 0x80 ? 64 : 1);
   ++data;

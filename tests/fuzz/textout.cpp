@@ -60,11 +60,18 @@ class CFuzzDev : public CDev {
   }
 };
 
+std::unique_ptr<CFuzzDev> g_dev;
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  g_dev = std::make_unique<CFuzzDev>();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  static CFuzzDev dev;
+  CFuzzDev& dev = *g_dev;
   const uint8_t control = data[0];
   ++data;
   --size;

@@ -55,10 +55,16 @@ class CFuzzDev : public CDev {
   }
 };
 
+std::string scratch;  // the profile file the input becomes
+
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  scratch = QvFuzzScratchDir() + "/profile.xml";
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string scratch = QvFuzzScratchDir() + "/profile.xml";
   if (FILE* f = std::fopen(scratch.c_str(), "wb")) {
     if (size) std::fwrite(data, 1, size, f);
     std::fclose(f);

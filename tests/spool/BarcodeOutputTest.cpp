@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "abi/JobErrors.h"
 #include "driver/Dev.h"
 #include "spool/TextData.h"
 
@@ -267,16 +268,28 @@ TEST(BarcodeOutput, MetricRecordsAreConvertedOnce) {
   EXPECT_EQ(d.box.bottom - d.box.top, 80);
 }
 
-TEST(BarcodeOutput, RecordsThatDoNotFitAreDroppedWhenClipped) {
-  // Type 20 with narrow 2 is 134 dots wide; the printable area ends at 800.
+TEST(BarcodeOutput, RecordsThatDoNotFitFailTheJobWhenClipped) {
+  // Type 20 with narrow 2 is 134 dots wide; the printable area ends at 800. A model that clips
+  // barcodes would leave it out: the job fails rather than print the label without it.
   for (int clip : {1, 0}) {
     SCOPED_TRACE(clip);
     CBarcodeDev dev;
     dev.clip = clip;
-    EXPECT_EQ(Output(dev, Record(20, 800 - 134 + 10, 100, 50, 2, 4, "1234567")), 1);
+    EXPECT_EQ(Output(dev, Record(20, 800 - 134 + 10, 100, 50, 2, 4, "1234567")), clip ? 0 : 1);
     EXPECT_EQ(dev.drawn.size(), clip ? 0u : 1u);
+    EXPECT_EQ(dev.dwJobError, clip ? static_cast<DWORD>(QV_ERROR_OFF_LABEL) : 0u);
+    dev.dwJobError = 0;
     EXPECT_EQ(Output(dev, Record(20, 800 - 134, 100, 50, 2, 4, "1234567")), 1);
     EXPECT_EQ(dev.drawn.size(), clip ? 1u : 2u);
+  }
+  // One that fits, moved off by the print offsets (the page origin), up or to the right.
+  for (const POINT origin : {POINT{11, 0}, POINT{0, -101}}) {
+    CBarcodeDev dev;
+    dev.PageOrigin = origin;
+    EXPECT_EQ(Output(dev, Record(20, 800 - 145, 100, 50, 2, 4, "1234567")), origin.y ? 0 : 1);
+    EXPECT_EQ(Output(dev, Record(20, 800 - 134, 100, 50, 2, 4, "1234567")), 0);
+    EXPECT_EQ(dev.dwJobError, static_cast<DWORD>(QV_ERROR_OFF_LABEL));
+    EXPECT_EQ(dev.drawn.size(), origin.y ? 0u : 1u);
   }
 }
 
@@ -444,6 +457,38 @@ TEST_F(BarcodeFontText, BecomesARecordInDots) {
   EXPECT_EQ(+dev_.drawn.back().rec.bWide, 5);  // the entry's ratio
 }
 
+TEST_F(BarcodeFontText, DataIsCheckedAsABarcodeOfTheTypeIs) {
+  // EAN-13 takes 12 digits, or 13 with the right check digit; the text fails the job otherwise.
+  entry_.nType = 23;
+  struct Case {
+    std::u16string text;
+    bool prints;
+  };
+  const Case cases[] = {
+      {u"400638133393", true}, {u"4006381333931", true}, {u"4006381333932", false},
+      {u"ABC", false},         {u"12345678901234567890", false}, {u"40063813339\u00e9", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(CStringW(c.text.c_str()).ToUtf8());
+    dev_.drawn.clear();
+    dev_.dwJobError = 0;
+    EXPECT_EQ(Print(c.text), 1);
+    EXPECT_EQ(dev_.drawn.size(), c.prints ? 1u : 0u);
+    EXPECT_EQ(dev_.dwJobError, c.prints ? 0u : static_cast<DWORD>(QV_ERROR_BARCODE_DATA));
+  }
+  // Capitals-only and add-on types by the same rules; a counter prefix is not data.
+  entry_.nType = 4;
+  dev_.dwJobError = 0;
+  Print(u"abc");
+  EXPECT_EQ(dev_.dwJobError, static_cast<DWORD>(QV_ERROR_BARCODE_DATA));
+  entry_.nType = 32;
+  dev_.dwJobError = 0;
+  Print(u"@CNT1;1@12345");
+  EXPECT_EQ(dev_.dwJobError, 0u);
+  Print(u"123456");
+  EXPECT_EQ(dev_.dwJobError, static_cast<DWORD>(QV_ERROR_BARCODE_DATA));
+}
+
 TEST_F(BarcodeFontText, CounterPrefixBecomesTheCounterField) {
   entry_.nType = 4;
   ASSERT_EQ(Print(u"@CNT1;1@1234"), 1);
@@ -457,7 +502,7 @@ TEST_F(BarcodeFontText, CounterPrefixBecomesTheCounterField) {
   EXPECT_EQ(+dev_.drawn[1].rec.nCounterIncrement, -5);
   EXPECT_EQ(+dev_.drawn[1].rec.nCounterRepeat, 3);
   // Eight characters in all, a missing closing escape or unreadable numbers stay data.
-  for (const std::u16string text : {u"@CNT1;1@", u"@CNT1;11234", u"@CNTx;1@1234"}) {
+  for (const std::u16string text : {u"@CNT1;1@", u"@CNT1;11234", u"@CNTX;1@1234"}) {
     ASSERT_EQ(Print(text), 1);
     EXPECT_EQ(dev_.drawn.back().data, CStringW(text.c_str()).ToUtf8());
     EXPECT_EQ(+dev_.drawn.back().rec.nCounterDigits, 0);

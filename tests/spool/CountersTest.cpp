@@ -221,6 +221,9 @@ TEST(Counters, DefinedCounterPrintsAtItsCornerAndSteps) {
 
 TEST(Counters, RefusedDefinitionsAndFills) {
   CCounterDev dev;
+  // Room for the longest counter: a text is printed whole or not at all.
+  dev.PrintableSize = SIZE{4000, 2000};
+  dev.PrintableRect = RECT{0, 0, 4000, 2000};
   SDef d;
   d.digits = 100000;
   ASSERT_EQ(Define(dev, d), 1);
@@ -326,6 +329,28 @@ TEST_F(PersistentCounters, ContinueFromTheFileInTheNextJob) {
   EXPECT_NE(qvtest::ReadFile(File("new.ini")).find("Serial=2"), std::string::npos);
   // Each value took its file's place whole: no new file is left beside them.
   EXPECT_EQ(Names(), (std::vector<std::string>{"counters.ini", "huge.ini", "junk.ini", "new.ini", "tail.ini"}));
+}
+
+TEST_F(PersistentCounters, NamesThatDifferOnlyInCaseAreOneCounter) {
+  // serial.ini counts 7 and 8; SERIAL.INI (and Serial.Ini) go on from there, in the same file.
+  qvtest::WriteFile(File("serial.ini"), "[wamu OLE Counters]\r\nSerial=7\r\n");
+  std::vector<std::u16string> printed;
+  for (const char* name : {"serial.ini", "SERIAL.INI", "Serial.Ini"}) {
+    CCounterDev job;
+    ASSERT_EQ(Define(job, Persistent(name)), 1);
+    EndCounterPage(job, 1);
+    EXPECT_EQ(job.dwJobError, 0u) << name;
+    for (const std::u16string& t : job.Texts()) printed.push_back(t);
+  }
+  EXPECT_EQ(printed, (std::vector<std::u16string>{u"007", u"008", u"009"}));
+  EXPECT_EQ(Names(), std::vector<std::string>{"serial.ini"});
+  EXPECT_NE(qvtest::ReadFile(File("serial.ini")).find("Serial=10"), std::string::npos);
+  // Of several files that differ only in case, the smallest name by byte order is the one.
+  qvtest::WriteFile(File("SERIAL.INI"), "[wamu OLE Counters]\r\nSerial=500\r\n");
+  CCounterDev job;
+  ASSERT_EQ(Define(job, Persistent("Serial.ini")), 1);
+  EndCounterPage(job, 1);
+  EXPECT_EQ(job.Texts(), std::vector<std::u16string>{u"500"});
 }
 
 // A counter names its file only by a plain name in the owner's folder; names that reach out of

@@ -129,6 +129,34 @@ TEST_F(PrinterDate, TimesOutOfRangeFailClearly) {
   EXPECT_FALSE(CTime(3001, 1, 1, 0, 0, 0).IsValid());
 }
 
+TEST_F(PrinterDate, OffsetRangeEndsWhereTheCalendarDoes) {
+  const CTime march5(2024, 3, 5, 0, 0, 0);
+  struct Case {
+    int unit;
+    int low, high;  // 0: not checked against a known answer
+  };
+  const Case cases[] = {
+      {DATE_OFFSET_YEARS, -54, 976}, {DATE_OFFSET_MONTHS, -650, 11721}, {DATE_OFFSET_DAYS, -19787, 356777},
+      {DATE_OFFSET_HOURS, 0, 0},     {DATE_OFFSET_SECONDS, -1709596800, 0},
+  };
+  for (const Case& c : cases) {
+    int low = 1, high = -1;
+    ASSERT_TRUE(CPrinterDate::GetOffsetRange(march5, c.unit, low, high)) << c.unit;
+    if (c.low) EXPECT_EQ(low, c.low) << c.unit;
+    if (c.high) EXPECT_EQ(high, c.high) << c.unit;
+    // The ends print, one step further does not (unless the step leaves the int range).
+    EXPECT_TRUE(date_.AddOffset(march5, low, c.unit).IsValid()) << c.unit;
+    EXPECT_TRUE(date_.AddOffset(march5, high, c.unit).IsValid()) << c.unit;
+    if (low > INT_MIN) EXPECT_FALSE(date_.AddOffset(march5, low - 1, c.unit).IsValid()) << c.unit;
+    if (high < INT_MAX) EXPECT_FALSE(date_.AddOffset(march5, high + 1, c.unit).IsValid()) << c.unit;
+  }
+  int low = 0, high = 0;
+  ASSERT_TRUE(CPrinterDate::GetOffsetRange(march5, DATE_OFFSET_NONE, low, high));
+  EXPECT_EQ(low, INT_MIN);
+  EXPECT_EQ(high, INT_MAX);
+  EXPECT_FALSE(CPrinterDate::GetOffsetRange(CTime(), DATE_OFFSET_DAYS, low, high));
+}
+
 TEST_F(PrinterDate, IsoWeekAgreesWithTheLibraryEveryDay) {
   for (CTime day(2015, 1, 1, 12, 0, 0); day.GetYear() < 2031; day = day + CTimeSpan(1, 0, 0, 0)) {
     struct tm t = {};

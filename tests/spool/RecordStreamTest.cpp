@@ -3,6 +3,7 @@
 // body buffer's growth, refused lengths, malformed bodies and the text item of a TEXTOUT.
 #include <gtest/gtest.h>
 
+#include "tests/support/FontFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <cstring>
@@ -323,6 +324,7 @@ TEST(RecordStream, TextItemFromTheRecord) {
   for (uint32_t i = 0; i < 24; ++i) PutU32(b, 4 * i, 100 + i);
   PutU32(b, 0, static_cast<uint32_t>(-1));
   PutU32(b, 4, 6);
+  PutU32(b, 36, 3);  // a quarter turn: the only turns a text takes
   PutU32(b, 40, 1);
   PutU32(b, 96, 2);
   PutU32(b, 100, 140);
@@ -374,7 +376,6 @@ TEST(RecordStream, TextItemFromTheRecord) {
   EXPECT_EQ(other.LogFont.lfHeight, 0);
 }
 
-}  // namespace
 
 // The reader's own execution, with the output operations recorded: a TEXTOUT goes to the GDI
 // text path only for a negative font index of a kind other than 6, an escape sees its origin
@@ -402,6 +403,8 @@ Bytes TextBody(int32_t fontIndex, uint32_t kind) {
   Bytes b(140, 0);
   PutU32(b, 0, static_cast<uint32_t>(fontIndex));
   PutU32(b, 4, kind);
+  for (size_t at : {12u, 16u}) PutU32(b, at, 1);           // magnification 1
+  for (size_t at : {20u, 24u, 28u, 32u}) PutU32(b, at, 4096);  // scale 1.0
   // The logical font (read for kind 6 only) right after the fixed part.
   PutU32(b, 132, 140);
   b.resize(140 + 92, 0);
@@ -442,3 +445,67 @@ TEST(RecordStream, ExecutionRoutesEachRecord) {
   }
   dev.EndRecordStream();
 }
+
+// A base device with one font, whose runs are counted.
+class CTextRunsDev : public CDev {
+ public:
+  CTextRunsDev() : CDev(GetModelDescriptor("XX"), std::make_unique<SPrnProp>(), CRecordingDev::MakeDevMode()) {
+    pFontDatabase = std::make_unique<CFontDatabase>();
+    qvtest::AddTestFont(*pFontDatabase, u"Mono", 24, 10, 20, kFontKindResident);
+    PrintableSize = SIZE{400, 200};
+    PrintableRect = RECT{0, 0, 400, 200};
+  }
+  BOOL BuildFontDatabase() override { return TRUE; }
+  int DeviceLogFontText(STextData*, const SFontDat*, SMeasureFont*, const char*, LPCWSTR, RECT*, int, int count) override {
+    printed += count;
+    return 1;
+  }
+  int printed = 0;
+};
+
+TEST(RecordStream, TextRecordsThatCannotBeExecutedFailTheJob) {
+  // "AB" in font 0 at (50, 50); each case damages one field.
+  auto body = [](int32_t font, uint32_t kind, size_t at, uint32_t value) {
+    Bytes b = TextBody(font, kind);
+    b.resize(140);
+    PutU32(b, 96, 2);
+    PutU32(b, 100, 140);
+    PutU32(b, 132, 0);
+    for (uint32_t c : {u'A', u'B'}) {
+      const size_t g = b.size();
+      b.resize(g + 16, 0);
+      PutU32(b, g, c);
+      PutU32(b, g + 4, 50 + (c - u'A') * 10);
+      PutU32(b, g + 8, 50);
+    }
+    if (at) PutU32(b, at, value);
+    return b;
+  };
+  struct Case {
+    const char* what;
+    Bytes body;
+    bool prints;
+  };
+  const Case cases[] = {
+      {"whole", body(0, 0, 0, 0), true},
+      {"no device font, kind 0", body(-1, 0, 0, 0), false},
+      {"negative font index", body(-5, 0, 0, 0), false},
+      {"font index 99", body(99, 0, 0, 0), false},
+      {"quadrant 7", body(0, 0, 36, 7), false},
+      {"quadrant -1", body(0, 0, 36, 0xFFFFFFFFu), false},
+      {"scale 0", body(0, 0, 20, 0), false},
+      {"scale base 0", body(0, 0, 32, 0), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CTextRunsDev dev;
+    ASSERT_EQ(dev.BeginRecordStream(), 1);
+    const Bytes stream = Record(DRVOUT_TEXTOUT, c.body);
+    EXPECT_EQ(Feed(dev, stream, {stream.size()}), c.prints ? 1 : 0);
+    EXPECT_EQ(dev.printed, c.prints ? 2 : 0);
+    EXPECT_EQ(dev.dwJobError, c.prints ? 0u : static_cast<DWORD>(ERROR_INVALID_DATA));
+    dev.EndRecordStream();
+  }
+}
+
+}  // namespace

@@ -126,6 +126,8 @@ TEST(SpecialTexts, CounterEscapeHandsItsDigitsToThePrinter) {
   std::u16string nested;
   for (int i = 0; i < 200; ++i) nested += u"@CNT1;1@";
   CSpecialDev deep;
+  deep.PrintableSize = SIZE{20000, 4000};  // room for the whole text
+  deep.PrintableRect = RECT{0, 0, 20000, 4000};
   EXPECT_EQ(deep.Print(nested + u"9"), 1);
   ASSERT_EQ(deep.printed.size(), 1u);
   EXPECT_EQ(deep.printed[0].text.substr(0, 8), u"@CNT1;1@");
@@ -148,6 +150,24 @@ TEST(SpecialTexts, DateEscapePrintsTheDateFontsFormat) {
   EXPECT_EQ(dev.Print(u"@DATE@Unknown"), 1);
   EXPECT_EQ(dev.dwJobError, QV_ERROR_UNKNOWN_DATE_FONT);
   dev.dwJobError = 0;
+  // So does a date font whose offset moves the date beyond the calendar: nothing of it prints.
+  for (const int days : {-21000, 1000000}) {
+    CSpecialDev far;
+    SPrnDateFont moved = entry;
+    moved.nOffset = days;
+    far.pPrnProp->DateFonts.AddRecord(moved);
+    far.Print(u"@DATE@Best before");
+    EXPECT_EQ(far.dwJobError, QV_ERROR_DATE_OUT_OF_RANGE) << days;
+    EXPECT_TRUE(far.Texts().empty()) << days;
+  }
+  // And one whose format holds characters the printer's fonts lack.
+  CSpecialDev foreign;
+  SPrnDateFont japanese = entry;
+  lstrcpynW(japanese.szFormat, u"\u65e5\u672c dd", 100);
+  foreign.pPrnProp->DateFonts.AddRecord(japanese);
+  foreign.Print(u"@DATE@Best before");
+  EXPECT_EQ(foreign.dwJobError, QV_ERROR_DATE_UNPRINTABLE);
+  EXPECT_TRUE(foreign.Texts().empty());
   EXPECT_EQ(dev.Print(u"@DATEBest before"), 1);  // no closing esc: a field escape without a file
   ASSERT_EQ(dev.Texts(), (std::vector<std::u16string>{u"08.03.2024", u"@DATEBest before"}));
   EXPECT_EQ(dev.printed[0].dateFormat, u"dd.mm.yyyy") << "the printer gets the selection with the text";

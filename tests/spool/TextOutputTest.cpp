@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "abi/JobErrors.h"
 #include "driver/Dev.h"
 #include "spool/MeasureFont.h"
 #include "spool/TextData.h"
@@ -273,13 +274,41 @@ TEST_F(TextOutput, VisibleStretchIsCutIntoRunsAtBreaks) {
   EXPECT_TRUE(item.strText == CStringW(u"AB CD"));
 }
 
-TEST_F(TextOutput, OnlyTheFirstVisibleStretchPrints) {
-  // A glyph pushed off the page after a blank ends the stretch; what follows prints nothing.
-  STextData item = MakeItem(font_, u"A BC", 2, {{-30, 40}, {0, 40}, {500, 40}, {0, 0}});
-  dev_.OutputText(&item);
+TEST_F(TextOutput, TextThatWouldBeCutFailsTheJob) {
+  // A text is printed whole or not at all: a glyph off the area, or a font index the database
+  // does not hold, fails the job and nothing of the text is sent.
+  struct Case {
+    const char* what;
+    int font;
+    std::u16string text;
+    std::vector<POINT> positions;
+    POINT origin;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {"a glyph pushed off after a blank", font_, u"A BC", {{-30, 40}, {0, 40}, {500, 40}}, {0, 0}, QV_ERROR_OFF_LABEL},
+      {"nothing visible", font_, u"A", {{500, 50}}, {0, 0}, QV_ERROR_OFF_LABEL},
+      // "LOT 4711" fits at x 110, but an origin of 64 dots moves its last glyphs off.
+      {"moved off by the page origin", font_, u"LOT 4711", {{110, 40}}, {64, 0}, QV_ERROR_OFF_LABEL},
+      {"moved up off the top", font_, u"LOT", {{10, 30}}, {0, -16}, QV_ERROR_OFF_LABEL},
+      {"font index past the database", 7, u"A", {{50, 50}}, {0, 0}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CTextDev dev;
+    const int font = c.font == font_ ? dev.AddFont(u"Mono", 24, 10, 20) : c.font;
+    dev.PageOrigin = c.origin;
+    STextData item = MakeItem(font, c.text, c.positions.size() > 1 ? 2 : 1, c.positions);
+    EXPECT_EQ(dev.OutputText(&item), 0);
+    EXPECT_TRUE(dev.runs.empty());
+    if (c.error) EXPECT_EQ(dev.dwJobError, c.error);
+  }
+  // Unmoved, the same text lies inside and prints whole.
+  STextData item = MakeItem(font_, u"LOT 4711", 1, {{110, 40}});
+  EXPECT_EQ(dev_.OutputText(&item), 1);
   ASSERT_EQ(dev_.runs.size(), 1u);
-  EXPECT_EQ(dev_.runs[0].first, 1);
-  EXPECT_EQ(dev_.runs[0].count, 1);
+  EXPECT_EQ(dev_.runs[0].count, 8);
+  EXPECT_EQ(dev_.dwJobError, 0u);
 }
 
 TEST_F(TextOutput, PageOriginMovesTheItem) {
@@ -303,16 +332,6 @@ TEST_F(TextOutput, ItemsThatPrintNothing) {
   {
     SCOPED_TRACE("no glyphs");
     STextData item = MakeItem(font_, u"", 1, {});
-    EXPECT_EQ(dev_.OutputText(&item), 1);
-  }
-  {
-    SCOPED_TRACE("font index past the database");
-    STextData item = MakeItem(7, u"A", 1, {{50, 50}});
-    EXPECT_EQ(dev_.OutputText(&item), 1);
-  }
-  {
-    SCOPED_TRACE("nothing visible");
-    STextData item = MakeItem(font_, u"A", 1, {{500, 50}});
     EXPECT_EQ(dev_.OutputText(&item), 1);
   }
   {

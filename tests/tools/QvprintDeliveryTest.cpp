@@ -24,6 +24,7 @@
 #include "platform/spooler/Spooler.h"
 #include "platform/store/Store.h"
 #include "tests/support/FakePrinter.h"
+#include "tests/support/InstalledRoot.h"
 #include "tests/support/QvprintRun.h"
 #include "tests/support/TestSupport.h"
 
@@ -73,7 +74,8 @@ SStream LabelStream(int pages) {
 class QvprintDeliveryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(Run({"install"}).code, 0);
+    std::string why;
+    ASSERT_TRUE(qvtest::CopyInstalledRoot(Root(), &why)) << why;
     ASSERT_EQ(Run({"add-printer", "Labels", "--port", "file:" + PortFile()}).code, 0);
   }
   std::string Root() const { return dir_.File("root"); }
@@ -341,7 +343,7 @@ TEST_F(QvprintDeliveryTest, ParallelJobsOnOnePrinterByAnyOfItsNamesComeOutWhole)
   const std::string port = std::to_string(printer.Port());
   const std::string names[] = {"socket://127.0.0.1:" + port, "socket://127.1:" + port, "socket://localhost:" + port};
   const std::string roots[] = {Root(), dir_.File("root2")};
-  ASSERT_EQ(qvtest::RunQvprint(roots[1], {"install"}, dir_.File("install2")).code, 0);
+  ASSERT_TRUE(qvtest::CopyInstalledRoot(roots[1]));
   for (const std::string& root : roots)
     for (int n = 0; n < 3; ++n)
       ASSERT_EQ(qvtest::RunQvprint(root, {"add-printer", "Net" + std::to_string(n), "--port", names[n]},

@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "tests/support/InstalledRoot.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -42,12 +43,18 @@ std::string Line(const std::string& output, const std::string& key) {
 
 class QvprintInfo : public ::testing::Test {
  protected:
-  // Installs the driver from a folder and adds a printer of the 203 dpi model.
+  // Installs the driver from a folder (the build's: a copy of the suite's installed root) and adds
+  // a printer of the 203 dpi model.
   void Install(const std::string& driverDir) {
     driverDir_ = driverDir;
-    SRun r = Qvprint(root_.Path(), driverDir_, "install");
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    r = Qvprint(root_.Path(), driverDir_, "add-printer Shipping --port file:" + root_.File("out.zpl") + " --model TL203");
+    std::string why;
+    if (driverDir == qvtest::DriverDir()) {
+      ASSERT_TRUE(qvtest::CopyInstalledRoot(root_.Path(), &why)) << why;
+    } else {
+      const SRun installed = Qvprint(root_.Path(), driverDir_, "install");
+      ASSERT_EQ(installed.exitCode, 0) << installed.output;
+    }
+    SRun r = Qvprint(root_.Path(), driverDir_, "add-printer Shipping --port file:" + root_.File("out.zpl") + " --model TL203");
     ASSERT_EQ(r.exitCode, 0) << r.output;
   }
   SRun Run(const std::string& args) { return Qvprint(root_.Path(), driverDir_, args); }

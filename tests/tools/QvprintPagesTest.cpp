@@ -20,6 +20,7 @@
 #include "platform/files/Paths.h"
 #include "platform/spooler/Spooler.h"
 #include "platform/store/Store.h"
+#include "tests/support/InstalledRoot.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -34,7 +35,8 @@ struct SRun {
 class QvprintPages : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(Run("install").exitCode, 0);
+    std::string why;
+    ASSERT_TRUE(qvtest::CopyInstalledRoot(root_.Path(), &why)) << why;
     const SRun r = Run("add-printer Shipping --port file:" + root_.File("out.zpl") + " --model TL203");
     ASSERT_EQ(r.exitCode, 0) << r.output;
   }

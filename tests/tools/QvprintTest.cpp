@@ -10,6 +10,7 @@
 #include "platform/files/Paths.h"
 #include "platform/spooler/Spooler.h"
 #include "platform/store/Store.h"
+#include "tests/support/InstalledRoot.h"
 #include "tests/support/QvprintRun.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestSupport.h"
@@ -25,6 +26,12 @@ class QvprintTest : public ::testing::Test {
   // Runs the tool with the arguments (after --root) and collects its output.
   Result Run(const std::vector<std::string>& args, bool withRoot = true) {
     return qvtest::RunQvprint(withRoot ? Root() : std::string(), args, dir_.File("run"));
+  }
+  // The root as `install` leaves it (a copy of the suite's installed root).
+  ::testing::AssertionResult InstallCopy() {
+    std::string why;
+    if (qvtest::CopyInstalledRoot(Root(), &why)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << why;
   }
   static void ExpectError(const Result& r, int code, const std::string& part) { qvtest::ExpectQvprintError(r, code, part); }
   // The store as this process sees it.
@@ -132,7 +139,7 @@ TEST_F(QvprintTest, InstallFromAFolderWithoutTheDriverChangesNothing) {
 // size unchanged, or a model file edited) is refused by name before anything loads it; the
 // unchanged files load, and installing again takes the files as they are.
 TEST_F(QvprintTest, ADriverFileChangedAfterInstallationIsRefused) {
-  ASSERT_EQ(Run({"install"}).code, 0);
+  ASSERT_TRUE(InstallCopy());
   ASSERT_EQ(Run({"add-printer", "Labels", "--port", "file:" + dir_.File("out.prn")}).code, 0);
   Result unchanged = Run({"info", "Labels"});
   ASSERT_EQ(unchanged.code, 0) << unchanged.err;
@@ -157,7 +164,7 @@ TEST_F(QvprintTest, ADriverFileChangedAfterInstallationIsRefused) {
 // A failure says what happened in the user's words, with the exit code of its kind: a folder
 // given as the file to print, a file: port that is a folder, a port with no room left.
 TEST_F(QvprintTest, FailuresSayWhatHappened) {
-  ASSERT_EQ(Run({"install"}).code, 0);
+  ASSERT_TRUE(InstallCopy());
   std::filesystem::create_directories(dir_.File("folder"));
   ASSERT_EQ(Run({"add-printer", "Labels", "--port", "file:" + dir_.File("out.prn")}).code, 0);
   ASSERT_EQ(Run({"add-printer", "Folder", "--port", "file:" + dir_.File("folder")}).code, 0);
@@ -274,7 +281,7 @@ TEST_F(QvprintTest, TheProgramLinksNoDriverCode) {
 
 // info lists the device fonts that text items name; label prints a description on a printer.
 TEST_F(QvprintTest, InfoListsDeviceFontsAndLabelPrints) {
-  ASSERT_EQ(Run({"install"}).code, 0);
+  ASSERT_TRUE(InstallCopy());
   ASSERT_EQ(Run({"add-printer", "Labels", "--port", "file:" + dir_.File("out.prn")}).code, 0);
   Result info = Run({"info", "Labels"});
   ASSERT_EQ(info.code, 0) << info.err;
@@ -345,7 +352,7 @@ TEST_F(QvprintTest, InfoListsDeviceFontsAndLabelPrints) {
 // printed turned, with every item on the paper; any other is refused with the printer's limits
 // before anything is spooled.
 TEST_F(QvprintTest, ALabelWiderThanThePrinterIsTurnedOrRefused) {
-  ASSERT_EQ(Run({"install"}).code, 0);
+  ASSERT_TRUE(InstallCopy());
   ASSERT_EQ(Run({"add-printer", "Labels", "--port", "file:" + dir_.File("out.prn")}).code, 0);
   // 8 x 12 inch: wider than the printer either way.
   qvtest::WriteFile(dir_.File("wide.json"), R"({"width_mm": 203.2, "height_mm": 304.8, "items": [
@@ -366,11 +373,33 @@ TEST_F(QvprintTest, ALabelWiderThanThePrinterIsTurnedOrRefused) {
   EXPECT_NE(zpl.find("^PW480"), std::string::npos) << zpl;  // 60 mm at 203 dpi
 }
 
+// The rule that an item not lying on the label whole is refused holds after the print offsets:
+// a text moved partly off the label is not cut to its first characters, nor a barcode left out.
+TEST_F(QvprintTest, PrintOffsetsThatMoveAnItemOffTheLabelFailTheJob) {
+  ASSERT_EQ(Run({"install"}).code, 0);
+  ASSERT_EQ(Run({"add-printer", "Labels", "--port", "file:" + dir_.File("out.prn")}).code, 0);
+  qvtest::WriteFile(dir_.File("lot.json"), R"({"width_mm": 101.6, "height_mm": 50, "items": [
+      {"kind": "text", "font": "ZPL 0", "x_mm": 75, "y_mm": 5, "height_mm": 4, "text": "LOT 4711"},
+      {"kind": "barcode", "type": 23, "data": "400638133393", "x_mm": 70, "y_mm": 20, "narrow_mm": 0.25,
+       "height_mm": 10}]})");
+  ASSERT_EQ(Run({"label", "Labels", dir_.File("lot.json")}).code, 0);
+  EXPECT_NE(qvtest::ReadFile(dir_.File("out.prn")).find("^FDLOT 4711^FS"), std::string::npos);
+  // 8 mm to the right (the label adjustment of the document sheet).
+  ASSERT_EQ(Run({"pages", "Labels", "--out", dir_.File("pictures"), "--document", "--command", "372", "--set", "102=8",
+                 "--ok", "--apply"})
+                .code,
+            0);
+  qvtest::WriteFile(dir_.File("out.prn"), "");
+  ExpectError(Run({"label", "Labels", dir_.File("lot.json")}), 2,
+              "a text or a barcode would not lie on the label whole where the print offsets");
+  EXPECT_EQ(qvtest::ReadFile(dir_.File("out.prn")).find("^FD"), std::string::npos);
+}
+
 // A label in printer fonts maps neither the font libraries nor libpng into the process that
 // prints it; a label with a PNG image maps libpng only. The dynamic loader lists every object it
 // loads (LD_DEBUG=files), whether linked or opened on first use.
 TEST_F(QvprintTest, ALabelLoadsTheFontAndPictureLibrariesOnlyWhenItUsesThem) {
-  ASSERT_EQ(Run({"install"}).code, 0);
+  ASSERT_TRUE(InstallCopy());
   ASSERT_EQ(Run({"add-printer", "Labels", "--port", "file:" + dir_.File("out.prn")}).code, 0);
   std::filesystem::copy_file(qvtest::SourceDir() + "/modules/grx/samples/logo.png", dir_.File("logo.png"));
   const std::string text = R"({"kind": "text", "font": "ZPL 0", "x_mm": 2, "y_mm": 2, "height_mm": 5, "text": "Hi"})";

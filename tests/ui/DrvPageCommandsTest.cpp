@@ -9,7 +9,7 @@
 #include "tests/controls/CtlTestWindows.h"
 #include "tests/ui/DrvTestDevice.h"
 #include "ui/DevModeBinding.h"
-#include "ui/DrvObjectDialogs.h"
+#include "ui/IDrvObjectDialogs.h"
 #include "ui/DrvPropertyPage.h"
 
 namespace {

@@ -26,6 +26,16 @@ std::string ErrorText(DWORD error) {
       {QV_ERROR_COUNTER_READ_ONLY, "a counter's value cannot be stored: its file or the user's counter folder is read-only"},
       {QV_ERROR_COUNTER_STORE, "a counter's value cannot be stored: the disk is full or the file system failed"},
       {QV_ERROR_UNKNOWN_DATE_FONT, "a date item names a date font the printer does not have"},
+      {QV_ERROR_DATE_OUT_OF_RANGE,
+       "a date item's date font has an offset that moves the date beyond the years it can be printed in (1970 to 3000)"},
+      {QV_ERROR_OFF_LABEL,
+       "a text or a barcode would not lie on the label whole where the print offsets (the label adjustment) put it, and "
+       "the printer would leave it out"},
+      {QV_ERROR_BARCODE_DATA,
+       "a text in a barcode font holds data its barcode type does not take (the characters, or the number of digits, "
+       "that a barcode of that type is refused for)"},
+      {QV_ERROR_DATE_UNPRINTABLE,
+       "a date item's date font has a format with characters the printer's fonts cannot print (only Latin-1 prints)"},
   };
   for (const Name& n : kDriverNames)
     if (n.code == error) return std::string(n.text) + " (error " + std::to_string(error) + ")";
@@ -42,11 +52,16 @@ std::string ErrorText(DWORD error) {
 
 int JobFailureExit(DWORD error) {
   switch (error) {
+    case QV_ERROR_OFF_LABEL:
+    case QV_ERROR_BARCODE_DATA:
+      return kExitUsage;
     case ERROR_HANDLE_EOF:
     case ERROR_INVALID_DATA:
     case ERROR_GEN_FAILURE:
     case QV_ERROR_COUNTER_NAME:
     case QV_ERROR_UNKNOWN_DATE_FONT:
+    case QV_ERROR_DATE_OUT_OF_RANGE:
+    case QV_ERROR_DATE_UNPRINTABLE:
       return kExitDamaged;
     case ERROR_ACCESS_DENIED:
     case QV_ERROR_COUNTER_FILE:

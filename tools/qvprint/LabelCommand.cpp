@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 
+#include "abi/JobErrors.h"
 #include "abi/ModuleNames.h"
 #include "driver/DevCapabilities.h"
 #include "driver/DrvPrivateDevMode.h"
@@ -20,6 +21,7 @@
 #include "platform/spooler/DriverCalls.h"
 #include "platform/spooler/DriverInterface.h"
 #include "platform/spooler/PrinterDC.h"
+#include "platform/spooler/Spooler.h"
 #include "tools/qvprint/LoadedModule.h"
 #include "tools/qvprint/Printer.h"
 #include "tools/qvprint/Qvprint.h"
@@ -193,14 +195,31 @@ DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPat
   if (!written) throw CQvprintError(kExitFailed, "cannot spool the document: " + ErrorText(writeError));
   std::printf("rendered %s at %dx%d dpi: %llu bytes of records\n", labelPath.c_str(), options.nDpiX, options.nDpiY,
               static_cast<unsigned long long>(writer.GetBytesWritten()));
+  // The date items, to be named when their dates cannot be printed.
+  std::string dateItems;
+  for (const auto& item : label->GetItems())
+    if (const auto [where, font] = item->GetDateFont(); !where.empty())
+      dateItems += (dateItems.empty() ? "" : ", ") + where + " (date font \"" + Utf8(font) + "\")";
   // The pictures are drawn: their memory goes before the driver despools the job.
   label.reset();
   EndPage(dc.Get());
+  const auto withDateItems = [&](const CQvprintError& e, DWORD error) {
+    const bool date = error == QV_ERROR_UNKNOWN_DATE_FONT || error == QV_ERROR_DATE_OUT_OF_RANGE ||
+                      error == QV_ERROR_DATE_UNPRINTABLE;
+    return date && !dateItems.empty()
+               ? CQvprintError(e.Code(), std::string(e.what()) + "; the label's date items: " + dateItems)
+               : e;
+  };
   if (EndDoc(dc.Get()) <= 0) {
     const DWORD error = GetLastError();
-    throw CQvprintError(JobFailureExit(error), "cannot end the document: " + ErrorText(error));
+    throw withDateItems(CQvprintError(JobFailureExit(error), "cannot end the document: " + ErrorText(error)), error);
   }
-  CheckJobPrinted(name, static_cast<DWORD>(job));
+  try {
+    CheckJobPrinted(name, static_cast<DWORD>(job));
+  } catch (const CQvprintError& e) {
+    QvJobInfo info;
+    throw withDateItems(e, QvGetJob(static_cast<DWORD>(job), info) ? info.error : 0);
+  }
   return static_cast<DWORD>(job);
 }
 

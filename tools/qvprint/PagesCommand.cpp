@@ -162,7 +162,15 @@ std::vector<std::string> RenderPrinterPages(const std::string& printerName, cons
     throw CQvprintError(kExitUsage, "nothing was applied: a page refused the settings (see the page's message)");
   }
   const bool changed = sheet.FunctionResult() == CPSUI_OK;
+  // The printer sheet saves as it closes; a collection that another sheet or program changed in
+  // the same entries meanwhile is not saved, and the box it shows then says which.
+  const size_t boxesBefore = QvMessageBoxLog().size();
   driverSheet.reset();
+  const bool refused = QvMessageBoxLog().size() > boxesBefore;
+  tellMessages();
+  if (refused)
+    throw CQvprintError(kExitFailed, "not everything was applied: the collection the message names was changed by "
+                                     "another program meanwhile, and this sheet's changes to it were not saved");
   // A user who may not change the printer had a read-only printer sheet: its OK saves nothing.
   if (!document && !MayChangePrinter(printerName))
     throw CQvprintError(kExitDenied, "nothing was applied: you may not change the printer '" + printerName +

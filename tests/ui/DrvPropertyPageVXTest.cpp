@@ -16,7 +16,7 @@
 #include "tests/support/TestSupport.h"
 #include "resources/ResourceIds.h"
 #include "ui/DrvMultiFormatMode.h"
-#include "ui/DrvObjectDialogs.h"
+#include "ui/IDrvObjectDialogs.h"
 #include "ui/DrvPropertyPage.h"
 #include "ui/DrvSamplePage.h"
 #include "ui/DrvSelectLabel.h"

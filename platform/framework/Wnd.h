@@ -163,12 +163,25 @@ struct QvMsgThunks {
   static const AFX_MSGMAP* GetThisMessageMap();   \
   const AFX_MSGMAP* GetMessageMap() const override;
 
+// The opening of a map's own function: its class and base class, then its entries.
+#define QV_BEGIN_MAP_ENTRIES(theClass, baseClass)     \
+  using ThisClass [[maybe_unused]] = theClass;        \
+  using TheBaseClass = baseClass;                     \
+  static const AFX_MSGMAP_ENTRY _messageEntries[] = {
+
 #define BEGIN_MESSAGE_MAP(theClass, baseClass)                                     \
   const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
   const AFX_MSGMAP* theClass::GetThisMessageMap() {                               \
-    using ThisClass [[maybe_unused]] = theClass;                                  \
-    using TheBaseClass = baseClass;                                               \
-    static const AFX_MSGMAP_ENTRY _messageEntries[] = {
+    QV_BEGIN_MAP_ENTRIES(theClass, baseClass)
+
+// The map of every instance of a class template with one type parameter `param`: theClass and
+// baseClass name the instance and its base in terms of it (CThing<T>, CBase<T>).
+#define BEGIN_TEMPLATE_MESSAGE_MAP(param, theClass, baseClass)                    \
+  template <class param>                                                          \
+  const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
+  template <class param>                                                          \
+  const AFX_MSGMAP* theClass::GetThisMessageMap() {                               \
+    QV_BEGIN_MAP_ENTRIES(theClass, baseClass)
 
 #define END_MESSAGE_MAP()                                                                      \
   { 0, 0, 0, 0, 0, nullptr }                                                                   \
@@ -387,3 +400,30 @@ INT_PTR CALLBACK AfxDlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
 // Runs the messages now in the thread's queue as the framework's loop does (PreTranslateMessage
 // first), then its idle work; answers the number of messages dispatched.
 int AfxPumpMessages();
+
+// The framework object of class T for a window, while this lives: the window's own object when
+// that is a T, else a T attached to the window here and detached again however the holder leaves
+// (an object of the framework destroys the window it still holds when it goes). Empty when the
+// handle names no window or the window's own object is of another class.
+template <class T>
+class QvWindowObject {
+ public:
+  explicit QvWindowObject(HWND window) {
+    CWnd* own = CWnd::FromHandlePermanent(window);
+    m_object = dynamic_cast<T*>(own);
+    if (!own && ::IsWindow(window) && m_temporary.Attach(window)) m_object = &m_temporary;
+  }
+  ~QvWindowObject() {
+    if (m_object == &m_temporary) m_temporary.Detach();
+  }
+  QvWindowObject(const QvWindowObject&) = delete;
+  QvWindowObject& operator=(const QvWindowObject&) = delete;
+
+  explicit operator bool() const { return m_object != nullptr; }
+  T& operator*() const { return *m_object; }
+  T* operator->() const { return m_object; }
+
+ private:
+  T m_temporary;
+  T* m_object = nullptr;
+};

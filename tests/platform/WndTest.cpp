@@ -3,6 +3,7 @@
 // and the property page's notifications.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,36 @@ BEGIN_MESSAGE_MAP(CPointer, CWnd)
   ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()
 
+// A class template whose one map serves each of its instances: over CLevel1 with a map of a
+// derived class above it, and over CWnd alone.
+template <class Base>
+class CTemplated : public Base {
+ public:
+  // Answers 60 plus the message's number above WM_USER.
+  LRESULT OnUser(WPARAM, LPARAM) {
+    const UINT n = CWnd::GetCurrentMessage()->message - WM_USER;
+    g_calls.push_back("t:user" + std::to_string(n));
+    return 60 + n;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_TEMPLATE_MESSAGE_MAP(Base, CTemplated<Base>, Base)
+  ON_MESSAGE(WM_USER + 6, OnUser)
+  ON_MESSAGE(WM_USER + 7, OnUser)
+END_MESSAGE_MAP()
+
+class COverTemplated : public CTemplated<CLevel1> {
+ public:
+  LRESULT OnUser7Here(WPARAM, LPARAM) {
+    g_calls.push_back("d:user7");
+    return 72;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(COverTemplated, CTemplated<CLevel1>)
+  ON_MESSAGE(WM_USER + 7, OnUser7Here)
+END_MESSAGE_MAP()
+
 class Framework : public ::testing::Test {
  protected:
   void SetUp() override { g_calls.clear(); }
@@ -160,6 +191,46 @@ TEST_F(Framework, TemporaryObjectsLastUntilIdle) {
   EXPECT_EQ(owner.Detach(), plain);
   DestroyWindow(plain);
   EXPECT_EQ(CWnd::FromHandle(plain), nullptr);
+}
+
+TEST_F(Framework, ATemplatesMapServesEachInstanceBetweenItsBaseAndTheClassesAboveIt) {
+  COverTemplated over;
+  CTemplated<CWnd> alone;
+  ASSERT_TRUE(over.CreateEx(0, u"Static", u"", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr));
+  ASSERT_TRUE(alone.CreateEx(0, u"Static", u"", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr));
+  EXPECT_EQ(over.SendMessage(WM_USER + 6), 66);   // the template's entry
+  EXPECT_EQ(over.SendMessage(WM_USER + 7), 72);   // the derived entry hides the template's
+  EXPECT_EQ(over.SendMessage(WM_USER + 1), 11);   // the instance's base after the template
+  EXPECT_EQ(alone.SendMessage(WM_USER + 7), 67);  // the other instance: its own base is CWnd
+  EXPECT_EQ(alone.SendMessage(WM_USER + 1), 0);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"t:user6", "d:user7", "1:user1", "t:user7"}));
+  over.DestroyWindow();
+  alone.DestroyWindow();
+}
+
+TEST_F(Framework, AWindowObjectIsTheWindowsOwnOrOneAttachedWhileItLives) {
+  HWND plain = CreateWindowExW(0, u"Static", u"x", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(plain, nullptr);
+  try {
+    const QvWindowObject<CLevel1> object(plain);
+    ASSERT_TRUE(object);
+    EXPECT_EQ(CWnd::FromHandlePermanent(plain), &*object);
+    EXPECT_EQ(object->SendMessage(WM_GETTEXTLENGTH), 1);
+    throw std::runtime_error("left early");
+  } catch (const std::runtime_error&) {
+  }
+  // Detached however the holder left, and the window stays.
+  EXPECT_EQ(CWnd::FromHandlePermanent(plain), nullptr);
+  EXPECT_TRUE(IsWindow(plain));
+  // The window's own object as it stands, when it is of the class asked for.
+  CLevel2 own;
+  ASSERT_TRUE(own.Attach(plain));
+  EXPECT_EQ(&*QvWindowObject<CLevel1>(plain), &own);
+  EXPECT_FALSE(QvWindowObject<CLevel3>(plain));
+  EXPECT_EQ(CWnd::FromHandlePermanent(plain), &own);
+  EXPECT_EQ(own.Detach(), plain);
+  EXPECT_FALSE(QvWindowObject<CWnd>(nullptr));
+  DestroyWindow(plain);
 }
 
 std::vector<BYTE> OkCancelTemplate(DWORD extraStyle = 0) {

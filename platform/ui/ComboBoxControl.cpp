@@ -411,11 +411,10 @@ void PaintCombo(HWND w, ComboState& s, HDC dc) {
 }
 
 LRESULT CALLBACK ComboProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
-  std::shared_ptr<ComboState> state = StateOf(w);
-  if (!state) {
-    if (message != WM_NCCREATE) return DefWindowProcW(w, message, wParam, lParam);
-    state = std::make_shared<ComboState>();
-    QvSetWindowAttachment(w, kControlSlot, state);
+  bool fresh = false;
+  std::shared_ptr<ComboState> state = qvui::ControlStateFrom<ComboState>(w, message, kControlSlot, fresh);
+  if (!state) return DefWindowProcW(w, message, wParam, lParam);
+  if (fresh) {
     // The scroll bars and the border a combo is made with belong to its list.
     const DWORD own = StyleOf(w);
     state->listScroll = own & (WS_VSCROLL | WS_HSCROLL);

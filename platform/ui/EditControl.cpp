@@ -66,10 +66,6 @@ struct EditState {
   mutable WCHAR xShown = 0;  // the password character shown, 0 for the text itself
 };
 
-std::shared_ptr<EditState> StateOf(HWND w) {
-  return std::static_pointer_cast<EditState>(QvGetWindowAttachment(w, kControlSlot));
-}
-
 DWORD StyleOf(HWND w) { return static_cast<DWORD>(GetWindowLongPtrW(w, GWL_STYLE)); }
 bool Multi(HWND w) { return (StyleOf(w) & ES_MULTILINE) != 0; }
 bool Password(HWND w) { return (StyleOf(w) & (ES_PASSWORD | ES_MULTILINE)) == ES_PASSWORD; }
@@ -642,13 +638,12 @@ LRESULT LineLength(HWND w, const EditState& s, LPARAM index) {
 void Paint(HWND w, const EditState& s, HDC dc);
 
 LRESULT EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam, bool rich) {
-  std::shared_ptr<EditState> sp = StateOf(w);
-  if (!sp) {
-    if (message != WM_NCCREATE) return DefWindowProcW(w, message, wParam, lParam);
-    sp = std::make_shared<EditState>();
+  bool fresh = false;
+  std::shared_ptr<EditState> sp = qvui::ControlStateFrom<EditState>(w, message, kControlSlot, fresh);
+  if (!sp) return DefWindowProcW(w, message, wParam, lParam);
+  if (fresh) {
     sp->rich = rich;
     if (rich) sp->limit = kRichDefaultLimit;
-    QvSetWindowAttachment(w, kControlSlot, sp);
     const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
     if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) sp->text = cs->lpszName;
     DefWindowProcW(w, message, wParam, lParam);

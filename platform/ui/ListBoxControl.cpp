@@ -619,13 +619,10 @@ void FitIntegralHeight(HWND w, const ListState& s, WINDOWPOS* pos) {
 }
 
 LRESULT CALLBACK ListProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
-  std::shared_ptr<ListState> state = StateOf(w);
-  if (!state) {
-    if (message != WM_NCCREATE) return DefWindowProcW(w, message, wParam, lParam);
-    state = std::make_shared<ListState>();
-    QvSetWindowAttachment(w, kControlSlot, state);
-    if (StyleOf(w) & LBS_COMBOBOX) state->combo = GetParent(w);
-  }
+  bool fresh = false;
+  std::shared_ptr<ListState> state = qvui::ControlStateFrom<ListState>(w, message, kControlSlot, fresh);
+  if (!state) return DefWindowProcW(w, message, wParam, lParam);
+  if (fresh && (StyleOf(w) & LBS_COMBOBOX)) state->combo = GetParent(w);
   ListState& s = *state;
   const DWORD style = StyleOf(w);
   switch (message) {

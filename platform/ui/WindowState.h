@@ -87,6 +87,19 @@ struct ThreadState {
   std::deque<std::function<void()>> idle;
 };
 
+// A control's state record in attachment slot `slot` of its window, as its window procedure
+// keeps it: made at WM_NCCREATE (`fresh` then true), null for a message that comes before it.
+template <class T>
+std::shared_ptr<T> ControlStateFrom(HWND window, UINT message, int slot, bool& fresh) {
+  fresh = false;
+  auto state = std::static_pointer_cast<T>(QvGetWindowAttachment(window, slot));
+  if (state || message != WM_NCCREATE) return state;
+  state = std::make_shared<T>();
+  QvSetWindowAttachment(window, slot, state);
+  fresh = true;
+  return state;
+}
+
 std::recursive_mutex& Lock();
 std::shared_ptr<Wnd> Find(HWND window);
 // As Find, and sets ERROR_INVALID_WINDOW_HANDLE when the handle names no window.

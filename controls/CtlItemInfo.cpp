@@ -210,11 +210,110 @@ SIZE CCtlItemColumns::ImageSize(int imageIndex) const {
   return pImageList ? CtlImageSize(pImageList, imageIndex) : SIZE{0, 0};
 }
 
-CCtlImageList* CCtlItemColumns::ReplaceImageList(CCtlImageList* list, BOOL own) {
+// ---- Images, columns and records ----
+
+CCtlImageList* CCtlItemColumns::SetImageList(CCtlImageList* list, BOOL bOwn) {
   CCtlImageList* previous = pImageList;
   pImageList = list;
-  bOwnImageList = own;
+  bOwnImageList = bOwn;
+  if (ItemWindow()->m_hWnd) UpdateItemHeight();
   return previous;
+}
+
+CStringW CCtlItemColumns::GetColumnText(int item, int column) {
+  CStringW piece;
+  QvOwnerDrawControl* w = ItemWindow();
+  if (w->GetStyle() & m_kind.dwHasStrings)
+    CtlCellPiece(CtlItemText(w, m_kind.nGetTextLen, m_kind.nGetText, item), column, piece);
+  return piece;
+}
+
+SCtlItemRec* CCtlItemColumns::GetItemRecord(int item) {
+  QvOwnerDrawControl* w = ItemWindow();
+  if (!bItemRecords || !w->m_hWnd) return nullptr;
+  const LRESULT raw = w->DefWindowProc(m_kind.nGetData, static_cast<WPARAM>(item), 0);
+  return raw == -1 ? nullptr : reinterpret_cast<SCtlItemRec*>(raw);
+}
+
+SCtlItemRec* CCtlItemColumns::NewItemRecord() {
+  SCtlItemInfo info{};
+  return CtlAllocItemRecord(static_cast<int>(Query(ECtlItemQuery::ItemRecordSize, &info)));
+}
+
+// ---- Item source, heights and the selection ----
+
+void CCtlItemColumns::SetItemSource(int mode, int listId, const int* table, int tableCount) {
+  nDataMode = mode;
+  nListID = listId;
+  pItemData = table;
+  nItemDataCount = table ? tableCount : -1;
+  FillFromSource();
+}
+
+int CCtlItemColumns::MeasureHeight() { return CtlMeasureItemHeight(ItemWindow()->m_hWnd, pImageList); }
+
+int CCtlItemColumns::RowHeight() {
+  QvOwnerDrawControl* w = ItemWindow();
+  MEASUREITEMSTRUCT mis{};
+  mis.CtlType = m_kind.nCtlType;
+  mis.CtlID = static_cast<UINT>(w->GetDlgCtrlID());
+  mis.itemHeight = static_cast<UINT>(MeasureHeight());
+  w->MeasureItem(&mis);
+  return static_cast<int>(mis.itemHeight);
+}
+
+void CCtlItemColumns::UpdateItemHeight() {
+  QvOwnerDrawControl* w = ItemWindow();
+  const DWORD both = m_kind.dwOwnerDrawFixed | m_kind.dwHasStrings;
+  if ((w->GetStyle() & both) == both) w->SendMessage(m_kind.nSetItemHeight, 0, RowHeight());
+}
+
+void CCtlItemColumns::StoreSelection(CCtlVal& v) {
+  if (nDataMode)
+    v.SetInteger(-1);
+  else
+    v.SetText(u"");
+  QvOwnerDrawControl* w = ItemWindow();
+  const LRESULT sel = w->SendMessage(m_kind.nGetCurSel, 0, 0);
+  if (sel < 0) return;
+  if (nDataMode) {
+    // The data as the caller stored it: an int table entry is sign-extended into the item.
+    v.SetInteger(static_cast<LONGLONG>(w->SendMessage(m_kind.nGetData, static_cast<WPARAM>(sel), 0)));
+  } else {
+    v.SetText(CtlItemText(w, m_kind.nGetTextLen, m_kind.nGetText, static_cast<int>(sel)));
+  }
+}
+
+void CCtlItemColumns::LoadSelection(const CCtlVal& v) {
+  QvOwnerDrawControl* w = ItemWindow();
+  if (!nDataMode) {
+    CStringW text;
+    v.GetText(text);
+    CtlSelectByText(w, m_kind.nFindExact, m_kind.nSetCurSel, m_kind.nSelect, text);
+    return;
+  }
+  const LRESULT found = CtlFindItemByValue(w, m_kind.nGetCount, m_kind.nGetData, v);
+  if (found < 0 || w->SendMessage(m_kind.nGetCurSel, 0, 0) != found)
+    w->SendMessage(m_kind.nSetCurSel, static_cast<WPARAM>(found), 0);
+}
+
+// ---- Drawing ----
+
+void CCtlItemColumns::DrawRow(SCtlItemInfo* info) {
+  const int n = static_cast<int>(Query(ECtlItemQuery::ColumnCount, info));
+  const RECT row = info->dis.rcItem;
+  const int x = static_cast<int>(info->dis.itemID) >= 0 ? CtlDrawRowCells(this, info, n) : row.left;
+  const UINT state = info->dis.itemState;
+  CtlFillSysColour(info->dis.hDC, RECT{x, row.top, row.right, row.bottom}, RowColour(state));
+  if (state & ODS_FOCUS) DrawFocusRect(info->dis.hDC, &row);
+}
+
+void CCtlItemColumns::DrawCell(SCtlItemInfo* info) {
+  COLORREF text = 0;
+  COLORREF back = 0;
+  CellColours(info->dis.itemState, static_cast<int>(info->dis.itemID), text, back);
+  CCtlCellColours colours(info->dis.hDC, text, back);
+  CtlDrawCellContent(this, info, static_cast<int>(Query(ECtlItemQuery::ColumnCount, info)));
 }
 
 // ---- The item queries ----

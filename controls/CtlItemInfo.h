@@ -40,6 +40,12 @@ static_assert(sizeof(SCtlItemInfo) == 96 && offsetof(SCtlItemInfo, pRec) == 64 &
 SCtlItemRec* CtlAllocItemRecord(int classBytes);
 void CtlFreeItemRecord(SCtlItemRec* rec);
 
+// The enabled flag of an item's record (TRUE without one); setting it answers the previous value
+// (TRUE, nothing changed, without a record); the class data after the fixed part (null without).
+BOOL CtlRecordIsEnabled(const SCtlItemRec* rec);
+BOOL CtlSetRecordEnabled(SCtlItemRec* rec, BOOL enabled);
+void* CtlRecordUserData(SCtlItemRec* rec);
+
 // The item queries of the owner-drawn lists and combos, by what they ask.
 enum class ECtlItemQuery {
   ColumnCount,
@@ -79,17 +85,35 @@ struct SCtlItemQueryCodes {
 inline constexpr SCtlItemQueryCodes kCtlListQueryCodes{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0, 12, 13, 14}};
 inline constexpr SCtlItemQueryCodes kCtlComboQueryCodes{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}};
 
-// What the shared item queries need of a control kind: its query codes, its has-strings style
-// and the messages that read an item's text.
+// A control kind's query codes, system class, styles and messages: what the code the list and
+// the combo share sends and tests.
 struct SCtlItemKind {
   SCtlItemQueryCodes codes;
-  DWORD dwHasStrings;
-  UINT nGetTextLen;
-  UINT nGetText;
+  LPCWSTR pszClass;         // the system class its windows are made of
+  DWORD dwExStyle;          // the extended style they are made with
+  UINT nCtlType;            // ODT_ of its owner-draw records
+  const char* pszItemsKey;  // the key of its items in the picture's description
+  DWORD dwHasStrings, dwSort, dwOwnerDrawFixed, dwOwnerDrawVariable;
+  UINT nAdd, nInsert, nGetCount, nGetCurSel, nSetCurSel, nGetData, nSetData, nGetText, nGetTextLen,
+      nFind, nSelect, nFindExact, nSetItemHeight;
 };
+inline constexpr SCtlItemKind kCtlListKind{kCtlListQueryCodes, u"LISTBOX", WS_EX_CLIENTEDGE, ODT_LISTBOX, "rows",
+                                           LBS_HASSTRINGS, LBS_SORT, LBS_OWNERDRAWFIXED, LBS_OWNERDRAWVARIABLE,
+                                           LB_ADDSTRING, LB_INSERTSTRING, LB_GETCOUNT,
+                                           LB_GETCURSEL, LB_SETCURSEL, LB_GETITEMDATA, LB_SETITEMDATA,
+                                           LB_GETTEXT, LB_GETTEXTLEN, LB_FINDSTRING, LB_SELECTSTRING,
+                                           LB_FINDSTRINGEXACT, LB_SETITEMHEIGHT};
+inline constexpr SCtlItemKind kCtlComboKind{kCtlComboQueryCodes, u"COMBOBOX", 0, ODT_COMBOBOX, "items",
+                                            CBS_HASSTRINGS, CBS_SORT, CBS_OWNERDRAWFIXED, CBS_OWNERDRAWVARIABLE,
+                                            CB_ADDSTRING, CB_INSERTSTRING, CB_GETCOUNT,
+                                            CB_GETCURSEL, CB_SETCURSEL, CB_GETITEMDATA, CB_SETITEMDATA,
+                                            CB_GETLBTEXT, CB_GETLBTEXTLEN, CB_FINDSTRING, CB_SELECTSTRING,
+                                            CB_FINDSTRINGEXACT, CB_SETITEMHEIGHT};
 
-// The column, image and item-source state that the list and the combo share, the one dispatch of
-// their item queries, and the answers to the queries that do not depend on the control kind.
+// What the list and the combo share of their items: the column, image and item-source state,
+// the one dispatch of their item queries and the answers that do not depend on the control kind,
+// the item records, the drawing of rows and cells, the row height, and the binding to the
+// selection. The control's window is reached through ItemWindow, its messages through the kind.
 class CCtlItemColumns {
  public:
   CCtlItemColumns(BOOL records, const SCtlItemKind& kind) : bItemRecords(records), m_kind(kind) {}
@@ -109,10 +133,31 @@ class CCtlItemColumns {
   SIZE ImageSize(int imageIndex) const;
   // A record's enabled flag; 1 without records or without a record.
   int RecordEnabled(const SCtlItemRec* rec) const { return bItemRecords && rec ? rec->bEnabled : 1; }
-  // Keeps the list (and whether it is owned); answers the previous one, which the caller gets.
-  CCtlImageList* ReplaceImageList(CCtlImageList* list, BOOL own);
-  BOOL SetWidths(int n, const int* table) { return CtlCopyIntTable(n, table, nColumnWidths, pColumnWidths); }
-  BOOL SetAligns(int n, const int* table) { return CtlCopyIntTable(n, table, nColumnAligns, pColumnAligns); }
+
+  virtual CCtlImageList* GetImageList() { return pImageList; }
+  // Keeps the list and whether it is owned, and measures the rows again when the window exists;
+  // answers the previous list, which passes to the caller.
+  virtual CCtlImageList* SetImageList(CCtlImageList* list, BOOL bOwn);
+  // The enabled flag of the item's record (TRUE without one); setting it answers the previous.
+  virtual BOOL IsItemEnabled(int item) { return CtlRecordIsEnabled(GetItemRecord(item)); }
+  virtual BOOL EnableItem(int item, BOOL b) { return CtlSetRecordEnabled(GetItemRecord(item), b); }
+  // The class data of the item's record; null without one.
+  virtual void* GetItemUserData(int item) { return CtlRecordUserData(GetItemRecord(item)); }
+  // Copies of the tables (none, FALSE, for n <= 0).
+  virtual BOOL SetColumnWidths(int n, const int* table) {
+    return CtlCopyIntTable(n, table, nColumnWidths, pColumnWidths);
+  }
+  virtual BOOL SetColumnAlignments(int n, const int* table) {
+    return CtlCopyIntTable(n, table, nColumnAligns, pColumnAligns);
+  }
+  // The item's text split at tabs, the piece at column; empty without the has-strings style or
+  // such a piece.
+  virtual CStringW GetColumnText(int item, int column);
+  // Record mode: the item's record, its raw item data past the translation; null otherwise.
+  virtual SCtlItemRec* GetItemRecord(int item);
+  // A record with room for the class data the ItemRecordSize query asks for, zeroed and enabled.
+  virtual SCtlItemRec* NewItemRecord();
+  virtual void DeleteItemRecord(SCtlItemRec* p) { CtlFreeItemRecord(p); }
 
   // The item queries: a code of the kind's numbering reaches its operation; any other answers 0.
   virtual LRESULT QueryItem(UINT code, SCtlItemInfo* info);
@@ -121,7 +166,6 @@ class CCtlItemColumns {
     const UINT code = m_kind.codes[q];
     return code ? QueryItem(code, info) : 0;
   }
-  const SCtlItemQueryCodes& QueryCodes() const { return m_kind.codes; }
   virtual int GetColumnCount(SCtlItemInfo* info);
   virtual int GetColumnWidth(SCtlItemInfo* info);
   virtual int GetColumnWidthPercent(SCtlItemInfo* info);
@@ -135,9 +179,17 @@ class CCtlItemColumns {
   virtual int GetCellTextLength(SCtlItemInfo* info);
   // Asked only by a kind that has the query (the combo); nothing here.
   virtual void FormatCellText(SCtlItemInfo* info) {}
-  virtual void DrawRow(SCtlItemInfo* info) = 0;
-  virtual void DrawCell(SCtlItemInfo* info) = 0;
+  // The row's cells left to right (none for an item below 0), the rest of the row filled with
+  // RowColour, and the focus rectangle when the row has the focus.
+  virtual void DrawRow(SCtlItemInfo* info);
+  // The cell's image or text in CellColours.
+  virtual void DrawCell(SCtlItemInfo* info);
   virtual int GetItemRecordSize(SCtlItemInfo* info);
+
+  // Keeps where the items come from and fills them from it.
+  void SetItemSource(int nDataMode, int nListID, const int* pItemData, int nItemDataCount = -1);
+  // The height items are measured at: the font's, or image 0's when taller.
+  int MeasureHeight();
 
   BOOL bItemRecords;
   int nDataMode = 0;
@@ -152,18 +204,30 @@ class CCtlItemColumns {
   int* pColumnAligns = nullptr;
 
  protected:
-  // The control's own window, whose item texts the cell-text queries read.
-  virtual CWnd* ItemWindow() = 0;
+  // The control's own window, which the kind's messages go to.
+  virtual QvOwnerDrawControl* ItemWindow() = 0;
+  // Fills the items from the kept item source.
+  virtual void FillFromSource() = 0;
+  // The system colour of the part of a row right of its cells, by the row's owner-draw state.
+  virtual int RowColour(UINT state) = 0;
+  // The text and background colours of a cell of the item, by its owner-draw state.
+  virtual void CellColours(UINT state, int item, COLORREF& text, COLORREF& back) = 0;
+
+  // The height the window's own MeasureItem gives a row measured at MeasureHeight: the
+  // item-height updates and the floor of a requested height use it, so that a control that makes
+  // its rows taller keeps them so when its font changes.
+  int RowHeight();
+  // Sets the item height to RowHeight when the style has both owner-draw-fixed and has-strings.
+  void UpdateItemHeight();
+  // The binding from and to the selection: the item data (data mode) or the text of the selected
+  // item; -1 or an empty text without a selection. Loading selects the item whose data is the
+  // value (none when no item has it), or by text.
+  void StoreSelection(CCtlVal& v);
+  void LoadSelection(const CCtlVal& v);
 
  private:
   SCtlItemKind m_kind;
 };
-
-// The enabled flag of an item's record (TRUE without one); setting it answers the previous value
-// (TRUE, nothing changed, without a record); the class data after the fixed part (null without).
-BOOL CtlRecordIsEnabled(const SCtlItemRec* rec);
-BOOL CtlSetRecordEnabled(SCtlItemRec* rec, BOOL enabled);
-void* CtlRecordUserData(SCtlItemRec* rec);
 
 // The text of an item of a list or combo (empty when there is none).
 CStringW CtlItemText(CWnd* control, UINT getLen, UINT getText, int item);
@@ -196,18 +260,6 @@ int CtlCentredTextY(HDC dc, const RECT& cell);
 // The height of the window's font on a screen context (never below 0), raised to image 0's
 // height of the image list when that is taller.
 int CtlMeasureItemHeight(HWND window, CCtlImageList* images);
-// The height the control's own MeasureItem gives a row measured at its measured height: the
-// item-height updates and the floor of a requested height use it, so that a control that makes
-// its rows taller keeps them so when its font changes.
-template <class Control>
-int CtlRowHeight(Control* self, UINT ctlType) {
-  MEASUREITEMSTRUCT mis{};
-  mis.CtlType = ctlType;
-  mis.CtlID = static_cast<UINT>(self->GetDlgCtrlID());
-  mis.itemHeight = static_cast<UINT>(self->MeasureHeight());
-  self->MeasureItem(&mis);
-  return static_cast<int>(mis.itemHeight);
-}
 // Deletes an image list the control owns.
 void CtlDeleteImageList(CCtlImageList* images);
 // Size of image index of the list (0 x 0 without a list or such an image).
@@ -268,18 +320,17 @@ struct SCtlDescribedCell {
 // cell as a string and an image cell as {"image": n}.
 std::string CtlItemsJson(const std::vector<std::vector<SCtlDescribedCell>>& rows, int selection, const char* key);
 
-// Every item of a list or combo with the cells its item queries give (the texts it draws), for
-// the layer's picture description (QV_WM_DESCRIBECONTENT). Owner: Query, GetItemRecord,
-// SendMessage.
-// A control that is not owner-drawn (ownerDrawBits clear) shows its item texts, split at tabs.
+// Every item of a list or combo of the kind with the cells its item queries give (the texts it
+// draws), for the layer's picture description (QV_WM_DESCRIBECONTENT). Owner: Query,
+// GetItemRecord, SendMessage.
+// A control that is not owner-drawn (neither owner-draw style) shows its item texts, split at tabs.
 template <class Owner>
-std::string CtlDescribeItems(Owner* self, UINT getCount, UINT getData, UINT getCurSel, UINT getLen, UINT getText,
-                             DWORD ownerDrawBits, const char* key) {
+std::string CtlDescribeItems(Owner* self, const SCtlItemKind& k) {
   std::vector<std::vector<SCtlDescribedCell>> rows;
-  const int count = static_cast<int>(self->SendMessage(getCount, 0, 0));
-  const bool drawn = (self->GetStyle() & ownerDrawBits) != 0;
+  const int count = static_cast<int>(self->SendMessage(k.nGetCount, 0, 0));
+  const bool drawn = (self->GetStyle() & (k.dwOwnerDrawFixed | k.dwOwnerDrawVariable)) != 0;
   for (int i = 0; !drawn && i < count; ++i) {
-    const CStringW text = CtlItemText(self, getLen, getText, i);
+    const CStringW text = CtlItemText(self, k.nGetTextLen, k.nGetText, i);
     std::vector<SCtlDescribedCell> cells;
     for (int c = 0;; ++c) {
       SCtlDescribedCell cell;
@@ -291,7 +342,7 @@ std::string CtlDescribeItems(Owner* self, UINT getCount, UINT getData, UINT getC
   for (int i = 0; drawn && i < count; ++i) {
     SCtlItemInfo info{};
     info.dis.itemID = static_cast<UINT>(i);
-    info.dis.itemData = static_cast<ULONG_PTR>(self->SendMessage(getData, static_cast<WPARAM>(i), 0));
+    info.dis.itemData = static_cast<ULONG_PTR>(self->SendMessage(k.nGetData, static_cast<WPARAM>(i), 0));
     info.pRec = self->GetItemRecord(i);
     const int columns = static_cast<int>(self->Query(ECtlItemQuery::ColumnCount, &info));
     std::vector<SCtlDescribedCell> cells;
@@ -315,7 +366,7 @@ std::string CtlDescribeItems(Owner* self, UINT getCount, UINT getData, UINT getC
     }
     rows.push_back(std::move(cells));
   }
-  return CtlItemsJson(rows, static_cast<int>(self->SendMessage(getCurSel, 0, 0)), key);
+  return CtlItemsJson(rows, static_cast<int>(self->SendMessage(k.nGetCurSel, 0, 0)), k.pszItemsKey);
 }
 
 // Saves a context's text colour, background colour and brush, and puts them back (deleting the
@@ -335,18 +386,12 @@ class CCtlCellColours {
   HGDIOBJ m_oldBrush;
 };
 
-// The messages of one control kind that record mode translates.
-struct SCtlRecordMsgs {
-  UINT nAdd, nInsert, nGetData, nSetData, nGetText, nFind, nSelect, nFindExact, nSetCurSel, nGetCount;
-  DWORD dwHasStrings, dwSort;
-};
-
 // Record mode: each item's real data is an SCtlItemRec that holds the caller's item data, and
-// these messages hide the records from the caller. TRUE when the message was taken (*pResult
+// these messages of the kind hide the records from the caller. TRUE when the message was taken (*pResult
 // set); FALSE leaves it to the system control. Owner: DefWindowProc, GetStyle, NewItemRecord,
 // DeleteItemRecord.
 template <class Owner>
-BOOL CtlRecordMessage(Owner* self, const SCtlRecordMsgs& m, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+BOOL CtlRecordMessage(Owner* self, const SCtlItemKind& m, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
   const DWORD style = self->GetStyle();
   const bool strings = (style & m.dwHasStrings) != 0;
   auto raw = [&](WPARAM index) { return self->DefWindowProc(m.nGetData, index, 0); };

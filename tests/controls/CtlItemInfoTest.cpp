@@ -49,8 +49,8 @@ class ItemQueries : public ::testing::Test {
     const int widths[] = {30, 70};
     const int aligns[] = {1, 2};
     for (CCtlItemColumns* c : {static_cast<CCtlItemColumns*>(&list), static_cast<CCtlItemColumns*>(&combo)}) {
-      ASSERT_TRUE(c->SetWidths(2, widths));
-      ASSERT_TRUE(c->SetAligns(2, aligns));
+      ASSERT_TRUE(c->SetColumnWidths(2, widths));
+      ASSERT_TRUE(c->SetColumnAlignments(2, aligns));
     }
     list.SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"left\tright side"));
     combo.SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"left\tright side"));
@@ -143,6 +143,25 @@ TEST_F(ItemQueries, TheQueriesBothKindsAskAnswerAlike) {
   EXPECT_EQ(combo.Query(ECtlItemQuery::ColumnWidth, &info), 140);
   EXPECT_EQ(combo.Query(ECtlItemQuery::ColumnAlignment, &info), 2);
   EXPECT_EQ(combo.Query(ECtlItemQuery::CellTextLength, &info), 10);
+}
+
+// Both kinds' column texts are the pieces of the item's text between tabs; without strings there
+// are none (the system would hand out the item data in place of a text).
+TEST_F(ItemQueries, ColumnTextsArePiecesOfTheItemTextAndNoneWithoutStrings) {
+  for (int column : {-1, 0, 1, 2}) EXPECT_EQ(list.GetColumnText(0, column), combo.GetColumnText(0, column)) << column;
+  EXPECT_EQ(combo.GetColumnText(0, 1), CStringW(u"right side"));
+  CCtlListBox bareList;
+  CCtlComboBox bareCombo;
+  ASSERT_TRUE(bareList.Create(u"", u"", WS_CHILD | LBS_OWNERDRAWFIXED, RECT{0, 0, 200, 100}, &parent, 102));
+  ASSERT_TRUE(bareCombo.CreateEx(0, u"COMBOBOX", u"", WS_CHILD | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED, 0, 0, 200, 150,
+                                 parent.m_hWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(103))));
+  const LPARAM data = 0x0042004100420041;  // "ABAB" read as a text
+  bareList.SendMessage(LB_ADDSTRING, 0, data);
+  bareCombo.SendMessage(CB_ADDSTRING, 0, data);
+  EXPECT_EQ(bareList.GetColumnText(0, 0), CStringW());
+  EXPECT_EQ(bareCombo.GetColumnText(0, 0), CStringW());
+  bareList.DestroyWindow();
+  bareCombo.DestroyWindow();
 }
 
 }  // namespace

@@ -256,43 +256,30 @@ void ClickCell(HWND list, int id, int row, int column) {
   ClickAt(list, POINT{(cell.rect.left + cell.rect.right) / 2, (cell.rect.top + cell.rect.bottom) / 2});
 }
 
-std::u16string TreeItemText(HWND tree, HTREEITEM item) {
-  WCHAR text[260] = {};
-  TVITEMW tv{};
-  tv.mask = TVIF_TEXT;
-  tv.hItem = item;
-  tv.pszText = text;
-  tv.cchTextMax = 260;
-  if (!SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv)) || !tv.pszText) return {};
-  return tv.pszText;
-}
-
-HTREEITEM TreeNext(HWND tree, UINT how, HTREEITEM from) {
-  return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(from)));
-}
-
 // The first item, in the order the tree shows them expanded, whose text reads `text`.
-HTREEITEM FindTreeItem(HWND tree, HTREEITEM first, const std::u16string& text) {
-  for (HTREEITEM item = first; item; item = TreeNext(tree, TVGN_NEXT, item)) {
-    if (TreeItemText(tree, item) == text) return item;
-    if (HTREEITEM inner = FindTreeItem(tree, TreeNext(tree, TVGN_CHILD, item), text)) return inner;
+HTREEITEM FindTreeItem(const CTreeCtrl& tree, HTREEITEM first, const std::u16string& text) {
+  for (HTREEITEM item = first; item; item = tree.GetNextSiblingItem(item)) {
+    if (tree.GetItemText(item) == text.c_str()) return item;
+    if (HTREEITEM inner = FindTreeItem(tree, tree.GetChildItem(item), text)) return inner;
   }
   return nullptr;
 }
 
 // The item a --pick names: its text, or the texts of the items on its way from the top joined by
 // '/' ("Slot 2/Second code") where one text stands under several items.
-HTREEITEM TreeItemOf(HWND tree, int id, const std::string& value) {
+HTREEITEM TreeItemOf(HWND window, int id, const std::string& value) {
+  const QvWindowObject<CTreeCtrl> tree(window);
+  if (!tree) throw CQvprintError(kExitFailed, "tree " + std::to_string(id) + " cannot be read");
   const std::u16string whole = Wide(value).GetString();
-  HTREEITEM top = TreeNext(tree, TVGN_ROOT, nullptr);
-  if (HTREEITEM item = FindTreeItem(tree, top, whole)) return item;
+  HTREEITEM top = tree->GetRootItem();
+  if (HTREEITEM item = FindTreeItem(*tree, top, whole)) return item;
   HTREEITEM item = nullptr;
   HTREEITEM within = top;
   for (size_t from = 0; from <= whole.size();) {
     const size_t slash = std::min(whole.find(u'/', from), whole.size());
-    item = FindTreeItem(tree, within, whole.substr(from, slash - from));
+    item = FindTreeItem(*tree, within, whole.substr(from, slash - from));
     if (!item) break;
-    within = TreeNext(tree, TVGN_CHILD, item);
+    within = tree->GetChildItem(item);
     from = slash + 1;
   }
   if (!item) throw CQvprintError(kExitUsage, "tree " + std::to_string(id) + " has no item '" + value + "'");
@@ -308,7 +295,7 @@ void ClickTreeItem(HWND tree, int id, HTREEITEM item, const std::string& value) 
     throw CQvprintError(kExitUsage, "tree " + std::to_string(id) + " does not show '" + value + "'");
   SetFocus(tree);
   ClickAt(tree, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-  if (TreeNext(tree, TVGN_CARET, nullptr) != item)
+  if (reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)) != item)
     throw CQvprintError(kExitUsage, "tree " + std::to_string(id) + " did not select '" + value + "'");
 }
 

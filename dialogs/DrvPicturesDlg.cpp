@@ -106,11 +106,13 @@ void CDrvStoredObjectsDlg::OnApply() {
       }
       SetSaved();
       m_bCanCancel = 0;
+      m_pDevice->EndRawJob();
     } else {
-      // The device's list and its saved state stay; what the printer kept stays listed.
+      // The device's list and its saved state stay, and so does the printer: the job is
+      // dropped, so that none of its commands reach the printer and none is recorded printed.
+      m_pDevice->AbortRawJob();
       CtlMsgBoxId(IDS_NOT_ALL_DELETED);
     }
-    m_pDevice->EndRawJob();
     FillList();
   }
   Notice(IDC_STORED_APPLY);

@@ -32,6 +32,7 @@ class CDrvStoredObjectsDlg : public CDrvDialog {
   void OnAfterLoad() override;
   BOOL CreateControls() override;
 
+  // Apply ends its raw job when every deletion succeeded and drops it when one failed.
   void OnDelete();
   void OnDeleteAll();
   void OnApply();

@@ -1,11 +1,13 @@
 // The stored pictures and formats dialogs: marking by Delete and Delete All, Apply carrying the
 // deletions out through a raw job and saving the list (then Cancel is disabled), Apply with
-// nothing marked, a printer that cannot delete (the failure is told and the device's list stays),
-// and OK and Cancel with the working copy; end to end, a format a label job stored is deleted
-// through the dialog by a raw job on the printer's port.
+// nothing marked, a printer that cannot delete (the failure is told, the raw job dropped and the
+// device's list stays), and OK and Cancel with the working copy; end to end, a format a label
+// job stored is deleted through the dialog by a raw job on the printer's port, and a failed
+// deletion leaves nothing there and no printed job.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "driver/SpoolerSide.h"
 #include "modules/grx/RecordWriter.h"
 #include "platform/spooler/Spooler.h"
+#include "resources/ResourceIds.h"
 #include "spool/DstBuffer.h"
 #include "tests/controls/CtlItemTestWindows.h"
 #include "tests/controls/CtlTestWindows.h"
@@ -39,6 +42,11 @@ class CStoreDev : public uitest::CRecordingDev {
     open = false;
     return TRUE;
   }
+  BOOL AbortRawJob() override {
+    ++aborted;
+    open = false;
+    return TRUE;
+  }
   int DeviceDeleteFormat(const SPrnFormat& f) override { return Delete(f.nId); }
   int DeviceDeletePicture(const SPrnPicture& p) override { return Delete(p.nId); }
   int Delete(int id) {
@@ -49,6 +57,7 @@ class CStoreDev : public uitest::CRecordingDev {
   std::vector<std::u16string> rawJobs;
   std::vector<int> deleted;
   int ended = 0;
+  int aborted = 0;
   bool open = false;
   bool failDelete = false;
 };
@@ -114,6 +123,7 @@ TEST_F(StoredObjects, DeleteMarksApplyDeletesOnThePrinterAndCancelIsThenDisabled
     Click(&dlg, 106);
     EXPECT_EQ(dev.rawJobs, (std::vector<std::u16string>{u"qvDriver Picture Deletion"}));
     EXPECT_EQ(dev.ended, 1);
+    EXPECT_EQ(dev.aborted, 0);
     EXPECT_EQ(dev.deleted, (std::vector<int>{3}));
     ASSERT_EQ(pictures.GetSize(), 2);
     EXPECT_EQ(pictures.bSaved, 1);
@@ -173,8 +183,9 @@ TEST_F(StoredObjects, DeleteAllMarksEveryRowAndOkGivesTheMarksBack) {
   EXPECT_EQ(formats.GetSize(), 0);
 }
 
-// Either dialog, on a printer without slots for its objects or one that refuses: the failure is
-// told, the device's list stays as the printer has it, unsaved nothing, and Cancel stays usable.
+// Either dialog, on a printer without slots for its objects or one that refuses: the raw job is
+// dropped, not ended, the failure is told, the device's list stays as the printer has it,
+// unsaved nothing, and Cancel stays usable.
 template <class TDlg, class TList>
 void ExpectAFailedDeletionIsToldAndTheListStays(CStoreDev& dev, CWnd& host, TList& list, int& slots,
                                                  int numberedSlots) {
@@ -193,6 +204,7 @@ void ExpectAFailedDeletionIsToldAndTheListStays(CStoreDev& dev, CWnd& host, TLis
     dev.deleted.clear();
     dev.written.clear();
     dev.ended = 0;
+    dev.aborted = 0;
     QvClearMessageBoxLog();
     list.RemoveAll();
     std::remove_reference_t<decltype(list[0])> record{};
@@ -204,7 +216,8 @@ void ExpectAFailedDeletionIsToldAndTheListStays(CStoreDev& dev, CWnd& host, TLis
     TDlg dlg(&dev, &host);
     QvScriptIdle([&] {
       dlg.SendMessage(WM_COMMAND, MAKEWPARAM(106, BN_CLICKED), 0);
-      EXPECT_EQ(dev.ended, 1) << c.slots;
+      EXPECT_EQ(dev.ended, 0) << c.slots;
+      EXPECT_EQ(dev.aborted, 1) << c.slots;
       EXPECT_EQ(dev.deleted, c.asked) << c.slots;
       ASSERT_EQ(QvMessageBoxLog().size(), 1u) << c.slots;
       EXPECT_NE(QvMessageBoxLog()[0].text.find(u"could not"), std::u16string::npos);
@@ -233,7 +246,8 @@ TEST_F(StoredObjects, ADeletionThePrinterCannotMakeIsToldAndTheListStays) {
 
 // A device of a model with format memory, opened on the printer as a sheet opens it. With a
 // command it stands for a device class that deletes a stored format with that command; without
-// one it is this driver's own class, whose deletion sends nothing.
+// one it is this driver's own class, whose deletion sends nothing. A refusing one sends its
+// command and then reports the deletion failed.
 class CFormatMemoryDev : public CDev {
  public:
   explicit CFormatMemoryDev(std::string command)
@@ -246,8 +260,9 @@ class CFormatMemoryDev : public CDev {
     if (m_command.empty()) return CDev::DeviceDeleteFormat(format);
     const std::string command = m_command + std::to_string(format.nId);
     pOutBuffer->WriteData(reinterpret_cast<const BYTE*>(command.data()), static_cast<int>(command.size()));
-    return 1;
+    return refuse ? 0 : 1;
   }
+  bool refuse = false;
 
  private:
   std::string m_command;
@@ -336,6 +351,7 @@ TEST_F(StoredFormatsOnThePrinter, AFormatALabelStoredIsDeletedOnThePortThroughTh
     const auto jobs = QvEnumJobs(printer_.Name());
     ASSERT_FALSE(jobs.empty());
     EXPECT_EQ(jobs.back().document, u"qvDriver Format Deletion");
+    EXPECT_NE(jobs.back().status & JOB_STATUS_PRINTED, 0u);
 
     // The printer's list is saved empty: a device opened again finds no format.
     CFormatMemoryDev again(command);
@@ -345,6 +361,55 @@ TEST_F(StoredFormatsOnThePrinter, AFormatALabelStoredIsDeletedOnThePortThroughTh
       again.LoadFormatList();
     }
     EXPECT_EQ(again.pPrnProp->Formats.GetSize(), 0);
+  }
+}
+
+// A deletion that fails drops its raw job: none of its commands reach the port, and the spooler
+// records the job cancelled, not printed.
+TEST_F(StoredFormatsOnThePrinter, AFailedDeletionSendsNothingAndIsNotRecordedPrinted) {
+  const struct {
+    const char* what;
+    bool pictures;
+    const char16_t* document;
+  } cases[] = {
+      {"a picture on a model without picture slots", true, u"qvDriver Picture Deletion"},
+      {"a format the printer refuses after its command", false, u"qvDriver Format Deletion"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    qvtest::WriteFile(printer_.PortFile(), "");
+    QvClearMessageBoxLog();
+    CFormatMemoryDev dev("^XA^IDR:FORMAT");
+    dev.refuse = true;
+    dev.pModel->nPictureSlots = 0;
+    ASSERT_TRUE(dev.Open(handle_, 1, 0));
+    if (c.pictures)
+      dev.pPrnProp->Pictures.AddRecord(Record<SPrnPicture>(4, u"Logo", 1 | 4));
+    else
+      dev.pPrnProp->Formats.AddRecord(Record<SPrnFormat>(4, u"Shelf", 1 | 4));
+    const size_t before = QvEnumJobs(printer_.Name()).size();
+    std::unique_ptr<CDrvStoredObjectsDlg> dlg;
+    if (c.pictures)
+      dlg = std::make_unique<CDrvPicturesDlg>(&dev, &host);
+    else
+      dlg = std::make_unique<CDrvFormatsDlg>(&dev, &host);
+    QvScriptIdle([&] {
+      Click(dlg.get(), IDC_STORED_APPLY);
+      Click(dlg.get(), IDCANCEL);
+    });
+    EXPECT_EQ(dlg->DoModal(), IDCANCEL);
+    QvClearIdleScript();
+    EXPECT_EQ(QvMessageBoxLog().size(), 1u);
+
+    EXPECT_EQ(qvtest::ReadFile(printer_.PortFile()), "");
+    const auto jobs = QvEnumJobs(printer_.Name());
+    ASSERT_EQ(jobs.size(), before + 1);
+    EXPECT_EQ(jobs.back().document, c.document);
+    EXPECT_EQ(jobs.back().status & JOB_STATUS_PRINTED, 0u);
+    EXPECT_NE(jobs.back().status & JOB_STATUS_DELETED, 0u);
+    // The job's handle is closed with it: the next access opens the printer again.
+    EXPECT_EQ(dev.hDataPrinter, nullptr);
+    EXPECT_FALSE(dev.IsRawJobOpen());
   }
 }
 

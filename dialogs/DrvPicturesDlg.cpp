@@ -69,13 +69,22 @@ void CDrvStoredObjectsDlg::OnOK() {
 
 void CDrvStoredObjectsDlg::Notice(int commandId) { CtlSendDataChanged(this, GetDlgItem(commandId), 0); }
 
+void CDrvStoredObjectsDlg::RefillKeepingRow() {
+  const int row = List().GetCurSel();
+  FillList();
+  // The row stays selected, or the last one when the list lost rows up to it, so that Delete
+  // stays usable for the next object.
+  const int count = List().GetCount();
+  if (row >= 0 && count > 0) List().SetCurSel(row < count ? row : count - 1);
+}
+
 void CDrvStoredObjectsDlg::OnDelete() {
   const int index = CtlObjectListSelectedIndex(&List());
   if (index < 0 || index >= RecordCount()) return;
   if (RecordFlags(index) & kStoredFlag) {
     RecordFlags(index) |= kDeleteFlag;
     MarkWorkingCopyUnsaved();
-    FillList();
+    RefillKeepingRow();
     m_bCanCancel = 1;
   }
   Notice(IDC_STORED_DELETE);
@@ -87,7 +96,7 @@ void CDrvStoredObjectsDlg::OnDeleteAll() {
     MarkWorkingCopyUnsaved();
     m_bCanCancel = 1;
   }
-  FillList();
+  RefillKeepingRow();
   Notice(IDC_STORED_DELETE_ALL);
 }
 
@@ -113,7 +122,7 @@ void CDrvStoredObjectsDlg::OnApply() {
       m_pDevice->AbortRawJob();
       CtlMsgBoxId(IDS_NOT_ALL_DELETED);
     }
-    FillList();
+    RefillKeepingRow();
   }
   Notice(IDC_STORED_APPLY);
 }

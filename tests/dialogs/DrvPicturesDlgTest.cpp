@@ -1,9 +1,9 @@
 // The stored pictures and formats dialogs: marking by Delete and Delete All, Apply carrying the
 // deletions out through a raw job and saving the list (then Cancel is disabled), Apply with
 // nothing marked, a printer that cannot delete (the failure is told, the raw job dropped and the
-// device's list stays), and OK and Cancel with the working copy; end to end, a format a label
-// job stored is deleted through the dialog by a raw job on the printer's port, and a failed
-// deletion leaves nothing there and no printed job.
+// device's list stays), the selected row kept across the commands, and OK and Cancel with the
+// working copy; end to end, a format a label job stored is deleted through the dialog by a raw
+// job on the printer's port, and a failed deletion leaves nothing there and no printed job.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,6 +24,7 @@
 #include "tests/controls/CtlItemTestWindows.h"
 #include "tests/controls/CtlTestWindows.h"
 #include "tests/controls/DialogHostTest.h"
+#include "tests/dialogs/DialogSteps.h"
 #include "tests/support/BuiltPrinterFixture.h"
 #include "tests/ui/DrvTestDevice.h"
 
@@ -242,6 +243,53 @@ TEST_F(StoredObjects, ADeletionThePrinterCannotMakeIsToldAndTheListStays) {
     SCOPED_TRACE("pictures");
     ExpectAFailedDeletionIsToldAndTheListStays<CDrvPicturesDlg>(dev, host, dev.pPrnProp->Pictures, dev.pModel->nPictureSlots, 1);
   }
+}
+
+// Delete, Delete All and Apply keep the selected row, or the last one when rows went, so that
+// Delete stays usable for the next object without another click into the list.
+TEST_F(StoredObjects, TheSelectedRowStaysSoDeleteStaysUsable) {
+  CPrnPictures& pictures = dev.pPrnProp->Pictures;
+  const char16_t* names[] = {u"A", u"B", u"C"};
+  for (int i = 0; i < 3; ++i) pictures.AddRecord(Record<SPrnPicture>(i + 1, names[i], 1));
+  CDrvPicturesDlg dlg(&dev, &host);
+  const auto marks = [&] {
+    std::vector<int> out;
+    for (int i = 0; i < dlg.m_copy.GetSize(); ++i) out.push_back(dlg.m_copy[i].nFlags & 4 ? dlg.m_copy[i].nId : 0);
+    return out;
+  };
+  QvScriptIdle([&] { dlgtest::Click(&dlg, IDC_STORED_DELETE); });
+  QvScriptIdle([&] {
+    EXPECT_EQ(marks(), (std::vector<int>{1, 0, 0}));
+    EXPECT_EQ(dlg.m_list.GetCurSel(), 0);
+    EXPECT_TRUE(dlgtest::Enabled(&dlg, IDC_STORED_DELETE));
+    dlg.m_list.SetFocus();
+    QvInjectKeyPress(VK_DOWN);
+    QvInjectKeyPress(VK_DOWN);
+  });
+  QvScriptIdle([&] { dlgtest::Click(&dlg, IDC_STORED_DELETE); });
+  QvScriptIdle([&] {
+    EXPECT_EQ(marks(), (std::vector<int>{1, 0, 3}));
+    EXPECT_EQ(dlg.m_list.GetCurSel(), 2);
+    dlgtest::Click(&dlg, IDC_STORED_APPLY);
+  });
+  QvScriptIdle([&] {
+    // A and C went; the selection moved up to B, the row that is left.
+    ASSERT_EQ(dlg.m_list.GetCount(), 1);
+    EXPECT_EQ(dlg.m_list.GetCurSel(), 0);
+    EXPECT_TRUE(dlgtest::Enabled(&dlg, IDC_STORED_DELETE));
+    dlgtest::Click(&dlg, IDC_STORED_DELETE);
+  });
+  QvScriptIdle([&] {
+    EXPECT_EQ(marks(), (std::vector<int>{2}));
+    dlgtest::Click(&dlg, IDC_STORED_DELETE_ALL);
+  });
+  QvScriptIdle([&] {
+    EXPECT_EQ(dlg.m_list.GetCurSel(), 0);
+    EXPECT_TRUE(dlgtest::Enabled(&dlg, IDC_STORED_DELETE));
+    dlgtest::Click(&dlg, IDCANCEL);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(dev.deleted, (std::vector<int>{3, 1}));
 }
 
 // A device of a model with format memory, opened on the printer as a sheet opens it. With a

@@ -30,36 +30,30 @@
 
 namespace {
 
-// Counts the raw jobs and the deletions the printer is asked for.
+// Counts the raw jobs and the deletions the printer is asked for. A job it opens holds an id
+// and no printer handle; a job closed without EndRawJob was aborted.
 class CStoreDev : public uitest::CRecordingDev {
  public:
   BOOL StartRawJob(LPCWSTR name) override {
     rawJobs.push_back(name ? name : u"");
-    open = true;
+    nRawJobId = 1;
     return TRUE;
   }
   BOOL EndRawJob() override {
     ++ended;
-    open = false;
-    return TRUE;
-  }
-  BOOL AbortRawJob() override {
-    ++aborted;
-    open = false;
+    nRawJobId = 0;
     return TRUE;
   }
   int DeviceDeleteFormat(const SPrnFormat& f) override { return Delete(f.nId); }
   int DeviceDeletePicture(const SPrnPicture& p) override { return Delete(p.nId); }
   int Delete(int id) {
-    EXPECT_TRUE(open);  // inside the raw job
+    EXPECT_TRUE(IsRawJobOpen());  // inside the raw job
     deleted.push_back(id);
     return failDelete ? 0 : 1;
   }
   std::vector<std::u16string> rawJobs;
   std::vector<int> deleted;
   int ended = 0;
-  int aborted = 0;
-  bool open = false;
   bool failDelete = false;
 };
 
@@ -124,7 +118,6 @@ TEST_F(StoredObjects, DeleteMarksApplyDeletesOnThePrinterAndCancelIsThenDisabled
     Click(&dlg, 106);
     EXPECT_EQ(dev.rawJobs, (std::vector<std::u16string>{u"qvDriver Picture Deletion"}));
     EXPECT_EQ(dev.ended, 1);
-    EXPECT_EQ(dev.aborted, 0);
     EXPECT_EQ(dev.deleted, (std::vector<int>{3}));
     ASSERT_EQ(pictures.GetSize(), 2);
     EXPECT_EQ(pictures.bSaved, 1);
@@ -205,7 +198,7 @@ void ExpectAFailedDeletionIsToldAndTheListStays(CStoreDev& dev, CWnd& host, TLis
     dev.deleted.clear();
     dev.written.clear();
     dev.ended = 0;
-    dev.aborted = 0;
+    dev.rawJobs.clear();
     QvClearMessageBoxLog();
     list.RemoveAll();
     std::remove_reference_t<decltype(list[0])> record{};
@@ -217,8 +210,9 @@ void ExpectAFailedDeletionIsToldAndTheListStays(CStoreDev& dev, CWnd& host, TLis
     TDlg dlg(&dev, &host);
     QvScriptIdle([&] {
       dlg.SendMessage(WM_COMMAND, MAKEWPARAM(106, BN_CLICKED), 0);
-      EXPECT_EQ(dev.ended, 0) << c.slots;
-      EXPECT_EQ(dev.aborted, 1) << c.slots;
+      EXPECT_EQ(dev.rawJobs.size(), 1u) << c.slots;
+      EXPECT_EQ(dev.ended, 0) << c.slots;  // closed, not ended
+      EXPECT_FALSE(dev.IsRawJobOpen()) << c.slots;
       EXPECT_EQ(dev.deleted, c.asked) << c.slots;
       ASSERT_EQ(QvMessageBoxLog().size(), 1u) << c.slots;
       EXPECT_NE(QvMessageBoxLog()[0].text.find(u"could not"), std::u16string::npos);

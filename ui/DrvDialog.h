@@ -13,11 +13,6 @@
 
 class CDev;
 
-// The style of every driver dialog: WS_POPUP, WS_VISIBLE, WS_CLIPSIBLINGS, WS_CAPTION, WS_SYSMENU.
-inline constexpr DWORD kDrvDialogStyle = 0x94c80000u;
-// The same with a sizing border.
-inline constexpr DWORD kDrvSizingDialogStyle = 0x94cc0000u;
-
 // Copies the device's help-file path into the caller's buffer of `capacity` characters. A path
 // that does not fit whole gives an empty text: a cut path would name another file.
 void DrvCopyHelpFilePath(CDev* device, WPARAM capacity, LPARAM buffer);

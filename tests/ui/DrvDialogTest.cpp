@@ -9,11 +9,12 @@
 #include "tests/controls/CtlTestWindows.h"
 #include "tests/ui/DrvTestDevice.h"
 #include "ui/DrvDialog.h"
+#include "ui/DrvLayout.h"
 #include "util/LibraryFont.h"
 
 namespace {
 
-constexpr LONGLONG P = CTL_REF_PARENT, S = CTL_REF_SELF, PREV = CTL_REF_PREV;
+using namespace drvlayout;
 
 // A dialog with a check box, a static that shows the device's count of validations, a value
 // the validation clamps (shown in a second static) and an OK button.

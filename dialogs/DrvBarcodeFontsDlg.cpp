@@ -113,10 +113,8 @@ BOOL CDrvAddEditBarcodeFontDlg::CreateControls() {
   SCtlCreateDat check = SCtlCreateDat::Of(&humanReadable).Bound(u32(r.bHumanReadable)).Style(kLeftTextCheckStyle)
       .Id(IDC_BARCODE_HUMAN_READABLE).Text(IDS_BARCODE_HUMAN_READABLE).Help(IDH_BARCODE_HUMAN_READABLE).Left(P, L, 7)
       .Top(IDC_BARCODE_HEIGHT_LABEL, B, 7).Right(PREV, L, 9).Bottom(S, T, 10);
-  SCtlCreateDat cancel = SCtlCreateDat::Of(&cancelButton).Style(kButtonStyle).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
-      .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -3).Bottom(NEXT, B, 0);
-  SCtlCreateDat okDat = SCtlCreateDat::Of(&okButton).Style(kDefButtonStyle).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
-      .Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7);
+  SCtlCreateDat cancel = CancelLeftOfOk(&cancelButton, 3);
+  SCtlCreateDat okDat = OkBottomRight(&okButton);
   if (!AddControl(check) || !AddControl(cancel) || !AddControl(okDat)) return FALSE;
   ForceEnableControls({IDCANCEL});
   // A number beyond its range is refused as it is typed, before the engine's adjustment could

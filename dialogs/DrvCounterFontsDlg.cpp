@@ -53,10 +53,8 @@ BOOL CDrvAddEditCounterFontDlg::CreateControls() {
           .Left(P, L, 7).Top(PREV2, B, 7).Right(PREV2, R, 0).Bottom(S, T, 10),
       SCtlCreateDat::Of(&repeatEdit).Bound(CCtlVal(reinterpret_cast<DWORD*>(&r.nRepeat))).Style(kEditStyle)
           .Id(IDC_COUNTER_REPEAT).Left(PREV, R, 7).Top(PREV, T, 0).Right(PM, 0, 200).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&cancelButton).Style(kButtonStyle).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
-          .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -3).Bottom(NEXT, B, 0),
-      SCtlCreateDat::Of(&okButton).Style(kDefButtonStyle).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
-          .Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7),
+      CancelLeftOfOk(&cancelButton, 3),
+      OkBottomRight(&okButton),
   };
   if (!AddControls(dats)) return FALSE;
   ForceEnableControls({IDCANCEL});

@@ -61,10 +61,8 @@ BOOL CDrvCustomCodeDlg::CreateControls() {
           .Help(IDH_CUSTOM_BROWSE).Left(S, R, -50).Top(PREV, B, 7).Right(P, R, -7).Bottom(S, T, 14),
       SCtlCreateDat::Of(&clearButton).Style(kButtonStyle).Id(IDC_CUSTOM_CLEAR).Text(IDS_CUSTOM_CLEAR)
           .Help(IDH_CUSTOM_CLEAR).Left(P, L, 7).Top(S, B, -14).Right(PREF, 50, 999).Bottom(P, B, -7),
-      SCtlCreateDat::Of(&cancelButton).Style(kButtonStyle).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
-          .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -7).Bottom(NEXT, B, 0),
-      SCtlCreateDat::Of(&okButton).Style(kDefButtonStyle).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
-          .Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7),
+      CancelLeftOfOk(&cancelButton, 7),
+      OkBottomRight(&okButton),
   };
   if (!AddControls(dats)) return FALSE;
   ForceEnableControls({IDCANCEL});

@@ -90,10 +90,8 @@ BOOL CDrvAddEditDateFontDlg::CreateControls() {
           .Left(P, L, 7).Top(S, B, -30).Right(P, R, -7).Bottom(NEXT2, T, -7),
       SCtlCreateDat::Of(&preview).Bound(CCtlVal(&strPreview)).Style(kCentredLabelStyle).Id(IDC_DATE_PREVIEW)
           .Left(PREV, L, 4).Top(PREV, T, 13).Right(PREV, R, -4).Bottom(PREV, B, -4),
-      SCtlCreateDat::Of(&cancelButton).Style(kButtonStyle).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
-          .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -3).Bottom(NEXT, B, 0),
-      SCtlCreateDat::Of(&okButton).Style(kDefButtonStyle).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
-          .Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7),
+      CancelLeftOfOk(&cancelButton, 3),
+      OkBottomRight(&okButton),
   };
   if (!AddControls(dats)) return FALSE;
   // A format longer than the record's field reaches OK whole and is refused there: cut, its

@@ -42,10 +42,8 @@ BOOL CDrvFontCartridgesDlg::CreateControls() {
           .Left(PREV, R, 7).Top(IDCANCEL, B, 7).Right(P, R, -7).Bottom(PREV, B, 0),
       SCtlCreateDat::Of(&description).Style(kLabelStyle).Id(IDC_CARTRIDGE_DESCRIPTION).Help(IDH_CARTRIDGE_DESCRIPTION)
           .Left(P, L, 7).Top(S, B, -10).Right(P, R, -7).Bottom(P, B, -7),
-      SCtlCreateDat::Of(&okButton).Style(kDefButtonStyle).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
-          .Left(PREF, 50, 999).Top(P, T, 7).Right(P, R, -7).Bottom(S, T, 14),
-      SCtlCreateDat::Of(&cancelButton).Style(kButtonStyle).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
-          .Left(PREV, L, 0).Top(PREV, B, 3).Right(PREV, R, 0).Bottom(S, T, 14),
+      OkTopRight(&okButton),
+      CancelUnderOk(&cancelButton),
   };
   if (!AddControls(dats)) return FALSE;
   // The font list only shows; it and the description get the static edge.

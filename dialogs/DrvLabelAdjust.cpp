@@ -36,15 +36,10 @@ BOOL CDrvLabelAdjust::CreateControls() {
           .Left(P, L, 7).Top(PREV, B, 7).Right(NEXT, L, 0).Bottom(S, T, 10),
       SCtlCreateDat::Of(&yEdit).Bound(BindDevModeField(priv->nPrintOffsetY, 2, CTL_UNIT_LENGTH)).Style(kEditStyle)
           .Id(IDC_ADJUST_Y).Help(IDH_OFFSET_Y).Left(S, R, -60).Top(PREV, T, 0).Right(P, R, -7).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&cancelButton).Style(kButtonStyle).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
-          .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -7).Bottom(NEXT, B, 0),
-      SCtlCreateDat::Of(&okButton).Style(kDefButtonStyle).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
-          .Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7),
+      CancelLeftOfOk(&cancelButton, 7),
+      OkBottomRight(&okButton),
   };
-  if (!AddControls(dats)) return FALSE;
-  OnDataChanged(nullptr);
-  ForceEnableControls({IDCANCEL});
-  return TRUE;
+  return AddControlsAndLoad(dats);
 }
 
 void CDrvLabelAdjust::OnCancel() {

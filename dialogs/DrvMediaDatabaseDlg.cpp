@@ -132,10 +132,8 @@ BOOL CDrvMediaDatabaseDlg::CreateControls() {
           .Help(IDH_MEDIA_MODIFY).Left(PREV, R, 7).Top(PREV, T, 0).Right(PREF, 35, 999).Bottom(PREV, B, 0),
       SCtlCreateDat::Of(&m_deleteButton).Style(kButtonStyle).Id(IDC_MEDIA_DELETE).Text(IDS_MEDIA_DELETE)
           .Help(IDH_MEDIA_DELETE).Left(PREV, R, 7).Top(PREV, T, 0).Right(PREF, 35, 999).Bottom(PREV, B, 0),
-      SCtlCreateDat::Of(&m_cancelButton).Style(kButtonStyle).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
-          .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -7).Bottom(NEXT, B, 0),
-      SCtlCreateDat::Of(&m_okButton).Style(kDefButtonStyle).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
-          .Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7),
+      CancelLeftOfOk(&m_cancelButton, 7),
+      OkBottomRight(&m_okButton),
   };
   m_list.pMedia = &m_copy;
   for (SCtlCreateDat& dat : rest)

@@ -58,8 +58,7 @@ BOOL CDrvSoftFontsDlg::CreateControls() {
           .Help(IDH_SOFT_DELETE_ALL).Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -7).Bottom(NEXT, B, 0),
       SCtlCreateDat::Of(&sendButton).Style(kButtonStyle).Id(IDC_SOFT_SEND_NOW).Text(IDS_SEND_NOW)
           .Help(IDH_SOFT_SEND_NOW).Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(NEXT, T, -7),
-      SCtlCreateDat::Of(&cancelButton).Style(kButtonStyle).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
-          .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -7).Bottom(NEXT, B, 0),
+      CancelLeftOfOk(&cancelButton, 7),
       SCtlCreateDat::Of(&okButton).Style(kDefButtonStyle).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
           .Left(S, R, -50).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7),
   };
@@ -237,10 +236,8 @@ BOOL CDrvSelectFontToDownloadDlg::CreateControls() {
           .Left(P, L, 7).Top(S, B, -12).Right(PM, 0, 300).Bottom(P, B, -7),
       SCtlCreateDat::Of(&targetCombo).Bound(CCtlVal::Long(&m_nTarget)).Style(kDropListStyle).Id(IDC_PICKER_TARGET)
           .Params({1}).Left(PREV, R, 7).Top(PREV, T, 0).Right(IDOK, L, -7).Bottom(PREV, B, 0),
-      SCtlCreateDat::Of(&okButton).Style(kDefButtonStyle).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
-          .Left(PREF, 50, 999).Top(P, T, 7).Right(P, R, -7).Bottom(S, T, 14),
-      SCtlCreateDat::Of(&cancelButton).Style(kButtonStyle).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
-          .Left(PREV, L, 0).Top(PREV, B, 3).Right(PREV, R, 0).Bottom(S, T, 14),
+      OkTopRight(&okButton),
+      CancelUnderOk(&cancelButton),
   };
   if (!AddControls(dats)) return FALSE;
   const int flags = m_pDevice->pModel ? m_pDevice->pModel->dwObjectFlags : 0;

@@ -97,15 +97,10 @@ BOOL CDrvTailorCodesDlg::CreateControls() {
           .Text(IDS_TAILOR_LOAD_PROFILE).Left(PREV, R, 7).Top(PREV, T, 0).Right(PREF, 50, 999).Bottom(PREV, B, 0),
       SCtlCreateDat::Of(&defaultsButton).Style(kButtonStyle).Id(IDC_TAILOR_DEFAULTS).Text(IDS_TAILOR_DEFAULTS)
           .Left(PREV, R, 7).Top(PREV, T, 0).Right(PREF, 50, 999).Bottom(PREV, B, 0),
-      SCtlCreateDat::Of(&cancelButton).Style(kButtonStyle).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
-          .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -7).Bottom(NEXT, B, 0),
-      SCtlCreateDat::Of(&okButton).Style(kDefButtonStyle).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
-          .Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7),
+      CancelLeftOfOk(&cancelButton, 7),
+      OkBottomRight(&okButton),
   };
-  if (!AddControls(dats)) return FALSE;
-  LoadControls();
-  ForceEnableControls({IDCANCEL});
-  return TRUE;
+  return AddControlsAndLoad(dats);
 }
 
 BOOL CDrvTailorCodesDlg::OnInitDialog() {

@@ -37,15 +37,10 @@ BOOL CSelectProfileDlg::CreateControls() {
           .Left(PREV, R, 0).Top(PREV, T, 0).Right(P, R, -7).Bottom(PREV, B, 0),
       SCtlCreateDat::Of(&list).Bound(CCtlVal(&nChosen)).Style(kProfileListStyle).Id(IDC_PROFILE_LIST).Params({1})
           .Left(P, L, 7).Top(PREV, B, 3).Right(P, R, -7).Bottom(NEXT, T, -7),
-      SCtlCreateDat::Of(&cancelButton).Style(kButtonStyle).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
-          .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -7).Bottom(NEXT, B, 0),
-      SCtlCreateDat::Of(&okButton).Style(kDefButtonStyle).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
-          .Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7),
+      CancelLeftOfOk(&cancelButton, 7),
+      OkBottomRight(&okButton),
   };
-  if (!AddControls(dats)) return FALSE;
-  LoadControls();
-  ForceEnableControls({IDCANCEL});
-  return TRUE;
+  return AddControlsAndLoad(dats);
 }
 
 BOOL CSelectProfileDlg::OnInitDialog() {

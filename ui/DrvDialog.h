@@ -37,6 +37,15 @@ class CDrvDialog : public CCtlDialog {
   [[nodiscard]] BOOL AddControls(SCtlCreateDat (&dats)[N]) {
     return CtlMakeEach(dats, [this](SCtlCreateDat& dat) { return AddControl(dat); });
   }
+  // The same, then every control shows its value and Cancel stays usable on a read-only device;
+  // FALSE, with nothing loaded, when a control could not be made.
+  template <size_t N>
+  [[nodiscard]] BOOL AddControlsAndLoad(SCtlCreateDat (&dats)[N]) {
+    if (!AddControls(dats)) return FALSE;
+    LoadControls();
+    ForceEnableControls({IDCANCEL});
+    return TRUE;
+  }
 
   // IDOK, IDCANCEL, or -1 when the dialog cannot be made (a parent window is required).
   INT_PTR DoModal() override;

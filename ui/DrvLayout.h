@@ -1,10 +1,12 @@
 // The shorthand of the driver's control tables: the edge references and edges of the control
 // descriptors, the window styles of the dialogs and of every control the pages and dialogs make,
-// and the margins of the pages.
+// the margins of the pages, and the dialogs' closing buttons.
 #pragma once
 
 #include "controls/CtlFactory.h"
 #include "platform/Win.h"
+#include "resources/ResourceIds.h"
+#include "ui/HelpIds.h"
 
 namespace drvlayout {
 
@@ -109,5 +111,26 @@ inline constexpr SCtlEdge kParentTop7 = {P, T, 7};
 inline constexpr SCtlEdge kParentRight7 = {P, R, -7};
 inline constexpr SCtlEdge kParentBottom7 = {P, B, -7};
 constexpr SCtlEdge Height(int h) { return SCtlEdge{S, T, h}; }
+
+// A dialog's closing buttons, each 14 units high and as wide as its text wants within 50 to 999
+// units. At the bottom right, Cancel then OK in the table: the default OK 7 units in from the
+// corner, Cancel `gap` units left of it. At the top right, OK then Cancel: OK 7 units in from
+// the corner, Cancel 3 units under it.
+inline SCtlCreateDat CancelLeftOfOk(CWnd* cancel, int gap) {
+  return SCtlCreateDat::Of(cancel).Style(kButtonStyle).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
+      .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -gap).Bottom(NEXT, B, 0);
+}
+inline SCtlCreateDat OkBottomRight(CWnd* ok) {
+  return SCtlCreateDat::Of(ok).Style(kDefButtonStyle).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
+      .Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7);
+}
+inline SCtlCreateDat OkTopRight(CWnd* ok) {
+  return SCtlCreateDat::Of(ok).Style(kDefButtonStyle).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
+      .Left(PREF, 50, 999).Top(P, T, 7).Right(P, R, -7).Bottom(S, T, 14);
+}
+inline SCtlCreateDat CancelUnderOk(CWnd* cancel) {
+  return SCtlCreateDat::Of(cancel).Style(kButtonStyle).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
+      .Left(PREV, L, 0).Top(PREV, B, 3).Right(PREV, R, 0).Bottom(S, T, 14);
+}
 
 }  // namespace drvlayout

@@ -11,13 +11,7 @@
 IMPLEMENT_DYNAMIC(CDrvFontMappingDlg, CDrvDialog)
 
 namespace {
-
 using namespace drvlayout;
-
-int CALLBACK FamilyProc(const LOGFONTW* lf, const TEXTMETRICW* tm, DWORD type, LPARAM data) {
-  return reinterpret_cast<CDrvFontMappingDlg*>(data)->AddFamilyRow(lf, tm, type);
-}
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDrvFontMappingDlg, CDrvDialog)
@@ -61,9 +55,7 @@ BOOL CDrvFontMappingDlg::OnInitDialog() {
   const BOOL result = CDrvDialog::OnInitDialog();
   list.SendMessage(WM_SETREDRAW, FALSE, 0);
   list.ResetContent();
-  HDC screen = GetDC(nullptr);
-  EnumFontFamiliesW(screen, nullptr, FamilyProc, reinterpret_cast<LPARAM>(this));
-  ReleaseDC(nullptr, screen);
+  DrvEnumScreenFontFamilies(*this, &CDrvFontMappingDlg::AddFamilyRow);
   list.SendMessage(WM_SETREDRAW, TRUE, 0);
   list.Invalidate();
   FillPrinterFonts();

@@ -17,13 +17,7 @@ IMPLEMENT_DYNAMIC(CDrvSoftFontsDlg, CDrvDialog)
 IMPLEMENT_DYNAMIC(CDrvSelectFontToDownloadDlg, CDrvDialog)
 
 namespace {
-
 using namespace drvlayout;
-
-int CALLBACK OfferedProc(const LOGFONTW* lf, const TEXTMETRICW* tm, DWORD type, LPARAM data) {
-  return reinterpret_cast<CDrvSelectFontToDownloadDlg*>(data)->IsFamilyOffered(lf, tm, type);
-}
-
 }  // namespace
 
 // ---- The soft-font dialog ----
@@ -260,9 +254,7 @@ BOOL CDrvSelectFontToDownloadDlg::OnInitDialog() {
   const BOOL result = CDrvDialog::OnInitDialog();
   familyList.SendMessage(WM_SETREDRAW, FALSE, 0);
   familyList.ResetContent();
-  HDC screen = GetDC(nullptr);
-  EnumFontFamiliesW(screen, nullptr, OfferedProc, reinterpret_cast<LPARAM>(this));
-  ReleaseDC(nullptr, screen);
+  DrvEnumScreenFontFamilies(*this, &CDrvSelectFontToDownloadDlg::IsFamilyOffered);
   familyList.SendMessage(WM_SETREDRAW, TRUE, 0);
   familyList.Invalidate();
   return result;

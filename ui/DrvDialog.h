@@ -22,6 +22,25 @@ void DrvCopyHelpFilePath(CDev* device, WPARAM capacity, LPARAM buffer);
 // one is always free.
 CStringW DrvFirstFreeName(UINT formatId, int count, const std::function<bool(const CStringW&)>& taken);
 
+// Hands each font family of the screen to the dialog's member, in the enumeration's order until
+// the member answers FALSE.
+template <class TDialog>
+void DrvEnumScreenFontFamilies(TDialog& dialog, BOOL (TDialog::*member)(const LOGFONTW*, const TEXTMETRICW*, DWORD)) {
+  struct SCall {
+    TDialog* dialog;
+    BOOL (TDialog::*member)(const LOGFONTW*, const TEXTMETRICW*, DWORD);
+  } call{&dialog, member};
+  HDC screen = GetDC(nullptr);
+  EnumFontFamiliesW(
+      screen, nullptr,
+      [](const LOGFONTW* lf, const TEXTMETRICW* tm, DWORD type, LPARAM data) -> int {
+        const auto* c = reinterpret_cast<const SCall*>(data);
+        return (c->dialog->*c->member)(lf, tm, type);
+      },
+      reinterpret_cast<LPARAM>(&call));
+  ReleaseDC(nullptr, screen);
+}
+
 class CDrvDialog : public CCtlDialog {
   DECLARE_DYNAMIC(CDrvDialog)
 

@@ -147,8 +147,8 @@ TEST_F(LabelSize, TheGapAndTheOffsetsBindThePackedPrivateFields) {
   priv->nLabelGap = 300;
   priv->nPrintOffsetX = -125;
   priv->nPrintOffsetY = 40;
-  ASSERT_TRUE(Make(&sizes, 310));
-  ASSERT_TRUE(Make(&offsets, 330));
+  ASSERT_TRUE(Make(&sizes, IDC_SELECT_LABEL_SIZE));
+  ASSERT_TRUE(Make(&offsets, IDC_CORRECTION));
   EXPECT_EQ(Text(&sizes.gapEdit), u"3 mm");
   EXPECT_EQ(sizes.gapEdit.GetDlgCtrlID(), IDC_LABEL_GAP);
   EXPECT_EQ(sizes.gapLabel.GetDlgCtrlID(), IDC_LABEL_GAP_LABEL);
@@ -173,7 +173,7 @@ TEST_F(LabelSize, TheGapAndTheOffsetsBindThePackedPrivateFields) {
 TEST_F(LabelSize, OnAReadOnlyDeviceEveryChildIsDisabled) {
   dev->bReadOnly = TRUE;
   CDrvCorrection panel(dev.get());
-  ASSERT_TRUE(Make(&panel, 330));
+  ASSERT_TRUE(Make(&panel, IDC_CORRECTION));
   for (CWnd* w : std::initializer_list<CWnd*>{&panel.group, &panel.xLabel, &panel.xEdit, &panel.yLabel, &panel.yEdit})
     EXPECT_FALSE(w->IsWindowEnabled()) << w->GetDlgCtrlID();
 }

@@ -69,13 +69,22 @@ void CDrvStoredObjectsDlg::OnOK() {
 
 void CDrvStoredObjectsDlg::Notice(int commandId) { CtlSendDataChanged(this, GetDlgItem(commandId), 0); }
 
+void CDrvStoredObjectsDlg::RefillKeepingRow() {
+  const int row = List().GetCurSel();
+  FillList();
+  // The row stays selected, or the last one when the list lost rows up to it, so that Delete
+  // stays usable for the next object.
+  const int count = List().GetCount();
+  if (row >= 0 && count > 0) List().SetCurSel(row < count ? row : count - 1);
+}
+
 void CDrvStoredObjectsDlg::OnDelete() {
   const int index = CtlObjectListSelectedIndex(&List());
   if (index < 0 || index >= RecordCount()) return;
   if (RecordFlags(index) & kStoredFlag) {
     RecordFlags(index) |= kDeleteFlag;
     MarkWorkingCopyUnsaved();
-    FillList();
+    RefillKeepingRow();
     m_bCanCancel = 1;
   }
   Notice(IDC_STORED_DELETE);
@@ -87,7 +96,7 @@ void CDrvStoredObjectsDlg::OnDeleteAll() {
     MarkWorkingCopyUnsaved();
     m_bCanCancel = 1;
   }
-  FillList();
+  RefillKeepingRow();
   Notice(IDC_STORED_DELETE_ALL);
 }
 
@@ -106,12 +115,14 @@ void CDrvStoredObjectsDlg::OnApply() {
       }
       SetSaved();
       m_bCanCancel = 0;
+      m_pDevice->EndRawJob();
     } else {
-      // The device's list and its saved state stay; what the printer kept stays listed.
+      // The device's list and its saved state stay, and so does the printer: the job is
+      // dropped, so that none of its commands reach the printer and none is recorded printed.
+      m_pDevice->AbortRawJob();
       CtlMsgBoxId(IDS_NOT_ALL_DELETED);
     }
-    m_pDevice->EndRawJob();
-    FillList();
+    RefillKeepingRow();
   }
   Notice(IDC_STORED_APPLY);
 }

@@ -32,6 +32,8 @@ class CDrvStoredObjectsDlg : public CDrvDialog {
   void OnAfterLoad() override;
   BOOL CreateControls() override;
 
+  // Apply ends its raw job when every deletion succeeded and drops it when one failed. Each of
+  // the three keeps the selected row (the last row, when the list got shorter) across its refill.
   void OnDelete();
   void OnDeleteAll();
   void OnApply();
@@ -61,6 +63,7 @@ class CDrvStoredObjectsDlg : public CDrvDialog {
   virtual void SetSaved() = 0;
 
   void Notice(int commandId);
+  void RefillKeepingRow();
   DECLARE_MESSAGE_MAP()
 };
 

@@ -586,6 +586,11 @@ class CDev : public CObject {
   virtual BOOL LogJobResult();
   virtual BOOL StartRawJob(LPCWSTR documentName);
   virtual BOOL EndRawJob();
+  // Ends the raw job as cancelled: what the output buffer still holds is dropped, the spooler
+  // drops the job (the port is closed without waiting for the printer) and does not record it
+  // printed; the access bracket closes as with EndRawJob. FALSE when no job was open or the
+  // spooler refused. Not one of the operations, so that their table keeps its layout.
+  BOOL AbortRawJob();
   virtual BOOL IsRawJobOpen();
   // The model's data files beside the module, the media published as printer forms, and the
   // printer's own default device mode.

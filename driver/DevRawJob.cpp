@@ -104,6 +104,18 @@ BOOL CDev::EndRawJob() {
   return ok;
 }
 
+BOOL CDev::AbortRawJob() {
+  BOOL ok = FALSE;
+  if (nRawJobId) {
+    // No flush: the commands still buffered never reach the printer.
+    CallCloseOutput(*this);
+    ok = GetPrinterApi(nSpoolerTable).AbortPrinter(hDataPrinter);
+    nRawJobId = 0;
+  }
+  WinEndAccessRegistry();
+  return ok;
+}
+
 BOOL CDev::IsRawJobOpen() { return nRawJobId != 0; }
 
 int CDev::WriteRawJobBody(int) { return 1; }

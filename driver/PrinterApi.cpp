@@ -37,6 +37,7 @@ void CPrinterApi::Bind() {
   Lookup(module, "StartPagePrinter", m_pfnStartPagePrinter);
   Lookup(module, "EndPagePrinter", m_pfnEndPagePrinter);
   Lookup(module, "EndDocPrinter", m_pfnEndDocPrinter);
+  Lookup(module, "AbortPrinter", m_pfnAbortPrinter);
   // The previous reference goes only now, so the functions never point into a released module.
   if (HMODULE previous = m_hModule.exchange(module, std::memory_order_acq_rel)) FreeLibrary(previous);
 }
@@ -116,6 +117,11 @@ BOOL CPrinterApi::EndPagePrinter(HANDLE printer) const {
 
 BOOL CPrinterApi::EndDocPrinter(HANDLE printer) const {
   auto f = Load(m_pfnEndDocPrinter);
+  return f ? f(printer) : FALSE;
+}
+
+BOOL CPrinterApi::AbortPrinter(HANDLE printer) const {
+  auto f = Load(m_pfnAbortPrinter);
   return f ? f(printer) : FALSE;
 }
 

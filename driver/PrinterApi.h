@@ -23,6 +23,7 @@ class CPrinterApi {
   typedef BOOL (*PFN_StartPagePrinter)(HANDLE);
   typedef BOOL (*PFN_EndPagePrinter)(HANDLE);
   typedef BOOL (*PFN_EndDocPrinter)(HANDLE);
+  typedef BOOL (*PFN_AbortPrinter)(HANDLE);
 
   // Keeps the name (a constant, not copied) and binds.
   explicit CPrinterApi(LPCWSTR moduleName);
@@ -31,7 +32,7 @@ class CPrinterApi {
   CPrinterApi(const CPrinterApi&) = delete;
   CPrinterApi& operator=(const CPrinterApi&) = delete;
 
-  // Loads the module and looks the 14 functions up by name. A function the module does not
+  // Loads the module and looks the 15 functions up by name. A function the module does not
   // export stays null, and its call below fails with ERROR_PROC_NOT_FOUND instead. Binding
   // again (each spooler job does) writes the same values; the previous module reference goes.
   void Bind();
@@ -57,6 +58,7 @@ class CPrinterApi {
   BOOL StartPagePrinter(HANDLE printer) const;
   BOOL EndPagePrinter(HANDLE printer) const;
   BOOL EndDocPrinter(HANDLE printer) const;
+  BOOL AbortPrinter(HANDLE printer) const;
 
   // The bound pointers, in table order. Other threads may read them while a job rebinds.
   std::atomic<HMODULE> m_hModule{nullptr};
@@ -74,6 +76,7 @@ class CPrinterApi {
   std::atomic<PFN_StartPagePrinter> m_pfnStartPagePrinter{nullptr};
   std::atomic<PFN_EndPagePrinter> m_pfnEndPagePrinter{nullptr};
   std::atomic<PFN_EndDocPrinter> m_pfnEndDocPrinter{nullptr};
+  std::atomic<PFN_AbortPrinter> m_pfnAbortPrinter{nullptr};
 
  private:
   LPCWSTR m_pszModuleName;

@@ -280,6 +280,9 @@ void CDrvSelectLabel::FillTypes(BOOL bChosen) {
     nChosenType = ItemIndex(typeCombo, 0);
     typeCombo.SelectBoundMedium();
   }
+  // The sizes are those of an entry the combo lists: a method without media has none, not the
+  // sizes of the other method's entry chosen before.
+  if (typeCombo.GetCurSel() < 0) nChosenType = -1;
   OnTypeChanged(bChosen);
 }
 
@@ -302,6 +305,10 @@ void CDrvSelectLabel::FillSizes(BOOL bChosen) {
   if (bChosen && sizeCombo.GetCurSel() < 0 && sizeCombo.GetCount() > 0) sizeCombo.SetCurSel(0);
   sizeCombo.SendMessage(WM_CTL_STORE);
   if (bChosen) StoreSize();
+  // Every refill ends here. An empty combo (no media of the print method, or no quality chosen
+  // for the sizes) offers nothing to choose, so it and its label are not ones to use.
+  EnableControl(TRUE, typeCombo.GetCount() > 0, &typeCombo, &typeLabel);
+  EnableControl(TRUE, sizeCombo.GetCount() > 0, &sizeCombo, &sizeLabel);
 }
 
 void CDrvSelectLabel::StoreSize() {

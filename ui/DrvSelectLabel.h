@@ -71,6 +71,8 @@ class CDrvSelectLabel : public CDrvPanel {
   // first quality and size are applied when the current medium is not of that method.
   void FillTypes(BOOL bChosen);
   void OnTypeChanged(BOOL bChosen);
+  // The sizes of the chosen quality; then each combo and its label are usable only while the
+  // combo has entries.
   void FillSizes(BOOL bChosen);
   // The chosen medium into the device mode (only when one is chosen).
   void StoreSize();

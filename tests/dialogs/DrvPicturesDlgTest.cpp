@@ -1,11 +1,13 @@
 // The stored pictures and formats dialogs: marking by Delete and Delete All, Apply carrying the
 // deletions out through a raw job and saving the list (then Cancel is disabled), Apply with
-// nothing marked, a printer that cannot delete (the failure is told and the device's list stays),
-// and OK and Cancel with the working copy; end to end, a format a label job stored is deleted
-// through the dialog by a raw job on the printer's port.
+// nothing marked, a printer that cannot delete (the failure is told, the raw job dropped and the
+// device's list stays), the selected row kept across the commands, and OK and Cancel with the
+// working copy; end to end, a format a label job stored is deleted through the dialog by a raw
+// job on the printer's port, and a failed deletion leaves nothing there and no printed job.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -22,35 +24,36 @@
 #include "tests/controls/CtlItemTestWindows.h"
 #include "tests/controls/CtlTestWindows.h"
 #include "tests/controls/DialogHostTest.h"
+#include "tests/dialogs/DialogSteps.h"
 #include "tests/support/BuiltPrinterFixture.h"
 #include "tests/ui/DrvTestDevice.h"
 
 namespace {
 
-// Counts the raw jobs and the deletions the printer is asked for.
+// Counts the raw jobs and the deletions the printer is asked for. A job it opens holds an id
+// and no printer handle; a job closed without EndRawJob was aborted.
 class CStoreDev : public uitest::CRecordingDev {
  public:
   BOOL StartRawJob(LPCWSTR name) override {
     rawJobs.push_back(name ? name : u"");
-    open = true;
+    nRawJobId = 1;
     return TRUE;
   }
   BOOL EndRawJob() override {
     ++ended;
-    open = false;
+    nRawJobId = 0;
     return TRUE;
   }
   int DeviceDeleteFormat(const SPrnFormat& f) override { return Delete(f.nId); }
   int DeviceDeletePicture(const SPrnPicture& p) override { return Delete(p.nId); }
   int Delete(int id) {
-    EXPECT_TRUE(open);  // inside the raw job
+    EXPECT_TRUE(IsRawJobOpen());  // inside the raw job
     deleted.push_back(id);
     return failDelete ? 0 : 1;
   }
   std::vector<std::u16string> rawJobs;
   std::vector<int> deleted;
   int ended = 0;
-  bool open = false;
   bool failDelete = false;
 };
 
@@ -174,8 +177,9 @@ TEST_F(StoredObjects, DeleteAllMarksEveryRowAndOkGivesTheMarksBack) {
   EXPECT_EQ(formats.GetSize(), 0);
 }
 
-// Either dialog, on a printer without slots for its objects or one that refuses: the failure is
-// told, the device's list stays as the printer has it, unsaved nothing, and Cancel stays usable.
+// Either dialog, on a printer without slots for its objects or one that refuses: the raw job is
+// dropped, not ended, the failure is told, the device's list stays as the printer has it,
+// unsaved nothing, and Cancel stays usable.
 template <class TDlg, class TList>
 void ExpectAFailedDeletionIsToldAndTheListStays(CStoreDev& dev, CWnd& host, TList& list, int& slots,
                                                  int numberedSlots) {
@@ -194,6 +198,7 @@ void ExpectAFailedDeletionIsToldAndTheListStays(CStoreDev& dev, CWnd& host, TLis
     dev.deleted.clear();
     dev.written.clear();
     dev.ended = 0;
+    dev.rawJobs.clear();
     QvClearMessageBoxLog();
     list.RemoveAll();
     std::remove_reference_t<decltype(list[0])> record{};
@@ -205,7 +210,9 @@ void ExpectAFailedDeletionIsToldAndTheListStays(CStoreDev& dev, CWnd& host, TLis
     TDlg dlg(&dev, &host);
     QvScriptIdle([&] {
       dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_STORED_APPLY, BN_CLICKED), 0);
-      EXPECT_EQ(dev.ended, 1) << c.slots;
+      EXPECT_EQ(dev.rawJobs.size(), 1u) << c.slots;
+      EXPECT_EQ(dev.ended, 0) << c.slots;  // closed, not ended
+      EXPECT_FALSE(dev.IsRawJobOpen()) << c.slots;
       EXPECT_EQ(dev.deleted, c.asked) << c.slots;
       ASSERT_EQ(QvMessageBoxLog().size(), 1u) << c.slots;
       EXPECT_NE(QvMessageBoxLog()[0].text.find(u"could not"), std::u16string::npos);
@@ -232,9 +239,57 @@ TEST_F(StoredObjects, ADeletionThePrinterCannotMakeIsToldAndTheListStays) {
   }
 }
 
+// Delete, Delete All and Apply keep the selected row, or the last one when rows went, so that
+// Delete stays usable for the next object without another click into the list.
+TEST_F(StoredObjects, TheSelectedRowStaysSoDeleteStaysUsable) {
+  CPrnPictures& pictures = dev.pPrnProp->Pictures;
+  const char16_t* names[] = {u"A", u"B", u"C"};
+  for (int i = 0; i < 3; ++i) pictures.AddRecord(Record<SPrnPicture>(i + 1, names[i], 1));
+  CDrvPicturesDlg dlg(&dev, &host);
+  const auto marks = [&] {
+    std::vector<int> out;
+    for (int i = 0; i < dlg.m_copy.GetSize(); ++i) out.push_back(dlg.m_copy[i].nFlags & 4 ? dlg.m_copy[i].nId : 0);
+    return out;
+  };
+  QvScriptIdle([&] { dlgtest::Click(&dlg, IDC_STORED_DELETE); });
+  QvScriptIdle([&] {
+    EXPECT_EQ(marks(), (std::vector<int>{1, 0, 0}));
+    EXPECT_EQ(dlg.m_list.GetCurSel(), 0);
+    EXPECT_TRUE(dlgtest::Enabled(&dlg, IDC_STORED_DELETE));
+    dlg.m_list.SetFocus();
+    QvInjectKeyPress(VK_DOWN);
+    QvInjectKeyPress(VK_DOWN);
+  });
+  QvScriptIdle([&] { dlgtest::Click(&dlg, IDC_STORED_DELETE); });
+  QvScriptIdle([&] {
+    EXPECT_EQ(marks(), (std::vector<int>{1, 0, 3}));
+    EXPECT_EQ(dlg.m_list.GetCurSel(), 2);
+    dlgtest::Click(&dlg, IDC_STORED_APPLY);
+  });
+  QvScriptIdle([&] {
+    // A and C went; the selection moved up to B, the row that is left.
+    ASSERT_EQ(dlg.m_list.GetCount(), 1);
+    EXPECT_EQ(dlg.m_list.GetCurSel(), 0);
+    EXPECT_TRUE(dlgtest::Enabled(&dlg, IDC_STORED_DELETE));
+    dlgtest::Click(&dlg, IDC_STORED_DELETE);
+  });
+  QvScriptIdle([&] {
+    EXPECT_EQ(marks(), (std::vector<int>{2}));
+    dlgtest::Click(&dlg, IDC_STORED_DELETE_ALL);
+  });
+  QvScriptIdle([&] {
+    EXPECT_EQ(dlg.m_list.GetCurSel(), 0);
+    EXPECT_TRUE(dlgtest::Enabled(&dlg, IDC_STORED_DELETE));
+    dlgtest::Click(&dlg, IDCANCEL);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(dev.deleted, (std::vector<int>{3, 1}));
+}
+
 // A device of a model with format memory, opened on the printer as a sheet opens it. With a
 // command it stands for a device class that deletes a stored format with that command; without
-// one it is this driver's own class, whose deletion sends nothing.
+// one it is this driver's own class, whose deletion sends nothing. A refusing one sends its
+// command and then reports the deletion failed.
 class CFormatMemoryDev : public CDev {
  public:
   explicit CFormatMemoryDev(std::string command)
@@ -247,8 +302,9 @@ class CFormatMemoryDev : public CDev {
     if (m_command.empty()) return CDev::DeviceDeleteFormat(format);
     const std::string command = m_command + std::to_string(format.nId);
     pOutBuffer->WriteData(reinterpret_cast<const BYTE*>(command.data()), static_cast<int>(command.size()));
-    return 1;
+    return refuse ? 0 : 1;
   }
+  bool refuse = false;
 
  private:
   std::string m_command;
@@ -337,6 +393,7 @@ TEST_F(StoredFormatsOnThePrinter, AFormatALabelStoredIsDeletedOnThePortThroughTh
     const auto jobs = QvEnumJobs(printer_.Name());
     ASSERT_FALSE(jobs.empty());
     EXPECT_EQ(jobs.back().document, u"qvDriver Format Deletion");
+    EXPECT_NE(jobs.back().status & JOB_STATUS_PRINTED, 0u);
 
     // The printer's list is saved empty: a device opened again finds no format.
     CFormatMemoryDev again(command);
@@ -346,6 +403,55 @@ TEST_F(StoredFormatsOnThePrinter, AFormatALabelStoredIsDeletedOnThePortThroughTh
       again.LoadFormatList();
     }
     EXPECT_EQ(again.pPrnProp->Formats.GetSize(), 0);
+  }
+}
+
+// A deletion that fails drops its raw job: none of its commands reach the port, and the spooler
+// records the job cancelled, not printed.
+TEST_F(StoredFormatsOnThePrinter, AFailedDeletionSendsNothingAndIsNotRecordedPrinted) {
+  const struct {
+    const char* what;
+    bool pictures;
+    const char16_t* document;
+  } cases[] = {
+      {"a picture on a model without picture slots", true, u"qvDriver Picture Deletion"},
+      {"a format the printer refuses after its command", false, u"qvDriver Format Deletion"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    qvtest::WriteFile(printer_.PortFile(), "");
+    QvClearMessageBoxLog();
+    CFormatMemoryDev dev("^XA^IDR:FORMAT");
+    dev.refuse = true;
+    dev.pModel->nPictureSlots = 0;
+    ASSERT_TRUE(dev.Open(handle_, 1, 0));
+    if (c.pictures)
+      dev.pPrnProp->Pictures.AddRecord(Record<SPrnPicture>(4, u"Logo", 1 | 4));
+    else
+      dev.pPrnProp->Formats.AddRecord(Record<SPrnFormat>(4, u"Shelf", 1 | 4));
+    const size_t before = QvEnumJobs(printer_.Name()).size();
+    std::unique_ptr<CDrvStoredObjectsDlg> dlg;
+    if (c.pictures)
+      dlg = std::make_unique<CDrvPicturesDlg>(&dev, &host);
+    else
+      dlg = std::make_unique<CDrvFormatsDlg>(&dev, &host);
+    QvScriptIdle([&] {
+      Click(dlg.get(), IDC_STORED_APPLY);
+      Click(dlg.get(), IDCANCEL);
+    });
+    EXPECT_EQ(dlg->DoModal(), IDCANCEL);
+    QvClearIdleScript();
+    EXPECT_EQ(QvMessageBoxLog().size(), 1u);
+
+    EXPECT_EQ(qvtest::ReadFile(printer_.PortFile()), "");
+    const auto jobs = QvEnumJobs(printer_.Name());
+    ASSERT_EQ(jobs.size(), before + 1);
+    EXPECT_EQ(jobs.back().document, c.document);
+    EXPECT_EQ(jobs.back().status & JOB_STATUS_PRINTED, 0u);
+    EXPECT_NE(jobs.back().status & JOB_STATUS_DELETED, 0u);
+    // The job's handle is closed with it: the next access opens the printer again.
+    EXPECT_EQ(dev.hDataPrinter, nullptr);
+    EXPECT_FALSE(dev.IsRawJobOpen());
   }
 }
 

@@ -64,6 +64,8 @@ TEST(PrinterApi, TablesBindTheirModules) {
   ASSERT_NE(spl.Module(), nullptr);
   EXPECT_NE(app.m_pfnOpenPrinterW.load(), nullptr);
   EXPECT_NE(app.m_pfnEndDocPrinter.load(), nullptr);
+  EXPECT_NE(app.m_pfnAbortPrinter.load(), nullptr);
+  EXPECT_NE(spl.m_pfnAbortPrinter.load(), nullptr);
   // Only the spooler side has the identity switch.
   EXPECT_EQ(app.m_pfnRevertToPrinterSelf.load(), nullptr);
   EXPECT_EQ(app.m_pfnImpersonatePrinterClient.load(), nullptr);
@@ -98,6 +100,9 @@ TEST(PrinterApi, UnknownModuleLeavesEveryCallFailing) {
   EXPECT_FALSE(none.WritePrinter(h, nullptr, 0, &written));
   EXPECT_EQ(written, 0u);
   EXPECT_EQ(none.StartDocPrinterW(h, 1, nullptr), 0u);
+  SetLastError(0);
+  EXPECT_FALSE(none.AbortPrinter(h));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
 }
 
 TEST(PrinterApi, PermanentErrorsAreTheOnesNoWaitCures) {

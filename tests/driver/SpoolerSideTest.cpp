@@ -12,6 +12,7 @@
 #include "modules/grx/RecordWriter.h"
 #include "platform/spooler/FaultInjection.h"
 #include "spool/CounterData.h"
+#include "spool/DstBuffer.h"
 #include "spool/EscapeRecords.h"
 #include "tests/support/BuiltPrinterFixture.h"
 #include "tests/support/TestSupport.h"
@@ -249,6 +250,39 @@ TEST_F(SpoolerSideFixture, SendRawJobSendsAnEmptyNamedDocument) {
   QvSpoolerResetFaults();
   AfxSetResourceHandle(before);
   FreeLibrary(resources);
+}
+
+// A raw job ended as aborted: what its output buffer held never reaches the port, the spooler
+// records the job cancelled and not printed, and the data handle closes as at the job's end;
+// without a document there is nothing to abort, and the handle closes all the same.
+TEST_F(SpoolerSideFixture, AnAbortedRawJobSendsItsBufferNowhereAndIsNotRecordedPrinted) {
+  auto dev = MakeBaseDevice();
+  ASSERT_TRUE(dev->Open(handle_, 1, 0));
+  ASSERT_TRUE(dev->StartRawJob(u"Raw commands"));
+  dev->pOutBuffer->WriteData("~JA", 3);
+  EXPECT_TRUE(dev->AbortRawJob());
+  EXPECT_FALSE(dev->IsRawJobOpen());
+  EXPECT_EQ(dev->hDataPrinter, nullptr);
+  EXPECT_EQ(dev->pOutBuffer, nullptr);
+  EXPECT_EQ(qvtest::ReadFile(printer_.PortFile()), "");
+  const auto jobs = QvEnumJobs(printer_.Name());
+  ASSERT_FALSE(jobs.empty());
+  EXPECT_EQ(jobs.back().document, u"Raw commands");
+  EXPECT_EQ(jobs.back().status & JOB_STATUS_PRINTED, 0u);
+  EXPECT_NE(jobs.back().status & JOB_STATUS_DELETED, 0u);
+
+  QvSpoolerFailNext("StartDocPrinterW", 1, ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(dev->StartRawJob(u"Raw commands"));
+  EXPECT_FALSE(dev->AbortRawJob());
+  EXPECT_EQ(dev->hDataPrinter, nullptr);
+  QvSpoolerResetFaults();
+  EXPECT_EQ(QvEnumJobs(printer_.Name()).size(), jobs.size());
+
+  // The device's next raw job is an ordinary one.
+  ASSERT_TRUE(dev->StartRawJob(u"Raw commands"));
+  dev->pOutBuffer->WriteData("~JB", 3);
+  EXPECT_TRUE(dev->EndRawJob());
+  EXPECT_EQ(qvtest::ReadFile(printer_.PortFile()), "~JB");
 }
 
 TEST_F(SpoolerSideFixture, RawJobSendsNothingWithoutItsDocument) {

@@ -19,6 +19,7 @@
 #include "platform/gdi/PngFunctions.h"
 #include "platform/spooler/Spooler.h"
 #include "platform/store/Store.h"
+#include "tests/support/FreshProcess.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestSupport.h"
 
@@ -49,8 +50,9 @@ void ExpectMapped(bool fonts, bool pictures, const char* when) {
     EXPECT_EQ(!MappedPaths(w.file).empty(), w.font ? fonts : pictures) << w.file << " " << when;
 }
 
-// First in this program, so that it runs in a process that has made no font call yet.
+// In a process of its own, which has made no font call and written no picture yet.
 TEST(LazyLibraryTest, FontAndPictureLibrariesAreMappedOnlyOnceUsed) {
+  if (qvtest::RanInFreshProcess()) return;
   qvtest::TempDir root;
   QvSetSystemRoot(root.Path());
   QvStore::Instance().Close();
@@ -113,20 +115,9 @@ TEST(LazyLibraryTest, AMissingLibraryOrFunctionGivesNoTable) {
 // file names, with none of their functions, before the real ones: no face is ever found, as on a
 // machine without fonts, and pictures are not written; nothing crashes.
 TEST(LazyLibraryTest, WithUnusableLibrariesNoFaceIsFoundAndNoPictureWritten) {
-  const char* child = std::getenv("QV_LAZY_CHILD");
-  if (!child) {
-    qvtest::TempDir dir;
-    const std::string log = dir.File("child.log");
-    const qvtest::SProgramRun run = qvtest::RunProgramLogged(
-        {"/proc/self/exe", "--gtest_filter=LazyLibraryTest.WithUnusableLibrariesNoFaceIsFoundAndNoPictureWritten"},
-        log, {"QV_LAZY_CHILD=" + dir.Path(), "LD_LIBRARY_PATH=" QV_BINARY_DIR "/stand-in-libs"},
-        {"QV_LAZY_CHILD=", "LD_LIBRARY_PATH="});
-    const std::string out = qvtest::ReadFile(log);
-    EXPECT_TRUE(run.Succeeded()) << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
-    return;
-  }
-  QvSetSystemRoot(child);
+  if (qvtest::RanInFreshProcess({"LD_LIBRARY_PATH=" QV_BINARY_DIR "/stand-in-libs"}, {"LD_LIBRARY_PATH="})) return;
+  qvtest::TempDir root;
+  QvSetSystemRoot(root.Path());
   HDC dc = QvCreateSurfaceDC(16, 16);
   ASSERT_NE(dc, nullptr);
   TEXTMETRICW tm{};
@@ -143,7 +134,7 @@ TEST(LazyLibraryTest, WithUnusableLibrariesNoFaceIsFoundAndNoPictureWritten) {
   EXPECT_NE(freetype[0].find("/stand-in-libs/"), std::string::npos) << freetype[0];
 
   EXPECT_EQ(QvPngLibrary(), nullptr);
-  const std::string png = std::string(child) + "/dc.png";
+  const std::string png = root.File("dc.png");
   SetLastError(0);
   EXPECT_FALSE(QvWriteDCPng(dc, png.c_str()));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_WRITE_FAULT));

@@ -12,6 +12,7 @@
 #include "platform/modules/ModulePaths.h"
 #include "platform/modules/ResourceBlob.h"
 #include "tests/platform/modules/TestModIds.h"
+#include "tests/support/FreshProcess.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -196,8 +197,10 @@ TEST(FrameworkStrings, LoadFromTheModulesResourceHandle) {
 }
 
 // A module loaded to run has its resources where the loader mapped it (no copy, valid while it
-// stays loaded); the same module as a data file reads the same bytes.
+// stays loaded); the same module as a data file reads the same bytes. In a process of its own,
+// where the module is not loaded yet.
 TEST(ModuleResources, LoadedModulesUseTheirMappedImage) {
+  if (qvtest::RanInFreshProcess()) return;
   // The data file first: a module already loaded to run serves data-file requests too.
   HMODULE data = LoadLibraryExW(Platform(kResourceModule), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   HMODULE mod = LoadLibraryW(Platform(kResourceModule));

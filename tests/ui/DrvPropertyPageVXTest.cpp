@@ -334,11 +334,15 @@ TEST_F(VXPages, TheFormatsAndMediaCommandsRefillThePanelsOfTheirPage) {
   ASSERT_TRUE(formats && media);
   EXPECT_EQ(formats->formatList.GetCount(), 0);
   EXPECT_EQ(media->sizeCombo.GetCount(), 0);
+  EXPECT_FALSE(media->typeCombo.IsWindowEnabled());  // nothing to choose from yet
+  EXPECT_FALSE(media->sizeCombo.IsWindowEnabled());
   sample.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_FORMATS, BN_CLICKED), 0);
   EXPECT_EQ(formats->formatList.GetCount(), 1);
   sample.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_MEDIA_DATABASE, BN_CLICKED), 0);
   ASSERT_EQ(media->sizeCombo.GetCount(), 1);
   EXPECT_EQ(media->sizeCombo.GetCurSel(), 0);  // the chosen medium, which the device mode now names
+  EXPECT_TRUE(media->typeCombo.IsWindowEnabled());
+  EXPECT_TRUE(media->sizeCombo.IsWindowEnabled());
   EXPECT_EQ(CStringW(Public().dmFormName), CStringW(u"Mine 50 * 30"));
   EXPECT_EQ(sample.GetDlgItem(IDC_FORMATS), nullptr);  // no child stays behind
   EXPECT_EQ(sample.GetDlgItem(IDC_MEDIA_DATABASE), nullptr);

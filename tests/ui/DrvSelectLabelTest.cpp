@@ -1,10 +1,12 @@
 // The media selection panel on the device's media database: one quality entry per quality name
 // and media type of the print method, the sizes of the chosen entry, the device-mode fields
 // written for what the user chooses (and nothing when the panel opens), the darkness rule, a
-// model with one print method, and the combos' record indexes across media edits.
+// model with one print method, empty combos disabled, and the combos' record indexes across
+// media edits.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "driver/PrnProp.h"
@@ -88,6 +90,58 @@ TEST_F(SelectLabel, AnEmptyDatabaseLeavesBothCombosEmptyAndTheDeviceModeAlone) {
   EXPECT_FALSE(panel.IsQualitySelected());
   EXPECT_FALSE(panel.IsMediumSelected());
   EXPECT_EQ(DevModeBytes(), before);
+}
+
+// A combo with no entries offers nothing to choose: it and its label are disabled, and both are
+// usable again once the combo is filled (another print method, a quality chosen).
+TEST_F(SelectLabel, AnEmptyComboAndItsLabelAreDisabledUntilItHasEntries) {
+  const auto usable = [](CDrvSelectLabel& panel) {
+    std::vector<bool> out;
+    for (CWnd* w : std::initializer_list<CWnd*>{&panel.typeLabel, &panel.typeCombo, &panel.sizeLabel, &panel.sizeCombo})
+      out.push_back(w->IsWindowEnabled() != FALSE);
+    return out;
+  };
+  const auto click = [](CDrvSelectLabel& panel, CWnd& radio) {
+    QvInjectClick(radio.m_hWnd);
+    QvPumpMessages();
+    panel.SendMessage(WM_CTL_LOAD);
+  };
+  using V = std::vector<bool>;
+  {
+    SCOPED_TRACE("no media");
+    CDrvSelectLabel panel(dev.get());
+    ASSERT_TRUE(Make(panel));
+    EXPECT_EQ(usable(panel), (V{false, false, false, false}));
+    Picture("select-label-no-media.png");
+    panel.DestroyWindow();
+  }
+  AddMedium(u"Direct", u"Thermal", 2, true, 6000, 4000);
+  {
+    SCOPED_TRACE("no media of the print method");
+    priv->nPrintMethod = 2;
+    SetForm(u"Custom");
+    CDrvSelectLabel panel(dev.get());
+    ASSERT_TRUE(Make(panel));
+    EXPECT_EQ(usable(panel), (V{false, false, false, false}));
+    click(panel, panel.directRadio);
+    ASSERT_EQ(panel.nPrintMethodFlag, 0);
+    EXPECT_EQ(usable(panel), (V{true, true, true, true}));
+    click(panel, panel.transferRadio);
+    ASSERT_EQ(panel.nPrintMethodFlag, 1);
+    EXPECT_EQ(usable(panel), (V{false, false, false, false}));
+    panel.DestroyWindow();
+  }
+  {
+    SCOPED_TRACE("a custom size: no quality chosen, so no sizes");
+    priv->nPrintMethod = 1;
+    SetForm(u"Custom");
+    CDrvSelectLabel panel(dev.get());
+    ASSERT_TRUE(Make(panel));
+    EXPECT_EQ(usable(panel), (V{true, true, false, false}));
+    Pick(panel, panel.typeCombo, 0);
+    EXPECT_EQ(usable(panel), (V{true, true, true, true}));
+    panel.DestroyWindow();
+  }
 }
 
 TEST_F(SelectLabel, EntriesGroupQualityAndTypeAndOpeningChangesNothing) {

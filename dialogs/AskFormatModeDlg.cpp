@@ -13,6 +13,7 @@
 #include "driver/PrnProp.h"
 #include "platform/ui/Desktop.h"
 #include "resources/ResourceIds.h"
+#include "ui/DrvLayout.h"
 #include "ui/DrvMultiFormatMode.h"
 #include "ui/HelpIds.h"
 
@@ -28,17 +29,8 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr LONGLONG P = CTL_REF_PARENT, S = CTL_REF_SELF, PREV = CTL_REF_PREV, PREV2 = CTL_REF_PREV2,
-                   PERMILLE = CTL_REF_PERMILLE;
-constexpr int L = CTL_EDGE_LEFT, T = CTL_EDGE_TOP, R = CTL_EDGE_RIGHT, B = CTL_EDGE_BOTTOM;
+using namespace drvlayout;
 
-constexpr DWORD kRadio = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON;
-constexpr DWORD kGroup = WS_CHILD | WS_VISIBLE | WS_GROUP | BS_GROUPBOX;
-constexpr DWORD kLabel = WS_CHILD | WS_VISIBLE | WS_GROUP;
-constexpr DWORD kEdit = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
-constexpr DWORD kList = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_SORT | LBS_OWNERDRAWFIXED |
-                        LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT;
-constexpr DWORD kPush = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
 constexpr UINT kGroupId = IDC_FORMAT_MODE_GROUP, kOkId = IDOK;
 constexpr int kModeTexts[] = {IDS_FORMAT_MODE_NONE, IDS_FORMAT_MODE_RECALL, IDS_FORMAT_MODE_STORE,
                               IDS_FORMAT_MODE_STATIC};
@@ -71,10 +63,10 @@ std::u16string Value(const QvPrompt& prompt, const char16_t* key) {
 [[nodiscard]] BOOL AddPromptButtons(CDrvDialog* dlg, CCtlButton& ok, CCtlButton& cancel) {
   CtlChainOf(&ok)->AddStandard(TRUE);
   CtlChainOf(&cancel)->AddStandard(TRUE);
-  SCtlCreateDat okDat = SCtlCreateDat::Of(&ok).Style(kPush | BS_DEFPUSHBUTTON).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
+  SCtlCreateDat okDat = SCtlCreateDat::Of(&ok).Style(kDefButtonStyle).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
       .Left(S, R, -50).Top(P, T, 7).Right(P, R, -7).Bottom(S, T, 14);
-  SCtlCreateDat cancelDat = SCtlCreateDat::Of(&cancel).Style(kPush).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
-      .Left(PREV, L, 0).Top(PREV, B, 7).Right(PREV, R, 0).Bottom(S, T, 14);
+  SCtlCreateDat cancelDat = SCtlCreateDat::Of(&cancel).Style(kButtonStyle).Id(IDCANCEL).Text(IDS_CANCEL)
+      .Help(IDH_CANCEL).Left(PREV, L, 0).Top(PREV, B, 7).Right(PREV, R, 0).Bottom(S, T, 14);
   const BOOL made = dlg->AddControl(okDat);
   if (!dlg->AddControl(cancelDat)) return FALSE;
   dlg->EnableControl(FALSE, FALSE, &cancel, nullptr);
@@ -112,7 +104,7 @@ BOOL CDrvAskSingleFormatModeDlg::CreateControls() {
   static const int kHelp[] = {IDH_SINGLE_PROMPT_NONE, IDH_SINGLE_PROMPT_RECALL, IDH_SINGLE_PROMPT_STORE,
                               IDH_SINGLE_PROMPT_STATIC};
   CtlChainOf(&anchor)->AddStandard(TRUE);
-  SCtlCreateDat anchorDat = SCtlCreateDat::Of(&anchor).Style(WS_CHILD | WS_DISABLED).Id(static_cast<UINT>(-1))
+  SCtlCreateDat anchorDat = SCtlCreateDat::Of(&anchor).Style(kHiddenChildStyle).Id(static_cast<UINT>(-1))
       .Left(kGroupId, L, 7).Top(kGroupId, T, 3).Right(kGroupId, R, -7).Bottom(S, T, 0);
   BOOL made = AddControl(anchorDat);
   bool radioMade = false;
@@ -122,7 +114,7 @@ BOOL CDrvAskSingleFormatModeDlg::CreateControls() {
     CtlChainOf(&radios[mode])->AddStandard(TRUE);
     SCtlCreateDat radio = SCtlCreateDat::Of(&radios[mode])
                               .Bound(CCtlVal(&nMode))
-                              .Style(kRadio | (startsGroup ? WS_GROUP : 0))
+                              .Style(startsGroup ? kFirstRadioStyle : kRadioStyle)
                               .Id(static_cast<UINT>(IDC_FORMAT_MODE_FIRST + mode))
                               .Text(kModeTexts[mode])
                               .Help(kHelp[mode])
@@ -132,7 +124,7 @@ BOOL CDrvAskSingleFormatModeDlg::CreateControls() {
     radioMade = true;
   }
   CtlChainOf(&group)->AddStandard(TRUE);
-  SCtlCreateDat box = SCtlCreateDat::Of(&group).Style(kGroup).Id(kGroupId).Text(IDS_FORMAT_MODE_GROUP)
+  SCtlCreateDat box = SCtlCreateDat::Of(&group).Style(kGroupBoxStyle).Id(kGroupId).Text(IDS_FORMAT_MODE_GROUP)
       .Help(IDH_SINGLE_PROMPT_GROUP).Left(P, L, 7).Top(P, T, 7).Right(kOkId, L, -7).Bottom(PREV, B, 7);
   made = AddControl(box) && made;
   return AddPromptButtons(this, okButton, cancelButton) && made;
@@ -193,22 +185,22 @@ BOOL CDrvAskMultiFormatModeDlg::CreateControls() {
                               .Help(kHelp[mode])
                               .Params({mode});
     if (mode == 0)
-      radio.Style(kRadio | WS_GROUP).Left(kGroupId, L, 7).Top(kGroupId, T, 10).Right(kGroupId, R, -7).Bottom(S, T, 12);
+      radio.Style(kFirstRadioStyle).Left(kGroupId, L, 7).Top(kGroupId, T, 10).Right(kGroupId, R, -7).Bottom(S, T, 12);
     else
-      radio.Style(kRadio).Left(PREV, L, 0).Top(PREV, B, 7).Right(PREV, R, 0).Bottom(S, T, 12);
+      radio.Style(kRadioStyle).Left(PREV, L, 0).Top(PREV, B, 7).Right(PREV, R, 0).Bottom(S, T, 12);
     made = AddControl(radio) && made;
   }
   for (CWnd* w : {static_cast<CWnd*>(&group), static_cast<CWnd*>(&nameLabel), static_cast<CWnd*>(&nameEdit),
                   static_cast<CWnd*>(&formatList)})
     CtlChainOf(w)->AddStandard(TRUE);
   SCtlCreateDat dats[] = {
-      SCtlCreateDat::Of(&group).Style(kGroup).Id(kGroupId).Text(IDS_FORMAT_MODE_GROUP).Help(IDH_MULTI_PROMPT_GROUP)
-          .Left(P, L, 7).Top(P, T, 7).Right(kOkId, L, -7).Bottom(PREV, B, 7),
-      SCtlCreateDat::Of(&nameLabel).Style(kLabel).Id(IDC_FORMAT_NAME_LABEL).Text(IDS_FORMAT_NAME_LABEL)
-          .Help(IDH_MULTI_PROMPT_NAME).Left(PREV, L, 0).Top(PREV, B, 7).Right(PERMILLE, 0, 200).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&nameEdit).Bound(CCtlVal(&strName)).Style(kEdit).Id(IDC_FORMAT_NAME).Help(IDH_MULTI_PROMPT_NAME)
-          .Left(PREV, R, 7).Top(PREV, T, 0).Right(PREV2, R, 0).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&formatList).Style(kList).Id(IDC_FORMAT_LIST).Help(IDH_MULTI_PROMPT_LIST)
+      SCtlCreateDat::Of(&group).Style(kGroupBoxStyle).Id(kGroupId).Text(IDS_FORMAT_MODE_GROUP)
+          .Help(IDH_MULTI_PROMPT_GROUP).Left(P, L, 7).Top(P, T, 7).Right(kOkId, L, -7).Bottom(PREV, B, 7),
+      SCtlCreateDat::Of(&nameLabel).Style(kLabelStyle).Id(IDC_FORMAT_NAME_LABEL).Text(IDS_FORMAT_NAME_LABEL)
+          .Help(IDH_MULTI_PROMPT_NAME).Left(PREV, L, 0).Top(PREV, B, 7).Right(PM, 0, 200).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&nameEdit).Bound(CCtlVal(&strName)).Style(kEditStyle).Id(IDC_FORMAT_NAME)
+          .Help(IDH_MULTI_PROMPT_NAME).Left(PREV, R, 7).Top(PREV, T, 0).Right(PREV2, R, 0).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&formatList).Style(kSortedOwnerDrawListStyle).Id(IDC_FORMAT_LIST).Help(IDH_MULTI_PROMPT_LIST)
           .Left(PREV2, L, 0).Top(PREV, B, 7).Right(P, R, -7).Bottom(P, B, -7),
   };
   made = AddControls(dats) && made;

@@ -7,6 +7,7 @@
 #include "driver/Dev.h"
 #include "driver/PrnProp.h"
 #include "resources/ResourceIds.h"
+#include "ui/DrvLayout.h"
 #include "ui/HelpIds.h"
 
 IMPLEMENT_DYNAMIC(CDrvAddEditBarcodeFontDlg, CDrvDialog)
@@ -14,16 +15,7 @@ IMPLEMENT_DYNAMIC(CDrvBarcodeFontsDlg, CDrvObjectListDlg)
 
 namespace {
 
-constexpr LONGLONG P = CTL_REF_PARENT, S = CTL_REF_SELF, PREV = CTL_REF_PREV, PREV2 = CTL_REF_PREV2,
-                   NEXT = CTL_REF_NEXT, PREF = CTL_REF_PREFSIZE, PM = CTL_REF_PERMILLE;
-constexpr int L = CTL_EDGE_LEFT, T = CTL_EDGE_TOP, R = CTL_EDGE_RIGHT, B = CTL_EDGE_BOTTOM;
-constexpr DWORD kLabel = 0x50020000u;
-constexpr DWORD kEdit = 0x50810080u;
-constexpr DWORD kSortedCombo = 0x50210103u;
-constexpr DWORD kCombo = 0x50210003u;
-constexpr DWORD kCheck = 0x50010023u;
-constexpr DWORD kButton = 0x50010000u;
-constexpr DWORD kDefButton = 0x50010001u;
+using namespace drvlayout;
 
 const SDrvObjectListIds kIds{IDS_BARCODES_TITLE,  IDC_BARCODES_CAPTION, IDS_BARCODES_CAPTION, IDH_BARCODES_LIST,
                              IDC_BARCODES_LIST,   IDH_BARCODES_LIST,    IDC_BARCODES_ADD,     IDH_BARCODES_ADD,
@@ -73,7 +65,7 @@ BOOL CDrvAddEditBarcodeFontDlg::CreateControls() {
     CtlChainOf(control)->AddStandard(TRUE);
     const LONGLONG rightRef = labelId == IDC_BARCODE_NAME_LABEL ? PM : PREV2;
     const int rightOffset = labelId == IDC_BARCODE_NAME_LABEL ? 400 : 0;
-    SCtlCreateDat l = SCtlCreateDat::Of(label).Style(kLabel).Id(labelId).Text(text).Help(help).Left(P, L, 7)
+    SCtlCreateDat l = SCtlCreateDat::Of(label).Style(kLabelStyle).Id(labelId).Text(text).Help(help).Left(P, L, 7)
         .Top(topRef, topEdge, 7).Right(rightRef, labelId == IDC_BARCODE_NAME_LABEL ? 0 : R, rightOffset)
         .Bottom(S, T, 10);
     SCtlCreateDat c = SCtlCreateDat::Of(control).Bound(binding).Style(style).Id(id).Text(listId).Help(help)
@@ -82,49 +74,47 @@ BOOL CDrvAddEditBarcodeFontDlg::CreateControls() {
     return AddControl(l) && AddControl(c);
   };
   BOOL ok = row(&nameLabel, IDC_BARCODE_NAME_LABEL, IDS_BARCODE_NAME_LABEL, IDH_FONT_NAME, &nameEdit, IDC_BARCODE_NAME,
-                kEdit, CCtlVal(r.szName, 32), P, T) &&
+                kEditStyle, CCtlVal(r.szName, 32), P, T) &&
             row(&typeLabel, IDC_BARCODE_TYPE_LABEL, IDS_BARCODE_TYPE_LABEL, IDH_BARCODE_TYPE, &typeCombo,
-                IDC_BARCODE_TYPE, kSortedCombo, u32(r.nType), PREV2, B, 1) &&
+                IDC_BARCODE_TYPE, kSortedDropListStyle, u32(r.nType), PREV2, B, 1) &&
             row(&narrowLabel, IDC_BARCODE_NARROW_LABEL, IDS_BARCODE_NARROW_LABEL, IDH_BARCODE_NARROW, &narrowEdit,
-                IDC_BARCODE_NARROW, kEdit, u32(r.nNarrow, 3, CTL_UNIT_LENGTH), PREV2, B) &&
+                IDC_BARCODE_NARROW, kEditStyle, u32(r.nNarrow, 3, CTL_UNIT_LENGTH), PREV2, B) &&
             row(&ratioLabel, IDC_BARCODE_RATIO_LABEL, IDS_BARCODE_RATIO_LABEL, IDH_BARCODE_RATIO, &ratioEdit,
-                IDC_BARCODE_RATIO, kEdit, u32(r.nRatio, 3), PREV2, B) &&
+                IDC_BARCODE_RATIO, kEditStyle, u32(r.nRatio, 3), PREV2, B) &&
             row(&heightLabel, IDC_BARCODE_HEIGHT_LABEL, IDS_BARCODE_HEIGHT_LABEL, IDH_BARCODE_HEIGHT, &heightEdit,
-                IDC_BARCODE_HEIGHT, kEdit, u32(r.nHeight, 2), PREV2, B) &&
+                IDC_BARCODE_HEIGHT, kEditStyle, u32(r.nHeight, 2), PREV2, B) &&
             // QR Code (type 54) below the height label.
-            row(&qrLabels[0], IDC_QR_MODEL_LABEL, IDS_QR_MODEL_LABEL, IDH_QR_MODEL, &qrModel, IDC_QR_MODEL, kEdit,
+            row(&qrLabels[0], IDC_QR_MODEL_LABEL, IDS_QR_MODEL_LABEL, IDH_QR_MODEL, &qrModel, IDC_QR_MODEL, kEditStyle,
                 CCtlVal(&r.aParam[0]), IDC_BARCODE_HEIGHT_LABEL, B) &&
             row(&qrLabels[1], IDC_QR_MAGNIFICATION_LABEL, IDS_QR_MAGNIFICATION_LABEL, IDH_QR_MAGNIFICATION,
-                &qrMagnification, IDC_QR_MAGNIFICATION, kEdit, CCtlVal(&r.aParam[1]), PREV2, B) &&
+                &qrMagnification, IDC_QR_MAGNIFICATION, kEditStyle, CCtlVal(&r.aParam[1]), PREV2, B) &&
             row(&qrLabels[2], IDC_QR_CORRECTION_LABEL, IDS_QR_CORRECTION_LABEL, IDH_QR_CORRECTION, &qrCorrection,
-                IDC_QR_CORRECTION, kCombo, CCtlVal(&r.aParam[2]), PREV2, B, 1, kQrCorrection, 9,
+                IDC_QR_CORRECTION, kDropListStyle, CCtlVal(&r.aParam[2]), PREV2, B, 1, kQrCorrection, 9,
                 IDS_QR_CORRECTIONS) &&
             // PDF417 (type 62) below the narrow-module label.
             row(&pdfLabels[0], IDC_PDF_COMPACTION_LABEL, IDS_PDF_COMPACTION_LABEL, IDH_PDF_COMPACTION, &pdfCompaction,
-                IDC_PDF_COMPACTION, kCombo, CCtlVal(&r.aParam[0]), IDC_BARCODE_NARROW_LABEL, B, 1, kPdfCompaction, 4,
-                IDS_PDF_COMPACTIONS) &&
+                IDC_PDF_COMPACTION, kDropListStyle, CCtlVal(&r.aParam[0]), IDC_BARCODE_NARROW_LABEL, B, 1,
+                kPdfCompaction, 4, IDS_PDF_COMPACTIONS) &&
             row(&pdfLabels[1], IDC_PDF_SECURITY_LABEL, IDS_PDF_SECURITY_LABEL, IDH_PDF_SECURITY, &pdfSecurity,
-                IDC_PDF_SECURITY, kCombo, CCtlVal(&r.aParam[1]), PREV2, B, 1, kPdfSecurity, 9,
+                IDC_PDF_SECURITY, kDropListStyle, CCtlVal(&r.aParam[1]), PREV2, B, 1, kPdfSecurity, 9,
                 IDS_PDF_SECURITY_LEVELS) &&
             row(&pdfLabels[2], IDC_PDF_TRUNCATED_LABEL, IDS_PDF_TRUNCATED_LABEL, IDH_PDF_TRUNCATED, &pdfTruncated,
-                IDC_PDF_TRUNCATED, kCombo, CCtlVal(&r.aParam[2]), PREV2, B, 1, kPdfTruncated, 2,
+                IDC_PDF_TRUNCATED, kDropListStyle, CCtlVal(&r.aParam[2]), PREV2, B, 1, kPdfTruncated, 2,
                 IDS_PDF_TRUNCATED_CHOICES) &&
             row(&pdfLabels[3], IDC_PDF_COLUMNS_LABEL, IDS_PDF_COLUMNS_LABEL, IDH_PDF_COLUMNS, &pdfColumns,
-                IDC_PDF_COLUMNS, kEdit, CCtlVal(&r.aParam[3]), PREV2, B) &&
-            row(&pdfLabels[4], IDC_PDF_ROWS_LABEL, IDS_PDF_ROWS_LABEL, IDH_PDF_ROWS, &pdfRows, IDC_PDF_ROWS, kEdit,
+                IDC_PDF_COLUMNS, kEditStyle, CCtlVal(&r.aParam[3]), PREV2, B) &&
+            row(&pdfLabels[4], IDC_PDF_ROWS_LABEL, IDS_PDF_ROWS_LABEL, IDH_PDF_ROWS, &pdfRows, IDC_PDF_ROWS, kEditStyle,
                 CCtlVal(&r.aParam[4]), PREV2, B) &&
             row(&pdfLabels[5], IDC_PDF_ROW_HEIGHT_LABEL, IDS_PDF_ROW_HEIGHT_LABEL, IDH_PDF_ROW_HEIGHT, &pdfRowHeight,
-                IDC_PDF_ROW_HEIGHT, kEdit, CCtlVal(&r.aParam[5]), PREV2, B);
+                IDC_PDF_ROW_HEIGHT, kEditStyle, CCtlVal(&r.aParam[5]), PREV2, B);
   if (!ok) return FALSE;
   for (CWnd* w : {static_cast<CWnd*>(&humanReadable), static_cast<CWnd*>(&cancelButton), static_cast<CWnd*>(&okButton)})
     CtlChainOf(w)->AddStandard(TRUE);
-  SCtlCreateDat check = SCtlCreateDat::Of(&humanReadable).Bound(u32(r.bHumanReadable)).Style(kCheck)
+  SCtlCreateDat check = SCtlCreateDat::Of(&humanReadable).Bound(u32(r.bHumanReadable)).Style(kLeftTextCheckStyle)
       .Id(IDC_BARCODE_HUMAN_READABLE).Text(IDS_BARCODE_HUMAN_READABLE).Help(IDH_BARCODE_HUMAN_READABLE).Left(P, L, 7)
       .Top(IDC_BARCODE_HEIGHT_LABEL, B, 7).Right(PREV, L, 9).Bottom(S, T, 10);
-  SCtlCreateDat cancel = SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
-      .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -3).Bottom(NEXT, B, 0);
-  SCtlCreateDat okDat = SCtlCreateDat::Of(&okButton).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
-      .Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7);
+  SCtlCreateDat cancel = CancelLeftOfOk(&cancelButton, 3);
+  SCtlCreateDat okDat = OkBottomRight(&okButton);
   if (!AddControl(check) || !AddControl(cancel) || !AddControl(okDat)) return FALSE;
   ForceEnableControls({IDCANCEL});
   // A number beyond its range is refused as it is typed, before the engine's adjustment could

@@ -8,6 +8,7 @@
 #include "driver/ModelDescriptor.h"
 #include "driver/PrnProp.h"
 #include "resources/ResourceIds.h"
+#include "ui/DrvLayout.h"
 #include "ui/HelpIds.h"
 
 IMPLEMENT_DYNAMIC(CDrvAddEditCounterFontDlg, CDrvDialog)
@@ -15,14 +16,7 @@ IMPLEMENT_DYNAMIC(CDrvCounterFontsDlg, CDrvObjectListDlg)
 
 namespace {
 
-constexpr LONGLONG P = CTL_REF_PARENT, S = CTL_REF_SELF, PREV = CTL_REF_PREV, PREV2 = CTL_REF_PREV2,
-                   NEXT = CTL_REF_NEXT, PREF = CTL_REF_PREFSIZE, PM = CTL_REF_PERMILLE;
-constexpr int L = CTL_EDGE_LEFT, T = CTL_EDGE_TOP, R = CTL_EDGE_RIGHT, B = CTL_EDGE_BOTTOM;
-constexpr DWORD kLabel = 0x50020000u;
-constexpr DWORD kEdit = 0x50810080u;
-constexpr DWORD kSortedCombo = 0x50210103u;
-constexpr DWORD kButton = 0x50010000u;
-constexpr DWORD kDefButton = 0x50010001u;
+using namespace drvlayout;
 
 const SDrvObjectListIds kIds{IDS_COUNTERS_TITLE,  IDC_COUNTERS_CAPTION, IDS_COUNTERS_CAPTION, 0, IDC_COUNTERS_LIST, 0,
                              IDC_COUNTERS_ADD,    0,                    IDC_COUNTERS_DELETE,  0, IDC_COUNTERS_EDIT, 0,
@@ -43,26 +37,24 @@ BOOL CDrvAddEditCounterFontDlg::CreateControls() {
                   static_cast<CWnd*>(&cancelButton), static_cast<CWnd*>(&okButton)})
     CtlChainOf(w)->AddStandard(TRUE);
   SCtlCreateDat dats[] = {
-      SCtlCreateDat::Of(&nameLabel).Style(kLabel).Id(IDC_COUNTER_NAME_LABEL).Text(IDS_COUNTER_NAME_LABEL)
+      SCtlCreateDat::Of(&nameLabel).Style(kLabelStyle).Id(IDC_COUNTER_NAME_LABEL).Text(IDS_COUNTER_NAME_LABEL)
           .Left(P, L, 7).Top(P, T, 7).Right(PM, 0, 400).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&nameEdit).Bound(CCtlVal(r.szName, 32)).Style(kEdit).Id(IDC_COUNTER_NAME)
+      SCtlCreateDat::Of(&nameEdit).Bound(CCtlVal(r.szName, 32)).Style(kEditStyle).Id(IDC_COUNTER_NAME)
           .Left(PREV, R, 7).Top(PREV, T, 0).Right(P, R, -7).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&fontLabel).Style(kLabel).Id(IDC_COUNTER_FONT_LABEL).Text(IDS_COUNTER_FONT_LABEL)
+      SCtlCreateDat::Of(&fontLabel).Style(kLabelStyle).Id(IDC_COUNTER_FONT_LABEL).Text(IDS_COUNTER_FONT_LABEL)
           .Left(P, L, 7).Top(PREV2, B, 7).Right(PREV2, R, 0).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&fontCombo).Bound(CCtlVal(r.szDeviceFont, 32)).Style(kSortedCombo).Id(IDC_COUNTER_FONT)
+      SCtlCreateDat::Of(&fontCombo).Bound(CCtlVal(r.szDeviceFont, 32)).Style(kSortedDropListStyle).Id(IDC_COUNTER_FONT)
           .Left(PREV, R, 7).Top(PREV, T, 0).Right(P, R, -7).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&stepLabel).Style(kLabel).Id(IDC_COUNTER_STEP_LABEL).Text(IDS_COUNTER_STEP_LABEL)
+      SCtlCreateDat::Of(&stepLabel).Style(kLabelStyle).Id(IDC_COUNTER_STEP_LABEL).Text(IDS_COUNTER_STEP_LABEL)
           .Left(P, L, 7).Top(PREV2, B, 7).Right(PREV2, R, 0).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&stepEdit).Bound(CCtlVal::Long(&r.nIncrement)).Style(kEdit).Id(IDC_COUNTER_STEP)
+      SCtlCreateDat::Of(&stepEdit).Bound(CCtlVal::Long(&r.nIncrement)).Style(kEditStyle).Id(IDC_COUNTER_STEP)
           .Left(PREV, R, 7).Top(PREV, T, 0).Right(PM, 0, 200).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&repeatLabel).Style(kLabel).Id(IDC_COUNTER_REPEAT_LABEL).Text(IDS_COUNTER_REPEAT_LABEL)
+      SCtlCreateDat::Of(&repeatLabel).Style(kLabelStyle).Id(IDC_COUNTER_REPEAT_LABEL).Text(IDS_COUNTER_REPEAT_LABEL)
           .Left(P, L, 7).Top(PREV2, B, 7).Right(PREV2, R, 0).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&repeatEdit).Bound(CCtlVal(reinterpret_cast<DWORD*>(&r.nRepeat))).Style(kEdit)
+      SCtlCreateDat::Of(&repeatEdit).Bound(CCtlVal(reinterpret_cast<DWORD*>(&r.nRepeat))).Style(kEditStyle)
           .Id(IDC_COUNTER_REPEAT).Left(PREV, R, 7).Top(PREV, T, 0).Right(PM, 0, 200).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
-          .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -3).Bottom(NEXT, B, 0),
-      SCtlCreateDat::Of(&okButton).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
-          .Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7),
+      CancelLeftOfOk(&cancelButton, 3),
+      OkBottomRight(&okButton),
   };
   if (!AddControls(dats)) return FALSE;
   ForceEnableControls({IDCANCEL});

@@ -16,13 +16,6 @@ IMPLEMENT_DYNAMIC(CDrvCustomCodeDlg, CDrvDialog)
 namespace {
 
 using namespace drvlayout;
-// The tree is framed and reached with Tab like the dialog's other controls, which have both.
-constexpr DWORD kTree = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
-                        TVS_SHOWSELALWAYS;
-constexpr DWORD kCheck = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | BS_LEFTTEXT;
-constexpr DWORD kRadio = kRadioStyle;
-constexpr DWORD kEdit = kEditStyle;
-constexpr DWORD kPush = kButtonStyle;
 
 constexpr int kTreeImages = 9;
 constexpr int kSlotTexts[kCustomCodeSlots] = {IDS_CUSTOM_SLOT1, IDS_CUSTOM_SLOT2, IDS_CUSTOM_SLOT3, IDS_CUSTOM_SLOT4,
@@ -50,28 +43,26 @@ BOOL CDrvCustomCodeDlg::CreateControls() {
                   static_cast<CWnd*>(&cancelButton), static_cast<CWnd*>(&okButton)})
     CtlChainOf(w)->AddStandard(TRUE);
   SCtlCreateDat dats[] = {
-      SCtlCreateDat::Of(&tree).Style(kTree).Id(IDC_CUSTOM_TREE).Help(IDH_CUSTOM_TREE)
+      SCtlCreateDat::Of(&tree).Style(kCodeTreeStyle).Id(IDC_CUSTOM_TREE).Help(IDH_CUSTOM_TREE)
           .Left(P, L, 7).Top(P, T, 7).Right(P, R, -7).Bottom(IDOK, T, -70),
-      SCtlCreateDat::Of(&optionCheck).Style(kCheck).Id(IDC_CUSTOM_OPTION).Text(IDS_CUSTOM_SEND_OPTION)
+      SCtlCreateDat::Of(&optionCheck).Style(kLeftTextCheckStyle).Id(IDC_CUSTOM_OPTION).Text(IDS_CUSTOM_SEND_OPTION)
           .Help(IDH_CUSTOM_OPTION).Left(P, L, 7).Top(IDC_CUSTOM_TREE, B, 7).Right(PM, -14, 600).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&textRadio).Style(kRadio).Id(IDC_CUSTOM_TEXT_FORM).Text(IDS_CUSTOM_TEXT_FORM)
+      SCtlCreateDat::Of(&textRadio).Style(kRadioStyle).Id(IDC_CUSTOM_TEXT_FORM).Text(IDS_CUSTOM_TEXT_FORM)
           .Help(IDH_CUSTOM_TEXT_FORM).Params({CUSTOM_CODE_TEXT}).Left(P, L, 7).Top(IDC_CUSTOM_TREE, B, 7)
           .Right(PM, -14, 500).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&fileRadio).Style(kRadio).Id(IDC_CUSTOM_FILE_FORM).Text(IDS_CUSTOM_FILE_FORM)
+      SCtlCreateDat::Of(&fileRadio).Style(kRadioStyle).Id(IDC_CUSTOM_FILE_FORM).Text(IDS_CUSTOM_FILE_FORM)
           .Help(IDH_CUSTOM_FILE_FORM).Params({CUSTOM_CODE_FILE}).Left(PREV, R, 0).Top(PREV, T, 0).Right(P, R, -7)
           .Bottom(S, T, 12),
-      SCtlCreateDat::Of(&textEdit).Style(kEdit).Id(IDC_CUSTOM_TEXT).Help(IDH_CUSTOM_TEXT)
+      SCtlCreateDat::Of(&textEdit).Style(kEditStyle).Id(IDC_CUSTOM_TEXT).Help(IDH_CUSTOM_TEXT)
           .Left(P, L, 7).Top(PREV, B, 7).Right(P, R, -7).Bottom(IDOK, T, -7),
-      SCtlCreateDat::Of(&fileEdit).Style(kEdit).Id(IDC_CUSTOM_FILE).Help(IDH_CUSTOM_FILE)
+      SCtlCreateDat::Of(&fileEdit).Style(kEditStyle).Id(IDC_CUSTOM_FILE).Help(IDH_CUSTOM_FILE)
           .Left(P, L, 7).Top(PREV, T, 0).Right(P, R, -7).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&browseButton).Style(kPush).Id(IDC_CUSTOM_BROWSE).Text(IDS_CUSTOM_BROWSE)
+      SCtlCreateDat::Of(&browseButton).Style(kButtonStyle).Id(IDC_CUSTOM_BROWSE).Text(IDS_CUSTOM_BROWSE)
           .Help(IDH_CUSTOM_BROWSE).Left(S, R, -50).Top(PREV, B, 7).Right(P, R, -7).Bottom(S, T, 14),
-      SCtlCreateDat::Of(&clearButton).Style(kPush).Id(IDC_CUSTOM_CLEAR).Text(IDS_CUSTOM_CLEAR).Help(IDH_CUSTOM_CLEAR)
-          .Left(P, L, 7).Top(S, B, -14).Right(PREF, 50, 999).Bottom(P, B, -7),
-      SCtlCreateDat::Of(&cancelButton).Style(kPush).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
-          .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -7).Bottom(NEXT, B, 0),
-      SCtlCreateDat::Of(&okButton).Style(kPush | BS_DEFPUSHBUTTON).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
-          .Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7),
+      SCtlCreateDat::Of(&clearButton).Style(kButtonStyle).Id(IDC_CUSTOM_CLEAR).Text(IDS_CUSTOM_CLEAR)
+          .Help(IDH_CUSTOM_CLEAR).Left(P, L, 7).Top(S, B, -14).Right(PREF, 50, 999).Bottom(P, B, -7),
+      CancelLeftOfOk(&cancelButton, 7),
+      OkBottomRight(&okButton),
   };
   if (!AddControls(dats)) return FALSE;
   ForceEnableControls({IDCANCEL});

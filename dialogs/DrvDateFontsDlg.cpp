@@ -7,6 +7,7 @@
 #include "driver/PrnProp.h"
 #include "resources/ResourceIds.h"
 #include "spool/PrinterDate.h"
+#include "ui/DrvLayout.h"
 #include "ui/HelpIds.h"
 #include "util/MulString.h"
 
@@ -15,20 +16,7 @@ IMPLEMENT_DYNAMIC(CDrvDateFontsDlg, CDrvObjectListDlg)
 
 namespace {
 
-constexpr LONGLONG P = CTL_REF_PARENT, S = CTL_REF_SELF, PREV = CTL_REF_PREV, NEXT = CTL_REF_NEXT,
-                   NEXT2 = CTL_REF_NEXT2, PREF = CTL_REF_PREFSIZE, PM = CTL_REF_PERMILLE;
-constexpr int L = CTL_EDGE_LEFT, T = CTL_EDGE_TOP, R = CTL_EDGE_RIGHT, B = CTL_EDGE_BOTTOM;
-constexpr DWORD kLabel = 0x50020000u;
-constexpr DWORD kCentred = 0x50020001u;
-constexpr DWORD kEdit = 0x50810080u;
-// The format list shows whole rows only (no LBS_NOINTEGRALHEIGHT): a last row cut in half is
-// not left at its foot.
-constexpr DWORD kFormatListStyle = 0x50210051u;
-constexpr DWORD kTokenComboStyle = 0x50210213u;
-constexpr DWORD kCombo = 0x50210003u;
-constexpr DWORD kGroup = 0x50020007u;
-constexpr DWORD kButton = 0x50010000u;
-constexpr DWORD kDefButton = 0x50010001u;
+using namespace drvlayout;
 
 const SDrvObjectListIds kIds{IDS_DATES_TITLE,  IDC_DATES_CAPTION, IDS_DATES_CAPTION, IDH_DATES_LIST, IDC_DATES_LIST,
                              IDH_DATES_LIST,   IDC_DATES_ADD,     IDH_DATES_ADD,     IDC_DATES_DELETE, IDH_DATES_DELETE,
@@ -74,38 +62,36 @@ BOOL CDrvAddEditDateFontDlg::CreateControls() {
                   static_cast<CWnd*>(&okButton)})
     CtlChainOf(w)->AddStandard(TRUE);
   SCtlCreateDat dats[] = {
-      SCtlCreateDat::Of(&nameLabel).Style(kLabel).Id(IDC_DATE_NAME_LABEL).Text(IDS_DATE_NAME_LABEL).Help(IDH_FONT_NAME)
-          .Left(P, L, 7).Top(P, T, 7).Right(PM, 0, 400).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&nameEdit).Bound(CCtlVal(r.szName, 32)).Style(kEdit).Id(IDC_DATE_NAME).Help(IDH_FONT_NAME)
+      SCtlCreateDat::Of(&nameLabel).Style(kLabelStyle).Id(IDC_DATE_NAME_LABEL).Text(IDS_DATE_NAME_LABEL)
+          .Help(IDH_FONT_NAME).Left(P, L, 7).Top(P, T, 7).Right(PM, 0, 400).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&nameEdit).Bound(CCtlVal(r.szName, 32)).Style(kEditStyle).Id(IDC_DATE_NAME).Help(IDH_FONT_NAME)
           .Left(PREV, R, 7).Top(PREV, T, 0).Right(P, R, -7).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&formatLabel).Style(kLabel).Id(IDC_DATE_FORMAT_LABEL).Text(IDS_DATE_FORMAT_LABEL)
+      SCtlCreateDat::Of(&formatLabel).Style(kLabelStyle).Id(IDC_DATE_FORMAT_LABEL).Text(IDS_DATE_FORMAT_LABEL)
           .Help(IDH_DATES_LIST).Left(P, L, 7).Top(PREV, B, 7).Right(P, R, -7).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&formatList).Style(kFormatListStyle).Id(IDC_DATE_FORMATS)
+      SCtlCreateDat::Of(&formatList).Style(kDateFormatListStyle).Id(IDC_DATE_FORMATS)
           .Left(P, L, 7).Top(PREV, B, 2).Right(P, R, -7).Bottom(NEXT, T, -7),
-      SCtlCreateDat::Of(&customLabel).Style(kLabel).Id(IDC_DATE_CUSTOM_LABEL).Text(IDS_DATE_CUSTOM_LABEL)
+      SCtlCreateDat::Of(&customLabel).Style(kLabelStyle).Id(IDC_DATE_CUSTOM_LABEL).Text(IDS_DATE_CUSTOM_LABEL)
           .Left(NEXT2, L, 0).Top(S, B, -10).Right(NEXT2, R, 0).Bottom(NEXT2, T, -2),
-      SCtlCreateDat::Of(&tokenLabel).Style(kLabel).Id(IDC_DATE_TOKEN_LABEL).Text(IDS_DATE_INSERT_LABEL)
+      SCtlCreateDat::Of(&tokenLabel).Style(kLabelStyle).Id(IDC_DATE_TOKEN_LABEL).Text(IDS_DATE_INSERT_LABEL)
           .Left(NEXT2, L, 0).Top(S, B, -10).Right(NEXT2, R, 0).Bottom(NEXT2, T, -2),
-      SCtlCreateDat::Of(&customEdit).Bound(CCtlVal(&strCustomFormat)).Style(kEdit).Id(IDC_DATE_CUSTOM)
+      SCtlCreateDat::Of(&customEdit).Bound(CCtlVal(&strCustomFormat)).Style(kEditStyle).Id(IDC_DATE_CUSTOM)
           .Left(P, L, 7).Top(NEXT, T, 0).Right(S, L, 120).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&tokenCombo).Style(kTokenComboStyle).Id(IDC_DATE_TOKENS)
+      SCtlCreateDat::Of(&tokenCombo).Style(kOwnerDrawDropListStyle).Id(IDC_DATE_TOKENS)
           .Left(PREV, R, 7).Top(S, B, -12).Right(P, R, -7).Bottom(NEXT, T, -7),
-      SCtlCreateDat::Of(&offsetLabel).Style(kLabel).Id(IDC_DATE_OFFSET_LABEL).Text(IDS_DATE_OFFSET_LABEL)
+      SCtlCreateDat::Of(&offsetLabel).Style(kLabelStyle).Id(IDC_DATE_OFFSET_LABEL).Text(IDS_DATE_OFFSET_LABEL)
           .Left(NEXT2, L, 0).Top(S, B, -10).Right(NEXT2, R, 0).Bottom(NEXT2, T, -2),
-      SCtlCreateDat::Of(&unitLabel).Style(kLabel).Id(IDC_DATE_UNIT_LABEL).Text(IDS_DATE_UNIT_LABEL)
+      SCtlCreateDat::Of(&unitLabel).Style(kLabelStyle).Id(IDC_DATE_UNIT_LABEL).Text(IDS_DATE_UNIT_LABEL)
           .Left(NEXT2, L, 0).Top(S, B, -10).Right(NEXT2, R, 0).Bottom(NEXT2, T, -2),
-      SCtlCreateDat::Of(&offsetEdit).Bound(CCtlVal::Long(&r.nOffset)).Style(kEdit).Id(IDC_DATE_OFFSET)
+      SCtlCreateDat::Of(&offsetEdit).Bound(CCtlVal::Long(&r.nOffset)).Style(kEditStyle).Id(IDC_DATE_OFFSET)
           .Left(P, L, 7).Top(NEXT, T, 0).Right(S, L, 120).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&unitCombo).Bound(CCtlVal(reinterpret_cast<DWORD*>(&r.nOffsetUnit))).Style(kCombo)
+      SCtlCreateDat::Of(&unitCombo).Bound(CCtlVal(reinterpret_cast<DWORD*>(&r.nOffsetUnit))).Style(kDropListStyle)
           .Id(IDC_DATE_UNIT).Params({1}).Left(PREV, R, 7).Top(S, B, -12).Right(P, R, -7).Bottom(NEXT, T, -7),
-      SCtlCreateDat::Of(&previewGroup).Style(kGroup).Id(IDC_DATE_PREVIEW_GROUP).Text(IDS_DATE_PREVIEW)
+      SCtlCreateDat::Of(&previewGroup).Style(kGroupBoxStyle).Id(IDC_DATE_PREVIEW_GROUP).Text(IDS_DATE_PREVIEW)
           .Left(P, L, 7).Top(S, B, -30).Right(P, R, -7).Bottom(NEXT2, T, -7),
-      SCtlCreateDat::Of(&preview).Bound(CCtlVal(&strPreview)).Style(kCentred).Id(IDC_DATE_PREVIEW)
+      SCtlCreateDat::Of(&preview).Bound(CCtlVal(&strPreview)).Style(kCentredLabelStyle).Id(IDC_DATE_PREVIEW)
           .Left(PREV, L, 4).Top(PREV, T, 13).Right(PREV, R, -4).Bottom(PREV, B, -4),
-      SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
-          .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -3).Bottom(NEXT, B, 0),
-      SCtlCreateDat::Of(&okButton).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
-          .Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7),
+      CancelLeftOfOk(&cancelButton, 3),
+      OkBottomRight(&okButton),
   };
   if (!AddControls(dats)) return FALSE;
   // A format longer than the record's field reaches OK whole and is refused there: cut, its

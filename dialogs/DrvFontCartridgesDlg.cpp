@@ -5,6 +5,7 @@
 #include "driver/Dev.h"
 #include "driver/ModelDescriptor.h"
 #include "resources/ResourceIds.h"
+#include "ui/DrvLayout.h"
 #include "ui/HelpIds.h"
 #include "util/MsgBox.h"
 
@@ -12,14 +13,7 @@ IMPLEMENT_DYNAMIC(CDrvFontCartridgesDlg, CDrvDialog)
 
 namespace {
 
-constexpr LONGLONG P = CTL_REF_PARENT, S = CTL_REF_SELF, PREV = CTL_REF_PREV, PM = CTL_REF_PERMILLE,
-                   PREF = CTL_REF_PREFSIZE;
-constexpr int L = CTL_EDGE_LEFT, T = CTL_EDGE_TOP, R = CTL_EDGE_RIGHT, B = CTL_EDGE_BOTTOM;
-constexpr DWORD kLabel = 0x50020000u;
-constexpr DWORD kListStyle = 0x50210153u;
-constexpr DWORD kFontListStyle = 0x50210103u;
-constexpr DWORD kButton = 0x50010000u;
-constexpr DWORD kDefButton = 0x50010001u;
+using namespace drvlayout;
 
 }  // namespace
 
@@ -40,18 +34,16 @@ BOOL CDrvFontCartridgesDlg::CreateControls() {
                   static_cast<CWnd*>(&description), static_cast<CWnd*>(&okButton), static_cast<CWnd*>(&cancelButton)})
     CtlChainOf(w)->AddStandard(TRUE);
   SCtlCreateDat dats[] = {
-      SCtlCreateDat::Of(&caption).Style(kLabel).Id(IDC_CARTRIDGES_CAPTION).Text(IDS_CARTRIDGES_CAPTION)
+      SCtlCreateDat::Of(&caption).Style(kLabelStyle).Id(IDC_CARTRIDGES_CAPTION).Text(IDS_CARTRIDGES_CAPTION)
           .Help(IDH_CARTRIDGES_LIST).Left(P, L, 7).Top(P, T, 7).Right(PM, -21, 500).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&list).Style(kListStyle).Id(IDC_CARTRIDGES_LIST).Help(IDH_CARTRIDGES_LIST)
+      SCtlCreateDat::Of(&list).Style(kSortedOwnerDrawListStyle).Id(IDC_CARTRIDGES_LIST).Help(IDH_CARTRIDGES_LIST)
           .Left(PREV, L, 0).Top(PREV, B, 2).Right(PREV, R, 0).Bottom(IDC_CARTRIDGE_DESCRIPTION, T, -7),
-      SCtlCreateDat::Of(&fontList).Style(kFontListStyle).Id(IDC_CARTRIDGE_FONTS).Help(IDH_CARTRIDGE_FONTS)
+      SCtlCreateDat::Of(&fontList).Style(kSortedListStyle).Id(IDC_CARTRIDGE_FONTS).Help(IDH_CARTRIDGE_FONTS)
           .Left(PREV, R, 7).Top(IDCANCEL, B, 7).Right(P, R, -7).Bottom(PREV, B, 0),
-      SCtlCreateDat::Of(&description).Style(kLabel).Id(IDC_CARTRIDGE_DESCRIPTION).Help(IDH_CARTRIDGE_DESCRIPTION)
+      SCtlCreateDat::Of(&description).Style(kLabelStyle).Id(IDC_CARTRIDGE_DESCRIPTION).Help(IDH_CARTRIDGE_DESCRIPTION)
           .Left(P, L, 7).Top(S, B, -10).Right(P, R, -7).Bottom(P, B, -7),
-      SCtlCreateDat::Of(&okButton).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
-          .Left(PREF, 50, 999).Top(P, T, 7).Right(P, R, -7).Bottom(S, T, 14),
-      SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
-          .Left(PREV, L, 0).Top(PREV, B, 3).Right(PREV, R, 0).Bottom(S, T, 14),
+      OkTopRight(&okButton),
+      CancelUnderOk(&cancelButton),
   };
   if (!AddControls(dats)) return FALSE;
   // The font list only shows; it and the description get the static edge.

@@ -5,25 +5,13 @@
 #include "driver/Dev.h"
 #include "driver/PrnProp.h"
 #include "resources/ResourceIds.h"
+#include "ui/DrvLayout.h"
 #include "ui/HelpIds.h"
 
 IMPLEMENT_DYNAMIC(CDrvFontMappingDlg, CDrvDialog)
 
 namespace {
-
-constexpr LONGLONG P = CTL_REF_PARENT, S = CTL_REF_SELF, PREV = CTL_REF_PREV, NEXT = CTL_REF_NEXT,
-                   PM = CTL_REF_PERMILLE;
-constexpr int L = CTL_EDGE_LEFT, T = CTL_EDGE_TOP, R = CTL_EDGE_RIGHT, B = CTL_EDGE_BOTTOM;
-constexpr DWORD kLabel = 0x50020000u;
-constexpr DWORD kListStyle = 0x50210113u;
-constexpr DWORD kSortedCombo = 0x50210103u;
-constexpr DWORD kButton = 0x50010000u;
-constexpr DWORD kDefButton = 0x50010001u;
-
-int CALLBACK FamilyProc(const LOGFONTW* lf, const TEXTMETRICW* tm, DWORD type, LPARAM data) {
-  return reinterpret_cast<CDrvFontMappingDlg*>(data)->AddFamilyRow(lf, tm, type);
-}
-
+using namespace drvlayout;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDrvFontMappingDlg, CDrvDialog)
@@ -43,19 +31,19 @@ BOOL CDrvFontMappingDlg::CreateControls() {
                   static_cast<CWnd*>(&okButton)})
     CtlChainOf(w)->AddStandard(TRUE);
   SCtlCreateDat dats[] = {
-      SCtlCreateDat::Of(&faceLabel).Style(kLabel).Id(IDC_MAPPING_FACE_HEADER).Text(IDS_MAPPING_FACE_HEADER)
+      SCtlCreateDat::Of(&faceLabel).Style(kLabelStyle).Id(IDC_MAPPING_FACE_HEADER).Text(IDS_MAPPING_FACE_HEADER)
           .Help(IDH_MAPPING_LIST).Left(P, L, 7).Top(P, T, 7).Right(PM, -14, 500).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&fontLabel).Style(kLabel).Id(IDC_MAPPING_FONT_HEADER).Text(IDS_MAPPING_FONT_HEADER)
+      SCtlCreateDat::Of(&fontLabel).Style(kLabelStyle).Id(IDC_MAPPING_FONT_HEADER).Text(IDS_MAPPING_FONT_HEADER)
           .Help(IDH_MAPPING_LIST).Left(PREV, R, 0).Top(PREV, T, 0).Right(P, R, -7).Bottom(PREV, B, 0),
-      SCtlCreateDat::Of(&list).Style(kListStyle).Id(IDC_MAPPING_LIST).Help(IDH_MAPPING_LIST)
+      SCtlCreateDat::Of(&list).Style(kMappingListStyle).Id(IDC_MAPPING_LIST).Help(IDH_MAPPING_LIST)
           .Left(P, L, 7).Top(PREV, B, 2).Right(P, R, -7).Bottom(NEXT, T, -7),
-      SCtlCreateDat::Of(&chooseLabel).Style(kLabel).Id(IDC_MAPPING_CHOOSE_LABEL).Text(IDS_MAPPING_CHOOSE_LABEL)
+      SCtlCreateDat::Of(&chooseLabel).Style(kLabelStyle).Id(IDC_MAPPING_CHOOSE_LABEL).Text(IDS_MAPPING_CHOOSE_LABEL)
           .Help(IDH_MAPPING_FONT).Left(PREV, L, 0).Top(S, B, -10).Right(PREV, R, 0).Bottom(NEXT, T, -2),
-      SCtlCreateDat::Of(&fontCombo).Style(kSortedCombo).Id(IDC_MAPPING_FONT).Help(IDH_MAPPING_FONT)
+      SCtlCreateDat::Of(&fontCombo).Style(kSortedDropListStyle).Id(IDC_MAPPING_FONT).Help(IDH_MAPPING_FONT)
           .Left(PREV, L, 0).Top(S, B, -12).Right(PREV, R, 0).Bottom(NEXT, T, -7),
-      SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
+      SCtlCreateDat::Of(&cancelButton).Style(kButtonStyle).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
           .Left(S, R, -50).Top(NEXT, T, 0).Right(NEXT, L, -3).Bottom(NEXT, B, 0),
-      SCtlCreateDat::Of(&okButton).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
+      SCtlCreateDat::Of(&okButton).Style(kDefButtonStyle).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
           .Left(S, R, -50).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7),
   };
   if (!AddControls(dats)) return FALSE;
@@ -67,9 +55,7 @@ BOOL CDrvFontMappingDlg::OnInitDialog() {
   const BOOL result = CDrvDialog::OnInitDialog();
   list.SendMessage(WM_SETREDRAW, FALSE, 0);
   list.ResetContent();
-  HDC screen = GetDC(nullptr);
-  EnumFontFamiliesW(screen, nullptr, FamilyProc, reinterpret_cast<LPARAM>(this));
-  ReleaseDC(nullptr, screen);
+  DrvEnumScreenFontFamilies(*this, &CDrvFontMappingDlg::AddFamilyRow);
   list.SendMessage(WM_SETREDRAW, TRUE, 0);
   list.Invalidate();
   FillPrinterFonts();

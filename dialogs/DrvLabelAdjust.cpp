@@ -4,18 +4,14 @@
 #include "driver/Dev.h"
 #include "resources/ResourceIds.h"
 #include "ui/DevModeBinding.h"
+#include "ui/DrvLayout.h"
 #include "ui/HelpIds.h"
 
 IMPLEMENT_DYNAMIC(CDrvLabelAdjust, CDrvDialog)
 
 namespace {
 
-constexpr LONGLONG P = CTL_REF_PARENT, S = CTL_REF_SELF, PREV = CTL_REF_PREV, NEXT = CTL_REF_NEXT,
-                   PREF = CTL_REF_PREFSIZE;
-constexpr int L = CTL_EDGE_LEFT, T = CTL_EDGE_TOP, R = CTL_EDGE_RIGHT, B = CTL_EDGE_BOTTOM;
-constexpr DWORD kLabel = WS_CHILD | WS_VISIBLE | WS_GROUP;
-constexpr DWORD kEdit = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
-constexpr DWORD kButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+using namespace drvlayout;
 
 }  // namespace
 
@@ -32,23 +28,18 @@ BOOL CDrvLabelAdjust::CreateControls() {
                   static_cast<CWnd*>(&yEdit), static_cast<CWnd*>(&cancelButton), static_cast<CWnd*>(&okButton)})
     CtlChainOf(w)->AddStandard(TRUE);
   SCtlCreateDat dats[] = {
-      SCtlCreateDat::Of(&xLabel).Style(kLabel).Id(IDC_ADJUST_X_LABEL).Text(IDS_ADJUST_HORIZONTAL).Help(IDH_OFFSET_X)
-          .Left(P, L, 7).Top(P, T, 7).Right(NEXT, L, 0).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&xEdit).Bound(BindDevModeField(priv->nPrintOffsetX, 2, CTL_UNIT_LENGTH)).Style(kEdit)
+      SCtlCreateDat::Of(&xLabel).Style(kLabelStyle).Id(IDC_ADJUST_X_LABEL).Text(IDS_ADJUST_HORIZONTAL)
+          .Help(IDH_OFFSET_X).Left(P, L, 7).Top(P, T, 7).Right(NEXT, L, 0).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&xEdit).Bound(BindDevModeField(priv->nPrintOffsetX, 2, CTL_UNIT_LENGTH)).Style(kEditStyle)
           .Id(IDC_ADJUST_X).Help(IDH_OFFSET_X).Left(S, R, -60).Top(PREV, T, 0).Right(P, R, -7).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&yLabel).Style(kLabel).Id(IDC_ADJUST_Y_LABEL).Text(IDS_ADJUST_VERTICAL).Help(IDH_OFFSET_Y)
+      SCtlCreateDat::Of(&yLabel).Style(kLabelStyle).Id(IDC_ADJUST_Y_LABEL).Text(IDS_ADJUST_VERTICAL).Help(IDH_OFFSET_Y)
           .Left(P, L, 7).Top(PREV, B, 7).Right(NEXT, L, 0).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&yEdit).Bound(BindDevModeField(priv->nPrintOffsetY, 2, CTL_UNIT_LENGTH)).Style(kEdit)
+      SCtlCreateDat::Of(&yEdit).Bound(BindDevModeField(priv->nPrintOffsetY, 2, CTL_UNIT_LENGTH)).Style(kEditStyle)
           .Id(IDC_ADJUST_Y).Help(IDH_OFFSET_Y).Left(S, R, -60).Top(PREV, T, 0).Right(P, R, -7).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
-          .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -7).Bottom(NEXT, B, 0),
-      SCtlCreateDat::Of(&okButton).Style(kButton | BS_DEFPUSHBUTTON).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
-          .Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7),
+      CancelLeftOfOk(&cancelButton, 7),
+      OkBottomRight(&okButton),
   };
-  if (!AddControls(dats)) return FALSE;
-  OnDataChanged(nullptr);
-  ForceEnableControls({IDCANCEL});
-  return TRUE;
+  return AddControlsAndLoad(dats);
 }
 
 void CDrvLabelAdjust::OnCancel() {

@@ -19,12 +19,6 @@ IMPLEMENT_DYNAMIC(CDrvMediaDatabaseDlg, CDrvDialog)
 namespace {
 
 using namespace drvlayout;
-constexpr DWORD kLabel = kLabelStyle;
-constexpr DWORD kEdit = kEditStyle;
-constexpr DWORD kTypes = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS;
-constexpr DWORD kRadio = kRadioStyle;
-constexpr DWORD kList = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_SORT | LBS_OWNERDRAWFIXED;
-constexpr DWORD kPush = kButtonStyle;
 
 constexpr int kFilterValues[] = {-1, 1, 2, 3, 4};
 constexpr int kAllTypes[] = {1, 2, 3, 4};
@@ -90,58 +84,56 @@ BOOL CDrvMediaDatabaseDlg::CreateControls() {
                   static_cast<CWnd*>(&m_cancelButton), static_cast<CWnd*>(&m_okButton)})
     CtlChainOf(w)->AddStandard(TRUE);
   SCtlCreateDat first[] = {
-      SCtlCreateDat::Of(&m_qualityLabel).Style(kLabel).Id(IDC_MEDIA_QUALITY_LABEL).Text(IDS_MEDIA_QUALITY_LABEL)
+      SCtlCreateDat::Of(&m_qualityLabel).Style(kLabelStyle).Id(IDC_MEDIA_QUALITY_LABEL).Text(IDS_MEDIA_QUALITY_LABEL)
           .Help(IDH_MEDIA_QUALITY).Left(P, L, 7).Top(P, T, 7).Right(PM, 0, 200).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&m_qualityEdit).Bound(CCtlVal(e.Quality, 32)).Style(kEdit).Id(IDC_MEDIA_QUALITY)
+      SCtlCreateDat::Of(&m_qualityEdit).Bound(CCtlVal(e.Quality, 32)).Style(kEditStyle).Id(IDC_MEDIA_QUALITY)
           .Help(IDH_MEDIA_QUALITY).Left(PREV, R, 7).Top(PREV, T, 0).Right(P, R, -7).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&m_typeLabel).Style(kLabel).Id(IDC_MEDIA_TYPE_LABEL).Text(IDS_MEDIA_TYPE_LABEL)
+      SCtlCreateDat::Of(&m_typeLabel).Style(kLabelStyle).Id(IDC_MEDIA_TYPE_LABEL).Text(IDS_MEDIA_TYPE_LABEL)
           .Help(IDH_MEDIA_TYPE).Left(PREV2, L, 0).Top(PREV, B, 7).Right(PREV2, R, 0).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&m_typeCombo).Bound(CCtlVal(&e.Type)).Style(kTypes).Id(IDC_MEDIA_TYPE).Help(IDH_MEDIA_TYPE)
-          .Params({1}).Left(PREV2, L, 0).Top(PREV, T, 0).Right(PREV2, R, 0).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&m_widthLabel).Style(kLabel).Id(IDC_MEDIA_WIDTH_LABEL).Text(IDS_MEDIA_WIDTH_LABEL)
+      SCtlCreateDat::Of(&m_typeCombo).Bound(CCtlVal(&e.Type)).Style(kOwnerDrawDropListStyle).Id(IDC_MEDIA_TYPE)
+          .Help(IDH_MEDIA_TYPE).Params({1}).Left(PREV2, L, 0).Top(PREV, T, 0).Right(PREV2, R, 0).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&m_widthLabel).Style(kLabelStyle).Id(IDC_MEDIA_WIDTH_LABEL).Text(IDS_MEDIA_WIDTH_LABEL)
           .Help(IDH_MEDIA_WIDTH).Left(PREV2, L, 0).Top(PREV, B, 7).Right(PREV2, R, 0).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&m_widthEdit).Bound(size(e.nWidth)).Style(kEdit).Id(IDC_MEDIA_WIDTH).Help(IDH_MEDIA_WIDTH)
+      SCtlCreateDat::Of(&m_widthEdit).Bound(size(e.nWidth)).Style(kEditStyle).Id(IDC_MEDIA_WIDTH).Help(IDH_MEDIA_WIDTH)
           .Left(PREV2, L, 0).Top(PREV, T, 0).Right(PM, 0, 200).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&m_lengthLabel).Style(kLabel).Id(IDC_MEDIA_LENGTH_LABEL).Text(IDS_MEDIA_LENGTH_LABEL)
+      SCtlCreateDat::Of(&m_lengthLabel).Style(kLabelStyle).Id(IDC_MEDIA_LENGTH_LABEL).Text(IDS_MEDIA_LENGTH_LABEL)
           .Help(IDH_MEDIA_LENGTH).Left(PREV, R, 7).Top(PREV, T, 0).Right(NEXT, L, -7).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&m_lengthEdit).Bound(size(e.nLength)).Style(kEdit).Id(IDC_MEDIA_LENGTH).Help(IDH_MEDIA_LENGTH)
-          .Left(PM, 0, 200).Top(PREV2, T, 0).Right(P, R, -7).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&m_gapLabel).Style(kLabel).Id(IDC_MEDIA_GAP_LABEL).Text(IDS_MEDIA_GAP_LABEL).Help(IDH_MEDIA_GAP)
-          .Left(PREV4, L, 0).Top(PREV, B, 7).Right(PREV4, R, 0).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&m_gapEdit).Bound(size(e.nGap)).Style(kEdit).Id(IDC_MEDIA_GAP).Help(IDH_MEDIA_GAP)
+      SCtlCreateDat::Of(&m_lengthEdit).Bound(size(e.nLength)).Style(kEditStyle).Id(IDC_MEDIA_LENGTH)
+          .Help(IDH_MEDIA_LENGTH).Left(PM, 0, 200).Top(PREV2, T, 0).Right(P, R, -7).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&m_gapLabel).Style(kLabelStyle).Id(IDC_MEDIA_GAP_LABEL).Text(IDS_MEDIA_GAP_LABEL)
+          .Help(IDH_MEDIA_GAP).Left(PREV4, L, 0).Top(PREV, B, 7).Right(PREV4, R, 0).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&m_gapEdit).Bound(size(e.nGap)).Style(kEditStyle).Id(IDC_MEDIA_GAP).Help(IDH_MEDIA_GAP)
           .Left(PREV4, L, 0).Top(PREV, T, 0).Right(PREV4, R, 0).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&m_directRadio).Bound(CCtlVal(&e.bDirectThermal)).Style(kRadio | WS_GROUP)
+      SCtlCreateDat::Of(&m_directRadio).Bound(CCtlVal(&e.bDirectThermal)).Style(kFirstRadioStyle)
           .Id(IDC_MEDIA_DIRECT_THERMAL).Text(IDS_MEDIA_DIRECT_THERMAL).Help(IDH_MEDIA_DIRECT_THERMAL).Params({1})
           .Left(PREV, R, 7).Top(PREV, T, 0).Right(PM, 0, 240).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&m_transferRadio).Bound(CCtlVal(&e.bDirectThermal)).Style(kRadio).Id(IDC_MEDIA_THERMAL_TRANSFER)
-          .Text(IDS_MEDIA_THERMAL_TRANSFER).Help(IDH_MEDIA_THERMAL_TRANSFER).Left(PREV, R, 7).Top(PREV, T, 0)
-          .Right(P, R, -7).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&m_transferRadio).Bound(CCtlVal(&e.bDirectThermal)).Style(kRadioStyle)
+          .Id(IDC_MEDIA_THERMAL_TRANSFER).Text(IDS_MEDIA_THERMAL_TRANSFER).Help(IDH_MEDIA_THERMAL_TRANSFER)
+          .Left(PREV, R, 7).Top(PREV, T, 0).Right(P, R, -7).Bottom(S, T, 12),
   };
   for (SCtlCreateDat& dat : first)
     if (!AddControl(dat)) return FALSE;
   CreateExtraControls();
   SCtlCreateDat rest[] = {
-      SCtlCreateDat::Of(&m_filterLabel).Style(kLabel).Id(IDC_MEDIA_FILTER_LABEL).Text(IDS_MEDIA_FILTER_LABEL)
+      SCtlCreateDat::Of(&m_filterLabel).Style(kLabelStyle).Id(IDC_MEDIA_FILTER_LABEL).Text(IDS_MEDIA_FILTER_LABEL)
           .Help(IDH_MEDIA_FILTER).Left(IDC_MEDIA_GAP_LABEL, L, 0).Top(PREV, B, 7).Right(IDC_MEDIA_GAP_LABEL, R, 0)
           .Bottom(S, T, 10),
-      SCtlCreateDat::Of(&m_filterCombo).Bound(CCtlVal(&m_nFilter)).Style(kTypes).Id(IDC_MEDIA_FILTER)
+      SCtlCreateDat::Of(&m_filterCombo).Bound(CCtlVal(&m_nFilter)).Style(kOwnerDrawDropListStyle).Id(IDC_MEDIA_FILTER)
           .Text(IDS_MEDIA_TYPE_NAMES).Help(IDH_MEDIA_FILTER).Params({1, reinterpret_cast<INT_PTR>(kFilterValues), 5})
           .Left(PREV, R, 7).Top(PREV, T, 0).Right(P, R, -7).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&m_list).Style(kList).Id(IDC_MEDIA_LIST).Help(IDH_MEDIA_LIST)
+      SCtlCreateDat::Of(&m_list).Style(kMediaListStyle).Id(IDC_MEDIA_LIST).Help(IDH_MEDIA_LIST)
           .Left(PREV2, L, 0).Top(PREV, B, 7).Right(P, R, -7).Bottom(NEXT, T, -7),
       // Wide enough for the text of the new-quality button, which takes this place.
-      SCtlCreateDat::Of(&m_addButton).Style(kPush).Id(IDC_MEDIA_ADD).Text(IDS_MEDIA_ADD).Help(IDH_MEDIA_ADD)
+      SCtlCreateDat::Of(&m_addButton).Style(kButtonStyle).Id(IDC_MEDIA_ADD).Text(IDS_MEDIA_ADD).Help(IDH_MEDIA_ADD)
           .Left(P, L, 7).Top(S, B, -14).Right(PREF, 55, 999).Bottom(P, B, -7),
-      SCtlCreateDat::Of(&m_newQualityButton).Style(kPush).Id(IDC_MEDIA_NEW_QUALITY).Text(IDS_MEDIA_NEW_QUALITY)
+      SCtlCreateDat::Of(&m_newQualityButton).Style(kButtonStyle).Id(IDC_MEDIA_NEW_QUALITY).Text(IDS_MEDIA_NEW_QUALITY)
           .Help(IDH_MEDIA_NEW_QUALITY).Left(PREV, L, 0).Top(PREV, T, 0).Right(PREV, R, 0).Bottom(PREV, B, 0),
-      SCtlCreateDat::Of(&m_modifyButton).Style(kPush).Id(IDC_MEDIA_MODIFY).Text(IDS_MEDIA_MODIFY).Help(IDH_MEDIA_MODIFY)
-          .Left(PREV, R, 7).Top(PREV, T, 0).Right(PREF, 35, 999).Bottom(PREV, B, 0),
-      SCtlCreateDat::Of(&m_deleteButton).Style(kPush).Id(IDC_MEDIA_DELETE).Text(IDS_MEDIA_DELETE).Help(IDH_MEDIA_DELETE)
-          .Left(PREV, R, 7).Top(PREV, T, 0).Right(PREF, 35, 999).Bottom(PREV, B, 0),
-      SCtlCreateDat::Of(&m_cancelButton).Style(kPush).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
-          .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -7).Bottom(NEXT, B, 0),
-      SCtlCreateDat::Of(&m_okButton).Style(kPush | BS_DEFPUSHBUTTON).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
-          .Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7),
+      SCtlCreateDat::Of(&m_modifyButton).Style(kButtonStyle).Id(IDC_MEDIA_MODIFY).Text(IDS_MEDIA_MODIFY)
+          .Help(IDH_MEDIA_MODIFY).Left(PREV, R, 7).Top(PREV, T, 0).Right(PREF, 35, 999).Bottom(PREV, B, 0),
+      SCtlCreateDat::Of(&m_deleteButton).Style(kButtonStyle).Id(IDC_MEDIA_DELETE).Text(IDS_MEDIA_DELETE)
+          .Help(IDH_MEDIA_DELETE).Left(PREV, R, 7).Top(PREV, T, 0).Right(PREF, 35, 999).Bottom(PREV, B, 0),
+      CancelLeftOfOk(&m_cancelButton, 7),
+      OkBottomRight(&m_okButton),
   };
   m_list.pMedia = &m_copy;
   for (SCtlCreateDat& dat : rest)

@@ -4,19 +4,14 @@
 #include "controls/CtlMessages.h"
 #include "driver/Dev.h"
 #include "resources/ResourceIds.h"
+#include "ui/DrvLayout.h"
 #include "ui/HelpIds.h"
 
 IMPLEMENT_DYNAMIC(CDrvObjectListDlg, CDrvDialog)
 
 namespace {
 
-constexpr LONGLONG P = CTL_REF_PARENT, S = CTL_REF_SELF, PREV = CTL_REF_PREV, NEXT = CTL_REF_NEXT,
-                   PREF = CTL_REF_PREFSIZE;
-constexpr int L = CTL_EDGE_LEFT, T = CTL_EDGE_TOP, R = CTL_EDGE_RIGHT, B = CTL_EDGE_BOTTOM;
-constexpr DWORD kCaptionStyle = 0x50020000u;
-constexpr DWORD kListStyle = 0x50210153u;
-constexpr DWORD kButtonStyle = 0x50010000u;
-constexpr DWORD kDefButtonStyle = 0x50010001u;
+using namespace drvlayout;
 
 }  // namespace
 
@@ -32,9 +27,9 @@ BOOL DrvCreateObjectListLayout(CDrvDialog* dlg, CCtlStatic& caption, UINT captio
   const LONGLONG widthRef = bFixedWidth ? S : PREF;
   const int widthEdge = bFixedWidth ? R : 50, widthOffset = bFixedWidth ? -50 : 999;
   SCtlCreateDat dats[] = {
-      SCtlCreateDat::Of(&caption).Style(kCaptionStyle).Id(captionId).Text(captionText).Help(captionHelp)
+      SCtlCreateDat::Of(&caption).Style(kLabelStyle).Id(captionId).Text(captionText).Help(captionHelp)
           .Left(P, L, 7).Top(P, T, 7).Right(P, R, -7).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&list).Style(kListStyle).Id(listId).Help(listHelp)
+      SCtlCreateDat::Of(&list).Style(kSortedOwnerDrawListStyle).Id(listId).Help(listHelp)
           .Left(PREV, L, 0).Top(PREV, B, 2).Right(PREV, R, 0).Bottom(NEXT, T, -7),
       SCtlCreateDat::Of(buttons[0].pButton).Style(kButtonStyle).Id(buttons[0].nID).Text(buttons[0].nTextID)
           .Help(buttons[0].nHelpID).Left(widthRef, widthEdge, widthOffset).Top(NEXT, T, 0).Right(NEXT, L, -7)

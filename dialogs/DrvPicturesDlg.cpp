@@ -7,6 +7,7 @@
 #include "driver/PrinterDataAccess.h"
 #include "driver/PrnProp.h"
 #include "resources/ResourceIds.h"
+#include "ui/DrvLayout.h"
 #include "ui/HelpIds.h"
 #include "util/MsgBox.h"
 
@@ -35,7 +36,7 @@ const SDrvStoredObjectsIds kFormatIds{IDS_FORMATS_TITLE,      IDS_FORMATS_CAPTIO
 }  // namespace
 
 CDrvStoredObjectsDlg::CDrvStoredObjectsDlg(CDev* device, CWnd* parent, const SDrvStoredObjectsIds& ids)
-    : CDrvDialog(device, kDrvDialogStyle, CSize(230, 160), ids.nTitle, parent), m_ids(ids) {}
+    : CDrvDialog(device, drvlayout::kDrvDialogStyle, CSize(230, 160), ids.nTitle, parent), m_ids(ids) {}
 
 BOOL CDrvStoredObjectsDlg::CreateControls() {
   const SDrvListButton buttons[3] = {{&deleteButton, IDC_STORED_DELETE, IDS_DELETE, m_ids.nDeleteHelp},

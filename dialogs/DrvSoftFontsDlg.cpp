@@ -9,6 +9,7 @@
 #include "driver/PrnProp.h"
 #include "platform/ui/CommonDialogs.h"
 #include "resources/ResourceIds.h"
+#include "ui/DrvLayout.h"
 #include "ui/HelpIds.h"
 #include "util/MsgBox.h"
 
@@ -16,22 +17,7 @@ IMPLEMENT_DYNAMIC(CDrvSoftFontsDlg, CDrvDialog)
 IMPLEMENT_DYNAMIC(CDrvSelectFontToDownloadDlg, CDrvDialog)
 
 namespace {
-
-constexpr LONGLONG P = CTL_REF_PARENT, S = CTL_REF_SELF, PREV = CTL_REF_PREV, NEXT = CTL_REF_NEXT,
-                   NEXT2 = CTL_REF_NEXT2, PM = CTL_REF_PERMILLE, PREF = CTL_REF_PREFSIZE;
-constexpr int L = CTL_EDGE_LEFT, T = CTL_EDGE_TOP, R = CTL_EDGE_RIGHT, B = CTL_EDGE_BOTTOM;
-constexpr DWORD kLabel = 0x50020000u;
-constexpr DWORD kFontListStyle = 0x50210153u;
-constexpr DWORD kFamilyListStyle = 0x50210103u;
-constexpr DWORD kEdit = 0x50810080u;
-constexpr DWORD kCombo = 0x50210003u;
-constexpr DWORD kButton = 0x50010000u;
-constexpr DWORD kDefButton = 0x50010001u;
-
-int CALLBACK OfferedProc(const LOGFONTW* lf, const TEXTMETRICW* tm, DWORD type, LPARAM data) {
-  return reinterpret_cast<CDrvSelectFontToDownloadDlg*>(data)->IsFamilyOffered(lf, tm, type);
-}
-
+using namespace drvlayout;
 }  // namespace
 
 // ---- The soft-font dialog ----
@@ -54,21 +40,20 @@ BOOL CDrvSoftFontsDlg::CreateControls() {
                   static_cast<CWnd*>(&sendButton), static_cast<CWnd*>(&cancelButton), static_cast<CWnd*>(&okButton)})
     CtlChainOf(w)->AddStandard(TRUE);
   SCtlCreateDat dats[] = {
-      SCtlCreateDat::Of(&caption).Style(kLabel).Id(IDC_SOFT_CAPTION).Text(IDS_SOFT_CAPTION).Help(IDH_SOFT_LIST)
+      SCtlCreateDat::Of(&caption).Style(kLabelStyle).Id(IDC_SOFT_CAPTION).Text(IDS_SOFT_CAPTION).Help(IDH_SOFT_LIST)
           .Left(P, L, 7).Top(P, T, 7).Right(P, R, -7).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&list).Style(kFontListStyle).Id(IDC_SOFT_LIST).Help(IDH_SOFT_LIST)
+      SCtlCreateDat::Of(&list).Style(kSortedOwnerDrawListStyle).Id(IDC_SOFT_LIST).Help(IDH_SOFT_LIST)
           .Left(PREV, L, 0).Top(PREV, B, 2).Right(PREV, R, 0).Bottom(NEXT, T, -7),
-      SCtlCreateDat::Of(&addButton).Style(kButton).Id(IDC_SOFT_ADD).Text(IDS_ADD).Help(IDH_SOFT_ADD)
+      SCtlCreateDat::Of(&addButton).Style(kButtonStyle).Id(IDC_SOFT_ADD).Text(IDS_ADD).Help(IDH_SOFT_ADD)
           .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -7).Bottom(NEXT, B, 0),
-      SCtlCreateDat::Of(&deleteButton).Style(kButton).Id(IDC_SOFT_DELETE).Text(IDS_DELETE).Help(IDH_SOFT_DELETE)
+      SCtlCreateDat::Of(&deleteButton).Style(kButtonStyle).Id(IDC_SOFT_DELETE).Text(IDS_DELETE).Help(IDH_SOFT_DELETE)
           .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -7).Bottom(NEXT, B, 0),
-      SCtlCreateDat::Of(&deleteAllButton).Style(kButton).Id(IDC_SOFT_DELETE_ALL).Text(IDS_DELETE_ALL)
+      SCtlCreateDat::Of(&deleteAllButton).Style(kButtonStyle).Id(IDC_SOFT_DELETE_ALL).Text(IDS_DELETE_ALL)
           .Help(IDH_SOFT_DELETE_ALL).Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -7).Bottom(NEXT, B, 0),
-      SCtlCreateDat::Of(&sendButton).Style(kButton).Id(IDC_SOFT_SEND_NOW).Text(IDS_SEND_NOW)
+      SCtlCreateDat::Of(&sendButton).Style(kButtonStyle).Id(IDC_SOFT_SEND_NOW).Text(IDS_SEND_NOW)
           .Help(IDH_SOFT_SEND_NOW).Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(NEXT, T, -7),
-      SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
-          .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -7).Bottom(NEXT, B, 0),
-      SCtlCreateDat::Of(&okButton).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
+      CancelLeftOfOk(&cancelButton, 7),
+      SCtlCreateDat::Of(&okButton).Style(kDefButtonStyle).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
           .Left(S, R, -50).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7),
   };
   if (!AddControls(dats)) return FALSE;
@@ -235,20 +220,18 @@ BOOL CDrvSelectFontToDownloadDlg::CreateControls() {
                   static_cast<CWnd*>(&cancelButton)})
     CtlChainOf(w)->AddStandard(TRUE);
   SCtlCreateDat dats[] = {
-      SCtlCreateDat::Of(&familyList).Style(kFamilyListStyle).Id(IDC_PICKER_FAMILIES).Help(IDH_SOFT_FAMILIES)
+      SCtlCreateDat::Of(&familyList).Style(kSortedListStyle).Id(IDC_PICKER_FAMILIES).Help(IDH_SOFT_FAMILIES)
           .Left(P, L, 7).Top(P, T, 7).Right(IDOK, L, -7).Bottom(NEXT, T, -7),
-      SCtlCreateDat::Of(&nameLabel).Style(kLabel).Id(IDC_PICKER_NAME_LABEL).Text(IDS_SOFT_NAME_LABEL)
+      SCtlCreateDat::Of(&nameLabel).Style(kLabelStyle).Id(IDC_PICKER_NAME_LABEL).Text(IDS_SOFT_NAME_LABEL)
           .Left(P, L, 7).Top(S, B, -12).Right(PM, 0, 300).Bottom(NEXT2, T, -7),
-      SCtlCreateDat::Of(&nameEdit).Bound(CCtlVal(&m_strName)).Style(kEdit).Id(IDC_PICKER_NAME)
+      SCtlCreateDat::Of(&nameEdit).Bound(CCtlVal(&m_strName)).Style(kEditStyle).Id(IDC_PICKER_NAME)
           .Left(PREV, R, 7).Top(PREV, T, 0).Right(IDOK, L, -7).Bottom(PREV, B, 0),
-      SCtlCreateDat::Of(&targetLabel).Style(kLabel).Id(IDC_PICKER_TARGET_LABEL).Text(IDS_SOFT_TARGET_LABEL)
+      SCtlCreateDat::Of(&targetLabel).Style(kLabelStyle).Id(IDC_PICKER_TARGET_LABEL).Text(IDS_SOFT_TARGET_LABEL)
           .Left(P, L, 7).Top(S, B, -12).Right(PM, 0, 300).Bottom(P, B, -7),
-      SCtlCreateDat::Of(&targetCombo).Bound(CCtlVal::Long(&m_nTarget)).Style(kCombo).Id(IDC_PICKER_TARGET).Params({1})
-          .Left(PREV, R, 7).Top(PREV, T, 0).Right(IDOK, L, -7).Bottom(PREV, B, 0),
-      SCtlCreateDat::Of(&okButton).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
-          .Left(PREF, 50, 999).Top(P, T, 7).Right(P, R, -7).Bottom(S, T, 14),
-      SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
-          .Left(PREV, L, 0).Top(PREV, B, 3).Right(PREV, R, 0).Bottom(S, T, 14),
+      SCtlCreateDat::Of(&targetCombo).Bound(CCtlVal::Long(&m_nTarget)).Style(kDropListStyle).Id(IDC_PICKER_TARGET)
+          .Params({1}).Left(PREV, R, 7).Top(PREV, T, 0).Right(IDOK, L, -7).Bottom(PREV, B, 0),
+      OkTopRight(&okButton),
+      CancelUnderOk(&cancelButton),
   };
   if (!AddControls(dats)) return FALSE;
   const int flags = m_pDevice->pModel ? m_pDevice->pModel->dwObjectFlags : 0;
@@ -271,9 +254,7 @@ BOOL CDrvSelectFontToDownloadDlg::OnInitDialog() {
   const BOOL result = CDrvDialog::OnInitDialog();
   familyList.SendMessage(WM_SETREDRAW, FALSE, 0);
   familyList.ResetContent();
-  HDC screen = GetDC(nullptr);
-  EnumFontFamiliesW(screen, nullptr, OfferedProc, reinterpret_cast<LPARAM>(this));
-  ReleaseDC(nullptr, screen);
+  DrvEnumScreenFontFamilies(*this, &CDrvSelectFontToDownloadDlg::IsFamilyOffered);
   familyList.SendMessage(WM_SETREDRAW, TRUE, 0);
   familyList.Invalidate();
   return result;

@@ -17,11 +17,6 @@ IMPLEMENT_DYNAMIC(CDrvTailorCodesDlg, CDrvDialog)
 namespace {
 
 using namespace drvlayout;
-constexpr DWORD kHeader = kHeaderStyle;
-constexpr DWORD kList = 0x50210111u;
-constexpr DWORD kEdit = kEditStyle;
-constexpr DWORD kButton = kButtonStyle;
-constexpr DWORD kDefButton = kDefButtonStyle;
 
 constexpr WCHAR kDefExt[] = u"pcf";
 
@@ -30,13 +25,13 @@ class CProfileNamePrompt : public CDrvFastDialog {
  public:
   CProfileNamePrompt(CDev* device, CWnd* parent, UINT textId, const CStringW& name)
       : CDrvFastDialog(device, CSize(240, 70), IDS_PROFILE_PROMPT_TITLE, parent), strName(name) {
-    AddControl(SCtlCreateDat::Of(&text).Style(kHeader).Id(IDC_PROFILE_PROMPT_TEXT).Text(static_cast<int>(textId))
+    AddControl(SCtlCreateDat::Of(&text).Style(kLabelStyle).Id(IDC_PROFILE_PROMPT_TEXT).Text(static_cast<int>(textId))
         .Left(P, L, 7).Top(P, T, 7).Right(P, R, -7).Bottom(S, T, 10));
-    AddControl(SCtlCreateDat::Of(&edit).Bound(CCtlVal(&strName)).Style(kEdit).Id(IDC_PROFILE_PROMPT_NAME)
+    AddControl(SCtlCreateDat::Of(&edit).Bound(CCtlVal(&strName)).Style(kEditStyle).Id(IDC_PROFILE_PROMPT_NAME)
         .Left(P, L, 7).Top(PREV, B, 3).Right(P, R, -7).Bottom(S, T, 12));
-    AddControl(SCtlCreateDat::Of(&ok).Style(kDefButton).Id(IDOK).Text(IDS_OK)
+    AddControl(SCtlCreateDat::Of(&ok).Style(kDefButtonStyle).Id(IDOK).Text(IDS_OK)
         .Left(P, L, 7).Top(S, B, -14).Right(PREF, 50, 999).Bottom(P, B, -7));
-    AddControl(SCtlCreateDat::Of(&cancel).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL)
+    AddControl(SCtlCreateDat::Of(&cancel).Style(kButtonStyle).Id(IDCANCEL).Text(IDS_CANCEL)
         .Left(PREV, R, 7).Top(PREV, T, 0).Right(PREF, 50, 999).Bottom(PREV, B, 0));
   }
   BOOL OnInitDialog() override {
@@ -84,33 +79,28 @@ BOOL CDrvTailorCodesDlg::CreateControls() {
                   static_cast<CWnd*>(&defaultsButton), static_cast<CWnd*>(&cancelButton), static_cast<CWnd*>(&okButton)})
     CtlChainOf(w)->AddStandard(TRUE);
   SCtlCreateDat dats[] = {
-      SCtlCreateDat::Of(&headers[0]).Style(kHeader).Id(IDC_TAILOR_CODE_HEADER).Text(IDS_TAILOR_CODE_HEADER)
+      SCtlCreateDat::Of(&headers[0]).Style(kLabelStyle).Id(IDC_TAILOR_CODE_HEADER).Text(IDS_TAILOR_CODE_HEADER)
           .Left(P, L, 7).Top(P, T, 7).Right(PM, -14, 300).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&headers[1]).Style(kHeader).Id(IDC_TAILOR_GROUP_HEADER).Text(IDS_TAILOR_GROUP_HEADER)
+      SCtlCreateDat::Of(&headers[1]).Style(kLabelStyle).Id(IDC_TAILOR_GROUP_HEADER).Text(IDS_TAILOR_GROUP_HEADER)
           .Left(PREV, R, 0).Top(PREV, T, 0).Right(PM, -14, 300).Bottom(PREV, B, 0),
-      SCtlCreateDat::Of(&headers[2]).Style(kHeader).Id(IDC_TAILOR_DESCRIPTION_HEADER)
+      SCtlCreateDat::Of(&headers[2]).Style(kLabelStyle).Id(IDC_TAILOR_DESCRIPTION_HEADER)
           .Text(IDS_TAILOR_DESCRIPTION_HEADER).Left(PREV, R, 0).Top(PREV, T, 0).Right(PM, -14, 300).Bottom(PREV, B, 0),
-      SCtlCreateDat::Of(&headers[3]).Style(kHeader).Id(IDC_TAILOR_ON_HEADER).Text(IDS_TAILOR_ON_HEADER)
+      SCtlCreateDat::Of(&headers[3]).Style(kLabelStyle).Id(IDC_TAILOR_ON_HEADER).Text(IDS_TAILOR_ON_HEADER)
           .Left(PREV, R, 0).Top(PREV, T, 0).Right(P, R, -7).Bottom(PREV, B, 0),
-      SCtlCreateDat::Of(&list).Style(kList).Id(IDC_TAILOR_LIST)
+      SCtlCreateDat::Of(&list).Style(kTailorListStyle).Id(IDC_TAILOR_LIST)
           .Left(P, L, 7).Top(PREV, B, 0).Right(P, R, -7).Bottom(NEXT, T, -7),
-      SCtlCreateDat::Of(&saveButton).Style(kButton).Id(IDC_TAILOR_SAVE_PROFILE).Text(IDS_TAILOR_SAVE_PROFILE)
+      SCtlCreateDat::Of(&saveButton).Style(kButtonStyle).Id(IDC_TAILOR_SAVE_PROFILE).Text(IDS_TAILOR_SAVE_PROFILE)
           .Left(P, L, 7).Top(S, B, -14).Right(PREF, 50, 999).Bottom(P, B, -7),
-      SCtlCreateDat::Of(&loadFileButton).Style(kButton).Id(IDC_TAILOR_LOAD_FILE).Text(IDS_TAILOR_LOAD_FILE)
+      SCtlCreateDat::Of(&loadFileButton).Style(kButtonStyle).Id(IDC_TAILOR_LOAD_FILE).Text(IDS_TAILOR_LOAD_FILE)
           .Left(PREV, R, 7).Top(PREV, T, 0).Right(PREF, 50, 999).Bottom(PREV, B, 0),
-      SCtlCreateDat::Of(&loadProfileButton).Style(kButton).Id(IDC_TAILOR_LOAD_PROFILE).Text(IDS_TAILOR_LOAD_PROFILE)
+      SCtlCreateDat::Of(&loadProfileButton).Style(kButtonStyle).Id(IDC_TAILOR_LOAD_PROFILE)
+          .Text(IDS_TAILOR_LOAD_PROFILE).Left(PREV, R, 7).Top(PREV, T, 0).Right(PREF, 50, 999).Bottom(PREV, B, 0),
+      SCtlCreateDat::Of(&defaultsButton).Style(kButtonStyle).Id(IDC_TAILOR_DEFAULTS).Text(IDS_TAILOR_DEFAULTS)
           .Left(PREV, R, 7).Top(PREV, T, 0).Right(PREF, 50, 999).Bottom(PREV, B, 0),
-      SCtlCreateDat::Of(&defaultsButton).Style(kButton).Id(IDC_TAILOR_DEFAULTS).Text(IDS_TAILOR_DEFAULTS)
-          .Left(PREV, R, 7).Top(PREV, T, 0).Right(PREF, 50, 999).Bottom(PREV, B, 0),
-      SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
-          .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -7).Bottom(NEXT, B, 0),
-      SCtlCreateDat::Of(&okButton).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
-          .Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7),
+      CancelLeftOfOk(&cancelButton, 7),
+      OkBottomRight(&okButton),
   };
-  if (!AddControls(dats)) return FALSE;
-  LoadControls();
-  ForceEnableControls({IDCANCEL});
-  return TRUE;
+  return AddControlsAndLoad(dats);
 }
 
 BOOL CDrvTailorCodesDlg::OnInitDialog() {

@@ -14,10 +14,6 @@ IMPLEMENT_DYNAMIC(CSelectProfileDlg, CDrvDialog)
 namespace {
 
 using namespace drvlayout;
-constexpr DWORD kHeader = kHeaderStyle;
-constexpr DWORD kList = 0x50210151u;
-constexpr DWORD kButton = kButtonStyle;
-constexpr DWORD kDefButton = kDefButtonStyle;
 
 // The device code the profiles are matched against ("______" matches only wildcard profiles).
 const char* DeviceCode(CDev* device) { return device && device->pModel ? device->pModel->DevType : "______"; }
@@ -35,21 +31,16 @@ BOOL CSelectProfileDlg::CreateControls() {
                   static_cast<CWnd*>(&cancelButton), static_cast<CWnd*>(&okButton)})
     CtlChainOf(w)->AddStandard(TRUE);
   SCtlCreateDat dats[] = {
-      SCtlCreateDat::Of(&nameHeader).Style(kHeader).Id(IDC_PROFILE_NAME_HEADER).Text(IDS_PROFILE_NAME_HEADER)
+      SCtlCreateDat::Of(&nameHeader).Style(kLabelStyle).Id(IDC_PROFILE_NAME_HEADER).Text(IDS_PROFILE_NAME_HEADER)
           .Left(P, L, 7).Top(P, T, 7).Right(PM, -14, 500).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&fileHeader).Style(kHeader).Id(IDC_PROFILE_FILE_HEADER).Text(IDS_PROFILE_FILE_HEADER)
+      SCtlCreateDat::Of(&fileHeader).Style(kLabelStyle).Id(IDC_PROFILE_FILE_HEADER).Text(IDS_PROFILE_FILE_HEADER)
           .Left(PREV, R, 0).Top(PREV, T, 0).Right(P, R, -7).Bottom(PREV, B, 0),
-      SCtlCreateDat::Of(&list).Bound(CCtlVal(&nChosen)).Style(kList).Id(IDC_PROFILE_LIST).Params({1})
+      SCtlCreateDat::Of(&list).Bound(CCtlVal(&nChosen)).Style(kProfileListStyle).Id(IDC_PROFILE_LIST).Params({1})
           .Left(P, L, 7).Top(PREV, B, 3).Right(P, R, -7).Bottom(NEXT, T, -7),
-      SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
-          .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -7).Bottom(NEXT, B, 0),
-      SCtlCreateDat::Of(&okButton).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
-          .Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7),
+      CancelLeftOfOk(&cancelButton, 7),
+      OkBottomRight(&okButton),
   };
-  if (!AddControls(dats)) return FALSE;
-  LoadControls();
-  ForceEnableControls({IDCANCEL});
-  return TRUE;
+  return AddControlsAndLoad(dats);
 }
 
 BOOL CSelectProfileDlg::OnInitDialog() {

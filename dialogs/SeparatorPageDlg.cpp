@@ -3,6 +3,7 @@
 
 #include "platform/ui/CommonDialogs.h"
 #include "resources/ResourceIds.h"
+#include "ui/DrvLayout.h"
 #include "ui/HelpIds.h"
 #include "util/FileDialog.h"
 #include "util/FileName.h"
@@ -12,12 +13,7 @@ IMPLEMENT_DYNAMIC(CSeparatorPageDlg, CDrvDialog)
 
 namespace {
 
-constexpr LONGLONG P = CTL_REF_PARENT, S = CTL_REF_SELF, PREV = CTL_REF_PREV, NEXT = CTL_REF_NEXT,
-                   PREF = CTL_REF_PREFSIZE;
-constexpr int L = CTL_EDGE_LEFT, T = CTL_EDGE_TOP, R = CTL_EDGE_RIGHT, B = CTL_EDGE_BOTTOM;
-constexpr DWORD kLabel = WS_CHILD | WS_VISIBLE | WS_GROUP;
-constexpr DWORD kEdit = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
-constexpr DWORD kButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+using namespace drvlayout;
 
 // The full path of what the user named: the spooler reads the file from wherever it runs, so a
 // name relative to this process's folder is resolved now. A text that is no path stays as it is.
@@ -43,21 +39,16 @@ BOOL CSeparatorPageDlg::CreateControls() {
                   static_cast<CWnd*>(&cancelButton), static_cast<CWnd*>(&okButton)})
     CtlChainOf(w)->AddStandard(TRUE);
   SCtlCreateDat dats[] = {
-      SCtlCreateDat::Of(&label).Style(kLabel).Id(IDC_SEPARATOR_LABEL).Text(IDS_SEPARATOR_LABEL)
+      SCtlCreateDat::Of(&label).Style(kLabelStyle).Id(IDC_SEPARATOR_LABEL).Text(IDS_SEPARATOR_LABEL)
           .Left(P, L, 7).Top(P, T, 7).Right(P, R, -7).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&pathEdit).Bound(CCtlVal(&strPath)).Style(kEdit).Id(IDC_SEPARATOR_PATH)
+      SCtlCreateDat::Of(&pathEdit).Bound(CCtlVal(&strPath)).Style(kEditStyle).Id(IDC_SEPARATOR_PATH)
           .Left(P, L, 7).Top(PREV, B, 7).Right(NEXT, L, -7).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&browseButton).Style(kButton).Id(IDC_SEPARATOR_BROWSE).Text(IDS_BROWSE_SHORT)
+      SCtlCreateDat::Of(&browseButton).Style(kButtonStyle).Id(IDC_SEPARATOR_BROWSE).Text(IDS_BROWSE_SHORT)
           .Left(S, R, -25).Top(PREV, T, 0).Right(P, R, -7).Bottom(S, T, 14),
-      SCtlCreateDat::Of(&cancelButton).Style(kButton).Id(IDCANCEL).Text(IDS_CANCEL).Help(IDH_CANCEL)
-          .Left(PREF, 50, 999).Top(NEXT, T, 0).Right(NEXT, L, -7).Bottom(NEXT, B, 0),
-      SCtlCreateDat::Of(&okButton).Style(kButton | BS_DEFPUSHBUTTON).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
-          .Left(PREF, 50, 999).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7),
+      CancelLeftOfOk(&cancelButton, 7),
+      OkBottomRight(&okButton),
   };
-  if (!AddControls(dats)) return FALSE;
-  OnDataChanged(nullptr);
-  ForceEnableControls({IDCANCEL});
-  return TRUE;
+  return AddControlsAndLoad(dats);
 }
 
 BOOL CSeparatorPageDlg::OnInitDialog() {

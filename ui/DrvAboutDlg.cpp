@@ -10,6 +10,7 @@
 #include "engine/LumoraDriverEngine.h"
 #include "platform/base/Clock.h"
 #include "resources/ResourceIds.h"
+#include "ui/DrvLayout.h"
 #include "ui/HelpIds.h"
 #include "util/DialogUnits.h"
 #include "util/WindowHelpers.h"
@@ -20,12 +21,7 @@ IMPLEMENT_DYNAMIC(CDrvAboutDlgXX, CDrvSimpleAboutDlg)
 
 namespace {
 
-constexpr LONGLONG P = CTL_REF_PARENT, S = CTL_REF_SELF, PREV = CTL_REF_PREV, C = CTL_REF_CENTER;
-constexpr int L = CTL_EDGE_LEFT, T = CTL_EDGE_TOP, R = CTL_EDGE_RIGHT, B = CTL_EDGE_BOTTOM;
-constexpr DWORD kCentredText = 0x50020001u;  // child, visible, group, centred
-constexpr DWORD kText = 0x50020000u;         // the same, left-aligned
-constexpr DWORD kPicture = 0x58020000u;      // child, visible, disabled, group
-constexpr DWORD kDefButton = 0x50010001u;    // child, visible, tab stop, default push button
+using namespace drvlayout;
 
 const char16_t kBuildDate[] = u"" __DATE__;
 
@@ -73,7 +69,7 @@ BEGIN_MESSAGE_MAP(CDrvAboutDlg, CDrvDialog)
 END_MESSAGE_MAP()
 
 CDrvAboutDlg::CDrvAboutDlg(CDev* device, CWnd* pParent)
-    : CDrvDialog(device, 0x94c80000u, CSize(300, 236), IDS_ABOUT_TITLE, pParent) {
+    : CDrvDialog(device, kDrvDialogStyle, CSize(300, 236), IDS_ABOUT_TITLE, pParent) {
   picture.bStretch = 1;
   picture.bKeepAspect = 1;
   picture.rcMargins = RECT{5, 5, 5, 5};
@@ -87,22 +83,22 @@ CDrvAboutDlg::~CDrvAboutDlg() {
 BOOL CDrvAboutDlg::CreateControls() {
   BOOL made = TRUE;
   AttachChildHooks({static_cast<CWnd*>(&caption), &picture, &title, &version, &third, &ok});
-  SCtlCreateDat d1 = SCtlCreateDat::Of(&caption).Style(kCentredText).Id(IDC_ABOUT_CAPTION).Text(IDS_ABOUT_PRINTER)
+  SCtlCreateDat d1 = SCtlCreateDat::Of(&caption).Style(kCentredLabelStyle).Id(IDC_ABOUT_CAPTION).Text(IDS_ABOUT_PRINTER)
       .Help(IDH_ABOUT_BOX).Left(P, L, 7).Top(P, T, 7).Right(P, R, -7).Bottom(S, T, 50);
   made = AddControl(d1) && made;
-  SCtlCreateDat d2 = SCtlCreateDat::Of(&picture).Style(kPicture).Id(IDC_ABOUT_PICTURE).Text(IDB_ABOUT)
+  SCtlCreateDat d2 = SCtlCreateDat::Of(&picture).Style(kPictureStyle).Id(IDC_ABOUT_PICTURE).Text(IDB_ABOUT)
       .Help(IDH_ABOUT_BOX).Left(P, L, 7).Top(PREV, B, 7).Right(P, R, -7).Bottom(S, T, 70);
   made = AddControl(d2) && made;
-  SCtlCreateDat d3 = SCtlCreateDat::Of(&title).Style(kCentredText).Id(IDC_ABOUT_TITLE).Text(IDS_ABOUT_PRODUCT_LINE)
-      .Help(IDH_ABOUT_BOX).Left(P, L, 7).Top(PREV, B, 7).Right(P, R, -7).Bottom(S, T, 30);
+  SCtlCreateDat d3 = SCtlCreateDat::Of(&title).Style(kCentredLabelStyle).Id(IDC_ABOUT_TITLE)
+      .Text(IDS_ABOUT_PRODUCT_LINE).Help(IDH_ABOUT_BOX).Left(P, L, 7).Top(PREV, B, 7).Right(P, R, -7).Bottom(S, T, 30);
   made = AddControl(d3) && made;
-  SCtlCreateDat d4 = SCtlCreateDat::Of(&version).Style(kCentredText).Id(IDC_ABOUT_VERSION).Text(IDS_ABOUT_VERSION)
+  SCtlCreateDat d4 = SCtlCreateDat::Of(&version).Style(kCentredLabelStyle).Id(IDC_ABOUT_VERSION).Text(IDS_ABOUT_VERSION)
       .Help(IDH_ABOUT_BOX).Left(P, L, 7).Top(PREV, B, 7).Right(P, R, -7).Bottom(S, T, 10);
   made = AddControl(d4) && made;
-  SCtlCreateDat d5 = SCtlCreateDat::Of(&third).Style(kCentredText).Id(IDC_ABOUT_THIRD).Text(IDS_ABOUT_ENGINE_NOTE)
+  SCtlCreateDat d5 = SCtlCreateDat::Of(&third).Style(kCentredLabelStyle).Id(IDC_ABOUT_THIRD).Text(IDS_ABOUT_ENGINE_NOTE)
       .Help(IDH_ABOUT_BOX).Left(P, L, 7).Top(PREV, B, 7).Right(P, R, -7).Bottom(S, T, 10);
   made = AddControl(d5) && made;
-  SCtlCreateDat d6 = SCtlCreateDat::Of(&ok).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
+  SCtlCreateDat d6 = SCtlCreateDat::Of(&ok).Style(kDefButtonStyle).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
       .Left(C, 0, 0).Top(S, B, -14).Right(S, L, 50).Bottom(P, B, -7);
   made = AddControl(d6) && made;
 
@@ -163,24 +159,24 @@ BEGIN_MESSAGE_MAP(CDrvSimpleAboutDlg, CDrvDialog)
 END_MESSAGE_MAP()
 
 CDrvSimpleAboutDlg::CDrvSimpleAboutDlg(CDev* device, CWnd* pParent)
-    : CDrvDialog(device, 0x94c80000u, CSize(260, 120), IDS_ABOUT_TITLE, pParent) {}
+    : CDrvDialog(device, kDrvDialogStyle, CSize(260, 120), IDS_ABOUT_TITLE, pParent) {}
 
 BOOL CDrvSimpleAboutDlg::CreateControls() {
   BOOL made = TRUE;
   AttachChildHooks({static_cast<CWnd*>(&title), &caption, &version, &third, &ok});
-  SCtlCreateDat d1 = SCtlCreateDat::Of(&title).Style(kText).Id(IDC_ABOUT_TITLE).Text(IDS_ABOUT_PRODUCT)
+  SCtlCreateDat d1 = SCtlCreateDat::Of(&title).Style(kLabelStyle).Id(IDC_ABOUT_TITLE).Text(IDS_ABOUT_PRODUCT)
       .Help(IDH_ABOUT_BOX).Left(P, L, 7).Top(P, T, 7).Right(P, R, -7).Bottom(S, T, 30);
   made = AddControl(d1) && made;
-  SCtlCreateDat d2 = SCtlCreateDat::Of(&caption).Style(kText).Id(IDC_ABOUT_CAPTION).Text(IDS_ABOUT_PRINTER)
+  SCtlCreateDat d2 = SCtlCreateDat::Of(&caption).Style(kLabelStyle).Id(IDC_ABOUT_CAPTION).Text(IDS_ABOUT_PRINTER)
       .Help(IDH_ABOUT_BOX).Left(PREV, L, 0).Top(PREV, B, 7).Right(PREV, R, 0).Bottom(S, T, 10);
   made = AddControl(d2) && made;
-  SCtlCreateDat d3 = SCtlCreateDat::Of(&version).Style(kText).Id(IDC_ABOUT_VERSION).Text(IDS_ABOUT_VERSION)
+  SCtlCreateDat d3 = SCtlCreateDat::Of(&version).Style(kLabelStyle).Id(IDC_ABOUT_VERSION).Text(IDS_ABOUT_VERSION)
       .Help(IDH_ABOUT_BOX).Left(PREV, L, 0).Top(PREV, B, 7).Right(PREV, R, 0).Bottom(S, T, 20);
   made = AddControl(d3) && made;
-  SCtlCreateDat d4 = SCtlCreateDat::Of(&third).Style(kText).Id(IDC_ABOUT_THIRD).Text(IDS_ABOUT_COPYRIGHT)
+  SCtlCreateDat d4 = SCtlCreateDat::Of(&third).Style(kLabelStyle).Id(IDC_ABOUT_THIRD).Text(IDS_ABOUT_COPYRIGHT)
       .Help(IDH_ABOUT_BOX).Left(PREV, L, 0).Top(PREV, B, 7).Right(PREV, R, 0).Bottom(S, T, 10);
   made = AddControl(d4) && made;
-  SCtlCreateDat d5 = SCtlCreateDat::Of(&ok).Style(kDefButton).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
+  SCtlCreateDat d5 = SCtlCreateDat::Of(&ok).Style(kDefButtonStyle).Id(IDOK).Text(IDS_OK).Help(IDH_OK)
       .Left(S, R, -50).Top(S, B, -14).Right(P, R, -7).Bottom(P, B, -7);
   made = AddControl(d5) && made;
   FormatNames(this, m_pDevice, &caption);

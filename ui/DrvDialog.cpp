@@ -3,6 +3,7 @@
 
 #include "controls/CtlMessages.h"
 #include "driver/Dev.h"
+#include "ui/DrvLayout.h"
 #include "util/LibraryFont.h"
 #include "util/WindowHelpers.h"
 
@@ -88,7 +89,7 @@ LRESULT CDrvDialog::OnGetFont(WPARAM, LPARAM) { return reinterpret_cast<LRESULT>
 // ---- CDrvFastDialog ----
 
 CDrvFastDialog::CDrvFastDialog(CDev* device, CSize size, UINT nTitleID, CWnd* pParent)
-    : CDrvDialog(device, kDrvDialogStyle, size, nTitleID, pParent) {}
+    : CDrvDialog(device, drvlayout::kDrvDialogStyle, size, nTitleID, pParent) {}
 
 BOOL CDrvFastDialog::CreateControls() {
   BOOL made = TRUE;

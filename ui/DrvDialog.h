@@ -13,11 +13,6 @@
 
 class CDev;
 
-// The style of every driver dialog: WS_POPUP, WS_VISIBLE, WS_CLIPSIBLINGS, WS_CAPTION, WS_SYSMENU.
-inline constexpr DWORD kDrvDialogStyle = 0x94c80000u;
-// The same with a sizing border.
-inline constexpr DWORD kDrvSizingDialogStyle = 0x94cc0000u;
-
 // Copies the device's help-file path into the caller's buffer of `capacity` characters. A path
 // that does not fit whole gives an empty text: a cut path would name another file.
 void DrvCopyHelpFilePath(CDev* device, WPARAM capacity, LPARAM buffer);
@@ -26,6 +21,25 @@ void DrvCopyHelpFilePath(CDev* device, WPARAM capacity, LPARAM buffer);
 // which `taken` answers false; at most count + 1 numbers are tried, so with `count` names in use
 // one is always free.
 CStringW DrvFirstFreeName(UINT formatId, int count, const std::function<bool(const CStringW&)>& taken);
+
+// Hands each font family of the screen to the dialog's member, in the enumeration's order until
+// the member answers FALSE.
+template <class TDialog>
+void DrvEnumScreenFontFamilies(TDialog& dialog, BOOL (TDialog::*member)(const LOGFONTW*, const TEXTMETRICW*, DWORD)) {
+  struct SCall {
+    TDialog* dialog;
+    BOOL (TDialog::*member)(const LOGFONTW*, const TEXTMETRICW*, DWORD);
+  } call{&dialog, member};
+  HDC screen = GetDC(nullptr);
+  EnumFontFamiliesW(
+      screen, nullptr,
+      [](const LOGFONTW* lf, const TEXTMETRICW* tm, DWORD type, LPARAM data) -> int {
+        const auto* c = reinterpret_cast<const SCall*>(data);
+        return (c->dialog->*c->member)(lf, tm, type);
+      },
+      reinterpret_cast<LPARAM>(&call));
+  ReleaseDC(nullptr, screen);
+}
 
 class CDrvDialog : public CCtlDialog {
   DECLARE_DYNAMIC(CDrvDialog)
@@ -41,6 +55,15 @@ class CDrvDialog : public CCtlDialog {
   template <size_t N>
   [[nodiscard]] BOOL AddControls(SCtlCreateDat (&dats)[N]) {
     return CtlMakeEach(dats, [this](SCtlCreateDat& dat) { return AddControl(dat); });
+  }
+  // The same, then every control shows its value and Cancel stays usable on a read-only device;
+  // FALSE, with nothing loaded, when a control could not be made.
+  template <size_t N>
+  [[nodiscard]] BOOL AddControlsAndLoad(SCtlCreateDat (&dats)[N]) {
+    if (!AddControls(dats)) return FALSE;
+    LoadControls();
+    ForceEnableControls({IDCANCEL});
+    return TRUE;
   }
 
   // IDOK, IDCANCEL, or -1 when the dialog cannot be made (a parent window is required).

@@ -5,6 +5,7 @@
 #include "driver/PrnProp.h"
 #include "platform/ui/CommonDialogs.h"
 #include "resources/ResourceIds.h"
+#include "ui/DrvLayout.h"
 #include "util/FileDialog.h"
 #include "util/MsgBox.h"
 
@@ -15,16 +16,7 @@ BEGIN_MESSAGE_MAP(CDrvExecAfterPrint, CDrvPanel)
 END_MESSAGE_MAP()
 
 namespace {
-
-constexpr LONGLONG P = CTL_REF_PARENT, S = CTL_REF_SELF, PREV = CTL_REF_PREV, NEXT = CTL_REF_NEXT;
-constexpr int L = CTL_EDGE_LEFT, T = CTL_EDGE_TOP, R = CTL_EDGE_RIGHT, B = CTL_EDGE_BOTTOM;
-
-constexpr DWORD kGroupStyle = 0x50020007u;   // child, visible, group, group box
-constexpr DWORD kSwitchStyle = 0x50010023u;  // child, visible, tab stop, auto check box, text left
-constexpr DWORD kLabelStyle = 0x50020000u;
-constexpr DWORD kEditStyle = 0x50810080u;    // bordered, tab stop, scrolling horizontally
-constexpr DWORD kButtonStyle = 0x50010000u;
-
+using namespace drvlayout;
 }  // namespace
 
 void CDrvProgramPathEdit::StoreValue(CCtlVal binding) {
@@ -51,12 +43,12 @@ BOOL CDrvExecAfterPrint::OnInitDialog() {
   // The setting is an int that holds 0 or 1; the switch reads and writes it as 32 bits.
   const CCtlVal switchValue(static_cast<DWORD*>(static_cast<void*>(&prop.ExecuteAfterPrint)));
   SCtlCreateDat dats[] = {
-      SCtlCreateDat::Of(&group).Style(kGroupStyle).Id(IDC_EXEC_GROUP).Text(IDS_EXEC_AFTER_PRINT)
+      SCtlCreateDat::Of(&group).Style(kGroupBoxStyle).Id(IDC_EXEC_GROUP).Text(IDS_EXEC_AFTER_PRINT)
           .Left(P, L, 0).Top(P, T, 0).Right(P, R, 0).Bottom(P, B, -1),
       // The switch on the group's top line at its right end says what it does: its caption
       // stands left of the box.
-      SCtlCreateDat::Of(&enableSwitch).Bound(switchValue).Style(kSwitchStyle).Id(IDC_EXEC_ENABLE).Text(IDS_EXEC_SWITCH)
-          .Left(S, R, -24).Top(P, T, 0).Right(P, R, -7).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&enableSwitch).Bound(switchValue).Style(kLeftTextCheckStyle).Id(IDC_EXEC_ENABLE)
+          .Text(IDS_EXEC_SWITCH).Left(S, R, -24).Top(P, T, 0).Right(P, R, -7).Bottom(S, T, 10),
       SCtlCreateDat::Of(&programLabel).Style(kLabelStyle).Id(IDC_EXEC_PROGRAM_LABEL).Text(IDS_EXEC_PROGRAM)
           .Left(P, L, 7).Top(P, T, 10).Right(P, R, -7).Bottom(S, T, 10),
       SCtlCreateDat::Of(&pathEdit).Bound(CCtlVal(&prop.ExeFilePath)).Style(kEditStyle).Id(IDC_EXEC_PROGRAM)

@@ -8,6 +8,7 @@
 #include "driver/PrnProp.h"
 #include "resources/ResourceIds.h"
 #include "ui/DevModeBinding.h"
+#include "ui/DrvLayout.h"
 #include "ui/HelpIds.h"
 
 IMPLEMENT_DYNAMIC(CDrvMultiFormatMode, CDrvPanel)
@@ -18,14 +19,7 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr LONGLONG P = CTL_REF_PARENT, S = CTL_REF_SELF, PREV = CTL_REF_PREV, PREV2 = CTL_REF_PREV2,
-                   PERMILLE = CTL_REF_PERMILLE;
-constexpr int L = CTL_EDGE_LEFT, T = CTL_EDGE_TOP, R = CTL_EDGE_RIGHT, B = CTL_EDGE_BOTTOM;
-
-constexpr DWORD kLabelStyle = 0x50020000u;
-constexpr DWORD kComboStyle = 0x50210003u;  // drop-down list
-constexpr DWORD kEditStyle = 0x50810080u;   // bordered, scrolling horizontally
-constexpr DWORD kListStyle = 0x50210153u;   // sorted, owner-drawn, strings kept, notifying
+using namespace drvlayout;
 
 constexpr int kRecallMode = 1;
 
@@ -58,8 +52,8 @@ BOOL CDrvMultiFormatMode::OnInitDialog() {
   const CCtlVal mode(static_cast<DWORD*>(static_cast<void*>(&priv->nFormatMode)));
   SCtlCreateDat dats[] = {
       SCtlCreateDat::Of(&modeLabel).Style(kLabelStyle).Id(IDC_MULTI_MODE_LABEL).Text(IDS_MULTI_MODE)
-          .Help(IDH_MULTI_MODE).Left(P, L, 0).Top(P, T, 0).Right(PERMILLE, 0, 250).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&modeCombo).Bound(mode).Style(kComboStyle).Id(IDC_MULTI_MODE).Text(modes.nItemTextId)
+          .Help(IDH_MULTI_MODE).Left(P, L, 0).Top(P, T, 0).Right(PM, 0, 250).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&modeCombo).Bound(mode).Style(kDropListStyle).Id(IDC_MULTI_MODE).Text(modes.nItemTextId)
           .Help(IDH_MULTI_MODE).Params({1, reinterpret_cast<INT_PTR>(modes.pList), modes.pList ? modes.nCount : 0})
           .Left(PREV, R, 7).Top(PREV, T, 0).Right(P, R, 0).Bottom(S, T, 12),
       SCtlCreateDat::Of(&nameLabel).Style(kLabelStyle).Id(IDC_MULTI_NAME_LABEL).Text(IDS_MULTI_NAME)
@@ -68,7 +62,7 @@ BOOL CDrvMultiFormatMode::OnInitDialog() {
           .Help(IDH_MULTI_NAME).Left(PREV, R, 7).Top(PREV, T, 0).Right(P, R, 0).Bottom(S, T, 12),
       SCtlCreateDat::Of(&listLabel).Style(kLabelStyle).Id(IDC_MULTI_LIST_LABEL).Text(IDS_MULTI_LIST)
           .Help(IDH_MULTI_LIST).Left(PREV2, L, 0).Top(PREV, B, 7).Right(PREV, R, 0).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&formatList).Style(kListStyle).Id(IDC_MULTI_LIST).Help(IDH_MULTI_LIST)
+      SCtlCreateDat::Of(&formatList).Style(kSortedOwnerDrawListStyle).Id(IDC_MULTI_LIST).Help(IDH_MULTI_LIST)
           .Left(PREV, L, 0).Top(PREV, B, 3).Right(P, R, 0).Bottom(P, B, 0),
   };
   m_bControlsMade = AddControls(dats);

@@ -4,6 +4,7 @@
 #include "driver/Dev.h"
 #include "resources/ResourceIds.h"
 #include "ui/DevModeBinding.h"
+#include "ui/DrvLayout.h"
 #include "ui/HelpIds.h"
 
 IMPLEMENT_DYNAMIC(CDrvOrientation, CDrvPanel)
@@ -19,14 +20,7 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr LONGLONG P = CTL_REF_PARENT, S = CTL_REF_SELF, PREV = CTL_REF_PREV;
-constexpr int L = CTL_EDGE_LEFT, T = CTL_EDGE_TOP, R = CTL_EDGE_RIGHT, B = CTL_EDGE_BOTTOM;
-
-constexpr DWORD kRadio = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON;
-constexpr DWORD kRadio1 = kRadio | WS_GROUP;
-constexpr DWORD kGroupStyle = WS_CHILD | WS_VISIBLE | WS_GROUP | BS_GROUPBOX;
-constexpr DWORD kLabelStyle = WS_CHILD | WS_VISIBLE | WS_GROUP;
-constexpr DWORD kPictureStyle = WS_CHILD | WS_VISIBLE | WS_DISABLED | WS_GROUP;
+using namespace drvlayout;
 
 void AttachHooks(CDrvPanel* panel, std::initializer_list<CWnd*> children) {
   CtlChainOf(panel)->AddStandard(FALSE);
@@ -44,21 +38,22 @@ BOOL CDrvOrientation::OnInitDialog() {
   SDrvPrivateDevMode* priv = DevModePrivate(m_pDevice->pDevMode.get());
   const CCtlVal orientation(&dm->dmOrientation);
   const CCtlVal rotate = BindDevModeField(priv->bRotate180);
-  SCtlCreateDat d1 = SCtlCreateDat::Of(&portrait).Bound(orientation).Style(kRadio1).Id(IDC_PORTRAIT).Text(IDS_PORTRAIT)
-      .Help(IDH_ORIENTATION).Params({1}).Left(P, L, 7).Top(P, T, 10).Right(S, L, 80).Bottom(S, T, 12);
+  SCtlCreateDat d1 = SCtlCreateDat::Of(&portrait).Bound(orientation).Style(kFirstRadioStyle).Id(IDC_PORTRAIT)
+      .Text(IDS_PORTRAIT).Help(IDH_ORIENTATION).Params({1}).Left(P, L, 7).Top(P, T, 10).Right(S, L, 80)
+      .Bottom(S, T, 12);
   made = AddControl(d1) && made;
-  SCtlCreateDat d2 = SCtlCreateDat::Of(&landscape).Bound(orientation).Style(kRadio).Id(IDC_LANDSCAPE)
+  SCtlCreateDat d2 = SCtlCreateDat::Of(&landscape).Bound(orientation).Style(kRadioStyle).Id(IDC_LANDSCAPE)
       .Text(IDS_LANDSCAPE).Help(IDH_ORIENTATION).Params({2}).Left(PREV, L, 0).Top(PREV, B, 2).Right(PREV, R, 0)
       .Bottom(S, T, 12);
   made = AddControl(d2) && made;
-  SCtlCreateDat d3 = SCtlCreateDat::Of(&turned).Bound(rotate).Style(kRadio1).Id(IDC_TURNED).Text(IDS_TURNED)
+  SCtlCreateDat d3 = SCtlCreateDat::Of(&turned).Bound(rotate).Style(kFirstRadioStyle).Id(IDC_TURNED).Text(IDS_TURNED)
       .Help(IDH_ORIENTATION).Params({1}).Left(IDC_PORTRAIT, R, 7).Top(IDC_PORTRAIT, T, 0).Right(S, L, 80)
       .Bottom(S, T, 12);
   made = AddControl(d3) && made;
-  SCtlCreateDat d4 = SCtlCreateDat::Of(&notTurned).Bound(rotate).Style(kRadio).Id(IDC_UPRIGHT).Text(IDS_UPRIGHT)
+  SCtlCreateDat d4 = SCtlCreateDat::Of(&notTurned).Bound(rotate).Style(kRadioStyle).Id(IDC_UPRIGHT).Text(IDS_UPRIGHT)
       .Help(IDH_ORIENTATION).Params({0}).Left(PREV, L, 0).Top(PREV, B, 2).Right(PREV, R, 0).Bottom(S, T, 12);
   made = AddControl(d4) && made;
-  SCtlCreateDat box = SCtlCreateDat::Of(&group).Style(kGroupStyle).Id(IDC_ORIENTATION_GROUP).Text(IDS_ORIENTATION)
+  SCtlCreateDat box = SCtlCreateDat::Of(&group).Style(kGroupBoxStyle).Id(IDC_ORIENTATION_GROUP).Text(IDS_ORIENTATION)
       .Help(IDH_ORIENTATION).Left(P, L, 0).Top(P, T, 0).Right(P, R, 0).Bottom(P, B, -1);
   made = AddControl(box) && made;
   SCtlCreateDat pic = SCtlCreateDat::Of(&picture).Bound(CCtlVal(&nPicture)).Style(kPictureStyle)
@@ -86,31 +81,31 @@ BOOL CDrvHalfTone::OnInitDialog() {
   SDrvPrivateDevMode* priv = DevModePrivate(m_pDevice->pDevMode.get());
   const CCtlVal method(&dm->dmDitherType);
   const CCtlVal pattern = BindDevModeField(priv->nHalftonePattern);
-  SCtlCreateDat d1 = SCtlCreateDat::Of(&coarse).Bound(method).Style(kRadio1).Id(IDC_HALFTONE_THRESHOLD)
+  SCtlCreateDat d1 = SCtlCreateDat::Of(&coarse).Bound(method).Style(kFirstRadioStyle).Id(IDC_HALFTONE_THRESHOLD)
       .Text(IDS_HALFTONE_THRESHOLD).Help(IDH_HALFTONE).Params({1}).Left(P, L, 7).Top(P, T, 12).Right(S, L, 120)
       .Bottom(S, T, 12);
   made = AddControl(d1) && made;
-  SCtlCreateDat d2 = SCtlCreateDat::Of(&patterned).Bound(method).Style(kRadio).Id(IDC_HALFTONE_PATTERN)
+  SCtlCreateDat d2 = SCtlCreateDat::Of(&patterned).Bound(method).Style(kRadioStyle).Id(IDC_HALFTONE_PATTERN)
       .Text(IDS_HALFTONE_PATTERN).Help(IDH_HALFTONE).Params({3}).Left(PREV, L, 0).Top(PREV, B, 2).Right(PREV, R, 0)
       .Bottom(S, T, 12);
   made = AddControl(d2) && made;
-  SCtlCreateDat d3 = SCtlCreateDat::Of(&diffusion).Bound(method).Style(kRadio).Id(IDC_HALFTONE_DIFFUSION)
+  SCtlCreateDat d3 = SCtlCreateDat::Of(&diffusion).Bound(method).Style(kRadioStyle).Id(IDC_HALFTONE_DIFFUSION)
       .Text(IDS_HALFTONE_DIFFUSION).Help(IDH_HALFTONE).Params({5}).Left(PREV, L, 0).Top(PREV, B, 2).Right(PREV, R, 0)
       .Bottom(S, T, 12);
   made = AddControl(d3) && made;
-  SCtlCreateDat p1 = SCtlCreateDat::Of(&pattern1).Bound(pattern).Style(kRadio1).Id(IDC_PATTERN_CLUSTERED)
+  SCtlCreateDat p1 = SCtlCreateDat::Of(&pattern1).Bound(pattern).Style(kFirstRadioStyle).Id(IDC_PATTERN_CLUSTERED)
       .Text(IDS_PATTERN_CLUSTERED).Help(IDH_HALFTONE_PATTERN).Params({1}).Left(IDC_HALFTONE_THRESHOLD, R, 7)
       .Top(IDC_HALFTONE_THRESHOLD, T, 0).Right(S, L, 80).Bottom(S, T, 12);
   made = AddControl(p1) && made;
-  SCtlCreateDat p2 = SCtlCreateDat::Of(&pattern2).Bound(pattern).Style(kRadio).Id(IDC_PATTERN_SMALL)
+  SCtlCreateDat p2 = SCtlCreateDat::Of(&pattern2).Bound(pattern).Style(kRadioStyle).Id(IDC_PATTERN_SMALL)
       .Text(IDS_PATTERN_SMALL).Help(IDH_HALFTONE_PATTERN).Params({2}).Left(PREV, L, 0).Top(PREV, B, 2).Right(PREV, R, 0)
       .Bottom(S, T, 12);
   made = AddControl(p2) && made;
-  SCtlCreateDat p3 = SCtlCreateDat::Of(&pattern3).Bound(pattern).Style(kRadio).Id(IDC_PATTERN_DISPERSED)
+  SCtlCreateDat p3 = SCtlCreateDat::Of(&pattern3).Bound(pattern).Style(kRadioStyle).Id(IDC_PATTERN_DISPERSED)
       .Text(IDS_PATTERN_DISPERSED).Help(IDH_HALFTONE_PATTERN).Params({3}).Left(PREV, L, 0).Top(PREV, B, 2)
       .Right(PREV, R, 0).Bottom(S, T, 12);
   made = AddControl(p3) && made;
-  SCtlCreateDat box = SCtlCreateDat::Of(&group).Style(kGroupStyle).Id(IDC_HALFTONE_GROUP).Text(IDS_HALFTONING)
+  SCtlCreateDat box = SCtlCreateDat::Of(&group).Style(kGroupBoxStyle).Id(IDC_HALFTONE_GROUP).Text(IDS_HALFTONING)
       .Help(IDH_HALFTONE).Left(P, L, 0).Top(P, T, 0).Right(P, R, 0).Bottom(P, B, -4);
   made = AddControl(box) && made;
   OnDataChanged(nullptr);
@@ -133,15 +128,15 @@ BOOL CDrvTrueType::OnInitDialog() {
   DEVMODEW* dm = DevModePublic(m_pDevice->pDevMode.get());
   const CCtlVal option(&dm->dmTTOption);
   // Each explanation sits in the 26-unit space under its radio and carries the radio's help.
-  SCtlCreateDat r1 = SCtlCreateDat::Of(&option1).Bound(option).Style(kRadio1).Id(IDC_TRUETYPE_GRAPHICS)
+  SCtlCreateDat r1 = SCtlCreateDat::Of(&option1).Bound(option).Style(kFirstRadioStyle).Id(IDC_TRUETYPE_GRAPHICS)
       .Text(IDS_TRUETYPE_GRAPHICS).Help(IDH_TRUETYPE_GRAPHICS).Params({1}).Left(P, L, 7).Top(P, T, 12).Right(P, R, -7)
       .Bottom(S, T, 12);
   made = AddControl(r1) && made;
-  SCtlCreateDat r3 = SCtlCreateDat::Of(&option3).Bound(option).Style(kRadio).Id(IDC_TRUETYPE_MAPPED)
+  SCtlCreateDat r3 = SCtlCreateDat::Of(&option3).Bound(option).Style(kRadioStyle).Id(IDC_TRUETYPE_MAPPED)
       .Text(IDS_TRUETYPE_MAPPED).Help(IDH_TRUETYPE_MAPPED).Params({3}).Left(PREV, L, 0).Top(PREV, B, 26)
       .Right(PREV, R, 0).Bottom(S, T, 12);
   made = AddControl(r3) && made;
-  SCtlCreateDat r1027 = SCtlCreateDat::Of(&option1027).Bound(option).Style(kRadio).Id(IDC_TRUETYPE_DOWNLOAD_REST)
+  SCtlCreateDat r1027 = SCtlCreateDat::Of(&option1027).Bound(option).Style(kRadioStyle).Id(IDC_TRUETYPE_DOWNLOAD_REST)
       .Text(IDS_TRUETYPE_DOWNLOAD_REST).Help(IDH_TRUETYPE_DOWNLOAD_REST).Params({1027}).Left(PREV, L, 0)
       .Top(PREV, B, 26).Right(PREV, R, 0).Bottom(S, T, 12);
   made = AddControl(r1027) && made;
@@ -157,7 +152,7 @@ BOOL CDrvTrueType::OnInitDialog() {
       .Text(IDS_TRUETYPE_DOWNLOAD_REST_TEXT).Help(IDH_TRUETYPE_DOWNLOAD_REST).Left(PREV, L, 0)
       .Top(IDC_TRUETYPE_DOWNLOAD_REST, B, 0).Right(PREV, R, 0).Bottom(S, T, 20);
   made = AddControl(t1027) && made;
-  SCtlCreateDat box = SCtlCreateDat::Of(&group).Style(kGroupStyle).Id(IDC_TRUETYPE_GROUP).Text(IDS_TRUETYPE_FONTS)
+  SCtlCreateDat box = SCtlCreateDat::Of(&group).Style(kGroupBoxStyle).Id(IDC_TRUETYPE_GROUP).Text(IDS_TRUETYPE_FONTS)
       .Help(IDH_TRUETYPE).Left(P, L, 0).Top(P, T, 0).Right(P, R, 0).Bottom(P, B, -4);
   made = AddControl(box) && made;
   m_bControlsMade = made;

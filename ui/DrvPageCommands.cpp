@@ -23,6 +23,7 @@
 #include "resources/ResourceIds.h"
 #include "ui/DevModeBinding.h"
 #include "ui/DrvAboutDlg.h"
+#include "ui/DrvLayout.h"
 #include "ui/IDrvObjectDialogs.h"
 #include "ui/DrvSelectLabel.h"
 #include "util/FileDialog.h"
@@ -59,7 +60,7 @@ void CDrvPropertyPage::NoticeCommandChange() {
 void CDrvPropertyPage::NoticeCommand(UINT id) {
   if (!m_hWnd) return;
   CStatic sender;
-  if (!sender.Create(u"", WS_CHILD | WS_DISABLED, CRect(0, 0, 0, 0), this, id)) {
+  if (!sender.Create(u"", drvlayout::kHiddenChildStyle, CRect(0, 0, 0, 0), this, id)) {
     NoticeCommandChange();
     return;
   }

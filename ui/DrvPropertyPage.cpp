@@ -20,6 +20,7 @@
 #include "ui/CtlObjectLists.h"
 #include "ui/DrvDialog.h"
 #include "ui/DrvExecAfterPrint.h"
+#include "ui/DrvLayout.h"
 #include "ui/DrvMultiFormatMode.h"
 #include "ui/DrvOrientation.h"
 #include "ui/DrvSelectLabel.h"
@@ -35,11 +36,10 @@ IMPLEMENT_DYNAMIC(CDrvPropertyPageVX, CDrvPropertyPage)
 
 namespace {
 
+using namespace drvlayout;
+
 // The choice each entry of the length-unit list stands for.
 constexpr int kUnitChoices[] = {1, 2, 3};
-
-// The halftone preview's style: child, visible, disabled (it takes no input), group.
-constexpr DWORD kHalftonePreviewStyle = 0x58020000u;
 
 // A control of a page with its four edges as the page's factories are given them; the window
 // object comes with AddOwned.
@@ -246,7 +246,7 @@ BOOL CDrvPropertyPage::AddOwned(std::unique_ptr<CWnd> control, SCtlCreateDat& da
 // ---- The factories ----
 
 BOOL CDrvPropertyPage::AddLayoutAnchor(SCtlEdge left, SCtlEdge top, SCtlEdge right, SCtlEdge bottom) {
-  SCtlCreateDat dat = Placed(CCtlVal(), 0x48000000u, static_cast<UINT>(-1), left, top, right, bottom);
+  SCtlCreateDat dat = Placed(CCtlVal(), kHiddenChildStyle, static_cast<UINT>(-1), left, top, right, bottom);
   return AddOwned(std::make_unique<CCtlButton>(), dat);
 }
 
@@ -260,7 +260,7 @@ BOOL CDrvPropertyPage::AddHalftoneBitmap(const CCtlVal& binding, UINT nID, int n
                                          SCtlEdge left, SCtlEdge top, SCtlEdge right, SCtlEdge bottom) {
   auto preview = std::make_unique<CCtlHalftoneBitmap>();
   preview->LoadDib(static_cast<UINT>(nDibID));
-  SCtlCreateDat dat = Placed(binding, kHalftonePreviewStyle, nID, left, top, right, bottom).Help(nHelpID);
+  SCtlCreateDat dat = Placed(binding, kPictureStyle, nID, left, top, right, bottom).Help(nHelpID);
   return AddOwned(std::move(preview), dat);
 }
 
@@ -347,7 +347,7 @@ BOOL CDrvPropertyPage::AddStatic(UINT nID, int nTextID, int nHelpID, DWORD dwSty
 
 BOOL CDrvPropertyPage::AddBitmap(const CCtlVal& binding, UINT nID, int nBitmapID, int nHelpID, DWORD, SCtlEdge left,
                                  SCtlEdge top, SCtlEdge right, SCtlEdge bottom, int nImages) {
-  SCtlCreateDat dat = Placed(binding, kHalftonePreviewStyle, nID, left, top, right, bottom).Text(nBitmapID)
+  SCtlCreateDat dat = Placed(binding, kPictureStyle, nID, left, top, right, bottom).Text(nBitmapID)
       .Help(nHelpID).Params({nImages});
   return AddOwned(std::make_unique<CCtlBitmap>(), dat);
 }
@@ -432,17 +432,9 @@ BOOL CDrvPropertyPage::AddMediaType(UINT nID, int nTextID, int nHelpID, DWORD dw
 
 namespace {
 
-constexpr DWORD kButtonStyle = 0x50010000u;  // child, visible, tab stop
-constexpr DWORD kPanelStyle = 0x50000400u;   // child, visible, a control of its parent dialog
-
 constexpr SCtlEdge Edge(LONGLONG ref, int edge, int offset) { return SCtlEdge{ref, edge, offset}; }
-constexpr SCtlEdge kParentLeft7 = {CTL_REF_PARENT, CTL_EDGE_LEFT, 7};
-constexpr SCtlEdge kParentTop7 = {CTL_REF_PARENT, CTL_EDGE_TOP, 7};
-constexpr SCtlEdge kParentRight7 = {CTL_REF_PARENT, CTL_EDGE_RIGHT, -7};
-constexpr SCtlEdge kParentBottom7 = {CTL_REF_PARENT, CTL_EDGE_BOTTOM, -7};
 constexpr SCtlEdge kPrevBottom = {CTL_REF_PREV, CTL_EDGE_BOTTOM, 0};
 constexpr SCtlEdge kPreferred = {CTL_REF_PREFSIZE, 50, 999};  // minimum 50, maximum 999
-constexpr SCtlEdge Height(int h) { return SCtlEdge{CTL_REF_SELF, CTL_EDGE_TOP, h}; }
 
 // The media-type choices of the model configuration's label page.
 constexpr int kMediaTypeValues[] = {1, 0};
@@ -536,7 +528,7 @@ BOOL CDrvPropertyPageVX::BuildGraphicsPage() {
   BOOL made = TRUE;
   CDevVX& dev = *m_pDeviceVX;
   made = AddHalftoneBitmap(CCtlVal(), IDC_HALFTONE_PREVIEW, IDB_HALFTONE_SAMPLE, IDH_HALFTONE_PREVIEW,
-                           kHalftonePreviewStyle, kParentLeft7, kParentTop7, kParentRight7,
+                           kPictureStyle, kParentLeft7, kParentTop7, kParentRight7,
                            Height(IsJapaneseDialogFont() ? 110 : 120)) && made;
   made = AddHalfTone(IDC_HALFTONE, IDH_HALFTONE, kPanelStyle, kParentLeft7, kPrevBottom, kParentRight7,
                      Height(60)) && made;

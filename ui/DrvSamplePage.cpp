@@ -7,22 +7,23 @@
 #include "resources/ResourceIds.h"
 #include "ui/CtlDrvPropListBox.h"
 #include "ui/DevModeBinding.h"
+#include "ui/DrvLayout.h"
 #include "ui/HelpIds.h"
 
 IMPLEMENT_DYNAMIC(CDrvSamplePage, CDrvPropertyPageVX)
 
 namespace {
 
-constexpr int kSamplePageId = 600;
-constexpr DWORD kPanelStyle = 0x50000400u;
-constexpr DWORD kListStyle = 0x50A10151u;  // bordered, scrolling, owner-drawn, notifying, any height
+using namespace drvlayout;
 
-constexpr SCtlEdge kLeftColumnLeft{CTL_REF_PARENT, CTL_EDGE_LEFT, 7};
-constexpr SCtlEdge kLeftColumnRight{CTL_REF_PERMILLE, -22, 500};  // half of the width less the margins and the gap
-constexpr SCtlEdge kRightColumnLeft{CTL_REF_PERMILLE, -22, 500};
-constexpr SCtlEdge kRightColumnRight{CTL_REF_PARENT, CTL_EDGE_RIGHT, -7};
-constexpr SCtlEdge kBelowPrevious{CTL_REF_PREV, CTL_EDGE_BOTTOM, 7};
-constexpr SCtlEdge Height(int h) { return SCtlEdge{CTL_REF_SELF, CTL_EDGE_TOP, h}; }
+constexpr int kSamplePageId = 600;
+
+// Two columns within the page's margins: each half of the width less the margins and the gap.
+constexpr SCtlEdge kLeftColumnLeft = kParentLeft7;
+constexpr SCtlEdge kLeftColumnRight{PM, -22, 500};
+constexpr SCtlEdge kRightColumnLeft{PM, -22, 500};
+constexpr SCtlEdge kRightColumnRight = kParentRight7;
+constexpr SCtlEdge kBelowPrevious{PREV, B, 7};
 
 }  // namespace
 
@@ -33,10 +34,10 @@ BOOL CDrvSamplePage::BuildPage() {
   const SCtlEdge belowTop{IDC_MULTI_FORMAT_MODE, CTL_EDGE_BOTTOM, 7};
   made = AddExecAfterPrint(IDC_EXEC_AFTER_PRINT, 0, kPanelStyle, kLeftColumnLeft, belowTop, kLeftColumnRight,
                            Height(64)) && made;
-  made = AddPropListBox(IDC_SAMPLE_PROPERTIES, 0, kListStyle, kLeftColumnLeft, kBelowPrevious, kLeftColumnRight,
+  made = AddPropListBox(IDC_SAMPLE_PROPERTIES, 0, kPropListStyle, kLeftColumnLeft, kBelowPrevious, kLeftColumnRight,
                         Height(42)) && made;
-  made = AddDrvPropListBox(IDC_SAMPLE_DRV_PROPERTIES, 0, kListStyle, kLeftColumnLeft, kBelowPrevious, kLeftColumnRight,
-                           Height(48)) && made;
+  made = AddDrvPropListBox(IDC_SAMPLE_DRV_PROPERTIES, 0, kPropListStyle, kLeftColumnLeft, kBelowPrevious,
+                           kLeftColumnRight, Height(48)) && made;
   made = AddSelectLabel(IDC_SELECT_LABEL, IDH_SELECT_LABEL, kPanelStyle, kRightColumnLeft, belowTop, kRightColumnRight,
                         Height(60)) && made;
   made = AddSelectLabelSize(IDC_SELECT_LABEL_SIZE, IDH_SELECT_LABEL_SIZE, kPanelStyle, kRightColumnLeft, kBelowPrevious,

@@ -12,6 +12,7 @@
 #include "driver/PrnProp.h"
 #include "resources/ResourceIds.h"
 #include "ui/CtlObjectLists.h"
+#include "ui/DrvLayout.h"
 #include "ui/HelpIds.h"
 #include "util/MsgBox.h"
 
@@ -24,14 +25,7 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr LONGLONG P = CTL_REF_PARENT, S = CTL_REF_SELF, PREV = CTL_REF_PREV, PERMILLE = CTL_REF_PERMILLE;
-constexpr int L = CTL_EDGE_LEFT, T = CTL_EDGE_TOP, R = CTL_EDGE_RIGHT, B = CTL_EDGE_BOTTOM;
-
-constexpr DWORD kRadio1 = WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON;
-constexpr DWORD kRadio = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON;
-constexpr DWORD kGroup = WS_CHILD | WS_VISIBLE | WS_GROUP | BS_GROUPBOX;
-constexpr DWORD kLabel = WS_CHILD | WS_VISIBLE | WS_GROUP;
-constexpr DWORD kDropList = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED;
+using namespace drvlayout;
 
 bool SameQuality(const SPrnMedium& a, const SPrnMedium& b) {
   return PrnFieldText(a.Quality).CompareNoCase(PrnFieldText(b.Quality)) == 0;
@@ -186,21 +180,21 @@ BOOL CDrvSelectLabel::OnInitDialog() {
                                     &typeCombo.slots,     &sizeLabel.slots,   &sizeCombo.slots};
   for (CCtlImplementSlots* chain : children) chain->AddStandard(TRUE);
   SCtlCreateDat dats[] = {
-      SCtlCreateDat::Of(&transferRadio).Bound(CCtlVal(&nPrintMethodFlag)).Style(kRadio1).Id(IDC_THERMAL_TRANSFER)
-          .Text(IDS_THERMAL_TRANSFER).Help(IDH_SELECT_LABEL).Params({1}).Left(P, L, 7).Top(P, T, 10)
-          .Right(PERMILLE, -14, 500).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&directRadio).Bound(CCtlVal(&nPrintMethodFlag)).Style(kRadio).Id(IDC_DIRECT_THERMAL)
+      SCtlCreateDat::Of(&transferRadio).Bound(CCtlVal(&nPrintMethodFlag)).Style(kFirstRadioStyle)
+          .Id(IDC_THERMAL_TRANSFER).Text(IDS_THERMAL_TRANSFER).Help(IDH_SELECT_LABEL).Params({1}).Left(P, L, 7)
+          .Top(P, T, 10).Right(PM, -14, 500).Bottom(S, T, 12),
+      SCtlCreateDat::Of(&directRadio).Bound(CCtlVal(&nPrintMethodFlag)).Style(kRadioStyle).Id(IDC_DIRECT_THERMAL)
           .Text(IDS_DIRECT_THERMAL).Help(IDH_SELECT_LABEL).Left(PREV, R, 0).Top(PREV, T, 0).Right(P, R, -7)
           .Bottom(PREV, B, 0),
-      SCtlCreateDat::Of(&group).Style(kGroup).Id(IDC_PRINT_METHOD_GROUP).Text(IDS_PRINT_METHOD).Help(IDH_SELECT_LABEL)
-          .Left(P, L, 0).Top(P, T, 0).Right(P, R, 0).Bottom(S, T, 26),
-      SCtlCreateDat::Of(&typeLabel).Style(kLabel).Id(IDC_LABEL_TYPE_LABEL).Text(IDS_LABEL_TYPE).Help(IDH_LABEL_TYPE)
-          .Left(P, L, 0).Top(PREV, B, 3).Right(S, L, 100).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&typeCombo).Bound(CCtlVal(&nChosenType)).Style(kDropList).Id(IDC_LABEL_TYPE)
+      SCtlCreateDat::Of(&group).Style(kGroupBoxStyle).Id(IDC_PRINT_METHOD_GROUP).Text(IDS_PRINT_METHOD)
+          .Help(IDH_SELECT_LABEL).Left(P, L, 0).Top(P, T, 0).Right(P, R, 0).Bottom(S, T, 26),
+      SCtlCreateDat::Of(&typeLabel).Style(kLabelStyle).Id(IDC_LABEL_TYPE_LABEL).Text(IDS_LABEL_TYPE)
+          .Help(IDH_LABEL_TYPE).Left(P, L, 0).Top(PREV, B, 3).Right(S, L, 100).Bottom(S, T, 10),
+      SCtlCreateDat::Of(&typeCombo).Bound(CCtlVal(&nChosenType)).Style(kMediaComboStyle).Id(IDC_LABEL_TYPE)
           .Help(IDH_LABEL_TYPE).Params({1}).Left(PREV, R, 7).Top(PREV, T, 0).Right(P, R, 0).Bottom(S, T, 12),
-      SCtlCreateDat::Of(&sizeLabel).Style(kLabel).Id(IDC_LABEL_MEDIUM_LABEL).Text(IDS_LABEL_MEDIUM)
+      SCtlCreateDat::Of(&sizeLabel).Style(kLabelStyle).Id(IDC_LABEL_MEDIUM_LABEL).Text(IDS_LABEL_MEDIUM)
           .Help(IDH_LABEL_MEDIUM).Left(P, L, 0).Top(PREV, B, 4).Right(S, L, 100).Bottom(S, T, 10),
-      SCtlCreateDat::Of(&sizeCombo).Bound(CCtlVal(&nChosenMedium)).Style(kDropList).Id(IDC_LABEL_MEDIUM)
+      SCtlCreateDat::Of(&sizeCombo).Bound(CCtlVal(&nChosenMedium)).Style(kMediaComboStyle).Id(IDC_LABEL_MEDIUM)
           .Help(IDH_LABEL_MEDIUM).Params({1}).Left(PREV, R, 7).Top(PREV, T, 0).Right(P, R, 0).Bottom(S, T, 12),
   };
   m_bControlsMade = AddControls(dats);

@@ -4,6 +4,7 @@
 #include "driver/Dev.h"
 #include "resources/ResourceIds.h"
 #include "ui/DevModeBinding.h"
+#include "ui/DrvLayout.h"
 #include "ui/HelpIds.h"
 
 IMPLEMENT_DYNAMIC(CDrvSelectLabelSize, CDrvPanel)
@@ -19,12 +20,7 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr LONGLONG P = CTL_REF_PARENT, S = CTL_REF_SELF, PREV = CTL_REF_PREV, PREV2 = CTL_REF_PREV2;
-constexpr int L = CTL_EDGE_LEFT, T = CTL_EDGE_TOP, R = CTL_EDGE_RIGHT, B = CTL_EDGE_BOTTOM;
-
-constexpr DWORD kGroupStyle = WS_CHILD | WS_VISIBLE | WS_GROUP | BS_GROUPBOX;
-constexpr DWORD kLabelStyle = WS_CHILD | WS_VISIBLE | WS_GROUP;
-constexpr DWORD kEditStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
+using namespace drvlayout;
 
 struct SGroup {
   CCtlButton* box;
@@ -51,7 +47,7 @@ BOOL BuildRows(CDrvPanel* panel, const SGroup& group, const SRow (&rows)[N]) {
     CtlChainOf(row.label)->AddStandard(TRUE);
     CtlChainOf(row.edit)->AddStandard(TRUE);
   }
-  SCtlCreateDat box = SCtlCreateDat::Of(group.box).Style(kGroupStyle).Id(group.id).Text(group.text).Help(group.help)
+  SCtlCreateDat box = SCtlCreateDat::Of(group.box).Style(kGroupBoxStyle).Id(group.id).Text(group.text).Help(group.help)
       .Left(P, L, 0).Top(P, T, 0).Right(P, R, 0).Bottom(P, B, -4);
   BOOL made = panel->AddControl(box);
   bool first = true;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "driver/Dev.h"
+#include "ui/DrvLayout.h"
 #include "util/DialogUnits.h"
 #include "util/WindowHelpers.h"
 
@@ -20,20 +21,7 @@ IMPLEMENT_DYNAMIC(CDrvCheckBox, CDrvPanel)
 
 namespace {
 
-constexpr LONGLONG P = CTL_REF_PARENT, S = CTL_REF_SELF, PREV = CTL_REF_PREV, NEXT = CTL_REF_NEXT;
-constexpr int L = CTL_EDGE_LEFT, T = CTL_EDGE_TOP, R = CTL_EDGE_RIGHT, B = CTL_EDGE_BOTTOM;
-
-constexpr DWORD kLabelStyle = 0x50020000u;       // child, visible, group: a left-aligned static
-constexpr DWORD kRightLabelStyle = 0x50020002u;  // the same right-aligned
-constexpr DWORD kListComboStyle = 0x50210213u;   // owner-drawn drop-down list with strings
-constexpr DWORD kEditComboStyle = 0x50210252u;   // owner-drawn editable combo with strings
-constexpr DWORD kSliderStyle = 0x50010001u;      // tab stop, automatic ticks
-constexpr DWORD kEditStyle = 0x50810080u;        // border, tab stop, horizontal scrolling
-// Wraps, sets its buddy's number, sits right of it; and writes the number without thousands
-// separators, which the bound edit would read back cut at the separator (32,000 as 32).
-constexpr DWORD kSpinStyle = 0x50000017u | UDS_NOTHOUSANDS;
-constexpr DWORD kOptionStyle = 0x50010023u;      // automatic check box, text on the left
-constexpr DWORD kBoxStyle = 0x50010003u;         // automatic check box
+using namespace drvlayout;
 
 void AttachChildHooks(std::initializer_list<CWnd*> children) {
   for (CWnd* child : children)
@@ -166,7 +154,7 @@ BOOL CDrvTextOptions::OnInitDialog() {
   if (!m_pCombo) m_pCombo = std::make_unique<CCtlComboBox>();
   m_slots.AddStandard(FALSE);
   AttachChildHooks({&m_label, m_pCombo.get()});
-  made = AddLabelledCombo(*this, m_label, m_pCombo.get(), kListComboStyle, 1, aParam[3],
+  made = AddLabelledCombo(*this, m_label, m_pCombo.get(), kOwnerDrawDropListStyle, 1, aParam[3],
                           aParam[5] > 0 ? aParam[5] : 0) && made;
   m_bControlsMade = made;
   return TRUE;
@@ -272,8 +260,8 @@ BOOL CDrvEditWithOption::OnInitDialog() {
       .Left(PREV, R, 7).Top(P, T, 2).Right(editWidth > 0 ? S : NEXT, L, editWidth > 0 ? editWidth : -7)
       .Bottom(S, T, 12);
   made = AddControl(edit) && made;
-  SCtlCreateDat option = SCtlCreateDat::Of(&m_option).Bound(m_optionVal).Style(kOptionStyle).Id(ChildId(3))
-      .Help(m_nHelpID).Left(S, R, -9).Top(PREV, T, 0).Right(P, R, 0).Bottom(S, T, 10);
+  SCtlCreateDat option = SCtlCreateDat::Of(&m_option).Bound(m_optionVal).Style(kLeftTextCheckStyle)
+      .Id(ChildId(3)).Help(m_nHelpID).Left(S, R, -9).Top(PREV, T, 0).Right(P, R, 0).Bottom(S, T, 10);
   made = AddControl(option) && made;
   m_bControlsMade = made;
   return TRUE;
@@ -289,8 +277,8 @@ BOOL CDrvCheckBox::OnInitDialog() {
   SCtlCreateDat label = SCtlCreateDat::Of(&m_label).Style(kLabelStyle).Id(ChildId(2)).Text(labelText).Help(m_nHelpID)
       .Left(P, L, 0).Top(P, T, 2).Right(S, L, labelWidth).Bottom(P, B, 0);
   made = AddControl(label) && made;
-  SCtlCreateDat button = SCtlCreateDat::Of(&m_button).Bound(val).Style(kBoxStyle).Id(ChildId(1)).Help(m_nHelpID)
-      .Left(PREV, R, 7).Top(P, T, 2).Right(P, R, 0).Bottom(S, T, 10);
+  SCtlCreateDat button = SCtlCreateDat::Of(&m_button).Bound(val).Style(kCheckBoxStyle).Id(ChildId(1))
+      .Help(m_nHelpID).Left(PREV, R, 7).Top(P, T, 2).Right(P, R, 0).Bottom(S, T, 10);
   made = AddControl(button) && made;
   if (m_button.m_hWnd) m_button.SetWindowText(u" ");
   m_bControlsMade = made;

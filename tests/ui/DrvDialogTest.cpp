@@ -1,7 +1,7 @@
 // The driver's dialog bases: controls made disabled on a read-only device with the forced ones
 // usable again, every change validating the device mode and reloading every control, the
-// help-file and font answers, the modal run, and the fast dialog laying out only the kinds it
-// knows.
+// help-file and font answers, the modal run, the fast dialog laying out only the kinds it
+// knows, and the shared closing buttons with a table made and loaded at once.
 #include <gtest/gtest.h>
 
 #include "controls/CtlButton.h"
@@ -9,11 +9,12 @@
 #include "tests/controls/CtlTestWindows.h"
 #include "tests/ui/DrvTestDevice.h"
 #include "ui/DrvDialog.h"
+#include "ui/DrvLayout.h"
 #include "util/LibraryFont.h"
 
 namespace {
 
-constexpr LONGLONG P = CTL_REF_PARENT, S = CTL_REF_SELF, PREV = CTL_REF_PREV;
+using namespace drvlayout;
 
 // A dialog with a check box, a static that shows the device's count of validations, a value
 // the validation clamps (shown in a second static) and an OK button.
@@ -72,6 +73,36 @@ class CPartDialog : public CDrvDialog {
   CCtlButton m_first;
   CWnd m_unknown;
   CCtlButton m_ok;
+};
+
+// A dialog closed by the shared pair of buttons, at the bottom right or the top right, under a
+// static bound to a number; its table is made with AddControlsAndLoad, and the static's text as
+// the call returns is kept. With `unknown` a control the factory cannot make comes next.
+class CClosingDialog : public CDrvDialog {
+ public:
+  CClosingDialog(uitest::CRecordingDev* dev, CWnd* parent)
+      : CDrvDialog(dev, kDrvDialogStyle, CSize(200, 100), 0, parent) {}
+  BOOL CreateControls() override {
+    for (CWnd* w : {static_cast<CWnd*>(&m_value), static_cast<CWnd*>(&m_cancel), static_cast<CWnd*>(&m_ok)})
+      CtlChainOf(w)->AddStandard(TRUE);
+    const SCtlCreateDat value = SCtlCreateDat::Of(&m_value).Bound(CCtlVal(&number)).Style(kLabelStyle).Id(100)
+        .Left(P, L, 7).Top(P, T, 7).Right(S, L, 50).Bottom(S, T, 10);
+    SCtlCreateDat atBottom[] = {value,
+                                SCtlCreateDat::Of(unknown ? &m_unknown : static_cast<CWnd*>(&m_note)).Style(kLabelStyle)
+                                    .Id(101).Left(P, L, 7).Top(PREV, B, 2).Right(S, L, 50).Bottom(S, T, 10),
+                                CancelLeftOfOk(&m_cancel, 7), OkBottomRight(&m_ok)};
+    SCtlCreateDat atTop[] = {value, OkTopRight(&m_ok), CancelUnderOk(&m_cancel)};
+    const BOOL made = topRight ? AddControlsAndLoad(atTop) : AddControlsAndLoad(atBottom);
+    if (m_value.m_hWnd) m_value.GetWindowText(shownWhenMade);
+    return made;
+  }
+
+  int number = 42;
+  bool topRight = false, unknown = false;
+  CStringW shownWhenMade;
+  CCtlStatic m_value, m_note;
+  CWnd m_unknown;
+  CCtlButton m_cancel, m_ok;
 };
 
 class DrvDialogs : public ::testing::Test {
@@ -193,6 +224,40 @@ TEST_F(DrvDialogs, AControlThatCannotBeMadeIsReportedAndTheOthersAreMade) {
   ASSERT_TRUE(whole.Create(WS_POPUP | WS_VISIBLE, CSize(200, 100), u"Test", &host));
   EXPECT_TRUE(whole.ControlsMade());
   whole.DestroyWindow();
+}
+
+TEST_F(DrvDialogs, TheClosingButtonsSitInTheCornerTheirTableNames) {
+  struct Case {
+    bool topRight;
+    RECT ok, cancel;
+  } cases[] = {{false, {143, 79, 193, 93}, {86, 79, 136, 93}}, {true, {143, 7, 193, 21}, {143, 24, 193, 38}}};
+  for (const Case& c : cases) {
+    CClosingDialog dlg(&dev, &host);
+    dlg.topRight = c.topRight;
+    ASSERT_TRUE(dlg.Create(WS_POPUP | WS_VISIBLE, CSize(200, 100), u"Test", &host));
+    EXPECT_TRUE(dlg.ControlsMade());
+    EXPECT_EQ(dlg.m_ok.GetDlgCtrlID(), IDOK);
+    EXPECT_EQ(dlg.m_cancel.GetDlgCtrlID(), IDCANCEL);
+    EXPECT_EQ(ctltest::DluRect(&dlg.m_ok), c.ok) << c.topRight;
+    EXPECT_EQ(ctltest::DluRect(&dlg.m_cancel), c.cancel) << c.topRight;
+    dlg.DestroyWindow();
+  }
+}
+
+TEST_F(DrvDialogs, AWholeTableIsLoadedAtOnceAndLeavesCancelUsableOnAReadOnlyDevice) {
+  dev.bReadOnly = 1;
+  for (bool unknown : {false, true}) {
+    CClosingDialog dlg(&dev, &host);
+    dlg.unknown = unknown;
+    ASSERT_TRUE(dlg.Create(WS_POPUP | WS_VISIBLE, CSize(200, 100), u"Test", &host));
+    EXPECT_EQ(dlg.ControlsMade(), unknown ? FALSE : TRUE);
+    // A table with a control that could not be made is neither loaded nor given Cancel back.
+    EXPECT_EQ(dlg.shownWhenMade, unknown ? u"" : u"42") << unknown;
+    EXPECT_EQ(dlg.m_cancel.IsWindowEnabled(), unknown ? FALSE : TRUE) << unknown;
+    EXPECT_FALSE(dlg.m_ok.IsWindowEnabled());
+    EXPECT_FALSE(dlg.m_value.IsWindowEnabled());
+    dlg.DestroyWindow();
+  }
 }
 
 }  // namespace

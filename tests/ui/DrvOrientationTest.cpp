@@ -16,11 +16,12 @@
 #include "tests/controls/CtlTestWindows.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/DrvPanelOnDevice.h"
+#include "ui/DrvLayout.h"
 #include "ui/DrvOrientation.h"
 
 namespace {
 
-constexpr LONGLONG P = CTL_REF_PARENT;
+using namespace drvlayout;
 
 class ChoicePanels : public uitest::CPanelOnDeviceTest {
  protected:

@@ -12,6 +12,7 @@
 #include "tests/controls/CtlItemTestWindows.h"
 #include "tests/controls/CtlTestWindows.h"
 #include "tests/ui/DrvTestDevice.h"
+#include "ui/DrvLayout.h"
 #include "ui/DrvPropertyPage.h"
 #include "ui/DrvSimplePanels.h"
 #include "util/WindowHelpers.h"
@@ -19,8 +20,7 @@
 
 namespace {
 
-constexpr LONGLONG P = CTL_REF_PARENT, S = CTL_REF_SELF, PREV = CTL_REF_PREV;
-constexpr DWORD kPanelStyle = 0x50000400, kButtonStyle = 0x50010000;
+using namespace drvlayout;
 
 // A page whose builder the test gives.
 class CTestPage : public CDrvPropertyPage {

@@ -12,12 +12,14 @@
 #include "tests/controls/CtlTestWindows.h"
 #include "tests/ui/DrvPanelOnDevice.h"
 #include "tests/ui/DrvTestDevice.h"
+#include "ui/DrvLayout.h"
 #include "ui/DrvSimplePanels.h"
 #include "util/LibraryFont.h"
 
 namespace {
 
-constexpr LONGLONG P = CTL_REF_PARENT, S = CTL_REF_SELF;
+using namespace drvlayout;
+
 constexpr UINT kPanelId = 400;
 constexpr int kThreeItems = 721;  // a string list of three items in the resource module
 

@@ -13,6 +13,7 @@
 #include "driver/ModelDescriptor.h"
 #include "driver/PrnProp.h"
 #include "platform/ui/Desktop.h"
+#include "resources/ResourceIds.h"
 #include "tests/controls/CtlItemTestWindows.h"
 #include "tests/controls/CtlTestWindows.h"
 #include "tests/ui/DrvTestDevice.h"
@@ -21,6 +22,9 @@ namespace {
 
 const int kAllModes[] = {0, 1, 2, 3, 4};
 const int kOnlyThree[] = {3};
+
+// The radio of a mode (0 to 3).
+constexpr int ModeRadio(int mode) { return IDC_FORMAT_MODE_FIRST + mode; }
 
 class FormatPrompts : public ::testing::Test {
  protected:
@@ -49,7 +53,7 @@ class FormatPrompts : public ::testing::Test {
   static void Click(CWnd* dlg, int id) { dlg->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
   // The user picks the radio of a mode; the dialog reloads on its notice.
   static void PickMode(CWnd* dlg, int mode) {
-    dlg->GetDlgItem(101 + mode)->SendMessage(BM_CLICK);
+    dlg->GetDlgItem(ModeRadio(mode))->SendMessage(BM_CLICK);
     QvPumpMessages();
   }
   static CStringW Text(CWnd* w) {
@@ -71,17 +75,17 @@ TEST_F(FormatPrompts, TheMultiPromptFollowsTheStoredFormatsAndChecksTheName) {
   QvScriptIdle([&] {
     EXPECT_EQ(dlg.nMode, 0);  // the model's default asks: the first mode of its list
     EXPECT_FALSE(dlg.GetDlgItem(IDCANCEL)->IsWindowVisible());
-    EXPECT_FALSE(dlg.GetDlgItem(102)->IsWindowEnabled());  // no stored format to recall
-    EXPECT_FALSE(dlg.GetDlgItem(107)->IsWindowEnabled());
-    EXPECT_FALSE(dlg.GetDlgItem(108)->IsWindowEnabled());
+    EXPECT_FALSE(dlg.GetDlgItem(ModeRadio(1))->IsWindowEnabled());  // no stored format to recall
+    EXPECT_FALSE(dlg.GetDlgItem(IDC_FORMAT_NAME)->IsWindowEnabled());
+    EXPECT_FALSE(dlg.GetDlgItem(IDC_FORMAT_LIST)->IsWindowEnabled());
     PickMode(&dlg, 2);
-    EXPECT_TRUE(dlg.GetDlgItem(107)->IsWindowEnabled());
-    EXPECT_TRUE(dlg.GetDlgItem(108)->IsWindowEnabled());
+    EXPECT_TRUE(dlg.GetDlgItem(IDC_FORMAT_NAME)->IsWindowEnabled());
+    EXPECT_TRUE(dlg.GetDlgItem(IDC_FORMAT_LIST)->IsWindowEnabled());
     // Mode 2 without a name is refused; so is a name of 32 characters; 31 are taken.
     Click(&dlg, IDOK);
-    dlg.GetDlgItem(107)->SetWindowText(std::u16string(32, u'x').c_str());
+    dlg.GetDlgItem(IDC_FORMAT_NAME)->SetWindowText(std::u16string(32, u'x').c_str());
     Click(&dlg, IDOK);
-    dlg.GetDlgItem(107)->SetWindowText(std::u16string(31, u'x').c_str());
+    dlg.GetDlgItem(IDC_FORMAT_NAME)->SetWindowText(std::u16string(31, u'x').c_str());
     Picture(&dlg, "ask-multi-format-mode.png");
     Click(&dlg, IDOK);
   });
@@ -104,13 +108,14 @@ TEST_F(FormatPrompts, RecallTakesAStoredNameAndTheCloseBoxCancels) {
   CDrvAskMultiFormatModeDlg dlg(&dev, GetDesktopWindow());
   QvScriptIdle([&] {
     EXPECT_EQ(dlg.formatList.GetCurSel(), 0);  // Box: the rows are sorted
-    EXPECT_TRUE(dlg.GetDlgItem(102)->IsWindowEnabled());
+    EXPECT_TRUE(dlg.GetDlgItem(ModeRadio(1))->IsWindowEnabled());
     PickMode(&dlg, 1);
-    EXPECT_EQ(Text(dlg.GetDlgItem(107)), CStringW(u"Box"));  // "box" names no format: the selection's
+    EXPECT_EQ(Text(dlg.GetDlgItem(IDC_FORMAT_NAME)), CStringW(u"Box"));  // "box" names no format: the selection's
     dlg.formatList.SetCurSel(1);
-    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(108, LBN_SELCHANGE), reinterpret_cast<LPARAM>(dlg.formatList.m_hWnd));
+    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_FORMAT_LIST, LBN_SELCHANGE),
+                    reinterpret_cast<LPARAM>(dlg.formatList.m_hWnd));
     QvPumpMessages();
-    EXPECT_EQ(Text(dlg.GetDlgItem(107)), CStringW(u"Shelf"));
+    EXPECT_EQ(Text(dlg.GetDlgItem(IDC_FORMAT_NAME)), CStringW(u"Shelf"));
     dlg.SendMessage(WM_CLOSE);  // the caption's close box
   });
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
@@ -121,7 +126,7 @@ TEST_F(FormatPrompts, TheSinglePromptHasOneRadioPerModeOfTheModel) {
   {
     CDrvAskSingleFormatModeDlg dlg(&dev, GetDesktopWindow());
     QvScriptIdle([&] {
-      for (int id = 101; id <= 104; ++id) EXPECT_TRUE(dlg.GetDlgItem(id)) << id;
+      for (int id = ModeRadio(0); id <= ModeRadio(3); ++id) EXPECT_TRUE(dlg.GetDlgItem(id)) << id;
       EXPECT_TRUE(dlg.radios[0].GetCheck());  // the default asks: the first mode of the list
       Picture(&dlg, "ask-single-format-mode.png");
       PickMode(&dlg, 3);
@@ -135,9 +140,10 @@ TEST_F(FormatPrompts, TheSinglePromptHasOneRadioPerModeOfTheModel) {
   dev.pModel->FormatModes.nDefault = 3;
   CDrvAskSingleFormatModeDlg dlg(&dev, GetDesktopWindow());
   QvScriptIdle([&] {
-    for (int id = 101; id <= 103; ++id) EXPECT_EQ(dlg.GetDlgItem(id), nullptr) << id;
-    ASSERT_TRUE(dlg.GetDlgItem(104));
-    EXPECT_EQ(ctltest::DluRect(dlg.GetDlgItem(105)).bottom, ctltest::DluRect(dlg.GetDlgItem(104)).bottom + 7);
+    for (int id = ModeRadio(0); id <= ModeRadio(2); ++id) EXPECT_EQ(dlg.GetDlgItem(id), nullptr) << id;
+    ASSERT_TRUE(dlg.GetDlgItem(ModeRadio(3)));
+    EXPECT_EQ(ctltest::DluRect(dlg.GetDlgItem(IDC_FORMAT_MODE_GROUP)).bottom,
+              ctltest::DluRect(dlg.GetDlgItem(ModeRadio(3))).bottom + 7);
     EXPECT_FALSE(dlg.GetDlgItem(IDCANCEL)->IsWindowVisible());
     Click(&dlg, IDOK);
   });
@@ -145,15 +151,16 @@ TEST_F(FormatPrompts, TheSinglePromptHasOneRadioPerModeOfTheModel) {
   EXPECT_EQ(dlg.nMode, 3);
 }
 
-// The radios of the single prompt form one group, begun by the first radio made: radio 101
-// always begins one, 102 and 103 only when no radio stands before them, 104 never.
+// The radios of the single prompt form one group, begun by the first radio made: the first
+// mode's radio always begins one, the second's and the third's only when no radio stands before
+// them, the fourth's never.
 TEST_F(FormatPrompts, TheSinglePromptsRadiosAreOneGroupBegunByTheFirst) {
   struct SCase {
     std::vector<int> modes;
     std::vector<int> groupStarts;  // the radio ids that carry WS_GROUP
   };
-  const SCase cases[] = {{{0, 1, 2, 3}, {101}}, {{1, 2, 3}, {102}}, {{2, 3}, {103}}, {{3}, {}},
-                         {{0, 2}, {101}},       {{1, 3}, {102}}};
+  const SCase cases[] = {{{0, 1, 2, 3}, {ModeRadio(0)}}, {{1, 2, 3}, {ModeRadio(1)}}, {{2, 3}, {ModeRadio(2)}},
+                         {{3}, {}},                       {{0, 2}, {ModeRadio(0)}},    {{1, 3}, {ModeRadio(1)}}};
   dev.pModel->nFormatSlots = 1;
   for (const SCase& c : cases) {
     dev.pModel->FormatModes.nCount = static_cast<int32_t>(c.modes.size());
@@ -162,7 +169,7 @@ TEST_F(FormatPrompts, TheSinglePromptsRadiosAreOneGroupBegunByTheFirst) {
     CDrvAskSingleFormatModeDlg dlg(&dev, GetDesktopWindow());
     std::vector<int> starts;
     QvScriptIdle([&] {
-      for (int id = 101; id <= 104; ++id)
+      for (int id = ModeRadio(0); id <= ModeRadio(3); ++id)
         if (CWnd* radio = dlg.GetDlgItem(id); radio && (radio->GetStyle() & WS_GROUP)) starts.push_back(id);
       Click(&dlg, IDCANCEL);
     });

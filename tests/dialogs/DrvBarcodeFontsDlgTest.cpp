@@ -10,6 +10,7 @@
 #include <string>
 
 #include "dialogs/DrvBarcodeFontsDlg.h"
+#include "resources/ResourceIds.h"
 #include "tests/controls/CtlItemTestWindows.h"
 #include "tests/dialogs/DialogSteps.h"
 #include "tests/controls/CtlTestWindows.h"
@@ -81,8 +82,8 @@ TEST_F(BarcodeFontDialogs, AddEditAndDeleteWorkOnACopyThatOnlyOkGivesBack) {
   // Cancel after an add and a delete leaves the device's fonts as they were.
   {
     CDrvBarcodeFontsDlg dlg(&dev, &host);
-    QvScriptIdle([&] { Click(&dlg, 103); });            // Add ...
-    QvScriptIdle([] {});                               // ... the record dialog goes idle
+    QvScriptIdle([&] { Click(&dlg, IDC_BARCODES_ADD); });  // Add ...
+    QvScriptIdle([] {});                                    // ... the record dialog goes idle
     QvScriptIdle([&] {
       CWnd* record = CWnd::FromHandle(GetActiveWindow());
       Picture(record, "barcode-font-add.png");
@@ -92,7 +93,7 @@ TEST_F(BarcodeFontDialogs, AddEditAndDeleteWorkOnACopyThatOnlyOkGivesBack) {
       EXPECT_EQ(dlg.m_list.SendMessage(LB_GETCOUNT), 2);
       dlg.m_list.SendMessage(LB_SETCURSEL, 1);  // "Kept" sorts after "Barcode 1"
       Picture(&dlg, "barcode-fonts.png");
-      Click(&dlg, 104);
+      Click(&dlg, IDC_BARCODES_DELETE);
     });
     QvScriptIdle([&] {
       EXPECT_EQ(dlg.m_copy.GetSize(), 1);
@@ -107,7 +108,7 @@ TEST_F(BarcodeFontDialogs, AddEditAndDeleteWorkOnACopyThatOnlyOkGivesBack) {
   // OK gives the added font back with the defaults of a new font, marked unsaved.
   {
     CDrvBarcodeFontsDlg dlg(&dev, &host);
-    QvScriptIdle([&] { Click(&dlg, 103); });
+    QvScriptIdle([&] { Click(&dlg, IDC_BARCODES_ADD); });
     QvScriptIdle([] {});
     QvScriptIdle([&] { Click(CWnd::FromHandle(GetActiveWindow()), IDOK); });
     QvScriptIdle([&] { Click(&dlg, IDOK); });
@@ -128,20 +129,20 @@ TEST_F(BarcodeFontDialogs, AddEditAndDeleteWorkOnACopyThatOnlyOkGivesBack) {
     CDrvBarcodeFontsDlg dlg(&dev, &host);
     QvScriptIdle([&] {
       dlg.m_list.SendMessage(LB_SETCURSEL, static_cast<WPARAM>(-1));
-      Click(&dlg, 104);
-      Click(&dlg, 105);
+      Click(&dlg, IDC_BARCODES_DELETE);
+      Click(&dlg, IDC_BARCODES_EDIT);
     });
     QvScriptIdle([&] {
       EXPECT_EQ(dlg.m_copy.GetSize(), 2);
       EXPECT_EQ(dlg.m_copy.bSaved, 0);  // the copy took the device's flag, unchanged
       dlg.m_list.SendMessage(LB_SETCURSEL, 1);  // "Kept"
-      Click(&dlg, 105);
+      Click(&dlg, IDC_BARCODES_EDIT);
     });
     QvScriptIdle([] {});
     QvScriptIdle([&] {
       auto* record = static_cast<CDrvAddEditBarcodeFontDlg*>(CWnd::FromHandle(GetActiveWindow()));
       EXPECT_EQ(record->nSelf, 0);
-      Type(record->GetDlgItem(102), u"Renamed");
+      Type(record->GetDlgItem(IDC_BARCODE_NAME), u"Renamed");
       Click(record, IDOK);
     });
     QvScriptIdle([&] { Click(&dlg, IDOK); });
@@ -156,20 +157,21 @@ TEST_F(BarcodeFontDialogs, AddEditAndDeleteWorkOnACopyThatOnlyOkGivesBack) {
 TEST_F(BarcodeFontDialogs, DeleteAndEditAreOfferedOnlyWhileTheListHasRows) {
   CDrvBarcodeFontsDlg dlg(&dev, &host);
   auto usable = [&] {
-    return std::to_string(dlg.GetDlgItem(104)->IsWindowEnabled() ? 1 : 0) + (dlg.GetDlgItem(105)->IsWindowEnabled() ? "1" : "0");
+    return std::to_string(dlg.GetDlgItem(IDC_BARCODES_DELETE)->IsWindowEnabled() ? 1 : 0) +
+           (dlg.GetDlgItem(IDC_BARCODES_EDIT)->IsWindowEnabled() ? "1" : "0");
   };
   std::string empty, added, deleted;
   QvScriptIdle([&] {
     empty = usable();
     Picture(&dlg, "barcode-fonts-empty.png");
-    Click(&dlg, 103);
+    Click(&dlg, IDC_BARCODES_ADD);
   });
   QvScriptIdle([] {});
   QvScriptIdle([&] { Click(CWnd::FromHandle(GetActiveWindow()), IDOK); });
   QvScriptIdle([&] {
     added = usable();
     dlg.m_list.SetCurSel(0);
-    Click(&dlg, 104);
+    Click(&dlg, IDC_BARCODES_DELETE);
   });
   QvScriptIdle([&] {
     deleted = usable();
@@ -189,13 +191,24 @@ TEST_F(BarcodeFontDialogs, TheControlsFollowTheSymbology) {
     int type;
     std::vector<int> shown, hidden;
   } cases[] = {
-      {4, {106, 108, 110, 114}, {116, 118, 120, 122, 132}},
-      {54, {106, 110, 116, 118, 120}, {108, 114, 122, 124, 126, 128, 130, 132}},
-      {62, {106, 122, 124, 126, 128, 130, 132}, {108, 110, 114, 116, 118, 120}},
-      {23, {106, 110, 114}, {108, 116}},  // a fixed ratio
+      {4,
+       {IDC_BARCODE_NARROW, IDC_BARCODE_RATIO, IDC_BARCODE_HEIGHT, IDC_BARCODE_HUMAN_READABLE},
+       {IDC_QR_MODEL, IDC_QR_MAGNIFICATION, IDC_QR_CORRECTION, IDC_PDF_COMPACTION, IDC_PDF_ROW_HEIGHT}},
+      {54,
+       {IDC_BARCODE_NARROW, IDC_BARCODE_HEIGHT, IDC_QR_MODEL, IDC_QR_MAGNIFICATION, IDC_QR_CORRECTION},
+       {IDC_BARCODE_RATIO, IDC_BARCODE_HUMAN_READABLE, IDC_PDF_COMPACTION, IDC_PDF_SECURITY, IDC_PDF_TRUNCATED,
+        IDC_PDF_COLUMNS, IDC_PDF_ROWS, IDC_PDF_ROW_HEIGHT}},
+      {62,
+       {IDC_BARCODE_NARROW, IDC_PDF_COMPACTION, IDC_PDF_SECURITY, IDC_PDF_TRUNCATED, IDC_PDF_COLUMNS, IDC_PDF_ROWS,
+        IDC_PDF_ROW_HEIGHT},
+       {IDC_BARCODE_RATIO, IDC_BARCODE_HEIGHT, IDC_BARCODE_HUMAN_READABLE, IDC_QR_MODEL, IDC_QR_MAGNIFICATION,
+        IDC_QR_CORRECTION}},
+      {23,  // a fixed ratio
+       {IDC_BARCODE_NARROW, IDC_BARCODE_HEIGHT, IDC_BARCODE_HUMAN_READABLE},
+       {IDC_BARCODE_RATIO, IDC_QR_MODEL}},
   };
   QvScriptIdle([&] {
-    CComboBox* combo = static_cast<CComboBox*>(dlg.GetDlgItem(104));
+    CComboBox* combo = static_cast<CComboBox*>(dlg.GetDlgItem(IDC_BARCODE_TYPE));
     EXPECT_EQ(combo->GetCount(), 4);
     for (const Case& c : cases) {
       dlg.record.nType = c.type;
@@ -219,9 +232,9 @@ TEST_F(BarcodeFontDialogs, TheShownGroupKeepsItsParametersAndItsCombosShowThem) 
   qr.record = Font(u"QR", 54);
   int corrections = 0;
   QvScriptIdle([&] {
-    corrections = static_cast<CComboBox*>(qr.GetDlgItem(120))->GetCount();
-    dlgtest::Type(&qr, 116, u"2");
-    dlgtest::Type(&qr, 118, u"4");
+    corrections = static_cast<CComboBox*>(qr.GetDlgItem(IDC_QR_CORRECTION))->GetCount();
+    dlgtest::Type(&qr, IDC_QR_MODEL, u"2");
+    dlgtest::Type(&qr, IDC_QR_MAGNIFICATION, u"4");
     Click(&qr, IDOK);
   });
   EXPECT_EQ(qr.DoModal(), IDOK);
@@ -234,8 +247,8 @@ TEST_F(BarcodeFontDialogs, TheShownGroupKeepsItsParametersAndItsCombosShowThem) 
   pdf.record.aParam[1] = 10;  // a QR magnification: no security level
   int truncated = -1, security = -1;
   QvScriptIdle([&] {
-    truncated = static_cast<CComboBox*>(pdf.GetDlgItem(126))->GetCurSel();
-    security = static_cast<CComboBox*>(pdf.GetDlgItem(124))->GetCurSel();
+    truncated = static_cast<CComboBox*>(pdf.GetDlgItem(IDC_PDF_TRUNCATED))->GetCurSel();
+    security = static_cast<CComboBox*>(pdf.GetDlgItem(IDC_PDF_SECURITY))->GetCurSel();
     Click(&pdf, IDOK);
   });
   EXPECT_EQ(pdf.DoModal(), IDOK);
@@ -258,14 +271,14 @@ TEST_F(BarcodeFontDialogs, TheRecordDialogRefusesBadNamesAndNumbersAndStaysOpen)
     int focus;
     int type = 4;
   } cases[] = {
-      {u"   ", 0, nullptr, u"Enter a name for the font.", 102},
-      {u"other", 0, nullptr, u"A font named other exists already. Enter another name.", 102},
-      {u"New", 108, u"-2", u"Enter a value from 1 to 10.", 108},
-      {u"New", 110, u"0", u"", 110},
-      {u"New", 106, u"50", u"", 106},
+      {u"   ", 0, nullptr, u"Enter a name for the font.", IDC_BARCODE_NAME},
+      {u"other", 0, nullptr, u"A font named other exists already. Enter another name.", IDC_BARCODE_NAME},
+      {u"New", IDC_BARCODE_RATIO, u"-2", u"Enter a value from 1 to 10.", IDC_BARCODE_RATIO},
+      {u"New", IDC_BARCODE_HEIGHT, u"0", u"", IDC_BARCODE_HEIGHT},
+      {u"New", IDC_BARCODE_NARROW, u"50", u"", IDC_BARCODE_NARROW},
       // The two-dimensional symbols' parameters go to the engine only within their ranges.
-      {u"New", 116, u"3", u"Enter a value from 0 to 2.", 116, 54},
-      {u"New", 132, u"-1", u"Enter a value from 0 to 255.", 132, 62},
+      {u"New", IDC_QR_MODEL, u"3", u"Enter a value from 0 to 2.", IDC_QR_MODEL, 54},
+      {u"New", IDC_PDF_ROW_HEIGHT, u"-1", u"Enter a value from 0 to 255.", IDC_PDF_ROW_HEIGHT, 62},
   };
   for (const Case& c : cases) {
     QvClearMessageBoxLog();
@@ -275,7 +288,7 @@ TEST_F(BarcodeFontDialogs, TheRecordDialogRefusesBadNamesAndNumbersAndStaysOpen)
     HWND focus = nullptr;
     bool open = false;
     QvScriptIdle([&] {
-      Type(dlg.GetDlgItem(102), c.name);
+      Type(dlg.GetDlgItem(IDC_BARCODE_NAME), c.name);
       if (c.editId) Type(dlg.GetDlgItem(c.editId), c.number);
       Click(&dlg, IDOK);
     });
@@ -295,7 +308,7 @@ TEST_F(BarcodeFontDialogs, TheRecordDialogRefusesBadNamesAndNumbersAndStaysOpen)
   dlg.record = Font(u"Self");
   dlg.nSelf = 1;
   QvScriptIdle([&] {
-    Type(dlg.GetDlgItem(102), u" SELF ");
+    Type(dlg.GetDlgItem(IDC_BARCODE_NAME), u" SELF ");
     Click(&dlg, IDOK);
   });
   QvClearMessageBoxLog();
@@ -331,13 +344,13 @@ TEST_F(BarcodeFontDialogs, TheRecordDialogRefusesWhatTheEngineWouldClampAndShows
     int editId;
     const char16_t* typed;
     const char16_t* message;
-  } refused[] = {{108, u"-2", u"Enter a value from 2 to 3."},
-                 {108, u"1e308", u"Enter a value from 2 to 3."},
-                 {108, u"2147483648", u"Enter a value from 2 to 3."},
-                 {108, u"99999999999999999999", u"Enter a value from 2 to 3."},
-                 {108, u"1e5", u"Enter a value from 2 to 3."},
-                 {106, u"-1", u"Enter a value from 0.13 mm to 1.25 mm."},
-                 {106, u"3", u"Enter a value from 0.13 mm to 1.25 mm."}};
+  } refused[] = {{IDC_BARCODE_RATIO, u"-2", u"Enter a value from 2 to 3."},
+                 {IDC_BARCODE_RATIO, u"1e308", u"Enter a value from 2 to 3."},
+                 {IDC_BARCODE_RATIO, u"2147483648", u"Enter a value from 2 to 3."},
+                 {IDC_BARCODE_RATIO, u"99999999999999999999", u"Enter a value from 2 to 3."},
+                 {IDC_BARCODE_RATIO, u"1e5", u"Enter a value from 2 to 3."},
+                 {IDC_BARCODE_NARROW, u"-1", u"Enter a value from 0.13 mm to 1.25 mm."},
+                 {IDC_BARCODE_NARROW, u"3", u"Enter a value from 0.13 mm to 1.25 mm."}};
   for (const auto& c : refused) {
     SCOPED_TRACE(CStringW(c.typed).ToUtf8());
     QvClearMessageBoxLog();
@@ -369,11 +382,11 @@ TEST_F(BarcodeFontDialogs, TheRecordDialogRefusesWhatTheEngineWouldClampAndShows
   dlg.record = Font(u"New");
   CStringW shownAtClose;
   QvScriptIdle([&] {
-    Type(dlg.GetDlgItem(108), u"2.55");
+    Type(dlg.GetDlgItem(IDC_BARCODE_RATIO), u"2.55");
     QvPumpMessages();
-    Type(dlg.GetDlgItem(106), u"0.3");  // typed last: it is stored as OK is pressed
+    Type(dlg.GetDlgItem(IDC_BARCODE_NARROW), u"0.3");  // typed last: it is stored as OK is pressed
     Click(&dlg, IDOK);
-    shownAtClose = dlgtest::Text(&dlg, 106);
+    shownAtClose = dlgtest::Text(&dlg, IDC_BARCODE_NARROW);
   });
   EXPECT_EQ(dlg.DoModal(), IDOK);
   EXPECT_TRUE(Messages().empty()) << (Messages().empty() ? "" : CStringW(Messages()[0].c_str()).ToUtf8());

@@ -10,6 +10,7 @@
 
 #include "dialogs/DrvCounterFontsDlg.h"
 #include "dialogs/DrvDateFontsDlg.h"
+#include "resources/ResourceIds.h"
 #include "spool/PrinterDate.h"
 #include "tests/controls/CtlItemTestWindows.h"
 #include "tests/controls/CtlTestWindows.h"
@@ -73,13 +74,13 @@ TEST_F(FontDialogs, ANewCounterTakesTheFirstFreeNameAndTheFirstPrinterFont) {
   SetField(two.szName, u"COUNTER 2");
   dev.pPrnProp->CounterFonts.AddRecord(one);
   dev.pPrnProp->CounterFonts.AddRecord(two);
-  QvScriptIdle([&] { Click(&dlg, 103); });
+  QvScriptIdle([&] { Click(&dlg, IDC_COUNTERS_ADD); });
   QvScriptIdle([] {});
   QvScriptIdle([&] {
     auto* record = static_cast<CDrvAddEditCounterFontDlg*>(CWnd::FromHandle(GetActiveWindow()));
     EXPECT_EQ(PrnFieldText(record->record.szName), CStringW(u"Counter 3"));
     EXPECT_EQ(PrnFieldText(record->record.szDeviceFont), CStringW(u"Font B"));  // the first the device names
-    EXPECT_EQ(static_cast<CComboBox*>(record->GetDlgItem(104))->GetCount(), 2);
+    EXPECT_EQ(static_cast<CComboBox*>(record->GetDlgItem(IDC_COUNTER_FONT))->GetCount(), 2);
     Picture(record, "counter-font-add.png");
     Click(record, IDOK);
   });
@@ -95,12 +96,12 @@ TEST_F(FontDialogs, ANewCounterTakesTheFirstFreeNameAndTheFirstPrinterFont) {
   // Without printer fonts the new counter has none, and the combo is empty.
   dev.faces.clear();
   CDrvCounterFontsDlg bare(&dev, &host);
-  QvScriptIdle([&] { Click(&bare, 103); });
+  QvScriptIdle([&] { Click(&bare, IDC_COUNTERS_ADD); });
   QvScriptIdle([] {});
   QvScriptIdle([&] {
     auto* record = static_cast<CDrvAddEditCounterFontDlg*>(CWnd::FromHandle(GetActiveWindow()));
     EXPECT_EQ(PrnFieldText(record->record.szDeviceFont), CStringW(u""));
-    EXPECT_EQ(static_cast<CComboBox*>(record->GetDlgItem(104))->GetCount(), 0);
+    EXPECT_EQ(static_cast<CComboBox*>(record->GetDlgItem(IDC_COUNTER_FONT))->GetCount(), 0);
     Click(record, IDCANCEL);
   });
   QvScriptIdle([&] { Click(&bare, IDCANCEL); });
@@ -132,8 +133,8 @@ TEST_F(FontDialogs, ACountersStepAndRepeatKeepTheModelsLimits) {
     dlg.record.nIncrement = 1;
     dlg.record.nRepeat = 1;
     QvScriptIdle([&] {
-      Type(dlg.GetDlgItem(106), c.step);
-      Type(dlg.GetDlgItem(108), c.repeat);
+      Type(dlg.GetDlgItem(IDC_COUNTER_STEP), c.step);
+      Type(dlg.GetDlgItem(IDC_COUNTER_REPEAT), c.repeat);
       Click(&dlg, IDOK);
     });
     if (c.message[0]) QvScriptIdle([&] { Click(&dlg, IDCANCEL); });
@@ -167,7 +168,7 @@ TEST_F(FontDialogs, TheCounterAndDateRecordDialogsRefuseATakenName) {
   SetField(date.record.szFormat, u"yyyy");
   for (CDrvDialog* dlg : {static_cast<CDrvDialog*>(&counter), static_cast<CDrvDialog*>(&date)}) {
     QvClearMessageBoxLog();
-    const int nameId = dlg == &counter ? 102 : 101;
+    const int nameId = dlg == &counter ? IDC_COUNTER_NAME : IDC_DATE_NAME;
     QvScriptIdle([&] {
       Type(dlg->GetDlgItem(nameId), u"serial");
       Click(dlg, IDOK);
@@ -202,8 +203,8 @@ TEST_F(FontDialogs, TheDateRecordDialogChoosesItsFormatRow) {
       EXPECT_EQ(dlg.bCustomFormat, c.custom ? 1 : 0) << CStringW(c.format).ToUtf8();
       const int row = dlg.formatList.GetCurSel();
       EXPECT_EQ(row == dlg.formatList.GetCount() - 1, c.custom);
-      EXPECT_EQ(Text(dlg.GetDlgItem(105)), c.custom ? CStringW(c.format) : CStringW());
-      EXPECT_EQ(dlg.GetDlgItem(105)->IsWindowEnabled() != FALSE, c.custom);
+      EXPECT_EQ(Text(dlg.GetDlgItem(IDC_DATE_CUSTOM)), c.custom ? CStringW(c.format) : CStringW());
+      EXPECT_EQ(dlg.GetDlgItem(IDC_DATE_CUSTOM)->IsWindowEnabled() != FALSE, c.custom);
       Click(&dlg, IDCANCEL);
     });
   }
@@ -215,7 +216,7 @@ TEST_F(FontDialogs, TheDateRecordDialogChoosesItsFormatRow) {
     EXPECT_EQ(PrnFieldText(dlg.record.szFormat), dlg.formatList.GetColumnText(0, 1));
     EXPECT_EQ(dlg.tokenCombo.GetCount(), 15);  // the empty entry and kinds 1 to 14
     EXPECT_EQ(dlg.unitCombo.GetCount(), 2);
-    EXPECT_FALSE(dlg.GetDlgItem(109)->IsWindowEnabled());  // no unit: no amount
+    EXPECT_FALSE(dlg.GetDlgItem(IDC_DATE_OFFSET)->IsWindowEnabled());  // no unit: no amount
     Picture(&dlg, "date-font-add.png");
     Click(&dlg, IDCANCEL);
   });
@@ -226,14 +227,16 @@ TEST_F(FontDialogs, ACustomFormatIsKeptCheckedAndHeldToItsField) {
   // A typed custom text survives a look at a predefined row.
   SPrnDateFont out{};
   EXPECT_EQ(RunDateDialog(dev, host, fonts, FALSE, u"yyyy", [&](CDrvAddEditDateFontDlg& dlg) {
-              Type(dlg.GetDlgItem(105), u"dd/yy");
+              Type(dlg.GetDlgItem(IDC_DATE_CUSTOM), u"dd/yy");
               dlg.formatList.SetFocus();
               dlg.formatList.SetCurSel(0);
-              dlg.SendMessage(WM_COMMAND, MAKEWPARAM(103, LBN_SELCHANGE), reinterpret_cast<LPARAM>(dlg.formatList.m_hWnd));
+              dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_DATE_FORMATS, LBN_SELCHANGE),
+                              reinterpret_cast<LPARAM>(dlg.formatList.m_hWnd));
               EXPECT_EQ(dlg.bCustomFormat, 0);
               dlg.formatList.SetCurSel(dlg.formatList.GetCount() - 1);
-              dlg.SendMessage(WM_COMMAND, MAKEWPARAM(103, LBN_SELCHANGE), reinterpret_cast<LPARAM>(dlg.formatList.m_hWnd));
-              EXPECT_EQ(Text(dlg.GetDlgItem(105)), CStringW(u"dd/yy"));
+              dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_DATE_FORMATS, LBN_SELCHANGE),
+                              reinterpret_cast<LPARAM>(dlg.formatList.m_hWnd));
+              EXPECT_EQ(Text(dlg.GetDlgItem(IDC_DATE_CUSTOM)), CStringW(u"dd/yy"));
               Click(&dlg, IDOK);
             }, &out),
             IDOK);
@@ -243,7 +246,7 @@ TEST_F(FontDialogs, ACustomFormatIsKeptCheckedAndHeldToItsField) {
   QvClearMessageBoxLog();
   bool open = false;
   EXPECT_EQ(RunDateDialog(dev, host, fonts, FALSE, u"yyyy", [&](CDrvAddEditDateFontDlg& dlg) {
-              Type(dlg.GetDlgItem(105), u"ww");
+              Type(dlg.GetDlgItem(IDC_DATE_CUSTOM), u"ww");
               Click(&dlg, IDOK);
               QvScriptIdle([&] {
                 open = dlg.IsWindowVisible() != FALSE;
@@ -258,7 +261,7 @@ TEST_F(FontDialogs, ACustomFormatIsKeptCheckedAndHeldToItsField) {
   // An empty custom format says so (it named a format of no characters), under the dialog's caption.
   QvClearMessageBoxLog();
   EXPECT_EQ(RunDateDialog(dev, host, fonts, FALSE, u"yyyy", [&](CDrvAddEditDateFontDlg& dlg) {
-              Type(dlg.GetDlgItem(105), u"");
+              Type(dlg.GetDlgItem(IDC_DATE_CUSTOM), u"");
               Click(&dlg, IDOK);
               QvScriptIdle([&] { Click(&dlg, IDCANCEL); });
             }),
@@ -271,7 +274,7 @@ TEST_F(FontDialogs, ACustomFormatIsKeptCheckedAndHeldToItsField) {
   // fonts lack, is refused with its reason, never cut or sent as it is.
   const std::u16string longest(95, u'd');
   EXPECT_EQ(RunDateDialog(dev, host, fonts, FALSE, u"yyyy", [&](CDrvAddEditDateFontDlg& dlg) {
-              Type(dlg.GetDlgItem(105), longest + u"yyyy");
+              Type(dlg.GetDlgItem(IDC_DATE_CUSTOM), longest + u"yyyy");
               Click(&dlg, IDOK);
             }, &out),
             IDOK);
@@ -289,7 +292,7 @@ TEST_F(FontDialogs, ACustomFormatIsKeptCheckedAndHeldToItsField) {
     QvClearMessageBoxLog();
     SPrnDateFont kept{};
     EXPECT_EQ(RunDateDialog(dev, host, fonts, FALSE, u"yyyy", [&](CDrvAddEditDateFontDlg& dlg) {
-                Type(dlg.GetDlgItem(105), r.format);
+                Type(dlg.GetDlgItem(IDC_DATE_CUSTOM), r.format);
                 Click(&dlg, IDOK);
                 QvScriptIdle([&] { Click(&dlg, IDCANCEL); });
               }, &kept),
@@ -318,7 +321,7 @@ TEST_F(FontDialogs, AnOffsetTheDateLanguageCannotPrintIsRefusedWithItsRange) {
       dlg.record.nOffsetUnit = DATE_OFFSET_DAYS;
       dlg.record.nOffset = 3;
       dlg.LoadControls();
-      Type(dlg.GetDlgItem(109), typed);
+      Type(dlg.GetDlgItem(IDC_DATE_OFFSET), typed);
       Click(&dlg, IDOK);
       QvScriptIdle([&] { Click(&dlg, IDCANCEL); });
     }, &out);
@@ -351,7 +354,8 @@ TEST_F(FontDialogs, ATokenGoesAtTheEndOfTheSelectionAndTheComboEmptiesAgain) {
                                                                 reinterpret_cast<LPARAM>(u"mm\t")));
     ASSERT_GT(mm, 0);
     dlg.tokenCombo.SetCurSel(mm);
-    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(107, CBN_SELCHANGE), reinterpret_cast<LPARAM>(dlg.tokenCombo.m_hWnd));
+    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_DATE_TOKENS, CBN_SELCHANGE),
+                    reinterpret_cast<LPARAM>(dlg.tokenCombo.m_hWnd));
     EXPECT_EQ(Text(&dlg.customEdit), CStringW(u"ddmm-yy"));
     QvScriptIdle([&] {
       comboAfter = dlg.tokenCombo.GetCurSel();
@@ -375,7 +379,7 @@ TEST_F(FontDialogs, TheDateListShowsItsFontsAndOkGivesThemBack) {
     EXPECT_EQ(dlg.m_list.GetColumnText(0, 3), CStringW(u"Days"));
     dlg.m_list.SetCurSel(0);
     Picture(&dlg, "date-fonts.png");
-    Click(&dlg, 103);  // Delete
+    Click(&dlg, IDC_DATES_DELETE);
   });
   QvScriptIdle([&] { Click(&dlg, IDCANCEL); });
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);

@@ -8,6 +8,7 @@
 #include "dialogs/DrvCustomCodeDlg.h"
 #include "dialogs/DrvObjectDialogs.h"
 #include "platform/ui/CommonDialogs.h"
+#include "resources/ResourceIds.h"
 #include "tests/dialogs/DialogSteps.h"
 #include "tests/controls/CtlItemTestWindows.h"
 #include "tests/controls/CtlTestWindows.h"
@@ -45,7 +46,9 @@ class CustomCodes : public ::testing::Test {
   // The editing controls shown: the option, the radios, the text edit, the file edit and browse.
   static std::string ShownControls(CWnd* dlg) {
     std::string s;
-    for (int id : {102, 103, 104, 105, 106, 107}) s += Shown(dlg, id) ? '1' : '0';
+    for (int id : {IDC_CUSTOM_OPTION, IDC_CUSTOM_TEXT_FORM, IDC_CUSTOM_FILE_FORM, IDC_CUSTOM_TEXT, IDC_CUSTOM_FILE,
+                   IDC_CUSTOM_BROWSE})
+      s += Shown(dlg, id) ? '1' : '0';
     return s;
   }
   static void SetRadio(CDrvCustomCodeDlg& dlg, CButton& radio) {
@@ -77,11 +80,11 @@ TEST_F(CustomCodes, EachItemShowsWhatItEditsAndACodeKeepsItsStringAcrossItsForms
     option = ShownControls(&dlg);
     Select(dlg, Item(dlg, 1, 0));
     code = ShownControls(&dlg);
-    Type(&dlg, 105, u"^XA^FO10,10^XZ");
+    Type(&dlg, IDC_CUSTOM_TEXT, u"^XA^FO10,10^XZ");
     Picture(&dlg, "custom-code.png");
     SetRadio(dlg, dlg.fileRadio);
     file = ShownControls(&dlg);
-    dlg.GetDlgItem(106)->GetWindowText(fileShows);
+    dlg.GetDlgItem(IDC_CUSTOM_FILE)->GetWindowText(fileShows);
     SetRadio(dlg, dlg.fileRadio);  // the radio already set: still bound to the file edit
     again = ShownControls(&dlg);
     dlg.OnCancel();
@@ -105,7 +108,7 @@ TEST_F(CustomCodes, BrowsingOpensAnExistingFileWithoutAnAddedExtension) {
   QvScriptIdle([&] {
     Select(dlg, Item(dlg, 0, 2));
     SetRadio(dlg, dlg.fileRadio);
-    Type(&dlg, 106, u"C:\\codes\\start.txt");
+    Type(&dlg, IDC_CUSTOM_FILE, u"C:\\codes\\start.txt");
     QvScriptStandardDialogs({QvDialogAnswer{}});  // cancelled: nothing changes
     dlg.OnBrowse();
     QvDialogAnswer chosen;
@@ -133,13 +136,13 @@ TEST_F(CustomCodes, OkHandsTheSlotsBackAndCancelHandsNothing) {
     QvScriptIdle([&] {
       auto* dlg = static_cast<CDrvCustomCodeDlg*>(CWnd::FromHandle(GetActiveWindow()));
       Select(*dlg, Item(*dlg, 2, 0));
-      Type(dlg, 105, u"typed");
+      Type(dlg, IDC_CUSTOM_TEXT, u"typed");
       Select(*dlg, Item(*dlg, 2, 1));
       dlg->optionCheck.SetCheck(BST_UNCHECKED);
       dlg->optionCheck.SendMessage(WM_CTL_STORE, 0, 0);
       Select(*dlg, Item(*dlg, 4, 2));
       CStringW shown;
-      dlg->GetDlgItem(105)->GetWindowText(shown);
+      dlg->GetDlgItem(IDC_CUSTOM_TEXT)->GetWindowText(shown);
       EXPECT_EQ(shown, CStringW(u"kept"));  // the dialog shows the slots it was given
       QvInjectClick(dlg->GetDlgItem(button)->m_hWnd);
     });
@@ -158,7 +161,7 @@ TEST_F(CustomCodes, OkByEnterStoresTheEditThatHasTheFocus) {
   QvScriptIdle([&] {
     auto* dlg = static_cast<CDrvCustomCodeDlg*>(CWnd::FromHandle(GetActiveWindow()));
     Select(*dlg, Item(*dlg, 1, 2));
-    CWnd* edit = dlg->GetDlgItem(105);
+    CWnd* edit = dlg->GetDlgItem(IDC_CUSTOM_TEXT);
     edit->SetFocus();
     for (char16_t c : std::u16string(u"^XZ")) QvInjectChar(c);
     QvPumpMessages();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dialogs/DrvMediaDatabaseDlg.h"
+#include "resources/ResourceIds.h"
 #include "tests/dialogs/DialogSteps.h"
 #include "tests/controls/CtlItemTestWindows.h"
 #include "tests/controls/CtlTestWindows.h"
@@ -72,7 +73,8 @@ TEST_F(MediaDatabase, AnEmptyDatabaseAddsTheDefaultMedium) {
   QvScriptIdle([&] {
     EXPECT_EQ(dlg.m_list.GetCurSel(), LB_ERR);
     // Add alone in the place it shares with New Quality, which has no medium to derive from.
-    allUsable = Shown(&dlg, 116) && !Shown(&dlg, 117) && Enabled(&dlg, 102) && Enabled(&dlg, 110) && Enabled(&dlg, 116);
+    allUsable = Shown(&dlg, IDC_MEDIA_ADD) && !Shown(&dlg, IDC_MEDIA_NEW_QUALITY) && Enabled(&dlg, IDC_MEDIA_QUALITY) &&
+                Enabled(&dlg, IDC_MEDIA_GAP) && Enabled(&dlg, IDC_MEDIA_ADD);
     Picture(&dlg, "media-database-empty.png");
     dlg.OnAdd();  // thermal transfer on a model without print methods: the question says yes
     Click(&dlg, IDOK);
@@ -100,18 +102,18 @@ TEST_F(MediaDatabase, APredefinedMediumIsViewedAndANewQualityDerivedFromIt) {
   dlg.m_copy.AddRecord(Medium(4, 1, u"user QUALITY 2", 4, 7000, 7000));  // names compare ignoring case
   QvScriptIdle([&] {
     Select(dlg, 0);
-    EXPECT_FALSE(Shown(&dlg, 116));
-    EXPECT_TRUE(Shown(&dlg, 117));
-    EXPECT_FALSE(Enabled(&dlg, 102));
-    EXPECT_FALSE(Enabled(&dlg, 119));  // predefined media are not deleted
+    EXPECT_FALSE(Shown(&dlg, IDC_MEDIA_ADD));
+    EXPECT_TRUE(Shown(&dlg, IDC_MEDIA_NEW_QUALITY));
+    EXPECT_FALSE(Enabled(&dlg, IDC_MEDIA_QUALITY));
+    EXPECT_FALSE(Enabled(&dlg, IDC_MEDIA_DELETE));  // predefined media are not deleted
     Picture(&dlg, "media-database.png");
     dlg.OnNewQuality();
     EXPECT_EQ(PrnFieldText(dlg.m_edit.Quality), CStringW(u"User Quality 3"));
-    EXPECT_TRUE(Shown(&dlg, 116));
-    EXPECT_TRUE(Enabled(&dlg, 102));
-    EXPECT_FALSE(Enabled(&dlg, 116));  // nothing differs from what was shown yet
-    Type(dlg, 108, u"70");
-    EXPECT_TRUE(Enabled(&dlg, 116));
+    EXPECT_TRUE(Shown(&dlg, IDC_MEDIA_ADD));
+    EXPECT_TRUE(Enabled(&dlg, IDC_MEDIA_QUALITY));
+    EXPECT_FALSE(Enabled(&dlg, IDC_MEDIA_ADD));  // nothing differs from what was shown yet
+    Type(dlg, IDC_MEDIA_LENGTH, u"70");
+    EXPECT_TRUE(Enabled(&dlg, IDC_MEDIA_ADD));
     dlg.OnAdd();
     Picture(&dlg, "media-database-added.png");
     Click(&dlg, IDOK);
@@ -129,14 +131,14 @@ TEST_F(MediaDatabase, SizesAreBoundedToWhatTheDeviceModeHoldsAndTheGapToLabels) 
   Fill(dlg);
   QvScriptIdle([&] {
     Select(dlg, 1);
-    Type(dlg, 106, u"0");
+    Type(dlg, IDC_MEDIA_WIDTH, u"0");
     EXPECT_EQ(dlg.m_edit.nWidth, 10);
-    Type(dlg, 108, u"10000");  // 10 m: longer than 3276.7 mm cannot be given to applications
+    Type(dlg, IDC_MEDIA_LENGTH, u"10000");  // 10 m: longer than 3276.7 mm cannot be given to applications
     EXPECT_EQ(dlg.m_edit.nLength, kMaxMediumSize);
     dlg.m_edit.Type = 1;
     dlg.LoadControls();
     EXPECT_EQ(dlg.m_edit.nGap, 0);
-    EXPECT_FALSE(Enabled(&dlg, 110));
+    EXPECT_FALSE(Enabled(&dlg, IDC_MEDIA_GAP));
     dlg.m_committed = dlg.m_edit;
     Click(&dlg, IDCANCEL);
   });
@@ -168,9 +170,9 @@ TEST_F(MediaDatabase, AfterADeletionNewMediaTakeIdsNoMediumHasAndRowsFollowTheRe
     ASSERT_EQ(dlg.m_copy.GetSize(), 2);
     Select(dlg, 1);
     EXPECT_EQ(PrnFieldText(dlg.m_edit.Quality), CStringW(u"Roll"));
-    Type(dlg, 106, u"90");
+    Type(dlg, IDC_MEDIA_WIDTH, u"90");
     dlg.OnAdd();
-    Type(dlg, 106, u"95");
+    Type(dlg, IDC_MEDIA_WIDTH, u"95");
     dlg.OnAdd();
     for (int i = 0; i < dlg.m_copy.GetSize(); ++i) ids.insert(dlg.m_copy[i].nId);
     // Every row shows a record of the collection, and the selection the last one added.
@@ -192,10 +194,10 @@ TEST_F(MediaDatabase, ModifyChangesAUserMediumInPlaceAndKeepsItsId) {
   Fill(dlg);
   QvScriptIdle([&] {
     Select(dlg, 1);
-    EXPECT_TRUE(Enabled(&dlg, 119));
-    EXPECT_FALSE(Enabled(&dlg, 118));
-    Type(dlg, 108, u"45");
-    EXPECT_TRUE(Enabled(&dlg, 118));
+    EXPECT_TRUE(Enabled(&dlg, IDC_MEDIA_DELETE));
+    EXPECT_FALSE(Enabled(&dlg, IDC_MEDIA_MODIFY));
+    Type(dlg, IDC_MEDIA_LENGTH, u"45");
+    EXPECT_TRUE(Enabled(&dlg, IDC_MEDIA_MODIFY));
     dlg.OnModify();
     Click(&dlg, IDOK);
   });
@@ -214,9 +216,9 @@ TEST_F(MediaDatabase, CancelAsksBeforeItForgetsTheChosenMedium) {
   CStringW chosenAfterNo;
   QvScriptIdle([&] {
     Select(dlg, 1);
-    Type(dlg, 108, u"45");
+    Type(dlg, IDC_MEDIA_LENGTH, u"45");
     dlg.OnModify();  // chosen: "Mine" 50 * 45
-    Type(dlg, 106, u"55");  // a change not added
+    Type(dlg, IDC_MEDIA_WIDTH, u"55");  // a change not added
     QvScriptMessageBoxAnswers({IDNO});
     dlg.OnCancel();
     stillOpen = ::IsWindow(dlg.m_hWnd) && dlg.IsWindowVisible();
@@ -239,10 +241,11 @@ TEST_F(MediaDatabase, AfterTheLastMediumIsDeletedAMediumCanBeAddedAgain) {
   QvScriptIdle([&] {
     Select(dlg, 0);
     dlg.OnDelete();
-    addUsable = Shown(&dlg, 116) && Enabled(&dlg, 116) && Enabled(&dlg, 106) && !Enabled(&dlg, 119);
-    Type(dlg, 106, u"70");
-    addUsable = addUsable && Enabled(&dlg, 116);
-    Click(&dlg, 116);
+    addUsable = Shown(&dlg, IDC_MEDIA_ADD) && Enabled(&dlg, IDC_MEDIA_ADD) && Enabled(&dlg, IDC_MEDIA_WIDTH) &&
+                !Enabled(&dlg, IDC_MEDIA_DELETE);
+    Type(dlg, IDC_MEDIA_WIDTH, u"70");
+    addUsable = addUsable && Enabled(&dlg, IDC_MEDIA_ADD);
+    Click(&dlg, IDC_MEDIA_ADD);
     Click(&dlg, IDOK);
   });
   EXPECT_EQ(dlg.DoModal(), IDOK);
@@ -258,8 +261,8 @@ TEST_F(MediaDatabase, AMediumBeyondTheModelsSizesIsAddedOnlyWhenTheUserKeepsIt) 
     int edit;
     const char16_t* text;
     const char16_t* question;
-  } cases[] = {{106, u"500", u"The width is larger than the printer prints. Keep it?"},
-               {108, u"3000", u"The length is larger than the printer prints. Keep it?"}};
+  } cases[] = {{IDC_MEDIA_WIDTH, u"500", u"The width is larger than the printer prints. Keep it?"},
+               {IDC_MEDIA_LENGTH, u"3000", u"The length is larger than the printer prints. Keep it?"}};
   for (const auto& c : cases) {
     QvClearMessageBoxLog();
     dev.pModel->nMaxPaperWidth = 10400;

@@ -106,16 +106,16 @@ TEST_F(StoredObjects, DeleteMarksApplyDeletesOnThePrinterAndCancelIsThenDisabled
     EXPECT_EQ(dlg.m_list.GetCurSel(), 0);
     // A row that is not stored in the printer is not marked.
     dlg.m_list.SetCurSel(1);
-    Click(&dlg, 104);
+    Click(&dlg, IDC_STORED_DELETE);
     EXPECT_EQ(dlg.m_copy[1].nFlags, 2);
     EXPECT_EQ(dlg.m_copy.bSaved, 1);
     dlg.m_list.SetCurSel(2);  // rows sorted by name: Logo, Pending, Stamp
-    Click(&dlg, 104);
+    Click(&dlg, IDC_STORED_DELETE);
     EXPECT_EQ(dlg.m_copy[2].nFlags, 1 | 4);
     EXPECT_EQ(dlg.m_copy.bSaved, 0);
     EXPECT_EQ(pictures[2].nFlags, 1);  // the device's list is untouched until OK or Apply
     Picture(&dlg, "pictures.png");
-    Click(&dlg, 106);
+    Click(&dlg, IDC_STORED_APPLY);
     EXPECT_EQ(dev.rawJobs, (std::vector<std::u16string>{u"qvDriver Picture Deletion"}));
     EXPECT_EQ(dev.ended, 1);
     EXPECT_EQ(dev.deleted, (std::vector<int>{3}));
@@ -125,11 +125,11 @@ TEST_F(StoredObjects, DeleteMarksApplyDeletesOnThePrinterAndCancelIsThenDisabled
     EXPECT_EQ(dev.written, (std::vector<CStringW>{u"Pictures"}));
     EXPECT_FALSE(CancelUsable(&dlg));
     // Apply with nothing marked starts no raw job.
-    Click(&dlg, 106);
+    Click(&dlg, IDC_STORED_APPLY);
     EXPECT_EQ(dev.rawJobs.size(), 1u);
     // A further mark makes Cancel usable again.
     dlg.m_list.SetCurSel(0);
-    Click(&dlg, 104);
+    Click(&dlg, IDC_STORED_DELETE);
     EXPECT_TRUE(CancelUsable(&dlg));
   }, IDCANCEL);
   EXPECT_EQ(r, IDCANCEL);
@@ -142,9 +142,9 @@ TEST_F(StoredObjects, DeleteAllMarksEveryRowAndOkGivesTheMarksBack) {
   CDrvFormatsDlg empty(&dev, &host);
   Run(empty, [&] {
     // Nothing to delete: Delete and Delete All cannot be pressed.
-    EXPECT_FALSE(Usable(&empty, 104));
-    EXPECT_FALSE(Usable(&empty, 105));
-    Click(&empty, 105);
+    EXPECT_FALSE(Usable(&empty, IDC_STORED_DELETE));
+    EXPECT_FALSE(Usable(&empty, IDC_STORED_DELETE_ALL));
+    Click(&empty, IDC_STORED_DELETE_ALL);
     EXPECT_TRUE(CancelUsable(&empty));
     EXPECT_EQ(empty.m_copy.bSaved, 1);
   }, IDCANCEL);
@@ -153,9 +153,9 @@ TEST_F(StoredObjects, DeleteAllMarksEveryRowAndOkGivesTheMarksBack) {
   formats.bSaved = 1;
   CDrvFormatsDlg dlg(&dev, &host);
   EXPECT_EQ(Run(dlg, [&] {
-    EXPECT_TRUE(Usable(&dlg, 104));
-    EXPECT_TRUE(Usable(&dlg, 105));
-    Click(&dlg, 105);
+    EXPECT_TRUE(Usable(&dlg, IDC_STORED_DELETE));
+    EXPECT_TRUE(Usable(&dlg, IDC_STORED_DELETE_ALL));
+    Click(&dlg, IDC_STORED_DELETE_ALL);
     Picture(&dlg, "formats.png");
   }, IDOK), IDOK);
   EXPECT_EQ(formats[0].nFlags, 1 | 4);
@@ -168,11 +168,11 @@ TEST_F(StoredObjects, DeleteAllMarksEveryRowAndOkGivesTheMarksBack) {
   formats.AddRecord(Record<SPrnFormat>(4, u"Shipping", 1));
   CDrvFormatsDlg emptied(&dev, &host);
   Run(emptied, [&] {
-    Click(&emptied, 105);
-    Click(&emptied, 106);
+    Click(&emptied, IDC_STORED_DELETE_ALL);
+    Click(&emptied, IDC_STORED_APPLY);
     EXPECT_EQ(emptied.m_list.GetCount(), 0);
-    EXPECT_FALSE(Usable(&emptied, 104));
-    EXPECT_FALSE(Usable(&emptied, 105));
+    EXPECT_FALSE(Usable(&emptied, IDC_STORED_DELETE));
+    EXPECT_FALSE(Usable(&emptied, IDC_STORED_DELETE_ALL));
   }, IDOK);
   EXPECT_EQ(formats.GetSize(), 0);
 }
@@ -209,7 +209,7 @@ void ExpectAFailedDeletionIsToldAndTheListStays(CStoreDev& dev, CWnd& host, TLis
     list.bSaved = 1;
     TDlg dlg(&dev, &host);
     QvScriptIdle([&] {
-      dlg.SendMessage(WM_COMMAND, MAKEWPARAM(106, BN_CLICKED), 0);
+      dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_STORED_APPLY, BN_CLICKED), 0);
       EXPECT_EQ(dev.rawJobs.size(), 1u) << c.slots;
       EXPECT_EQ(dev.ended, 0) << c.slots;  // closed, not ended
       EXPECT_FALSE(dev.IsRawJobOpen()) << c.slots;
@@ -380,8 +380,8 @@ TEST_F(StoredFormatsOnThePrinter, AFormatALabelStoredIsDeletedOnThePortThroughTh
     QvScriptIdle([&] {
       ASSERT_EQ(dlg.m_list.GetCount(), 1);
       dlg.m_list.SetCurSel(0);
-      Click(&dlg, 104);
-      Click(&dlg, 106);
+      Click(&dlg, IDC_STORED_DELETE);
+      Click(&dlg, IDC_STORED_APPLY);
       Click(&dlg, IDOK);
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);

@@ -10,6 +10,7 @@
 #include "dialogs/DrvSoftFontsDlg.h"
 #include "driver/ModelDescriptor.h"
 #include "platform/ui/CommonDialogs.h"
+#include "resources/ResourceIds.h"
 #include "tests/dialogs/DialogSteps.h"
 #include "tests/controls/CtlItemTestWindows.h"
 #include "tests/controls/CtlTestWindows.h"
@@ -90,7 +91,7 @@ class SoftFontDialogs : public ::testing::Test {
     CDrvSoftFontsDlg dlg(&dev, FALSE, &host);
     SSent out{};
     QvScriptIdle([&] {
-      QvInjectClick(dlg.GetDlgItem(106)->m_hWnd);
+      QvInjectClick(dlg.GetDlgItem(IDC_SOFT_SEND_NOW)->m_hWnd);
       QvScriptIdle([&] {
         out.copy = State(dlg.m_copy);
         out.cancelEnabled = dlg.GetDlgItem(IDCANCEL)->IsWindowEnabled() != FALSE;
@@ -184,7 +185,7 @@ TEST_F(SoftFontDialogs, ThePickerRevivesAFontMarkedForRemoval) {
   CDrvSoftFontsDlg dlg(&dev, TRUE, &host);
   bool offersListed = true, offersMarked = false;
   QvScriptIdle([&] {
-    QvInjectClick(dlg.GetDlgItem(103)->m_hWnd);
+    QvInjectClick(dlg.GetDlgItem(IDC_SOFT_ADD)->m_hWnd);
     QvScriptIdle([&] {
       auto* picker = dynamic_cast<CDrvSelectFontToDownloadDlg*>(CWnd::FromHandle(GetActiveWindow()));
       ASSERT_TRUE(picker);
@@ -257,7 +258,7 @@ TEST_F(SoftFontDialogs, AFontChosenAgainRevivesTheMarkedRecordOnlyAtItsSize) {
     CDrvSoftFontsDlg dlg(&dev, FALSE, &host);
     std::string copy;
     QvScriptIdle([&] {
-      dlgtest::Click(&dlg, 103);
+      dlgtest::Click(&dlg, IDC_SOFT_ADD);
       QvScriptIdle([&] {
         copy = State(dlg.m_copy);
         dlg.EndDialog(IDCANCEL);
@@ -283,11 +284,11 @@ TEST_F(SoftFontDialogs, ThePickerAsksForANameWhereTheModelNamesDownloadedFonts) 
     CDrvSoftFontsDlg dlg(&dev, TRUE, &host);
     bool nameShown = false, openWithoutName = false;
     QvScriptIdle([&] {
-      dlgtest::Click(&dlg, 103);
+      dlgtest::Click(&dlg, IDC_SOFT_ADD);
       QvScriptIdle([&] {
         auto* picker = dynamic_cast<CDrvSelectFontToDownloadDlg*>(CWnd::FromHandle(GetActiveWindow()));
         ASSERT_TRUE(picker);
-        nameShown = dlgtest::Shown(picker, 105);
+        nameShown = dlgtest::Shown(picker, IDC_PICKER_NAME);
         const int row = picker->familyList.FindStringExact(-1, u"Liberation Sans");
         ASSERT_GE(row, 0);
         picker->familyList.SetCurSel(row);
@@ -297,7 +298,7 @@ TEST_F(SoftFontDialogs, ThePickerAsksForANameWhereTheModelNamesDownloadedFonts) 
           // The picker is still there only when it kept its OK.
           openWithoutName = GetActiveWindow() == pickerWindow;
           if (openWithoutName) {
-            dlgtest::Type(picker, 105, u"Body");
+            dlgtest::Type(picker, IDC_PICKER_NAME, u"Body");
             dlgtest::Click(picker, IDOK);
           }
           QvScriptIdle([&] { dlgtest::Click(&dlg, IDOK); });

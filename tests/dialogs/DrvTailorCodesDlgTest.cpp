@@ -12,6 +12,7 @@
 #include "dialogs/DrvTailorCodesDlg.h"
 #include "dialogs/SelectProfileDlg.h"
 #include "platform/ui/CommonDialogs.h"
+#include "resources/ResourceIds.h"
 #include "tests/dialogs/DialogSteps.h"
 #include "tests/controls/CtlItemTestWindows.h"
 #include "tests/controls/CtlTestWindows.h"
@@ -103,21 +104,21 @@ TEST_F(TailorCodeDialogs, TheNamePromptProposesAFreeNameAndAsksAgainForATakenOne
   QvScriptIdle([&] { first = dlg.AskProfileName(name); });
   QvScriptIdle([&] {
     CWnd* prompt = CWnd::FromHandle(GetActiveWindow());
-    proposed = Text(prompt, 102);
+    proposed = Text(prompt, IDC_PROFILE_PROMPT_NAME);
     Picture(prompt, "tailor-profile-name.png");
     Click(prompt, IDCANCEL);
   });
   QvScriptIdle([&] { second = dlg.AskProfileName(name); });
   QvScriptIdle([&] {
     CWnd* prompt = CWnd::FromHandle(GetActiveWindow());
-    Type(prompt, 102, u"PROFILE 0");
+    Type(prompt, IDC_PROFILE_PROMPT_NAME, u"PROFILE 0");
     Click(prompt, IDOK);
   });
   QvScriptIdle([&] {
     CWnd* prompt = CWnd::FromHandle(GetActiveWindow());
-    again = Text(prompt, 101);
-    retyped = Text(prompt, 102);
-    Type(prompt, 102, u"  Mine ");
+    again = Text(prompt, IDC_PROFILE_PROMPT_TEXT);
+    retyped = Text(prompt, IDC_PROFILE_PROMPT_NAME);
+    Type(prompt, IDC_PROFILE_PROMPT_NAME, u"  Mine ");
     Click(prompt, IDOK);
   });
   QvScriptIdle([&] { Click(&dlg, IDCANCEL); });
@@ -144,7 +145,7 @@ TEST_F(TailorCodeDialogs, SavingWritesTheProfileUnderItsNameAndACancelChangesNot
     });
     QvScriptIdle([&, promptOk] {
       CWnd* prompt = CWnd::FromHandle(GetActiveWindow());
-      Type(prompt, 102, u"Mine");
+      Type(prompt, IDC_PROFILE_PROMPT_NAME, u"Mine");
       Click(prompt, promptOk ? IDOK : IDCANCEL);
     });
   };
@@ -195,7 +196,8 @@ TEST_F(TailorCodeDialogs, ExportedCodesComeBackFromTheFileAndFromTheProfileList)
     for (int i = 0; i < rows; ++i)
       if (static_cast<int>(choice->list.GetItemData(i)) >= 0 && choice->files[static_cast<int>(choice->list.GetItemData(i))].strProfileName == u"Feed only")
         choice->list.SetCurSel(i), choice->list.GetText(i, profileRow);
-    choice->SendMessage(WM_COMMAND, MAKEWPARAM(103, LBN_SELCHANGE), reinterpret_cast<LPARAM>(choice->list.m_hWnd));
+    choice->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_PROFILE_LIST, LBN_SELCHANGE),
+                        reinterpret_cast<LPARAM>(choice->list.m_hWnd));
     Picture(choice, "tailor-profile-choice.png");
     Click(choice, IDOK);
   });
@@ -223,7 +225,8 @@ TEST_F(TailorCodeDialogs, LoadProfileWithTheDefaultsRowTurnsEveryCodeOn) {
     auto* choice = static_cast<CSelectProfileDlg*>(CWnd::FromHandle(GetActiveWindow()));
     ASSERT_EQ(static_cast<int>(choice->list.GetItemData(0)), -1);
     choice->list.SetCurSel(0);
-    choice->SendMessage(WM_COMMAND, MAKEWPARAM(103, LBN_SELCHANGE), reinterpret_cast<LPARAM>(choice->list.m_hWnd));
+    choice->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_PROFILE_LIST, LBN_SELCHANGE),
+                        reinterpret_cast<LPARAM>(choice->list.m_hWnd));
     Click(choice, IDOK);
   });
   QvScriptIdle([&] { Click(&dlg, IDOK); });
@@ -258,7 +261,8 @@ TEST_F(TailorCodeDialogs, TheChoiceListsTheModelsProfilesOnlyAndDefaultsEnableEv
       selected = dlg.list.GetCurSel();
       if (!chooseDefaults) {
         dlg.list.SetCurSel(1);
-        dlg.SendMessage(WM_COMMAND, MAKEWPARAM(103, LBN_SELCHANGE), reinterpret_cast<LPARAM>(dlg.list.m_hWnd));
+        dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_PROFILE_LIST, LBN_SELCHANGE),
+                        reinterpret_cast<LPARAM>(dlg.list.m_hWnd));
       }
       Click(&dlg, IDOK);
     });

@@ -14,6 +14,7 @@
 #include "dialogs/DrvLabelAdjust.h"
 #include "dialogs/SeparatorPageDlg.h"
 #include "platform/files/Paths.h"
+#include "resources/ResourceIds.h"
 #include "tests/controls/CtlItemTestWindows.h"
 #include "tests/controls/CtlTestWindows.h"
 #include "tests/ui/DrvTestDevice.h"
@@ -81,7 +82,7 @@ TEST_F(SmallDialogs, TheSeparatorPageTakesAnEmptyPathOrAReadableFileOnly) {
     dlg.strPath = u"C:\\old.prn";
     bool open = false;
     QvScriptIdle([&] {
-      Enter(dlg.GetDlgItem(102), c.typed);
+      Enter(dlg.GetDlgItem(IDC_SEPARATOR_PATH), c.typed);
       Picture(&dlg, "separator-page.png");
       Click(&dlg, IDOK);
     });
@@ -113,9 +114,9 @@ TEST_F(SmallDialogs, BrowsingTakesTheChosenFileAndACancelKeepsWhatWasTyped) {
   QvScriptStandardDialogs({QvDialogAnswer{}});  // the first file dialog is cancelled
   CStringW afterCancel;
   QvScriptIdle([&] {
-    Enter(dlg.GetDlgItem(102), u"typed.prn");
+    Enter(dlg.GetDlgItem(IDC_SEPARATOR_PATH), u"typed.prn");
     dlg.OnBrowse();
-    dlg.GetDlgItem(102)->GetWindowText(afterCancel);
+    dlg.GetDlgItem(IDC_SEPARATOR_PATH)->GetWindowText(afterCancel);
     QvDialogAnswer chosen;
     chosen.ok = true;
     chosen.path = Platform(dir / "sep.prn");
@@ -143,10 +144,10 @@ TEST_F(SmallDialogs, LabelAdjustmentCancelPutsTheOffsetsBack) {
     CDrvLabelAdjust dlg(&dev, &host);
     int during = 0;
     QvScriptIdle([&] {
-      dlg.GetDlgItem(102)->SetFocus();
-      Enter(dlg.GetDlgItem(102), u"2.5");
+      dlg.GetDlgItem(IDC_ADJUST_X)->SetFocus();
+      Enter(dlg.GetDlgItem(IDC_ADJUST_X), u"2.5");
     });
-    QvScriptIdle([&] { dlg.GetDlgItem(104)->SetFocus(); });  // stored when the edit loses the focus
+    QvScriptIdle([&] { dlg.GetDlgItem(IDC_ADJUST_Y)->SetFocus(); });  // stored when the edit loses the focus
     QvScriptIdle([&] {
       during = priv->nPrintOffsetX;
       Picture(&dlg, "label-adjust.png");

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/Win.h"
+#include "resources/ModuleIds.h"
 #include "util/FileName.h"
 #include "tests/support/TestSupport.h"
 
@@ -69,7 +70,7 @@ TEST(ModuleLoad, VersionStampMismatchRefusesToLoad) {
 TEST(ModuleLoad, CarriesThePageTemplateAndCursors) {
   HMODULE module = LoadLibraryW(ModuleIn(qvtest::DriverDir()));
   ASSERT_NE(module, nullptr);
-  HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(129), RT_DIALOG);
+  HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(IDD_PAGE), RT_DIALOG);
   ASSERT_NE(res, nullptr);
   QvDialogTemplateInfo page;
   ASSERT_TRUE(QvReadDialogTemplate(LockResource(LoadResource(module, res)), SizeofResource(module, res), page));

@@ -13,6 +13,8 @@
 #include "driver/Dev.h"
 #include "driver/DevCapabilities.h"
 #include "driver/PrnProp.h"
+#include "resources/ModuleIds.h"
+#include "resources/ResourceIds.h"
 #include "ui/DrvPropertyPage.h"
 
 namespace {
@@ -112,10 +114,10 @@ TEST_F(PropertySheets, PrinterSheetShowsPage100FromTheBlankTemplate) {
   EXPECT_EQ(PageIds(sheet->Sheet()), std::vector<int>{100});
   const PROPSHEETPAGEW* record = sheet->Sheet().PageRecord(0);
   EXPECT_EQ(record->dwFlags, static_cast<DWORD>(PSP_USETITLE | PSP_USECALLBACK));
-  EXPECT_EQ(record->pszTemplate, MAKEINTRESOURCEW(129));
+  EXPECT_EQ(record->pszTemplate, MAKEINTRESOURCEW(IDD_PAGE));
   EXPECT_FALSE(sheet->Sheet().PageTitle(0).empty());
-  // The module's template 129: a blank bordered child page of 252 x 217 dialog units.
-  HRSRC res = FindResourceW(module_->Get(), MAKEINTRESOURCEW(129), RT_DIALOG);
+  // The module's page template: a blank bordered child page of 252 x 217 dialog units.
+  HRSRC res = FindResourceW(module_->Get(), MAKEINTRESOURCEW(IDD_PAGE), RT_DIALOG);
   ASSERT_TRUE(res);
   QvDialogTemplateInfo t;
   ASSERT_TRUE(QvReadDialogTemplate(LockResource(LoadResource(module_->Get(), res)), SizeofResource(module_->Get(), res), t));
@@ -255,10 +257,11 @@ TEST_F(PropertySheets, EachDocumentPageBuildsItsControlsWhenFirstShown) {
   ASSERT_TRUE(sheet && sheet->Sheet().Open());
   QvPropertySheet& s = sheet->Sheet();
   const std::vector<std::vector<int>> expect = {
-      {1110, 310, 350, 360, 1100, 1120, 373},  // label: the model shows the paper supports and the test print
-      {410, 420, 430},                         // graphics
-      {510},                                   // fonts
-      {710, 840, 850},                         // advanced
+      // label: the model shows the paper supports and the test print
+      {IDC_PAPER_SUPPORT, IDC_LABEL_SIZE, IDC_ORIENTATION, IDC_COPIES, IDC_PRINTER_SETUP, IDC_TEST_PRINT, IDC_ABOUT},
+      {IDC_HALFTONE_PREVIEW, IDC_HALFTONE, IDC_BRIGHTNESS},                // graphics
+      {IDC_TRUETYPE},                                                      // fonts
+      {IDC_LENGTH_UNIT, IDC_OPTIMIZE_GRAPHICS, IDC_TRUETYPE_AS_GRAPHICS},  // advanced
   };
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
@@ -281,7 +284,7 @@ TEST_F(PropertySheets, AReadOnlyPrinterSheetLeavesOnlyTheFontButtonsAndAboutUsab
     const std::vector<int> ids = ControlIds(sheet.PageWindow(0));
     EXPECT_GE(ids.size(), 3u);
     for (int id : ids) {
-      const bool forced = id == 211 || id == 212 || id == 373;
+      const bool forced = id == IDC_FONT_MAPPING || id == IDC_BARCODE_FONTS || id == IDC_ABOUT;
       EXPECT_EQ(IsWindowEnabled(GetDlgItem(sheet.PageWindow(0), id)) != FALSE, forced || c.flags == 0) << id;
     }
     EXPECT_TRUE(sheet.PressCancel());
@@ -293,7 +296,7 @@ TEST_F(PropertySheets, AUnitChosenOnTheAdvancedPageShowsOnTheLabelPageWhenItIsNe
   auto sheet = QvDriverSheet::Document(handle_, nullptr, reinterpret_cast<DEVMODEW*>(out.data()), nullptr, DM_COPY);
   ASSERT_TRUE(sheet && sheet->Sheet().Open());
   QvPropertySheet& s = sheet->Sheet();
-  HWND width = Control(s.PageWindow(0), 310, 321);
+  HWND width = Control(s.PageWindow(0), IDC_LABEL_SIZE, IDC_LABEL_WIDTH);
   ASSERT_TRUE(width);
   EXPECT_EQ(Text(width), u"101.6 mm");
   struct SCase {
@@ -303,10 +306,11 @@ TEST_F(PropertySheets, AUnitChosenOnTheAdvancedPageShowsOnTheLabelPageWhenItIsNe
   for (const SCase& c : {SCase{2, u"4 \""}, SCase{1, u"10.16 cm"}, SCase{0, u"101.6 mm"}}) {
     SCOPED_TRACE(c.item);
     ASSERT_TRUE(s.SelectPage(3));
-    HWND units = Control(s.PageWindow(3), 710, 711);
+    HWND units = Control(s.PageWindow(3), IDC_LENGTH_UNIT, IDC_LENGTH_UNIT + 1);
     ASSERT_TRUE(units);
     SendMessageW(units, CB_SETCURSEL, static_cast<WPARAM>(c.item), 0);
-    SendMessageW(GetParent(units), WM_COMMAND, MAKEWPARAM(711, CBN_SELCHANGE), reinterpret_cast<LPARAM>(units));
+    SendMessageW(GetParent(units), WM_COMMAND, MAKEWPARAM(IDC_LENGTH_UNIT + 1, CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(units));
     QvPumpMessages();
     ASSERT_TRUE(s.SelectPage(0));
     QvPumpMessages();
@@ -346,11 +350,11 @@ TEST_F(PropertySheets, TypedCopiesBeyondOneAndTheModelsMaximumAreRefused) {
     auto sheet = QvDriverSheet::Document(handle_, nullptr, reinterpret_cast<DEVMODEW*>(out.data()), nullptr, DM_COPY);
     ASSERT_TRUE(sheet && sheet->Sheet().Open());
     QvPropertySheet& s = sheet->Sheet();
-    HWND edit = Control(s.PageWindow(0), 360, 361);
+    HWND edit = Control(s.PageWindow(0), IDC_COPIES, IDC_COPIES + 1);
     ASSERT_TRUE(edit);
     int low = 0;
-    SendMessageW(Control(s.PageWindow(0), 360, 363), UDM_GETRANGE32, reinterpret_cast<WPARAM>(&low),
-                 reinterpret_cast<LPARAM>(&high));
+    SendMessageW(Control(s.PageWindow(0), IDC_COPIES, IDC_COPIES + 3), UDM_GETRANGE32,
+                 reinterpret_cast<WPARAM>(&low), reinterpret_cast<LPARAM>(&high));
     EXPECT_EQ(low, 1);
     ASSERT_GT(high, 1);
     QvInjectClick(edit);
@@ -377,25 +381,25 @@ TEST_F(PropertySheets, ALabelSizeTypedJustBeforeOkIsHandedBackWithinTheModelsLim
   const std::vector<BYTE> defaults = Defaults();
   const int defaultWidth = reinterpret_cast<const DEVMODEW*>(defaults.data())->dmPaperWidth;
   struct SCase {
-    int edit;  // 321 width, 319 length
+    int edit;  // the width's or the length's
     const char16_t* typed;
     int want;  // 0.1 mm (no width at all is the default one)
   };
   // 9999 mm is beyond the field's 16 bits: it is the longest label, not what its low bits read.
-  for (const SCase& c : {SCase{321, u"500", LOWORD(maxExtent)}, SCase{321, u"0", defaultWidth},
-                         SCase{319, u"9999", HIWORD(maxExtent)}, SCase{321, u"50", 500}}) {
+  for (const SCase& c : {SCase{IDC_LABEL_WIDTH, u"500", LOWORD(maxExtent)}, SCase{IDC_LABEL_WIDTH, u"0", defaultWidth},
+                         SCase{IDC_LABEL_LENGTH, u"9999", HIWORD(maxExtent)}, SCase{IDC_LABEL_WIDTH, u"50", 500}}) {
     SCOPED_TRACE(std::to_string(c.edit) + " " + CStringW(c.typed).ToUtf8());
     std::vector<BYTE> out(static_cast<size_t>(size_));
     auto sheet = QvDriverSheet::Document(handle_, nullptr, reinterpret_cast<DEVMODEW*>(out.data()), nullptr, DM_COPY);
     ASSERT_TRUE(sheet && sheet->Sheet().Open());
     QvPropertySheet& s = sheet->Sheet();
-    HWND edit = Control(s.PageWindow(0), 310, c.edit);
+    HWND edit = Control(s.PageWindow(0), IDC_LABEL_SIZE, c.edit);
     ASSERT_TRUE(edit);
     SetFocus(edit);
     TypeInto(edit, c.typed);
     ASSERT_TRUE(s.PressOK());
     const DEVMODEW* dm = reinterpret_cast<const DEVMODEW*>(out.data());
-    EXPECT_EQ(c.edit == 321 ? dm->dmPaperWidth : dm->dmPaperLength, c.want);
+    EXPECT_EQ(c.edit == IDC_LABEL_WIDTH ? dm->dmPaperWidth : dm->dmPaperLength, c.want);
   }
 }
 
@@ -410,9 +414,11 @@ TEST_F(PropertySheets, ApplyEnablesWithAChangeAndGreysAgainAfterApply) {
   QvPumpMessages();
   EXPECT_FALSE(s.IsApplyEnabled());
   // A click on the other dithering method of the graphics page.
-  HWND panel = GetDlgItem(s.PageWindow(1), 420);
+  HWND panel = GetDlgItem(s.PageWindow(1), IDC_HALFTONE);
   ASSERT_TRUE(panel);
-  HWND method = SendMessageW(GetDlgItem(panel, 422), BM_GETCHECK, 0, 0) ? GetDlgItem(panel, 424) : GetDlgItem(panel, 422);
+  HWND method = SendMessageW(GetDlgItem(panel, IDC_HALFTONE_THRESHOLD), BM_GETCHECK, 0, 0)
+                    ? GetDlgItem(panel, IDC_HALFTONE_DIFFUSION)
+                    : GetDlgItem(panel, IDC_HALFTONE_THRESHOLD);
   QvInjectClick(method);
   QvPumpMessages();
   EXPECT_TRUE(s.IsApplyEnabled());
@@ -431,14 +437,14 @@ TEST_F(PropertySheets, ACommandOfThePrinterPageThatChangesTheSettingsEnablesAppl
   ASSERT_TRUE(sheet && sheet->Sheet().Open());
   QvPropertySheet& s = sheet->Sheet();
   QvPumpMessages();
-  HWND button = GetDlgItem(s.PageWindow(0), 1210);
+  HWND button = GetDlgItem(s.PageWindow(0), IDC_SEPARATOR_PAGE);
   ASSERT_TRUE(button);
   for (int answer : {IDCANCEL, IDOK}) {
     SCOPED_TRACE(answer);
     QvScriptIdle([answer] {
       HWND dialog = GetActiveWindow();
       ASSERT_TRUE(dialog);
-      SetDlgItemTextW(dialog, 102, u"");
+      SetDlgItemTextW(dialog, IDC_SEPARATOR_PATH, u"");
       QvInjectClick(GetDlgItem(dialog, answer));
     });
     QvInjectClick(button);

@@ -10,6 +10,7 @@
 
 #include "abi/JobErrors.h"
 #include "driver/Dev.h"
+#include "resources/ResourceIds.h"
 #include "spool/TextData.h"
 
 namespace {
@@ -193,12 +194,12 @@ TEST(BarcodeTypes, DefinitionsAndTheTypeList) {
   EXPECT_EQ(type, 4);
   EXPECT_TRUE(dev.GetBarcodeType(70, &type));
   EXPECT_FALSE(dev.GetBarcodeType(71, &type));
-  EXPECT_TRUE(IsBarcodeControlShown(dev, 4, 108));
-  EXPECT_FALSE(IsBarcodeControlShown(dev, 9, 108));  // fixed ratio
-  EXPECT_TRUE(IsBarcodeControlShown(dev, 54, 110));
-  EXPECT_FALSE(IsBarcodeControlShown(dev, 62, 110));
-  EXPECT_TRUE(IsBarcodeControlShown(dev, 62, 132));
-  EXPECT_FALSE(IsBarcodeControlShown(dev, 61, 114));
+  EXPECT_TRUE(IsBarcodeControlShown(dev, 4, IDC_BARCODE_RATIO));
+  EXPECT_FALSE(IsBarcodeControlShown(dev, 9, IDC_BARCODE_RATIO));  // fixed ratio
+  EXPECT_TRUE(IsBarcodeControlShown(dev, 54, IDC_BARCODE_HEIGHT));
+  EXPECT_FALSE(IsBarcodeControlShown(dev, 62, IDC_BARCODE_HEIGHT));
+  EXPECT_TRUE(IsBarcodeControlShown(dev, 62, IDC_PDF_ROW_HEIGHT));
+  EXPECT_FALSE(IsBarcodeControlShown(dev, 61, IDC_BARCODE_HUMAN_READABLE));
 }
 
 // A control of the barcode-font dialog and its label change together, and back.
@@ -217,13 +218,13 @@ TEST(BarcodeTypes, DialogControlsAreShownAndEnabledTogether) {
   CBarcodeDev dev;
   SPrnBarcodeFont entry = {};
   entry.nType = 9;  // fixed ratio: no ratio field
-  dev.EnableBarcodeControls(&entry, 108, hControl, hLabel);
+  dev.EnableBarcodeControls(&entry, IDC_BARCODE_RATIO, hControl, hLabel);
   for (HWND h : {hControl, hLabel}) {
     EXPECT_FALSE(IsWindowVisible(h));
     EXPECT_FALSE(IsWindowEnabled(h));
   }
   entry.nType = 4;
-  dev.EnableBarcodeControls(&entry, 108, hControl, nullptr);
+  dev.EnableBarcodeControls(&entry, IDC_BARCODE_RATIO, hControl, nullptr);
   EXPECT_TRUE(IsWindowVisible(hControl));
   EXPECT_TRUE(IsWindowEnabled(hControl));
   EXPECT_FALSE(IsWindowVisible(hLabel));  // no label given: left as it was

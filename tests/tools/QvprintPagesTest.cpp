@@ -20,6 +20,8 @@
 #include "platform/files/Paths.h"
 #include "platform/spooler/Spooler.h"
 #include "platform/store/Store.h"
+#include "platform/ui/PropertySheet.h"
+#include "resources/ResourceIds.h"
 #include "tests/support/InstalledRoot.h"
 #include "tests/support/TestSupport.h"
 
@@ -167,13 +169,13 @@ TEST_F(QvprintPages, TheLabelPageTreeListsItsControlsInCreationOrderWhereTheirEd
   };
   const std::vector<SRow> rows = {
       {-1, 7, 7, 245, 7},        // the anchor
-      {1110, 7, 7, 245, 25},     // paper support
-      {310, 7, 25, 245, 73},     // label size
-      {350, 7, 73, 245, 115},    // orientation
-      {360, 7, 115, 245, 133},   // copies
-      {1100, 7, 196, -1, 210},   // printer setup
-      {1120, -1, 196, -1, 210},  // test print: 7 right of the setup button
-      {373, -1, 196, 245, 210},  // about
+      {IDC_PAPER_SUPPORT, 7, 7, 245, 25},
+      {IDC_LABEL_SIZE, 7, 25, 245, 73},
+      {IDC_ORIENTATION, 7, 73, 245, 115},
+      {IDC_COPIES, 7, 115, 245, 133},
+      {IDC_PRINTER_SETUP, 7, 196, -1, 210},
+      {IDC_TEST_PRINT, -1, 196, -1, 210},  // 7 right of the setup button
+      {IDC_ABOUT, -1, 196, 245, 210},
   };
   const nlohmann::json& children = (*page)["children"];
   ASSERT_EQ(children.size(), rows.size()) << children.dump();
@@ -188,7 +190,8 @@ TEST_F(QvprintPages, TheLabelPageTreeListsItsControlsInCreationOrderWhereTheirEd
       const int want = k == 0 ? r.left : k == 1 ? r.top : k == 2 ? r.right : r.bottom;
       if (want >= 0) EXPECT_EQ(du[static_cast<size_t>(k)], want) << "edge " << k;
     }
-    if (r.id > 1000 || r.id == 373) EXPECT_GE(du[2] - du[0], 50);  // the preferred width's minimum
+    if (r.id == IDC_PAPER_SUPPORT || r.id == IDC_PRINTER_SETUP || r.id == IDC_TEST_PRINT || r.id == IDC_ABOUT)
+      EXPECT_GE(du[2] - du[0], 50);  // the preferred width's minimum
   }
   EXPECT_EQ(children[6]["dialogUnits"][0].get<int>(), children[5]["dialogUnits"][2].get<int>() + 7);
 }
@@ -222,13 +225,13 @@ TEST_F(QvprintPages, StepsRunTheDialogsAPageOpensAndPictureEach) {
     EXPECT_TRUE(fs::is_regular_file(png)) << png;
   }
   EXPECT_LT(r.output.find("dialog-02-ok.png"), r.output.find("dialog-01-ok.png"));
-  const nlohmann::json combo = ContentOf(fs::path(Out()) / "dialog-02-ok.json", 104);
+  const nlohmann::json combo = ContentOf(fs::path(Out()) / "dialog-02-ok.json", IDC_BARCODE_TYPE);
   ASSERT_TRUE(combo.contains("items")) << combo.dump();
   const int selected = combo["selection"].get<int>();
   ASSERT_GE(selected, 0);
   EXPECT_EQ(combo["items"][static_cast<size_t>(selected)][0], "Code 128") << combo.dump();
-  EXPECT_EQ(ContentOf(fs::path(Out()) / "dialog-01.json", 102)["rows"].size(), 0u);
-  const nlohmann::json rows = ContentOf(fs::path(Out()) / "dialog-01-ok.json", 102)["rows"];
+  EXPECT_EQ(ContentOf(fs::path(Out()) / "dialog-01.json", IDC_BARCODES_LIST)["rows"].size(), 0u);
+  const nlohmann::json rows = ContentOf(fs::path(Out()) / "dialog-01-ok.json", IDC_BARCODES_LIST)["rows"];
   ASSERT_EQ(rows.size(), 1u) << rows.dump();
   EXPECT_EQ(rows[0][0], "Ship128");
   EXPECT_EQ(rows[0][1], "Code 128");
@@ -242,10 +245,10 @@ TEST_F(QvprintPages, StepsRunTheDialogsAPageOpensAndPictureEach) {
   EXPECT_NE(added, before);
   r = Run("pages Shipping --out '" + Out() + "' --press 212 --pick 102=Ship128 --press 104 --cancel --apply");
   ASSERT_EQ(r.exitCode, 0) << r.output;
-  const nlohmann::json again = ContentOf(fs::path(Out()) / "dialog-01.json", 102);
+  const nlohmann::json again = ContentOf(fs::path(Out()) / "dialog-01.json", IDC_BARCODES_LIST);
   ASSERT_EQ(again["rows"].size(), 1u) << again.dump();
   EXPECT_EQ(again["rows"][0][0], "Ship128");
-  EXPECT_EQ(ContentOf(fs::path(Out()) / "dialog-01-cancel.json", 102)["rows"].size(), 0u) << "Delete emptied the list";
+  EXPECT_EQ(ContentOf(fs::path(Out()) / "dialog-01-cancel.json", IDC_BARCODES_LIST)["rows"].size(), 0u) << "Delete emptied the list";
   EXPECT_EQ(Run("get Shipping").output, added);
 }
 
@@ -375,7 +378,7 @@ TEST_F(QvprintPages, ACartridgeDescriptionInstalledUnderTheModelsNameKeepsEveryP
   }
   r = Run("pages Shipping --out '" + Out() + "' --command 213 --pick '102=QV Font Card 3' --ok");
   ASSERT_EQ(r.exitCode, 0) << r.output;
-  EXPECT_NE(ContentOf(fs::path(Out()) / "dialog-01.json", 102).dump().find("QV Font Card 3"), std::string::npos);
+  EXPECT_NE(ContentOf(fs::path(Out()) / "dialog-01.json", IDC_CARTRIDGES_LIST).dump().find("QV Font Card 3"), std::string::npos);
 
   // The family's name is tried only after the model's own file, which is there.
   const std::string family = root_.File("qvlm____.cfd");
@@ -400,8 +403,8 @@ TEST_F(QvprintPages, TheSoftFontAndCartridgeDialogsOpen) {
   ASSERT_EQ(r.exitCode, 0) << r.output;
   for (const char* name : {"dialog-01", "dialog-01-ok", "dialog-02", "dialog-02-ok"})
     EXPECT_TRUE(fs::is_regular_file(fs::path(Out()) / (std::string(name) + ".png"))) << name;
-  EXPECT_EQ(ContentOf(fs::path(Out()) / "dialog-01.json", 102)["rows"].size(), 0u);
-  const nlohmann::json cartridges = ContentOf(fs::path(Out()) / "dialog-02.json", 102);
+  EXPECT_EQ(ContentOf(fs::path(Out()) / "dialog-01.json", IDC_SOFT_LIST)["rows"].size(), 0u);
+  const nlohmann::json cartridges = ContentOf(fs::path(Out()) / "dialog-02.json", IDC_CARTRIDGES_LIST);
   EXPECT_GT(cartridges["rows"].size(), 0u) << cartridges.dump();
   EXPECT_EQ(qvtest::ReadFile(fs::path(Out()) / "messages.txt"), "");
 }
@@ -462,14 +465,14 @@ TEST_F(QvprintPages, ChangedPagesArePicturedAgainWithApplyEnabled) {
   const fs::path after = fs::path(Out()) / "page-300-after.png";
   EXPECT_NE(r.output.find(after.string()), std::string::npos) << r.output;
   ASSERT_TRUE(fs::is_regular_file(after));
-  // Whether the picture's tree shows Apply enabled, and the text of control 361 (the copies).
+  // Whether the picture's tree shows Apply enabled, and the text of the copies edit.
   auto read = [](const fs::path& json, bool& apply, std::string& copies) {
     std::ifstream in(json);
     const nlohmann::json tree = nlohmann::json::parse(in, nullptr, false);
     ASSERT_FALSE(tree.is_discarded());
     std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& w) {
-      if (w.value("id", 0) == 0x3021) apply = w.value("enabled", false);
-      if (w.value("id", 0) == 361) copies = w.value("text", "");
+      if (w.value("id", 0) == IDC_PSHEET_APPLYNOW) apply = w.value("enabled", false);
+      if (w.value("id", 0) == IDC_COPIES + 1) copies = w.value("text", "");
       for (const nlohmann::json& c : w.value("children", nlohmann::json::array())) walk(c);
     };
     walk(tree);
@@ -595,7 +598,7 @@ TEST_F(QvprintPages, AMediumAddedInTheMediaDatabaseBecomesAFormAndThePaper) {
   // Opened again, the media database lists the stored medium (this model has no media file).
   r = Run("pages Shipping --out '" + Out() + "' --document --command 371 --cancel");
   ASSERT_EQ(r.exitCode, 0) << r.output;
-  const nlohmann::json rows = ContentOf(fs::path(Out()) / "dialog-01.json", 115)["rows"];
+  const nlohmann::json rows = ContentOf(fs::path(Out()) / "dialog-01.json", IDC_MEDIA_LIST)["rows"];
   ASSERT_EQ(rows.size(), 1u) << rows.dump();
   EXPECT_EQ(rows[0][1], "Long") << rows.dump();
   EXPECT_EQ(rows[0][4], "400 mm") << rows.dump();
@@ -626,7 +629,7 @@ TEST_F(QvprintPages, TailorCodesSavedLoadedAndChosenAsAProfile) {
 
   r = Run("pages Shipping --out '" + Out() + "' --command 180 --pick 103=Plant --ok --apply");
   ASSERT_EQ(r.exitCode, 0) << r.output;
-  const nlohmann::json rows = ContentOf(fs::path(Out()) / "dialog-01-ok.json", 103);
+  const nlohmann::json rows = ContentOf(fs::path(Out()) / "dialog-01-ok.json", IDC_PROFILE_LIST);
   ASSERT_EQ(rows["rows"].size(), 3u) << rows.dump();
   EXPECT_EQ(rows["rows"][static_cast<size_t>(rows["selection"].get<int>())][0], "Plant") << rows.dump();
   EXPECT_EQ(qvtest::ReadFile(fs::path(Out()) / "messages.txt"), "");
@@ -696,7 +699,7 @@ TEST_F(QvprintPages, TheFontDialogAListsCellAndATreeItemAreStepsToo) {
   ASSERT_EQ(r.exitCode, 0) << r.output;
   r = Run("pages Shipping --out '" + Out() + "' --command 214");
   ASSERT_EQ(r.exitCode, 0) << r.output;
-  const nlohmann::json fonts = ContentOf(fs::path(Out()) / "dialog-01.json", 102)["rows"];
+  const nlohmann::json fonts = ContentOf(fs::path(Out()) / "dialog-01.json", IDC_SOFT_LIST)["rows"];
   ASSERT_EQ(fonts.size(), 1u) << fonts.dump();
   const std::string row = fonts[0].dump();
   for (const char* part : {"DejaVu Sans", "12.0", "Bold"}) EXPECT_NE(row.find(part), std::string::npos) << row;
@@ -704,25 +707,26 @@ TEST_F(QvprintPages, TheFontDialogAListsCellAndATreeItemAreStepsToo) {
 
   r = Run("pages Shipping --out '" + Out() + "' --command 213 --click '102=0:QV Font Card 2' --ok");
   ASSERT_EQ(r.exitCode, 0) << r.output;
-  const nlohmann::json cartridges = ContentOf(fs::path(Out()) / "dialog-01-ok.json", 102);
+  const nlohmann::json cartridges = ContentOf(fs::path(Out()) / "dialog-01-ok.json", IDC_CARTRIDGES_LIST);
   const int selected = cartridges.value("selection", -1);
   ASSERT_GE(selected, 0) << cartridges.dump();
   EXPECT_NE(cartridges["rows"][static_cast<size_t>(selected)].dump().find("QV Font Card 2"), std::string::npos);
   // The fonts shown are the clicked cartridge's, as a pick of its row shows them.
-  const nlohmann::json clickedFonts = ContentOf(fs::path(Out()) / "dialog-01-ok.json", 103);
+  const nlohmann::json clickedFonts = ContentOf(fs::path(Out()) / "dialog-01-ok.json", IDC_CARTRIDGE_FONTS);
   r = Run("pages Shipping --out '" + Out() + "' --command 213 --pick '102=QV Font Card 2' --ok");
   ASSERT_EQ(r.exitCode, 0) << r.output;
-  EXPECT_EQ(clickedFonts, ContentOf(fs::path(Out()) / "dialog-01-ok.json", 103));
+  EXPECT_EQ(clickedFonts, ContentOf(fs::path(Out()) / "dialog-01-ok.json", IDC_CARTRIDGE_FONTS));
 
   r = Run("pages Shipping --out '" + Out() + "' --command 170 --pick '101=Slot 2/Second code' --set 103=1 --set '105=^XZ' --ok");
   ASSERT_EQ(r.exitCode, 0) << r.output;
-  const nlohmann::json edit = WindowOf(fs::path(Out()) / "dialog-01-ok.json", 105);
+  const nlohmann::json edit = WindowOf(fs::path(Out()) / "dialog-01-ok.json", IDC_CUSTOM_TEXT);
   EXPECT_EQ(edit.value("visible", false), true) << edit.dump();
   EXPECT_EQ(edit.value("text", ""), "^XZ") << edit.dump();
   // The root and the groups edit nothing: picked, they show no field.
   r = Run("pages Shipping --out '" + Out() + "' --command 170 --pick '101=Slot 3' --ok");
   ASSERT_EQ(r.exitCode, 0) << r.output;
-  for (int id : {102, 103, 105, 106}) EXPECT_EQ(WindowOf(fs::path(Out()) / "dialog-01-ok.json", id).value("visible", true), false) << id;
+  for (int id : {IDC_CUSTOM_OPTION, IDC_CUSTOM_TEXT_FORM, IDC_CUSTOM_TEXT, IDC_CUSTOM_FILE})
+    EXPECT_EQ(WindowOf(fs::path(Out()) / "dialog-01-ok.json", id).value("visible", true), false) << id;
 }
 
 }  // namespace

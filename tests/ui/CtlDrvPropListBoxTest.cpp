@@ -6,6 +6,7 @@
 #include "controls/CtlImageList.h"
 #include "controls/CtlMessages.h"
 #include "driver/TailorCodes.h"
+#include "resources/ResourceIds.h"
 #include "tests/controls/CtlItemTestWindows.h"
 #include "ui/CtlDrvPropListBox.h"
 #include "ui/CtlTailorCodeListBox.h"
@@ -157,7 +158,7 @@ class TailorList : public ::testing::Test {
     ASSERT_TRUE(resources.Ok());
     ASSERT_TRUE(parent.Make());
     ASSERT_TRUE(list.Create(nullptr, u"", WS_CHILD | WS_VISIBLE | LBS_NOTIFY | LBS_OWNERDRAWFIXED, RECT{0, 0, 300, 200},
-                            &parent, 105));
+                            &parent, IDC_TAILOR_LIST));
     codes.AddRecord(SPrnTailorCode{u"Cut", 724, 5});   // a string list of more than three parts
     codes.AddRecord(SPrnTailorCode{u"Feed", 162, 0});  // one of a single text: the rest empty
     for (int i = 0; i < codes.GetSize(); ++i) list.SetItemData(static_cast<int>(list.SendMessage(LB_INSERTSTRING, i, 0)), i);

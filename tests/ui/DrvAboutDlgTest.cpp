@@ -11,6 +11,7 @@
 #include "engine/DevVX.h"
 #include "engine/LumoraDriverEngine.h"
 #include "platform/modules/ModulePaths.h"
+#include "resources/ResourceIds.h"
 #include "tests/controls/CtlItemTestWindows.h"
 #include "tests/controls/CtlTestWindows.h"
 #include "tests/support/BuiltPrinterFixture.h"
@@ -82,13 +83,14 @@ TEST_F(AboutBoxes, TheEngineBoxNamesThePrinterTheDriverAndTheEngine) {
   bool okEnabled = false, textsEnabled = false;
   QvScriptIdle([&] {
     dlg.GetWindowText(title);
-    caption = Text(dlg.GetDlgItem(102));
-    titleLine = Text(dlg.GetDlgItem(104));
-    version = Text(dlg.GetDlgItem(105));
-    third = Text(dlg.GetDlgItem(106));
+    caption = Text(dlg.GetDlgItem(IDC_ABOUT_CAPTION));
+    titleLine = Text(dlg.GetDlgItem(IDC_ABOUT_TITLE));
+    version = Text(dlg.GetDlgItem(IDC_ABOUT_VERSION));
+    third = Text(dlg.GetDlgItem(IDC_ABOUT_THIRD));
     ok = Text(dlg.GetDlgItem(IDOK));
     okEnabled = dlg.GetDlgItem(IDOK)->IsWindowEnabled();
-    textsEnabled = dlg.GetDlgItem(104)->IsWindowEnabled() && dlg.GetDlgItem(105)->IsWindowEnabled();
+    textsEnabled =
+        dlg.GetDlgItem(IDC_ABOUT_TITLE)->IsWindowEnabled() && dlg.GetDlgItem(IDC_ABOUT_VERSION)->IsWindowEnabled();
     Picture(&dlg, "about-engine.png");
     QvInjectClick(dlg.GetDlgItem(IDOK)->m_hWnd);
   });
@@ -110,7 +112,7 @@ TEST_F(AboutBoxes, TheEngineBoxNamesThePrinterTheDriverAndTheEngine) {
   // Without version information (the stand-in engine) the line names the family alone.
   CDrvAboutDlgXX plain(dev.get(), &host);
   QvScriptIdle([&] {
-    version = Text(plain.GetDlgItem(105));
+    version = Text(plain.GetDlgItem(IDC_ABOUT_VERSION));
     QvInjectClick(plain.GetDlgItem(IDOK)->m_hWnd);
   });
   EXPECT_EQ(plain.DoModal(), IDOK);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "driver/PrnProp.h"
+#include "resources/ResourceIds.h"
 #include "tests/controls/CtlItemTestWindows.h"
 #include "tests/controls/CtlTestWindows.h"
 #include "tests/ui/DrvPanelOnDevice.h"
@@ -60,7 +61,7 @@ TEST_F(ExecAfterPrint, TheSwitchEnablesThePathTheBrowseButtonAndTheArguments) {
   Prop().ExecuteAfterPrint = 0;
   Prop().ExeArgs = u"{PORT} {DOCUMENT}";
   ASSERT_TRUE(Make(panel));
-  EXPECT_EQ(panel.enableSwitch.GetDlgCtrlID(), 1011);
+  EXPECT_EQ(panel.enableSwitch.GetDlgCtrlID(), IDC_EXEC_ENABLE);
   EXPECT_EQ(Text(panel.argsEdit), CStringW(u"{PORT} {DOCUMENT}"));
   CWnd* dependent[] = {&panel.pathEdit, &panel.programLabel, &panel.browseButton, &panel.argsEdit, &panel.argsLabel};
   for (CWnd* w : dependent) EXPECT_FALSE(Enabled(*w)) << w->GetDlgCtrlID();

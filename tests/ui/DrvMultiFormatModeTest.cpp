@@ -6,6 +6,7 @@
 #include <string>
 
 #include "driver/PrnProp.h"
+#include "resources/ResourceIds.h"
 #include "tests/controls/CtlItemTestWindows.h"
 #include "tests/controls/CtlTestWindows.h"
 #include "tests/ui/DrvPanelOnDevice.h"
@@ -25,7 +26,7 @@ class MultiFormatMode : public uitest::CPanelOnDeviceTest {
     modes.nItemTextId = 840;
     dev->pModel->nFormatSlots = 4;
   }
-  BOOL Make(CDrvMultiFormatMode& panel) { return MakePanel(&panel, 510, 120, 195); }
+  BOOL Make(CDrvMultiFormatMode& panel) { return MakePanel(&panel, IDC_MULTI_FORMAT_MODE, 120, 195); }
   void AddFormat(const char16_t* name, int id) {
     SPrnFormat f{};
     f.nFlags = 1;
@@ -103,7 +104,7 @@ TEST_F(MultiFormatMode, AModelWithoutFormatModesShowsTheModeComboDisabled) {
     }
     modes.nCount = count;
     CDrvMultiFormatMode panel(dev.get());
-    ASSERT_TRUE(MakePanel(&panel, 510 + count, 120, 195));
+    ASSERT_TRUE(MakePanel(&panel, IDC_MULTI_FORMAT_MODE + count, 120, 195));
     EXPECT_EQ(panel.modeCombo.GetCount() > 0, count > 0);
     EXPECT_EQ(Enabled(panel.modeCombo), count > 0) << count;
     EXPECT_EQ(Enabled(panel.modeLabel), count > 0) << count;
@@ -117,7 +118,8 @@ TEST_F(MultiFormatMode, SelectingAStoredFormatWritesItsName) {
   CDrvMultiFormatMode panel(dev.get());
   ASSERT_TRUE(Make(panel));
   panel.formatList.SetCurSel(1);  // rows sorted: B, C
-  panel.SendMessage(WM_COMMAND, MAKEWPARAM(631, LBN_SELCHANGE), reinterpret_cast<LPARAM>(panel.formatList.m_hWnd));
+  panel.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_MULTI_LIST, LBN_SELCHANGE),
+                    reinterpret_cast<LPARAM>(panel.formatList.m_hWnd));
   EXPECT_EQ(Name(), CStringW(u"C"));
   Reload(panel);
   EXPECT_EQ(Text(panel.nameEdit), CStringW(u"C"));
@@ -137,10 +139,10 @@ TEST_F(MultiFormatMode, RecallIsOfferedOnlyWhileFormatsAreStoredAndComesBack) {
   EXPECT_EQ(ComboModes(panel), (std::vector<int>{0, 2, 3, 4}));
   EXPECT_EQ(Name(), CStringW(u""));
   EXPECT_EQ(panel.modeCombo.GetCurSel(), -1);  // a stored mode 1 shows no mode
-  // The page's stored-formats command (a child 230 of the page) changed the formats.
+  // The page's stored-formats command, a child of the page, changed the formats.
   AddFormat(u"Shipping", 7);
   CButton command;
-  ASSERT_TRUE(command.Create(u"", WS_CHILD, CRect(0, 0, 1, 1), &host, 230));
+  ASSERT_TRUE(command.Create(u"", WS_CHILD, CRect(0, 0, 1, 1), &host, IDC_FORMATS));
   panel.SendMessage(WM_CTL_DATACHANGED, 0, reinterpret_cast<LPARAM>(command.m_hWnd));
   EXPECT_EQ(panel.formatList.GetCount(), 1);
   Reload(panel);

@@ -10,6 +10,7 @@
 #include "controls/CtlBitmap.h"
 #include "driver/Dev.h"
 #include "driver/DrvPrivateDevMode.h"
+#include "resources/ResourceIds.h"
 #include "spool/Halftone.h"
 #include "tests/controls/CtlItemTestWindows.h"
 #include "tests/controls/CtlTestWindows.h"
@@ -38,9 +39,9 @@ TEST_F(ChoicePanels, TheOrientationPictureFollowsTheChoices) {
   dm->dmOrientation = 1;
   priv->bRotate180 = 0;
   CDrvOrientation panel(dev.get());
-  ASSERT_TRUE(Make(&panel, 350, 40));
-  EXPECT_TRUE(Checked(&panel, 352));
-  EXPECT_TRUE(Checked(&panel, 355));
+  ASSERT_TRUE(Make(&panel, IDC_ORIENTATION, 40));
+  EXPECT_TRUE(Checked(&panel, IDC_PORTRAIT));
+  EXPECT_TRUE(Checked(&panel, IDC_UPRIGHT));
   EXPECT_EQ(panel.picture.nStripID, 130);
   EXPECT_EQ(panel.picture.images.GetImageCount(), 4);
   struct Step {
@@ -48,10 +49,10 @@ TEST_F(ChoicePanels, TheOrientationPictureFollowsTheChoices) {
     short orientation;
     int rotate, picture;
   } steps[] = {
-      {353, 2, 0, 1},  // landscape
-      {354, 2, 1, 3},  // landscape turned
-      {352, 1, 1, 2},  // portrait turned
-      {355, 1, 0, 0},  // portrait
+      {IDC_LANDSCAPE, 2, 0, 1},  // landscape
+      {IDC_TURNED, 2, 1, 3},     // landscape turned
+      {IDC_PORTRAIT, 1, 1, 2},   // portrait turned
+      {IDC_UPRIGHT, 1, 0, 0},    // portrait
   };
   for (const Step& s : steps) {
     Click(&panel, s.click);
@@ -65,7 +66,7 @@ TEST_F(ChoicePanels, TheOrientationPictureFollowsTheChoices) {
     EXPECT_EQ(draws[0].rfind("ImageList_Draw(" + std::to_string(s.picture) + ",", 0), 0u) << draws[0];
     DeleteDC(dc);
   }
-  Click(&panel, 354);
+  Click(&panel, IDC_TURNED);
   Picture("orientation.png");
   // The picture takes the right 60 units less 7 of the panel, 7 in from its top and bottom.
   const RECT pic = ctltest::DluRect(&panel.picture);
@@ -80,22 +81,23 @@ TEST_F(ChoicePanels, TheOrientationPictureFollowsTheChoices) {
 TEST_F(ChoicePanels, PatternsAreOfferedOnlyForThePatternedMethod) {
   dm->dmDitherType = 1;
   priv->nHalftonePattern = 2;
+  constexpr int kPatterns[] = {IDC_PATTERN_CLUSTERED, IDC_PATTERN_SMALL, IDC_PATTERN_DISPERSED};
   CDrvHalfTone panel(dev.get());
-  ASSERT_TRUE(Make(&panel, 420, 62));
-  for (int id : {425, 426, 427}) {
+  ASSERT_TRUE(Make(&panel, IDC_HALFTONE, 62));
+  for (int id : kPatterns) {
     EXPECT_FALSE(panel.GetDlgItem(id)->IsWindowEnabled()) << id;
     EXPECT_TRUE(panel.GetDlgItem(id)->IsWindowVisible()) << id;
   }
-  EXPECT_TRUE(Checked(&panel, 426));  // the stored pattern still shows
-  Click(&panel, 423);
+  EXPECT_TRUE(Checked(&panel, IDC_PATTERN_SMALL));  // the stored pattern still shows
+  Click(&panel, IDC_HALFTONE_PATTERN);
   EXPECT_EQ(dm->dmDitherType, 3u);
-  for (int id : {425, 426, 427}) EXPECT_TRUE(panel.GetDlgItem(id)->IsWindowEnabled()) << id;
-  Click(&panel, 427);
+  for (int id : kPatterns) EXPECT_TRUE(panel.GetDlgItem(id)->IsWindowEnabled()) << id;
+  Click(&panel, IDC_PATTERN_DISPERSED);
   EXPECT_EQ(priv->nHalftonePattern, 3);
   Picture("halftone.png");
-  Click(&panel, 424);
+  Click(&panel, IDC_HALFTONE_DIFFUSION);
   EXPECT_EQ(dm->dmDitherType, 5u);
-  EXPECT_FALSE(panel.GetDlgItem(425)->IsWindowEnabled());
+  EXPECT_FALSE(panel.GetDlgItem(IDC_PATTERN_CLUSTERED)->IsWindowEnabled());
 
   // Read-only: disabled even for the patterned method.
   dev->bReadOnly = TRUE;
@@ -103,25 +105,28 @@ TEST_F(ChoicePanels, PatternsAreOfferedOnlyForThePatternedMethod) {
   CDrvHalfTone locked(dev.get());
   ASSERT_TRUE(Make(&locked, 440, 62));
   locked.SendMessage(WM_CTL_DATACHANGED);
-  for (int id : {422, 423, 425, 426, 427}) EXPECT_FALSE(locked.GetDlgItem(id)->IsWindowEnabled()) << id;
+  for (int id : {IDC_HALFTONE_THRESHOLD, IDC_HALFTONE_PATTERN, IDC_PATTERN_CLUSTERED, IDC_PATTERN_SMALL,
+                 IDC_PATTERN_DISPERSED})
+    EXPECT_FALSE(locked.GetDlgItem(id)->IsWindowEnabled()) << id;
 }
 
 TEST_F(ChoicePanels, TheTrueTypeChoiceIsStored) {
   dm->dmTTOption = 1;
   CDrvTrueType panel(dev.get());
-  ASSERT_TRUE(Make(&panel, 510, 136));
-  EXPECT_TRUE(Checked(&panel, 512));
-  Click(&panel, 514);
+  ASSERT_TRUE(Make(&panel, IDC_TRUETYPE, 136));
+  EXPECT_TRUE(Checked(&panel, IDC_TRUETYPE_GRAPHICS));
+  Click(&panel, IDC_TRUETYPE_DOWNLOAD_REST);
   EXPECT_EQ(dm->dmTTOption, 1027);
-  Click(&panel, 513);
+  Click(&panel, IDC_TRUETYPE_MAPPED);
   EXPECT_EQ(dm->dmTTOption, 3);
-  EXPECT_TRUE(Checked(&panel, 513));
-  EXPECT_FALSE(Checked(&panel, 514));
+  EXPECT_TRUE(Checked(&panel, IDC_TRUETYPE_MAPPED));
+  EXPECT_FALSE(Checked(&panel, IDC_TRUETYPE_DOWNLOAD_REST));
   // Each explanation lies under its radio and carries its help.
-  const RECT radio = ctltest::DluRect(panel.GetDlgItem(513)), text = ctltest::DluRect(panel.GetDlgItem(516));
+  const RECT radio = ctltest::DluRect(panel.GetDlgItem(IDC_TRUETYPE_MAPPED)),
+             text = ctltest::DluRect(panel.GetDlgItem(IDC_TRUETYPE_MAPPED_TEXT));
   EXPECT_EQ(text.top, radio.bottom);
   EXPECT_EQ(text.bottom - text.top, 20);
-  EXPECT_EQ(panel.GetDlgItem(516)->SendMessage(WM_CTL_GETHELPID), 237);
+  EXPECT_EQ(panel.GetDlgItem(IDC_TRUETYPE_MAPPED_TEXT)->SendMessage(WM_CTL_GETHELPID), 237);
   Picture("truetype.png");
 }
 
@@ -136,7 +141,7 @@ double Darkness(const CDibImage& t) {
 TEST_F(ChoicePanels, ThePreviewChangesWithTheMethodAndTheBrightness) {
   CCtlHalftoneBitmap preview;
   ASSERT_TRUE(preview.LoadDib(140));
-  SCtlCreateDat d = SCtlCreateDat::Of(&preview).Style(0x58020000).Id(410)
+  SCtlCreateDat d = SCtlCreateDat::Of(&preview).Style(0x58020000).Id(IDC_HALFTONE_PREVIEW)
       .Left(P, 0, 0).Top(P, 1, 0).Right(P, 2, 0).Bottom(P, 3, 0);
   ASSERT_TRUE(CreateCtlControl(&host, d));
   preview.SetWindowPos(nullptr, 0, 0, 180, 96, SWP_NOZORDER | SWP_NOMOVE);

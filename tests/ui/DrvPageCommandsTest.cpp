@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/ModelDescriptor.h"
+#include "resources/ResourceIds.h"
 #include "tests/controls/CtlItemTestWindows.h"
 #include "tests/controls/CtlTestWindows.h"
 #include "tests/ui/DrvTestDevice.h"
@@ -23,41 +24,47 @@ class CCountingDev : public uitest::CRecordingDev {
 // Dialogs that answer as told and change what they are given.
 class CFakeDialogs : public IDrvObjectDialogs {
  public:
-  INT_PTR FontMapping(CDev*, CWnd*, CPrnFontMaps& copy) override { return Answer("211", [&] { copy.AddRecord(SPrnFontMap{}); }); }
+  INT_PTR FontMapping(CDev*, CWnd*, CPrnFontMaps& copy) override {
+    return Answer(IDC_FONT_MAPPING, [&] { copy.AddRecord(SPrnFontMap{}); });
+  }
   INT_PTR FontCartridges(CDev*, CWnd*, CPrnFontCartridges& copy) override {
-    return Answer("213", [&] { copy.AddRecord(SPrnFontCartridge{}); });
+    return Answer(IDC_FONT_CARTRIDGES, [&] { copy.AddRecord(SPrnFontCartridge{}); });
   }
   INT_PTR SoftFonts(CDev*, CWnd*, BOOL ownDialog) override {
     softFontsOwnDialog = ownDialog;
-    return Answer("214", [] {});
+    return Answer(IDC_SOFT_FONTS, [] {});
   }
-  INT_PTR BarcodeFonts(CDev*, CWnd*) override { return Answer("212", [] {}); }
-  INT_PTR CounterFonts(CDev*, CWnd*) override { return Answer("250", [] {}); }
-  INT_PTR DateFonts(CDev*, CWnd*) override { return Answer("260", [] {}); }
-  INT_PTR LabelAdjust(CDev*, CWnd*) override { return Answer("372", [] {}); }
-  INT_PTR SeparatorPage(CDev*, CWnd*, CStringW& path) override { return Answer("1210", [&] { path = u"C:\\sep.prn"; }); }
-  INT_PTR TailorCodes(CDev*, CWnd*) override { return Answer("190", [] {}); }
-  INT_PTR SelectTailorProfile(CDev*, CWnd*, CStringW& path) override { return Answer("180", [&] { path = profile; }); }
+  INT_PTR BarcodeFonts(CDev*, CWnd*) override { return Answer(IDC_BARCODE_FONTS, [] {}); }
+  INT_PTR CounterFonts(CDev*, CWnd*) override { return Answer(IDC_COUNTER_FONTS, [] {}); }
+  INT_PTR DateFonts(CDev*, CWnd*) override { return Answer(IDC_DATE_FONTS, [] {}); }
+  INT_PTR LabelAdjust(CDev*, CWnd*) override { return Answer(IDC_LABEL_ADJUST, [] {}); }
+  INT_PTR SeparatorPage(CDev*, CWnd*, CStringW& path) override {
+    return Answer(IDC_SEPARATOR_PAGE, [&] { path = u"C:\\sep.prn"; });
+  }
+  INT_PTR TailorCodes(CDev*, CWnd*) override { return Answer(IDC_TAILOR_CODES, [] {}); }
+  INT_PTR SelectTailorProfile(CDev*, CWnd*, CStringW& path) override {
+    return Answer(IDC_TAILOR_PROFILE, [&] { path = profile; });
+  }
   INT_PTR MediaDatabase(CDev*, CWnd*, CPrnMedia& copy, SPrnMedium& chosen) override {
-    return Answer("371", [&] {
+    return Answer(IDC_MEDIA_DATABASE, [&] {
       if (media) media(copy, chosen);
     });
   }
   INT_PTR CustomCode(CDev*, CWnd*, SCustomCodeBlock& slots) override {
-    return Answer("170", [&] { slots[0].strFirst = u"^XA^XZ"; });
+    return Answer(IDC_CUSTOM_CODES, [&] { slots[0].strFirst = u"^XA^XZ"; });
   }
-  INT_PTR Pictures(CDev*, CWnd*) override { return Answer("220", [] {}); }
-  INT_PTR Formats(CDev*, CWnd*) override { return Answer("230", [] {}); }
+  INT_PTR Pictures(CDev*, CWnd*) override { return Answer(IDC_PICTURES, [] {}); }
+  INT_PTR Formats(CDev*, CWnd*) override { return Answer(IDC_FORMATS, [] {}); }
 
-  INT_PTR Answer(const std::string& id, const std::function<void()>& change) {
-    calls.push_back(id);
+  INT_PTR Answer(int id, const std::function<void()>& change) {
+    calls.push_back(std::to_string(id));
     change();
     return answer;
   }
   INT_PTR answer = IDOK;
   std::vector<std::string> calls;
   CStringW profile;  // the profile the choice answers (empty: the defaults)
-  BOOL softFontsOwnDialog = -1;  // what command 214 gave the soft-font dialog
+  BOOL softFontsOwnDialog = -1;  // what the soft-font command gave the soft-font dialog
   std::function<void(CPrnMedia&, SPrnMedium&)> media;  // what the media database does
 };
 
@@ -94,8 +101,9 @@ TEST_F(PageCommands, OkCarriesTheResultBackAndCancelLeavesTheDeviceAlone) {
   struct Case {
     int id;
     bool dropsFonts;
-  } cases[] = {{211, false}, {213, true}, {214, true}, {212, true},  {250, true},
-               {260, true},  {1210, false}, {220, false}, {230, false}};
+  } cases[] = {{IDC_FONT_MAPPING, false},   {IDC_FONT_CARTRIDGES, true}, {IDC_SOFT_FONTS, true},
+               {IDC_BARCODE_FONTS, true},   {IDC_COUNTER_FONTS, true},   {IDC_DATE_FONTS, true},
+               {IDC_SEPARATOR_PAGE, false}, {IDC_PICTURES, false},       {IDC_FORMATS, false}};
   for (INT_PTR answer : {IDCANCEL, IDOK}) {
     dialogs.answer = answer;
     for (const Case& c : cases) {
@@ -120,10 +128,10 @@ TEST_F(PageCommands, TheLabelAdjustmentOpensOnlyOnTheDocumentSheet) {
   CTestPage document(&dev, 0), printer(&dev, 1);
   ASSERT_TRUE(document.Make(&host));
   ASSERT_TRUE(printer.Make(&host));
-  Command(document, 372);
-  ASSERT_EQ(dialogs.calls, std::vector<std::string>{"372"});
+  Command(document, IDC_LABEL_ADJUST);
+  ASSERT_EQ(dialogs.calls, std::vector<std::string>{std::to_string(IDC_LABEL_ADJUST)});
   EXPECT_TRUE(QvMessageBoxLog().empty());
-  Command(printer, 372);
+  Command(printer, IDC_LABEL_ADJUST);
   EXPECT_EQ(dialogs.calls.size(), 1u);
   ASSERT_EQ(QvMessageBoxLog().size(), 1u);
   EXPECT_NE(QvMessageBoxLog()[0].text.find(u"document sheet"), std::u16string::npos);
@@ -135,7 +143,7 @@ TEST_F(PageCommands, TheLabelAdjustmentOpensOnlyOnTheDocumentSheet) {
 // profile and list, the separator page) enable Apply after OK, and only then.
 TEST_F(PageCommands, ASettingChangedByACommandEnablesApply) {
   for (INT_PTR answer : {IDCANCEL, IDOK}) {
-    for (int id : {180, 190, 1210}) {
+    for (int id : {IDC_TAILOR_PROFILE, IDC_TAILOR_CODES, IDC_SEPARATOR_PAGE}) {
       SCOPED_TRACE(id);
       dialogs.answer = answer;
       CTestPage page(&dev);
@@ -160,7 +168,7 @@ TEST_F(PageCommands, TheModelsFontFlagsChooseTheSoftFontPicker) {
                          SCase{0x400, 1, FALSE}, SCase{kModelFontOwnDialog | 0x400, 1, TRUE}}) {
     dev.pModel->dwFontFlags = c.fontFlags;
     dev.pModel->bTrueTypeSoftFontsOnly = c.trueTypeOnly;
-    Command(page, 214);
+    Command(page, IDC_SOFT_FONTS);
     EXPECT_EQ(dialogs.softFontsOwnDialog, c.ownDialog) << c.fontFlags << " " << c.trueTypeOnly;
   }
   page.DestroyWindow();
@@ -170,7 +178,7 @@ TEST_F(PageCommands, CommandsWithoutTheDialogsSaySo) {
   CTestPage page(&dev);
   ASSERT_TRUE(page.Make(&host));
   DrvSetObjectDialogs(nullptr);
-  Command(page, 212);  // nothing registered
+  Command(page, IDC_BARCODE_FONTS);  // nothing registered
   ASSERT_EQ(QvMessageBoxLog().size(), 1u);
   for (const auto& m : QvMessageBoxLog()) EXPECT_EQ(m.text, u"This function is not available in this version of the driver.");
   page.DestroyWindow();
@@ -182,18 +190,18 @@ TEST_F(PageCommands, TheProfileChoiceEnablesEveryCodeOrImportsTheChosenProfile) 
   CPrnTailorCodes& codes = dev.pPrnProp->TailorCodes;
   codes.AddRecord(SPrnTailorCode{u"Cut", 0, 0});
   dialogs.answer = IDCANCEL;
-  Command(page, 180);
+  Command(page, IDC_TAILOR_PROFILE);
   EXPECT_EQ(codes.GetAt(0)->bEnabled, 0);
   dialogs.answer = IDOK;
-  Command(page, 180);  // the defaults entry
+  Command(page, IDC_TAILOR_PROFILE);  // the defaults entry
   EXPECT_EQ(codes.GetAt(0)->bEnabled, 1);
   dialogs.profile = u"C:\\no such profile.pcf";
-  Command(page, 180);  // the import reports its own failure and keeps the codes
+  Command(page, IDC_TAILOR_PROFILE);  // the import reports its own failure and keeps the codes
   EXPECT_EQ(codes.GetAt(0)->bEnabled, 1);
   ASSERT_EQ(QvMessageBoxLog().size(), 1u);
   EXPECT_NE(QvMessageBoxLog()[0].text.find(u"no such profile.pcf"), std::u16string::npos);
-  Command(page, 190);
-  EXPECT_EQ(dialogs.calls.back(), "190");
+  Command(page, IDC_TAILOR_CODES);
+  EXPECT_EQ(dialogs.calls.back(), std::to_string(IDC_TAILOR_CODES));
   page.DestroyWindow();
 }
 
@@ -201,10 +209,10 @@ TEST_F(PageCommands, CustomCodesGoBackToTheDeviceOnOkOnly) {
   CTestPage page(&dev);
   ASSERT_TRUE(page.Make(&host));
   dialogs.answer = IDCANCEL;
-  Command(page, 170);
+  Command(page, IDC_CUSTOM_CODES);
   EXPECT_EQ(dev.pPrnProp->CustomCodes[0].strFirst, CStringW(u""));
   dialogs.answer = IDOK;
-  Command(page, 170);
+  Command(page, IDC_CUSTOM_CODES);
   EXPECT_EQ(dev.pPrnProp->CustomCodes[0].strFirst, CStringW(u"^XA^XZ"));
   page.DestroyWindow();
 }
@@ -230,7 +238,7 @@ TEST_F(PageCommands, TheMediaDatabaseSavesChangedMediaAndPutsTheChosenOneIntoThe
   // Cancel: nothing is taken, saved or chosen.
   dialogs.answer = IDCANCEL;
   dialogs.media = [&](CPrnMedia& copy, SPrnMedium&) { copy.RemoveAll(); };
-  Command(page, 371);
+  Command(page, IDC_MEDIA_DATABASE);
   EXPECT_EQ(dev.pPrnProp->Media.GetSize(), 2);
   EXPECT_TRUE(dev.written.empty());
   // OK after the first medium was deleted and a 400 mm one added with a fresh id: the media are
@@ -242,7 +250,7 @@ TEST_F(PageCommands, TheMediaDatabaseSavesChangedMediaAndPutsTheChosenOneIntoThe
     copy.bSaved = 0;
     chosen = copy[1];
   };
-  Command(page, 371);
+  Command(page, IDC_MEDIA_DATABASE);
   const CPrnMedia& media = dev.pPrnProp->Media;
   ASSERT_EQ(media.GetSize(), 2);
   EXPECT_EQ(media[0].nId, 0);
@@ -259,7 +267,7 @@ TEST_F(PageCommands, TheMediaDatabaseSavesChangedMediaAndPutsTheChosenOneIntoThe
     chosen = copy[0];
     chosen.nId = 77;
   };
-  Command(page, 371);
+  Command(page, IDC_MEDIA_DATABASE);
   EXPECT_EQ(dm->dmPaperLength, 123);
   EXPECT_EQ(dev.written.size(), 1u);
   page.DestroyWindow();
@@ -282,7 +290,7 @@ TEST_F(PageCommands, OnlyAnAdministratorInstallsACartridgeDescription) {
   CTestPage page(&dev);
   ASSERT_TRUE(page.Make(&host));
   dev.bReadOnly = TRUE;
-  Command(page, 240);
+  Command(page, IDC_INSTALL_CARTRIDGE);
   ASSERT_EQ(QvMessageBoxLog().size(), 1u);
   EXPECT_EQ(QvMessageBoxLog()[0].text, u"Only an administrator of the printer can install a font cartridge description.");
   EXPECT_TRUE(QvStandardDialogLog().empty() || QvStandardDialogLog().back().kind != std::string("open"));

@@ -8,6 +8,7 @@
 #include "controls/CtlVal.h"
 #include "driver/DrvPrivateDevMode.h"
 #include "driver/ModelDescriptor.h"
+#include "resources/ResourceIds.h"
 #include "tests/controls/CtlItemTestWindows.h"
 #include "tests/controls/CtlTestWindows.h"
 #include "tests/ui/DrvTestDevice.h"
@@ -80,10 +81,10 @@ TEST_F(PageHost, AnyChangeValidatesTheDeviceModeAndReloadsEveryControl) {
   int flag = 0;
   CTestPage page(&dev);
   page.build = [&](CTestPage& p) {
-    EXPECT_TRUE(p.AddCheckBox(CCtlVal(&flag), 840, 0, 197, kPanelStyle, {P, 0, 7}, {P, 1, 7}, {P, 2, -7}, {S, 1, 18},
-                              100));
-    EXPECT_TRUE(p.AddEdit(CCtlVal(&dev.clamped), 360, 0, 129, kPanelStyle, {P, 0, 7}, {PREV, 3, 0}, {P, 2, -7}, {S, 1,
-                          18}, 100, 60, FALSE, 0, 0));
+    EXPECT_TRUE(p.AddCheckBox(CCtlVal(&flag), IDC_OPTIMIZE_GRAPHICS, 0, 197, kPanelStyle, {P, 0, 7}, {P, 1, 7},
+                              {P, 2, -7}, {S, 1, 18}, 100));
+    EXPECT_TRUE(p.AddEdit(CCtlVal(&dev.clamped), IDC_COPIES, 0, 129, kPanelStyle, {P, 0, 7}, {PREV, 3, 0}, {P, 2, -7},
+                          {S, 1, 18}, 100, 60, FALSE, 0, 0));
   };
   Show(page);
   ASSERT_EQ(page.GetControlCount(), 2u);
@@ -117,7 +118,7 @@ TEST_F(PageHost, AStoredChangeOfThePrinterSettingsMarksThePageChanged) {
   EXPECT_FALSE(page.IsModified());
   CWnd* panel = page.GetDlgItem(910);
   ASSERT_TRUE(panel);
-  CWnd* switchBox = panel->GetDlgItem(1011);
+  CWnd* switchBox = panel->GetDlgItem(IDC_EXEC_ENABLE);
   ASSERT_TRUE(switchBox);
   QvInjectClick(switchBox->m_hWnd);
   AfxPumpMessages();
@@ -129,7 +130,7 @@ TEST_F(PageHost, TheUnitChoiceIsAppliedProcessWide) {
   Priv().nLengthUnit = 1;
   CTestPage page(&dev);
   page.build = [](CTestPage& p) {
-    EXPECT_TRUE(p.AddUnits(710, 47, 240, kPanelStyle, {P, 0, 7}, {P, 1, 7}, {P, 2, -7}, {S, 1, 18}, 100));
+    EXPECT_TRUE(p.AddUnits(IDC_LENGTH_UNIT, 47, 240, kPanelStyle, {P, 0, 7}, {P, 1, 7}, {P, 2, -7}, {S, 1, 18}, 100));
   };
   Show(page);
   auto* units = static_cast<CDrvTextOptions*>(page.GetControl(0));
@@ -202,30 +203,31 @@ TEST_F(PageHost, OnAReadOnlyPageButtonsAreDisabledUnlessForced) {
     CTestPage page(&dev);
     page.build = [](CTestPage& p) {
       EXPECT_TRUE(p.AddLayoutAnchor({P, 0, 7}, {P, 1, 7}, {P, 2, -7}, {S, 1, 0}));
-      for (UINT id : {211u, 212u, 260u})
+      for (UINT id : {IDC_FONT_MAPPING, IDC_BARCODE_FONTS, IDC_DATE_FONTS})
         EXPECT_TRUE(p.AddButton(id, 10, 152, kButtonStyle, {PREV, 0, 0}, {PREV, 3, 7}, {S, 0, 150}, {S, 1, 14}));
-      EXPECT_TRUE(p.AddButton(373, 29, 100, kButtonStyle, {CTL_REF_PREFSIZE, 50, 999}, {S, 3, -14}, {P, 2, -7}, {P, 3,
-                              -7}));
-      p.ForceEnableControls({211, 373, 0, 260});
+      EXPECT_TRUE(p.AddButton(IDC_ABOUT, 29, 100, kButtonStyle, {CTL_REF_PREFSIZE, 50, 999}, {S, 3, -14}, {P, 2, -7},
+                              {P, 3, -7}));
+      p.ForceEnableControls({IDC_FONT_MAPPING, IDC_ABOUT, 0, IDC_DATE_FONTS});
     };
     Show(page);
     const struct {
       int id;
       bool enabled;
-    } cases[] = {{211, true}, {212, !readOnly}, {260, !readOnly}, {373, true}};
+    } cases[] = {{IDC_FONT_MAPPING, true}, {IDC_BARCODE_FONTS, !readOnly}, {IDC_DATE_FONTS, !readOnly},
+                 {IDC_ABOUT, true}};
     for (const auto& c : cases) {
       CWnd* button = page.GetDlgItem(c.id);
       ASSERT_TRUE(button) << c.id;
       EXPECT_EQ(button->IsWindowEnabled() != FALSE, c.enabled) << c.id << " read-only " << readOnly;
     }
     // EnableControl does not enable on a read-only page.
-    page.EnableControl(TRUE, TRUE, page.GetDlgItem(212), nullptr);
-    EXPECT_EQ(page.GetDlgItem(212)->IsWindowEnabled() != FALSE, !readOnly);
+    page.EnableControl(TRUE, TRUE, page.GetDlgItem(IDC_BARCODE_FONTS), nullptr);
+    EXPECT_EQ(page.GetDlgItem(IDC_BARCODE_FONTS)->IsWindowEnabled() != FALSE, !readOnly);
     // The buttons hang under the anchor, which is hidden and disabled.
     CWnd* anchor = page.GetControl(0);
     EXPECT_FALSE(anchor->IsWindowVisible());
-    EXPECT_EQ(ctltest::DluRect(page.GetDlgItem(211)).left, 7);
-    EXPECT_EQ(ctltest::DluRect(page.GetDlgItem(211)).top, 14);
+    EXPECT_EQ(ctltest::DluRect(page.GetDlgItem(IDC_FONT_MAPPING)).left, 7);
+    EXPECT_EQ(ctltest::DluRect(page.GetDlgItem(IDC_FONT_MAPPING)).top, 14);
     page.DestroyWindow();
   }
 }
@@ -236,8 +238,8 @@ TEST_F(PageHost, TheCopiesSpinRunsFromOneToTheModelsMaximumAndWraps) {
   Public().dmCopies = static_cast<short>(most);
   CTestPage page(&dev);
   page.build = [&](CTestPage& p) {
-    EXPECT_TRUE(p.AddEdit(CCtlVal(&Public().dmCopies), 360, 31, 129, kPanelStyle, {P, 0, 7}, {P, 1, 7}, {P, 2, -7},
-                          {S, 1, 18}, 100, 60, TRUE, 1, most));
+    EXPECT_TRUE(p.AddEdit(CCtlVal(&Public().dmCopies), IDC_COPIES, 31, 129, kPanelStyle, {P, 0, 7}, {P, 1, 7},
+                          {P, 2, -7}, {S, 1, 18}, 100, 60, TRUE, 1, most));
   };
   Show(page);
   auto* copies = static_cast<CDrvEdit*>(page.GetControl(0));
@@ -277,14 +279,15 @@ TEST_F(PageHost, TheHalftonePreviewFollowsActivationAndTheBrightness) {
   Priv().nBrightness = 0;
   CTestPage page(&dev);
   page.build = [&](CTestPage& p) {
-    EXPECT_TRUE(p.AddHalftoneBitmap(CCtlVal(), 410, 140, 160, 0, {P, 0, 7}, {P, 1, 7}, {P, 2, -7}, {S, 1, 120}));
-    EXPECT_TRUE(p.AddHalfTone(420, 164, kPanelStyle, {P, 0, 7}, {PREV, 3, 0}, {P, 2, -7}, {S, 1, 60}));
+    EXPECT_TRUE(p.AddHalftoneBitmap(CCtlVal(), IDC_HALFTONE_PREVIEW, 140, 160, 0, {P, 0, 7}, {P, 1, 7}, {P, 2, -7},
+                                    {S, 1, 120}));
+    EXPECT_TRUE(p.AddHalfTone(IDC_HALFTONE, 164, kPanelStyle, {P, 0, 7}, {PREV, 3, 0}, {P, 2, -7}, {S, 1, 60}));
     void* brightness = &Priv().nBrightness;
-    EXPECT_TRUE(p.AddSlider(CCtlVal(static_cast<int*>(brightness)), 430, 30, 128, kPanelStyle, {P, 0, 7}, {PREV, 3,
-                            0}, {P, 2, -7}, {S, 1, 22}, 100));
+    EXPECT_TRUE(p.AddSlider(CCtlVal(static_cast<int*>(brightness)), IDC_BRIGHTNESS, 30, 128, kPanelStyle, {P, 0, 7},
+                            {PREV, 3, 0}, {P, 2, -7}, {S, 1, 22}, 100));
   };
   Show(page);
-  auto* preview = dynamic_cast<CCtlHalftoneBitmap*>(page.GetDlgItem(410));
+  auto* preview = dynamic_cast<CCtlHalftoneBitmap*>(page.GetDlgItem(IDC_HALFTONE_PREVIEW));
   ASSERT_TRUE(preview);
   ASSERT_FALSE(preview->source.IsEmpty());
   ASSERT_FALSE(preview->display.IsEmpty());
@@ -294,7 +297,7 @@ TEST_F(PageHost, TheHalftonePreviewFollowsActivationAndTheBrightness) {
   const int atZero = BlackPixels(preview->display);
   EXPECT_GT(atZero, 0);
   // The user drags the brightness up: the preview is rendered again, lighter.
-  auto* slider = static_cast<CDrvSlider*>(page.GetDlgItem(430));
+  auto* slider = static_cast<CDrvSlider*>(page.GetDlgItem(IDC_BRIGHTNESS));
   slider->m_slider.SendMessage(TBM_SETPOS, TRUE, 80);
   slider->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 80), reinterpret_cast<LPARAM>(slider->m_slider.m_hWnd));
   AfxPumpMessages();

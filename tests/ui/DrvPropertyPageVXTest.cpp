@@ -110,9 +110,9 @@ TEST_F(VXPages, PrinterSettingsColumnAndItsReadOnlyButtons) {
   dev.bReadOnly = 1;
   auto page = Show(100);
   ASSERT_TRUE(page->m_hWnd);
-  EXPECT_EQ(page->GetDlgItem(211), nullptr);
+  EXPECT_EQ(page->GetDlgItem(IDC_FONT_MAPPING), nullptr);
   // The barcode-font button takes the anchor's left, top and right: the page less 7 each side.
-  CWnd* barcodes = page->GetDlgItem(212);
+  CWnd* barcodes = page->GetDlgItem(IDC_BARCODE_FONTS);
   ASSERT_TRUE(barcodes);
   RECT client{};
   page->GetClientRect(&client);
@@ -124,7 +124,7 @@ TEST_F(VXPages, PrinterSettingsColumnAndItsReadOnlyButtons) {
   const struct {
     int id;
     bool enabled;
-  } cases[] = {{212, true}, {260, false}, {1210, false}, {373, true}};
+  } cases[] = {{IDC_BARCODE_FONTS, true}, {IDC_DATE_FONTS, false}, {IDC_SEPARATOR_PAGE, false}, {IDC_ABOUT, true}};
   for (const auto& c : cases) {
     ASSERT_TRUE(page->GetDlgItem(c.id)) << c.id;
     EXPECT_EQ(page->GetDlgItem(c.id)->IsWindowEnabled() != FALSE, c.enabled) << c.id;
@@ -140,7 +140,7 @@ TEST_F(VXPages, TheLabelPageListsThePaperSupportsThatHaveTexts) {
   DevModePrivate(dev.pDevMode)->nPaperSupport = 3;
   dev.strFamily = u"RZV";
   auto page = Show(300);
-  auto* panel = dynamic_cast<CDrvTextOptions*>(page->GetDlgItem(1110));
+  auto* panel = dynamic_cast<CDrvTextOptions*>(page->GetDlgItem(IDC_PAPER_SUPPORT));
   ASSERT_TRUE(panel);
   CCtlComboBox* combo = panel->GetComboBox();
   ASSERT_EQ(combo->GetCount(), 2);
@@ -156,27 +156,27 @@ TEST_F(VXPages, TheLabelPageListsThePaperSupportsThatHaveTexts) {
   }
   EXPECT_EQ(combo->GetCurSel(), 1);
   // The copies edit of the family RZV has its own label.
-  auto* copies = dynamic_cast<CDrvEdit*>(page->GetDlgItem(360));
+  auto* copies = dynamic_cast<CDrvEdit*>(page->GetDlgItem(IDC_COPIES));
   ASSERT_TRUE(copies);
   EXPECT_EQ(Text(&copies->m_label), u"Quantity");
   page->DestroyWindow();
   // The configuration that names no combo, and a model whose first value is 0, show none.
   dev.Config().texts[u"UI/DocumentProperties/Label/MediaType"] = u"MediaTypeUINone";
   page = Show(300);
-  EXPECT_EQ(page->GetDlgItem(1110), nullptr);
+  EXPECT_EQ(page->GetDlgItem(IDC_PAPER_SUPPORT), nullptr);
   page->DestroyWindow();
   dev.Config().texts.clear();
   static const int none[] = {0, 1};
   dev.pModel->PaperSupports.pList = none;
   page = Show(300);
-  EXPECT_EQ(page->GetDlgItem(1110), nullptr);
+  EXPECT_EQ(page->GetDlgItem(IDC_PAPER_SUPPORT), nullptr);
 }
 
 TEST_F(VXPages, TheAdvancedPageWritesTheTrueTypeOptionOnlyWhenItsBoxChangesIt) {
   dev.Config().ints[u"UI/DocumentProperties/Advanced/TruTypeAsGraphics/bShow"] = 1;
   Public().dmTTOption = 3;
   auto page = Show(700);
-  auto* box = dynamic_cast<CDrvCheckBox*>(page->GetDlgItem(850));
+  auto* box = dynamic_cast<CDrvCheckBox*>(page->GetDlgItem(IDC_TRUETYPE_AS_GRAPHICS));
   ASSERT_TRUE(box);
   EXPECT_EQ(box->m_button.SendMessage(BM_GETCHECK), 0);
   QvInjectClick(box->m_button.m_hWnd);
@@ -197,7 +197,7 @@ TEST_F(VXPages, TheAdvancedPageWritesTheTrueTypeOptionOnlyWhenItsBoxChangesIt) {
   dev.Config().ints.clear();
   Public().dmTTOption = 1;
   page = Show(700);
-  EXPECT_EQ(page->GetDlgItem(850), nullptr);
+  EXPECT_EQ(page->GetDlgItem(IDC_TRUETYPE_AS_GRAPHICS), nullptr);
   EXPECT_EQ(page->m_bTrueTypeAsGraphics, 1);
   Public().dmTTOption = 1027;
   page->OnSetActive();
@@ -207,12 +207,13 @@ TEST_F(VXPages, TheAdvancedPageWritesTheTrueTypeOptionOnlyWhenItsBoxChangesIt) {
 TEST_F(VXPages, DeletingTheDownloadedFontsEmptiesTheListAndRemovesTheFile) {
   dev.Config().ints[u"UI/DocumentProperties/Advanced/TrueTypeDownloadManagement/bShow"] = 1;
   auto page = Show(700);
-  CWnd* button = page->GetDlgItem(870);
+  CWnd* button = page->GetDlgItem(IDC_DELETE_DOWNLOADED_FONTS);
   ASSERT_TRUE(button);
   for (bool withFonts : {true, false}) {
     qvtest::WriteFile(folder.File("DownloadedFonts.dat"), "x");
     if (withFonts) dev.pPrnProp->DownloadedFonts.resize(2);
-    page->SendMessage(WM_COMMAND, MAKEWPARAM(870, BN_CLICKED), reinterpret_cast<LPARAM>(button->m_hWnd));
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_DELETE_DOWNLOADED_FONTS, BN_CLICKED),
+                      reinterpret_cast<LPARAM>(button->m_hWnd));
     EXPECT_TRUE(dev.pPrnProp->DownloadedFonts.empty());
     EXPECT_EQ(::GetFileAttributesW(dev.fontsPath), INVALID_FILE_ATTRIBUTES) << withFonts;
   }
@@ -223,9 +224,10 @@ TEST_F(VXPages, TheEnginesSetupDialogRunsThroughTheEngine) {
   dev.pEngine = &engine;
   dev.nEngineDevModeSize = 256;
   auto page = Show(300);
-  ASSERT_TRUE(page->GetDlgItem(1100));
+  ASSERT_TRUE(page->GetDlgItem(IDC_PRINTER_SETUP));
   QvClearMessageBoxLog();
-  page->SendMessage(WM_COMMAND, MAKEWPARAM(1100, BN_CLICKED), reinterpret_cast<LPARAM>(page->GetDlgItem(1100)->m_hWnd));
+  page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_PRINTER_SETUP, BN_CLICKED),
+                    reinterpret_cast<LPARAM>(page->GetDlgItem(IDC_PRINTER_SETUP)->m_hWnd));
   const auto boxes = QvMessageBoxLog();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, u"D_SetupDlg");
@@ -239,10 +241,10 @@ TEST_F(VXPages, TheTestPrintTellsTheUserItsOutcome) {
   dev.Config().ints[u"UI/DocumentProperties/Label/TestPrint/bShow"] = 1;
   dev.strPrinterName = u"No such printer";
   auto page = Show(300);
-  CWnd* button = page->GetDlgItem(1120);
+  CWnd* button = page->GetDlgItem(IDC_TEST_PRINT);
   ASSERT_TRUE(button);
   QvClearMessageBoxLog();
-  page->SendMessage(WM_COMMAND, MAKEWPARAM(1120, BN_CLICKED), reinterpret_cast<LPARAM>(button->m_hWnd));
+  page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TEST_PRINT, BN_CLICKED), reinterpret_cast<LPARAM>(button->m_hWnd));
   auto boxes = QvMessageBoxLog();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, u"The test page could not be printed: error 1801");  // ERROR_INVALID_PRINTER_NAME
@@ -253,7 +255,7 @@ TEST_F(VXPages, TheTestPrintTellsTheUserItsOutcome) {
   ASSERT_TRUE(printer.Ok());
   dev.strPrinterName = printer.Name();
   QvClearMessageBoxLog();
-  page->SendMessage(WM_COMMAND, MAKEWPARAM(1120, BN_CLICKED), reinterpret_cast<LPARAM>(button->m_hWnd));
+  page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TEST_PRINT, BN_CLICKED), reinterpret_cast<LPARAM>(button->m_hWnd));
   boxes = QvMessageBoxLog();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, u"The test page was sent to the printer.");
@@ -271,7 +273,7 @@ TEST_F(VXPages, PageSixHundredHoldsTheMultiFormatModePanel) {
   dev.pModel->FormatModes.nItemTextId = 840;
   auto page = Show(600);
   ASSERT_TRUE(page->m_hWnd);
-  CWnd* panel = page->GetDlgItem(510);
+  CWnd* panel = page->GetDlgItem(IDC_MULTI_FORMAT_MODE);
   ASSERT_TRUE(panel);
   EXPECT_TRUE(IsKindOfByName(panel->GetRuntimeClass(), "CDrvMultiFormatMode"));
   EXPECT_EQ(ctltest::DluRect(panel), (RECT{7, 7, ctltest::DluRect(panel).right, 127}));
@@ -318,7 +320,7 @@ class CAddingDialogs : public IDrvObjectDialogs {
   }
 };
 
-// After the stored-formats command (230) and the media-database command (371) of a real page,
+// After the stored-formats command and the media-database command of a real page,
 // the panels that show those records refill: the page's notice names the command.
 TEST_F(VXPages, TheFormatsAndMediaCommandsRefillThePanelsOfTheirPage) {
   CAddingDialogs dialogs;
@@ -334,16 +336,16 @@ TEST_F(VXPages, TheFormatsAndMediaCommandsRefillThePanelsOfTheirPage) {
   EXPECT_EQ(media->sizeCombo.GetCount(), 0);
   EXPECT_FALSE(media->typeCombo.IsWindowEnabled());  // nothing to choose from yet
   EXPECT_FALSE(media->sizeCombo.IsWindowEnabled());
-  sample.SendMessage(WM_COMMAND, MAKEWPARAM(230, BN_CLICKED), 0);
+  sample.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_FORMATS, BN_CLICKED), 0);
   EXPECT_EQ(formats->formatList.GetCount(), 1);
-  sample.SendMessage(WM_COMMAND, MAKEWPARAM(371, BN_CLICKED), 0);
+  sample.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_MEDIA_DATABASE, BN_CLICKED), 0);
   ASSERT_EQ(media->sizeCombo.GetCount(), 1);
   EXPECT_EQ(media->sizeCombo.GetCurSel(), 0);  // the chosen medium, which the device mode now names
   EXPECT_TRUE(media->typeCombo.IsWindowEnabled());
   EXPECT_TRUE(media->sizeCombo.IsWindowEnabled());
   EXPECT_EQ(CStringW(Public().dmFormName), CStringW(u"Mine 50 * 30"));
-  EXPECT_EQ(sample.GetDlgItem(230), nullptr);  // no child stays behind
-  EXPECT_EQ(sample.GetDlgItem(371), nullptr);
+  EXPECT_EQ(sample.GetDlgItem(IDC_FORMATS), nullptr);  // no child stays behind
+  EXPECT_EQ(sample.GetDlgItem(IDC_MEDIA_DATABASE), nullptr);
   DrvSetObjectDialogs(nullptr);
   sample.DestroyWindow();
 }

@@ -10,6 +10,7 @@
 #include "driver/Dev.h"
 #include "driver/DrvPrivateDevMode.h"
 #include "driver/ModelDescriptor.h"
+#include "resources/ResourceIds.h"
 #include "tests/controls/CtlItemTestWindows.h"
 #include "tests/controls/CtlTestWindows.h"
 #include "tests/support/TestSupport.h"
@@ -49,9 +50,10 @@ TEST_F(LabelSize, TheLabelPagePanelShowsAndTakesSizesInTheCurrentUnit) {
   CDrvSelectLabelSizeNoGap panel(dev.get());
   dm->dmPaperWidth = 1000;  // 0.1 mm
   dm->dmPaperLength = 508;
-  ASSERT_TRUE(Make(&panel, 310));
-  for (int id : {311, 318, 319, 320, 321}) EXPECT_NE(panel.GetDlgItem(id), nullptr) << id;
-  EXPECT_EQ(panel.GetDlgItem(322), nullptr);  // no gap here
+  ASSERT_TRUE(Make(&panel, IDC_LABEL_SIZE));
+  for (int id : {IDC_LABEL_SIZE_GROUP, IDC_LABEL_LENGTH_LABEL, IDC_LABEL_LENGTH, IDC_LABEL_WIDTH_LABEL, IDC_LABEL_WIDTH})
+    EXPECT_NE(panel.GetDlgItem(id), nullptr) << id;
+  EXPECT_EQ(panel.GetDlgItem(IDC_LABEL_GAP_LABEL), nullptr);  // no gap here
   EXPECT_EQ(panel.widthEdit.SendMessage(WM_CTL_GETHELPID), 220);
   EXPECT_EQ(panel.lengthLabel.SendMessage(WM_CTL_GETHELPID), 219);
   EXPECT_EQ(panel.group.SendMessage(WM_CTL_GETHELPID), 218);
@@ -111,7 +113,7 @@ TEST_F(LabelSize, ATypedSizeIsACustomSizeOnAModelWithMedia) {
   dev->ValidateDevMode();
   ASSERT_EQ(CStringW(dm->dmFormName), CStringW(u"Second"));
   CDrvSelectLabelSizeNoGap panel(dev.get());
-  ASSERT_TRUE(Make(&panel, 310));
+  ASSERT_TRUE(Make(&panel, IDC_LABEL_SIZE));
   // As the page does after a change: the notice, the validation, the reload.
   auto typed = [&](CCtlEdit& edit, const char16_t* text) {
     Type(&edit, text);
@@ -145,16 +147,16 @@ TEST_F(LabelSize, TheGapAndTheOffsetsBindThePackedPrivateFields) {
   priv->nLabelGap = 300;
   priv->nPrintOffsetX = -125;
   priv->nPrintOffsetY = 40;
-  ASSERT_TRUE(Make(&sizes, 310));
-  ASSERT_TRUE(Make(&offsets, 330));
+  ASSERT_TRUE(Make(&sizes, IDC_SELECT_LABEL_SIZE));
+  ASSERT_TRUE(Make(&offsets, IDC_CORRECTION));
   EXPECT_EQ(Text(&sizes.gapEdit), u"3 mm");
-  EXPECT_EQ(sizes.gapEdit.GetDlgCtrlID(), 323);
-  EXPECT_EQ(sizes.gapLabel.GetDlgCtrlID(), 322);
+  EXPECT_EQ(sizes.gapEdit.GetDlgCtrlID(), IDC_LABEL_GAP);
+  EXPECT_EQ(sizes.gapLabel.GetDlgCtrlID(), IDC_LABEL_GAP_LABEL);
   EXPECT_EQ(sizes.gapEdit.SendMessage(WM_CTL_GETHELPID), 215);
   EXPECT_EQ(Text(&offsets.xEdit), u"-1.25 mm");
   EXPECT_EQ(Text(&offsets.yEdit), u"0.4 mm");
-  EXPECT_EQ(offsets.xEdit.GetDlgCtrlID(), 332);
-  EXPECT_EQ(offsets.yLabel.GetDlgCtrlID(), 335);
+  EXPECT_EQ(offsets.xEdit.GetDlgCtrlID(), IDC_OFFSET_X);
+  EXPECT_EQ(offsets.yLabel.GetDlgCtrlID(), IDC_OFFSET_Y_LABEL);
   EXPECT_EQ(offsets.yEdit.SendMessage(WM_CTL_GETHELPID), 134);
   // The gap lies 2 bytes past a 4-byte boundary: the binding must not read it as an int.
   EXPECT_NE(reinterpret_cast<uintptr_t>(&priv->nLabelGap) % alignof(int), 0u);
@@ -171,7 +173,7 @@ TEST_F(LabelSize, TheGapAndTheOffsetsBindThePackedPrivateFields) {
 TEST_F(LabelSize, OnAReadOnlyDeviceEveryChildIsDisabled) {
   dev->bReadOnly = TRUE;
   CDrvCorrection panel(dev.get());
-  ASSERT_TRUE(Make(&panel, 330));
+  ASSERT_TRUE(Make(&panel, IDC_CORRECTION));
   for (CWnd* w : std::initializer_list<CWnd*>{&panel.group, &panel.xLabel, &panel.xEdit, &panel.yLabel, &panel.yEdit})
     EXPECT_FALSE(w->IsWindowEnabled()) << w->GetDlgCtrlID();
 }

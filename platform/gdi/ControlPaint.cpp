@@ -13,29 +13,30 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Window.h"
 
-HBRUSH QvColoursFromParent(HWND window, HDC dc, UINT message) {
-  HWND parent = GetParent(window);
-  HBRUSH brush = parent ? reinterpret_cast<HBRUSH>(SendMessageW(parent, message, reinterpret_cast<WPARAM>(dc),
-                                                                reinterpret_cast<LPARAM>(window)))
-                        : nullptr;
+namespace {
+
+// The brush and colours `asked` answers the control's colour message with; without an answer,
+// the system's text and background colours of the given kind.
+HBRUSH ColoursAskedOf(HWND asked, HWND window, HDC dc, UINT message, int textColour, int backColour) {
+  HBRUSH brush = asked ? reinterpret_cast<HBRUSH>(SendMessageW(asked, message, reinterpret_cast<WPARAM>(dc),
+                                                               reinterpret_cast<LPARAM>(window)))
+                       : nullptr;
   if (!brush) {
-    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-    SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-    brush = GetSysColorBrush(COLOR_BTNFACE);
+    SetTextColor(dc, GetSysColor(textColour));
+    SetBkColor(dc, GetSysColor(backColour));
+    brush = GetSysColorBrush(backColour);
   }
   return brush;
 }
 
+}  // namespace
+
+HBRUSH QvColoursFromParent(HWND window, HDC dc, UINT message) {
+  return ColoursAskedOf(GetParent(window), window, dc, message, COLOR_BTNTEXT, COLOR_BTNFACE);
+}
+
 HBRUSH QvWindowColoursFromOwner(HWND owner, HWND window, HDC dc, UINT message) {
-  HBRUSH brush = owner ? reinterpret_cast<HBRUSH>(SendMessageW(owner, message, reinterpret_cast<WPARAM>(dc),
-                                                               reinterpret_cast<LPARAM>(window)))
-                       : nullptr;
-  if (!brush) {
-    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-    brush = GetSysColorBrush(COLOR_WINDOW);
-  }
-  return brush;
+  return ColoursAskedOf(owner, window, dc, message, COLOR_WINDOWTEXT, COLOR_WINDOW);
 }
 
 LRESULT QvPaintClientMessage(HWND window, UINT message, WPARAM wParam, const std::function<void(HDC)>& paint) {

@@ -581,6 +581,8 @@ TEST(LabelTextBarcode, RefusesWhatThePrinterCannotPrint) {
       {"{" + bar + R"("type": 23, "data": "12345678901A"})", "takes digits only"},
       {"{" + bar + R"("type": "code 128", "data": "x", "ratio": 2.5})", "has a fixed ratio"},
       {"{" + bar + R"("type": 4, "data": "ab"})", "takes no small letters"},
+      {"{" + bar + R"("type": 4, "data": "a"})", "takes no small letters"},
+      {"{" + bar + R"("type": 4, "data": "Z9z"})", "takes no small letters"},
       {"{" + bar + R"("type": 54, "data": "x"})", "needs parameters"},
       // What the printer would leave out without a word: a barcode wider than the label, a text
       // taller than it, a text that runs past its edge.

@@ -215,6 +215,9 @@ std::vector<SLabelCase> FindingCases() {
                 4),
            {Text("items[0]", {"10", "08", "06", "04"}), Text("items[1]", {"1", "1", "2", "2"})},
            {"printer-counters-share-one-replicate-count"}),
+      With(Case("a printer counter filled with blanks stepping past 9", "RT203", 60, 30,
+                Counter("5", R"("start": 8, "digits": 3, "fill": " ")"), 4),
+           {Text("items[0]", {"  8", "  9", " 10", " 11"})}, {"printer-counter-blank-fill-widens"}),
       Faulty(Refused(Case("a driver counter outgrowing its 4 digits", "RT203", 60, 30,
                           Counter("5", R"("start": 9998, "digits": 4, "stepped_by": "driver", "file": "grow.ini", "key": "n")"),
                           4)),
@@ -489,16 +492,7 @@ void CheckLabels(const SLabelCase& c, const SZplJob& job, SOutcome& o) {
 // ---------------------------------------------------------------------------------------------
 // The renderer and the barcode reader, on the first label of a sample of the jobs.
 
-std::string FindOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
-}
+using qvtest::FindOnPath;
 
 struct SPicture {
   int width = 0, height = 0;

@@ -611,16 +611,7 @@ TEST(LabelTextBarcode, RefusesWhatThePrinterCannotPrint) {
 // End to end: qvprint renders and prints the sample label on a printer of the built driver; the
 // ZPL it reaches the port with is drawn by zpl-renderer-js and read by zbarimg.
 
-std::string FindOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
-}
+using qvtest::FindOnPath;
 
 using qvtest::NodeModules;
 

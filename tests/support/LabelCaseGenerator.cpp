@@ -62,17 +62,6 @@ std::string Json(const std::string& s) {
   return out + "\"";
 }
 
-std::string Utf8(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
-
 // The driver's barcode types as `qvprint info` lists them, with what their data is and how the
 // printer language draws them.
 struct SType {
@@ -244,7 +233,7 @@ class CCaseBuilder {
     std::string s;
     const int len = rng_.Int(1, maxLen);
     for (int k = 0; k < len; ++k) {
-      if (latin1 && rng_.Chance(10)) s += Utf8(static_cast<char32_t>(rng_.Int(0xA1, 0xFF)));
+      if (latin1 && rng_.Chance(10)) s += Latin1ToUtf8(std::string(1, static_cast<char>(rng_.Int(0xA1, 0xFF))));
       else s += kAscii[static_cast<size_t>(rng_.Int(0, static_cast<int>(kAscii.size()) - 1))];
     }
     // Blanks at an end are kept by the label but a run of blanks alone prints nothing.
@@ -317,6 +306,16 @@ class CCaseBuilder {
     c_.items.push_back(e);
   }
 
+  // One to maxLen characters of the set, with no blank at either end.
+  std::string Chars(const std::string& set, int maxLen) {
+    std::string s;
+    const int len = rng_.Int(1, maxLen);
+    for (int i = 0; i < len; ++i) s += set[static_cast<size_t>(rng_.Int(0, static_cast<int>(set.size()) - 1))];
+    if (s.front() == ' ') s.front() = 'Q';
+    if (s.back() == ' ') s.back() = 'Z';
+    return s;
+  }
+
   std::string Digits(int n) {
     std::string s;
     for (int k = 0; k < n; ++k) s += static_cast<char>('0' + rng_.Int(0, 9));
@@ -328,33 +327,17 @@ class CCaseBuilder {
     std::string data, content, addOn;
     bool refused = false;
     std::string refusal;
+    std::vector<std::string> faults;  // those the item shows, once it is on the label
     switch (t.data) {
       case SType::Digits: data = Digits(rng_.Int(1, 10)); break;
       case SType::EvenDigits: data = Digits(2 * rng_.Int(1, 5)); break;
-      case SType::Code39: {
-        static const std::string k = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-. $/+%";
-        const int len = rng_.Int(1, 8);
-        for (int i = 0; i < len; ++i) data += k[static_cast<size_t>(rng_.Int(0, static_cast<int>(k.size()) - 1))];
-        if (data.front() == ' ') data.front() = 'Q';
-        if (data.back() == ' ') data.back() = 'Z';
+      case SType::Code39:
+      case SType::Upper:
+        data = Chars("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-. $/+%", 8);
         break;
-      }
-      case SType::Upper: {
-        static const std::string k = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-. $/+%";
-        const int len = rng_.Int(1, 8);
-        for (int i = 0; i < len; ++i) data += k[static_cast<size_t>(rng_.Int(0, static_cast<int>(k.size()) - 1))];
-        if (data.front() == ' ') data.front() = 'Q';
-        if (data.back() == ' ') data.back() = 'Z';
+      case SType::Ascii:
+        data = Chars("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -./:#()+%&*,;=?!_", 10);
         break;
-      }
-      case SType::Ascii: {
-        static const std::string k = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -./:#()+%&*,;=?!_";
-        const int len = rng_.Int(1, 10);
-        for (int i = 0; i < len; ++i) data += k[static_cast<size_t>(rng_.Int(0, static_cast<int>(k.size()) - 1))];
-        if (data.front() == ' ') data.front() = 'Q';
-        if (data.back() == ' ') data.back() = 'Z';
-        break;
-      }
       case SType::Hex: {
         static const std::string k = "0123456789ABCDEF";
         const int len = rng_.Int(1, 8);
@@ -378,22 +361,22 @@ class CCaseBuilder {
           data += static_cast<char>('0' + (check - '0' + rng_.Int(1, 9)) % 10);
           refused = true;
           refusal = "check digit";
-          if (t.addOn) Fault("add-on-check-digit-unchecked");
+          if (t.addOn) faults.push_back("add-on-check-digit-unchecked");
         }
         if (t.addOn) {
           addOn = Digits(t.addOn);
           data += addOn;
           // Without its check digit the main symbol loses its last digit.
-          if (variant >= 5) Fault("add-on-drops-a-digit");
+          if (variant >= 5) faults.push_back("add-on-drops-a-digit");
         }
         break;
       }
     }
     if (content.empty()) content = data;
     if (t.number == 2 && data.size() % 2) content = "0" + data;
-    if (t.number == 53 || t.number == 54 || t.number == 62) Fault("label-refuses-types-info-lists");
+    if (t.number == 53 || t.number == 54 || t.number == 62) faults.push_back("label-refuses-types-info-lists");
     const bool byName = rng_.Chance(50);
-    if (byName && t.number >= 67) Fault("label-refuses-types-info-lists");
+    if (byName && t.number >= 67) faults.push_back("label-refuses-types-info-lists");
     const int narrowDots = rng_.Int(1, printer_.dpi > 250 ? 4 : 3);
     const double narrow = std::round(narrowDots * 25.4 / printer_.dpi * 1000) / 1000;
     const double height = rng_.Mm(5, 15);
@@ -427,6 +410,7 @@ class CCaseBuilder {
     if (!hr || rng_.Chance(30)) json += std::string(", \"human_readable\": ") + (hr ? "true" : "false");
     if (rotation) json += ", \"rotation\": " + std::to_string(rotation);
     items_.push_back(json + "}");
+    for (const std::string& f : faults) Fault(f);
     if (refused) {
       c_.expectFailure = true;
       c_.failureText = refusal;
@@ -491,9 +475,10 @@ class CCaseBuilder {
       json += ", \"stepped_by\": \"driver\", \"file\": \"rt" + std::to_string(index_) + "-" +
               std::to_string(items_.size()) + ".ini\", \"key\": \"n\"";
       hasDriverCounter_ = true;
-      if (perStep > 1 && copies_ > 1) Fault("driver-counter-labels-per-step");
-      if (step < 0 && copies_ > 1) Fault("driver-counter-counts-down");
-      if (rotation != 0) Fault("driver-counter-turned-elsewhere");
+      // Faults that show only where the counter has to step within the job.
+      if (perStep > 1 && copies_ > perStep) Fault("driver-counter-labels-per-step");
+      if (step < 0 && copies_ > perStep) Fault("driver-counter-counts-down");
+      if (rotation == 90) Fault("driver-counter-turned-elsewhere");
     } else {
       if (rng_.Chance(50)) json += ", \"stepped_by\": \"printer\"";
       hasPrinterCounter_ = true;
@@ -650,7 +635,7 @@ class CCaseBuilder {
         if (items_.back().find("\"type\": 34") != std::string::npos) Fault("logmars-takes-small-letters");
         break;
       case 4:
-        items_.push_back("{\"kind\": \"barcode\", \"type\": \"Code 128\", \"data\": " + Json("A" + Utf8(0xE9)) + at +
+        items_.push_back("{\"kind\": \"barcode\", \"type\": \"Code 128\", \"data\": " + Json("A" + Latin1ToUtf8("\xE9")) + at +
                          ", \"narrow_mm\": 0.25, \"height_mm\": 5}");
         break;
       default:

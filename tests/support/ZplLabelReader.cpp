@@ -37,20 +37,6 @@ bool AllDigits(const std::string& s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
-// Latin-1 bytes as UTF-8 (the code page of ^CI0 is Latin-1 for the characters a label uses).
-std::string Latin1ToUtf8(const std::string& s) {
-  std::string out;
-  for (unsigned char c : s) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -103,6 +89,20 @@ const std::set<std::string> kPassedOver = {
     "MU", "NC", "NI", "RS", "SE", "SL", "SS", "ST", "SX", "WD", "EG", "JL", "JW", "ML", "PH", "PS", "JT"};
 
 }  // namespace
+
+// The code page of ^CI0 is Latin-1 for the characters a label uses.
+std::string Latin1ToUtf8(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
 
 char Mod10CheckDigit(const std::string& digits) {
   int sum = 0;

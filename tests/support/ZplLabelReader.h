@@ -56,6 +56,8 @@ struct SZplJob {
 // What a barcode field encodes as a scanner reads it: the check digits the printer adds or
 // computes, EAN and UPC data cut to its length, a QR field's mode prefix removed.
 std::string BarcodeContent(const SZplField& field);
+// Latin-1 bytes as UTF-8.
+std::string Latin1ToUtf8(const std::string& latin1);
 // The check digit of the EAN/UPC and ITF family (weights 3 and 1 from the right).
 char Mod10CheckDigit(const std::string& digits);
 // The UPC-A number (11 digits, no check digit) a UPC-E number (number system and six digits)

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ui/DialogItems.h"
 #include "platform/ui/DialogTemplate.h"
 
 namespace {
@@ -45,15 +46,7 @@ std::vector<BYTE> Template(const SZplModel& model) {
   t.pointSize = 8;
   t.faceName = u"MS Shell Dlg";
   auto add = [&](WORD cls, const char16_t* text, DWORD style, short x, short y, short cx, short cy, int id) {
-    QvDialogItem item;
-    item.className.present = item.className.ordinal = true;
-    item.className.id = cls;
-    item.title.present = true;
-    item.title.text = text;
-    item.style = WS_CHILD | WS_VISIBLE | style;
-    item.x = x, item.y = y, item.cx = cx, item.cy = cy;
-    item.id = static_cast<DWORD>(id);
-    t.items.push_back(item);
+    t.items.push_back(QvControlItem(cls, text, WS_CHILD | WS_VISIBLE | style, x, y, cx, cy, static_cast<DWORD>(id)));
   };
   struct SRow {
     int id;

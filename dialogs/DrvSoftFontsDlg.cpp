@@ -1,6 +1,10 @@
 // The soft-font dialog and the family picker.
 #include "dialogs/DrvSoftFontsDlg.h"
 
+#include <cstdlib>
+
+#include "dialogs/DrvObjectListDlg.h"
+
 #include "controls/CtlMessages.h"
 #include "driver/DataFiles.h"
 #include "driver/Dev.h"
@@ -131,7 +135,13 @@ void CDrvSoftFontsDlg::OnAdd() {
       record.nDataSize = m_pDevice->GetFontDataSize(&size, candidate.lf) ? size : 0;
       CopyTextField(record.szTarget, 32, PrnFieldText(candidate.szTarget).GetString());
       CopyTextField(record.szObjectName, 32, PrnFieldText(candidate.szObjectName).GetString());
-      m_copy.AddRecord(record);
+      const int at = m_copy.AddRecord(record);
+      CStringW name;
+      name.Format(u"%s %d pt", candidate.lf.lfFaceName, std::abs(static_cast<int>(candidate.lf.lfHeight)));
+      if (!DrvBlockFitsWith(m_pDevice, m_pDevice->pPrnProp->SoftFonts, m_copy, name)) {
+        m_copy.RemoveAt(at);
+        return;
+      }
     }
     m_copy.bSaved = 0;
     list.Fill(m_copy);

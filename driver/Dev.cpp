@@ -1,6 +1,8 @@
 // The core device object: construction, destruction and the operations of the base device.
 #include "driver/Dev.h"
 
+#include <cstdint>
+
 #include "driver/App.h"
 #include "spool/TextData.h"
 
@@ -71,7 +73,20 @@ CStringW MakeSafeFolderName(const CStringW& name) {
       safe.SetAt(i, u'_');
   }
   if (safe == u"." || safe == u".." || safe.IsEmpty()) safe = CStringW(u'_', safe.GetLength() ? safe.GetLength() : 1);
-  return safe;
+  if (safe == name) return safe;
+  // A name that had to change would share its folder (its downloaded-font list) with every
+  // printer whose name changes to the same ("a/b", "a:b" and "a_b"): the changed name carries a
+  // digest of the printer's name, ignoring case as printer names are compared.
+  CStringW folded(name);
+  folded.MakeLower();
+  uint32_t digest = 2166136261u;
+  for (int i = 0; i < folded.GetLength(); ++i) {
+    digest = (digest ^ (folded[i] & 0xFFu)) * 16777619u;
+    digest = (digest ^ (folded[i] >> 8)) * 16777619u;
+  }
+  CStringW suffix;
+  suffix.Format(u"~%08x", digest);
+  return safe + suffix;
 }
 
 namespace {

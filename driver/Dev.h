@@ -115,6 +115,9 @@ class CDev : public CObject {
   virtual BOOL EndInitialize();
   virtual void ApplyCutterOption();
   virtual void LoadCustMaxPrintableCy();
+  // The length "CustMaxPrintableCy" gave, into the model again: the limits the engine answers
+  // later (a device mode taken over) would otherwise put the model's own back.
+  void ApplyCustMaxPrintableCy();
   // The device mode: the model defaults merged with the printer's own default, accepting a
   // caller's device mode as it is or keeping the immune fields, the kept copy of a caller's
   // device mode, and validation with its paper choice.
@@ -549,6 +552,12 @@ class CDev : public CObject {
   // back comes back as its copy. Null when the block would need more than dmDriverExtra can
   // count. *blockSize (may be null) receives its length.
   virtual std::unique_ptr<BYTE[]> BuildGdiDevMode(const DEVMODEW* app, size_t* blockSize);
+  // The bytes the block needs after its public part for an application device mode of appSize
+  // bytes, with the font database as it is built now.
+  size_t GdiDevModeExtraBytes(size_t appSize);
+  // Whether the block of the device's collections as they now are fits its 16-bit length: what
+  // the dialogs ask before they take one more font (the font database is built afresh).
+  BOOL GdiDevModeFits();
   // TRUE for a block of this build (dmDriverExtra of a whole header, and the build stamp).
   virtual BOOL IsGdiDevMode(const DEVMODEW* devMode);
   // Section writers: header is the block header, dest the section's place (null: only the size
@@ -689,6 +698,8 @@ class CDev : public CObject {
   // The value name of the collection whose last save was refused: another save changed the
   // same records since they were read.
   CStringW strSaveConflict;
+  // The printer's "CustMaxPrintableCy" in 0.01 mm; 0 when it gives no length.
+  int nCustMaxPrintableCy = 0;
   void* pCallerDevModeOut = nullptr;
   RECT PaperMargins = {};
   POINT PaperOffsetMm = {};

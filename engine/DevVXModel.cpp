@@ -42,6 +42,8 @@ void CDevVX::SetPaperLimits(const int minAnswer[2], const int maxAnswer[2]) {
   m.nMaxPaperLength = maxSize[1] * 10;
   m.nDefPaperWidth = MulDiv(maxSize[0] * 10, 80, 100);
   m.nDefPaperLength = MulDiv(maxSize[1] * 10, 80, 100);
+  // The printer's own longest label, where its administrator gave one, outlasts the engine's.
+  ApplyCustMaxPrintableCy();
 }
 
 void CDevVX::SetResolution(const SEngineDeviceInfo& deviceInfo) {

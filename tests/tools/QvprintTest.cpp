@@ -373,6 +373,41 @@ TEST_F(QvprintTest, ALabelWiderThanThePrinterIsTurnedOrRefused) {
   EXPECT_NE(zpl.find("^PW480"), std::string::npos) << zpl;  // 60 mm at 203 dpi
 }
 
+// The store of a root whose drivers are installed was made with them: when it is gone the root
+// is damaged, and every command says so, naming the file, rather than start an empty store.
+TEST_F(QvprintTest, AMissingStoreInAnInstalledRootIsDamage) {
+  ASSERT_TRUE(InstallCopy());
+  ASSERT_EQ(Run({"add-printer", "Kept", "--port", "file:" + dir_.File("out.prn")}).code, 0);
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(Root() + "/system.db" + suffix);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"printers"}, {"get", "Kept"}}) {
+    SCOPED_TRACE(args[0]);
+    ExpectError(Run(args), 7, Root() + "/system.db is missing, though the root has drivers installed");
+  }
+  EXPECT_FALSE(std::filesystem::exists(Root() + "/system.db"));
+  // A root without drivers starts its store.
+  qvtest::TempDir fresh;
+  EXPECT_EQ(qvtest::RunQvprint(fresh.Path(), {"printers"}, fresh.File("run")).code, 0);
+}
+
+// A printer's "CustMaxPrintableCy" (0.01 mm) raises the longest label on every path that opens
+// the device: the extent applications are told, and a label that long prints whole.
+TEST_F(QvprintTest, CustMaxPrintableCyRaisesTheLongestLabel) {
+  ASSERT_TRUE(InstallCopy());
+  ASSERT_EQ(Run({"add-printer", "Long", "--port", "file:" + dir_.File("out.prn")}).code, 0);
+  qvtest::WriteFile(dir_.File("long.json"), R"({"width_mm": 50, "height_mm": 1500, "items": [
+      {"kind": "text", "font": "ZPL 0", "x_mm": 2, "y_mm": 1480, "height_mm": 5, "text": "End"}]})");
+  const Result before = Run({"label", "Long", dir_.File("long.json")});
+  EXPECT_NE(before.code, 0) << before.out;
+  ASSERT_EQ(Run({"set", "Long", "CustMaxPrintableCy", "200000"}).code, 0);
+  const Result caps = Run({"caps", "Long", "maxextent"});
+  EXPECT_NE(caps.out.find("2000.0 mm"), std::string::npos) << caps.out;
+  const Result printed = Run({"label", "Long", dir_.File("long.json")});
+  ASSERT_EQ(printed.code, 0) << printed.out << printed.err;
+  const std::string zpl = qvtest::ReadFile(dir_.File("out.prn"));
+  EXPECT_NE(zpl.find("^LL11988"), std::string::npos) << zpl.substr(0, 200);  // 1500 mm at 203 dpi
+  EXPECT_NE(zpl.find("^FDEnd^FS"), std::string::npos);
+}
+
 // The rule that an item not lying on the label whole is refused holds after the print offsets:
 // a text moved partly off the label is not cut to its first characters, nor a barcode left out.
 TEST_F(QvprintTest, PrintOffsetsThatMoveAnItemOffTheLabelFailTheJob) {

@@ -258,6 +258,7 @@ std::unique_ptr<CLumoraDriverEngine> CDevVX::MakeEngine(unsigned flags) {
     // The engine object goes with its module before the next try.
   }
   auto dummy = std::make_unique<CLumoraDummytDriverEngine>(GetModulePath());
+  dummy->MarkStandIn();
   // The dummy is given the load of the family's ".DLL" module for its folder and
   // change-directory flag, unless that module loaded and was refused: it stays unloaded then.
   if (!refusedAfterLoading) dummy->Load(dllPath, 1, flags);

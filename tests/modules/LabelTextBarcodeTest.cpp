@@ -37,6 +37,7 @@
 #include "abi/RecordStream.h"
 #include "spool/TextData.h"
 #include "tests/modules/GrxTestStream.h"
+#include "tests/support/BarcodeDataCases.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestSupport.h"
 
@@ -364,6 +365,90 @@ TEST(LabelTextBarcode, AFaceThePrinterHasNoFontForPrintsAsGraphics) {
 // a text record of kind 6 that carries the logical font and the face's metrics, and no dots. The
 // device lays the run out in the box the description gives, in every turn; a mapped face keeps
 // its device font, and a face that is not installed is refused.
+// A soft font is a face downloaded at one size and style: it prints only a regular text of its
+// own height, and none when the document prints TrueType as graphics; any other text in the face
+// is the face's own (graphics here).
+TEST(LabelTextBarcode, ASoftFontServesOnlyTextsOfItsOwnSizeAndStyle) {
+  ASSERT_TRUE(grx::IsTrueTypeFaceInstalled(u"DejaVu Sans")) << "fonts-dejavu-core is not installed";
+  grx::SRenderOptions o = TestOptions();
+  SDeviceFont soft;
+  soft.strFace = u"DejaVu Sans";
+  soft.nHeight = 48;  // 6 mm at 203 dpi
+  soft.nAscent = 38;
+  soft.nAveWidth = 24;
+  soft.bSoft = true;
+  o.DeviceFonts.push_back(soft);
+  const int softIndex = static_cast<int>(o.DeviceFonts.size()) - 1;
+  struct Case {
+    const char* what;
+    double height;
+    int weight;
+    bool asGraphics;
+    bool inSoftFont;
+  } cases[] = {
+      {"its own height", 6, 400, false, true},     {"3 mm", 3, 400, false, false},
+      {"20 mm", 20, 400, false, false},            {"a bold soft font", 6, 700, false, false},
+      {"TrueType as graphics", 6, 400, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    o.DeviceFonts[static_cast<size_t>(softIndex)].nWeight = c.weight;
+    o.bTrueTypeAsGraphics = c.asGraphics;
+    const auto label = Parse(Label(R"({"kind": "text", "font": "DejaVu Sans", "x_mm": 2, "y_mm": 2, "height_mm": )" +
+                                   std::to_string(c.height) + R"(, "text": "Hello"})"));
+    int font = -2;
+    for (const auto& r : grxtest::SplitStream(label.Render(o)))
+      if (r.nCommand == DRVOUT_TEXTOUT) font = DecodeTextRecord(r.Body)->Header.nFontIndex;
+    const auto* item = dynamic_cast<const grx::CTextItem*>(label.GetItems()[0].get());
+    EXPECT_EQ(font == softIndex, c.inSoftFont) << "font " << font;
+    EXPECT_EQ(item->GetTrueTypeDots().has_value(), !c.inSoftFont);
+  }
+}
+
+// A text in a barcode font is the barcode: its box is the barcode's (whose width does not follow
+// the text's height), placed where the description puts the item, and the text passes the data
+// rules of the barcode's type.
+TEST(LabelTextBarcode, ATextInABarcodeFontIsMeasuredAsItsBarcode) {
+  grx::SRenderOptions o = TestOptions();
+  SDeviceFont bar;
+  bar.strFace = u"Ship128";
+  bar.nHeight = 34;
+  bar.nInternalLeading = 6;
+  bar.nAscent = 27;
+  bar.nAveWidth = 40;
+  bar.nXFormCaps = grx::kXFormScaleIsoRot90;
+  bar.Barcode = grx::SBarcodeFont{9, 300, 2000, 100};
+  o.DeviceFonts.push_back(bar);
+  // 0.3 mm is 2 dots: 12 characters of Code 128 are 2 x (12 x 11 + 35) = 334 dots, 41.8 mm.
+  for (int rotation : {0, 90, 180, 270}) {
+    for (double height : {2.0, 6.0}) {
+      SCOPED_TRACE(testing::Message() << rotation << " degrees, " << height << " mm");
+      const auto label = Parse(Label(R"({"kind": "text", "font": "Ship128", "x_mm": 10, "y_mm": 5, "text": "ABCDEFGHIJ12",
+                                         "height_mm": )" + std::to_string(height) + R"(, "rotation": )" +
+                                     std::to_string(rotation) + "}"));
+      const auto* item = dynamic_cast<const grx::CTextItem*>(label.GetItems()[0].get());
+      const grx::CPageGeometry page = label.GetPageGeometry(o);
+      const RECT box = item->Place(page, o).Layout.Box;
+      EXPECT_EQ(box.left, 80);
+      EXPECT_EQ(box.top, 40);
+      EXPECT_EQ(rotation % 180 == 0 ? box.right - box.left : box.bottom - box.top, 334) << Str(box);
+      EXPECT_NO_THROW(label.Render(o));
+    }
+  }
+  // Too wide for a 40 mm label: refused naming the item and the barcode's box.
+  const std::string narrow = R"({"width_mm": 40, "height_mm": 20, "items": [{"kind": "text", "font": "Ship128",
+      "x_mm": 1, "y_mm": 1, "height_mm": 6, "text": "ABCDEFGHIJ12"}]})";
+  try {
+    Parse(narrow).Render(o);
+    ADD_FAILURE() << "rendered";
+  } catch (const grx::CGrxError& e) {
+    EXPECT_NE(std::string(e.what()).find("items[0] (text): the barcode of the text (41.8 x "), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(Parse(Label(R"({"kind": "text", "font": "Ship128", "x_mm": 1, "y_mm": 1, "height_mm": 6, "text": "AB\u00e9"})"))
+                   .Render(o),
+               grx::CGrxError);
+}
+
 TEST(LabelTextBarcode, WithTrueTypeAsDeviceFontsAFaceTravelsWithItsText) {
   ASSERT_TRUE(grx::IsTrueTypeFaceInstalled(u"DejaVu Sans")) << "fonts-dejavu-core is not installed";
   grx::SRenderOptions o = TestOptions();
@@ -541,6 +626,30 @@ TEST(LabelTextBarcode, ASlantedLinePrintsAsGraphics) {
   EXPECT_NEAR(static_cast<double>(black), length * 8, length * 0.2);
 }
 
+// A label's barcode items pass the data rules every barcode passes (the device's table of the
+// same cases: BarcodeFontText.EveryWayABarcodeComesChecksTheDataOfItsType).
+TEST(LabelTextBarcode, EveryBarcodeItemChecksItsData) {
+  for (const qvtest::SBarcodeDataCase& c : qvtest::BarcodeDataCases()) {
+    std::string json;
+    for (const char ch : c.data) {
+      char u[8];
+      std::snprintf(u, sizeof(u), "\\u%04x", static_cast<unsigned char>(ch));
+      json += ch >= 0x20 && ch < 0x7F && ch != '"' && ch != '\\' ? std::string(1, ch) : std::string(u);
+    }
+    SCOPED_TRACE(testing::Message() << "type " << c.type << " \"" << json << "\"");
+    const std::string item = R"({"kind": "barcode", "x_mm": 1, "y_mm": 1, "height_mm": 5, "narrow_mm": 0.25, "type": )" +
+                             std::to_string(c.type) + R"(, "data": ")" + json + R"("})";
+    try {
+      Parse(Label(item)).Render(TestOptions());
+      EXPECT_TRUE(c.prints) << "rendered";
+    } catch (const grx::CGrxError& e) {
+      EXPECT_FALSE(c.prints) << e.what();
+      if (!c.prints && std::string(c.why) != "NUL" && std::string(c.why) != "printable ASCII")
+        EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST(LabelTextBarcode, RefusesWhatThePrinterCannotPrint) {
   const std::string text = R"("kind": "text", "x_mm": 1, "y_mm": 1, "height_mm": 3, )";
   const std::string bar = R"("kind": "barcode", "x_mm": 1, "y_mm": 1, "height_mm": 5, "narrow_mm": 0.25, )";
@@ -581,11 +690,22 @@ TEST(LabelTextBarcode, RefusesWhatThePrinterCannotPrint) {
       {"{" + bar + R"("type": 23, "data": "12345678901A"})", "takes digits only"},
       {"{" + bar + R"("type": "code 128", "data": "x", "ratio": 2.5})", "has a fixed ratio"},
       {"{" + bar + R"("type": 4, "data": "ab"})", "takes no small letters"},
-      {"{" + bar + R"("type": 54, "data": "x"})", "needs parameters"},
+      {"{" + bar + R"("type": 54, "data": "x"})", "is a two-dimensional symbol"},
+      // Fields and the counters the driver steps print in the printer's fonts: a face it lacks,
+      // and a field's text longer than the label, are refused as texts are.
+      {R"({"kind": "field", "font": "Nope", "x_mm": 5, "y_mm": 5, "width_mm": 40, "height_mm": 8,
+           "text_height_mm": 4, "text": "Lot 7"})",
+       "the printer has no device font \"Nope\" (a field"},
+      {R"({"kind": "counter", "font": "Nope", "x_mm": 5, "y_mm": 5, "height_mm": 4, "stepped_by": "driver",
+           "file": "c.ini", "key": "k"})",
+       "the printer has no device font \"Nope\""},
+      {R"({"kind": "field", "font": "ZPL 0", "x_mm": 5, "y_mm": 5, "width_mm": 40, "height_mm": 8,
+           "text_height_mm": 4, "text": ")" + std::string(60, 'W') + R"("})",
+       "the field's text ("},
       // What the printer would leave out without a word: a barcode wider than the label, a text
       // taller than it, a text that runs past its edge.
       {"{" + bar + R"("type": "code 128", "data": ")" + std::string(80, '7') + R"("})",
-       "the barcode (231.7 x 5.0 mm at 1.0, 1.0 mm) does not lie on the 101.6 x 50.8 mm label"},
+       "the barcode (229.0 x 5.0 mm at 1.0, 1.0 mm) does not lie on the 101.6 x 50.8 mm label"},
       {R"({"kind": "text", "x_mm": 1, "y_mm": 1, "height_mm": 200, "font": 1, "text": "Hi"})",
        "the text (146.0 x 199.9 mm at 1.0, 1.0 mm) does not lie on the 101.6 x 50.8 mm label"},
       {R"({"kind": "text", "x_mm": 90, "y_mm": 1, "height_mm": 3, "font": 1, "text": "Running off"})",

@@ -23,8 +23,8 @@ class CLumoraDummytDriverEngine : public CLumoraDriverEngine {
 
   // Null: the dummy holds no version block.
   const VS_FIXEDFILEINFO* GetVersionInfo() override;
-  // Marked by the device that made it because no engine module of the family would load (the
-  // tests' engines built on the dummy are not): its jobs fail saying so.
+  // Marked by the device that made it because the family has no engine module beside the driver
+  // (the tests' engines built on the dummy are not): its jobs fail saying so.
   void MarkStandIn() { m_bStandIn = true; }
   bool IsStandIn() const { return m_bStandIn; }
 

@@ -1107,3 +1107,157 @@ TEST_F(LabelEndToEnd, TheFacesAJobDownloadsAreListedOnceAsThePrinterHoldsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// The ink's box in rows [top, bottom) of a picture; empty when there is none.
+RECT InkIn(const SPicture& pic, int top, int bottom) {
+  RECT ink{pic.width, pic.height, -1, -1};
+  for (int y = std::max(top, 0); y < std::min(bottom, pic.height); ++y)
+    for (int x = 0; x < pic.width; ++x)
+      if (pic.Black(x, y))
+        ink = {std::min<LONG>(ink.left, x), std::min<LONG>(ink.top, y), std::max<LONG>(ink.right, x + 1),
+               std::max<LONG>(ink.bottom, y + 1)};
+  return ink;
+}
+
+}  // namespace
+
+// Every barcode type the renderer draws, at every turn, lands with its bars' corner where the
+// label puts it (the symbols placed from their far end at 90 and 180 degrees as well) and reads
+// back as the label's data; the add-on types print the main number the label gives (with its
+// check digit, a separator or neither) and their add-on in a field of its own.
+TEST_F(LabelEndToEnd, BarcodesPrintTheirDataWhereTheLabelPutsThemAtEveryTurn) {
+  std::string log;
+  ASSERT_EQ(Qvprint({"install"}, &log), 0) << log;
+  struct SBar {
+    int type;
+    const char* data;
+    const char* decoded;
+    bool placed;  // the renderer draws the whole symbol (not the add-ons)
+  } bars[] = {
+      {2, "123456", "I2/5:123456", true},
+      {4, "AB12", "CODE-39:AB12", true},
+      {9, "AB12", "CODE-128:AB12", true},
+      {23, "4006381333931", "EAN-13:4006381333931", true},
+      {24, "400638133393112", "EAN-13:4006381333931", false},
+      {49, "1234567890123", "I2/5:12345678901231", true},
+  };
+  const int count = static_cast<int>(std::size(bars));
+  const int spacing = 60;  // mm
+  const int heightMm = 10 + spacing * count;
+  const int widthDots = static_cast<int>(grx::CPageGeometry::ToDots(10000, 203));
+  const int heightDots = static_cast<int>(grx::CPageGeometry::ToDots(heightMm * 100, 203));
+  for (int rotation : {0, 90, 180, 270}) {
+    SCOPED_TRACE(testing::Message() << rotation << " degrees");
+    std::string items;
+    for (int i = 0; i < count; ++i)
+      items += std::string(i ? "," : "") + R"({"kind": "barcode", "type": )" + std::to_string(bars[i].type) +
+               R"(, "data": ")" + bars[i].data + R"(", "x_mm": 20, "y_mm": )" + std::to_string(10 + spacing * i) +
+               R"(, "narrow_mm": 0.25, "height_mm": 10, "human_readable": false, "rotation": )" +
+               std::to_string(rotation) + "}";
+    const std::string path = dir_.File("turn" + std::to_string(rotation) + ".json");
+    qvtest::WriteFile(path, R"({"width_mm": 100, "height_mm": )" + std::to_string(heightMm) + R"(, "items": [)" + items + "]}");
+    const std::string zpl = PrintLabel("Turn" + std::to_string(rotation), path);
+    // The add-on's main number goes without its check digit (the printer draws its own).
+    EXPECT_NE(zpl.find("^FD400638133393^FS"), std::string::npos) << zpl;
+    EXPECT_NE(zpl.find("^FD12^FS"), std::string::npos) << zpl;
+    const std::string zplPath = dir_.File("turn.zpl"), pgm = dir_.File("turn.pgm");
+    qvtest::WriteFile(zplPath, zpl);
+    const int rc = RunProgram({node_, QV_SOURCE_DIR "/tests/e2e/zpl-render/render.js", zplPath, pgm, "8",
+                               std::to_string(widthDots / 8.0 / 25.4), std::to_string(heightDots / 8.0 / 25.4)},
+                              dir_.File("render.log"), true);
+    ASSERT_EQ(rc, 0) << qvtest::ReadFile(dir_.File("render.log"));
+    SPicture pic;
+    ASSERT_TRUE(ReadPgm(qvtest::ReadFile(pgm), pic));
+    for (int i = 0; i < count; ++i) {
+      if (!bars[i].placed) continue;
+      SCOPED_TRACE(bars[i].data);
+      const int top = static_cast<int>(grx::CPageGeometry::ToDots((10 + spacing * i) * 100, 203));
+      const RECT ink = InkIn(pic, top - 40, top + 440);
+      // The renderer draws EAN's guard bars 10 dots longer than the others.
+      const int slack = bars[i].type == 23 ? 12 : 2;
+      EXPECT_NEAR(ink.left, 160, slack) << Str(ink);
+      EXPECT_NEAR(ink.top, top, slack) << Str(ink);
+    }
+    ASSERT_TRUE(WritePng(dir_.File("turn.png"), pic));
+    RunProgram({zbar_, "--quiet", dir_.File("turn.png")}, dir_.File("zbar.log"));
+    const std::string decoded = qvtest::ReadFile(dir_.File("zbar.log"));
+    for (const SBar& b : bars) EXPECT_NE(decoded.find(std::string(b.decoded) + "\n"), std::string::npos) << b.decoded << "\n" << decoded;
+  }
+}
+
+// Through qvprint as a user prints: a text in a barcode font the user made is measured as its
+// barcode, a serial number inside it steps from copy to copy, data its type does not take fails
+// the job; the fonts `info` lists are those the labels count; a field's text longer than the
+// label is refused naming it; a printer whose engine module will not load fails its job naming
+// the module.
+TEST_F(LabelEndToEnd, BarcodeFontsFieldsAndTheEngineModuleThroughQvprint) {
+  std::string log;
+  ASSERT_EQ(Qvprint({"install"}, &log), 0) << log;
+  const std::string port = dir_.File("ship.prn");
+  ASSERT_EQ(Qvprint({"add-printer", "Ship", "--port", "file:" + port}, &log), 0) << log;
+  ASSERT_EQ(Qvprint({"pages", "Ship", "--out", dir_.File("pics"), "--press", "212", "--press", "103", "--set",
+                     "102=Ship128", "--set", "104=Code 128", "--set", "106=0.3", "--ok", "--ok", "--apply"},
+                    &log),
+            0)
+      << log;
+  std::string info;
+  ASSERT_EQ(Qvprint({"info", "Ship"}, &info), 0) << info;
+  EXPECT_NE(info.find("Device fonts: 9\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("   8 Ship128, "), std::string::npos) << info;
+  EXPECT_NE(info.find("barcode font"), std::string::npos) << info;
+
+  auto label = [&](const std::string& name, int width, const std::string& item, std::vector<std::string> extra = {}) {
+    const std::string path = dir_.File(name + ".json");
+    qvtest::WriteFile(path, R"({"width_mm": )" + std::to_string(width) + R"(, "height_mm": 30, "items": [)" + item + "]}");
+    std::remove(port.c_str());
+    std::vector<std::string> args = {"label", "Ship", path};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const int rc = Qvprint(args, &log);
+    return rc;
+  };
+  // 0.3 mm modules of 2 dots: "ABCDEFGHIJ12" is a 41.8 mm Code 128 at any text height.
+  const std::string text = R"({"kind": "text", "font": "Ship128", "x_mm": 2, "y_mm": 2, "height_mm": 6, "text": )";
+  EXPECT_EQ(label("fits", 50, text + R"("ABCDEFGHIJ12"})"), 0) << log;
+  EXPECT_NE(qvtest::ReadFile(port).find("^FDABCDEFGHIJ12^FS"), std::string::npos) << qvtest::ReadFile(port);
+  EXPECT_EQ(label("wide", 40, text + R"("ABCDEFGHIJ12"})"), 2) << log;
+  EXPECT_NE(log.find("items[0] (text): the barcode of the text (41.8 x "), std::string::npos) << log;
+  EXPECT_NE(log.find("40.0 x 30.0 mm label"), std::string::npos) << log;
+  // A serial number in the barcode: the printer steps it on each of the three copies.
+  EXPECT_EQ(label("serial", 50, text + R"("@CNT1;1@12345"})", {"--copies", "3"}), 0) << log;
+  const std::string serial = qvtest::ReadFile(port);
+  EXPECT_NE(serial.find("N,N,N^SN12345,1,Y^FS"), std::string::npos) << serial;
+  EXPECT_EQ(serial.find("^FD12345"), std::string::npos) << serial;
+  EXPECT_NE(serial.find("^PQ3,"), std::string::npos) << serial;
+  // Characters Code 128 does not take fail the job as a barcode item of that data is refused.
+  EXPECT_EQ(label("latin", 50, text + R"("AB\u00e9"})"), 2) << log;
+  EXPECT_TRUE(qvtest::ReadFile(port).empty());
+
+  // A field's text longer than the label: named with its box and the label.
+  EXPECT_EQ(label("field", 50, R"({"kind": "field", "font": "ZPL 0", "x_mm": 5, "y_mm": 5, "width_mm": 40, "height_mm": 8,
+                                   "text_height_mm": 4, "text": "A long long long long long text for this label"})"),
+            2)
+      << log;
+  EXPECT_NE(log.find("items[0] (field): the field's text ("), std::string::npos) << log;
+  EXPECT_NE(log.find("does not lie on the 50.0 x 30.0 mm label"), std::string::npos) << log;
+
+  // A model of a family that has no engine module: its job fails naming the module (exit 8).
+  const std::string drivers = dir_.File("drivers"), root = dir_.File("epl-root");
+  std::filesystem::copy(QV_BINARY_DIR "/driver-files", drivers, std::filesystem::copy_options::recursive);
+  std::filesystem::copy_file(drivers + "/QVLM11XX_ZPL_TL203.LMD", drivers + "/QVLM11XX_EPL_TL203.LMD");
+  auto epl = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {QV_BINARY_DIR "/bin/qvprint", "--root", root});
+    return RunProgram(args, dir_.File("epl.log"));
+  };
+  ASSERT_EQ(epl({"install", "--driver-dir", drivers}), 0) << qvtest::ReadFile(dir_.File("epl.log"));
+  ASSERT_EQ(epl({"add-printer", "Epl", "--port", "file:" + dir_.File("epl.prn"), "--model", "QVLM11XX_EPL_TL203.LMD"}), 0)
+      << qvtest::ReadFile(dir_.File("epl.log"));
+  qvtest::WriteFile(dir_.File("box.json"), R"({"width_mm": 30, "height_mm": 30, "items": [
+      {"kind": "box", "x_mm": 1, "y_mm": 1, "width_mm": 20, "height_mm": 10, "line_width_mm": 0.5}]})");
+  EXPECT_EQ(epl({"label", "Epl", dir_.File("box.json")}), 8);
+  const std::string eplLog = qvtest::ReadFile(dir_.File("epl.log"));
+  EXPECT_NE(eplLog.find("the printer's engine module C:\\Windows\\System32\\spool\\DRIVERS\\x64\\3\\EPL.DLL would not load"),
+            std::string::npos)
+      << eplLog;
+}

@@ -38,8 +38,8 @@ std::string ErrorText(DWORD error) {
        "a barcode (a text in a barcode font or a barcode record) is of a type the printer does not print, or has a "
        "narrow or wide module of 0"},
       {QV_ERROR_ENGINE_MODULE,
-       "the printer's engine module would not load (no engine module of the model's family is installed, or the one "
-       "there was refused; the driver's event log says which)"},
+       "the printer's engine module would not load: no engine module of the model's family is installed beside the "
+       "driver"},
       {QV_ERROR_DATE_UNPRINTABLE,
        "a date item's date font has a format with characters the printer's fonts cannot print (only Latin-1 prints)"},
   };

@@ -30,24 +30,26 @@ std::string FolderPort(const CStringW& printerName) {
 }
 
 // The engine module the printer's device loads: the module of its model file's family
-// (..LM11XX_FAMILY_MODEL.LMD) beside the model file.
+// (..LM11XX_FAMILY_MODEL.LMD, one of the driver's files) beside the driver module.
 std::string EngineModuleOf(const CStringW& printerName) {
   CQvprintPrinter printer(printerName, PRINTER_ACCESS_USE);
   DWORD needed = 0;
-  GetPrinterDriverW(printer.Get(), nullptr, 2, nullptr, 0, &needed);
-  if (needed < sizeof(DRIVER_INFO_2W)) return "of its family";
+  GetPrinterDriverW(printer.Get(), nullptr, 3, nullptr, 0, &needed);
+  if (needed < sizeof(DRIVER_INFO_3W)) return "of its family";
   std::vector<BYTE> buffer(needed);
-  if (!GetPrinterDriverW(printer.Get(), nullptr, 2, buffer.data(), needed, &needed)) return "of its family";
-  const auto* info = reinterpret_cast<const DRIVER_INFO_2W*>(buffer.data());
-  const std::string model = info->pDataFile ? Utf8(CStringW(info->pDataFile)) : std::string();
-  const size_t slash = model.find_last_of('\\');
-  const std::string folder = slash == std::string::npos ? std::string() : model.substr(0, slash + 1);
-  const std::string name = model.substr(folder.size());
-  const size_t first = name.find('_'), second = first == std::string::npos ? first : name.find('_', first + 1);
-  if (second == std::string::npos) return "of its family";
-  std::string family = name.substr(first + 1, second - first - 1);
-  for (char& c : family) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return folder + family + ".DLL";
+  if (!GetPrinterDriverW(printer.Get(), nullptr, 3, buffer.data(), needed, &needed)) return "of its family";
+  const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(buffer.data());
+  const std::string module = info->pConfigFile ? Utf8(CStringW(info->pConfigFile)) : std::string();
+  const std::string folder = module.substr(0, module.find_last_of('\\') + 1);
+  for (LPCWSTR file = info->pDependentFiles; file && *file; file += CStringW(file).GetLength() + 1) {
+    std::string name = Utf8(CStringW(file));
+    name = name.substr(name.find_last_of('\\') + 1);
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const size_t first = name.find('_'), second = first == std::string::npos ? first : name.find('_', first + 1);
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".LMD") != 0 || second == std::string::npos) continue;
+    return folder + name.substr(first + 1, second - first - 1) + ".DLL";
+  }
+  return "of its family";
 }
 
 }  // namespace

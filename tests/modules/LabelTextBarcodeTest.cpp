@@ -691,6 +691,7 @@ TEST(LabelTextBarcode, RefusesWhatThePrinterCannotPrint) {
       {"{" + bar + R"("type": "code 128", "data": "x", "ratio": 2.5})", "has a fixed ratio"},
       {"{" + bar + R"("type": 4, "data": "ab"})", "takes no small letters"},
       {"{" + bar + R"("type": 54, "data": "x"})", "is a two-dimensional symbol"},
+      {"{" + bar + R"("type": 72, "data": "0101234567890128"})", "(RSS14 Expanded) is as wide as the printer encodes"},
       // Fields and the counters the driver steps print in the printer's fonts: a face it lacks,
       // and a field's text longer than the label, are refused as texts are.
       {R"({"kind": "field", "font": "Nope", "x_mm": 5, "y_mm": 5, "width_mm": 40, "height_mm": 8,
@@ -1230,6 +1231,20 @@ TEST_F(LabelEndToEnd, BarcodeFontsFieldsAndTheEngineModuleThroughQvprint) {
   EXPECT_NE(serial.find("N,N,N^SN12345,1,Y^FS"), std::string::npos) << serial;
   EXPECT_EQ(serial.find("^FD12345"), std::string::npos) << serial;
   EXPECT_NE(serial.find("^PQ3,"), std::string::npos) << serial;
+  // A type the printer does not print (Code 2 of 5, 3, has no symbology in this engine) fails
+  // the job: the label would print without it.
+  EXPECT_EQ(label("type3", 50, R"({"kind": "barcode", "type": 3, "data": "1234", "x_mm": 2, "y_mm": 2,
+                                   "narrow_mm": 0.25, "height_mm": 5})"),
+            2)
+      << log;
+  EXPECT_NE(log.find("is of a type the printer does not print"), std::string::npos) << log;
+  EXPECT_TRUE(qvtest::ReadFile(port).empty());
+  // A type by the name `info` lists (the RSS14 types have names of their own).
+  EXPECT_EQ(label("rss", 50, R"({"kind": "barcode", "type": "RSS14 Truncated", "data": "1234567890123", "x_mm": 2,
+                                 "y_mm": 2, "narrow_mm": 0.25, "height_mm": 5})"),
+            0)
+      << log;
+  EXPECT_NE(qvtest::ReadFile(port).find("^BRN,2,2,1,"), std::string::npos) << qvtest::ReadFile(port);
   // Characters Code 128 does not take fail the job as a barcode item of that data is refused.
   EXPECT_EQ(label("latin", 50, text + R"("AB\u00e9"})"), 2) << log;
   EXPECT_TRUE(qvtest::ReadFile(port).empty());

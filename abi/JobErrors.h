@@ -23,9 +23,15 @@ enum : DWORD {
   // A text or a barcode would not lie on the label whole where the print offsets put it: the
   // printer would cut it or leave it out.
   QV_ERROR_OFF_LABEL = 0x20000007u,
-  // A text in a barcode font holds data its barcode type does not take (a barcode item of that
-  // type and data is refused).
+  // A barcode (an item, a text in a barcode font or a DRAWBARCODE record) holds data its type
+  // does not take: characters outside its set, a wrong length or check digit, a NUL.
   QV_ERROR_BARCODE_DATA = 0x20000008u,
   // A date item's date font has a format with characters the printer's fonts cannot print.
   QV_ERROR_DATE_UNPRINTABLE = 0x20000009u,
+  // A barcode of a type the printer does not print (no definition of the model), or with a
+  // narrow or wide module of 0: the label would print without it.
+  QV_ERROR_BARCODE_TYPE = 0x2000000Au,
+  // The printer's engine module (the family's printer-language engine) would not load: a
+  // stand-in answers the device, and it makes no printer commands.
+  QV_ERROR_ENGINE_MODULE = 0x2000000Bu,
 };

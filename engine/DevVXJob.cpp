@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "abi/JobErrors.h"
 #include "driver/DownloadedFonts.h"
 #include "driver/DrvPrivateDevMode.h"
 #include "driver/EventLog.h"
@@ -14,6 +15,7 @@
 #include "engine/EngineJobMap.h"
 #include "engine/LmString.h"
 #include "engine/LumoraDriverEngine.h"
+#include "engine/LumoraDummytDriverEngine.h"
 #include "spool/DstBuffer.h"
 #include "util/FileName.h"
 
@@ -92,6 +94,11 @@ void CDevVX::SelectDefaultPen() {
 
 int CDevVX::DeviceStartDoc() {
   if (!pEngine) return 0;
+  // Without its engine module the job would print nothing at all: it fails saying why.
+  if (const auto* standIn = dynamic_cast<CLumoraDummytDriverEngine*>(pEngine); standIn && standIn->IsStandIn()) {
+    FailJob(QV_ERROR_ENGINE_MODULE);
+    return 0;
+  }
   // A context left over from an earlier document of this device is ended first.
   if (hJob) {
     CloseEngineContext(hJob);

@@ -1,6 +1,7 @@
 // Counters on a label: a serial field the printer counts on (the counter-field escape before
 // the start value's text), or a counter the driver counts and keeps in a counters file (the
 // counter-definition escape on every page).
+#include <algorithm>
 #include <cstring>
 
 #include "modules/grx/GrxError.h"
@@ -36,7 +37,16 @@ std::u16string FaceOf(const CTextItem::FontRef& font, const SRenderOptions& o, c
       throw CGrxError("label description: " + where + ": font " + std::to_string(*index) + " does not exist");
     return o.DeviceFonts[static_cast<size_t>(*index)].strFace;
   }
-  return std::get<std::u16string>(font);
+  // The driver prints the item in a device font of the face: without one it would print in
+  // whatever font comes first.
+  const std::u16string& face = std::get<std::u16string>(font);
+  if (!std::any_of(o.DeviceFonts.begin(), o.DeviceFonts.end(), [&](const SDeviceFont& f) { return SameFaceName(f.strFace, face); })) {
+    std::string narrow;
+    for (const char16_t c : face) narrow += c < 0x80 ? static_cast<char>(c) : '?';
+    throw CGrxError("label description: " + where + ": the printer has no device font \"" + narrow +
+                    "\" (a field or a counter the driver steps prints in the printer's own fonts)");
+  }
+  return face;
 }
 
 std::vector<uint8_t> CCounterItem::BuildDefinition(const SRenderOptions& o) const {

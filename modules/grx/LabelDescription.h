@@ -137,6 +137,8 @@ struct SRenderOptions {
   // document asks for TrueType as graphics: such a text is written as a text record that carries
   // its own logical font, not drawn.
   bool bTrueTypeAsDeviceFonts = false;
+  // The document asks for TrueType as graphics: not even a soft font of the face prints its text.
+  bool bTrueTypeAsGraphics = false;
 };
 
 // The page of one rendering in dots, and the conversion from 0.01 mm as the driver does it:
@@ -211,7 +213,7 @@ class CTextItem : public CLabelItem {
   void WritePageRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& options) const override;
   // Whether the printer prints the text in one of its fonts: a device font of the face, a counter
   // font of that name or the device font a font mapping gives the face.
-  bool PrintsInDeviceFont(const SRenderOptions& options) const;
+  bool PrintsInDeviceFont(const CPageGeometry& page, const SRenderOptions& options) const;
   // The text's dots when the last Prepare drew it as graphics.
   const std::optional<STrueTypeDots>& GetTrueTypeDots() const { return m_trueType; }
 
@@ -220,7 +222,8 @@ class CTextItem : public CLabelItem {
     int nFontIndex = 0;
     int nCounterFont = -1;  // the counter font the text is in, or -1
     STextScale Scale;
-    STextLayout Layout;
+    STextLayout Layout;     // in a barcode font, the box is the barcode's
+    bool bBarcode = false;  // the text is in a barcode font
   };
   SPlaced Place(const CPageGeometry& page, const SRenderOptions& options) const;
   STextOutData BuildRecord(const CPageGeometry& page, const SRenderOptions& options) const;
@@ -237,7 +240,18 @@ class CTextItem : public CLabelItem {
   std::u16string m_text;
   mutable std::optional<STrueTypeDots> m_trueType;  // made by Prepare
   int CellHeight(const CPageGeometry& page) const;  // dots across the text's line
+  void PlaceBarcode(SPlaced& placed, const SDeviceFont& font, const CPageGeometry& page, POINT topLeft) const;
+  bool Serves(const SDeviceFont& font, const std::u16string& face, const CPageGeometry& page,
+              const SRenderOptions& options) const;
 };
+
+// The data of a text in a barcode font: its characters (beyond Latin-1 as NUL, which no type
+// takes) without the driver's counter prefix.
+std::string BarcodeFontData(const std::u16string& text);
+
+// Refuses an item whose box does not lie on the page whole (the printer would leave it out),
+// naming it (where), what of it (what), its box and the label in millimetres.
+void RequireItemOnPage(const std::string& where, const char* what, const RECT& box, const CPageGeometry& page);
 
 // The face a font reference names: the face of the options' font of that index, or the name;
 // an index the options do not have is refused (where names the item).
@@ -299,6 +313,8 @@ class CFieldItem : public CLabelItem {
   std::vector<uint8_t> BuildRecord(const CPageGeometry& page, const SRenderOptions& options) const;
 
  private:
+  void RequireTextOnPage(const CPageGeometry& page, const SRenderOptions& options, const std::u16string& face,
+                         const RECT& field) const;
   std::string m_where;
   SParams m_p;
 };

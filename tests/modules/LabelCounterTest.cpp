@@ -38,6 +38,9 @@ TEST(LabelCounterItems, ParseAndRefuse) {
   const auto& stepped = dynamic_cast<const grx::CCounterItem&>(*driver.GetItems().at(0));
   EXPECT_TRUE(stepped.VariesPerCopy());
   grx::SRenderOptions o;
+  // A counter the driver steps prints in a device font of its face, which the printer must have.
+  EXPECT_THROW(stepped.BuildDefinition(o), grx::CGrxError);
+  o.DeviceFonts.push_back(grx::SDeviceFont{u"ZPL 0"});
   const std::vector<uint8_t> def = stepped.BuildDefinition(o);
   ASSERT_EQ(def.size(), 97u + 6 + 7);
   EXPECT_EQ(std::string(def.begin() + 97, def.end()), std::string("c.ini\0Serial\0", 13));

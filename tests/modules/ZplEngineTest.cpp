@@ -1143,6 +1143,41 @@ TEST_F(ZplEngine, CountersBecomeSerialFieldsAndCopiesTheQuantity) {
   EXPECT_EQ(out, kHeader203 + "^FT0,7^AAN,9,5^SN0042,-2,Y^FS\n^FT0,7^AAN,9,5^FD7^FS\n^PQ5,0,3,Y\n^XZ\n");
 }
 
+// A counter before a barcode makes a serial barcode the printer steps; a symbology whose field
+// cannot be a serial one (an add-on symbol, two fields) refuses the barcode rather than print
+// the start value on every label.
+TEST_F(ZplEngine, ACounterBeforeABarcodeMakesASerialBarcode) {
+  auto counter = [](HENGINECTX h) {
+    auto var = std::make_unique<SEngineVarInfo>();
+    std::memset(var.get(), 0, sizeof(*var));
+    var->wKind = ENGINE_VAR_COUNTER;
+    var->nLength = 5;
+    var->bCounter = 1;
+    std::strcpy(var->szName, "V0");
+    std::strcpy(var->szData, "12345");
+    std::strcpy(var->szIncrement, "1");
+    std::strcpy(var->szRepeat, "2");
+    Api().SetVarInfo(h, ENGINE_VAR_COUNTER, nullptr, var.get());
+  };
+  const std::string out = Job([&](HENGINECTX h) {
+    counter(h);
+    const SEngineCodeInfo code = Code('C', 2, 25, 100);
+    ASSERT_EQ(Api().SelectCodeW(h, &code), 1);
+    POINT at{50, 60};
+    EXPECT_EQ(Api().CodeOutW(h, &at, u"12345", 5, 0, 1, 0xFFFFFF), 1);
+    // The variable holds for one object only.
+    EXPECT_EQ(Api().CodeOutW(h, &at, u"777", 3, 0, 1, 0xFFFFFF), 1);
+    counter(h);
+    const SEngineCodeInfo addOn = Code('g', 2, 20, 100);
+    ASSERT_EQ(Api().SelectCodeW(h, &addOn), 1);
+    EXPECT_EQ(Api().CodeOutW(h, &at, u"40063813339312", 14, 0, 1, 0xFFFFFF), -1);
+  });
+  EXPECT_NE(out.find("^FT50,160^BCN,100,Y,N,N,N^SN12345,1,Y^FS\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("^BCN,100,Y,N,N,N^FD777^FS\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("^BS"), std::string::npos) << out;
+  EXPECT_NE(out.find("^PQ1,0,2,Y"), std::string::npos) << out;
+}
+
 TEST_F(ZplEngine, JobCopiesRepeatTheJobWhenCollatedAndEachLabelOtherwise) {
   SZplDevMode dm = Defaults();
   dm.priv.nJobCopies = 3;

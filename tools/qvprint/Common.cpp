@@ -32,8 +32,14 @@ std::string ErrorText(DWORD error) {
        "a text or a barcode would not lie on the label whole where the print offsets (the label adjustment) put it, and "
        "the printer would leave it out"},
       {QV_ERROR_BARCODE_DATA,
-       "a text in a barcode font holds data its barcode type does not take (the characters, or the number of digits, "
-       "that a barcode of that type is refused for)"},
+       "a barcode (a barcode item, a text in a barcode font or a barcode record) holds data its barcode type does not "
+       "take (characters outside its set, a wrong number of digits or check digit, a NUL)"},
+      {QV_ERROR_BARCODE_TYPE,
+       "a barcode (a text in a barcode font or a barcode record) is of a type the printer does not print, or has a "
+       "narrow or wide module of 0"},
+      {QV_ERROR_ENGINE_MODULE,
+       "the printer's engine module would not load: no engine module of the model's family is installed beside the "
+       "driver"},
       {QV_ERROR_DATE_UNPRINTABLE,
        "a date item's date font has a format with characters the printer's fonts cannot print (only Latin-1 prints)"},
   };
@@ -54,6 +60,7 @@ int JobFailureExit(DWORD error) {
   switch (error) {
     case QV_ERROR_OFF_LABEL:
     case QV_ERROR_BARCODE_DATA:
+    case QV_ERROR_BARCODE_TYPE:
       return kExitUsage;
     case ERROR_HANDLE_EOF:
     case ERROR_INVALID_DATA:
@@ -73,6 +80,7 @@ int JobFailureExit(DWORD error) {
     case ERROR_MOD_NOT_FOUND:
     case ERROR_PROC_NOT_FOUND:
     case ERROR_INVALID_IMAGE_HASH:
+    case QV_ERROR_ENGINE_MODULE:
       return kExitModule;
     default:
       return kExitPort;

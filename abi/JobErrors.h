@@ -20,12 +20,18 @@ enum : DWORD {
   QV_ERROR_UNKNOWN_DATE_FONT = 0x20000005u,
   // A date item's date font moves the date beyond the years the driver prints (1970 to 3000).
   QV_ERROR_DATE_OUT_OF_RANGE = 0x20000006u,
-  // A text or a barcode would not lie on the label whole where the print offsets put it: the
-  // printer would cut it or leave it out.
+  // An item (a text, a barcode, a line, a box, a picture) would not lie on the label whole where
+  // the print offsets put it: the printer would cut it or leave it out.
   QV_ERROR_OFF_LABEL = 0x20000007u,
   // A text in a barcode font holds data its barcode type does not take (a barcode item of that
   // type and data is refused).
   QV_ERROR_BARCODE_DATA = 0x20000008u,
   // A date item's date font has a format with characters the printer's fonts cannot print.
   QV_ERROR_DATE_UNPRINTABLE = 0x20000009u,
+  // A record lies outside its document or page (a page before the document's start or after its
+  // end, a drawing outside a page, a second start or end): the stream cannot print as written.
+  QV_ERROR_RECORD_ORDER = 0x20000010u,
+  // A text that begins with the escape character names a counter, a date or a field that cannot
+  // be carried out: the label would print without it.
+  QV_ERROR_SPECIAL_TEXT = 0x20000011u,
 };

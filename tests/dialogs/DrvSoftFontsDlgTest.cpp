@@ -1,6 +1,7 @@
 // The soft-font dialogs: Send now through a raw job whose outcome is looked at (a job that did
 // not reach the printer leaves the list as it was, a font the printer did not take or remove
-// stays listed as it is, each failure reported), the Cancel rule, Delete and Delete all, and the
+// stays listed as it is, each failure reported; no job where nothing would be sent), a font
+// not listed twice, the Cancel rule, Delete and Delete all, and the
 // family picker's revival of a font marked for removal.
 #include <gtest/gtest.h>
 
@@ -31,7 +32,13 @@ class CSoftFontDev : public uitest::CRecordingDev {
     return jobReachesPrinter;
   }
   int DeviceDeleteSoftFont(const SPrnSoftFont& entry) override { return entry.nId == refusedRemoval ? 0 : 1; }
-  int DeviceDownloadSoftFont(HDC, const SPrnSoftFont&) override { return 1; }
+  // A device that sends a font writes its bytes; this driver's own send nothing and say so (0).
+  int DeviceDownloadSoftFont(HDC, const SPrnSoftFont&) override {
+    if (!sends) return 0;
+    nBytesWritten += 64;
+    return 1;
+  }
+  bool sends = true;
   BOOL SaveSoftFontList() override {
     ++saves;
     return TRUE;
@@ -121,6 +128,49 @@ TEST_F(SoftFontDialogs, SendNowGivesTheDeviceWhatReachedThePrinter) {
   EXPECT_EQ(dev.saves, 1);
   EXPECT_FALSE(sent.cancelEnabled);
   EXPECT_TRUE(QvMessageBoxLog().empty());
+}
+
+// Where nothing would reach the printer (this driver's printers get a soft font with each label
+// that prints in it), Send now makes no job that would be recorded as printed, shows no font as
+// on the printer and says what happens instead.
+TEST_F(SoftFontDialogs, SendNowThatWouldSendNothingMakesNoJobAndSaysSo) {
+  dev.sends = false;
+  const std::string before = State(dev.pPrnProp->SoftFonts);
+  const SSent sent = SendNowThenCancel();
+  EXPECT_EQ(dev.jobEnds, 0);
+  EXPECT_EQ(sent.copy, before);
+  EXPECT_EQ(State(dev.pPrnProp->SoftFonts), before);
+  EXPECT_EQ(dev.saves, 0);
+  ASSERT_EQ(QvMessageBoxLog().size(), 1u);
+  EXPECT_EQ(QvMessageBoxLog()[0].text,
+            u"Nothing was sent now: this printer gets a soft font with each label that prints in it. The fonts stay "
+            u"waiting for download.");
+}
+
+// A font listed already gets no second row; the same face at another size does.
+TEST_F(SoftFontDialogs, AFontListedAlreadyIsNotListedTwice) {
+  for (const int pointSize : {100, 120}) {
+    SCOPED_TRACE(pointSize);
+    Reset();
+    QvDialogAnswer answer;
+    answer.ok = true;
+    const std::u16string face = u"DejaVu Sans";
+    for (size_t i = 0; i < face.size(); ++i) answer.font.lfFaceName[i] = face[i];
+    answer.pointSize = pointSize;
+    QvScriptStandardDialogs({answer});
+    CDrvSoftFontsDlg dlg(&dev, FALSE, &host);
+    std::string copy;
+    QvScriptIdle([&] {
+      dlgtest::Click(&dlg, IDC_SOFT_ADD);
+      QvScriptIdle([&] {
+        copy = State(dlg.m_copy);
+        dlg.EndDialog(IDCANCEL);
+      });
+    });
+    dlg.DoModal();
+    const std::string listed = State(dev.pPrnProp->SoftFonts);
+    EXPECT_EQ(copy, pointSize == 100 ? listed : listed + "0:" + std::to_string(SOFTFONT_PENDING) + " ");
+  }
 }
 
 // A job that does not reach the printer changed nothing there: the list stays as it was, with

@@ -1,6 +1,6 @@
 // The soft-font dialogs: Send now through a raw job whose outcome is looked at (a job that did
 // not reach the printer leaves the list as it was, a font the printer did not take or remove
-// stays listed as it is, each failure reported; no job where nothing would be sent), a font
+// stays listed as it is, each failure reported; a job that would send nothing dropped), a font
 // not listed twice, the Cancel rule, Delete and Delete all, and the
 // family picker's revival of a font marked for removal.
 #include <gtest/gtest.h>
@@ -131,9 +131,9 @@ TEST_F(SoftFontDialogs, SendNowGivesTheDeviceWhatReachedThePrinter) {
 }
 
 // Where nothing would reach the printer (this driver's printers get a soft font with each label
-// that prints in it), Send now makes no job that would be recorded as printed, shows no font as
-// on the printer and says what happens instead.
-TEST_F(SoftFontDialogs, SendNowThatWouldSendNothingMakesNoJobAndSaysSo) {
+// that prints in it), Send now ends no job as printed, shows no font as on the printer and says
+// what happens instead.
+TEST_F(SoftFontDialogs, SendNowThatWouldSendNothingEndsNoJobAndSaysSo) {
   dev.sends = false;
   const std::string before = State(dev.pPrnProp->SoftFonts);
   const SSent sent = SendNowThenCancel();

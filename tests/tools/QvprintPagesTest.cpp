@@ -730,8 +730,8 @@ TEST_F(QvprintPages, TheFontDialogAListsCellAndATreeItemAreStepsToo) {
 }
 
 // Soft fonts: the same font added twice is listed once; Send now, which on this driver's printers
-// has nothing to send, makes no job recorded as printed and puts nothing on the port, says so,
-// and leaves the font waiting for download (never shown as on the printer).
+// has nothing to send, records no job as printed and puts nothing on the port, says so, and
+// leaves the font waiting for download (never shown as on the printer).
 TEST_F(QvprintPages, SendNowOfASoftFontSendsNothingFalselyAndTheListSaysSo) {
   SRun r = Run("pages Shipping --out '" + Out() + "' --command 214 --font 'DejaVu Sans,12' --press 103 --font 'DejaVu Sans,12' "
                "--press 103 --ok --apply");
@@ -742,7 +742,9 @@ TEST_F(QvprintPages, SendNowOfASoftFontSendsNothingFalselyAndTheListSaysSo) {
             std::string::npos)
       << r.output;
   EXPECT_EQ(qvtest::ReadFile(root_.File("out.zpl")), "");
-  EXPECT_EQ(Run("jobs Shipping").output.find("Soft Font Download"), std::string::npos);
+  // The job it opened to find out is dropped: never recorded as printed.
+  const std::string jobs = Run("jobs Shipping").output;
+  EXPECT_EQ(jobs.find("Soft Font Download\tprinted"), std::string::npos) << jobs;
   const nlohmann::json fonts = ContentOf(fs::path(Out()) / "dialog-01-ok.json", IDC_SOFT_LIST)["rows"];
   ASSERT_EQ(fonts.size(), 1u) << fonts.dump();
   EXPECT_EQ(fonts[0][0], nlohmann::json({{"image", 1}})) << "still a pending font";

@@ -147,32 +147,6 @@ TEST_F(SoftFontDialogs, SendNowThatWouldSendNothingEndsNoJobAndSaysSo) {
             u"waiting for download.");
 }
 
-// A font listed already gets no second row; the same face at another size does.
-TEST_F(SoftFontDialogs, AFontListedAlreadyIsNotListedTwice) {
-  for (const int pointSize : {100, 120}) {
-    SCOPED_TRACE(pointSize);
-    Reset();
-    QvDialogAnswer answer;
-    answer.ok = true;
-    const std::u16string face = u"DejaVu Sans";
-    for (size_t i = 0; i < face.size(); ++i) answer.font.lfFaceName[i] = face[i];
-    answer.pointSize = pointSize;
-    QvScriptStandardDialogs({answer});
-    CDrvSoftFontsDlg dlg(&dev, FALSE, &host);
-    std::string copy;
-    QvScriptIdle([&] {
-      dlgtest::Click(&dlg, IDC_SOFT_ADD);
-      QvScriptIdle([&] {
-        copy = State(dlg.m_copy);
-        dlg.EndDialog(IDCANCEL);
-      });
-    });
-    dlg.DoModal();
-    const std::string listed = State(dev.pPrnProp->SoftFonts);
-    EXPECT_EQ(copy, pointSize == 100 ? listed : listed + "0:" + std::to_string(SOFTFONT_PENDING) + " ");
-  }
-}
-
 // A job that does not reach the printer changed nothing there: the list stays as it was, with
 // its marks, and the user is told; a font the printer did not remove stays listed, marked.
 TEST_F(SoftFontDialogs, AFailedSendIsReportedAndTheListStaysTrueToThePrinter) {
@@ -281,19 +255,21 @@ TEST_F(SoftFontDialogs, DeleteLeavesAFontNeitherPendingNorOnThePrinterAndDeleteA
 }
 
 // A font chosen in the font dialog revives a record marked for removal only when it is the same
-// font: face (in any case), size, weight and italic; any other choice is a new pending font.
+// font: face (in any case), size, weight and italic; the same font listed already (not marked)
+// gets no second row; any other choice is a new pending font.
 TEST_F(SoftFontDialogs, AFontChosenAgainRevivesTheMarkedRecordOnlyAtItsSize) {
+  enum EOutcome { kRevives, kAdded, kListed };
   struct SCase {
     const char16_t* face;
     int pointSize;  // tenths of a point
     LONG weight;
     BYTE italic;
-    bool revives;
+    EOutcome outcome;
   };
   const SCase cases[] = {
-      {u"DejaVu Serif", 100, 0, 0, true},   {u"dejavu serif", 100, 0, 0, true},
-      {u"DejaVu Serif", 120, 0, 0, false},  {u"DejaVu Serif", 100, 700, 0, false},
-      {u"DejaVu Serif", 100, 0, 1, false},
+      {u"DejaVu Serif", 100, 0, 0, kRevives}, {u"dejavu serif", 100, 0, 0, kRevives}, {u"DejaVu Serif", 120, 0, 0, kAdded},
+      {u"DejaVu Serif", 100, 700, 0, kAdded}, {u"DejaVu Serif", 100, 0, 1, kAdded},   {u"DejaVu Sans", 100, 0, 0, kListed},
+      {u"DejaVu Sans", 120, 0, 0, kAdded},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.pointSize) + " " + std::to_string(c.weight) + " " + std::to_string(c.italic));
@@ -316,11 +292,13 @@ TEST_F(SoftFontDialogs, AFontChosenAgainRevivesTheMarkedRecordOnlyAtItsSize) {
     });
     dlg.DoModal();
     const std::string rest = "2:" + std::to_string(SOFTFONT_PENDING) + " 3:" + std::to_string(SOFTFONT_ON_PRINTER) + " ";
-    if (c.revives)
+    const std::string marked = "1:" + std::to_string(SOFTFONT_ON_PRINTER | SOFTFONT_DELETE) + " " + rest;
+    if (c.outcome == kRevives)
       EXPECT_EQ(copy, "1:" + std::to_string(SOFTFONT_ON_PRINTER) + " " + rest);
+    else if (c.outcome == kListed)
+      EXPECT_EQ(copy, marked);
     else
-      EXPECT_EQ(copy, "1:" + std::to_string(SOFTFONT_ON_PRINTER | SOFTFONT_DELETE) + " " + rest + "0:" +
-                          std::to_string(SOFTFONT_PENDING) + " ");
+      EXPECT_EQ(copy, marked + "0:" + std::to_string(SOFTFONT_PENDING) + " ");
   }
 }
 

@@ -20,8 +20,8 @@ enum : DWORD {
   QV_ERROR_UNKNOWN_DATE_FONT = 0x20000005u,
   // A date item's date font moves the date beyond the years the driver prints (1970 to 3000).
   QV_ERROR_DATE_OUT_OF_RANGE = 0x20000006u,
-  // A text or a barcode would not lie on the label whole where the print offsets put it: the
-  // printer would cut it or leave it out.
+  // An item (a text, a barcode, a line, a box, a picture) would not lie on the label whole where
+  // the print offsets put it: the printer would cut it or leave it out.
   QV_ERROR_OFF_LABEL = 0x20000007u,
   // A barcode (an item, a text in a barcode font or a DRAWBARCODE record) holds data its type
   // does not take: characters outside its set, a wrong length or check digit, a NUL.
@@ -34,4 +34,10 @@ enum : DWORD {
   // The printer's engine module (the family's printer-language engine) would not load: a
   // stand-in answers the device, and it makes no printer commands.
   QV_ERROR_ENGINE_MODULE = 0x2000000Bu,
+  // A record lies outside its document or page (a page before the document's start or after its
+  // end, a drawing outside a page, a second start or end): the stream cannot print as written.
+  QV_ERROR_RECORD_ORDER = 0x20000010u,
+  // A text that begins with the escape character names a counter, a date or a field that cannot
+  // be carried out: the label would print without it.
+  QV_ERROR_SPECIAL_TEXT = 0x20000011u,
 };

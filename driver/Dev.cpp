@@ -50,12 +50,19 @@ int CDev::ValidateDateFont(SPrnDateFont&) { return 1; }
 int CDev::DeviceReserved() { return 1; }
 int CDev::CanAddSoftFont(HWND, CPrnSoftFonts&, const SPrnSoftFont*) { return 1; }
 int CDev::DeviceDeleteSoftFont(const SPrnSoftFont&) { return 1; }
-int CDev::DeviceDownloadSoftFont(HDC, const SPrnSoftFont&) { return 1; }
 int CDev::DeviceDeleteFormat(const SPrnFormat&) { return 1; }
 int CDev::DeviceDeletePicture(const SPrnPicture&) { return 1; }
 int CDev::MatchStoredPicture(const SPrnPicture*, const SPictureRecord*, int) { return 1; }
 int CDev::DeviceRecallPicture(const SPrnPicture*, const SPictureRecord*, int, const RECT&, POINT, int) { return 1; }
-int CDev::DeviceTextField(const STextFieldBlock&) { return 1; }
+
+// No device class of this driver sends a soft font by itself (the engine sends a face with each
+// label that prints in it): 0, so a font is never recorded as on the printer when nothing
+// reached it.
+int CDev::DeviceDownloadSoftFont(HDC, const SPrnSoftFont&) { return 0; }
+
+// No device class of this driver fills a variable field at the printer: 0, so the field prints
+// as a plain one.
+int CDev::DeviceTextField(const STextFieldBlock&) { return 0; }
 
 // The base device has no engine to ask: no special texts are joined, no predefined date token
 // or format is offered, and only "no offset" is.

@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/Win.h"
@@ -192,6 +193,12 @@ class CDev : public CObject {
   // ERROR_INVALID_DATA, unless the job already failed for a reason of its own: nothing of a
   // label is left out while the rest prints.
   int RunRecord();
+  // Whether the record in RecordHeader may run where the stream put it: one document, started
+  // and ended once; pages inside it; whatever draws inside a page.
+  bool IsRecordInPlace() const;
+  // The end of the stream (DrvSplEndDoc): the document end that the ENDDOC record left waiting
+  // runs now, unless records followed it; 0 when the job failed.
+  int FinishRecordStream();
   virtual int EndRecordStream();
 
   // The spooled job's life cycle: document, pages, a device-mode change inside the document,
@@ -209,6 +216,9 @@ class CDev : public CObject {
   // A record (or an escape's input) that cannot be interpreted: the job fails with
   // ERROR_INVALID_DATA, as a stream cut short does; 0.
   int DamagedRecord();
+  // A record where the stream's document or page does not allow it: the job fails with
+  // QV_ERROR_RECORD_ORDER; 0.
+  int OutOfOrderRecord();
   virtual int OpenOutput(BOOL createBitmap);
   virtual int CloseOutput();
   virtual void UpdatePrinterObjects();
@@ -249,6 +259,9 @@ class CDev : public CObject {
   virtual int EscDefineCounter(const BYTE* input, DWORD size);
   virtual int EscLine(const BYTE* input, DWORD size);
   virtual int EscPassThrough(const BYTE* input, DWORD size);
+  // The bytes a PASSTHROUGH input carries (its count, then the bytes); 0 without input, or for a
+  // count beyond the input (a damaged record, which fails the job).
+  int PassThroughBytes(const BYTE* input, DWORD size, std::span<const BYTE>& bytes);
   virtual int EscBeginPicture(const BYTE* input, DWORD size);
   virtual int EscEndPicture(const BYTE* input, DWORD size);
   virtual int EscTextField(const BYTE* input, DWORD size);
@@ -351,6 +364,9 @@ class CDev : public CObject {
   // Special texts: escape texts (a counter field, a date, the fields file, a numbered field),
   // counter-font texts, and the pieces of one special text that are held and joined before the
   // device decides what they are.
+  // A special text that cannot be carried out: the job fails with QV_ERROR_SPECIAL_TEXT (the
+  // reason given first is kept); 1, the item taken.
+  int SpecialTextFailed();
   virtual int OutputEscapeText(STextData* item);
   virtual int OutputCounterEscape(STextData* item, const CStringW& text);
   virtual int OutputDateEscape(STextData* item, const CStringW& text);
@@ -401,6 +417,9 @@ class CDev : public CObject {
   virtual int OutputLine(int left, int top, int right, int bottom, int kind, int direction, int width, int half,
                          int diagonalMode, int value);
   virtual int DrawPolyline(const SPolylineData& record);
+  // A slanted line drawn into the page bitmap (dots of the page), for a printer that draws level
+  // and upright lines only; one off the page fails the job.
+  int DrawLineIntoBitmap(int x1, int y1, int x2, int y2, int width);
 
   // Barcodes: the record checked against the model's definitions, converted, boxed, clipped and
   // turned; the per-type rules; the dialog's type list and controls.
@@ -692,6 +711,10 @@ class CDev : public CObject {
   int bOutputFailed = 0;  // a document of this job could not make its printer output
   DWORD dwJobError = 0;   // why the job failed, when the device knows (the first reason)
   int bDocumentOpen = 0;  // the record stream started a document and has not ended it yet
+  // The stream's ENDDOC was read: the document's end (its output to the port) waits for the end
+  // of the stream, so that a record after it fails the job before anything is printed.
+  int bDocumentEnded = 0;
+  int bDocumentEndRun = 0;  // FinishRecordStream ran the document's end
   int bDriverDefault = 0;
   int bReadOnly = 0;
   int bChanged = 0;

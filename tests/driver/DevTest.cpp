@@ -35,7 +35,8 @@ TEST(Dev, BaseDeviceHasNoPagesAndAcceptsItsHooks) {
 }
 
 // The printer is never asked to store, remove, recall or fill anything itself: every device class
-// accepts each request at once, and the base device knows no engine for its date questions.
+// accepts each request at once, but for a soft font's download and a variable field, which send
+// nothing and so do not answer success; the base device knows no engine for its date questions.
 TEST(Dev, FixedAnswersOfEveryDeviceClass) {
   auto base = MakeBaseDevice();
   CDevLM11XX model("XX");
@@ -51,12 +52,13 @@ TEST(Dev, FixedAnswersOfEveryDeviceClass) {
     EXPECT_EQ(dev->CanAddSoftFont(nullptr, fonts, nullptr), 1);
     EXPECT_EQ(dev->CanAddSoftFont(nullptr, fonts, &font), 1);
     EXPECT_EQ(dev->DeviceDeleteSoftFont(font), 1);
-    EXPECT_EQ(dev->DeviceDownloadSoftFont(nullptr, font), 1);
+    // Nothing is sent for a soft font or a variable field: neither answers success.
+    EXPECT_EQ(dev->DeviceDownloadSoftFont(nullptr, font), 0);
     EXPECT_EQ(dev->DeviceDeleteFormat(format), 1);
     EXPECT_EQ(dev->DeviceDeletePicture(picture), 1);
     EXPECT_EQ(dev->MatchStoredPicture(&picture, nullptr, 900), 1);
     EXPECT_EQ(dev->DeviceRecallPicture(&picture, nullptr, 2700, RECT{0, 0, 10, 10}, POINT{5, 5}, 3), 1);
-    EXPECT_EQ(dev->DeviceTextField(field), 1);
+    EXPECT_EQ(dev->DeviceTextField(field), 0);
     EXPECT_EQ(dev->IsStaticObjectPrinted(), 1);
     EXPECT_EQ(dev->DeviceFontText(nullptr, nullptr, "a", u"a", nullptr, 0, 1), 1);
     // Nothing of the request was touched.

@@ -877,4 +877,38 @@ TEST_F(QvprintPages, TheFontDialogAListsCellAndATreeItemAreStepsToo) {
     EXPECT_EQ(WindowOf(fs::path(Out()) / "dialog-01-ok.json", id).value("visible", true), false) << id;
 }
 
+// Soft fonts: the same font added twice is listed once; Send now, which on this driver's printers
+// has nothing to send, records no job as printed and puts nothing on the port, says so, and
+// leaves the font waiting for download (never shown as on the printer).
+TEST_F(QvprintPages, SendNowOfASoftFontSendsNothingFalselyAndTheListSaysSo) {
+  SRun r = Run("pages Shipping --out '" + Out() + "' --command 214 --font 'DejaVu Sans,12' --press 103 --font 'DejaVu Sans,12' "
+               "--press 103 --ok --apply");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  r = Run("pages Shipping --out '" + Out() + "' --command 214 --press 106 --ok --apply");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("Nothing was sent now: this printer gets a soft font with each label that prints in it."),
+            std::string::npos)
+      << r.output;
+  EXPECT_EQ(qvtest::ReadFile(root_.File("out.zpl")), "");
+  // The job it opened to find out is dropped: never recorded as printed.
+  const std::string jobs = Run("jobs Shipping").output;
+  EXPECT_EQ(jobs.find("Soft Font Download\tprinted"), std::string::npos) << jobs;
+  const nlohmann::json fonts = ContentOf(fs::path(Out()) / "dialog-01-ok.json", IDC_SOFT_LIST)["rows"];
+  ASSERT_EQ(fonts.size(), 1u) << fonts.dump();
+  EXPECT_EQ(fonts[0][0], nlohmann::json({{"image", 1}})) << "still a pending font";
+
+  // A label in the face prints with what it needs, and does not put the font on the printer's
+  // list either: the font still waits.
+  qvtest::WriteFile(root_.File("soft.json"), R"({"width_mm": 50, "height_mm": 30, "items": [
+      {"kind": "text", "font": "DejaVu Sans", "x_mm": 2, "y_mm": 2, "height_mm": 5, "text": "Soft"}]})");
+  r = Run("label Shipping '" + root_.File("soft.json") + "'");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(qvtest::ReadFile(root_.File("out.zpl")).find("^XA"), std::string::npos);
+  r = Run("pages Shipping --out '" + Out() + "' --command 214");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const nlohmann::json after = ContentOf(fs::path(Out()) / "dialog-01.json", IDC_SOFT_LIST)["rows"];
+  ASSERT_EQ(after.size(), 1u) << after.dump();
+  EXPECT_EQ(after[0][0], nlohmann::json({{"image", 1}})) << "a font that never reached the printer by itself";
+}
+
 }  // namespace

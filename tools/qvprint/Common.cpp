@@ -29,8 +29,8 @@ std::string ErrorText(DWORD error) {
       {QV_ERROR_DATE_OUT_OF_RANGE,
        "a date item's date font has an offset that moves the date beyond the years it can be printed in (1970 to 3000)"},
       {QV_ERROR_OFF_LABEL,
-       "a text or a barcode would not lie on the label whole where the print offsets (the label adjustment) put it, and "
-       "the printer would leave it out"},
+       "an item (a text, a barcode, a line, a box or a picture) would not lie on the label whole where the print "
+       "offsets (the label adjustment) put it, and the printer would cut it or leave it out"},
       {QV_ERROR_BARCODE_DATA,
        "a barcode (a barcode item, a text in a barcode font or a barcode record) holds data its barcode type does not "
        "take (characters outside its set, a wrong number of digits or check digit, a NUL)"},
@@ -42,6 +42,13 @@ std::string ErrorText(DWORD error) {
        "driver"},
       {QV_ERROR_DATE_UNPRINTABLE,
        "a date item's date font has a format with characters the printer's fonts cannot print (only Latin-1 prints)"},
+      {QV_ERROR_RECORD_ORDER,
+       "the job's records are out of order (a page outside the document, a drawing outside a page, a second start or "
+       "end of the document or of a page): nothing of it was printed"},
+      {QV_ERROR_SPECIAL_TEXT,
+       "a text that begins with the escape character (a counter, a date or a field of the text-escape fields file) "
+       "cannot be carried out: its numbers, its closing escape character, its fields file or its field is missing or "
+       "wrong"},
   };
   for (const Name& n : kDriverNames)
     if (n.code == error) return std::string(n.text) + " (error " + std::to_string(error) + ")";
@@ -69,6 +76,8 @@ int JobFailureExit(DWORD error) {
     case QV_ERROR_UNKNOWN_DATE_FONT:
     case QV_ERROR_DATE_OUT_OF_RANGE:
     case QV_ERROR_DATE_UNPRINTABLE:
+    case QV_ERROR_RECORD_ORDER:
+    case QV_ERROR_SPECIAL_TEXT:
       return kExitDamaged;
     case ERROR_ACCESS_DENIED:
     case QV_ERROR_COUNTER_FILE:

@@ -137,6 +137,9 @@ DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPat
   } catch (const grx::CGrxError& e) {
     throw CQvprintError(kExitUsage, "the label " + labelPath + ": " + e.what());
   }
+  // A label without items would print blank: most likely the wrong file, or one cut short.
+  if (label->GetItems().empty())
+    throw CQvprintError(kExitUsage, "the label " + labelPath + " has no items: a blank label is not printed");
   if (copies > 0) label->SetCopies(copies);
   const CStringW name = Wide(printerName);
   CQvprintPrinter printer(name, PRINTER_ACCESS_USE);
@@ -200,12 +203,20 @@ DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPat
   for (const auto& item : label->GetItems())
     if (const auto [where, font] = item->GetDateFont(); !where.empty())
       dateItems += (dateItems.empty() ? "" : ", ") + where + " (date font \"" + Utf8(font) + "\")";
+  // The texts that begin with the escape character, to be named when one cannot be carried out.
+  std::string specialTexts;
+  for (const auto& item : label->GetItems())
+    if (const auto* text = dynamic_cast<const grx::CTextItem*>(item.get()); text && !text->GetText().empty() &&
+                                                                           text->GetText()[0] == u'@')
+      specialTexts += (specialTexts.empty() ? "\"" : ", \"") + Utf8(text->GetText()) + "\"";
   // The pictures are drawn: their memory goes before the driver despools the job.
   label.reset();
   EndPage(dc.Get());
   const auto withDateItems = [&](const CQvprintError& e, DWORD error) {
     const bool date = error == QV_ERROR_UNKNOWN_DATE_FONT || error == QV_ERROR_DATE_OUT_OF_RANGE ||
                       error == QV_ERROR_DATE_UNPRINTABLE;
+    if (error == QV_ERROR_SPECIAL_TEXT && !specialTexts.empty())
+      return CQvprintError(e.Code(), std::string(e.what()) + "; the label's texts that begin with it: " + specialTexts);
     return date && !dateItems.empty()
                ? CQvprintError(e.Code(), std::string(e.what()) + "; the label's date items: " + dateItems)
                : e;

@@ -36,6 +36,17 @@ std::string ErrorText(DWORD error) {
        "that a barcode of that type is refused for)"},
       {QV_ERROR_DATE_UNPRINTABLE,
        "a date item's date font has a format with characters the printer's fonts cannot print (only Latin-1 prints)"},
+      {QV_ERROR_COUNTER_VALUE,
+       "a counter's file holds a value that is no number: the file is left as it is (correct or remove the value)"},
+      {QV_ERROR_COUNTER_OVERFLOW,
+       "a counter would print a number that does not fit its digits, and cut to them it would repeat one printed "
+       "before (the counter and its value are in qvprint events)"},
+      {QV_ERROR_COUNTER_REPEAT,
+       "two serial numbers of one label step after different numbers of labels, and the printer steps all of a "
+       "label's serials alike"},
+      {QV_ERROR_COUNTER_COPIES,
+       "a counter the driver steps is on a page the printer copies, where the printer cannot step it as the driver "
+       "would (a value below 0, a fill other than 0 or a wrap among the copies; see qvprint events)"},
   };
   for (const Name& n : kDriverNames)
     if (n.code == error) return std::string(n.text) + " (error " + std::to_string(error) + ")";
@@ -54,6 +65,9 @@ int JobFailureExit(DWORD error) {
   switch (error) {
     case QV_ERROR_OFF_LABEL:
     case QV_ERROR_BARCODE_DATA:
+    case QV_ERROR_COUNTER_OVERFLOW:
+    case QV_ERROR_COUNTER_REPEAT:
+    case QV_ERROR_COUNTER_COPIES:
       return kExitUsage;
     case ERROR_HANDLE_EOF:
     case ERROR_INVALID_DATA:
@@ -66,6 +80,7 @@ int JobFailureExit(DWORD error) {
     case ERROR_ACCESS_DENIED:
     case QV_ERROR_COUNTER_FILE:
     case QV_ERROR_COUNTER_READ_ONLY:
+    case QV_ERROR_COUNTER_VALUE:
       return kExitDenied;
     case QV_ERROR_COUNTER_STORE:
       return kExitFailed;

@@ -287,6 +287,14 @@ TEST_F(FontDialogs, ACustomFormatIsKeptCheckedAndHeldToItsField) {
       {longest + u"yyyyy", u"The date format is longer than 99 characters. Enter a shorter format."},
       {u"\u65e5\u672c dd", u"The printer's fonts cannot print the character \u65e5 of the date format. Use characters of "
                           u"the Latin-1 set."},
+      // Latin-1's control characters are no printable characters either: its C1 set (from
+      // U+0080) and DEL before it, each at the first and the last place of the range.
+      {u"dd\u0085mm", u"The printer's fonts cannot print the character \u0085 of the date format. Use characters of "
+                      u"the Latin-1 set."},
+      {u"dd\u007fmm", u"The printer's fonts cannot print the character \u007f of the date format. Use characters of "
+                      u"the Latin-1 set."},
+      {u"dd\u009fmm", u"The printer's fonts cannot print the character \u009f of the date format. Use characters of "
+                      u"the Latin-1 set."},
   };
   for (const Refused& r : refused) {
     QvClearMessageBoxLog();

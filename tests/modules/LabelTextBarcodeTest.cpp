@@ -581,6 +581,8 @@ TEST(LabelTextBarcode, RefusesWhatThePrinterCannotPrint) {
       {"{" + bar + R"("type": 23, "data": "12345678901A"})", "takes digits only"},
       {"{" + bar + R"("type": "code 128", "data": "x", "ratio": 2.5})", "has a fixed ratio"},
       {"{" + bar + R"("type": 4, "data": "ab"})", "takes no small letters"},
+      {"{" + bar + R"("type": 4, "data": "a"})", "takes no small letters"},
+      {"{" + bar + R"("type": 4, "data": "Z9z"})", "takes no small letters"},
       {"{" + bar + R"("type": 54, "data": "x"})", "needs parameters"},
       // What the printer would leave out without a word: a barcode wider than the label, a text
       // taller than it, a text that runs past its edge.
@@ -609,16 +611,7 @@ TEST(LabelTextBarcode, RefusesWhatThePrinterCannotPrint) {
 // End to end: qvprint renders and prints the sample label on a printer of the built driver; the
 // ZPL it reaches the port with is drawn by zpl-renderer-js and read by zbarimg.
 
-std::string FindOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
-}
+using qvtest::FindOnPath;
 
 using qvtest::NodeModules;
 

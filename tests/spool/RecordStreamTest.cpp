@@ -491,6 +491,8 @@ TEST(RecordStream, TextRecordsThatCannotBeExecutedFailTheJob) {
       {"no device font, kind 0", body(-1, 0, 0, 0), false},
       {"negative font index", body(-5, 0, 0, 0), false},
       {"font index 99", body(99, 0, 0, 0), false},
+      {"quadrant 3", body(0, 0, 36, 3), true},
+      {"quadrant 4", body(0, 0, 36, 4), false},
       {"quadrant 7", body(0, 0, 36, 7), false},
       {"quadrant -1", body(0, 0, 36, 0xFFFFFFFFu), false},
       {"scale 0", body(0, 0, 20, 0), false},

@@ -40,4 +40,16 @@ enum : DWORD {
   // A text that begins with the escape character names a counter, a date or a field that cannot
   // be carried out: the label would print without it.
   QV_ERROR_SPECIAL_TEXT = 0x20000011u,
+  // A counter's file holds a value that is no number (or none an int holds): taking the start
+  // value would print numbers again, so the file is left as it is.
+  QV_ERROR_COUNTER_VALUE = 0x20000021u,
+  // A counter would print a value that does not fit its places: cut to them it would repeat a
+  // number already printed.
+  QV_ERROR_COUNTER_OVERFLOW = 0x20000022u,
+  // Two counters the printer steps on one label step after different numbers of labels, and the
+  // printer keeps one for the whole label.
+  QV_ERROR_COUNTER_REPEAT = 0x20000023u,
+  // A counter the driver steps is on a page the printer copies, and the printer cannot step it
+  // as the driver would (its value below 0, a fill other than "0", or a wrap among the copies).
+  QV_ERROR_COUNTER_COPIES = 0x20000024u,
 };

@@ -15,6 +15,8 @@ CDev::CDev(std::unique_ptr<SModelDescriptor> model, std::unique_ptr<SPrnProp> pr
       pConfig(std::make_unique<CDrvConfig>()) {}
 
 CDev::~CDev() {
+  // A job that failed before any of it was written gives its counters' numbers back.
+  if ((dwJobError || bOutputFailed) && nBytesWritten == 0) ReleaseCounters();
   // What the device owns goes in a fixed order: model descriptor, printer properties,
   // device-mode buffer, then the model configuration; the rest with the members.
   pModel.reset();

@@ -464,9 +464,10 @@ class CDev : public CObject {
   virtual int OutputBarcodeTextBlock(const BYTE* record, DWORD size);
 
   // Counters of the job: defined by escape, printed in a device font at each page end, stepped
-  // by the copies (persistent ones kept in their counters file) and freed; the counter field
-  // that the next text or barcode takes over. A persistent counter whose file cannot be read
-  // or stored fails the job (FailJob) before its page is printed.
+  // by the copies (persistent ones kept in their counters file, moved before the page prints)
+  // and freed; the counter field that the next text or barcode takes over. A persistent
+  // counter whose file cannot be read or stored, or a value that would not print as the
+  // counter says, fails the job (FailJob) before its page is printed.
   virtual int GetCounterCaps(BYTE* record);
   virtual int PrintCounter(SCounterData* counter);
   virtual int SetPendingCounter(const SCounterField* field);
@@ -478,6 +479,12 @@ class CDev : public CObject {
   virtual int StepCounters(int copies);
   virtual int FormatCounter(SCounterData* counter, CStringW& text);
   virtual int StepCounter(SCounterData* counter, int copies);
+  // Takes the labels a page prints of the counter (copies of them): a persistent counter's
+  // file moves past them, and values that would not print as the counter says fail the job.
+  virtual int ReserveCounter(SCounterData* counter, int copies);
+  // Gives back what ReserveCounter took in a job that printed nothing, where no other job has
+  // moved the counter since.
+  virtual void ReleaseCounters();
   virtual void FreeCounters();
   // The face of the n-th resident, cartridge or soft font of the database (from 0).
   virtual int GetPrinterFontName(int n, CStringW& face);
@@ -657,6 +664,9 @@ class CDev : public CObject {
   virtual int DeviceStartPage();
   virtual int DeviceEndPage();
   virtual int DeviceEndDoc();
+  // The device mode's copy count changed inside the document (SETCOPYCOUNT): the device prints
+  // the pages from now on in that many copies.
+  virtual int DeviceCopiesChanged();
   virtual int DeviceBitmap(const BYTE* row, const RECT& deviceRect, POINT start, int rowCount, int rowLength,
                            int rowIndex);
   virtual int DeviceLine(RECT& rect, int kind, int width, int half, int direction, int value);
@@ -758,6 +768,7 @@ class CDev : public CObject {
   int bCounterFieldPending = 0;
   SCounterField PendingCounterField = {};
   std::vector<std::unique_ptr<SCounterData>> Counters;  // of the current page
+  std::vector<SCounterReservation> CounterReservations;  // of the job
   int bDateFontPending = 0;
   SPendingDateFont PendingDateFont;
   CMulString CartridgeCache;                     // items of the running cartridge enumeration

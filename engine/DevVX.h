@@ -144,6 +144,9 @@ class CDevVX : public CDev {
   int DeviceStartDoc() override;
   int DeviceStartPage() override;
   int DeviceEndPage() override;
+  int DeviceCopiesChanged() override;
+  // The driver's device mode as the engine's, handed to the running job.
+  int ResendDevMode();
   int DeviceEndDoc() override;
   // Bitmap bands: the rows of one rectangle assembled in BandBitmap, sent with D_PrintDIB after
   // the last row.

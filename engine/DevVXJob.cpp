@@ -148,14 +148,23 @@ int CDevVX::DeviceEndPage() {
   return pEngine->EndMultiplePage(hJob) >= 0 ? 1 : 0;
 }
 
-int CDevVX::RestartDoc(const DEVMODEW* devMode, LPCWSTR documentName) {
-  if (!CDev::RestartDoc(devMode, documentName)) return 0;
-  if (!pEngine || !hJob) return 0;
+int CDevVX::ResendDevMode() {
   std::vector<BYTE> engineDevMode = MakeEngineDevMode();
   SEngineDeviceInfo deviceInfo;
   std::memset(&deviceInfo, 0, sizeof(deviceInfo));
-  return pEngine->ResetDriver(hJob, reinterpret_cast<SEngineDevMode*>(engineDevMode.data()), &deviceInfo) >= 0 ? 1
-                                                                                                              : 0;
+  return pEngine->ResetDriver(hJob, reinterpret_cast<SEngineDevMode*>(engineDevMode.data()), &deviceInfo) >= 0 ? 1 : 0;
+}
+
+int CDevVX::DeviceCopiesChanged() {
+  // Before the document starts the engine takes the count with the device mode.
+  if (!pEngine || !hJob) return 1;
+  return ResendDevMode();
+}
+
+int CDevVX::RestartDoc(const DEVMODEW* devMode, LPCWSTR documentName) {
+  if (!CDev::RestartDoc(devMode, documentName)) return 0;
+  if (!pEngine || !hJob) return 0;
+  return ResendDevMode();
 }
 
 void CDevVX::SyncDownloadedFonts() {

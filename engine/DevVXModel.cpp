@@ -118,7 +118,9 @@ void CDevVX::LoadModelDescription(int) {
   m.bDefOptimizeGraphics = pConfig->GetInt(u"Graphics/bDefOptimize", 0);
   m.nSplitThreshold = 256;
   m.pszResidentFontsResource = nullptr;
-  m.dwFlags = 0;
+  // The printer steps every serial field of a label after the same number of labels (one
+  // replicate count a label): counter fields that ask for another are refused.
+  m.dwFlags = 0x10;
   SetModelRanges(handle);
   if (handle) {
     LoadBarcodeTypes(handle);

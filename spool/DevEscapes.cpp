@@ -113,6 +113,8 @@ int CDev::EscSetCopyCount(const BYTE* input, DWORD size, BYTE* output, DWORD out
   DEVMODEW* dm = DevModePublic(pDevMode.get());
   dm->dmCopies = static_cast<short>(std::clamp(*value, 1, maximum));
   nJobOverrides |= 1;
+  // The copies the printer makes and the steps of the counters are both this count.
+  if (!DeviceCopiesChanged()) return 0;
   WriteOutputValue(output, outputSize, static_cast<int16_t>(dm->dmCopies));
   return 1;
 }

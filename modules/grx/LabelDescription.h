@@ -175,6 +175,18 @@ class CLabelItem {
   // Whether the item's records differ from copy to copy (a number stepped on every label): such
   // a label is written one page per copy, never as one page with a copy count.
   virtual bool VariesPerCopy() const { return false; }
+  // The records of one copy of a label written one page per copy (copy from 0); items whose
+  // records are the same on every copy write those of WritePageRecords.
+  virtual void WriteCopyRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& options,
+                                int copy) const {
+    WritePageRecords(writer, page, options);
+  }
+  virtual bool CopyRecordsDiffer() const { return false; }
+  // After how many labels the printer steps the item's serial when one page serves every copy;
+  // 0 for an item without one. The printer steps all serials of a label alike.
+  virtual int SerialLabelsPerStep() const { return 0; }
+  // Refuses (CGrxError) a serial the printer would print outside its digits over the copies.
+  virtual void CheckSerials(int copies) const {}
   // Where a date item lies in the description and the date font it names; empty for other items.
   virtual std::pair<std::string, std::u16string> GetDateFont() const { return {}; }
 };
@@ -278,15 +290,31 @@ class CCounterItem : public CLabelItem {
   const char* GetKind() const override { return "counter"; }
   void DrawBand(CBandRaster&, const CPageGeometry&) const override {}
   void WritePageRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& options) const override;
-  // The driver steps its counter after each page, so each copy is a page of its own.
-  bool VariesPerCopy() const override { return m_p.bDriver; }
+  // The driver steps its counter over the copies of one page as the printer's serial field
+  // (as many labels a step as every serial of the label, zeros as fill, rising, no wrap);
+  // any other driver counter makes each copy a page of its own, stepped after each page.
+  bool VariesPerCopy() const override {
+    return m_p.bDriver && (m_p.bWrap || m_p.chFill != u'0' || m_p.nStep < 0 || m_p.nPerStep > 1);
+  }
+  // A counter the printer steps prints, on a page of its own copy, the value that copy has.
+  void WriteCopyRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& options,
+                        int copy) const override;
+  bool CopyRecordsDiffer() const override { return !m_p.bDriver; }
+  int SerialLabelsPerStep() const override { return m_p.bDriver ? 1 : m_p.nPerStep; }
+  void CheckSerials(int copies) const override;
   // The start value in its places, as the printer-stepped counter prints it.
-  std::u16string StartText() const;
+  std::u16string StartText() const { return ValueText(m_p.nStart); }
+  // A value of the counter in its places.
+  std::u16string ValueText(int64_t value) const;
   // The DEFINECOUNTER input of a driver-stepped counter: the 97-byte record and its two names.
   std::vector<uint8_t> BuildDefinition(const SRenderOptions& options) const;
   const SParams& GetParams() const { return m_p; }
 
  private:
+  // The printer's serial field: the counter-field escape (the field's digits, its labels per
+  // step, its step) and the value's text.
+  void WriteSerial(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& options, int64_t value,
+                   int perStep) const;
   std::string m_where;
   SParams m_p;
 };
@@ -355,6 +383,10 @@ class CBarcodeItem : public CLabelItem {
   const SParams& GetParams() const { return m_p; }
 
  private:
+  // The printer's serial field: the counter-field escape (the field's digits, its labels per
+  // step, its step) and the value's text.
+  void WriteSerial(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& options, int64_t value,
+                   int perStep) const;
   std::string m_where;
   SParams m_p;
 };

@@ -49,6 +49,17 @@ std::string ErrorText(DWORD error) {
        "a text that begins with the escape character (a counter, a date or a field of the text-escape fields file) "
        "cannot be carried out: its numbers, its closing escape character, its fields file or its field is missing or "
        "wrong"},
+      {QV_ERROR_COUNTER_VALUE,
+       "a counter's file holds a value that is no number: the file is left as it is (correct or remove the value)"},
+      {QV_ERROR_COUNTER_OVERFLOW,
+       "a counter would print a number that does not fit its digits, and cut to them it would repeat one printed "
+       "before (the counter and its value are in qvprint events)"},
+      {QV_ERROR_COUNTER_REPEAT,
+       "two serial numbers of one label step after different numbers of labels, and the printer steps all of a "
+       "label's serials alike"},
+      {QV_ERROR_COUNTER_COPIES,
+       "a counter the driver steps is on a page the printer copies, where the printer cannot step it as the driver "
+       "would (a value below 0, a fill other than 0 or a wrap among the copies; see qvprint events)"},
   };
   for (const Name& n : kDriverNames)
     if (n.code == error) return std::string(n.text) + " (error " + std::to_string(error) + ")";
@@ -68,6 +79,9 @@ int JobFailureExit(DWORD error) {
     case QV_ERROR_OFF_LABEL:
     case QV_ERROR_BARCODE_DATA:
     case QV_ERROR_BARCODE_TYPE:
+    case QV_ERROR_COUNTER_OVERFLOW:
+    case QV_ERROR_COUNTER_REPEAT:
+    case QV_ERROR_COUNTER_COPIES:
       return kExitUsage;
     case ERROR_HANDLE_EOF:
     case ERROR_INVALID_DATA:
@@ -82,6 +96,7 @@ int JobFailureExit(DWORD error) {
     case ERROR_ACCESS_DENIED:
     case QV_ERROR_COUNTER_FILE:
     case QV_ERROR_COUNTER_READ_ONLY:
+    case QV_ERROR_COUNTER_VALUE:
       return kExitDenied;
     case QV_ERROR_COUNTER_STORE:
       return kExitFailed;

@@ -7,6 +7,7 @@
 // records go into the context's document, which the spooler hands to the driver at its end.
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -18,6 +19,7 @@
 #include "modules/grx/BlockOptions.h"
 #include "modules/grx/GrxError.h"
 #include "modules/grx/LabelDescription.h"
+#include "platform/eventlog/EventLog.h"
 #include "platform/spooler/DriverCalls.h"
 #include "platform/spooler/DriverInterface.h"
 #include "platform/spooler/PrinterDC.h"
@@ -177,6 +179,7 @@ DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPat
 
   const CStringW document = Wide(labelPath);
   DOCINFOW doc = {sizeof(DOCINFOW), document.GetString(), nullptr, nullptr, 0};
+  const int64_t started = static_cast<int64_t>(std::time(nullptr));
   const int job = StartDocW(dc.Get(), &doc);
   if (job <= 0) throw CQvprintError(kExitFailed, "cannot start the document: " + ErrorText(GetLastError()));
   if (StartPage(dc.Get()) <= 0) throw CQvprintError(kExitFailed, "cannot start the page: " + ErrorText(GetLastError()));
@@ -217,9 +220,18 @@ DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPat
                       error == QV_ERROR_DATE_UNPRINTABLE;
     if (error == QV_ERROR_SPECIAL_TEXT && !specialTexts.empty())
       return CQvprintError(e.Code(), std::string(e.what()) + "; the label's texts that begin with it: " + specialTexts);
-    return date && !dateItems.empty()
-               ? CQvprintError(e.Code(), std::string(e.what()) + "; the label's date items: " + dateItems)
-               : e;
+    if (date && !dateItems.empty())
+      return CQvprintError(e.Code(), std::string(e.what()) + "; the label's date items: " + dateItems);
+    // The counter and its value, as the driver reported them for this job.
+    const bool counter = error == QV_ERROR_COUNTER_VALUE || error == QV_ERROR_COUNTER_OVERFLOW ||
+                         error == QV_ERROR_COUNTER_COPIES;
+    if (counter) {
+      const std::vector<QvEventRecord> events = QvReadEventLog(nullptr, nullptr);
+      for (auto it = events.rbegin(); it != events.rend() && it->timeWritten >= started; ++it)
+        if (!it->strings.empty() && it->strings[0].rfind(u"The counter ", 0) == 0)
+          return CQvprintError(e.Code(), std::string(e.what()) + "; " + Utf8(it->strings[0]));
+    }
+    return e;
   };
   if (EndDoc(dc.Get()) <= 0) {
     const DWORD error = GetLastError();

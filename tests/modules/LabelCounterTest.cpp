@@ -271,7 +271,11 @@ TEST_F(LabelCounterJob, ACopyCountEscapePrintsTheCopiesItsCountersStepBy) {
   w.StartPage();
   const int32_t three = 3;
   w.Escape(17, std::span(reinterpret_cast<const uint8_t*>(&three), sizeof(three)), POINT{0, 0}, 2);
-  w.Escape(grx::kEscapeDefineCounter, counter.BuildDefinition(grx::SRenderOptions()), POINT{0, 0});
+  // The printer's device font the counter names, as a printer's options hold it.
+  grx::SRenderOptions options;
+  options.DeviceFonts.push_back(grx::SDeviceFont{});
+  options.DeviceFonts.back().strFace = u"ZPL 0";
+  w.Escape(grx::kEscapeDefineCounter, counter.BuildDefinition(options), POINT{0, 0});
   w.EndPage();
   w.EndDoc();
   qvtest::WriteFile(dir_.File("copies.spl"), std::string(stream.begin(), stream.end()));

@@ -151,6 +151,11 @@ class CCaseBuilder {
     const int wanted = rng_.Int(1, 6);
     for (int k = 0; k < wanted; ++k) AddItem();
     if (items_.empty()) AddText();
+    // A label with no room for any item is refused: it would print blank.
+    if (items_.empty()) {
+      c_.expectFailure = true;
+      c_.failureText = "no items";
+    }
 
     std::string json = "{\"document\": " + Json(c_.name) + ", \"width_mm\": " + Fmt(paperW_) +
                        ", \"height_mm\": " + Fmt(paperL_);
@@ -411,6 +416,11 @@ class CCaseBuilder {
     if (rotation) json += ", \"rotation\": " + std::to_string(rotation);
     items_.push_back(json + "}");
     for (const std::string& f : faults) Fault(f);
+    // RSS14 Expanded is as wide as the printer encodes its data: a label file cannot place it.
+    if (t.number == 72 || t.number == 73) {
+      refused = true;
+      refusal = "RSS14 Expanded";
+    }
     if (refused) {
       c_.expectFailure = true;
       c_.failureText = refusal;
@@ -532,6 +542,12 @@ class CCaseBuilder {
                      ", \"x_mm\": " + Fmt(x) + ", \"y_mm\": " + Fmt(y) + ", \"width_mm\": " + Fmt(w) +
                      ", \"height_mm\": " + Fmt(h) + ", \"text_height_mm\": " + Fmt(th) + ", \"align\": " +
                      Json(rng_.Pick(aligns)) + ", \"valign\": " + Json(rng_.Pick(valigns)) + ", \"text\": " + Json(text) + "}");
+    // A field prints in the printer's own fonts: a TrueType face is refused.
+    if (!scalable) {
+      c_.expectFailure = true;
+      c_.failureText = "no device font";
+      return;
+    }
     SExpectedItem e;
     e.kind = SExpectedItem::Text;
     e.where = Where("field");

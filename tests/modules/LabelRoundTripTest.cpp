@@ -74,13 +74,20 @@ const std::map<std::string, std::string> kKnownFaults = {
     {"field-or-counter-in-a-face-the-printer-lacks",
      "a field or a counter in a face the printer does not have prints in font A, exit 0"},
     {"field-overflow-blames-offsets", "a field text too long for the label is blamed on print offsets of 0"},
-    {"driver-counter-counts-down", "a driver-stepped counter with a negative step never steps"},
+    {"driver-counter-counts-down",
+     "a driver-stepped counter with a negative step and no limit of its own never steps: the label's default limit "
+     "is the largest number, and a falling counter below its limit restarts on every step"},
     {"code128-invocation-character",
      "Code 128 data with '>' goes to the printer as it is, where '>' and the next character are an invocation code"},
     {"barcode-type-the-engine-lacks", "a barcode of a type the engine does not know (type 3) prints the label without it"},
     {"driver-counter-turned-elsewhere",
-     "a driver-stepped counter turned 90, 180 or 270 degrees is placed as if it were not turned: at 90 the job fails "
-     "blaming print offsets of 0, at 180 it lies above the top of its box"},
+     "a driver-stepped counter turned 90, 180 or 270 degrees is placed elsewhere than the same text or a printer "
+     "counter: at 90 the job fails blaming print offsets of 0, at 180 it lies above its box (off a label's top)"},
+    {"upc-e-itf14-check-digit-unchecked",
+     "UPC-E and ITF-14 data with a wrong check digit prints (only EAN-8, EAN-13 and UPC-A check theirs)"},
+    {"unknown-date-font-measured-by-its-name",
+     "a date item whose date font the printer lacks is measured by the font's name and refused as too wide for the "
+     "label, not for its date font"},
     {"logmars-takes-small-letters", "LOGMARS data with small letters prints, where Code 39 refuses it"},
     {"printer-counter-blank-fill-widens",
      "a printer counter filled with blanks is sent as blanks and digits: the printer steps only the digits, which "

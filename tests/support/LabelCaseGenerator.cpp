@@ -180,6 +180,11 @@ class CCaseBuilder {
 
  private:
   void Fault(const std::string& name) { c_.faults.push_back(name); }
+  // The job must fail; with one refused item its error says `part`, with more any one of them.
+  void Refuse(const std::string& part) {
+    c_.failureText = c_.expectFailure ? std::string() : part;
+    c_.expectFailure = true;
+  }
   std::string Where(const char* kind) const { return "items[" + std::to_string(items_.size()) + "] (" + kind + ")"; }
 
   // A band of `height` mm down the page, or false when the page is full.
@@ -367,6 +372,7 @@ class CCaseBuilder {
           refused = true;
           refusal = "check digit";
           if (t.addOn) faults.push_back("add-on-check-digit-unchecked");
+          if (t.number == 29 || t.number == 49) faults.push_back("upc-e-itf14-check-digit-unchecked");
         }
         if (t.addOn) {
           addOn = Digits(t.addOn);
@@ -422,8 +428,7 @@ class CCaseBuilder {
       refusal = "RSS14 Expanded";
     }
     if (refused) {
-      c_.expectFailure = true;
-      c_.failureText = refusal;
+      Refuse(refusal);
     } else {
       c_.items.push_back(e);
     }
@@ -469,11 +474,29 @@ class CCaseBuilder {
     const double width = (digits + 1) * h * 1.0 + 2;
     double x = 0, y = 0;
     if (!Room(width, h * 1.3, rotation, x, y)) return;
+    // A driver counter may restart: rising past its limit with "wrap", falling below its limit.
+    std::string restart;
+    long long limit = 0;
+    bool restarts = false;
+    if (driver && step > 0 && rng_.Chance(25)) {
+      limit = start + static_cast<long long>(step) * rng_.Int(0, 2);
+      restart = ", \"wrap\": true, \"limit\": " + std::to_string(limit);
+      restarts = true;
+    } else if (driver && step < 0 && rng_.Chance(50)) {
+      limit = rng_.Int(0, static_cast<int>(std::min<long long>(start - span, 1000000)));
+      restart = ", \"limit\": " + std::to_string(limit);
+      restarts = true;
+    }
     SExpectedItem e;
     e.kind = SExpectedItem::Text;
     e.where = Where("counter");
+    long long value = start;
     for (int copy = 0; copy < copies_; ++copy) {
-      const std::string v = std::to_string(start + static_cast<long long>(step) * (copy / perStep));
+      if (copy > 0 && copy % perStep == 0) {
+        value += step;
+        if (restarts && (step > 0 ? value > limit : value < limit)) value = start;
+      }
+      const std::string v = std::to_string(value);
       e.perLabel.push_back(std::string(static_cast<size_t>(digits) - std::min(static_cast<size_t>(digits), v.size()), fill) + v);
     }
     std::string json = "{\"kind\": \"counter\", \"font\": " + font + ", \"x_mm\": " + Fmt(x) + ", \"y_mm\": " + Fmt(y) +
@@ -483,12 +506,14 @@ class CCaseBuilder {
                        ", \"fill\": " + Json(std::string(1, fill));
     if (driver) {
       json += ", \"stepped_by\": \"driver\", \"file\": \"rt" + std::to_string(index_) + "-" +
-              std::to_string(items_.size()) + ".ini\", \"key\": \"n\"";
+              std::to_string(items_.size()) + ".ini\", \"key\": \"n\"" + restart;
       hasDriverCounter_ = true;
       // Faults that show only where the counter has to step within the job.
       if (perStep > 1 && copies_ > perStep) Fault("driver-counter-labels-per-step");
-      if (step < 0 && copies_ > perStep) Fault("driver-counter-counts-down");
-      if (rotation == 90) Fault("driver-counter-turned-elsewhere");
+      // Without a limit of its own, a falling counter's limit is the largest number: below it at
+      // once, it restarts on every step.
+      if (step < 0 && copies_ > perStep && restart.empty()) Fault("driver-counter-counts-down");
+      if (rotation == 90 || rotation == 180) Fault("driver-counter-turned-elsewhere");
     } else {
       if (rng_.Chance(50)) json += ", \"stepped_by\": \"printer\"";
       hasPrinterCounter_ = true;
@@ -514,8 +539,9 @@ class CCaseBuilder {
                      ", \"height_mm\": " + Fmt(h) + (rotation ? ", \"rotation\": " + std::to_string(rotation) : "") +
                      ", \"date_font\": " + (known ? "\"Stamp\"" : "\"No such date font\"") + "}");
     if (!known) {
-      c_.expectFailure = true;
-      c_.failureText = "date font";
+      Refuse("date font");
+      // The date is measured by its font's name, and a long name is refused as too wide.
+      if (17 * h > pageW_ - x) Fault("unknown-date-font-measured-by-its-name");
       return;
     }
     SExpectedItem e;
@@ -628,11 +654,10 @@ class CCaseBuilder {
     if (!Room(20, 6, 0, x, y)) return;
     const int kind = rng_.Int(0, 5);
     const std::string at = ", \"x_mm\": " + Fmt(x) + ", \"y_mm\": " + Fmt(y);
-    c_.expectFailure = true;
+    Refuse(kind == 0 ? "No Such Face" : kind == 5 ? "label" : "");
     switch (kind) {
       case 0:
         items_.push_back("{\"kind\": \"text\", \"font\": \"No Such Face\"" + at + ", \"height_mm\": 4, \"text\": \"Face\"}");
-        c_.failureText = "No Such Face";
         break;
       case 1:
         items_.push_back("{\"kind\": \"field\", \"font\": \"No Such Face\"" + at +
@@ -658,7 +683,6 @@ class CCaseBuilder {
         // A text reaching past the right edge of the page.
         items_.push_back("{\"kind\": \"text\", \"font\": \"ZPL 0\", \"x_mm\": " + Fmt(pageW_ - 3) + ", \"y_mm\": " + Fmt(y) +
                          ", \"height_mm\": 4, \"text\": \"Past the edge\"}");
-        c_.failureText = "label";
         break;
     }
   }

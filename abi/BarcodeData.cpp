@@ -113,7 +113,8 @@ std::string CheckData(int t, std::string_view data) {
   const SAddOnParts parts = SplitAddOn(t, data);
   const std::string digits = std::string(parts.main) + std::string(parts.addOn);
   if (IsDigitsOnly(t) && !std::all_of(digits.begin(), digits.end(), IsDigit)) return "takes digits only";
-  if (IsCapitalsOnly(t) && std::any_of(data.begin(), data.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+  // LOGMARS is Code 39 by another name: its letters are capitals too.
+  if ((IsCapitalsOnly(t) || t == 34) && std::any_of(data.begin(), data.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
     return "takes no small letters";
   const int fixed = FixedLength(t);
   if (fixed <= 0) return {};

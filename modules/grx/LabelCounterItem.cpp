@@ -22,6 +22,13 @@ enum : size_t {
   kCfDigits = 0, kCfRepeat = 2, kCfIncrement = 4, kCfSize = 15,
 };
 
+// The length in 0.01 mm that the page converts back to `dots`.
+int32_t Hundredths(LONG dots, int dpi, LONG (CPageGeometry::*toDots)(int64_t) const, const CPageGeometry& page) {
+  int32_t h = static_cast<int32_t>((int64_t{dots} * 2540 + (dots < 0 ? -dpi / 2 : dpi / 2)) / std::max(dpi, 1));
+  for (int i = 0; i < 16 && (page.*toDots)(h) != dots; ++i) h += (page.*toDots)(h) < dots ? 1 : -1;
+  return h;
+}
+
 }  // namespace
 
 std::u16string CCounterItem::ValueText(int64_t value) const {
@@ -63,8 +70,23 @@ std::u16string FaceOf(const CTextItem::FontRef& font, const SRenderOptions& o, c
   return face;
 }
 
-std::vector<uint8_t> CCounterItem::BuildDefinition(const SRenderOptions& o) const {
+POINT CCounterItem::TextCorner(const CPageGeometry& page, const SRenderOptions& o) const {
+  const POINT topLeft = {page.XToDots(m_p.x), page.YToDots(m_p.y)};
+  const int q = m_p.nQuadrant & 3;
+  if (q == 0) return topLeft;
+  // The description's corner is the top-left corner of the turned text's box, as for a text;
+  // the driver starts a counter from the corner its text has before the turn. The start
+  // value laid out as that text finds the one from the other.
+  const CTextItem text(m_where, m_p.font, m_p.x, m_p.y, m_p.nHeight, m_p.nQuadrant, ValueText(m_p.nStart));
+  const RECT b = text.Place(page, o).Layout.Box;
+  if (q == 1) return {b.left, b.bottom - 1};
+  if (q == 2) return {b.right - 1, b.bottom - 1};
+  return {b.right - 1, b.top};
+}
+
+std::vector<uint8_t> CCounterItem::BuildDefinition(const SRenderOptions& o, const CPageGeometry& page) const {
   const std::u16string face = FaceOf(m_p.font, o, m_where);
+  const POINT corner = TextCorner(page, o);
   std::vector<uint8_t> b(kCdSize, 0);
   Put16(b, kCdType, 2);  // persistent: the value lives in the counters file
   Put16(b, kCdFileOffset, static_cast<uint16_t>(kCdSize));
@@ -72,8 +94,9 @@ std::vector<uint8_t> CCounterItem::BuildDefinition(const SRenderOptions& o) cons
   for (size_t i = 0; i < face.size() && i < 31; ++i) b[kCdFace + i] = static_cast<uint8_t>(face[i] < 0x100 ? face[i] : '?');
   Put32(b, kCdCharWidth, 0);
   Put32(b, kCdCharHeight, m_p.nHeight);
-  Put32(b, kCdX, m_p.x);
-  Put32(b, kCdY, m_p.y);
+  const bool moved = corner.x != page.XToDots(m_p.x) || corner.y != page.YToDots(m_p.y);
+  Put32(b, kCdX, moved ? Hundredths(corner.x, page.GetDpiX(), &CPageGeometry::XToDots, page) : m_p.x);
+  Put32(b, kCdY, moved ? Hundredths(corner.y, page.GetDpiY(), &CPageGeometry::YToDots, page) : m_p.y);
   Put32(b, kCdRotation, m_p.nQuadrant * 900);
   Put32(b, kCdValue70, 0xffffff);
   Put32(b, kCdDigits, m_p.nDigits);
@@ -103,7 +126,7 @@ void CCounterItem::WriteSerial(CRecordWriter& writer, const CPageGeometry& page,
 
 void CCounterItem::WritePageRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& o) const {
   if (m_p.bDriver) {
-    writer.Escape(kEscapeDefineCounter, BuildDefinition(o), POINT{0, 0});
+    writer.Escape(kEscapeDefineCounter, BuildDefinition(o, page), POINT{0, 0});
     return;
   }
   WriteSerial(writer, page, o, m_p.nStart, m_p.nPerStep);

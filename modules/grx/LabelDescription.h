@@ -307,10 +307,12 @@ class CCounterItem : public CLabelItem {
   // A value of the counter in its places.
   std::u16string ValueText(int64_t value) const;
   // The DEFINECOUNTER input of a driver-stepped counter: the 97-byte record and its two names.
-  std::vector<uint8_t> BuildDefinition(const SRenderOptions& options) const;
+  std::vector<uint8_t> BuildDefinition(const SRenderOptions& options, const CPageGeometry& page) const;
   const SParams& GetParams() const { return m_p; }
 
  private:
+  // Where the driver starts the counter's text: the corner of the text before its turn, in dots.
+  POINT TextCorner(const CPageGeometry& page, const SRenderOptions& options) const;
   // The printer's serial field: the counter-field escape (the field's digits, its labels per
   // step, its step) and the value's text.
   void WriteSerial(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& options, int64_t value,

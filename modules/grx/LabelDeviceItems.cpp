@@ -198,7 +198,11 @@ void CTextItem::PlaceBarcode(SPlaced& placed, const SDeviceFont& font, const CPa
 
 STextOutData CTextItem::BuildRecord(const CPageGeometry& page, const SRenderOptions& o) const {
   const SPlaced placed = Place(page, o);
-  RequireItemOnPage(m_where, placed.bBarcode ? "the barcode of the text" : "the text", placed.Layout.Box, page);
+  // A date item's text is the date its date font makes of it in the driver, which refuses a
+  // date off the label (or a date font it lacks): the escape and the font's name say nothing of
+  // the date's width.
+  if (GetDateFont().first.empty())
+    RequireItemOnPage(m_where, placed.bBarcode ? "the barcode of the text" : "the text", placed.Layout.Box, page);
   const SDeviceFont& font = o.DeviceFonts[placed.nFontIndex];
   STextOutData t;
   t.nFontIndex = placed.nFontIndex;

@@ -443,6 +443,18 @@ std::string CZplEngineContext::SerialField(const std::string& start) const {
     return c == '^' || c == '~' || c == ',' || static_cast<unsigned char>(c) < 0x20;
   });
   if (!digits || !plain) return std::string();
+  // The printer steps the rightmost run of digits within its width, and blanks are no digits:
+  // blanks that fill a number are sent as zeros the printer shows as blanks, so that the number
+  // grows into them ("  8" becomes 008 without leading zeros: "  8", "  9", " 10").
+  const size_t end = start.find_last_of("0123456789") + 1;
+  size_t first = start.find_last_not_of("0123456789", end - 1);
+  first = first == std::string::npos ? 0 : first + 1;
+  size_t blanks = first;
+  while (blanks > 0 && start[blanks - 1] == ' ') --blanks;
+  if (blanks < first && (start[first] != '0' || end - first == 1)) {
+    const std::string zeros = start.substr(0, blanks) + std::string(first - blanks, '0') + start.substr(first);
+    return "^SN" + zeros + "," + CZplText::Num(counter_.nIncrement) + ",N^FS";
+  }
   return "^SN" + start + "," + CZplText::Num(counter_.nIncrement) + ",Y^FS";
 }
 

@@ -167,7 +167,13 @@ std::string CZplSymbologies::Fields(const SZplSymbology& s, const SEngineCodeInf
     case S::Ean8: out += linear + "^B8" + os + "," + hs + "," + f + ",N" + fd(data); break;
     case S::UpcE: out += linear + "^B9" + os + "," + hs + "," + f + ",N,Y" + fd(data); break;
     case S::Code93: out += linear + "^BA" + os + "," + hs + "," + f + ",N,N" + fd(data); break;
-    case S::Code128: out += linear + "^BC" + os + "," + hs + "," + f + ",N,N,N" + fd(data); break;
+    case S::Code128: {
+      // '>' and the character after it are an invocation code to the printer: ">0" is '>'.
+      std::string body;
+      for (const char c : data) body += c == '>' ? std::string(">0") : std::string(1, c);
+      out += linear + "^BC" + os + "," + hs + "," + f + ",N,N,N" + fd(body);
+      break;
+    }
     case S::Ean13: out += linear + "^BE" + os + "," + hs + "," + f + ",N" + fd(data); break;
     case S::Industrial2of5: out += linear + "^BI" + os + "," + hs + "," + f + ",N" + fd(data); break;
     case S::Codabar: {

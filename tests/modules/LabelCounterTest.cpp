@@ -45,9 +45,10 @@ TEST(LabelCounterItems, ParseAndRefuse) {
   EXPECT_TRUE(stepped.VariesPerCopy());
   grx::SRenderOptions o;
   // A counter the driver steps prints in a device font of its face, which the printer must have.
-  EXPECT_THROW(stepped.BuildDefinition(o), grx::CGrxError);
+  const grx::CPageGeometry page(400, 240, 203, 203);
+  EXPECT_THROW(stepped.BuildDefinition(o, page), grx::CGrxError);
   o.DeviceFonts.push_back(grx::SDeviceFont{u"ZPL 0"});
-  const std::vector<uint8_t> def = stepped.BuildDefinition(o);
+  const std::vector<uint8_t> def = stepped.BuildDefinition(o, page);
   ASSERT_EQ(def.size(), 97u + 6 + 7);
   EXPECT_EQ(std::string(def.begin() + 97, def.end()), std::string("c.ini\0Serial\0", 13));
   EXPECT_EQ(def[78], '*');
@@ -94,7 +95,8 @@ class LabelCounterJob : public ::testing::Test {
   // What each label of a job prints in its text fields, read as the printer reads the
   // language: per format, the ^PQ quantity of labels; a ^SN field counts from its start by its
   // step, one step after as many labels as ^PQ's replicates, in the start's places (zeros
-  // before); a ^FD field is its text. Keyed by the fields' baselines, top first.
+  // before, or blanks where it says N); a ^FD field is its text. Keyed by the fields'
+  // baselines, top first.
   static std::vector<std::vector<std::string>> LabelTexts(const std::string& zpl) {
     std::map<int, std::vector<std::string>> byLine;
     for (size_t at = 0; (at = zpl.find("^XA", at)) != std::string::npos;) {
@@ -106,16 +108,17 @@ class LabelCounterJob : public ::testing::Test {
         bool serial;
         std::string text;
         long long step;
+        bool zeros;
       };
       std::vector<SField> fields;
       std::istringstream lines(format);
-      const std::regex serial(R"(^\^FT\d+,(\d+).*\^SN(-?\d+),(-?\d+),Y\^FS$)"), text(R"(^\^FT\d+,(\d+).*?\^FD([^^]*)\^FS$)");
+      const std::regex serial(R"(^\^FT\d+,(\d+).*\^SN(-?\d+),(-?\d+),([YN])\^FS$)"), text(R"(^\^FT\d+,(\d+).*?\^FD([^^]*)\^FS$)");
       std::smatch m;
       for (std::string line; std::getline(lines, line);) {
         if (std::regex_match(line, m, serial))
-          fields.push_back({std::stoi(m[1]), true, m[2], std::stoll(m[3])});
+          fields.push_back({std::stoi(m[1]), true, m[2], std::stoll(m[3]), m[4] == "Y"});
         else if (std::regex_match(line, m, text))
-          fields.push_back({std::stoi(m[1]), false, m[2], 0});
+          fields.push_back({std::stoi(m[1]), false, m[2], 0, true});
       }
       long long quantity = 1, replicates = 1;
       if (std::regex_search(format, m, std::regex(R"(\^PQ(\d+),\d+,(\d+),Y)"))) {
@@ -128,7 +131,7 @@ class LabelCounterJob : public ::testing::Test {
           if (f.serial) {
             const long long value = std::stoll(f.text) + f.step * (label / replicates);
             shown = std::to_string(value);
-            if (value >= 0 && shown.size() < f.text.size()) shown.insert(0, f.text.size() - shown.size(), '0');
+            if (value >= 0 && shown.size() < f.text.size()) shown.insert(0, f.text.size() - shown.size(), f.zeros ? '0' : ' ');
           }
           byLine[f.y].push_back(shown);
         }
@@ -188,6 +191,10 @@ TEST_F(LabelCounterJob, EverySerialOfEveryLabelIsItsOwn) {
       {"driver, another fill", CounterAt(5, kDriver + R"("digits": 3, "fill": "*")"), 2, "", {{"**1", "**2"}}, "Lot=3"},
       {"printer, two labels a step", CounterAt(5, R"("digits": 3, "start": 7, "labels_per_step": 2)"), 5, "",
        {{"007", "007", "008", "008", "009"}}, ""},
+      {"printer, blanks as fill, growing into them", CounterAt(5, R"("digits": 3, "start": 8, "fill": " ")"), 4, "",
+       {{"  8", "  9", " 10", " 11"}}, ""},
+      {"printer, blanks as fill, falling", CounterAt(5, R"("digits": 4, "start": 10, "step": -1, "fill": " ")"), 2, "",
+       {{"  10", "   9"}}, ""},
       {"printer beside driver",
        CounterAt(5, R"("digits": 4, "start": 100)") + ", " + CounterAt(15, kDriver + R"("digits": 4)"), 3, "",
        {{"0100", "0101", "0102"}, {"0001", "0002", "0003"}}, "Lot=4"},
@@ -275,7 +282,7 @@ TEST_F(LabelCounterJob, ACopyCountEscapePrintsTheCopiesItsCountersStepBy) {
   grx::SRenderOptions options;
   options.DeviceFonts.push_back(grx::SDeviceFont{});
   options.DeviceFonts.back().strFace = u"ZPL 0";
-  w.Escape(grx::kEscapeDefineCounter, counter.BuildDefinition(options), POINT{0, 0});
+  w.Escape(grx::kEscapeDefineCounter, counter.BuildDefinition(options, grx::CPageGeometry(400, 240, 203, 203)), POINT{0, 0});
   w.EndPage();
   w.EndDoc();
   qvtest::WriteFile(dir_.File("copies.spl"), std::string(stream.begin(), stream.end()));
@@ -358,6 +365,32 @@ TEST_F(LabelCounterJob, ACounterFileThatIsALinkFailsTheJob) {
   EXPECT_NE(Log().find("plain name"), std::string::npos) << Log();
   EXPECT_EQ(qvtest::ReadFile(target), "keep=1\n");
   EXPECT_TRUE(LabelTexts(qvtest::ReadFile(port)).empty());
+}
+
+// A counter the driver steps, turned, prints where a text of its value in its font would: the
+// corner of the description is the top-left corner of the turned text's box in both. (Turned
+// by 90 degrees it ran up off the label, by 180 above its box.)
+TEST_F(LabelCounterJob, ATurnedDriverCounterPrintsWhereItsTextWould) {
+  const std::string port = dir_.File("turned.prn");
+  InstallPrinter(port);
+  UserFolder();
+  // The field's line: its origin and font, without its data.
+  auto field = [&](const std::string& item) {
+    qvtest::WriteFile(dir_.File("label.json"), Label(item));
+    std::filesystem::remove(port);
+    EXPECT_EQ(Qvprint({"label", "Labels", dir_.File("label.json")}), 0) << Log();
+    const std::string zpl = qvtest::ReadFile(port);
+    const size_t at = zpl.find("^FT");
+    return at == std::string::npos ? zpl : zpl.substr(at, zpl.find("^FD", at) - at);
+  };
+  for (const char* font : {"ZPL E", "ZPL 0"})
+    for (const int turn : {0, 90, 180, 270}) {
+      const std::string place = std::string(R"("font": ")") + font + R"(", "x_mm": 20, "y_mm": 6, "height_mm": 3.5, "rotation": )" +
+                                std::to_string(turn);
+      SCOPED_TRACE(std::string(font) + " turned " + std::to_string(turn));
+      EXPECT_EQ(field(R"({"kind": "counter", )" + place + R"(, "start": 902, "digits": 3, )" + kDriver + R"("fill": "0"})"),
+                field(R"({"kind": "text", )" + place + R"(, "text": "902"})"));
+    }
 }
 
 TEST_F(LabelCounterJob, FieldPrintsItsTextPlacedInItsRectangle) {

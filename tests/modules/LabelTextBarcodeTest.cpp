@@ -693,6 +693,7 @@ TEST(LabelTextBarcode, RefusesWhatThePrinterCannotPrint) {
       {"{" + bar + R"("type": 4, "data": "ab"})", "takes no small letters"},
       {"{" + bar + R"("type": 4, "data": "a"})", "takes no small letters"},
       {"{" + bar + R"("type": 4, "data": "Z9z"})", "takes no small letters"},
+      {"{" + bar + R"("type": 34, "data": "Ab"})", "takes no small letters"},
       {"{" + bar + R"("type": 54, "data": "x"})", "is a two-dimensional symbol"},
       {"{" + bar + R"("type": 72, "data": "0101234567890128"})", "(RSS14 Expanded) is as wide as the printer encodes"},
       // Fields and the counters the driver steps print in the printer's fonts: a face it lacks,

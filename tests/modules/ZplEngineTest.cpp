@@ -853,6 +853,8 @@ TEST_F(ZplEngine, BarcodesAreDrawnWithTheirSymbologyAndModules) {
       {Code('z', 4, 20, 100), {20, 30}, u"https://x", "^BY4,3.0,100\n^FO20,30^BQN,2,4^FDMA,https://x^FS\n"},
       {Code('{', 2, 20, 60), {0, 0}, u"pdf", "^BY2,3.0,60\n^FO0,0^B7N,6,0,,,N^FDpdf^FS\n"},
       {Code('C', 2, 20, 30), {0, 0}, u"A^B", "^BY2,3.0,30\n^FT0,30^BCN,30,Y,N,N,N^FH^FDA_5EB^FS\n"},
+      // '>' and the next character are an invocation code of Code 128: '>' itself is ">0".
+      {Code('C', 2, 20, 30), {0, 0}, u"AB>:C>", "^BY2,3.0,30\n^FT0,30^BCN,30,Y,N,N,N^FDAB>0:C>0^FS\n"},
   };
   for (const Row& r : rows) {
     const std::string out = Job([&](HENGINECTX h) {
@@ -1141,6 +1143,38 @@ TEST_F(ZplEngine, CountersBecomeSerialFieldsAndCopiesTheQuantity) {
       },
       &dm);
   EXPECT_EQ(out, kHeader203 + "^FT0,7^AAN,9,5^SN0042,-2,Y^FS\n^FT0,7^AAN,9,5^FD7^FS\n^PQ5,0,3,Y\n^XZ\n");
+}
+
+// The printer steps a serial's rightmost digits within their width: blanks that fill a number
+// go as zeros it shows as blanks, so that the number grows into them; zeros of the number and
+// blanks before other text stay as they are.
+TEST_F(ZplEngine, BlanksThatFillACounterGoAsZerosShownAsBlanks) {
+  const struct {
+    const char* start;
+    std::string serial;
+  } rows[] = {
+      {"  8", "^SN008,1,N^FS"}, {"  0", "^SN000,1,N^FS"}, {"Lot  98", "^SNLot0098,1,N^FS"},
+      {" 08", "^SN 08,1,Y^FS"}, {"0042", "^SN0042,1,Y^FS"},
+  };
+  for (const auto& r : rows) {
+    const std::string out = Job([&](HENGINECTX h) {
+      auto var = std::make_unique<SEngineVarInfo>();
+      std::memset(var.get(), 0, sizeof(*var));
+      var->wKind = ENGINE_VAR_COUNTER;
+      var->nLength = static_cast<int>(std::strlen(r.start));
+      var->bCounter = 1;
+      std::strcpy(var->szName, "V0");
+      std::strcpy(var->szData, r.start);
+      std::strcpy(var->szIncrement, "1");
+      std::strcpy(var->szRepeat, "1");
+      Api().SetVarInfo(h, ENGINE_VAR_COUNTER, nullptr, var.get());
+      LOGFONTW f = Font(u"ZPL A", 9);
+      Api().SelectFontW(h, &f);
+      POINT at{0, 0};
+      Api().TextOutW(h, &at, u"x", 1, 0, 0, 0);
+    });
+    EXPECT_NE(out.find("^AAN,9,5" + r.serial + "\n"), std::string::npos) << r.start << ": " << out;
+  }
 }
 
 // A counter before a barcode makes a serial barcode the printer steps; a symbology whose field

@@ -31,6 +31,8 @@ TEST(ZplLabelReader, SerialFieldsStepPerLabelAndPerReplicate) {
       {"counting down", "^XA^FO5,5^SN0010,-3,Y^FS^PQ3,0,1,Y^XZ", {"0010", "0007", "0004"}},
       {"two labels a serial", "^XA^FO5,5^SN7,2,Y^FS^PQ4,0,2,Y^XZ", {"7", "7", "9", "9"}},
       {"the digits after a text", "^XA^FO5,5^SNLot 98,1,Y^FS^PQ3^XZ", {"Lot 98", "Lot 99", "Lot 00"}},
+      {"blanks are no digits", "^XA^FO5,5^SN  9,1,Y^FS^PQ2^XZ", {"  9", "  0"}},
+      {"leading zeros shown as blanks", "^XA^FO5,5^SN008,1,N^FS^PQ3,0,1,Y^XZ", {"  8", "  9", " 10"}},
       {"^SF mask", "^XA^FO5,5^FD AB19^SF%%dd,1^FS^PQ3^XZ", {" AB19", " AB20", " AB21"}},
       {"no ^PQ", "^XA^FO5,5^FDone^FS^XZ", {"one"}},
       {"two formats", "^XA^FO5,5^FDa^FS^XZ^XA^FO5,5^FDb^FS^PQ2^XZ", {"a", "b", "b"}},
@@ -71,7 +73,7 @@ TEST(ZplLabelReader, FieldDataPositionsAndBarcodes) {
   EXPECT_EQ(f[2].moduleWidth, 3);
   EXPECT_EQ(f[3].symbology, "S");
   EXPECT_EQ(f[3].data, "12");
-  EXPECT_EQ(qvtest::BarcodeContent(f[4]), "AB>C~");
+  EXPECT_EQ(qvtest::BarcodeContent(f[4]), "AB^C~");
   EXPECT_EQ(qvtest::BarcodeContent(f[5]), "hello");
   EXPECT_EQ(qvtest::BarcodeContent(f[6]), "12345678901231");  // ITF-14's check digit
   EXPECT_EQ(f[7].kind, SZplField::Graphic);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 
 #include "tests/support/ZplLabelReader.h"
 
@@ -169,17 +168,10 @@ class CCaseBuilder {
     for (size_t k = 0; k < items_.size(); ++k) json += "  " + items_[k] + (k + 1 < items_.size() ? ",\n" : "\n");
     json += "]}\n";
     c_.json = json;
-    if (hasPrinterCounter_ && hasDriverCounter_ && copies_ > 1) Fault("printer-counter-beside-driver-counter");
-    if (printerPerSteps_.size() > 1 && copies_ > 1 &&
-        std::adjacent_find(printerPerSteps_.begin(), printerPerSteps_.end(), std::not_equal_to<int>()) != printerPerSteps_.end())
-      Fault("printer-counters-share-one-replicate-count");
-    std::sort(c_.faults.begin(), c_.faults.end());
-    c_.faults.erase(std::unique(c_.faults.begin(), c_.faults.end()), c_.faults.end());
     return c_;
   }
 
  private:
-  void Fault(const std::string& name) { c_.faults.push_back(name); }
   // The job must fail; with one refused item its error says `part`, with more any one of them.
   void Refuse(const std::string& part) {
     c_.failureText = c_.expectFailure ? std::string() : part;
@@ -337,7 +329,6 @@ class CCaseBuilder {
     std::string data, content, addOn;
     bool refused = false;
     std::string refusal;
-    std::vector<std::string> faults;  // those the item shows, once it is on the label
     switch (t.data) {
       case SType::Digits: data = Digits(rng_.Int(1, 10)); break;
       case SType::EvenDigits: data = Digits(2 * rng_.Int(1, 5)); break;
@@ -346,7 +337,7 @@ class CCaseBuilder {
         data = Chars("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-. $/+%", 8);
         break;
       case SType::Ascii:
-        data = Chars("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -./:#()+%&*,;=?!_", 10);
+        data = Chars("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -./:#()+%&*,;=?!_<>", 10);
         break;
       case SType::Hex: {
         static const std::string k = "0123456789ABCDEF";
@@ -371,23 +362,17 @@ class CCaseBuilder {
           data += static_cast<char>('0' + (check - '0' + rng_.Int(1, 9)) % 10);
           refused = true;
           refusal = "check digit";
-          if (t.addOn) faults.push_back("add-on-check-digit-unchecked");
-          if (t.number == 29 || t.number == 49) faults.push_back("upc-e-itf14-check-digit-unchecked");
         }
         if (t.addOn) {
           addOn = Digits(t.addOn);
           data += addOn;
-          // Without its check digit the main symbol loses its last digit.
-          if (variant >= 5) faults.push_back("add-on-drops-a-digit");
         }
         break;
       }
     }
     if (content.empty()) content = data;
     if (t.number == 2 && data.size() % 2) content = "0" + data;
-    if (t.number == 53 || t.number == 54 || t.number == 62) faults.push_back("label-refuses-types-info-lists");
     const bool byName = rng_.Chance(50);
-    if (byName && t.number >= 67) faults.push_back("label-refuses-types-info-lists");
     const int narrowDots = rng_.Int(1, printer_.dpi > 250 ? 4 : 3);
     const double narrow = std::round(narrowDots * 25.4 / printer_.dpi * 1000) / 1000;
     const double height = rng_.Mm(5, 15);
@@ -421,11 +406,14 @@ class CCaseBuilder {
     if (!hr || rng_.Chance(30)) json += std::string(", \"human_readable\": ") + (hr ? "true" : "false");
     if (rotation) json += ", \"rotation\": " + std::to_string(rotation);
     items_.push_back(json + "}");
-    for (const std::string& f : faults) Fault(f);
-    // RSS14 Expanded is as wide as the printer encodes its data: a label file cannot place it.
+    // RSS14 Expanded is as wide as the printer encodes its data, a two-dimensional symbol as
+    // large as its data makes it: a label file cannot place them.
     if (t.number == 72 || t.number == 73) {
       refused = true;
       refusal = "RSS14 Expanded";
+    } else if (t.number == 53 || t.number == 54 || t.number == 62) {
+      refused = true;
+      refusal = "two-dimensional";
     }
     if (refused) {
       Refuse(refusal);
@@ -507,22 +495,8 @@ class CCaseBuilder {
     if (driver) {
       json += ", \"stepped_by\": \"driver\", \"file\": \"rt" + std::to_string(index_) + "-" +
               std::to_string(items_.size()) + ".ini\", \"key\": \"n\"" + restart;
-      hasDriverCounter_ = true;
-      // Faults that show only where the counter has to step within the job.
-      if (perStep > 1 && copies_ > perStep) Fault("driver-counter-labels-per-step");
-      // Without a limit of its own, a falling counter's limit is the largest number: below it at
-      // once, it restarts on every step.
-      if (step < 0 && copies_ > perStep && restart.empty()) Fault("driver-counter-counts-down");
-      if (rotation == 90 || rotation == 180) Fault("driver-counter-turned-elsewhere");
     } else {
       if (rng_.Chance(50)) json += ", \"stepped_by\": \"printer\"";
-      hasPrinterCounter_ = true;
-      printerPerSteps_.push_back(perStep);
-      if (fill == ' ' && copies_ > 1) {
-        // Blanks are no digits: the printer steps the digits after them alone.
-        const std::string first = e.perLabel.front(), last = e.perLabel.back();
-        if (first.find_first_not_of(' ') != last.find_first_not_of(' ')) Fault("printer-counter-blank-fill-widens");
-      }
     }
     items_.push_back(json + "}");
     c_.items.push_back(e);
@@ -540,8 +514,6 @@ class CCaseBuilder {
                      ", \"date_font\": " + (known ? "\"Stamp\"" : "\"No such date font\"") + "}");
     if (!known) {
       Refuse("date font");
-      // The date is measured by its font's name, and a long name is refused as too wide.
-      if (17 * h > pageW_ - x) Fault("unknown-date-font-measured-by-its-name");
       return;
     }
     SExpectedItem e;
@@ -662,18 +634,15 @@ class CCaseBuilder {
       case 1:
         items_.push_back("{\"kind\": \"field\", \"font\": \"No Such Face\"" + at +
                          ", \"width_mm\": 20, \"height_mm\": 6, \"text_height_mm\": 4, \"text\": \"Lot\"}");
-        Fault("field-or-counter-in-a-face-the-printer-lacks");
         break;
       case 2:
         items_.push_back("{\"kind\": \"counter\", \"font\": \"No Such Face\"" + at + ", \"height_mm\": 4, \"digits\": 3}");
-        Fault("field-or-counter-in-a-face-the-printer-lacks");
         break;
       case 3:
         // Small letters in Code 39 and LOGMARS, Latin-1 in Code 128.
         items_.push_back("{\"kind\": \"barcode\", \"type\": " + std::string(rng_.Chance(50) ? "4" : "34") +
                          ", \"data\": \"A" + std::string(1, static_cast<char>('a' + rng_.Int(0, 25))) + "\"" + at +
                          ", \"narrow_mm\": 0.25, \"height_mm\": 5}");
-        if (items_.back().find("\"type\": 34") != std::string::npos) Fault("logmars-takes-small-letters");
         break;
       case 4:
         items_.push_back("{\"kind\": \"barcode\", \"type\": \"Code 128\", \"data\": " + Json("A" + Latin1ToUtf8("\xE9")) + at +
@@ -696,8 +665,6 @@ class CCaseBuilder {
   bool landscape_ = false;
   int copies_ = 1;
   std::vector<std::string> items_;
-  bool hasPrinterCounter_ = false, hasDriverCounter_ = false;
-  std::vector<int> printerPerSteps_;
 };
 
 }  // namespace

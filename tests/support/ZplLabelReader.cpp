@@ -152,8 +152,9 @@ std::string BarcodeContent(const SZplField& f) {
   }
   if (s == "C") {
     // Subset B as the field data gives it: '>' and the next character are an invocation code
-    // (">:" starts subset B, "><" and ">0" are '>' itself, ">=" is '~'); the other codes
-    // (functions, subset changes) are shown by name, as they are no characters of the data.
+    // (">:" starts subset B; "><", ">0" and ">=" are the code values 62, 30 and 94, which are
+    // '^', '>' and '~' in subset B); the other codes (functions, subset changes) are shown by
+    // name, as they are no characters of the data.
     std::string out;
     for (size_t k = 0; k < d.size(); ++k) {
       if (d[k] != '>' || k + 1 >= d.size()) {
@@ -161,7 +162,8 @@ std::string BarcodeContent(const SZplField& f) {
         continue;
       }
       const char code = d[++k];
-      if (code == '<' || code == '0') out += '>';
+      if (code == '<') out += '^';
+      else if (code == '0') out += '>';
       else if (code == '=') out += '~';
       else if (code == ':' && k == 1) continue;
       else out += std::string("<invocation >") + code + ">";

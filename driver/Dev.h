@@ -5,7 +5,10 @@
 #pragma once
 
 #include <cstdarg>
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/Win.h"
@@ -689,6 +692,11 @@ class CDev : public CObject {
   // The value name of the collection whose last save was refused: another save changed the
   // same records since they were read.
   CStringW strSaveConflict;
+  // The text of each printer-data value as this device last read or wrote it (no entry: not
+  // read; null: no text value was stored). SavePrinterSettings writes a setting only where what
+  // it would write differs, so that a setting another program changed since and this device did
+  // not is kept.
+  std::map<std::u16string, std::optional<std::u16string>> StoredTexts;
   void* pCallerDevModeOut = nullptr;
   RECT PaperMargins = {};
   POINT PaperOffsetMm = {};

@@ -303,11 +303,11 @@ TEST_F(QvprintPages, TheCartridgeInstallParsesCopiesAndRenames) {
   fs::remove(driverFolder / "qvLM11XX.cfd");
   const fs::path installed = driverFolder / "QVLM____.CFD";
   const std::string source = root_.File("qvlm____.cfd");
-  // A refused install fails its step (exit 2); one that worked says nothing.
+  // A refused install fails its step (exit 7); one that worked says nothing.
   auto install = [&](const std::string& chosen) {
     const SRun r = Run("pages Shipping --out '" + Out() + "' --file '" + chosen + "' --command 240");
     const std::string messages = qvtest::ReadFile(fs::path(Out()) / "messages.txt");
-    EXPECT_EQ(r.exitCode, messages.empty() ? 0 : 2) << r.output;
+    EXPECT_EQ(r.exitCode, messages.empty() ? 0 : 7) << r.output;
     if (!messages.empty()) EXPECT_NE(r.output.find("step 2 (--command 240): "), std::string::npos) << r.output;
     return messages;
   };
@@ -397,7 +397,7 @@ TEST_F(QvprintPages, ACartridgeDescriptionInstalledUnderTheModelsNameKeepsEveryP
   const std::string family = root_.File("qvlm____.cfd");
   qvtest::WriteFile(family, changed);
   r = Run("pages Shipping --out '" + Out() + "' --file '" + family + "' --command 240");
-  ASSERT_EQ(r.exitCode, 2) << r.output;
+  ASSERT_EQ(r.exitCode, 7) << r.output;
   EXPECT_NE(qvtest::ReadFile(fs::path(Out()) / "messages.txt")
                 .find("would not read a description named QVLM____.CFD: they read QVLM11XX.CFD"),
             std::string::npos);
@@ -541,7 +541,7 @@ TEST_F(QvprintPages, TheTestPrintPutsALabelOnThePortAndTellsTheOutcome) {
   ASSERT_EQ(Run("add-printer Gone --port socket://127.0.0.1:1 --model TL203").exitCode, 0);
   // A test print that failed fails its step.
   const SRun failed = Run("pages Gone --out '" + Out() + "' --document --set 1120=1");
-  ASSERT_EQ(failed.exitCode, 2) << failed.output;
+  ASSERT_EQ(failed.exitCode, 7) << failed.output;
   EXPECT_NE(failed.output.find("step 1 (--set 1120=1): The test page could not be printed"), std::string::npos)
       << failed.output;
   EXPECT_NE(failed.output.find("message: Test Print: The test page could not be printed: connection refused"),
@@ -621,6 +621,16 @@ TEST_F(QvprintPages, AMediumAddedInTheMediaDatabaseBecomesAFormAndThePaper) {
   ASSERT_EQ(rows.size(), 1u) << rows.dump();
   EXPECT_EQ(rows[0][1], "Long") << rows.dump();
   EXPECT_EQ(rows[0][4], "400 mm") << rows.dump();
+
+  // Two OKs of the media database in one run: the second saves over what the first stored.
+  r = Run("pages Shipping --out '" + Out() +
+          "' --document --command 371 --set 102=First --set 106=50 --set 108=30 --press 111 --press 116 --ok "
+          "--command 371 --set 102=Second --set 106=60 --set 108=40 --press 111 --press 116 --ok");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  r = Run("pages Shipping --out '" + Out() + "' --document --command 371 --cancel");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const std::string all = ContentOf(fs::path(Out()) / "dialog-01.json", IDC_MEDIA_LIST)["rows"].dump();
+  for (const char* name : {"\"Long\"", "\"First\"", "\"Second\""}) EXPECT_NE(all.find(name), std::string::npos) << all;
 }
 
 // The tailor codes (command 190) saved as a profile in the driver's folder; loaded from that
@@ -768,24 +778,24 @@ TEST_F(QvprintPages, ApplyExitsZeroOnlyWhenEveryStepDidWhatItSays) {
   const std::string before = Run("get Shipping").output + Run("defaults Shipping").output;
   struct SCase {
     std::string steps;
+    int exit;
     const char* part;
   };
   for (const SCase& c : {
-           SCase{"--command 250 --press 103 --set 102=Count --set 106=abc --ok --ok --apply",
+           SCase{"--command 250 --press 103 --set 102=Count --set 106=abc --ok --ok --apply", 2,
                  "step 5 (--ok): OK did not close the dialog: \"abc\" is not a number"},
-           SCase{"--command 250 --press 103 --set 102=Count --set 106=100000000000 --ok --ok --apply",
+           SCase{"--command 250 --press 103 --set 102=Count --set 106=100000000000 --ok --ok --apply", 2,
                  "step 5 (--ok): OK did not close the dialog: Enter a value from"},
-           SCase{"--command 999 --apply", "step 1 (--command 999): no command 999 in the window in front"},
-           SCase{"--command 0 --apply", "step 1 (--command 0): no command 0"},
-           SCase{"--command 65536 --apply", "step 1 (--command 65536): no command 65536"},
-           SCase{"--press 212 --command 999 --ok --apply", "step 2 (--command 999): no command 999"},
-           SCase{"--file '" + notDescription + "' --command 240 --apply",
-                 "step 2 (--command 240): The file"},
-           SCase{"--press 212 --press 105 --apply", "step 2 (--press 105): control 105 is disabled"},
+           SCase{"--command 999 --apply", 2, "step 1 (--command 999): no command 999 in the window in front"},
+           SCase{"--command 0 --apply", 2, "step 1 (--command 0): no command 0"},
+           SCase{"--command 65536 --apply", 2, "step 1 (--command 65536): no command 65536"},
+           SCase{"--press 212 --command 999 --ok --apply", 2, "step 2 (--command 999): no command 999"},
+           SCase{"--press 212 --press 105 --apply", 2, "step 2 (--press 105): control 105 is disabled"},
+           SCase{"--file '" + notDescription + "' --command 240 --apply", 7, "step 2 (--command 240): The file"},
        }) {
     SCOPED_TRACE(c.steps);
     const SRun r = Run("pages Shipping --out '" + Out() + "' " + c.steps);
-    EXPECT_EQ(r.exitCode, 2) << r.output;
+    EXPECT_EQ(r.exitCode, c.exit) << r.output;
     EXPECT_NE(r.output.find(c.part), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("applied: the"), std::string::npos) << r.output;
     EXPECT_EQ(Run("get Shipping").output + Run("defaults Shipping").output, before);
@@ -938,14 +948,34 @@ TEST_F(QvprintPages, SheetsSavingAtOnceKeepEveryChangeOrExitSeven) {
 TEST_F(QvprintPages, ASaveThatFailsFailsTheRun) {
   const std::string steps = " --press 212 --press 103 --set 102=During --set '104=Code 128' --ok --ok --apply";
   const std::string before = Run("get Shipping").output;
+  // Every way a sheet saves: the printer sheet's OK, Apply's soft fonts, the media database's OK.
+  struct SCase {
+    std::string steps;
+    const char* part;
+  };
+  const std::vector<SCase> cases = {
+      {steps, "not everything was applied: The changes could not be saved: busy"},
+      {" --command 214 --font 'DejaVu Sans,12' --press 103 --ok --apply",
+       "not everything was applied: The changes could not be saved: busy"},
+      {" --document --command 371 --set 102=Held --set 106=50 --set 108=30 --press 111 --press 116 --ok --apply",
+       "step 7 (--ok): The changes could not be saved: busy"},
+  };
   QvSetSystemRoot(root_.Path());
   QvStore::Instance().Close();
-  SRun held;
-  QvStore::Instance().Write([&](QvStore&) { held = Run("pages Shipping --out '" + Out() + "'" + steps); });
+  std::vector<SRun> held;
+  QvStore::Instance().Write([&](QvStore&) {
+    std::vector<FILE*> started;
+    for (size_t i = 0; i < cases.size(); ++i)
+      started.push_back(Start("pages Shipping --out '" + Out() + std::to_string(i) + "'" + cases[i].steps));
+    for (FILE* p : started) held.push_back(Finish(p));
+  });
   QvStore::Instance().Close();
-  EXPECT_EQ(held.exitCode, 7) << held.output;
-  EXPECT_NE(held.output.find("The changes could not be saved: busy"), std::string::npos) << held.output;
-  EXPECT_EQ(held.output.find("applied: the"), std::string::npos) << held.output;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].steps);
+    EXPECT_EQ(held[i].exitCode, 7) << held[i].output;
+    EXPECT_NE(held[i].output.find(cases[i].part), std::string::npos) << held[i].output;
+    EXPECT_EQ(held[i].output.find("applied: the"), std::string::npos) << held[i].output;
+  }
   EXPECT_EQ(Run("get Shipping").output, before);
 
   // A copy of the root on a small file system of its own, left 32 KiB free: room for the
@@ -978,6 +1008,20 @@ TEST_F(QvprintPages, ASaveThatFailsFailsTheRun) {
   EXPECT_NE(output.find("exit 7\n"), std::string::npos) << output;
   EXPECT_EQ(output.find("applied: the"), std::string::npos) << output;
   EXPECT_EQ(output.substr(output.find("exit 7\n") + 7), before) << output;
+}
+
+
+// In inches a length of 0.01 mm is shown rounded (1.00 mm as 0.039"): the label adjustment
+// opened and left with OK keeps the print offset nobody touched, where the focused edit stored
+// what it showed (0.99 mm).
+TEST_F(QvprintPages, AnUntouchedLengthShownInInchesIsStoredAsItWas) {
+  ASSERT_EQ(Run("pages Shipping --out '" + Out() + "' --document --command 372 --set 102=1 --ok --apply").exitCode, 0);
+  ASSERT_NE(Run("defaults Shipping").output.find("print offset: 100, 0 (0.01 mm)\n"), std::string::npos);
+  const SRun r = Run("pages Shipping --out '" + Out() + "' --document --set 710=inch --command 372 --ok --apply");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(WindowOf(fs::path(Out()) / "dialog-01.json", 102).value("text", "").find("0.039"), std::string::npos);
+  const std::string defaults = Run("defaults Shipping").output;
+  EXPECT_NE(defaults.find("print offset: 100, 0 (0.01 mm)\n"), std::string::npos) << defaults;
 }
 
 }  // namespace

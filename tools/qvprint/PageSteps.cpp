@@ -386,8 +386,9 @@ std::string CPageSteps::BoxTexts(size_t from, bool errorsOnly) {
 }
 
 // What the step that ran last left behind: a dialog its OK did not close (the dialog refused
-// what it holds), or an error the pages showed (a file refused, a print that failed). Either
-// fails that step: nothing after it did what it says.
+// what it holds: exit 2, as a step that finds nothing), or an error the pages showed (a file
+// refused, a print or a save that failed: exit 7). Either fails that step: nothing after it did
+// what it says.
 void CPageSteps::CheckOutcome() {
   if (!m_error.empty() || !m_running) return;
   if (m_okDialog) {
@@ -400,7 +401,7 @@ void CPageSteps::CheckOutcome() {
     }
   }
   const std::string errors = BoxTexts(m_boxesAtStep, true);
-  if (!errors.empty()) Fail(m_current, kExitUsage, errors);
+  if (!errors.empty()) Fail(m_current, kExitFailed, errors);
 }
 
 void CPageSteps::BeginStep(size_t i) {

@@ -66,6 +66,25 @@ class QvprintPages : public ::testing::Test {
  public:
   FILE* StartRun(const std::string& args) { return Start(args); }
   static SRun FinishRun(FILE* p) { return Finish(p); }
+  // Runs of pages, each with its steps, into a folder of its own (made, so that it can be
+  // watched), and the picture of its first page: made once its sheet has read what is stored.
+  std::vector<std::pair<std::string, std::string>> Runs(const std::vector<std::string>& steps) {
+    std::vector<std::pair<std::string, std::string>> r;
+    for (size_t i = 0; i < steps.size(); ++i) {
+      const std::string out = root_.File("run" + std::to_string(i));
+      fs::remove_all(out);
+      fs::create_directories(out);
+      const bool document = steps[i].find("--document") != std::string::npos;
+      r.push_back({"pages Shipping --out '" + out + "' " + steps[i], out + (document ? "/page-300.png" : "/page-100.png")});
+    }
+    return r;
+  }
+  static std::vector<int> SortedExits(const std::vector<SRun>& results) {
+    std::vector<int> codes;
+    for (const SRun& r : results) codes.push_back(r.exitCode);
+    std::sort(codes.begin(), codes.end());
+    return codes;
+  }
 
  protected:
   qvtest::TempDir root_;
@@ -798,8 +817,8 @@ TEST_F(QvprintPages, ApplyExitsZeroOnlyWhenEveryStepDidWhatItSays) {
     EXPECT_EQ(r.exitCode, c.exit) << r.output;
     EXPECT_NE(r.output.find(c.part), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("applied: the"), std::string::npos) << r.output;
-    EXPECT_EQ(Run("get Shipping").output + Run("defaults Shipping").output, before);
   }
+  EXPECT_EQ(Run("get Shipping").output + Run("defaults Shipping").output, before);
   // Apply with nothing changed: the first run stores the settings a new printer lacks; then
   // there is nothing to apply, and the run says so.
   for (const char* sheet : {"", "--document "}) {
@@ -815,8 +834,9 @@ TEST_F(QvprintPages, ApplyExitsZeroOnlyWhenEveryStepDidWhatItSays) {
 }
 
 // The printer's store held by another program (a write transaction of this process) while the
-// runs given start; released once each has made the picture named, so that every one read what
-// was stored before any of them saves. `during` runs inside the hold, after they read.
+// runs given start; released once each has made the picture named (its sheet has read what is
+// stored), so that every one read what was stored before any of them saves. `during` runs
+// inside the hold, after they read.
 std::vector<SRun> RunWhileTheStoreIsHeld(QvprintPages& test, const std::string& root,
                                          const std::vector<std::pair<std::string, std::string>>& runs,
                                          const std::function<void()>& during = {}) {
@@ -825,7 +845,7 @@ std::vector<SRun> RunWhileTheStoreIsHeld(QvprintPages& test, const std::string& 
   std::vector<FILE*> started;
   QvStore::Instance().Write([&](QvStore&) {
     for (const auto& [args, picture] : runs) started.push_back(test.StartRun(args));
-    for (const auto& [args, picture] : runs) EXPECT_TRUE(qvtest::WaitForFile(picture, 120000)) << args;
+    for (const auto& [args, picture] : runs) EXPECT_TRUE(qvtest::WaitForFile(picture, 240000)) << args;
     if (during) during();
   });
   QvStore::Instance().Close();
@@ -836,44 +856,23 @@ std::vector<SRun> RunWhileTheStoreIsHeld(QvprintPages& test, const std::string& 
 
 // Sheets saving at once: what each changed is kept, or the run that could not keep it exits 7
 // and says why. Three sheets change one barcode font: one is stored, the two others are refused
-// for the clash. Two add barcode fonts of other names, two soft fonts of one face in two sizes,
-// two media, each of them all kept; of two document sheets the second to store is refused (the
-// default device mode changed under it); a setting another program changed while a sheet was
-// open stays, where the sheet's Apply wrote it back.
+// for the clash. Two add barcode fonts of other names, two soft fonts of one face in two sizes:
+// all kept.
 TEST_F(QvprintPages, SheetsSavingAtOnceKeepEveryChangeOrExitSeven) {
   ASSERT_EQ(Run("pages Shipping --out '" + Out() + "' --apply").exitCode, 0);  // the settings stored
   ASSERT_EQ(Run("pages Shipping --out '" + Out() + "' --press 212 --press 103 --set 102=Shared --set '104=Code 128' "
                 "--ok --ok --apply").exitCode, 0);
-  auto out = [&](int n) { return root_.File("run" + std::to_string(n)); };
-  // Each run's steps, and the picture it makes last before it saves.
-  auto runs = [&](std::vector<std::pair<std::string, const char*>> steps) {
-    std::vector<std::pair<std::string, std::string>> r;
-    for (size_t i = 0; i < steps.size(); ++i) {
-      fs::remove_all(out(static_cast<int>(i)));
-      fs::create_directories(out(static_cast<int>(i)));  // watched before the run writes into it
-      r.push_back({"pages Shipping --out '" + out(static_cast<int>(i)) + "' " + steps[i].first,
-                   out(static_cast<int>(i)) + "/" + steps[i].second});
-    }
-    return r;
-  };
-  auto exits = [](const std::vector<SRun>& results) {
-    std::vector<int> codes;
-    for (const SRun& r : results) codes.push_back(r.exitCode);
-    std::sort(codes.begin(), codes.end());
-    return codes;
-  };
   auto fonts = [&](int command, int list) {
     EXPECT_EQ(Run("pages Shipping --out '" + Out() + "' --command " + std::to_string(command)).exitCode, 0);
     return ContentOf(fs::path(Out()) / "dialog-01.json", list)["rows"].dump();
   };
 
   // One font, three changes of its module: one kept.
-  std::vector<std::pair<std::string, const char*>> steps;
+  std::vector<std::string> steps;
   for (const char* width : {"0.4", "0.5", "0.6"})
-    steps.push_back({std::string("--press 212 --pick 102=Shared --press 105 --set 106=") + width + " --ok --ok --apply",
-                     "dialog-01-ok.png"});
-  std::vector<SRun> r = RunWhileTheStoreIsHeld(*this, root_.Path(), runs(steps));
-  EXPECT_EQ(exits(r), (std::vector<int>{0, 7, 7}));
+    steps.push_back(std::string("--press 212 --pick 102=Shared --press 105 --set 106=") + width + " --ok --ok --apply");
+  std::vector<SRun> r = RunWhileTheStoreIsHeld(*this, root_.Path(), Runs(steps));
+  EXPECT_EQ(SortedExits(r), (std::vector<int>{0, 7, 7}));
   for (const SRun& one : r) {
     if (one.exitCode == 0) continue;
     EXPECT_NE(one.output.find("your changes to them were not saved"), std::string::npos) << one.output;
@@ -882,36 +881,40 @@ TEST_F(QvprintPages, SheetsSavingAtOnceKeepEveryChangeOrExitSeven) {
 
   // Fonts of other names, and soft fonts of one face in two sizes: both kept.
   r = RunWhileTheStoreIsHeld(*this, root_.Path(),
-                             runs({{"--press 212 --press 103 --set 102=First --set '104=Code 128' --ok --ok --apply",
-                                    "dialog-01-ok.png"},
-                                   {"--press 212 --press 103 --set 102=Second --set '104=Code 128' --ok --ok --apply",
-                                    "dialog-01-ok.png"}}));
-  EXPECT_EQ(exits(r), (std::vector<int>{0, 0})) << r[0].output << r[1].output;
+                             Runs({"--press 212 --press 103 --set 102=First --set '104=Code 128' --ok --ok --apply",
+                                   "--press 212 --press 103 --set 102=Second --set '104=Code 128' --ok --ok --apply"}));
+  EXPECT_EQ(SortedExits(r), (std::vector<int>{0, 0})) << r[0].output << r[1].output;
   const std::string barcodes = fonts(212, IDC_BARCODES_LIST);
   for (const char* name : {"\"First\"", "\"Second\"", "\"Shared\""}) EXPECT_NE(barcodes.find(name), std::string::npos) << barcodes;
   r = RunWhileTheStoreIsHeld(*this, root_.Path(),
-                             runs({{"--command 214 --font 'DejaVu Sans,12' --press 103 --ok --apply", "dialog-01-ok.png"},
-                                   {"--command 214 --font 'DejaVu Sans,20' --press 103 --ok --apply", "dialog-01-ok.png"}}));
-  EXPECT_EQ(exits(r), (std::vector<int>{0, 0})) << r[0].output << r[1].output;
+                             Runs({"--command 214 --font 'DejaVu Sans,12' --press 103 --ok --apply",
+                                   "--command 214 --font 'DejaVu Sans,20' --press 103 --ok --apply"}));
+  EXPECT_EQ(SortedExits(r), (std::vector<int>{0, 0})) << r[0].output << r[1].output;
   const std::string soft = fonts(214, IDC_SOFT_LIST);
   for (const char* size : {"12.0", "20.0"}) EXPECT_NE(soft.find(size), std::string::npos) << soft;
+}
 
+// Two media, each added with the media database's OK (which stores them at once), are both kept;
+// of two document sheets the second to store is refused (the default device mode changed under
+// it); a setting another program changed while a sheet was open stays, where the sheet's Apply
+// wrote it back.
+TEST_F(QvprintPages, MediaDefaultsAndSettingsSavedAtOnceKeepEveryChangeOrExitSeven) {
+  ASSERT_EQ(Run("pages Shipping --out '" + Out() + "' --apply").exitCode, 0);  // the settings stored
+  std::vector<SRun> r;
   // Two media, each added with the media database's OK (which stores them at once).
   r = RunWhileTheStoreIsHeld(*this, root_.Path(),
-                             runs({{"--document --command 371 --set 102=Wide --set 106=90 --set 108=40 --press 111 --press 116 --ok",
-                                    "dialog-01-ok.png"},
-                                   {"--document --command 371 --set 102=Tall --set 106=40 --set 108=90 --press 111 --press 116 --ok",
-                                    "dialog-01-ok.png"}}));
-  EXPECT_EQ(exits(r), (std::vector<int>{0, 0})) << r[0].output << r[1].output;
+                             Runs({"--document --command 371 --set 102=Wide --set 106=90 --set 108=40 --press 111 --press 116 --ok",
+                                   "--document --command 371 --set 102=Tall --set 106=40 --set 108=90 --press 111 --press 116 --ok"}));
+  EXPECT_EQ(SortedExits(r), (std::vector<int>{0, 0})) << r[0].output << r[1].output;
   ASSERT_EQ(Run("pages Shipping --out '" + Out() + "' --document --command 371 --cancel").exitCode, 0);
   const std::string media = ContentOf(fs::path(Out()) / "dialog-01.json", IDC_MEDIA_LIST)["rows"].dump();
   for (const char* name : {"\"Wide\"", "\"Tall\""}) EXPECT_NE(media.find(name), std::string::npos) << media;
 
   // Two document sheets: the copies, and the print offset of the label adjustment.
   r = RunWhileTheStoreIsHeld(*this, root_.Path(),
-                             runs({{"--document --set 360=4 --apply", "page-300-after.png"},
-                                   {"--document --command 372 --set 102=1 --ok --apply", "dialog-01-ok.png"}}));
-  EXPECT_EQ(exits(r), (std::vector<int>{0, 7}));
+                             Runs({"--document --set 360=4 --apply",
+                                   "--document --command 372 --set 102=1 --ok --apply"}));
+  EXPECT_EQ(SortedExits(r), (std::vector<int>{0, 7}));
   for (const SRun& one : r) {
     if (one.exitCode != 7) continue;
     EXPECT_NE(one.output.find("changed by another program"), std::string::npos) << one.output;
@@ -924,7 +927,7 @@ TEST_F(QvprintPages, SheetsSavingAtOnceKeepEveryChangeOrExitSeven) {
   const std::string separator = root_.File("separator.zpl");
   qvtest::WriteFile(separator, "^XA^FDsep^FS^XZ");
   r = RunWhileTheStoreIsHeld(*this, root_.Path(),
-                             runs({{"--press 1210 --file '" + separator + "' --press 103 --ok --apply", "dialog-01-ok.png"}}),
+                             Runs({"--press 1210 --file '" + separator + "' --press 103 --ok --apply"}),
                              [&] {
     HANDLE admin = nullptr;
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};

@@ -329,12 +329,13 @@ TEST_F(QvprintPages, TheCartridgeInstallParsesCopiesAndRenames) {
   fs::remove(driverFolder / "qvLM11XX.cfd");
   const fs::path installed = driverFolder / "QVLM____.CFD";
   const std::string source = root_.File("qvlm____.cfd");
-  // A refused install fails its step (exit 7); one that worked says nothing.
+  // A refused install fails its step (exit 7); one that worked only says where it went.
   auto install = [&](const std::string& chosen) {
     const SRun r = Run("pages Shipping --out '" + Out() + "' --file '" + chosen + "' --command 240");
     const std::string messages = qvtest::ReadFile(fs::path(Out()) / "messages.txt");
-    EXPECT_EQ(r.exitCode, messages.empty() ? 0 : 7) << r.output;
-    if (!messages.empty()) EXPECT_NE(r.output.find("step 2 (--command 240): "), std::string::npos) << r.output;
+    const bool refused = !messages.empty() && messages.find("was installed as") == std::string::npos;
+    EXPECT_EQ(r.exitCode, refused ? 7 : 0) << r.output;
+    if (refused) EXPECT_NE(r.output.find("step 2 (--command 240): "), std::string::npos) << r.output;
     return messages;
   };
   qvtest::WriteFile(source, "not a description\n");

@@ -35,6 +35,7 @@
 
 #include "tests/support/InstalledRoot.h"
 #include "tests/support/LabelCaseGenerator.h"
+#include "tests/support/PgmPicture.h"
 #include "tests/support/QvprintRun.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestSupport.h"
@@ -494,22 +495,8 @@ void CheckLabels(const SLabelCase& c, const SZplJob& job, SOutcome& o) {
 
 using qvtest::FindOnPath;
 
-struct SPicture {
-  int width = 0, height = 0;
-  std::string grey;
-};
-
-bool ReadPgm(const std::string& data, SPicture& p) {
-  std::istringstream in(data);
-  std::string magic;
-  int maxval = 0;
-  in >> magic >> p.width >> p.height >> maxval;
-  if (magic != "P5" || maxval != 255 || p.width <= 0 || p.height <= 0) return false;
-  in.get();
-  p.grey.resize(static_cast<size_t>(p.width) * static_cast<size_t>(p.height));
-  in.read(p.grey.data(), static_cast<std::streamsize>(p.grey.size()));
-  return static_cast<size_t>(in.gcount()) == p.grey.size();
-}
+using SPicture = qvtest::SPgmPicture;
+using qvtest::ReadPgm;
 
 // zbarimg's name of what the printer draws with these letters, for the symbologies both the
 // renderer draws and zbarimg reads as they are.

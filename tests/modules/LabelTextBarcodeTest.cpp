@@ -38,6 +38,7 @@
 #include "spool/TextData.h"
 #include "tests/modules/GrxTestStream.h"
 #include "tests/support/BarcodeDataCases.h"
+#include "tests/support/PgmPicture.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestSupport.h"
 
@@ -743,23 +744,8 @@ int RunProgram(std::vector<std::string> args, const std::string& log, bool nodeP
   return qvtest::RunProgramLogged(std::move(args), log, {"NODE_PATH=" + NodeModules()}, {"NODE_PATH="}).ExitCode();
 }
 
-struct SPicture {
-  int width = 0, height = 0;
-  std::vector<uint8_t> grey;
-  bool Black(int x, int y) const { return grey[static_cast<size_t>(y) * width + x] < 128; }
-};
-
-bool ReadPgm(const std::string& data, SPicture& p) {
-  std::istringstream in(data);
-  std::string magic;
-  int maxval = 0;
-  in >> magic >> p.width >> p.height >> maxval;
-  if (magic != "P5" || maxval != 255 || p.width <= 0 || p.height <= 0) return false;
-  in.get();
-  p.grey.resize(static_cast<size_t>(p.width) * p.height);
-  in.read(reinterpret_cast<char*>(p.grey.data()), static_cast<std::streamsize>(p.grey.size()));
-  return static_cast<size_t>(in.gcount()) == p.grey.size();
-}
+using SPicture = qvtest::SPgmPicture;
+using qvtest::ReadPgm;
 
 bool WritePng(const std::string& path, const SPicture& p) {
   png_image img;

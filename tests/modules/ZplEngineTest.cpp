@@ -288,6 +288,20 @@ SEngineCodeInfo Code(WORD letter, int narrow, int ratio, int height, int quadran
   return c;
 }
 
+// The counter the driver hands the engine for its next object: its start, step and labels a step.
+void SetCounter(HENGINECTX h, const char* start, const char* increment, const char* repeat) {
+  auto var = std::make_unique<SEngineVarInfo>();
+  std::memset(var.get(), 0, sizeof(*var));
+  var->wKind = ENGINE_VAR_COUNTER;
+  var->nLength = static_cast<int>(std::strlen(start));
+  var->bCounter = 1;
+  std::strcpy(var->szName, "V0");
+  std::strcpy(var->szData, start);
+  std::strcpy(var->szIncrement, increment);
+  std::strcpy(var->szRepeat, repeat);
+  Api().SetVarInfo(h, ENGINE_VAR_COUNTER, nullptr, var.get());
+}
+
 const std::string kHeader203 = "^XA\n^CI28^PW812^LL1218^LH0,0^MNY^MTD^MMT^PR4~SD15\n";
 const std::string kTrailer = "^PQ1,0,1,Y\n^XZ\n";
 
@@ -1124,16 +1138,7 @@ TEST_F(ZplEngine, CountersBecomeSerialFieldsAndCopiesTheQuantity) {
   dm.priv.nLabelCopies = 5;
   const std::string out = Job(
       [](HENGINECTX h) {
-        auto var = std::make_unique<SEngineVarInfo>();
-        std::memset(var.get(), 0, sizeof(*var));
-        var->wKind = ENGINE_VAR_COUNTER;
-        var->nLength = 4;
-        var->bCounter = 1;
-        std::strcpy(var->szName, "V0");
-        std::strcpy(var->szData, "0042");
-        std::strcpy(var->szIncrement, "-2");
-        std::strcpy(var->szRepeat, "3");
-        Api().SetVarInfo(h, ENGINE_VAR_COUNTER, nullptr, var.get());
+        SetCounter(h, "0042", "-2", "3");
         LOGFONTW f = Font(u"ZPL A", 9);
         Api().SelectFontW(h, &f);
         POINT at{0, 0};
@@ -1158,16 +1163,7 @@ TEST_F(ZplEngine, BlanksThatFillACounterGoAsZerosShownAsBlanks) {
   };
   for (const auto& r : rows) {
     const std::string out = Job([&](HENGINECTX h) {
-      auto var = std::make_unique<SEngineVarInfo>();
-      std::memset(var.get(), 0, sizeof(*var));
-      var->wKind = ENGINE_VAR_COUNTER;
-      var->nLength = static_cast<int>(std::strlen(r.start));
-      var->bCounter = 1;
-      std::strcpy(var->szName, "V0");
-      std::strcpy(var->szData, r.start);
-      std::strcpy(var->szIncrement, "1");
-      std::strcpy(var->szRepeat, "1");
-      Api().SetVarInfo(h, ENGINE_VAR_COUNTER, nullptr, var.get());
+      SetCounter(h, r.start, "1", "1");
       LOGFONTW f = Font(u"ZPL A", 9);
       Api().SelectFontW(h, &f);
       POINT at{0, 0};
@@ -1181,18 +1177,7 @@ TEST_F(ZplEngine, BlanksThatFillACounterGoAsZerosShownAsBlanks) {
 // cannot be a serial one (an add-on symbol, two fields) refuses the barcode rather than print
 // the start value on every label.
 TEST_F(ZplEngine, ACounterBeforeABarcodeMakesASerialBarcode) {
-  auto counter = [](HENGINECTX h) {
-    auto var = std::make_unique<SEngineVarInfo>();
-    std::memset(var.get(), 0, sizeof(*var));
-    var->wKind = ENGINE_VAR_COUNTER;
-    var->nLength = 5;
-    var->bCounter = 1;
-    std::strcpy(var->szName, "V0");
-    std::strcpy(var->szData, "12345");
-    std::strcpy(var->szIncrement, "1");
-    std::strcpy(var->szRepeat, "2");
-    Api().SetVarInfo(h, ENGINE_VAR_COUNTER, nullptr, var.get());
-  };
+  auto counter = [](HENGINECTX h) { SetCounter(h, "12345", "1", "2"); };
   const std::string out = Job([&](HENGINECTX h) {
     counter(h);
     const SEngineCodeInfo code = Code('C', 2, 25, 100);

@@ -118,6 +118,7 @@ BOOL ReadIniFile(const CStringW& path, CFastIniFile& ini) {
   try {
     CFile file;
     if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite)) return FALSE;
+    if (file.GetLength() > kMaxCartridgeDescriptionBytes) return FALSE;
     CArchive ar(&file, CArchive::load, 4096);
     CTextScanner scanner(&ar);
     ini.Parse(scanner);

@@ -256,6 +256,11 @@ void CDrvPropertyPage::OnInstallCartridge() {
     ShowFileError(chosen.GetString(), unreadable, IDS_CARTRIDGE_UNREADABLE);
     return;
   }
+  CFileStatus status;
+  if (CFile::GetStatus(chosen.GetString(), status) && static_cast<ULONGLONG>(status.m_size) > kMaxCartridgeDescriptionBytes) {
+    CtlMsgBoxId(IDS_CARTRIDGE_TOO_LARGE, chosen.GetString());
+    return;
+  }
   if (!IsCartridgeDescriptionFile(chosen.GetString())) {
     CtlMsgBoxId(IDS_CARTRIDGE_UNREADABLE, chosen.GetString());
     return;

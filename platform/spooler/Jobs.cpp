@@ -110,6 +110,8 @@ void StorePendingData(QvOpenJob& job) {
   job.pending.clear();
 }
 
+void NoteUnrecordedFailure(DWORD jobId, DWORD error);
+
 // How a document ends: delivered (EndDocPrinter), dropped (AbortPrinter) or failed by its writer
 // (QvFailDocPrinter).
 enum class EJobEnd { Deliver, Abort, Fail };
@@ -155,16 +157,23 @@ DWORD FinishJob(QvPrinterHandle& h, EJobEnd how, DWORD failure, DWORD* spooled) 
     return ERROR_SUCCESS;
   }
   DWORD status;
-  if (how == EJobEnd::Abort) {
-    status = JOB_STATUS_DELETED;
-    QvStore::Instance().Write([&](QvStore& s) { s.Prepare("DELETE FROM job_data WHERE job=?1").Bind(1, job->id).Run(); });
-  } else if (job->raw || how == EJobEnd::Fail) {
-    status = UnprintedStatus(job->error);
-  } else {
-    status = 0;  // waits for its driver
-    *spooled = job->id;
+  try {
+    if (how == EJobEnd::Abort) {
+      status = JOB_STATUS_DELETED;
+      QvStore::Instance().Write([&](QvStore& s) { s.Prepare("DELETE FROM job_data WHERE job=?1").Bind(1, job->id).Run(); });
+    } else if (job->raw || how == EJobEnd::Fail) {
+      status = UnprintedStatus(job->error);
+    } else {
+      status = 0;  // waits for its driver
+      *spooled = job->id;
+    }
+    UpdateJob(job->id, status, *job);
+  } catch (const QvStoreError& e) {
+    // The record cannot say how the job ended: a note does, for the next start.
+    if (how != EJobEnd::Deliver || job->raw)
+      NoteUnrecordedFailure(job->id, how == EJobEnd::Abort ? ERROR_PRINT_CANCELLED : job->error ? job->error : e.Code());
+    throw;
   }
-  UpdateJob(job->id, status, *job);
   return error;
 }
 
@@ -417,8 +426,13 @@ BOOL ClosePrinter(HANDLE hPrinter) {
       if (h->job) {
         try {
           FinishJob(*h, EJobEnd::Deliver, 0, &spooled);
-        } catch (...) {
+        } catch (const QvStoreError& e) {
+          // A document whose end could not be stored failed with the store's error; when its
+          // record cannot say so either, a note tells the next start.
+          if (h->job) NoteUnrecordedFailure(h->job->id, h->job->error ? h->job->error : e.Code());
           h->job.reset();  // the handle closes whatever the store says
+        } catch (...) {
+          h->job.reset();
         }
       }
     }
@@ -566,6 +580,35 @@ std::map<DWORD, DWORD> g_unrecorded;  // job id -> the store's error
 namespace {
 
 constexpr char kPrintedNote[] = "system.db-printed-";
+// A job that failed while its record could not be written leaves a note of the error it failed
+// with, so that the next start records that error instead of the end of its process: the job's
+// id, its submission time and the error.
+constexpr char kFailedNote[] = "system.db-failed-";
+
+struct SFailedNote {
+  std::string path;
+  int64_t submitted = 0;
+  DWORD error = 0;
+};
+std::map<DWORD, SFailedNote> FailedNotes() {
+  std::map<DWORD, SFailedNote> notes;
+  const std::string folder = QvStore::RootFolder();
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return notes;
+  while (const dirent* e = readdir(dir)) {
+    unsigned long id = 0, error = 0;
+    long long submitted = 0;
+    char end = 0;
+    const std::string name = e->d_name;
+    if (name.rfind(kFailedNote, 0) != 0 ||
+        std::sscanf(name.c_str() + sizeof(kFailedNote) - 1, "%lu-%lld-%lu%c", &id, &submitted, &error, &end) != 3 ||
+        id == 0 || id > 0xFFFFFFFFul || error == 0 || error > 0xFFFFFFFFul)
+      continue;
+    notes[static_cast<DWORD>(id)] = {folder + "/" + name, submitted, static_cast<DWORD>(error)};
+  }
+  closedir(dir);
+  return notes;
+}
 
 // The notes of printed jobs whose records could not say so, by job id: the job's submission
 // time (so that a note never stands for another store's job of the same id), its pages and bytes.
@@ -612,6 +655,24 @@ void QvRememberPrintedUnrecorded(DWORD jobId, DWORD cause, DWORD pages, uint64_t
   const int fd = open(note.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd >= 0) close(fd);
 }
+
+namespace {
+
+// An empty file, so that a store on a full disk (or a process that may grow no file) still
+// takes it; a store that cannot be written can still be read for the job's submission time.
+void NoteUnrecordedFailure(DWORD jobId, DWORD error) {
+  try {
+    QvJobInfo job;
+    if (!error || !QvGetJob(jobId, job)) return;
+    const std::string note = QvStore::RootFolder() + "/" + kFailedNote + std::to_string(jobId) + "-" +
+                             std::to_string(job.submitted) + "-" + std::to_string(error);
+    const int fd = open(note.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) close(fd);
+  } catch (const QvStoreError&) {
+  }
+}
+
+}  // namespace
 
 BOOL QvJobPrintedUnrecorded(DWORD jobId, DWORD* cause) {
   std::lock_guard<std::mutex> g(g_unrecordedLock);
@@ -696,6 +757,7 @@ void QvRecoverJobs() {
     const std::vector<DWORD> stale = staleJobs(s);
     // A job its process printed but could not record as printed left a note saying so.
     const std::map<DWORD, SPrintedNote> notes = stale.empty() ? std::map<DWORD, SPrintedNote>() : PrintedNotes();
+    const std::map<DWORD, SFailedNote> failed = stale.empty() ? std::map<DWORD, SFailedNote>() : FailedNotes();
     for (DWORD id : stale) {
       const auto note = notes.find(id);
       if (note != notes.end() && !endedOrGone(s, id, note->second.submitted)) {
@@ -707,15 +769,21 @@ void QvRecoverJobs() {
             .Run();
         continue;
       }
+      // One that failed where its record could not say so left a note of its error.
+      const auto why = failed.find(id);
+      const DWORD error =
+          why != failed.end() && !endedOrGone(s, id, why->second.submitted) ? why->second.error : ERROR_PROCESS_ABORTED;
       s.Prepare("UPDATE jobs SET status=?2, error=?3 WHERE id=?1")
           .Bind(1, id)
-          .Bind(2, JOB_STATUS_ERROR)
-          .Bind(3, ERROR_PROCESS_ABORTED)
+          .Bind(2, UnprintedStatus(error))
+          .Bind(3, error == ERROR_PRINT_CANCELLED ? 0 : error)
           .Run();
     }
     // The notes are done with once their jobs have ended, here or otherwise; a note of no job
     // of this store is left over.
     for (const auto& [id, note] : notes)
+      if (endedOrGone(s, id, note.submitted)) recorded.push_back(note.path);
+    for (const auto& [id, note] : failed)
       if (endedOrGone(s, id, note.submitted)) recorded.push_back(note.path);
     s.Exec(kDropEndedData);
   });

@@ -273,6 +273,17 @@ TEST_F(QvprintPages, CommandsMessagesAndAnswers) {
   EXPECT_NE(Run("get Shipping SeparatorPage").output.find("separator.zpl"), std::string::npos);
 }
 
+// A custom date format typed with a tab in it is refused as the other characters the printer's
+// fonts cannot print are, naming the character (the tab was dropped without a word, and "dd\tmm"
+// printed 1712), and no date font is stored.
+TEST_F(QvprintPages, ATabInACustomDateFormatIsRefused) {
+  const SRun r = Run("pages Shipping --out '" + Out() + "' --press 260 --press 102 --set 101=Best --pick '103=(Custom format)'"
+                     " --set '105=dd\tmm' --ok --cancel --cancel");
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  const std::string messages = qvtest::ReadFile(fs::path(Out()) / "messages.txt");
+  EXPECT_NE(messages.find("cannot print the character \t of the date format"), std::string::npos) << messages;
+}
+
 // The driver's folder in the root, where install put the module.
 fs::path DriverFolderIn(const std::string& root) {
   for (const auto& e : fs::recursive_directory_iterator(root))
@@ -315,6 +326,13 @@ TEST_F(QvprintPages, TheCartridgeInstallParsesCopiesAndRenames) {
   messages = install(source);
   EXPECT_NE(messages.find("is a folder"), std::string::npos) << messages;
   fs::remove(source);
+  EXPECT_FALSE(fs::exists(installed));
+  // A description followed by megabytes of zeros is refused with the limit (it was installed,
+  // and every print then read it for its digest).
+  qvtest::WriteFile(source, description + std::string(2u << 20, '\0'));
+  messages = install(source);
+  EXPECT_NE(messages.find("is larger than 1 MiB, the most a font cartridge description holds"), std::string::npos)
+      << messages;
   EXPECT_FALSE(fs::exists(installed));
 
   qvtest::WriteFile(source, description);

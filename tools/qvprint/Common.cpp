@@ -34,6 +34,9 @@ std::string ErrorText(DWORD error) {
       {QV_ERROR_BARCODE_DATA,
        "a text in a barcode font holds data its barcode type does not take (the characters, or the number of digits, "
        "that a barcode of that type is refused for)"},
+      {QV_ERROR_PRINTER_ENDED_EARLY,
+       "the printer did not take the job: it ended the connection before the job's end, or with bytes of the job it "
+       "never acknowledged"},
       {QV_ERROR_DATE_UNPRINTABLE,
        "a date item's date font has a format with characters the printer's fonts cannot print (only Latin-1 prints)"},
   };

@@ -335,7 +335,15 @@ TEST_F(QvprintPages, TheCartridgeInstallParsesCopiesAndRenames) {
       << messages;
   EXPECT_FALSE(fs::exists(installed));
 
+  // A folder where the file should go (a name never installed): the rename fails, and the user
+  // is told.
   qvtest::WriteFile(source, description);
+  fs::create_directory(installed);
+  messages = install(source);
+  EXPECT_NE(messages.find("could not be copied into the driver's folder"), std::string::npos) << messages;
+  EXPECT_TRUE(fs::is_directory(installed));
+  fs::remove(installed);
+
   messages = install(source);
   EXPECT_EQ(messages, "");
   EXPECT_EQ(qvtest::ReadFile(installed.string()), description);
@@ -360,12 +368,13 @@ TEST_F(QvprintPages, TheCartridgeInstallParsesCopiesAndRenames) {
   EXPECT_EQ(qvtest::ReadFile(second.string()), old);
   fs::remove(second);
 
-  // A folder where the file should go: the rename fails, and the user is told.
+  // A folder in the installed description's place is a changed driver file: every command
+  // refuses to run until the driver is installed again.
   fs::remove(installed);
   fs::create_directory(installed);
-  messages = install(source);
-  EXPECT_NE(messages.find("could not be copied into the driver's folder"), std::string::npos) << messages;
-  EXPECT_TRUE(fs::is_directory(installed));
+  const SRun refused = Run("pages Shipping --out '" + Out() + "' --file '" + source + "' --command 240");
+  EXPECT_EQ(refused.exitCode, 8) << refused.output;
+  EXPECT_NE(refused.output.find("QVLM____.CFD was changed after installation"), std::string::npos) << refused.output;
 }
 
 // A description installed under the model's own name (typed in lower case: names are looked up

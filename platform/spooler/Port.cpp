@@ -672,15 +672,14 @@ int Unacknowledged(int fd) {
   return ioctl(fd, SIOCOUTQ, &queued) == 0 ? queued : -1;
 }
 
-// Whether the connection's end of the job (the shutdown of its sending side) came first: the
-// printer had not ended its own side yet. A printer whose end had already arrived ended the
-// connection before the job's last byte, whatever it read of it; one whose end crossed ours
-// had not seen it.
-bool EndedFirst(int fd) {
+// Whether the printer has ended its side of the connection already (its end has arrived), asked
+// before the job's own end is sent: a printer that ends it before the job's last byte did not
+// take the job, whatever it read of it. (Asked after the job's end, the answer could not tell
+// such a printer from one that took the job and ended the connection at once.)
+bool PrinterEnded(int fd) {
   tcp_info info{};
   socklen_t len = sizeof(info);
-  if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0) return true;
-  return info.tcpi_state == TCP_FIN_WAIT1 || info.tcpi_state == TCP_FIN_WAIT2;
+  return getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 && info.tcpi_state == TCP_CLOSE_WAIT;
 }
 
 DWORD PendingSocketError(int fd, QvPort::Kind kind) {
@@ -693,13 +692,13 @@ DWORD PendingSocketError(int fd, QvPort::Kind kind) {
 }  // namespace
 
 bool QvPort::ConfirmDelivery(int fd, DWORD* error) {
+  // A printer whose end came before the job's did not take it, whatever follows; what follows
+  // is still read, so that a reset it sends says so.
+  const bool endedEarly = PrinterEnded(fd);
   if (shutdown(fd, SHUT_WR) != 0) {
     *error = QvPortError(errno == ENOTCONN ? ECONNRESET : errno, kind_);
     return false;
   }
-  // A printer whose end came before the job's did not take it, whatever follows; what follows
-  // is still read, so that a reset it sends says so.
-  const bool endedEarly = !EndedFirst(fd);
   // What the printer sends back (status, echoes) is read and dropped until it closes: a raw-port
   // printer ends the connection once it has the whole job. The wait is for the printer's
   // silence: every byte it acknowledges or sends starts the close time again, so a printer that

@@ -15,6 +15,8 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "platform/spooler/Despooler.h"
 #include "platform/spooler/PrinterHandle.h"
@@ -585,6 +587,22 @@ constexpr char kPrintedNote[] = "system.db-printed-";
 // id, its submission time and the error.
 constexpr char kFailedNote[] = "system.db-failed-";
 
+// The files of the root's folder whose names begin with the prefix: each name after the prefix,
+// with the file's path.
+std::vector<std::pair<std::string, std::string>> NotesOf(const char* prefix) {
+  std::vector<std::pair<std::string, std::string>> found;
+  const std::string folder = QvStore::RootFolder();
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return found;
+  const size_t length = std::strlen(prefix);
+  while (const dirent* e = readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.compare(0, length, prefix) == 0) found.emplace_back(name.substr(length), folder + "/" + name);
+  }
+  closedir(dir);
+  return found;
+}
+
 struct SFailedNote {
   std::string path;
   int64_t submitted = 0;
@@ -592,21 +610,15 @@ struct SFailedNote {
 };
 std::map<DWORD, SFailedNote> FailedNotes() {
   std::map<DWORD, SFailedNote> notes;
-  const std::string folder = QvStore::RootFolder();
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return notes;
-  while (const dirent* e = readdir(dir)) {
+  for (const auto& [rest, path] : NotesOf(kFailedNote)) {
     unsigned long id = 0, error = 0;
     long long submitted = 0;
     char end = 0;
-    const std::string name = e->d_name;
-    if (name.rfind(kFailedNote, 0) != 0 ||
-        std::sscanf(name.c_str() + sizeof(kFailedNote) - 1, "%lu-%lld-%lu%c", &id, &submitted, &error, &end) != 3 ||
-        id == 0 || id > 0xFFFFFFFFul || error == 0 || error > 0xFFFFFFFFul)
+    if (std::sscanf(rest.c_str(), "%lu-%lld-%lu%c", &id, &submitted, &error, &end) != 3 || id == 0 ||
+        id > 0xFFFFFFFFul || error == 0 || error > 0xFFFFFFFFul)
       continue;
-    notes[static_cast<DWORD>(id)] = {folder + "/" + name, submitted, static_cast<DWORD>(error)};
+    notes[static_cast<DWORD>(id)] = {path, submitted, static_cast<DWORD>(error)};
   }
-  closedir(dir);
   return notes;
 }
 
@@ -620,23 +632,16 @@ struct SPrintedNote {
 };
 std::map<DWORD, SPrintedNote> PrintedNotes() {
   std::map<DWORD, SPrintedNote> notes;
-  const std::string folder = QvStore::RootFolder();
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return notes;
-  while (const dirent* e = readdir(dir)) {
+  for (const auto& [rest, path] : NotesOf(kPrintedNote)) {
     unsigned long id = 0, pages = 0;
     long long submitted = 0;
     unsigned long long bytes = 0;
     char end = 0;
-    const std::string name = e->d_name;
-    if (name.rfind(kPrintedNote, 0) != 0 ||
-        std::sscanf(name.c_str() + sizeof(kPrintedNote) - 1, "%lu-%lld-%lu-%llu%c", &id, &submitted, &pages, &bytes,
-                    &end) != 4 ||
-        id == 0 || id > 0xFFFFFFFFul || pages > 0xFFFFFFFFul)
+    if (std::sscanf(rest.c_str(), "%lu-%lld-%lu-%llu%c", &id, &submitted, &pages, &bytes, &end) != 4 || id == 0 ||
+        id > 0xFFFFFFFFul || pages > 0xFFFFFFFFul)
       continue;
-    notes[static_cast<DWORD>(id)] = {folder + "/" + name, submitted, static_cast<DWORD>(pages), bytes};
+    notes[static_cast<DWORD>(id)] = {path, submitted, static_cast<DWORD>(pages), bytes};
   }
-  closedir(dir);
   return notes;
 }
 
@@ -684,6 +689,15 @@ BOOL QvJobPrintedUnrecorded(DWORD jobId, DWORD* cause) {
 
 BOOL QvSetJobStatus(DWORD jobId, DWORD status, DWORD error) {
   return QvGuardedCall("QvSetJobStatus", FALSE, [&]() -> BOOL {
+    // A failure the record cannot take is noted for the next start.
+    struct SNoteUnstored {
+      DWORD jobId, status, error;
+      bool stored = false;
+      ~SNoteUnstored() {
+        if (!stored && (status & (JOB_STATUS_ERROR | JOB_STATUS_DELETED)))
+          NoteUnrecordedFailure(jobId, status & JOB_STATUS_DELETED ? ERROR_PRINT_CANCELLED : error ? error : ERROR_CANTWRITE);
+      }
+    } note{jobId, status, error};
     bool done = QvStore::Instance().Write([&](QvStore& s) {
       // A job cancelled meanwhile stays cancelled, with no error of the run it interrupted.
       s.Prepare("UPDATE jobs SET error=CASE WHEN status & 256 THEN error ELSE ?3 END, "
@@ -696,6 +710,7 @@ BOOL QvSetJobStatus(DWORD jobId, DWORD status, DWORD error) {
       if (status & kJobEnded) DropEndedData(s, jobId);
       return true;
     });
+    note.stored = true;
     if (!done) SetLastError(ERROR_INVALID_PARAMETER);
     return done ? TRUE : FALSE;
   });

@@ -682,6 +682,8 @@ TEST_F(QvprintDeliveryTest, AJobThatFailsOnTheFileSizeLimitSaysSo) {
     const SQvprintResult jobs = Run({"jobs", "Labels"});
     ASSERT_EQ(jobs.code, 0) << jobs.err;
     EXPECT_EQ(jobs.out.find("ended before the job did"), std::string::npos) << r.err << jobs.out;
+    for (size_t at = jobs.out.find("failed: "); at != std::string::npos; at = jobs.out.find("failed: ", at + 1))
+      EXPECT_EQ(jobs.out.compare(at, 18, "failed: disk full:"), 0) << jobs.out;
   }
 }
 

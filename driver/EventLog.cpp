@@ -13,7 +13,7 @@ const WCHAR kEventPrinterInstalledFormat[] = u"Printer '%s' installed";
 const WCHAR kEventNoDefaultDocPropFormat[] = u"%s\r\nCannot get default document properties";
 const WCHAR kEventDownloadedFontsFormat[] = u"%s\r\nCannot update the list of downloaded fonts";
 const WCHAR kEventSeparatorPageFormat[] = u"%s\r\nThe separator page is not a readable file and was not sent";
-const WCHAR kEventSeparatorPageRefusedFormat[] = u"%s\r\nThe separator page was not sent: %s";
+const WCHAR kEventSeparatorPageRefusedFormat[] = u"%s\r\nThe separator page is not a readable file and was not sent: %s";
 const WCHAR kEventPrintSuccessFormat[] =
     u"%s\r\nPrint Succeded.\r\nDocument= '%s'\r\nPage(s)= %i\r\nBytes= %i\r\nGross Time= %i ms\r\nNett Time= %i ms";
 

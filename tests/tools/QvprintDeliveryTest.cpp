@@ -840,7 +840,7 @@ TEST_F(QvprintDeliveryTest, ASeparatorPageIsARegularFileReadToItsSize) {
                {dir_.File("zero.sep"), false},
                {"/proc/self/environ", false},
                {dir_.File("page.sep"), true}};
-  const std::string kRefused = "The separator page was not sent: it is no regular file";
+  const std::string kRefused = "The separator page is not a readable file and was not sent: it is no regular file";
   size_t refusals = 0;
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.page);

@@ -2,11 +2,13 @@
 // layer's despooler hand it to the printer's driver; fails when the driver or the port did not
 // take the whole job. SpoolRecords is the spooling part, shared with the label command.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "abi/JobErrors.h"
 #include "platform/spooler/Despooler.h"
 #include "tools/qvprint/Printer.h"
 #include "tools/qvprint/Qvprint.h"
@@ -25,6 +27,29 @@ std::string FolderPort(const CStringW& printerName) {
   const std::string port = Utf8(CStringW(reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data())->pPortName));
   std::error_code ec;
   return port.rfind("file:", 0) == 0 && std::filesystem::is_directory(port.substr(5), ec) ? port : std::string();
+}
+
+// The engine module the printer's device loads: the module of its model file's family
+// (..LM11XX_FAMILY_MODEL.LMD, one of the driver's files) beside the driver module.
+std::string EngineModuleOf(const CStringW& printerName) {
+  CQvprintPrinter printer(printerName, PRINTER_ACCESS_USE);
+  DWORD needed = 0;
+  GetPrinterDriverW(printer.Get(), nullptr, 3, nullptr, 0, &needed);
+  if (needed < sizeof(DRIVER_INFO_3W)) return "of its family";
+  std::vector<BYTE> buffer(needed);
+  if (!GetPrinterDriverW(printer.Get(), nullptr, 3, buffer.data(), needed, &needed)) return "of its family";
+  const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(buffer.data());
+  const std::string module = info->pConfigFile ? Utf8(CStringW(info->pConfigFile)) : std::string();
+  const std::string folder = module.substr(0, module.find_last_of('\\') + 1);
+  for (LPCWSTR file = info->pDependentFiles; file && *file; file += CStringW(file).GetLength() + 1) {
+    std::string name = Utf8(CStringW(file));
+    name = name.substr(name.find_last_of('\\') + 1);
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const size_t first = name.find('_'), second = first == std::string::npos ? first : name.find('_', first + 1);
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".LMD") != 0 || second == std::string::npos) continue;
+    return folder + name.substr(first + 1, second - first - 1) + ".DLL";
+  }
+  return "of its family";
 }
 
 }  // namespace
@@ -109,6 +134,9 @@ void CheckJobPrinted(const CStringW& printerName, DWORD jobId) {
         if (!port.empty())
           throw CQvprintError(kExitPort, "job " + std::to_string(jobId) + " failed: the port " + port + " is a folder, not a file");
       }
+      if (job.error == QV_ERROR_ENGINE_MODULE)
+        throw CQvprintError(kExitModule, "job " + std::to_string(jobId) + " failed: the printer's engine module " +
+                                             EngineModuleOf(printerName) + " would not load");
       throw CQvprintError(JobFailureExit(job.error), "job " + std::to_string(jobId) + " failed: " + ErrorText(job.error));
     }
     if (!(job.status & JOB_STATUS_PRINTED))

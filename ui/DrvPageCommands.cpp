@@ -318,7 +318,7 @@ void CDrvPropertyPage::OnInstallCartridge() {
   }
   CFileStatus status;
   if (CFile::GetStatus(chosen.GetString(), status) && static_cast<ULONGLONG>(status.m_size) > kMaxCartridgeDescriptionBytes) {
-    CtlMsgBoxId(IDS_CARTRIDGE_TOO_LARGE, chosen.GetString());
+    CtlMsgBoxTypeId(MB_OK | MB_ICONERROR, IDS_CARTRIDGE_TOO_LARGE, chosen.GetString());
     return;
   }
   if (!IsCartridgeDescriptionFile(chosen.GetString())) {

@@ -313,11 +313,15 @@ TEST_F(QvprintPages, CommandsMessagesAndAnswers) {
 // fonts cannot print are, naming the character (the tab was dropped without a word, and "dd\tmm"
 // printed 1712), and no date font is stored.
 TEST_F(QvprintPages, ATabInACustomDateFormatIsRefused) {
+  const std::string before = Run("get Shipping").output;
   const SRun r = Run("pages Shipping --out '" + Out() + "' --press 260 --press 102 --set 101=Best --pick '103=(Custom format)'"
-                     " --set '105=dd\tmm' --ok --cancel --cancel");
-  EXPECT_EQ(r.exitCode, 0) << r.output;
-  const std::string messages = qvtest::ReadFile(fs::path(Out()) / "messages.txt");
-  EXPECT_NE(messages.find("cannot print the character \t of the date format"), std::string::npos) << messages;
+                     " --set '105=dd\tmm' --ok --cancel --apply");
+  EXPECT_EQ(r.exitCode, 2) << r.output;
+  EXPECT_NE(r.output.find("step 6 (--ok): OK did not close the dialog: The printer's fonts cannot print the character \t of "
+                          "the date format"),
+            std::string::npos)
+      << r.output;
+  EXPECT_EQ(Run("get Shipping").output, before);
 }
 
 // The driver's folder in the root, where install put the module.
@@ -1196,17 +1200,17 @@ TEST_F(QvprintPages, ASaveThatFailsFailsTheRun) {
   }
   EXPECT_EQ(Run("get Shipping").output, before);
 
-  // A copy of the root on a small file system of its own, left 32 KiB free: room for the
-  // store's shared memory, none for what a save writes.
+  // A copy of the root on a small file system of its own, filled: the store's journal and its
+  // index are copied with it (they stay between processes), and no room is left for what a
+  // save writes.
   if (geteuid() != 0 || system("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "a file system of its own needs root";
   const qvtest::TempDir diskFolder;
   const std::string disk = diskFolder.Path() + "/disk";
   fs::create_directories(disk);
   const std::string script = "mount -t tmpfs -o size=128m tmpfs '" + disk + "' && cp -a '" + root_.Path() + "/.' '" + disk +
                              "/root' && " +
-                             "{ dd if=/dev/zero of='" + disk + "/fill' bs=4k 2>/dev/null; truncate -s -32K '" + disk +
-                             "/fill'; } && " + Qvprint() + " --root '" + disk + "/root' pages Shipping --out '" + Out() +
-                             "'" + steps + "; echo \"exit $?\"; rm '" + disk + "/fill'; " + Qvprint() + " --root '" + disk +
+                             "{ dd if=/dev/zero of='" + disk + "/fill' bs=4k 2>/dev/null; true; } && " + Qvprint() +
+                             " --root '" + disk + "/root' pages Shipping --out '" + Out() + "'" + steps + "; echo \"exit $?\"; rm '" + disk + "/fill'; " + Qvprint() + " --root '" + disk +
                              "/root' get Shipping";
   const std::string cmd = "unshare -m sh -c \"" + std::string([&] {
     std::string quoted;

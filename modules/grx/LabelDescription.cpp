@@ -914,7 +914,14 @@ void CLabelDescription::Render(CRecordWriter& writer, const SRenderOptions& o) c
   if (pages == 1) {
     writer.StartPage();
     writeBands(writer);
-    for (const auto& item : m_items) item->WritePageRecords(writer, page, o);
+    // A label of one copy prints its serials' first values: how many labels each waits for
+    // before it steps says nothing, and serials that differ in it are no reason to refuse it.
+    for (const auto& item : m_items) {
+      if (m_nCopies == 1 && item->CopyRecordsDiffer())
+        item->WriteCopyRecords(writer, page, o, 0);
+      else
+        item->WritePageRecords(writer, page, o);
+    }
     writer.EndPage();
   } else {
     std::vector<uint8_t> bands;

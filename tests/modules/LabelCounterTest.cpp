@@ -206,6 +206,9 @@ TEST_F(LabelCounterJob, EverySerialOfEveryLabelIsItsOwn) {
        CounterAt(5, R"("digits": 2, "start": 10, "step": -2, "labels_per_step": 2)") + ", " +
            CounterAt(15, R"("digits": 2, "start": 10, "step": -2)"),
        4, "", {{"10", "10", "08", "08"}, {"10", "08", "06", "04"}}, ""},
+      {"two printer serials, their own labels a step, one copy",
+       CounterAt(5, R"("digits": 2, "start": 29, "labels_per_step": 3)") + ", " + CounterAt(15, R"("digits": 3, "start": 417)"),
+       1, "", {{"29"}, {"417"}}, ""},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.name);

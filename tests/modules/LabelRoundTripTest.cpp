@@ -536,7 +536,8 @@ class CDecoder {
       std::string line;
       while (std::getline(lines, line)) {
         for (const std::string& n : names) {
-          if (line.rfind(n, 0) != 0) continue;
+          // zbarimg reads a Code 128 of one character as one of no data: that says nothing.
+          if (line.rfind(n, 0) != 0 || line.size() == n.size()) continue;
           sameKind = true;
           const std::string value = line.substr(n.size());
           found = found || value == want || (n == "EAN-13:0" && value == want.substr(0, 12) + want.back()) ||

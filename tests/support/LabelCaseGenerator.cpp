@@ -542,8 +542,7 @@ class CCaseBuilder {
                      Json(rng_.Pick(aligns)) + ", \"valign\": " + Json(rng_.Pick(valigns)) + ", \"text\": " + Json(text) + "}");
     // A field prints in the printer's own fonts: a TrueType face is refused.
     if (!scalable) {
-      c_.expectFailure = true;
-      c_.failureText = "no device font";
+      Refuse("no device font");
       return;
     }
     SExpectedItem e;

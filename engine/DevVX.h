@@ -152,6 +152,9 @@ class CDevVX : public CDev {
   // the last row.
   int DeviceBitmap(const BYTE* row, const RECT& deviceRect, POINT start, int rowCount, int rowLength,
                    int rowIndex) override;
+  // A rectangle of whole page rows goes to D_PrintDIB where it lies, as a top-down packed bitmap
+  // whose header stands for the call in the 48 bytes before its first row.
+  int DeviceBitmapRows(BYTE* rows, int stride, const RECT& deviceRect) override;
   // Lines through the engine: straight lines as filled rectangles, boxes as pen outlines.
   int DeviceLine(RECT& rect, int kind, int width, int half, int direction, int value) override;
   // A text run drawn in a LOGFONTW with D_TextOutW, named for the engine and described as a

@@ -151,6 +151,14 @@ int CDev::OutputBitmapRect(const BYTE* bits, int stride, const RECT& r) {
   device.bottom += PageOrigin.y;
   OrientRectInFrame(device, nPageRotation, PrintableSize);
   ++nBitmapRects;
+  // Whole rows of the page bitmap, read in its own order, go to the device where they lie: the
+  // page is not copied again.
+  const size_t packedStride = (static_cast<size_t>(width) + 31) / 32 * 4;
+  if (q == 0 && nPageRotation == 0 && pModel->bBitmapRowsForward && r.left == 0 && !PageBitmap.IsEmpty() &&
+      bits == PageBitmap.GetBits() && packedStride == static_cast<size_t>(stride)) {
+    const int sent = DeviceBitmapRows(PageBitmap.GetBits() + static_cast<ptrdiff_t>(r.top) * stride, stride, device);
+    if (sent >= 0) return sent;
+  }
   for (int i = 0; i < rowCount; ++i) {
     POINT start{};
     GetRotatedRow(bits, stride, r, q, pModel->bBitmapRowsForward, row.data(), i, start);
@@ -416,3 +424,5 @@ int CDev::SplitIntoRects(const BYTE* bits, int stride, const RECT& rect, std::ve
 }
 
 int CDev::DeviceBitmap(const BYTE*, const RECT&, POINT, int, int, int) { return 1; }
+
+int CDev::DeviceBitmapRows(BYTE*, int, const RECT&) { return -1; }

@@ -23,21 +23,12 @@ int CZplOutputFile::Open(const std::string& linuxPath) {
 
 namespace {
 
-bool WriteAt(int fd, const char* bytes, size_t count, long long at) {
+// All `count` bytes at offset `at` read or written by `io` (pread or pwrite), going on after a
+// short or interrupted call.
+template <typename Bytes, typename Io>
+bool AllAt(int fd, Bytes bytes, size_t count, long long at, Io io) {
   while (count > 0) {
-    const ssize_t n = ::pwrite(fd, bytes, count, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    count -= static_cast<size_t>(n);
-    at += n;
-  }
-  return true;
-}
-
-bool ReadAt(int fd, char* bytes, size_t count, long long at) {
-  while (count > 0) {
-    const ssize_t n = ::pread(fd, bytes, count, at);
+    const ssize_t n = io(fd, bytes, count, at);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     bytes += n;
@@ -59,12 +50,12 @@ bool CZplOutputFile::Insert(long long at, std::string_view bytes) {
   for (long long end = written_; end > at;) {
     const long long piece = std::min<long long>(end - at, static_cast<long long>(buffer.size()));
     const long long from = end - piece;
-    if (!ReadAt(fd_, buffer.data(), static_cast<size_t>(piece), from) ||
-        !WriteAt(fd_, buffer.data(), static_cast<size_t>(piece), from + shift))
+    if (!AllAt(fd_, buffer.data(), static_cast<size_t>(piece), from, ::pread) ||
+        !AllAt(fd_, static_cast<const char*>(buffer.data()), static_cast<size_t>(piece), from + shift, ::pwrite))
       return false;
     end = from;
   }
-  if (!WriteAt(fd_, bytes.data(), bytes.size(), at)) return false;
+  if (!AllAt(fd_, bytes.data(), bytes.size(), at, ::pwrite)) return false;
   written_ += shift;
   return ::lseek(fd_, written_, SEEK_SET) == written_;
 }

@@ -679,10 +679,6 @@ class CDev : public CObject {
   virtual int DeviceCopiesChanged();
   virtual int DeviceBitmap(const BYTE* row, const RECT& deviceRect, POINT start, int rowCount, int rowLength,
                            int rowIndex);
-  // The rows of a whole rectangle at once, where they lie: top down, `stride` bytes apart (the
-  // packed stride of the rectangle's width), with 48 bytes before the first that the device may
-  // use while it is called and gives back as they were. -1 when the device takes rows one by one.
-  virtual int DeviceBitmapRows(BYTE* rows, int stride, const RECT& deviceRect);
   virtual int DeviceLine(RECT& rect, int kind, int width, int half, int direction, int value);
   virtual int DeviceLogFontText(STextData* item, const SFontDat* font, SMeasureFont* measure, const char* text8,
                                 LPCWSTR text16, RECT* runBox, int first, int count);

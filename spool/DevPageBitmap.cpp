@@ -9,6 +9,7 @@
 #include "abi/JobErrors.h"
 #include "driver/Dev.h"
 #include "driver/DrvPrivateDevMode.h"
+#include "engine/DevVX.h"
 #include "spool/DstBuffer.h"
 #include "util/Orientation.h"
 
@@ -213,8 +214,11 @@ int CDev::OutputBitmapRect(const BYTE* bits, int stride, const RECT& r) {
   const size_t packedStride = (static_cast<size_t>(width) + 31) / 32 * 4;
   if (q == 0 && nPageRotation == 0 && pModel->bBitmapRowsForward && r.left == 0 && !PageBitmap.IsEmpty() &&
       bits == PageBitmap.GetBits() && packedStride == static_cast<size_t>(stride)) {
-    const int sent = DeviceBitmapRows(PageBitmap.GetBits() + static_cast<ptrdiff_t>(r.top) * stride, stride, device);
-    if (sent >= 0) return sent;
+    if (auto* engineBound = dynamic_cast<CDevVX*>(this)) {
+      const int sent =
+          engineBound->DeviceBitmapRows(PageBitmap.GetBits() + static_cast<ptrdiff_t>(r.top) * stride, stride, device);
+      if (sent >= 0) return sent;
+    }
   }
   for (int i = 0; i < rowCount; ++i) {
     POINT start{};
@@ -481,5 +485,3 @@ int CDev::SplitIntoRects(const BYTE* bits, int stride, const RECT& rect, std::ve
 }
 
 int CDev::DeviceBitmap(const BYTE*, const RECT&, POINT, int, int, int) { return 1; }
-
-int CDev::DeviceBitmapRows(BYTE*, int, const RECT&) { return -1; }

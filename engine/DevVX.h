@@ -152,6 +152,12 @@ class CDevVX : public CDev {
   // the last row.
   int DeviceBitmap(const BYTE* row, const RECT& deviceRect, POINT start, int rowCount, int rowLength,
                    int rowIndex) override;
+  // The rows of a whole rectangle at once, where they lie: top down, `stride` bytes apart (the
+  // packed stride of the rectangle's width), with 48 bytes before the first that stand for the
+  // call as a top-down packed bitmap's header, given back as they were. -1 when they cannot be
+  // sent so (the rows then go one by one). Not one of the device's virtual operations, whose
+  // table keeps its layout: the page bitmap asks the engine-bound device for it by its class.
+  int DeviceBitmapRows(BYTE* rows, int stride, const RECT& deviceRect);
   // Lines through the engine: straight lines as filled rectangles, boxes as pen outlines.
   int DeviceLine(RECT& rect, int kind, int width, int half, int direction, int value) override;
   // A text run drawn in a LOGFONTW with D_TextOutW, named for the engine and described as a

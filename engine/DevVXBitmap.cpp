@@ -1,6 +1,6 @@
 // Bitmap bands through the engine: the rows of one band rectangle are gathered bottom-up
 // straight into one packed bitmap (info header, two colours, rows), handed to the engine's
-// D_PrintDIB after the last row.
+// D_PrintDIB after the last row; a rectangle of whole page rows is handed over where it lies.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -19,6 +19,47 @@ static_assert(sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD) == kPackedHeaderSiz
 
 }  // namespace
 
+namespace {
+
+// The info header and colours of a packed 1-bit bitmap of that size (a negative height for rows
+// top down): colour 0 black, colour 1 white, the rows' size in biSizeImage so that the engine
+// reads no further.
+void WritePackedHeader(BYTE* at, int width, int height, size_t rowsSize) {
+  BITMAPINFOHEADER header = {};
+  header.biSize = sizeof(BITMAPINFOHEADER);
+  header.biWidth = width;
+  header.biHeight = height;
+  header.biPlanes = 1;
+  header.biBitCount = 1;
+  header.biCompression = BI_RGB;
+  header.biSizeImage = static_cast<DWORD>(rowsSize);
+  header.biClrUsed = 2;
+  std::memcpy(at, &header, sizeof(header));
+  const RGBQUAD colours[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+  std::memcpy(at + sizeof(header), colours, sizeof(colours));
+}
+
+}  // namespace
+
+int CDevVX::DeviceBitmapRows(BYTE* rows, int stride, const RECT& deviceRect) {
+  const int width = deviceRect.right - deviceRect.left;
+  const int height = deviceRect.bottom - deviceRect.top;
+  if (!rows || width <= 0 || height <= 0 || static_cast<size_t>(stride) != (static_cast<size_t>(width) + 31) / 32 * 4)
+    return -1;
+  const size_t rowsSize = static_cast<size_t>(stride) * static_cast<size_t>(height);
+  if (rowsSize > UINT32_MAX - kPackedHeaderSize) return -1;
+  if (!pEngine || !hJob) return 0;
+  BYTE* const packed = rows - kPackedHeaderSize;
+  BYTE saved[kPackedHeaderSize];
+  std::memcpy(saved, packed, sizeof(saved));
+  WritePackedHeader(packed, width, -height, rowsSize);
+  POINT position = {deviceRect.left, deviceRect.top};
+  SIZE size = {width, height};
+  const int answer = pEngine->PrintDIB(hJob, &position, &size, packed, kRopSrcCopy);
+  std::memcpy(packed, saved, sizeof(saved));
+  return answer >= 0 ? 1 : 0;
+}
+
 int CDevVX::DeviceBitmap(const BYTE* row, const RECT& deviceRect, POINT, int rowCount, int rowLength, int rowIndex) {
   const int width = deviceRect.right - deviceRect.left;
   const int height = deviceRect.bottom - deviceRect.top;
@@ -35,22 +76,7 @@ int CDevVX::DeviceBitmap(const BYTE* row, const RECT& deviceRect, POINT, int row
         BandBitmap.clear();
       }
     }
-    if (!BandBitmap.empty()) {
-      // Info header (the rows' size in biSizeImage, so the engine reads no further), then
-      // colour 0 black and colour 1 white.
-      BITMAPINFOHEADER header = {};
-      header.biSize = sizeof(BITMAPINFOHEADER);
-      header.biWidth = width;
-      header.biHeight = height;
-      header.biPlanes = 1;
-      header.biBitCount = 1;
-      header.biCompression = BI_RGB;
-      header.biSizeImage = static_cast<DWORD>(rowsSize);
-      header.biClrUsed = 2;
-      std::memcpy(BandBitmap.data(), &header, sizeof(header));
-      const RGBQUAD colours[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
-      std::memcpy(BandBitmap.data() + sizeof(header), colours, sizeof(colours));
-    }
+    if (!BandBitmap.empty()) WritePackedHeader(BandBitmap.data(), width, height, rowsSize);
   }
   const bool last = rowIndex >= rowCount - 1;
   if (BandBitmap.empty()) return last ? 0 : 1;

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "abi/JobErrors.h"
 #include "driver/Dev.h"
 #include "driver/DrvPrivateDevMode.h"
+#include "engine/DevVX.h"
 #include "spool/DstBuffer.h"
 #include "util/Orientation.h"
 
@@ -69,6 +71,59 @@ constexpr SSplitCost kOtherCosts[16] = {{3, 1, 0, 1}, {2, 0, 0, 1}, {2, 1, 0, 1}
 
 bool IsEmptyRect(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
 
+// What a graphic field costs in the printer language besides its rows: its position, its header,
+// its stream's header and checksum.
+constexpr int64_t kFieldOverheadBytes = 45;
+// White costs a field about a byte of printer language in 64 of its rows' bytes: it deflates into
+// matches of up to 258 bytes at some three bytes each, base64 making four of three (and the
+// run-length hexadecimal text writes a white row as one character, a white run as two).
+constexpr int64_t kWhiteBytesPerFieldByte = 64;
+// The most pieces of a page looked at for joining (each join looks at every pair).
+constexpr size_t kMaxPiecesJoined = 256;
+
+int64_t Area(const RECT& r) { return static_cast<int64_t>(r.right - r.left) * (r.bottom - r.top); }
+
+RECT Bounds(const RECT& a, const RECT& b) {
+  return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+bool Overlap(const RECT& a, const RECT& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Pieces of the page joined into one where the fields they save cost more than the white their
+// bounds add: two pieces, with every piece their bounds overlap (so that no ink is sent twice),
+// become their bounds when the white of the bounds that none of them holds, weighed as the
+// printer language carries it, is less than the overhead of the fields saved. The pieces are
+// disjoint; the joined ones stay so.
+void JoinClosePieces(std::vector<RECT>& pieces) {
+  if (pieces.size() > kMaxPiecesJoined) return;
+  for (bool joined = true; joined;) {
+    joined = false;
+    for (size_t i = 0; i < pieces.size() && !joined; ++i)
+      for (size_t j = i + 1; j < pieces.size() && !joined; ++j) {
+        std::vector<size_t> members = {i, j};
+        RECT bounds = Bounds(pieces[i], pieces[j]);
+        for (bool grew = true; grew;) {
+          grew = false;
+          for (size_t k = 0; k < pieces.size(); ++k)
+            if (std::find(members.begin(), members.end(), k) == members.end() && Overlap(bounds, pieces[k])) {
+              members.push_back(k);
+              bounds = Bounds(bounds, pieces[k]);
+              grew = true;
+            }
+        }
+        int64_t white = Area(bounds);
+        for (size_t k : members) white -= Area(pieces[k]);
+        if (white / 8 / kWhiteBytesPerFieldByte >= kFieldOverheadBytes * static_cast<int64_t>(members.size() - 1)) continue;
+        std::sort(members.begin(), members.end());
+        pieces[members[0]] = bounds;
+        for (size_t k = members.size(); k-- > 1;) pieces.erase(pieces.begin() + static_cast<ptrdiff_t>(members[k]));
+        joined = true;
+      }
+  }
+}
+
 }  // namespace
 
 int CDev::PutPageGraphics(const RECT& rect, const BYTE* rows) {
@@ -102,12 +157,15 @@ int CDev::OutputPageBitmap() {
   if (!static_cast<int32_t>(DevModePrivate(pDevMode.get())->bOptimizeGraphics)) return OutputBitmapArea(bits, stride, area);
   std::vector<RECT> rects;
   SplitIntoRects(bits, stride, area, rects);
+  std::vector<RECT> pieces;
   for (RECT r : rects) {
     // The pieces lie on 32-pixel cells: only what lies inside the trimmed area is looked at.
     if (ClipRect(r, area) == CLIPRECT_EMPTY) continue;
-    if (!TrimToInk(bits, stride, r)) continue;
-    if (!OutputBitmapArea(bits, stride, r)) return 0;
+    if (TrimToInk(bits, stride, r)) pieces.push_back(r);
   }
+  JoinClosePieces(pieces);
+  for (const RECT& r : pieces)
+    if (!OutputBitmapArea(bits, stride, r)) return 0;
   return 1;
 }
 
@@ -151,6 +209,17 @@ int CDev::OutputBitmapRect(const BYTE* bits, int stride, const RECT& r) {
   device.bottom += PageOrigin.y;
   OrientRectInFrame(device, nPageRotation, PrintableSize);
   ++nBitmapRects;
+  // Whole rows of the page bitmap, read in its own order, go to the device where they lie: the
+  // page is not copied again.
+  const size_t packedStride = (static_cast<size_t>(width) + 31) / 32 * 4;
+  if (q == 0 && nPageRotation == 0 && pModel->bBitmapRowsForward && r.left == 0 && !PageBitmap.IsEmpty() &&
+      bits == PageBitmap.GetBits() && packedStride == static_cast<size_t>(stride)) {
+    if (auto* engineBound = dynamic_cast<CDevVX*>(this)) {
+      const int sent =
+          engineBound->DeviceBitmapRows(PageBitmap.GetBits() + static_cast<ptrdiff_t>(r.top) * stride, stride, device);
+      if (sent >= 0) return sent;
+    }
+  }
   for (int i = 0; i < rowCount; ++i) {
     POINT start{};
     GetRotatedRow(bits, stride, r, q, pModel->bBitmapRowsForward, row.data(), i, start);

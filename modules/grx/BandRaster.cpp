@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "modules/grx/GrxError.h"
 
@@ -68,23 +69,51 @@ bool CBandRaster::IsBlack(int x, int y) const {
   return (Row(y)[x / 8] & (0x80 >> (x % 8))) == 0;
 }
 
-BOOL CBandRaster::GetInkBounds(RECT& rc) const {
-  int firstRow = -1, lastRow = -1, firstByte = m_nStride, lastByte = -1;
+std::vector<RECT> CBandRaster::GetInkRuns(size_t recordBytes) const {
+  // Per byte column, the AND of its bytes (0xFF: white), and the band's first and last inked row.
+  std::vector<uint8_t> columns(static_cast<size_t>(m_nStride), 0xFF);
+  int firstRow = -1, lastRow = -1;
   for (int y = m_nTop; y < GetBottom(); ++y) {
     const uint8_t* row = Row(y);
-    int i = 0;
-    while (i < m_nStride && row[i] == 0xFF) ++i;
-    if (i == m_nStride) continue;
-    int j = m_nStride - 1;
-    while (row[j] == 0xFF) --j;
+    bool ink = false;
+    for (int i = 0; i < m_nStride; ++i) {
+      columns[static_cast<size_t>(i)] &= row[i];
+      ink = ink || row[i] != 0xFF;
+    }
+    if (!ink) continue;
     if (firstRow < 0) firstRow = y;
     lastRow = y;
-    firstByte = std::min(firstByte, i);
-    lastByte = std::max(lastByte, j);
   }
-  if (firstRow < 0) return FALSE;
-  rc = {firstByte * 8, firstRow, std::min(m_nWidth, (lastByte + 1) * 8), lastRow + 1};
-  return TRUE;
+  std::vector<RECT> runs;
+  if (firstRow < 0) return runs;
+  // The runs of inked columns [first, end), joined across gaps that cost less than a record.
+  const size_t rows = static_cast<size_t>(lastRow - firstRow + 1);
+  std::vector<std::pair<int, int>> spans;
+  for (int i = 0; i < m_nStride;) {
+    if (columns[static_cast<size_t>(i)] == 0xFF) {
+      ++i;
+      continue;
+    }
+    int end = i;
+    while (end < m_nStride && columns[static_cast<size_t>(end)] != 0xFF) ++end;
+    if (!spans.empty() && static_cast<size_t>(i - spans.back().second) * rows <= recordBytes)
+      spans.back().second = end;
+    else
+      spans.emplace_back(i, end);
+    i = end;
+  }
+  for (const std::pair<int, int>& span : spans) {
+    const int first = span.first, end = span.second;
+    auto inked = [&](int y) {
+      const uint8_t* row = Row(y);
+      return std::find_if(row + first, row + end, [](uint8_t b) { return b != 0xFF; }) != row + end;
+    };
+    int top = firstRow, bottom = lastRow;
+    while (!inked(top)) ++top;
+    while (!inked(bottom)) --bottom;
+    runs.push_back(RECT{first * 8, top, std::min(m_nWidth, end * 8), bottom + 1});
+  }
+  return runs;
 }
 
 std::vector<uint8_t> CBandRaster::GetRows(const RECT& rc) const {

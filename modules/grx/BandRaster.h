@@ -31,9 +31,12 @@ class CBandRaster {
   // width, are left out.
   void BlendRow(int y, int firstByte, std::span<const uint8_t> ink, std::span<const uint8_t> mask);
   bool IsBlack(int x, int y) const;
-  // The smallest rectangle, in page coordinates, holding every black dot, its left and right
-  // edges on whole bytes (right at most the page width); FALSE when the band is white.
-  BOOL GetInkBounds(RECT& rc) const;
+  // The band's black dots as rectangles in page coordinates, left to right, their left and right
+  // edges on whole bytes (right at most the page width): the runs of byte columns that hold
+  // ink, each cut to its own inked rows. Two runs are one where the white columns between them,
+  // over the rows they span, are no more bytes than `recordBytes`, the cost of a record of its
+  // own. None when the band is white.
+  std::vector<RECT> GetInkRuns(size_t recordBytes) const;
   // The bytes of the rectangle's rows as a PAGEGRAPHICS record carries them; the rectangle must
   // lie in the band with its left edge on a whole byte.
   std::vector<uint8_t> GetRows(const RECT& rc) const;

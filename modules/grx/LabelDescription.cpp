@@ -899,10 +899,11 @@ void CLabelDescription::Render(CRecordWriter& writer, const SRenderOptions& o) c
   const std::vector<uint8_t> devMode = BuildDevMode(o);
   for (const auto& item : m_items) item->CheckSerials(m_nCopies);
 
+  // A band's record holds the runs of its ink, not its bounding box: a frame's two edges make
+  // two narrow records, not one of the page's width.
   auto writeBands = [&](CRecordWriter& pw) {
     DrawBands(o, [&pw](const CBandRaster& band) {
-      RECT ink;
-      if (band.GetInkBounds(ink)) pw.PageGraphics(ink, band.GetRows(ink));
+      for (const RECT& ink : band.GetInkRuns(CRecordWriter::kGraphicsRecordOverhead)) pw.PageGraphics(ink, band.GetRows(ink));
     });
   };
 

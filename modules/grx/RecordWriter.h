@@ -125,6 +125,8 @@ class CRecordWriter {
   // most significant bit first, 1 = white; 0 <= left < right, top < bottom.
   void PageGraphics(const RECT& rc, std::span<const uint8_t> rows);
   static size_t GraphicsRowBytes(LONG left, LONG right);
+  // The bytes a PAGEGRAPHICS record takes besides its rows: the record header and the rectangle.
+  static constexpr size_t kGraphicsRecordOverhead = sizeof(SDrvOutHdr) + sizeof(SGraphicsRecord);
   void TextOut(const STextOutData& text);
   void Escape(uint32_t escape, std::span<const uint8_t> input, POINT origin, uint32_t outputSize = 0);
   void Polyline(uint32_t width, std::span<const POINT> points);

@@ -2,9 +2,12 @@
 // Small fields go through zlib at level 9, with a window sized to the field; a context keeps one
 // stream for all of them and resets it between fields, so zlib's window and hash tables are
 // allocated (and faulted in) once per context instead of once per field. Fields from
-// kWholeFieldBytes on (a picture) are deflated whole by libdeflate's near-optimal level 10: on a
-// dithered 4 x 6 inch photo at 203 dpi it writes 7 % fewer bytes than zlib 9 in half its time
-// (bench_GraphicField compares the encoders), for a 2.5 MB state made once per context.
+// kWholeFieldBytes on (a picture) are deflated whole by libdeflate at kWholeLevel, the fastest
+// level whose fields stay within 2 % of level 10's bytes on the side-by-side table's photo and
+// line-art pages (bench_GraphicField's BM_LibdeflateLevel): with libdeflate 1.14 that is level 10
+// itself, no lower level coming within 7 % on the photo. Its compressor holds a 9.0 MB state
+// (hash tables and the optimal parse's match cache), made once per context for the first large
+// field and reused for every large field after it.
 #pragma once
 
 #include <libdeflate.h>

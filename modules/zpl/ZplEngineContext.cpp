@@ -26,6 +26,8 @@ namespace {
 std::atomic<unsigned> g_loadFlags{0};
 
 constexpr int kMaxCoordinate = 32000;
+// The size from which a label being built is written out to a regular file as it grows.
+constexpr size_t kLabelPieceBytes = 65536;
 // The most faces one job reports as newly downloaded.
 constexpr size_t kMaxFacesAnswered = 1000;
 
@@ -324,7 +326,39 @@ int CZplEngineContext::StartPage() {
   replicates_ = 1;
   counter_ = SCounter();
   label_ = LabelHeader();
+  pageStart_ = file_.Size();
+  labelAt_ = -1;
+  labelWritten_ = 0;
+  pageWriteError_ = 0;
   return 1;
+}
+
+void CZplEngineContext::WriteLabelPiece() {
+  if (pageWriteError_ != 0) {
+    label_.clear();  // the page fails at its end: nothing more of it is kept
+    return;
+  }
+  if (noOutput_ || !file_.IsRegular() || label_.size() < kLabelPieceBytes) return;
+  bool ok = true;
+  if (labelAt_ < 0) {
+    ok = file_.Write(downloads_);
+    downloads_.clear();
+    labelAt_ = file_.Size();
+  }
+  ok = ok && file_.Write(label_);
+  if (!ok) pageWriteError_ = errno ? errno : EIO;
+  labelWritten_ += static_cast<long long>(label_.size());
+  label_.clear();
+}
+
+void CZplEngineContext::DropLabelFrom(long long at) {
+  if (at >= labelWritten_) {
+    label_.resize(static_cast<size_t>(at - labelWritten_));
+    return;
+  }
+  label_.clear();
+  if (pageWriteError_ == 0 && !file_.Truncate(labelAt_ + at)) pageWriteError_ = errno ? errno : EIO;
+  labelWritten_ = at;
 }
 
 int CZplEngineContext::EndPage() {
@@ -340,11 +374,21 @@ int CZplEngineContext::EndPage() {
   const std::string label = std::move(label_);
   label_.clear();
   downloads_.clear();
+  const long long labelAt = labelAt_;
+  labelAt_ = -1;
+  labelWritten_ = 0;
   if (noOutput_) return 1;
-  if (!file_.Write(downloads) || !file_.Write(label)) {
+  int error = pageWriteError_;
+  pageWriteError_ = 0;
+  if (error == 0) {
+    const bool ok = labelAt >= 0 ? file_.Insert(labelAt, downloads) && file_.Write(label)
+                                 : file_.Write(downloads) && file_.Write(label);
+    if (!ok) error = errno ? errno : EIO;
+  }
+  if (error != 0) {
     writeFailed_ = true;
     const std::string name = CZplText::ToUtf8(outputName_);
-    ReportEvent(name.c_str(), "The output file cannot be written.", errno, 0);
+    ReportEvent(name.c_str(), "The output file cannot be written.", error, 0);
     return -1;
   }
   return 1;
@@ -370,7 +414,10 @@ int CZplEngineContext::Reset(const SEngineDevMode* devMode, SEngineDeviceInfo* i
 }
 
 void CZplEngineContext::Close() {
-  // A job that was not ended keeps what was written so far.
+  // A job that was not ended keeps the labels written so far, but no piece of an unended one.
+  if (pageOpen_ && labelAt_ >= 0) file_.Truncate(pageStart_);
+  labelAt_ = -1;
+  labelWritten_ = 0;
   docOpen_ = false;
   pageOpen_ = false;
   label_.clear();
@@ -638,12 +685,14 @@ int CZplEngineContext::PrintDib(const POINT* position, const SIZE* size, const v
   const int width = ink.right - ink.left, height = ink.bottom - ink.top;
   // A graphic field holds at most kMaxFieldBytes bytes: taller pictures become several fields,
   // each trimmed of its own white margins.
-  // The fields are written into the label in place; a field that fails takes the picture's
-  // fields out again.
-  // They are encoded a batch at a time, the fields of a batch side by side.
+  // The fields go into the label as they are encoded, and out to the file whenever the label
+  // has grown large; a field that fails takes the picture's fields out again, from the file too.
+  // They are encoded a batch at a time, the hexadecimal fields of a batch side by side; Z64
+  // fields are deflated one after the other, so one is held at a time.
   const int rowsPerField = std::max(1, CZplGraphicField::kMaxFieldBytes / ((width + 7) / 8));
-  const size_t batch = 2 * static_cast<size_t>(CZplFieldEncoder::Threads());
-  const size_t start = label_.size();
+  const size_t batch =
+      settings_.nGraphicsCompression == ZPL_GF_ASCII ? 2 * static_cast<size_t>(CZplFieldEncoder::Threads()) : 1;
+  const long long start = LabelSize();
   std::vector<CZplFieldEncoder::SField> fields;
   for (int top = 0; top < height;) {
     fields.clear();
@@ -655,12 +704,13 @@ int CZplEngineContext::PrintDib(const POINT* position, const SIZE* size, const v
       fields.push_back({px, py, std::move(part), {}});
     }
     if (!fieldEncoder_.Encode(fields, settings_.nGraphicsCompression, deflater_)) {
-      label_.resize(start);
+      DropLabelFrom(start);
       return -1;
     }
     for (const CZplFieldEncoder::SField& field : fields) label_ += "^FO" + CZplText::Pair(field.x, field.y) + field.text + "^FS\n";
+    WriteLabelPiece();
   }
-  return label_.size() == start ? 0 : 1;
+  return LabelSize() == start ? 0 : 1;
 }
 
 // ---------------------------------------------------------------------------------------------

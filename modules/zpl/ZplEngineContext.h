@@ -97,6 +97,14 @@ class CZplEngineContext {
   // Queues the selected downloaded face's file when this job has not sent it; false when it
   // cannot be read.
   bool DownloadSelectedFace();
+  // Writes what the label holds so far to a regular output file once it has grown to
+  // kLabelPieceBytes, so that a large picture's fields are not held whole; the faces queued so
+  // far go first. Faces queued after that are put in before the label at its end (EndPage).
+  void WriteLabelPiece();
+  // The label's printer language from byte `at` on (counted from the label's start) taken out
+  // again, from the file where it was written there already.
+  void DropLabelFrom(long long at);
+  long long LabelSize() const { return labelWritten_ + static_cast<long long>(label_.size()); }
   std::string Box(long long x0, long long y0, long long x1, long long y1, int thickness, bool white) const;
 
   std::recursive_mutex mutex_;
@@ -111,7 +119,11 @@ class CZplEngineContext {
   bool docOpen_ = false;
   bool pageOpen_ = false;
   bool writeFailed_ = false;
-  std::string label_;
+  std::string label_;          // the label's printer language not written yet
+  long long pageStart_ = 0;    // where the page's bytes start in the file
+  long long labelAt_ = -1;     // and its label, once a piece of it is written (-1 before)
+  long long labelWritten_ = 0; // the label's bytes written so far
+  int pageWriteError_ = 0;     // the errno of a piece that could not be written
   int replicates_ = 1;
   CZplDeflater deflater_;  // the graphic fields' deflate stream, kept from field to field
   CZplFieldEncoder fieldEncoder_;  // and the threads that encode a picture's large fields beside it

@@ -39,10 +39,9 @@ int CZplFieldEncoder::Threads() {
 
 bool CZplFieldEncoder::Encode(std::vector<SField>& fields, int compression, CZplDeflater& own) {
   bool ok = true;
-  std::vector<SField*> alone;  // the fields whose text depends on their rows alone
+  std::vector<SField*> alone;  // the hexadecimal fields, whose text depends on their rows alone
   for (SField& field : fields) {
-    const size_t bytes = static_cast<size_t>(field.rows.BytesPerRow()) * static_cast<size_t>(field.rows.Height());
-    if (compression == ZPL_GF_ASCII || bytes >= CZplDeflater::kWholeFieldBytes) alone.push_back(&field);
+    if (compression == ZPL_GF_ASCII) alone.push_back(&field);
     else ok = Append(field, compression, own) && ok;
   }
   const size_t threads = std::min(alone.size(), static_cast<size_t>(Threads()));

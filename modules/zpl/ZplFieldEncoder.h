@@ -1,8 +1,8 @@
-// The graphic fields of one picture, encoded side by side: a field whose text depends on its rows
-// alone (a large Z64 field, deflated whole, or a hexadecimal one) goes to whichever of a few
-// threads is free, while the small Z64 fields are deflated in their order on the context's own
-// stream, whose window carries from field to field. The text is the same whatever the number of
-// threads; only the fields of one batch are held at once.
+// The graphic fields of one picture: the hexadecimal ones are encoded side by side, each going
+// to whichever of a few threads is free; the Z64 fields are deflated in their order on the
+// context's own stream, whose window carries from field to field and whose one large-field
+// compressor (9 MB) serves every large field of the job, rather than one on every thread. The
+// text is the same whatever the number of threads; only the fields of one batch are held at once.
 #pragma once
 
 #include <cstddef>
@@ -32,5 +32,6 @@ class CZplFieldEncoder {
   bool Encode(std::vector<SField>& fields, int compression, CZplDeflater& own);
 
  private:
-  std::vector<std::unique_ptr<CZplDeflater>> helpers_;  // one for each thread beside the caller's
+  std::vector<std::unique_ptr<CZplDeflater>> helpers_;  // one for each thread beside the caller's (unused by
+                                                       // the hexadecimal encoding: none is ever opened)
 };

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,7 +15,56 @@ int CZplOutputFile::Open(const std::string& linuxPath) {
   Close();
   fd_ = ::open(linuxPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   written_ = 0;
-  return fd_ < 0 ? (errno ? errno : EIO) : 0;
+  if (fd_ < 0) return errno ? errno : EIO;
+  struct stat st {};
+  regular_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+  return 0;
+}
+
+namespace {
+
+// All `count` bytes at offset `at` read or written by `io` (pread or pwrite), going on after a
+// short or interrupted call.
+template <typename Bytes, typename Io>
+bool AllAt(int fd, Bytes bytes, size_t count, long long at, Io io) {
+  while (count > 0) {
+    const ssize_t n = io(fd, bytes, count, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    count -= static_cast<size_t>(n);
+    at += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CZplOutputFile::Insert(long long at, std::string_view bytes) {
+  if (fd_ < 0 || !regular_ || at < 0 || at > written_) return false;
+  if (bytes.empty()) return true;
+  const long long shift = static_cast<long long>(bytes.size());
+  // What follows `at` moves up a piece at a time, the last piece first, so no byte is
+  // overwritten before it has moved.
+  std::vector<char> buffer(65536);
+  for (long long end = written_; end > at;) {
+    const long long piece = std::min<long long>(end - at, static_cast<long long>(buffer.size()));
+    const long long from = end - piece;
+    if (!AllAt(fd_, buffer.data(), static_cast<size_t>(piece), from, ::pread) ||
+        !AllAt(fd_, static_cast<const char*>(buffer.data()), static_cast<size_t>(piece), from + shift, ::pwrite))
+      return false;
+    end = from;
+  }
+  if (!AllAt(fd_, bytes.data(), bytes.size(), at, ::pwrite)) return false;
+  written_ += shift;
+  return ::lseek(fd_, written_, SEEK_SET) == written_;
+}
+
+bool CZplOutputFile::Truncate(long long size) {
+  if (fd_ < 0 || !regular_ || size < 0 || size > written_) return false;
+  if (::ftruncate(fd_, size) != 0 || ::lseek(fd_, size, SEEK_SET) != size) return false;
+  written_ = size;
+  return true;
 }
 
 bool CZplOutputFile::Write(std::string_view bytes) {
@@ -50,5 +100,6 @@ bool CZplOutputFile::Close() {
   if (fd_ < 0) return true;
   const int rc = ::close(fd_);
   fd_ = -1;
+  regular_ = false;
   return rc == 0;
 }

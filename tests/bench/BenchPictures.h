@@ -1,6 +1,6 @@
 // The pictures of the side-by-side table, one pixel per dot of their label: the photo (8-bit
-// grey, benchlabels::PhotoGrey) and a sparse picture (1-bit, white with two black bars),
-// written as PNG files.
+// grey, benchlabels::PhotoGrey), a sparse picture (1-bit, white with two black bars) and the
+// sparse picture in a frame, written as PNG files.
 #pragma once
 
 #include <zlib.h>
@@ -78,6 +78,22 @@ inline std::vector<uint8_t> SparseRows(int width, int height) {
   };
   bar(0.10, 0.30, 0.065);
   bar(0.60, 0.90, 0.85);
+  return rows;
+}
+
+// The sparse picture inside a frame: a line of `line` dots, `inset` dots inside the edges.
+inline std::vector<uint8_t> FramedRows(int width, int height, int inset, int line) {
+  std::vector<uint8_t> rows = SparseRows(width, height);
+  const size_t stride = (static_cast<size_t>(width) + 7) / 8;
+  auto black = [&](int x0, int y0, int x1, int y1) {
+    for (int y = std::max(y0, 0); y < std::min(y1, height); ++y)
+      for (int x = std::max(x0, 0); x < std::min(x1, width); ++x)
+        rows[y * stride + x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
+  };
+  black(inset, inset, width - inset, inset + line);
+  black(inset, height - inset - line, width - inset, height - inset);
+  black(inset, inset, inset + line, height - inset);
+  black(width - inset - line, inset, width - inset, height - inset);
   return rows;
 }
 

@@ -1,4 +1,4 @@
-// A one-page, 1-bit black-ink raster in the print system's raster stream format (version 1:
+// A 1-bit black-ink raster in the print system's raster stream format (version 1:
 // native byte order, rows uncompressed), so that a raster label filter can be fed the very
 // bitmap our driver prints. The page header is laid out here from the format's published field
 // order; only the fields a label filter reads are filled in.
@@ -34,10 +34,11 @@ static_assert(kCupsPageSizeName + 64 == kHeaderSize);
 
 inline constexpr uint32_t kColorSpaceK = 3;  // black ink: 1 = a black dot
 
-// Writes the page: rows holds height rows of (width + 7) / 8 bytes, most significant bit first,
-// 1 = black. Answers false when the file cannot be written.
+// Writes the page (`pages` times, each page its header and rows): rows holds height rows of
+// (width + 7) / 8 bytes, most significant bit first, 1 = black. Answers false when the file
+// cannot be written.
 inline bool WriteCupsRaster(const std::string& path, uint32_t width, uint32_t height, uint32_t dpi, uint32_t copies,
-                            const std::vector<uint8_t>& rows) {
+                            const std::vector<uint8_t>& rows, int pages = 1) {
   const uint32_t bytesPerLine = (width + 7) / 8;
   if (rows.size() != size_t{bytesPerLine} * height) return false;
   std::vector<uint8_t> header(kHeaderSize, 0);
@@ -64,8 +65,10 @@ inline bool WriteCupsRaster(const std::string& path, uint32_t width, uint32_t he
   if (!f) return false;
   // The sync word "RaSt" as a 32-bit value in this machine's byte order says: no byte swapping.
   const uint32_t sync = 0x52615374;
-  bool ok = std::fwrite(&sync, 1, 4, f) == 4 && std::fwrite(header.data(), 1, header.size(), f) == header.size() &&
-            std::fwrite(rows.data(), 1, rows.size(), f) == rows.size();
+  bool ok = std::fwrite(&sync, 1, 4, f) == 4;
+  for (int page = 0; page < pages && ok; ++page)
+    ok = std::fwrite(header.data(), 1, header.size(), f) == header.size() &&
+         std::fwrite(rows.data(), 1, rows.size(), f) == rows.size();
   ok = std::fclose(f) == 0 && ok;
   return ok;
 }

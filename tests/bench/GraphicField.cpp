@@ -10,9 +10,16 @@
 
 #include <libdeflate.h>
 
+#include <malloc.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -20,6 +27,7 @@
 #include "modules/zpl/ZplDeflater.h"
 #include "modules/zpl/ZplGraphicField.h"
 #include "tests/bench/BenchLabels.h"
+#include "tests/bench/BenchPictures.h"
 
 namespace {
 
@@ -162,6 +170,72 @@ void BM_Libdeflate(benchmark::State& state) {
   Report(state, bytes);
 }
 BENCHMARK(BM_Libdeflate)->Arg(6)->Arg(8)->Arg(9)->Arg(10)->Arg(12)->Unit(benchmark::kMillisecond);
+
+// A page of the side-by-side table at 4 x 24 inch and 300 dpi as the graphics stand-in draws it,
+// 1 = black, rows top down: the photo (its grey PNG dithered) or the line art with a frame (the
+// sparse picture in a frame 1 mm inside the edges).
+std::vector<uint8_t> DrawTablePage(bool photo) {
+  const int w = 1200, h = 7200;
+  const std::string png = "/tmp/qv_bench_level_" + std::to_string(getpid()) + ".png";
+  if (photo)
+    benchpictures::WritePng(png, w, h, 8, benchpictures::PhotoRows(w, h));
+  else
+    benchpictures::WritePng(png, w, h, 1, benchpictures::FramedRows(w, h, 12, 6));
+  std::ifstream in(png, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(png.c_str());
+  const std::string items =
+      std::string(R"({ "kind": "image", "file": "p.png", "x_mm": 0, "y_mm": 0, "render": ")") + (photo ? "dither" : "threshold") +
+      R"(" })";
+  const auto label = grx::CLabelDescription::Parse(
+      R"({ "width_mm": 101.6, "height_mm": 609.6, "items": [ )" + items + " ] }", [&](const std::string&) { return bytes; });
+  grx::SRenderOptions options;
+  options.nDpiX = options.nDpiY = 300;
+  const int width = label.GetPageGeometry(options).GetWidth();
+  std::vector<uint8_t> out;
+  label.DrawBands(options, [&](const grx::CBandRaster& band) {
+    for (uint8_t b : band.GetRows({0, band.GetTop(), width, band.GetBottom()})) out.push_back(static_cast<uint8_t>(~b));
+  });
+  return out;
+}
+
+// The engine's choice of level for its large fields: every libdeflate level on the table's photo
+// and line-art pages at 4 x 24 inch, 300 dpi, cut into graphic fields of the largest size as the
+// engine cuts them (each deflated on its own), against level 10 (the level the engine took before).
+// Counters: the fields' bytes, their ratio to level 10's, and the compressor's state in MB (what
+// malloc handed it). Arguments: 0 photo, 1 line art; the level.
+void BM_LibdeflateLevel(benchmark::State& state) {
+  static const std::vector<uint8_t> pages[2] = {DrawTablePage(true), DrawTablePage(false)};
+  const std::vector<uint8_t>& rows = pages[state.range(0)];
+  const size_t field = CZplGraphicField::kMaxFieldBytes / 150 * 150;  // 150 bytes a row
+  auto compress = [&](libdeflate_compressor* c, std::vector<uint8_t>& out) {
+    size_t bytes = 0;
+    for (size_t at = 0; at < rows.size(); at += field) {
+      const size_t n = std::min(field, rows.size() - at);
+      bytes += libdeflate_zlib_compress(c, rows.data() + at, n, out.data(), out.size());
+    }
+    return bytes;
+  };
+  libdeflate_compressor* ten = libdeflate_alloc_compressor(10);
+  std::vector<uint8_t> out(libdeflate_zlib_compress_bound(ten, field));
+  const double tenBytes = static_cast<double>(compress(ten, out));
+  libdeflate_free_compressor(ten);
+  const int level = static_cast<int>(state.range(1));
+  const size_t before = mallinfo2().uordblks + mallinfo2().hblkhd;
+  libdeflate_compressor* c = libdeflate_alloc_compressor(level);
+  const size_t after = mallinfo2().uordblks + mallinfo2().hblkhd;
+  size_t bytes = 0;
+  for (auto _ : state) bytes = compress(c, out);
+  libdeflate_free_compressor(c);
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["vs_level10"] = tenBytes > 0 ? static_cast<double>(bytes) / tenBytes : 0;
+  state.counters["state_MB"] = static_cast<double>(after - before) / 1e6;
+  state.SetLabel(state.range(0) == 0 ? "photo 4x24 in 300 dpi" : "line art with a frame 4x24 in 300 dpi");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * rows.size()));
+}
+BENCHMARK(BM_LibdeflateLevel)
+    ->ArgsProduct({{0, 1}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}})
+    ->Unit(benchmark::kMillisecond);
 
 // Runs work(i) for i in [0, count) on `threads` threads, this one among them.
 template <typename Work>

@@ -1,30 +1,42 @@
 // Side by side with a raster label filter on the same labels, measured in one run: qvprint
 // renders a label description and despools it through the driver onto a file port; the print
 // system's raster label filter (rastertolabel, with the ZPL label model's PPD) is fed the very
-// page bitmap the graphics stand-in draws for that label, as a one-page raster with the label's
-// copy count. The labels are pictures, one pixel per dot: a dithered 8-bit grey photo and a
-// sparse 1-bit picture, at 2 x 1, 4 x 6 and 4 x 24 inch and 203 and 300 dpi, and at 4 x 6 inch
-// 203 dpi also 100 copies of each. Each side runs as a whole process, the two in turn, a few times
-// after one warm-up; the table gives the medians per label: printer-language bytes, wall and
-// processor time, instructions per dot (one run of each under callgrind, where valgrind is
-// installed; ours without the deflate of its graphic fields, which is shown on its own, as is
-// the SHA-256 check of the driver's files, which valgrind runs without the processor's SHA
-// instructions), peak
-// memory (each process's own high-water mark, read as it exits), and the ratios, and the
-// processes' page faults, with the machine's load beside them.
+// page bitmap the graphics stand-in draws for that label, as a raster with the label's copy
+// count; and the pipeline a user would run instead, the print system's image filter feeding the
+// raster label filter (imagetoraster | rastertolabel), is given the same PNG at one pixel a dot.
+// The labels are pictures, one pixel per dot: a dithered 8-bit grey photo and a sparse 1-bit
+// picture (line art), at 2 x 1, 4 x 1.5, 4 x 6 and 4 x 24 inch and 203 and 300 dpi, and at
+// 4 x 6 inch 203 dpi also 100 copies of each; and a job of 100 labels of a serial the driver steps
+// (on the line art), against the raster label filter printing 100 pages of that label's page.
+// Each side runs as a whole process, the three in turn, a few times after one warm-up; the table
+// gives the medians per label: printer-language bytes, wall and processor time, instructions per
+// dot (one run of each under callgrind, where valgrind is installed; ours without the deflate of
+// its graphic fields, which is shown on its own, as is the SHA-256 check of the driver's files,
+// which valgrind runs without the processor's SHA instructions), peak memory (each process's own
+// high-water mark, read as it exits; the pipeline's two processes added, as they run at once),
+// and the processes' page faults, with the machine's load beside them. A ratio is the median of
+// the ratios of the runs taken together, with their least and largest in brackets. Below the
+// table, the growth of peak memory from 4 x 1.5 to 4 x 24 inch (16 times the area) beside the
+// growth of the page bitmap.
 //
-//   bench_SideBySide [--ppd FILE] [--filter PROGRAM] [--runs N] [--instructions 0|1]
+//   bench_SideBySide [--ppd FILE] [--filter PROGRAM] [--image-filter PROGRAM] [--runs N] [--instructions 0|1]
+//                    [--only photo|sparse|frame|serial]
 // The PPD comes from $QV_BENCH_PPD when --ppd is not given (./run bench compiles it).
+#include <pwd.h>
 #include <sched.h>
+#include <sys/ptrace.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <utility>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "modules/grx/LabelDescription.h"
@@ -36,18 +48,19 @@ namespace {
 
 using namespace benchlabels;
 
-struct SSide {
-  double bytesPerLabel = 0;
-  double msPerLabel = 0;     // wall time
-  double cpuMsPerLabel = 0;  // user and system time
-  double faults = 0;         // page faults of the process
-  double peakMiB = 0;        // the process's own high-water mark (VmHWM at its exit)
-  bool ownPeak = true;       // false where tracing was refused and the rusage figure stands
-  bool ok = false;
+// What one program did over the runs: the figures of each run, in the order taken.
+struct SRuns {
+  std::vector<double> ms;   // wall time
+  std::vector<double> cpu;  // user and system time, ms
+  std::vector<double> peak; // MiB: the process's own high-water mark (VmHWM at its exit)
+  std::vector<double> faults;
+  off_t printed = 0;
+  bool ownPeak = true;  // false where tracing was refused and the rusage figure stands
+  bool ok = true;
 };
 
 struct SCase {
-  const char* picture;  // "photo" or "sparse"
+  const char* picture;  // "photo", "sparse" or "serial" (the sparse picture with a serial)
   const char* size;     // as the table names it
   double widthMm, heightMm;
   int dpi;
@@ -60,45 +73,83 @@ struct SProgram {
   std::function<off_t()> bytes;
 };
 
-// Runs the two programs in turn, A B A B ..., `runs` times each after one warm-up each, so that
-// a machine whose speed drifts weighs on both alike.
-std::pair<SSide, SSide> MeasurePair(int runs, int copies, const SProgram& a, const SProgram& b) {
-  SSide sides[2];
-  std::vector<double> ms[2], cpu[2], peak[2], faults[2];
-  off_t printed[2] = {0, 0};
-  bool ok[2] = {true, true};
+// Runs the programs in turn, A B C A B C ..., `runs` times each after one warm-up each, so that
+// a machine whose speed drifts weighs on all alike.
+std::vector<SRuns> MeasureInTurn(int runs, const std::vector<SProgram>& programs) {
+  std::vector<SRuns> out(programs.size());
   for (int i = 0; i <= runs; ++i)
-    for (int k = 0; k < 2; ++k) {
-      const SProgram& p = k == 0 ? a : b;
-      if (!ok[k]) continue;
+    for (size_t k = 0; k < programs.size(); ++k) {
+      SRuns& r = out[k];
+      if (!r.ok) continue;
       const auto start = std::chrono::steady_clock::now();
-      const qvtest::SProgramRun r = p.run();
+      const qvtest::SProgramRun run = programs[k].run();
       const double elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-      if (r.ExitCode() != 0) {
-        ok[k] = false;
+      if (run.ExitCode() != 0) {
+        r.ok = false;
         continue;
       }
-      printed[k] = p.bytes();
+      r.printed = programs[k].bytes();
       if (i == 0) continue;  // the warm-up
-      ms[k].push_back(elapsed);
-      cpu[k].push_back(r.cpuSeconds * 1000.0);
-      peak[k].push_back(static_cast<double>(r.peakKiB) / 1024.0);
-      sides[k].ownPeak = sides[k].ownPeak && r.ownPeak;
-      faults[k].push_back(static_cast<double>(r.pageFaults));
+      r.ms.push_back(elapsed);
+      r.cpu.push_back(run.cpuSeconds * 1000.0);
+      r.peak.push_back(static_cast<double>(run.peakKiB) / 1024.0);
+      r.ownPeak = r.ownPeak && run.ownPeak;
+      r.faults.push_back(static_cast<double>(run.pageFaults));
     }
-  for (int k = 0; k < 2; ++k) {
-    sides[k].ok = ok[k] && printed[k] > 0;
-    sides[k].bytesPerLabel = static_cast<double>(printed[k]) / copies;
-    sides[k].msPerLabel = Median(ms[k]) / copies;
-    sides[k].cpuMsPerLabel = Median(cpu[k]) / copies;
-    sides[k].peakMiB = Median(peak[k]);
-    sides[k].faults = Median(faults[k]);
-  }
-  return {sides[0], sides[1]};
+  for (SRuns& r : out) r.ok = r.ok && r.printed > 0 && !r.ms.empty();
+  return out;
 }
 
-// The page the graphics stand-in draws for the label, 1 = black, as a raster file.
-bool WriteLabelRaster(const std::string& labelPath, const std::string& rasterPath, int dpi, int copies) {
+// The median of the ratios a[i] / b[i] of runs taken together, with the least and the largest:
+// "0.84 (0.80-0.91)".
+std::string PairedRatio(const std::vector<double>& a, const std::vector<double>& b) {
+  std::vector<double> ratios;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    if (b[i] > 0) ratios.push_back(a[i] / b[i]);
+  if (ratios.empty()) return "-";
+  const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+  char text[48];
+  std::snprintf(text, sizeof(text), "%.2f (%.2f-%.2f)", Median(ratios), *low, *high);
+  return text;
+}
+
+// The pipeline from a PNG: the image filter writes its raster into a named pipe that the raster
+// label filter reads, the two running at once; each is traced to its exit for its own peak. The
+// reader starts first (it waits in its own open of the pipe), so that the writer's open, made as
+// it starts, finds it. The run's processor time and peak are the two processes' together; it
+// succeeded when both did.
+qvtest::SProgramRun RunPipeline(const std::vector<std::string>& imageArgs, const std::vector<std::string>& labelArgs,
+                                const std::string& fifo, const std::string& out, const std::string& log,
+                                const std::vector<std::string>& env) {
+  qvtest::SProgramRun run;
+  int error = 0;
+  std::vector<std::string> label = labelArgs;
+  label.push_back(fifo);
+  const pid_t raster = qvtest::StartProgram(label, out, log, &error, env);
+  if (!raster) {
+    run.startError = error;
+    return run;
+  }
+  const bool rasterTraced = ptrace(PTRACE_SEIZE, raster, nullptr, PTRACE_O_TRACEEXIT) == 0;
+  const pid_t image = qvtest::StartProgram(imageArgs, fifo, log + ".image", &error, env);
+  const bool imageTraced = image && ptrace(PTRACE_SEIZE, image, nullptr, PTRACE_O_TRACEEXIT) == 0;
+  // The writer first: the reader ends once it has gone.
+  const qvtest::SProgramRun a = image ? qvtest::WaitProgram(image, imageTraced) : qvtest::SProgramRun{};
+  if (!image) kill(raster, SIGKILL);
+  const qvtest::SProgramRun b = qvtest::WaitProgram(raster, rasterTraced);
+  run.startError = image ? 0 : error;
+  run.status = a.ExitCode() == 0 ? b.status : a.status;
+  run.peakKiB = a.peakKiB + b.peakKiB;
+  run.ownPeak = a.ownPeak && b.ownPeak;
+  run.cpuSeconds = a.cpuSeconds + b.cpuSeconds;
+  run.pageFaults = a.pageFaults + b.pageFaults;
+  return run;
+}
+
+// The page the graphics stand-in draws for the label, 1 = black, as a raster file of `pages`
+// pages; answers the bytes of the label's records (1 for a label of copies or pages, where they
+// are not counted), 0 when the raster cannot be written.
+size_t WriteLabelRaster(const std::string& labelPath, const std::string& rasterPath, int dpi, int copies, int pages) {
   const grx::CLabelDescription label = grx::CLabelDescription::LoadFile(labelPath);
   grx::SRenderOptions options;
   options.nDpiX = options.nDpiY = dpi;
@@ -109,30 +160,62 @@ bool WriteLabelRaster(const std::string& labelPath, const std::string& rasterPat
     for (uint8_t b : band.GetRows({0, band.GetTop(), page.GetWidth(), band.GetBottom()}))
       rows.push_back(static_cast<uint8_t>(~b));
   });
-  return benchraster::WriteCupsRaster(rasterPath, static_cast<uint32_t>(page.GetWidth()),
-                                      static_cast<uint32_t>(page.GetHeight()), static_cast<uint32_t>(dpi),
-                                      static_cast<uint32_t>(copies), rows);
+  if (!benchraster::WriteCupsRaster(rasterPath, static_cast<uint32_t>(page.GetWidth()),
+                                    static_cast<uint32_t>(page.GetHeight()), static_cast<uint32_t>(dpi),
+                                    static_cast<uint32_t>(copies), rows, pages))
+    return 0;
+  return copies == 1 && pages == 1 ? label.Render(options).size() : 1;
 }
 
 // The label of a case: its picture, one pixel per dot, over the whole label (written once per
-// picture, size and resolution).
+// picture, size and resolution); the serial case adds a counter the driver steps in the file
+// "Bench", in the printer's device font; the frame case (line art with a frame) has the sparse
+// picture in a frame.
 std::string WritePictureLabel(const std::string& stem, const SCase& c) {
   const int w = grx::CPageGeometry::ToDots(static_cast<int64_t>(c.widthMm * 100 + 0.5), c.dpi);
   const int h = grx::CPageGeometry::ToDots(static_cast<int64_t>(c.heightMm * 100 + 0.5), c.dpi);
   const bool photo = std::string(c.picture) == "photo";
+  const bool serial = std::string(c.picture) == "serial";
   const std::string png = stem + ".png";
   if (access(png.c_str(), R_OK) != 0) {
+    // The frame: a line of 0.5 mm, 1 mm inside the edges.
+    const int mm = c.dpi * 10 / 254;
     if (photo)
       benchpictures::WritePng(png, static_cast<uint32_t>(w), static_cast<uint32_t>(h), 8, benchpictures::PhotoRows(w, h));
+    else if (std::string(c.picture) == "frame")
+      benchpictures::WritePng(png, static_cast<uint32_t>(w), static_cast<uint32_t>(h), 1,
+                              benchpictures::FramedRows(w, h, mm, mm / 2));
     else
       benchpictures::WritePng(png, static_cast<uint32_t>(w), static_cast<uint32_t>(h), 1, benchpictures::SparseRows(w, h));
   }
-  char json[512];
+  std::string more;
+  if (serial)
+    more = R"(, { "kind": "counter", "font": "ZPL 0", "x_mm": 40, "y_mm": 40, "height_mm": 6, "digits": 6,)"
+           R"( "stepped_by": "driver", "file": "Bench", "key": "Serial" })";
+  char json[1024];
   std::snprintf(json, sizeof(json),
                 R"({ "document": "%s label", "width_mm": %.1f, "height_mm": %.1f, "copies": %d, "items": [ )"
-                R"({ "kind": "image", "file": "%s", "x_mm": 0, "y_mm": 0, "render": "%s" } ] })",
-                c.picture, c.widthMm, c.heightMm, c.copies, png.c_str(), photo ? "dither" : "threshold");
+                R"({ "kind": "image", "file": "%s", "x_mm": 0, "y_mm": 0, "render": "%s" }%s ] })",
+                c.picture, c.widthMm, c.heightMm, c.copies, png.c_str(), photo ? "dither" : "threshold", more.c_str());
   return json;
+}
+
+// The counter folder of the user running the bench in the root, made as the driver makes it.
+void MakeCounterFolder(const std::string& root) {
+  const std::string shared = root + "/ProgramData/qvdriver/Counters";
+  std::error_code ec;
+  std::filesystem::create_directories(shared, ec);
+  chmod(shared.c_str(), 01777);
+  const passwd* user = getpwuid(geteuid());
+  const std::string folder = shared + "/" + (user ? user->pw_name : "user");
+  mkdir(folder.c_str(), 0700);
+}
+
+// The page bitmap of a label, MiB: rows of whole 32-dot words.
+double PageBitmapMiB(const SCase& c) {
+  const int64_t w = grx::CPageGeometry::ToDots(static_cast<int64_t>(c.widthMm * 100 + 0.5), c.dpi);
+  const int64_t h = grx::CPageGeometry::ToDots(static_cast<int64_t>(c.heightMm * 100 + 0.5), c.dpi);
+  return static_cast<double>((w + 31) / 32 * 4 * h) / (1024.0 * 1024.0);
 }
 
 std::string Ratio(double a, double b) {
@@ -146,16 +229,22 @@ std::string Ratio(double a, double b) {
 int main(int argc, char** argv) {
   std::string ppd = std::getenv("QV_BENCH_PPD") ? std::getenv("QV_BENCH_PPD") : "";
   std::string filter = "/usr/lib/cups/filter/rastertolabel";
+  std::string imageFilter = "/usr/lib/cups/filter/imagetoraster";
   int runs = 5;
   bool instructions = HasValgrind();
+  std::string only;  // the cases of one label kind
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string key = argv[i];
     if (key == "--ppd") ppd = argv[i + 1];
     else if (key == "--filter") filter = argv[i + 1];
+    else if (key == "--image-filter") imageFilter = argv[i + 1];
     else if (key == "--runs") runs = std::clamp(std::atoi(argv[i + 1]), 1, 100);
     else if (key == "--instructions") instructions = instructions && std::atoi(argv[i + 1]) != 0;
+    else if (key == "--only") only = argv[i + 1];
     else {
-      std::fprintf(stderr, "usage: bench_SideBySide [--ppd FILE] [--filter PROGRAM] [--runs N] [--instructions 0|1]\n");
+      std::fprintf(stderr,
+                   "usage: bench_SideBySide [--ppd FILE] [--filter PROGRAM] [--image-filter PROGRAM] [--runs N]"
+                   " [--instructions 0|1] [--only photo|sparse|frame|serial]\n");
       return 2;
     }
   }
@@ -164,24 +253,34 @@ int main(int argc, char** argv) {
                  filter.c_str());
     return 2;
   }
+  const bool pipeline = access(imageFilter.c_str(), X_OK) == 0;
   CWholeRoot& root = CWholeRoot::Get();
   if (!root.Ready()) {
     std::fprintf(stderr, "side by side: the built driver cannot be installed with qvprint\n");
     return 1;
   }
+  MakeCounterFolder(root.Root());
   std::vector<SCase> cases;
   struct SSize {
     const char* name;
     double w, h;
-  } sizes[] = {{"2x1", 50.8, 25.4}, {"4x6", 101.6, 152.4}, {"4x24", 101.6, 609.6}};
+  } sizes[] = {{"2x1", 50.8, 25.4}, {"4x1.5", 101.6, 38.1}, {"4x6", 101.6, 152.4}, {"4x24", 101.6, 609.6}};
   for (const char* picture : {"photo", "sparse"}) {
     for (const SSize& size : sizes)
       for (int dpi : {203, 300}) cases.push_back({picture, size.name, size.w, size.h, dpi, 1});
     cases.push_back({picture, "4x6", 101.6, 152.4, 203, 100});
   }
-  std::printf("picture labels, one pixel per dot, medians of %d runs each, taken in turn; ratio = qvprint / rastertolabel;"
-              " load %s\n",
-              runs, LoadAverage().c_str());
+  for (int dpi : {203, 300}) {
+    cases.push_back({"frame", "4x2", 101.6, 50.8, dpi, 1});
+    cases.push_back({"frame", "4x6", 101.6, 152.4, dpi, 1});
+  }
+  cases.push_back({"serial", "4x6", 101.6, 152.4, 203, 100});
+  if (!only.empty()) std::erase_if(cases, [&](const SCase& c) { return only != c.picture; });
+  std::printf("picture labels, one pixel per dot, medians of %d runs each, taken in turn; ratio = qvprint / raster:"
+              " rastertolabel alone from the label's raster; / pipe: %s from the label's PNG; load %s\n",
+              runs, pipeline ? "imagetoraster | rastertolabel" : "(no imagetoraster here)", LoadAverage().c_str());
+  std::printf("a ratio is the median of the runs' paired ratios (least-largest); serial: 100 labels of a serial the"
+              " driver steps, the raster filter given 100 pages of its page\n");
   std::printf("instructions per dot: one run under callgrind; ours without the graphic fields' deflate (its own column);"
               " sha: the driver files' SHA-256 check, within ins/dt\n");
   cpu_set_t cpus;
@@ -189,9 +288,13 @@ int main(int argc, char** argv) {
   const int processors = sched_getaffinity(0, sizeof(cpus), &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
   std::printf("processors this run may use: %d (qvprint deflates a picture's large fields on up to %s threads)\n", processors,
               std::getenv("QV_ZPL_THREADS") ? std::getenv("QV_ZPL_THREADS") : "4 of them");
-  std::printf("%-6s %-4s %3s %6s | %9s %9s %5s | %8s %8s %5s | %8s %8s %5s | %6s %6s %6s %5s %6s | %7s %7s %5s | %6s %6s\n",
-              "label", "size", "dpi", "copies", "bytes/lbl", "raster", "ratio", "ms/lbl", "raster", "ratio", "cpu ms",
-              "raster", "ratio", "ins/dt", "raster", "ratio", "defl", "sha", "peakMiB", "raster", "ratio", "faults", "raster");
+  std::printf("%-6s %-5s %3s %6s | %9s | %9s %9s %9s | %8s %8s %-17s %8s %-17s | %8s %8s %-17s %8s %-17s | %6s %6s %6s %5s %6s |"
+              " %7s %7s %-17s %7s %-17s | %6s %6s\n",
+              "label", "size", "dpi", "copies", "records", "bytes/lbl", "raster", "pipe", "ms/lbl", "raster", "ratio", "pipe", "ratio",
+              "cpu ms", "raster", "ratio", "pipe", "ratio", "ins/dt", "raster", "ratio", "defl", "sha", "peakMiB", "raster",
+              "ratio", "pipe", "ratio", "faults", "raster");
+  // Peak memory per picture and resolution at 4 x 1.5 and 4 x 24 inch, for the growth below.
+  std::map<std::string, std::pair<double, double>> peaks[3];  // ours, raster, pipeline: {1x, 16x}
   int failed = 0;
   for (const SCase& c : cases) {
     const std::string name = std::string(c.picture) + "-" + c.size + "-" + std::to_string(c.dpi);
@@ -200,24 +303,56 @@ int main(int argc, char** argv) {
     std::ofstream(labelPath) << WritePictureLabel(stem, c);
     const std::string rasterPath = stem + "-" + std::to_string(c.copies) + ".ras";
     const std::string port = root.Port(c.dpi);
+    const bool serial = std::string(c.picture) == "serial";
     const SProgram ourProgram = {
         [&] {
           std::ofstream(port, std::ios::trunc).flush();
           return RunQvprint({"--root", root.Root(), "--driver-dir", QV_DRIVER_DIR, "label", root.Printer(c.dpi), labelPath});
         },
         [&] { return FileSize(port); }};
+    // The serial's pages are 100 pages of one copy; the others one page of the label's copies.
+    const int pages = serial ? c.copies : 1;
     const std::vector<std::string> filterArgs = {filter, "1", "bench", c.picture, "1", "", rasterPath};
     const SProgram rasterProgram = {
         [&] { return qvtest::RunProgramOwnPeak(filterArgs, stem + ".zpl", stem + ".log", {"PPD=" + ppd}); },
         [&] { return FileSize(stem + ".zpl"); }};
-    if (!WriteLabelRaster(labelPath, rasterPath, c.dpi, c.copies)) {
-      std::printf("%-6s %-4s %3d %6d | the raster cannot be written\n", c.picture, c.size, c.dpi, c.copies);
+    const std::string png = stem + ".png";
+    char options[160];
+    std::snprintf(options, sizeof(options), "PageSize=Custom.%.2fx%.2fin Resolution=%ddpi ppi=%d", c.widthMm / 25.4,
+                  c.heightMm / 25.4, c.dpi, c.dpi);
+    const std::string fifo = stem + ".fifo";
+    unlink(fifo.c_str());
+    mkfifo(fifo.c_str(), 0600);
+    const std::vector<std::string> imageArgs = {imageFilter, "1", "bench", c.picture, std::to_string(c.copies), options,
+                                                png};
+    const std::vector<std::string> labelArgs = {filter, "1", "bench", c.picture, "1", ""};
+    const SProgram pipeProgram = {
+        [&] { return RunPipeline(imageArgs, labelArgs, fifo, stem + ".pipe.zpl", stem + ".pipe.log", {"PPD=" + ppd}); },
+        [&] { return FileSize(stem + ".pipe.zpl"); }};
+    // The serial's page is drawn without its counter, which only the printer's device font prints.
+    std::string drawnPath = labelPath;
+    if (serial) {
+      SCase drawn = c;
+      drawn.picture = "sparse";
+      drawn.copies = 1;
+      drawnPath = stem + "-drawn.json";
+      std::ofstream(drawnPath) << WritePictureLabel(stem, drawn);
+    }
+    const size_t records = WriteLabelRaster(drawnPath, rasterPath, c.dpi, serial ? 1 : c.copies, pages);
+    if (records == 0) {
+      std::printf("%-6s %-5s %3d %6d | the raster cannot be written\n", c.picture, c.size, c.dpi, c.copies);
       ++failed;
       continue;
     }
-    const auto [ours, theirs] = MeasurePair(runs, c.copies, ourProgram, rasterProgram);
+    std::vector<SProgram> programs = {ourProgram, rasterProgram};
+    if (pipeline) programs.push_back(pipeProgram);
+    const std::vector<SRuns> measured = MeasureInTurn(runs, programs);
+    const SRuns& ours = measured[0];
+    const SRuns& theirs = measured[1];
+    const SRuns none;
+    const SRuns& pipe = pipeline ? measured[2] : none;
     if (!ours.ok || !theirs.ok) {
-      std::printf("%-6s %-4s %3d %6d | %s\n", c.picture, c.size, c.dpi, c.copies,
+      std::printf("%-6s %-5s %3d %6d | %s\n", c.picture, c.size, c.dpi, c.copies,
                   !ours.ok ? "qvprint failed" : "the raster filter failed");
       ++failed;
       continue;
@@ -241,14 +376,54 @@ int main(int argc, char** argv) {
     if (ourIns > 0 && deflateIns >= 0 && digestIns >= 0 && theirIns > 0)
       std::snprintf(ins, sizeof(ins), "%6.1f %6.1f %6s %5.1f %6.1f", (ourIns - deflateIns) / dots, theirIns / dots,
                     Ratio(ourIns - deflateIns, theirIns).c_str(), deflateIns / dots, digestIns / dots);
-    std::printf("%-6s %-4s %3d %6d | %9.0f %9.0f %5s | %8.2f %8.2f %5s | %8.2f %8.2f %5s | %s | %7.1f %7.1f %5s | %6.0f %6.0f%s\n",
-                c.picture, c.size, c.dpi, c.copies, ours.bytesPerLabel, theirs.bytesPerLabel,
-                Ratio(ours.bytesPerLabel, theirs.bytesPerLabel).c_str(), ours.msPerLabel, theirs.msPerLabel,
-                Ratio(ours.msPerLabel, theirs.msPerLabel).c_str(), ours.cpuMsPerLabel, theirs.cpuMsPerLabel,
-                Ratio(ours.cpuMsPerLabel, theirs.cpuMsPerLabel).c_str(), ins, ours.peakMiB, theirs.peakMiB,
-                Ratio(ours.peakMiB, theirs.peakMiB).c_str(), ours.faults, theirs.faults,
+    const double n = c.copies;
+    auto perLabel = [n](const std::vector<double>& v) { return Median(v) / n; };
+    const bool havePipe = pipe.ok;
+    auto pipeFigure = [&](double v, const char* format) {
+      char text[32];
+      if (!havePipe) return std::string("-");
+      std::snprintf(text, sizeof(text), format, v);
+      return std::string(text);
+    };
+    auto pipeRatio = [&](const std::vector<double>& a, const std::vector<double>& b) {
+      return havePipe ? PairedRatio(a, b) : std::string("-");
+    };
+    const std::string recordText = records > 1 ? std::to_string(records) : "-";
+    std::printf("%-6s %-5s %3d %6d | %9s | %9.0f %9.0f %9s | %8.2f %8.2f %-17s %8s %-17s | %8.2f %8.2f %-17s %8s %-17s | %s |"
+                " %7.1f %7.1f %-17s %7s %-17s | %6.0f %6.0f%s\n",
+                c.picture, c.size, c.dpi, c.copies, recordText.c_str(), static_cast<double>(ours.printed) / n,
+                static_cast<double>(theirs.printed) / n, pipeFigure(static_cast<double>(pipe.printed) / n, "%.0f").c_str(),
+                perLabel(ours.ms), perLabel(theirs.ms), PairedRatio(ours.ms, theirs.ms).c_str(),
+                pipeFigure(perLabel(pipe.ms), "%.2f").c_str(), pipeRatio(ours.ms, pipe.ms).c_str(), perLabel(ours.cpu),
+                perLabel(theirs.cpu), PairedRatio(ours.cpu, theirs.cpu).c_str(), pipeFigure(perLabel(pipe.cpu), "%.2f").c_str(),
+                pipeRatio(ours.cpu, pipe.cpu).c_str(), ins, Median(ours.peak), Median(theirs.peak),
+                PairedRatio(ours.peak, theirs.peak).c_str(), pipeFigure(Median(pipe.peak), "%.1f").c_str(),
+                pipeRatio(ours.peak, pipe.peak).c_str(), Median(ours.faults), Median(theirs.faults),
                 ours.ownPeak && theirs.ownPeak ? "" : " (peak from rusage: with this bench's own)");
     std::fflush(stdout);
+    if (c.copies == 1 && (std::string(c.size) == "4x1.5" || std::string(c.size) == "4x24")) {
+      const std::string key = std::string(c.picture) + " " + std::to_string(c.dpi);
+      const SRuns* sides[3] = {&ours, &theirs, &pipe};
+      for (int k = 0; k < 3; ++k) {
+        auto& entry = peaks[k][key];
+        (std::string(c.size) == "4x24" ? entry.second : entry.first) = sides[k]->ok ? Median(sides[k]->peak) : 0;
+      }
+    }
+  }
+  // 4 x 24 inch is 16 times the area of 4 x 1.5 inch.
+  std::printf("peak memory growth from 4x1.5 to 4x24 in (16x the area), MiB: the page bitmap's, each side's, and ours over"
+              " the bitmap's\n");
+  for (const auto& [key, ours] : peaks[0]) {
+    const SCase small{"", "", 101.6, 38.1, std::atoi(key.c_str() + key.find(' ') + 1), 1};
+    const SCase large{"", "", 101.6, 609.6, small.dpi, 1};
+    const double bitmap = PageBitmapMiB(large) - PageBitmapMiB(small);
+    const double growth = ours.second - ours.first;
+    const auto& raster = peaks[1][key];
+    const auto& pipe = peaks[2][key];
+    std::printf("  %-10s bitmap %6.2f | qvprint %6.2f -> %6.2f: %6.2f (%.2fx the bitmap's) | raster %6.2f -> %6.2f: %6.2f |"
+                " pipe %6.2f -> %6.2f: %6.2f\n",
+                key.c_str(), bitmap, ours.first, ours.second, growth, bitmap > 0 ? growth / bitmap : 0.0, raster.first,
+                raster.second, raster.second - raster.first, pipe.first, pipe.second, pipe.second - pipe.first);
   }
   std::printf("load at the end %s\n", LoadAverage().c_str());
   return failed ? 1 : 0;

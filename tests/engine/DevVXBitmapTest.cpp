@@ -2,6 +2,7 @@
 // handed to D_PrintDIB as one packed bitmap after the last row, with the engine's answer.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -10,7 +11,7 @@
 
 namespace {
 
-// Records every D_PrintDIB call with a copy of its packed bitmap.
+// Records every D_PrintDIB call with a copy of its packed bitmap and where it lay.
 class CRecordingEngine : public CLumoraDriverEngine {
  public:
   struct SCall {
@@ -18,15 +19,25 @@ class CRecordingEngine : public CLumoraDriverEngine {
     SIZE size;
     int rop;
     std::vector<BYTE> packed;
+    const void* at;
   };
   int PrintDIB(HENGINECTX, POINT* position, SIZE* size, const void* bitmap, int rop) override {
     BITMAPINFOHEADER header;
     std::memcpy(&header, bitmap, sizeof(header));
     const size_t stride = ((static_cast<size_t>(header.biWidth) + 31) / 32) * 4;
-    const size_t bytes = 48 + stride * static_cast<size_t>(header.biHeight);
+    const size_t bytes = 48 + stride * static_cast<size_t>(std::abs(header.biHeight));
     const BYTE* p = static_cast<const BYTE*>(bitmap);
-    calls.push_back({*position, *size, rop, std::vector<BYTE>(p, p + bytes)});
+    calls.push_back({*position, *size, rop, std::vector<BYTE>(p, p + bytes), bitmap});
     return answer;
+  }
+  // Whether the dot (x, y), y from the top, of a recorded bitmap is black (colour 0).
+  static bool IsBlack(const SCall& call, int x, int y) {
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, call.packed.data(), sizeof(header));
+    const size_t stride = ((static_cast<size_t>(header.biWidth) + 31) / 32) * 4;
+    const int h = std::abs(header.biHeight);
+    const int stored = header.biHeight < 0 ? y : h - 1 - y;
+    return (call.packed[48 + stride * static_cast<size_t>(stored) + static_cast<size_t>(x / 8)] & (0x80 >> (x % 8))) == 0;
   }
   void Disable(HENGINECTX) override {}
   std::vector<SCall> calls;
@@ -105,6 +116,52 @@ TEST_F(BandFixture, EngineRefusalFailsTheLastRow) {
   engine_.answer = 0;
   EXPECT_EQ(SendBand({0, 0, 8, 1}, {{0x01}}, 8), (std::vector<int>{1}));
   EXPECT_EQ(engine_.calls.size(), 2u);
+}
+
+// The page's rectangles reach the engine as the page shows them: one of whole page rows where it
+// lies in the page bitmap (no copy of it; the bitmap given back unchanged), any other row by row
+// into a bitmap of its own.
+TEST_F(BandFixture, PageRectanglesReachTheEngineAsThePageShowsThem) {
+  dev_.pModel->bBitmapRowsForward = 1;
+  dev_.pModel->nBitmapRotation = 0;
+  dev_.nPageRotation = 0;
+  dev_.PrintableSize = SIZE{100, 40};
+  ASSERT_TRUE(dev_.PageBitmap.Create(100, 40, 1, 2));
+  dev_.PageBitmap.SetBlackWhitePalette();
+  dev_.PageBitmap.Fill(1);
+  auto ink = [](int x, int y) { return (x * 7 + y * 3) % 11 == 0 || x == 99; };
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 100; ++x)
+      if (ink(x, y)) dev_.PageBitmap.SetPixel(y, x, 0);
+  const std::vector<BYTE> page(dev_.PageBitmap.GetBlock(), dev_.PageBitmap.GetBlock() + dev_.PageBitmap.GetBlockSize());
+  const BYTE* bits = dev_.PageBitmap.GetBits();
+  const int stride = dev_.PageBitmap.GetWidthBytes();
+  struct Case {
+    RECT rect;
+    bool inPlace;
+  };
+  const Case cases[] = {{{0, 5, 100, 30}, true}, {{0, 0, 100, 40}, true}, {{8, 5, 100, 30}, false}, {{0, 5, 64, 30}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rect.left * 1000 + c.rect.right);
+    engine_.calls.clear();
+    ASSERT_EQ(dev_.OutputBitmapRect(bits, stride, c.rect), 1);
+    ASSERT_EQ(engine_.calls.size(), 1u);
+    const auto& call = engine_.calls[0];
+    const bool inside = call.at >= dev_.PageBitmap.GetBlock() && call.at < dev_.PageBitmap.GetBlock() + dev_.PageBitmap.GetBlockSize();
+    EXPECT_EQ(inside, c.inPlace);
+    EXPECT_EQ(call.position.x, c.rect.left);
+    EXPECT_EQ(call.position.y, c.rect.top);
+    ASSERT_EQ(call.size.cx, c.rect.right - c.rect.left);
+    ASSERT_EQ(call.size.cy, c.rect.bottom - c.rect.top);
+    int wrong = 0;
+    for (int y = 0; y < call.size.cy; ++y)
+      for (int x = 0; x < call.size.cx; ++x)
+        wrong += CRecordingEngine::IsBlack(call, x, y) != ink(c.rect.left + x, c.rect.top + y);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(std::vector<BYTE>(dev_.PageBitmap.GetBlock(), dev_.PageBitmap.GetBlock() + dev_.PageBitmap.GetBlockSize()) ==
+                page);
+  }
+  dev_.PageBitmap.Free();
 }
 
 }  // namespace

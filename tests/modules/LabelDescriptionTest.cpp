@@ -311,6 +311,54 @@ TEST(LabelDescription, BandsCoverOnlyInkAndRunTopToBottom) {
   EXPECT_EQ(grxtest::Commands(recs), (std::vector<uint32_t>{1, 2, 5, 5, 5, 3, 4}));
 }
 
+// A band's records hold the runs of its ink: a frame's two edges are two narrow records in each
+// band between its top and bottom edges, not one of the frame's width; inked columns whose white
+// gap costs less than a record of its own stay one record. The records paint the page the bands
+// draw, dot for dot.
+TEST(LabelDescription, BandsRecordTheRunsOfTheirInk) {
+  struct SCase {
+    const char* what;
+    std::string items;
+    int bandRecords;  // the records of the band of rows 64-127
+    int widest;       // the widest of them at most, bytes
+  };
+  const SCase cases[] = {
+      {"a frame", R"({"kind": "fill", "x_mm": 1, "y_mm": 1, "width_mm": 38, "height_mm": 0.5},
+          {"kind": "fill", "x_mm": 1, "y_mm": 18.5, "width_mm": 38, "height_mm": 0.5},
+          {"kind": "fill", "x_mm": 1, "y_mm": 1, "width_mm": 0.5, "height_mm": 18},
+          {"kind": "fill", "x_mm": 38.5, "y_mm": 1, "width_mm": 0.5, "height_mm": 18})", 2, 2},
+      // Two rows of a white byte between them cost less than a record.
+      {"two bars a byte apart", R"({"kind": "fill", "x_mm": 1.6, "y_mm": 7, "width_mm": 0.8, "height_mm": 0.2},
+          {"kind": "fill", "x_mm": 3.2, "y_mm": 7, "width_mm": 0.8, "height_mm": 0.2})", 1, 3},
+      {"two bars far apart", R"({"kind": "fill", "x_mm": 1.6, "y_mm": 7, "width_mm": 0.8, "height_mm": 0.2},
+          {"kind": "fill", "x_mm": 30.4, "y_mm": 7, "width_mm": 0.8, "height_mm": 0.2})", 2, 1},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto label = CLabelDescription::Parse(Label(R"("width_mm": 40, "height_mm": 20)", c.items), SImages().Loader());
+    const grx::SRenderOptions o = Dpi254();
+    std::vector<grxtest::SRecord> recs;
+    const auto page = RenderPage(label, o, &recs);
+    int inBand = 0, widest = 0;
+    for (const auto& r : recs) {
+      if (r.nCommand != grx::DRVOUT_PAGEGRAPHICS || grxtest::I32(r.Body, 4) < 64 || grxtest::I32(r.Body, 4) >= 128) continue;
+      ++inBand;
+      widest = std::max(widest, (grxtest::I32(r.Body, 8) + 7) / 8 - grxtest::I32(r.Body, 0) / 8);
+    }
+    EXPECT_EQ(inBand, c.bandRecords);
+    EXPECT_LE(widest, c.widest);
+    EXPECT_GE(widest, 1);
+    // The page the bands draw, dot for dot.
+    const grx::CPageGeometry g = label.GetPageGeometry(o);
+    int differ = 0;
+    label.DrawBands(o, [&](const grx::CBandRaster& band) {
+      for (int y = band.GetTop(); y < band.GetBottom(); ++y)
+        for (int x = 0; x < g.GetWidth(); ++x) differ += band.IsBlack(x, y) != page.Black(x, y);
+    });
+    EXPECT_EQ(differ, 0);
+  }
+}
+
 TEST(LabelDescription, OrientationSetsPageAndDeviceMode) {
   struct SCase {
     const char* orientation;

@@ -4,16 +4,20 @@
 // stale handles and scripted failures.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -329,10 +333,11 @@ class ZplEngine : public ::testing::Test {
   }
 
   // One job of one label into a file; draw() runs inside the page. Answers the file's bytes.
+  // With `path`, the job goes into that file (or pipe), which is not read back.
   std::string Job(const std::function<void(HENGINECTX)>& draw, SZplDevMode* dm = nullptr,
-                  const char16_t* model = u"TL203") {
+                  const char16_t* model = u"TL203", const std::string& outputPath = std::string()) {
     SZplDevMode defaults = Defaults(model);
-    const std::string path = dir.File("job.zpl");
+    const std::string path = outputPath.empty() ? dir.File("job.zpl") : outputPath;
     const std::u16string out = Platform(path);
     SEngineDeviceInfo info{};
     HENGINECTX h = Api().EnableDriverW(dm ? &dm->pub : &defaults.pub, &info, model, out.c_str(), nullptr);
@@ -344,7 +349,7 @@ class ZplEngine : public ::testing::Test {
     EXPECT_EQ(Api().EndMultiplePage(h), 1);
     EXPECT_EQ(Api().EndDoc(h), 1);
     Api().Disable(h);
-    return qvtest::ReadFile(path);
+    return outputPath.empty() ? qvtest::ReadFile(path) : std::string();
   }
 
   std::string OneLabel(const std::string& body) { return kHeader203 + body + kTrailer; }
@@ -1007,6 +1012,71 @@ TEST_F(ZplEngine, GraphicFieldsAreTheSameOnOneThreadOrSeveral) {
       EXPECT_TRUE(out == first);
     }
   }
+}
+
+// A label of a large picture is written to the file as it is built, not held whole to its end;
+// what the file then holds is what a pipe, which takes the label at its end, receives: the face a
+// text after the picture needs still goes before the label, in both labels of the job.
+TEST_F(ZplEngine, ALargeLabelIsWrittenAsItIsBuiltAndPrintsAsTheHeldOne) {
+  const std::vector<uint8_t> dib = MakeDib(1600, 2100, NoisePicture(2100, 7));
+  const LOGFONTW sans = Font(u"DejaVu Sans", 40), serif = Font(u"DejaVu Serif", 30);
+  const std::string file = dir.File("streamed.zpl");
+  auto draw = [&](bool streamed) {
+    return [&, streamed](HENGINECTX h) {
+      for (const LOGFONTW* face : {&sans, &serif}) {
+        POINT at{0, 0};
+        SIZE size{1600, 2100};
+        EXPECT_EQ(Api().PrintDIB(h, &at, &size, dib.data(), static_cast<int>(SRCCOPY)), 1);
+        if (streamed) EXPECT_GT(std::filesystem::file_size(file), 100000u) << "the picture's fields are written";
+        EXPECT_EQ(Api().SelectFontW(h, face), 1);
+        POINT text{10, 20};
+        EXPECT_EQ(Api().TextOutW(h, &text, u"After", 5, 0, 0, 0xFFFFFF), 1);
+        if (face == &sans) {
+          EXPECT_EQ(Api().EndMultiplePage(h), 1);
+          EXPECT_EQ(Api().StartMultiplePage(h), 1);
+        }
+      }
+    };
+  };
+  Job(draw(true), nullptr, u"TL203", file);
+  const std::string streamed = qvtest::ReadFile(file);
+
+  const std::string fifo = dir.File("held.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string held;
+  std::thread reader([&] {
+    std::ifstream in(fifo, std::ios::binary);
+    held.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  });
+  Job(draw(false), nullptr, u"TL203", fifo);
+  reader.join();
+
+  ASSERT_NE(held.find("~DY"), std::string::npos);
+  EXPECT_LT(held.find("~DY"), held.find("^XA")) << "one face before each label";
+  EXPECT_LT(held.find("~DY", held.find("^XZ")), held.rfind("^XA"));
+  EXPECT_TRUE(streamed == held) << streamed.size() << " bytes written as built, " << held.size() << " held";
+}
+
+// A job given up in the middle of a large label keeps the labels ended before it, and no piece of
+// the one given up.
+TEST_F(ZplEngine, AJobGivenUpInALargeLabelKeepsOnlyTheEndedLabels) {
+  const std::vector<uint8_t> dib = MakeDib(1600, 2100, NoisePicture(2100, 3));
+  const std::string path = dir.File("given-up.zpl");
+  const std::u16string out = Platform(path);
+  HENGINECTX h = Api().EnableDriverW(nullptr, nullptr, u"TL203", out.c_str(), nullptr);
+  ASSERT_NE(h, 0u);
+  DOCINFOW doc{40, u"doc", out.c_str(), nullptr, 0};
+  ASSERT_EQ(Api().StartDocW(h, &doc), 1);
+  ASSERT_EQ(Api().StartMultiplePage(h), 1);
+  ASSERT_EQ(Api().EndMultiplePage(h), 1);
+  const std::string first = qvtest::ReadFile(path);
+  ASSERT_EQ(Api().StartMultiplePage(h), 1);
+  POINT at{0, 0};
+  SIZE size{1600, 2100};
+  ASSERT_EQ(Api().PrintDIB(h, &at, &size, dib.data(), static_cast<int>(SRCCOPY)), 1);
+  ASSERT_GT(qvtest::ReadFile(path).size(), first.size() + 100000);
+  Api().Disable(h);
+  EXPECT_TRUE(qvtest::ReadFile(path) == first) << qvtest::ReadFile(path).size() << " bytes, " << first.size() << " ended";
 }
 
 TEST_F(ZplEngine, BitmapsBecomeAsciiCompressedGraphicFields) {

@@ -239,6 +239,37 @@ TEST(PageBitmapTest, RefusedRowEndsThePage) {
   EXPECT_EQ(dev.rows.size(), 1u);
 }
 
+// Pieces the split cuts apart are sent as one field where the field saved costs more than the white
+// their bounds add; the rows sent hold the page's ink, dot for dot. Far apart, they go alone.
+TEST(PageBitmapTest, ClosePiecesGoAsOneField) {
+  struct SCase {
+    int height;     // of the page: two 64 x 32 squares, at its top and its bottom
+    size_t fields;  // sent
+  };
+  for (const SCase& c : {SCase{288, 1}, SCase{1024, 2}}) {
+    SCOPED_TRACE(c.height);
+    CRecordingDev dev(EngineModel());
+    dev.MakePage(64, c.height);
+    dev.BlackRect(RECT{0, 0, 64, 32});
+    dev.BlackRect(RECT{0, c.height - 32, 64, c.height});
+    std::vector<RECT> pieces;
+    dev.SplitIntoRects(dev.PageBitmap.GetBits(), dev.PageBitmap.GetWidthBytes(), RECT{0, 0, 64, c.height}, pieces);
+    ASSERT_GT(pieces.size(), 1u) << "the split cuts the white out";
+    DevModePrivate(dev.pDevMode.get())->bOptimizeGraphics = 1;
+    ASSERT_EQ(dev.OutputPageBitmap(), 1);
+    EXPECT_EQ(dev.rects.size() == 1, c.fields == 1) << dev.rects.size() << " fields";
+    std::vector<bool> sent(static_cast<size_t>(64 * c.height), false);
+    for (const SSentRow& row : dev.rows)
+      for (int i = 0; i < row.rowLength; ++i)
+        if ((row.bits[static_cast<size_t>(i / 8)] >> (7 - i % 8) & 1) == 0)
+          sent[static_cast<size_t>((row.start.y) * 64 + row.start.x + i)] = true;
+    int differ = 0;
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < 64; ++x) differ += sent[static_cast<size_t>(y * 64 + x)] != dev.IsBlackAt(x, y);
+    EXPECT_EQ(differ, 0);
+  }
+}
+
 TEST(PageBitmapTest, SplitCutsAroundLargeWhiteAreas) {
   CRecordingDev dev(EngineModel());
   dev.MakePage(256, 256);

@@ -285,15 +285,22 @@ CBarcodeItem::SPlaced CBarcodeItem::Place(const CPageGeometry& page, const SRend
     if (placed.nType == 0) Fail(m_where, "the printer has no barcode type \"" + Narrow(name) + "\"");
   }
   const int type = placed.nType;
-  if (!IsKnownBarcodeType(type)) Fail(m_where, "barcode type " + std::to_string(type) + " does not exist");
+  // A type is named as the printer names it, beside its number.
+  std::string typeText = "barcode type " + std::to_string(type);
+  for (const SBarcodeTypeName& t : o.BarcodeTypeNames)
+    if (t.nType == type) {
+      typeText = "barcode type " + Narrow(t.strName) + " (" + std::to_string(type) + ")";
+      break;
+    }
+  if (!IsKnownBarcodeType(type)) Fail(m_where, typeText + " does not exist");
   if (IsTwoDimensionalBarcode(type) || type == 51 || type == 52)
-    Fail(m_where, "barcode type " + std::to_string(type) + " needs parameters that label descriptions do not carry");
+    Fail(m_where, typeText + " needs parameters that label descriptions do not carry");
 
   // The data by the type's rules, which a text in a barcode font passes too; EAN and UPC
   // numbers may carry their check digit, which must be right and is left to the printer.
   std::string data = m_p.strData;
   if (const std::string wrong = barcodedata::CheckData(type, data); !wrong.empty())
-    Fail(m_where, "barcode type " + std::to_string(type) + " " + wrong);
+    Fail(m_where, typeText + " " + wrong);
   const int fixed = barcodedata::FixedLength(type);
   if (fixed > 0 && static_cast<int>(data.size()) == fixed + 1 && (type == 20 || type == 23 || type == 26)) data.pop_back();
   if (IsFramedBarcode(type)) data = "0" + data + "0";
@@ -309,7 +316,7 @@ CBarcodeItem::SPlaced CBarcodeItem::Place(const CPageGeometry& page, const SRend
   if (placed.nNarrow > 255) Fail(m_where, "\"narrow_mm\" is more than 255 dots");
   if (IsFixedRatioBarcode(type)) {
     if (m_p.nWide || m_p.ratio)
-      Fail(m_where, "barcode type " + std::to_string(type) + " has a fixed ratio and takes no \"ratio\" or \"wide_mm\"");
+      Fail(m_where, typeText + " has a fixed ratio and takes no \"ratio\" or \"wide_mm\"");
     placed.nWide = 2 * placed.nNarrow;
   } else if (m_p.nWide) {
     placed.nWide = toDots(*m_p.nWide, dpiAcross);

@@ -200,7 +200,8 @@ CREATE TABLE IF NOT EXISTS jobs(
   submitted INTEGER NOT NULL,
   error INTEGER NOT NULL DEFAULT 0,
   owner_pid INTEGER NOT NULL DEFAULT 0,
-  owner_start INTEGER NOT NULL DEFAULT 0);
+  owner_start INTEGER NOT NULL DEFAULT 0,
+  sent INTEGER NOT NULL DEFAULT 0);
 -- The jobs that have not ended (status & (PRINTED | DELETED | ERROR) = 0), by printer: what the
 -- printer queries and the start-up check read, however many ended jobs the store keeps.
 CREATE INDEX IF NOT EXISTS jobs_open ON jobs(printer) WHERE (status & 386) = 0;
@@ -506,6 +507,12 @@ void QvStore::CreateSchema() {
         Exec("ALTER TABLE jobs ADD COLUMN owner_pid INTEGER NOT NULL DEFAULT 0");
         Exec("ALTER TABLE jobs ADD COLUMN owner_start INTEGER NOT NULL DEFAULT 0");
       }
+    }
+    // Stores made before a spooled job's record counted the bytes sent to its port as well as
+    // those spooled gain the column; their older jobs say 0 sent.
+    {
+      QvStatement q(db_, "SELECT COUNT(*) FROM pragma_table_info('jobs') WHERE name='sent'");
+      if (q.Step() && q.Int(0) == 0) Exec("ALTER TABLE jobs ADD COLUMN sent INTEGER NOT NULL DEFAULT 0");
     }
     // Stores made before ended jobs were kept within a bound gain its columns, with the count
     // of what they hold; the bound then applies from the next job's end on.

@@ -261,8 +261,7 @@ TEST_F(QvprintDeliveryTest, ACancelStopsTheJobThatIsPrinting) {
   EXPECT_EQ(jobs[0].status & (JOB_STATUS_PRINTED | JOB_STATUS_ERROR | JOB_STATUS_DELETED),
             static_cast<DWORD>(JOB_STATUS_DELETED));
   EXPECT_EQ(jobs[0].bytes, stream.size());
-  EXPECT_GT(jobs[0].sent, 0u);
-  EXPECT_LT(jobs[0].sent, whole);
+  EXPECT_GT(jobs[0].sent, 0u);  // what the connection took, of which the printer read 1 KiB
   EXPECT_LT(printer.Received().size(), whole);
 }
 

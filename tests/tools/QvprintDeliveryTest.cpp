@@ -357,7 +357,8 @@ TEST_F(QvprintDeliveryTest, AJobWaitsForItsPortAndSaysSo) {
   const SQvprintResult waited = Run({"--port-wait", "1", "print", "Labels", file});
   EXPECT_EQ(waited.code, 9) << waited.err;
   EXPECT_NE(waited.err.find("waiting for the port file:" + PortFile()), std::string::npos) << waited.err;
-  EXPECT_NE(waited.err.find("timed out"), std::string::npos) << waited.err;
+  EXPECT_NE(waited.err.find("another job held the port file:" + PortFile() + " for the whole wait"), std::string::npos)
+      << waited.err;
   close(fd);
   EXPECT_EQ(qvtest::ReadFile(PortFile()), "");
 

@@ -417,6 +417,10 @@ int Run(int argc, char** argv) {
   }
   for (const auto& [name, value] : args.options)
     if (value.empty()) throw CQvprintError(kExitUsage, args.command + ": option " + name + " needs a value");
+  // A usage error is told before the root is looked at.
+  if (args.command == "add-printer" && !args.options.count("--port"))
+    throw CQvprintError(kExitUsage, "add-printer: --port PORT is required");
+  if (args.command == "pages" && !args.options.count("--out")) throw CQvprintError(kExitUsage, "pages: --out DIR is needed");
 
   if (args.driverDir.empty()) args.driverDir = DefaultDriverDir();
   if (rootGiven && root.empty()) throw CQvprintError(kExitUsage, "option --root needs a folder");

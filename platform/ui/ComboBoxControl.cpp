@@ -202,7 +202,15 @@ void UserSelect(HWND w, ComboState& s, int index) {
   const int n = static_cast<int>(ToList(s, LB_GETCOUNT));
   if (n <= 0) return;
   index = std::clamp(index, 0, n - 1);
-  if (index == ToList(s, LB_GETCURSEL)) return;
+  if (index == ToList(s, LB_GETCURSEL)) {
+    // A key that stays on the selected item of the closed list chooses it again, told as a
+    // choice (its text goes back into the field).
+    if (!s.dropped) {
+      SelectionToField(w, s);
+      NotifySelChange(w);
+    }
+    return;
+  }
   ToList(s, LB_SETCURSEL, static_cast<WPARAM>(index));
   SelectionToField(w, s);
   if (s.dropped) {
@@ -728,7 +736,7 @@ LRESULT CALLBACK ComboProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       info->rcButton = ButtonRect(w, s);
       info->stateButton = KindOf(w) == CBS_SIMPLE ? STATE_SYSTEM_INVISIBLE : (s.dropped ? STATE_SYSTEM_PRESSED : 0);
       info->hwndCombo = w;
-      info->hwndItem = s.edit ? s.edit : w;
+      info->hwndItem = s.edit;  // none in a drop-down list, which has no edit box
       info->hwndList = s.list;
       return TRUE;
     }

@@ -285,7 +285,9 @@ LRESULT Insert(HWND w, ListState& s, WPARAM at, LPARAM lParam, bool sorted) {
       if (at > s.items.size()) return LB_ERR;
       pos = at;
     }
-    if (Variable(style)) item.height = Measure(w, s, static_cast<int>(pos), item.data, s.itemHeight);
+    // The owner measures the item with the value it was given (its data, or its text's
+    // address in a list that keeps texts), as the platform hands it over.
+    if (Variable(style)) item.height = Measure(w, s, static_cast<int>(pos), static_cast<ULONG_PTR>(lParam), s.itemHeight);
     pos = std::min(pos, s.items.size());
     s.items.insert(s.items.begin() + static_cast<ptrdiff_t>(pos), std::move(item));
     const int p = static_cast<int>(pos);
@@ -377,10 +379,11 @@ void UserSelect(HWND w, ListState& s, int index, bool shift, bool control, bool 
       changed = SelectRange(s, index, index, true, false);
       s.anchor = index;
     }
-  } else if (s.selection != index) {
-    // A click on the selected item changes nothing and tells nothing.
+  } else {
+    // A press of the mouse on the selected item of a list of its own is told as a choice all
+    // the same, as the platform tells it; a key that stays on it tells nothing.
+    changed = s.selection != index || (toggle && !s.combo);
     s.selection = index;
-    changed = true;
   }
   s.caret = index;
   EnsureVisible(w, s, index);
@@ -497,7 +500,8 @@ void KeyDown(HWND w, ListState& s, WPARAM key) {
   UserSelect(w, s, target, shift, control, false);
 }
 
-void MouseSelect(HWND w, ListState& s, LPARAM lParam, WPARAM keys, bool down) {
+// `down` is a press (`again` the second press of a double click), else a drag.
+void MouseSelect(HWND w, ListState& s, LPARAM lParam, WPARAM keys, bool down, bool again = false) {
   const int index = ItemAt(w, s, GET_Y_LPARAM(lParam));
   if (index < 0) return;
   const DWORD style = StyleOf(w);
@@ -509,7 +513,9 @@ void MouseSelect(HWND w, ListState& s, LPARAM lParam, WPARAM keys, bool down) {
     UserSelect(w, s, index, (style & LBS_EXTENDEDSEL) != 0, (style & LBS_EXTENDEDSEL) && control, false);
     return;
   }
-  UserSelect(w, s, index, shift, control, true);
+  // The second press of a double click toggles a multiple selection again; in a single-selection
+  // list it selects no more than the first did, and is told only as the double click.
+  UserSelect(w, s, index, shift, control, !again || Multi(style));
 }
 
 // Sets one item's selection by message (LB_SETSEL) or every item's with index -1.
@@ -685,7 +691,7 @@ LRESULT CALLBACK ListProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       if (!s.combo && GetFocus() != w) SetFocus(w);
       if (!IsWindow(w)) return 0;
-      MouseSelect(w, s, lParam, wParam, true);
+      MouseSelect(w, s, lParam, wParam, true, message == WM_LBUTTONDBLCLK);
       SetCapture(w);
       s.tracking = true;
       if (message == WM_LBUTTONDBLCLK && ItemAt(w, s, GET_Y_LPARAM(lParam)) >= 0) Notify(w, s, LBN_DBLCLK);

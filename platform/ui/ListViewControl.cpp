@@ -67,43 +67,55 @@ int HeaderHeight(HWND w, const ListView& l) {
 
 bool Single(HWND w) { return (StyleOf(w) & LVS_SINGLESEL) != 0; }
 
-// Changes the state bits of one item, asking the parent first; false when it refused. Only one
-// item is focused, and with LVS_SINGLESEL only one selected: the item that gains the state takes
-// it from the others first, each with its notifications.
-bool SetState(HWND w, ListView& l, int i, UINT state, UINT mask) {
-  if (i < 0 || i >= static_cast<int>(l.rows.size())) return false;
-  const UINT before = l.rows[static_cast<size_t>(i)].state;
-  const UINT gains = ((before & ~mask) | (state & mask)) & ~before;
-  UINT taken = gains & LVIS_FOCUSED;
-  if (Single(w)) taken |= gains & LVIS_SELECTED;
-  if (taken)
-    for (int k = 0; k < static_cast<int>(l.rows.size()); ++k)
-      if (k != i && (l.rows[static_cast<size_t>(k)].state & taken)) SetState(w, l, k, 0, taken);
-  if (i >= static_cast<int>(l.rows.size())) return false;
-  Row& r = l.rows[static_cast<size_t>(i)];
-  const UINT next = (r.state & ~mask) | (state & mask);
-  if (next == r.state) return true;
+// Tells the parent of a change of item i (LVN_ITEMCHANGING or LVN_ITEMCHANGED); the answer.
+LRESULT TellChange(HWND w, const ListView& l, UINT code, int i, UINT next, UINT before, UINT changed = LVIF_STATE) {
   NMLISTVIEW nm{};
   nm.iItem = i;
   nm.uNewState = next;
-  nm.uOldState = r.state;
-  nm.uChanged = LVIF_STATE;
-  nm.lParam = r.param;
-  if (NotifyParent(w, LVN_ITEMCHANGING, &nm.hdr)) return false;
+  nm.uOldState = before;
+  nm.uChanged = changed;
+  if (i >= 0 && i < static_cast<int>(l.rows.size())) nm.lParam = l.rows[static_cast<size_t>(i)].param;
+  return NotifyParent(w, code, &nm.hdr);
+}
+
+// Whether a state that does not change is asked about all the same: a program's or the user's
+// setting of one item is (the parent may watch for it); an item that merely gives up a state to
+// another is not.
+enum class SameState { kSilent, kAsk };
+
+// Changes the state bits of one item, asking the parent first; false when it refused. Only one
+// item is focused, and with LVS_SINGLESEL only one selected: the change of the item that gains
+// the state holds the changes of the items that lose it, as the platform tells them (its
+// LVN_ITEMCHANGING, theirs, then its LVN_ITEMCHANGED).
+bool SetState(HWND w, ListView& l, int i, UINT state, UINT mask, SameState same = SameState::kSilent) {
+  if (i < 0 || i >= static_cast<int>(l.rows.size())) return false;
+  const UINT before = l.rows[static_cast<size_t>(i)].state;
+  const UINT next = (before & ~mask) | (state & mask);
+  if (next == before) {
+    if (same == SameState::kAsk) TellChange(w, l, LVN_ITEMCHANGING, i, next, before);
+    return true;
+  }
+  if (TellChange(w, l, LVN_ITEMCHANGING, i, next, before)) return false;
+  const UINT gains = next & ~before;
+  UINT taken = gains & LVIS_FOCUSED;
+  if (Single(w)) taken |= gains & LVIS_SELECTED;
+  for (int k = 0; taken && k < static_cast<int>(l.rows.size()); ++k)
+    if (k != i && (l.rows[static_cast<size_t>(k)].state & taken)) SetState(w, l, k, 0, taken);
   auto live = ControlState<ListView>(w);
   if (!live || i >= static_cast<int>(live->rows.size())) return false;
   live->rows[static_cast<size_t>(i)].state = next;
   InvalidateRect(w, nullptr, FALSE);
-  NotifyParent(w, LVN_ITEMCHANGED, &nm.hdr);
+  TellChange(w, *live, LVN_ITEMCHANGED, i, next, before);
   return true;
 }
 
-// Makes item i the only selected and the focused one.
+// Makes item i the only selected and the focused one: the others' selections go first, then
+// item i takes the selection and the focus in one change.
 void SelectOnly(HWND w, ListView& l, int i) {
   for (int k = 0; k < static_cast<int>(l.rows.size()); ++k)
-    if (k != i && (l.rows[static_cast<size_t>(k)].state & (LVIS_SELECTED | LVIS_FOCUSED)))
-      SetState(w, l, k, 0, LVIS_SELECTED | LVIS_FOCUSED);
-  if (i >= 0 && i < static_cast<int>(l.rows.size())) SetState(w, l, i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    if (k != i && (l.rows[static_cast<size_t>(k)].state & LVIS_SELECTED)) SetState(w, l, k, 0, LVIS_SELECTED);
+  if (i >= 0 && i < static_cast<int>(l.rows.size()))
+    SetState(w, l, i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED, SameState::kAsk);
 }
 
 int FocusedItem(const ListView& l) {
@@ -113,18 +125,16 @@ int FocusedItem(const ListView& l) {
 }
 
 // Selects the items from the anchor to `to` (deselecting the others unless `keep`) and focuses
-// `to`: a Shift selection.
+// `to`: a Shift selection. The selection changes first; `to` gains the focus last, in one change
+// with its selection.
 void SelectRange(HWND w, ListView& l, int to, bool keep) {
   const int from = l.anchor >= 0 && l.anchor < static_cast<int>(l.rows.size()) ? l.anchor : to;
   const int lo = std::min(from, to), hi = std::max(from, to);
-  for (int k = 0; k < static_cast<int>(l.rows.size()); ++k) {
-    if (k >= lo && k <= hi) {
-      SetState(w, l, k, LVIS_SELECTED, LVIS_SELECTED);
-    } else if (!keep) {
-      SetState(w, l, k, 0, LVIS_SELECTED);
-    }
-  }
-  SetState(w, l, to, LVIS_FOCUSED, LVIS_FOCUSED);
+  for (int k = 0; k < static_cast<int>(l.rows.size()); ++k)
+    if ((k < lo || k > hi) && !keep) SetState(w, l, k, 0, LVIS_SELECTED);
+  for (int k = lo; k <= hi && k < static_cast<int>(l.rows.size()); ++k)
+    if (k != to) SetState(w, l, k, LVIS_SELECTED, LVIS_SELECTED);
+  SetState(w, l, to, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED, SameState::kAsk);
 }
 
 // What the user's click or key does to the selection: plain selects the item alone (and makes
@@ -166,6 +176,34 @@ int CopyText(const std::u16string& s, LPWSTR out, int capacity) {
   std::copy_n(s.data(), n, out);
   out[n] = 0;
   return static_cast<int>(n);
+}
+
+// Whether the item has a subitem `sub`: the first column always, the others as many as there are
+// columns.
+bool HasColumn(const ListView& l, size_t sub) { return sub == 0 || sub < l.columns.size(); }
+
+// Changes the text, image or data of an item (`parts`: LVIF_TEXT, LVIF_IMAGE, LVIF_PARAM), told
+// to the parent as a change with those parts, which it may refuse; false then.
+bool ChangeItem(HWND w, ListView& l, int i, size_t sub, UINT parts, LPCWSTR text, int image, LPARAM param) {
+  NMLISTVIEW nm{};
+  nm.iItem = i;
+  nm.iSubItem = static_cast<int>(sub);
+  nm.uChanged = parts;
+  nm.lParam = l.rows[static_cast<size_t>(i)].param;
+  if (NotifyParent(w, LVN_ITEMCHANGING, &nm.hdr)) return false;
+  auto live = ControlState<ListView>(w);
+  if (!live || i >= static_cast<int>(live->rows.size())) return false;
+  Row& r = live->rows[static_cast<size_t>(i)];
+  if (parts & LVIF_TEXT) {
+    if (r.texts.size() <= sub) r.texts.resize(sub + 1);
+    r.texts[sub] = text;
+  }
+  if (parts & LVIF_IMAGE) r.image = image;
+  if (parts & LVIF_PARAM) r.param = param;
+  InvalidateRect(w, nullptr, FALSE);
+  nm.lParam = r.param;
+  NotifyParent(w, LVN_ITEMCHANGED, &nm.hdr);
+  return true;
 }
 
 void Paint(HWND w, HDC dc) {
@@ -269,14 +307,15 @@ LRESULT CALLBACK ListViewProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam
       return TRUE;
     case LVM_INSERTITEMW: {
       auto* item = reinterpret_cast<const LVITEMW*>(lParam);
-      if (!item || item->iSubItem != 0) return -1;
+      // An index below 0 is refused, one past the end appends.
+      if (!item || item->iSubItem != 0 || item->iItem < 0) return -1;
       Row r;
       if ((item->mask & LVIF_TEXT) && item->pszText && item->pszText != reinterpret_cast<LPWSTR>(static_cast<LONG_PTR>(-1)))
         r.texts[0] = item->pszText;
       if (item->mask & LVIF_IMAGE) r.image = item->iImage;
       if (item->mask & LVIF_PARAM) r.param = item->lParam;
       if (item->mask & LVIF_STATE) r.state = item->state & item->stateMask;
-      const int at = std::clamp(item->iItem, 0, count);
+      const int at = std::min(item->iItem, count);
       l.rows.insert(l.rows.begin() + at, r);
       if (l.anchor >= at) ++l.anchor;
       InvalidateRect(w, nullptr, FALSE);
@@ -299,14 +338,17 @@ LRESULT CALLBACK ListViewProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam
         if (item->mask & LVIF_STATE) item->state = r.state & item->stateMask;
         return TRUE;
       }
-      if ((item->mask & LVIF_TEXT) && item->pszText) {
-        if (r.texts.size() <= sub) r.texts.resize(sub + 1);
-        r.texts[sub] = item->pszText;
+      // A missing text, or the parent's (LPSTR_TEXTCALLBACK, which this list does not ask for),
+      // leaves the text as it is.
+      UINT parts = item->mask & (LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM);
+      if (!item->pszText || item->pszText == reinterpret_cast<LPWSTR>(static_cast<LONG_PTR>(-1))) parts &= ~LVIF_TEXT;
+      if ((parts & LVIF_TEXT) && !HasColumn(l, sub)) return FALSE;
+      if (parts && !ChangeItem(w, l, item->iItem, sub, parts, item->pszText, item->iImage, item->lParam)) return FALSE;
+      if (item->mask & LVIF_STATE) {
+        auto live = ControlState<ListView>(w);
+        if (!live || item->iItem >= static_cast<int>(live->rows.size())) return FALSE;
+        return SetState(w, *live, item->iItem, item->state, item->stateMask, SameState::kAsk);
       }
-      if (item->mask & LVIF_IMAGE) r.image = item->iImage;
-      if (item->mask & LVIF_PARAM) r.param = item->lParam;
-      InvalidateRect(w, nullptr, FALSE);
-      if (item->mask & LVIF_STATE) return SetState(w, l, item->iItem, item->state, item->stateMask);
       return TRUE;
     }
     case LVM_SETITEMTEXTW:
@@ -316,20 +358,35 @@ LRESULT CALLBACK ListViewProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam
       Row& r = l.rows[static_cast<size_t>(index)];
       const size_t sub = static_cast<size_t>(item->iSubItem);
       if (message == LVM_GETITEMTEXTW) return CopyText(sub < r.texts.size() ? r.texts[sub] : std::u16string(), item->pszText, item->cchTextMax);
-      if (r.texts.size() <= sub) r.texts.resize(sub + 1);
-      r.texts[sub] = item->pszText ? std::u16string(item->pszText) : std::u16string();
-      InvalidateRect(w, nullptr, FALSE);
-      return TRUE;
+      if (!HasColumn(l, sub)) return FALSE;
+      return ChangeItem(w, l, index, sub, LVIF_TEXT, item->pszText ? item->pszText : u"", 0, 0);
     }
     case LVM_DELETEITEM: {
       if (index < 0 || index >= count) return FALSE;
+      // The item gives up its selection and focus first, as a change the parent cannot refuse;
+      // the focus then passes to the item that takes its place (the new last item when it was
+      // the last).
+      const UINT had = l.rows[static_cast<size_t>(index)].state;
+      if (had & (LVIS_SELECTED | LVIS_FOCUSED)) {
+        const UINT next = had & ~(LVIS_SELECTED | LVIS_FOCUSED);
+        TellChange(w, l, LVN_ITEMCHANGING, index, next, had);
+        auto live = ControlState<ListView>(w);
+        if (!live || index >= static_cast<int>(live->rows.size())) return FALSE;
+        live->rows[static_cast<size_t>(index)].state = next;
+        TellChange(w, *live, LVN_ITEMCHANGED, index, next, had);
+      }
+      auto live = ControlState<ListView>(w);
+      if (!live || index >= static_cast<int>(live->rows.size())) return FALSE;
       NMLISTVIEW nm{};
       nm.iItem = index;
-      nm.lParam = l.rows[static_cast<size_t>(index)].param;
+      nm.lParam = live->rows[static_cast<size_t>(index)].param;
       NotifyParent(w, LVN_DELETEITEM, &nm.hdr);
-      if (index < static_cast<int>(l.rows.size())) l.rows.erase(l.rows.begin() + index);
-      if (l.anchor == index) l.anchor = -1;
-      if (l.anchor > index) --l.anchor;
+      if (!(live = ControlState<ListView>(w)) || index >= static_cast<int>(live->rows.size())) return FALSE;
+      live->rows.erase(live->rows.begin() + index);
+      if (live->anchor == index) live->anchor = -1;
+      if (live->anchor > index) --live->anchor;
+      if ((had & LVIS_FOCUSED) && !live->rows.empty() && FocusedItem(*live) < 0)
+        live->rows[static_cast<size_t>(std::min(index, static_cast<int>(live->rows.size()) - 1))].state |= LVIS_FOCUSED;
       InvalidateRect(w, nullptr, FALSE);
       return TRUE;
     }
@@ -338,7 +395,8 @@ LRESULT CALLBACK ListViewProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam
       nm.iItem = -1;
       // A non-zero answer to LVN_DELETEALLITEMS spares the per-item notices.
       if (!NotifyParent(w, LVN_DELETEALLITEMS, &nm.hdr)) {
-        for (int i = 0; i < static_cast<int>(l.rows.size()); ++i) {
+        // From the last item to the first.
+        for (int i = static_cast<int>(l.rows.size()) - 1; i >= 0; --i) {
           NMLISTVIEW one{};
           one.iItem = i;
           one.lParam = l.rows[static_cast<size_t>(i)].param;
@@ -399,11 +457,13 @@ LRESULT CALLBACK ListViewProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam
       auto* item = reinterpret_cast<const LVITEMW*>(lParam);
       if (!item) return FALSE;
       if (index == -1) {
+        // Every item: a single-selection list cannot select them all.
+        if (Single(w) && (item->state & item->stateMask & LVIS_SELECTED)) return FALSE;
         for (int i = 0; i < count; ++i) SetState(w, l, i, item->state, item->stateMask);
         return TRUE;
       }
       if (index < 0 || index >= count) return FALSE;
-      return SetState(w, l, index, item->state, item->stateMask);
+      return SetState(w, l, index, item->state, item->stateMask, SameState::kAsk);
     }
     case LVM_GETITEMSTATE: return index >= 0 && index < count ? l.rows[static_cast<size_t>(index)].state & static_cast<UINT>(lParam) : 0;
     case LVM_GETSELECTEDCOUNT:
@@ -474,7 +534,11 @@ LRESULT CALLBACK ListViewProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam
     }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
-      if (GetFocus() != w) SetFocus(w);
+      // As the platform tells a click: the mouse's capture ends (the control holds it while it
+      // waits to see whether a drag begins), the selection changes, the control takes the focus,
+      // and then the click is told. A press on no item clears the selection, the focus staying
+      // where it was; a double click selects nothing more.
+      NotifyParent(w, NM_RELEASEDCAPTURE, nullptr);
       auto live = ControlState<ListView>(w);
       if (!live) return 0;
       const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
@@ -482,8 +546,16 @@ LRESULT CALLBACK ListViewProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam
       const int rows = static_cast<int>(live->rows.size());
       int row = y < 0 ? -1 : y / std::max(1, RowHeight(w, *live));
       if (row >= rows) row = -1;
-      if (row >= 0 && message == WM_LBUTTONDOWN)
-        UserSelect(w, *live, row, (wParam & MK_SHIFT) != 0, (wParam & MK_CONTROL) != 0, false);
+      const bool shift = (wParam & MK_SHIFT) != 0, control = (wParam & MK_CONTROL) != 0;
+      if (message == WM_LBUTTONDOWN) {
+        if (row >= 0) {
+          UserSelect(w, *live, row, shift, control, false);
+        } else if (!shift && !control) {
+          for (int k = 0; (live = ControlState<ListView>(w)) && k < static_cast<int>(live->rows.size()); ++k)
+            if (live->rows[static_cast<size_t>(k)].state & LVIS_SELECTED) SetState(w, *live, k, 0, LVIS_SELECTED);
+        }
+      }
+      if (GetFocus() != w) SetFocus(w);
       if (!(live = ControlState<ListView>(w))) return 0;
       NotifyItem(w, *live, message == WM_LBUTTONDOWN ? NM_CLICK : NM_DBLCLK, row, at);
       // A double click on an item activates it.

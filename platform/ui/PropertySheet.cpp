@@ -446,11 +446,12 @@ void QvPropertySheet::Close(INT_PTR result) {
   m_window = nullptr;
   m_tab = nullptr;
   m_current = -1;
-  // The page windows go first, in the pages' order, then the sheet's; then the pages are
-  // released, then the function hears that the sheet is gone.
+  // The pages go in their order, each window destroyed and its page released before the next
+  // page's window goes; then the sheet's window, then the function hears that the sheet is gone.
   for (auto& p : m_pages) {
     if (p->window && IsWindow(p->window)) DestroyWindow(p->window);
     p->window = nullptr;
+    ReleasePage(*p);
   }
   if (window && IsWindow(window)) DestroyWindow(window);
   for (auto& p : m_pages) p->window = nullptr;
@@ -461,14 +462,16 @@ void QvPropertySheet::Close(INT_PTR result) {
   }
 }
 
+void QvPropertySheet::ReleasePage(Page& p) {
+  if (p.released) return;
+  p.released = true;
+  PROPSHEETPAGEW* record = p.Record();
+  if ((record->dwFlags & PSP_USECALLBACK) && record->pfnCallback) record->pfnCallback(nullptr, PSPCB_RELEASE, record);
+  if ((record->dwFlags & PSP_USEREFPARENT) && record->pcRefParent) --*record->pcRefParent;
+}
+
 void QvPropertySheet::ReleasePages() {
-  for (auto& p : m_pages) {
-    if (p->released) continue;
-    p->released = true;
-    PROPSHEETPAGEW* record = p->Record();
-    if ((record->dwFlags & PSP_USECALLBACK) && record->pfnCallback) record->pfnCallback(nullptr, PSPCB_RELEASE, record);
-    if ((record->dwFlags & PSP_USEREFPARENT) && record->pcRefParent) --*record->pcRefParent;
-  }
+  for (auto& p : m_pages) ReleasePage(*p);
 }
 
 INT_PTR QvPropertySheet::DoModal(int start) {

@@ -99,6 +99,7 @@ class QvPropertySheet {
   bool Activate(int index);
   BOOL ApplyAll(bool ok);
   void Close(INT_PTR result);
+  void ReleasePage(Page& page);
   void ReleasePages();
   void OnPageChanged(HWND page, bool changed);
   int IndexOf(HWND page) const;

@@ -256,17 +256,22 @@ RowParts PartsOf(HWND w, Tree& t, uintptr_t id, int row) {
 
 bool Expand(HWND w, Tree& t, uintptr_t id, UINT code, bool user);
 
-// Opens the collapsed parents of an item, outermost first, each with TVN_ITEMEXPANDING and
-// TVN_ITEMEXPANDED; true when one was opened.
-bool OpenParents(HWND w, Tree& t, uintptr_t id) {
+// The order in which the collapsed parents of an item are opened: a selection opens them from
+// the outermost in, TVM_ENSUREVISIBLE from the item's own parent out, as the platform tells them.
+enum class Outward { kNo, kYes };
+
+// Opens the collapsed parents of an item, each with TVN_ITEMEXPANDING and TVN_ITEMEXPANDED; true
+// when one was opened.
+bool OpenParents(HWND w, Tree& t, uintptr_t id, Outward outward = Outward::kNo) {
   std::vector<uintptr_t> chain;
   for (Node* n = Find(t, id); n && n->parent; n = Find(t, n->parent)) chain.push_back(n->parent);
+  if (outward == Outward::kNo) std::reverse(chain.begin(), chain.end());
   bool opened = false;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    Node* p = Find(t, *it);
+  for (uintptr_t parent : chain) {
+    Node* p = Find(t, parent);
     if (!p || (p->state & TVIS_EXPANDED)) continue;
-    Expand(w, t, *it, TVE_EXPAND, true);
-    opened = opened || ((p = Find(t, *it)) && (p->state & TVIS_EXPANDED));
+    Expand(w, t, parent, TVE_EXPAND, true);
+    opened = opened || ((p = Find(t, parent)) && (p->state & TVIS_EXPANDED));
   }
   return opened;
 }
@@ -383,14 +388,15 @@ bool Delete(HWND w, Tree& t, HTREEITEM item) {
   const uintptr_t id = Id(item);
   Node* n = Find(t, id);
   if (!n) return false;
-  // A selection inside the deleted items moves to the next item, the previous one or the parent.
+  // A selection inside the deleted items moves to the next item, the previous one or the parent:
+  // the items go first, each told, then the move is told with no old item, as the platform does.
   bool inside = false;
   for (uintptr_t s = t.selected; s; s = t.nodes.at(s).parent)
     if (s == id) inside = true;
+  uintptr_t next = 0;
   if (inside) {
     const std::vector<uintptr_t>& siblings = KidsOf(t, n->parent);
     const auto at = std::find(siblings.begin(), siblings.end(), id);
-    uintptr_t next = 0;
     if (at + 1 != siblings.end()) {
       next = *(at + 1);
     } else if (at != siblings.begin()) {
@@ -398,10 +404,14 @@ bool Delete(HWND w, Tree& t, HTREEITEM item) {
     } else {
       next = n->parent;
     }
-    Select(w, t, next, TVC_UNKNOWN, Asking::kTell);
+    t.selected = 0;
   }
   DeleteTree(w, t, id);
   Changed(w, t);
+  if (inside) {
+    auto live = ControlState<Tree>(w);
+    if (live && Find(*live, next)) Select(w, *live, next, TVC_UNKNOWN, Asking::kTell);
+  }
   return true;
 }
 
@@ -834,7 +844,7 @@ LRESULT CALLBACK TreeProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       // Nonzero only when the items scrolled and no parent had to be opened.
       const uintptr_t id = Id(reinterpret_cast<HTREEITEM>(lParam));
       if (!Find(t, id)) return FALSE;
-      const bool opened = OpenParents(w, t, id);
+      const bool opened = OpenParents(w, t, id, Outward::kYes);
       auto live = ControlState<Tree>(w);
       if (!live || !Find(*live, id)) return FALSE;
       const std::vector<uintptr_t> rows = Visible(t);
@@ -930,19 +940,21 @@ LRESULT CALLBACK TreeProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN: KeyDown(w, t, static_cast<int>(wParam)); return 0;
     case WM_CHAR: return 0;
     case WM_LBUTTONDOWN: {
-      if (GetFocus() != w) SetFocus(w);
       TVHITTESTINFO info{{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, 0, nullptr};
       HitTest(w, t, info);
       t.clicked = Id(info.hItem);
-      // The click is told before it acts; a non-zero answer keeps it from acting.
-      if (NotifyParent(w, NM_CLICK, nullptr)) return 0;
-      auto live = ControlState<Tree>(w);
-      if (!live) return 0;
-      if (info.flags & TVHT_ONITEMBUTTON) {
-        Expand(w, *live, Id(info.hItem), TVE_TOGGLE, true);
-      } else if (info.hItem && ((info.flags & TVHT_ONITEM) || (StyleOf(w) & TVS_FULLROWSELECT))) {
-        UserSelect(w, *live, Id(info.hItem), TVC_BYMOUSE);
+      // The click is told before it acts (a non-zero answer keeps it from acting), and the tree
+      // takes the focus once the click has done what it does, as the platform's does.
+      if (!NotifyParent(w, NM_CLICK, nullptr)) {
+        auto live = ControlState<Tree>(w);
+        if (!live) return 0;
+        if (info.flags & TVHT_ONITEMBUTTON) {
+          Expand(w, *live, Id(info.hItem), TVE_TOGGLE, true);
+        } else if (info.hItem && ((info.flags & TVHT_ONITEM) || (StyleOf(w) & TVS_FULLROWSELECT))) {
+          UserSelect(w, *live, Id(info.hItem), TVC_BYMOUSE);
+        }
       }
+      if (IsWindow(w) && GetFocus() != w) SetFocus(w);
       return 0;
     }
     case WM_LBUTTONUP: return 0;

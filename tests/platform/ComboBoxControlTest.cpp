@@ -44,7 +44,7 @@ TEST(ComboBox, DropDownListKeepsItsItemsInARealChildList) {
   EXPECT_EQ(std::u16string(cls), u"ComboLBox");
   EXPECT_EQ(GetParent(info.hwndList), combo);
   EXPECT_EQ(GetDlgCtrlID(info.hwndList), QV_COMBO_LIST_ID);
-  EXPECT_EQ(info.hwndItem, combo);  // no edit in a drop-down list
+  EXPECT_EQ(info.hwndItem, nullptr);  // no edit in a drop-down list
   EXPECT_FALSE(IsWindowVisible(info.hwndList));
 
   // The window is as high as its field; the rest of the height is the dropped list's.
@@ -124,7 +124,8 @@ TEST(ComboBox, NotificationsOfDroppingChoosingAndCancelling) {
       // Esc closes it with the item it opened with.
       {VK_ESCAPE, false, {CBN_SELENDCANCEL, CBN_CLOSEUP}, 1, false},
       {VK_END, false, {CBN_SELENDOK, CBN_SELCHANGE}, 3, false},
-      {VK_END, false, {}, 3, false},  // no change, no notice
+      {VK_END, false, {CBN_SELENDOK, CBN_SELCHANGE}, 3, false},  // the last item chosen again
+      {VK_DOWN, false, {CBN_SELENDOK, CBN_SELCHANGE}, 3, false},
   };
   for (const Step& s : steps) {
     ListOwner::Clear();

@@ -21,6 +21,8 @@ struct Event {
   HTREEITEM newItem = nullptr;
   int iPos = 0;
   int iDelta = 0;
+  UINT oldState = 0;  // a list view item's state before the change
+  UINT changed = 0;   // what of the item changes (LVIF_STATE, LVIF_TEXT, ...)
 };
 
 struct Parent {
@@ -66,10 +68,13 @@ struct Parent {
         if (h->code == TCN_KEYDOWN) e.pos = reinterpret_cast<const NMTCKEYDOWN*>(lp)->wVKey;
         if (h->code == LVN_KEYDOWN) e.pos = reinterpret_cast<const NMLVKEYDOWN*>(lp)->wVKey;
         if (h->code == TVN_KEYDOWN) e.pos = reinterpret_cast<const NMTVKEYDOWN*>(lp)->wVKey;
-        if (h->code == LVN_ITEMCHANGING || h->code == LVN_ITEMCHANGED || h->code == LVN_INSERTITEM) {
+        if (h->code == LVN_ITEMCHANGING || h->code == LVN_ITEMCHANGED || h->code == LVN_INSERTITEM ||
+            h->code == LVN_DELETEITEM) {
           const auto* nm = reinterpret_cast<const NMLISTVIEW*>(lp);
           e.pos = nm->iItem;
           e.action = nm->uNewState;
+          e.oldState = nm->uOldState;
+          e.changed = nm->uChanged;
         }
         if (h->code == LVN_ITEMACTIVATE) e.pos = reinterpret_cast<const NMITEMACTIVATE*>(lp)->iItem;
         if (h->code == NM_CLICK && h->hwndFrom && GetClassLongPtrW(h->hwndFrom, GCW_ATOM) == treeAtom) {
@@ -433,6 +438,19 @@ TEST_F(CommonControls, UpDownStepsAskTheParentAndWrap) {
   EXPECT_EQ(SendMessageW(ud, UDM_GETPOS32, 0, 0), 1);
 }
 
+TEST_F(CommonControls, UpDownAnswersHowManyAcceleratorsAndItsDefaultPositionWithoutAnError) {
+  HWND ud = Child(UPDOWN_CLASSW, 0, 100, 10, 16, 20, 22);
+  BOOL failed = TRUE;
+  EXPECT_EQ(SendMessageW(ud, UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&failed)), 0);
+  EXPECT_FALSE(failed);
+  const UDACCEL accel[] = {{0, 1}, {2, 5}, {5, 20}};
+  EXPECT_TRUE(SendMessageW(ud, UDM_SETACCEL, 3, reinterpret_cast<LPARAM>(accel)));
+  EXPECT_EQ(SendMessageW(ud, UDM_GETACCEL, 0, 0), 3);
+  UDACCEL one{};
+  EXPECT_EQ(SendMessageW(ud, UDM_GETACCEL, 1, reinterpret_cast<LPARAM>(&one)), 3);
+  EXPECT_EQ(one.nInc, 1u);
+}
+
 TEST_F(CommonControls, UpDownStepsByItsAcceleratorsAndOnlyAMousePressEnds) {
   HWND ud = Child(UPDOWN_CLASSW, UDS_ARROWKEYS, 100, 10, 16, 20, 21);
   SendMessageW(ud, UDM_SETRANGE32, 0, 1000);
@@ -680,6 +698,32 @@ TEST_F(TreeViews, AHiddenItemSelectedOrShownOpensItsParentsAsTheParentHears) {
   EXPECT_EQ(Next(TVGN_LASTVISIBLE), last);
 }
 
+TEST_F(TreeViews, AClickIsToldAndActsBeforeTheTreeTakesTheFocus) {
+  HTREEITEM a = Insert(TVI_ROOT, u"a");
+  HWND other = Child(WC_TREEVIEWW, 0, 220, 10, 100, 100, 11);
+  SetFocus(other);
+  Parent::log.clear();
+  ClickItem(a);
+  EXPECT_EQ(Codes(WM_NOTIFY), (std::vector<UINT>{NM_CLICK, TVN_SELCHANGINGW, TVN_SELCHANGEDW, NM_KILLFOCUS, NM_SETFOCUS}));
+  ASSERT_EQ(Parent::log.size(), 5u);
+  EXPECT_EQ(Parent::log[3].from, other);
+  EXPECT_EQ(Parent::log[4].from, tree_);
+  EXPECT_EQ(GetFocus(), tree_);
+}
+
+TEST_F(TreeViews, MadeVisibleAnItemsParentsOpenFromItsOwnParentOut) {
+  HTREEITEM a = Insert(TVI_ROOT, u"a");
+  HTREEITEM a1 = Insert(a, u"a1");
+  HTREEITEM a2 = Insert(a1, u"a2");
+  Parent::log.clear();
+  SendMessageW(tree_, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(a2));
+  ASSERT_EQ(Codes(WM_NOTIFY), (std::vector<UINT>{TVN_ITEMEXPANDINGW, TVN_ITEMEXPANDEDW, TVN_ITEMEXPANDINGW,
+                                                 TVN_ITEMEXPANDEDW}));
+  EXPECT_EQ(Parent::log[0].newItem, a1);
+  EXPECT_EQ(Parent::log[2].newItem, a);
+  EXPECT_EQ(Next(TVGN_NEXTVISIBLE, a1), a2);
+}
+
 TEST_F(TreeViews, ExpandingNotifiesOnceForTheMessageAndAlwaysForTheUser) {
   HTREEITEM a = Insert(TVI_ROOT, u"a");
   Insert(a, u"a1");
@@ -759,7 +803,13 @@ TEST_F(TreeViews, DeletingMovesOrClearsTheSelection) {
   Parent::log.clear();
   EXPECT_TRUE(SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(b)));
   EXPECT_EQ(Next(TVGN_CARET), c);
-  EXPECT_EQ(Codes(WM_NOTIFY), (std::vector<UINT>{TVN_SELCHANGINGW, TVN_SELCHANGEDW, TVN_DELETEITEMW, TVN_DELETEITEMW}));
+  // The items go first, then the move is told with no old item.
+  ASSERT_EQ(Codes(WM_NOTIFY), (std::vector<UINT>{TVN_DELETEITEMW, TVN_DELETEITEMW, TVN_SELCHANGINGW, TVN_SELCHANGEDW}));
+  EXPECT_EQ(Parent::log[1].oldItem, b);
+  for (int i : {2, 3}) {
+    EXPECT_EQ(Parent::log[static_cast<size_t>(i)].oldItem, nullptr);
+    EXPECT_EQ(Parent::log[static_cast<size_t>(i)].newItem, c);
+  }
   EXPECT_FALSE(SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(b)));  // already gone
   Parent::log.clear();
   EXPECT_TRUE(SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT)));
@@ -776,6 +826,8 @@ TEST_F(CommonControls, ListViewItemsColumnsAndSelection) {
   HWND lv = Child(WC_LISTVIEWW, LVS_REPORT | LVS_SINGLESEL, 10, 10, 200, 100);
   LVCOLUMNW col{LVCF_TEXT | LVCF_WIDTH, 0, 80, const_cast<LPWSTR>(u"Name")};
   EXPECT_EQ(SendMessageW(lv, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&col)), 0);
+  col.pszText = const_cast<LPWSTR>(u"Value");
+  EXPECT_EQ(SendMessageW(lv, LVM_INSERTCOLUMNW, 1, reinterpret_cast<LPARAM>(&col)), 1);
   for (int i = 0; i < 3; ++i) {
     LVITEMW item{};
     item.mask = LVIF_TEXT | LVIF_PARAM;
@@ -793,7 +845,8 @@ TEST_F(CommonControls, ListViewItemsColumnsAndSelection) {
   sub.cchTextMax = 4;
   EXPECT_EQ(SendMessageW(lv, LVM_GETITEMTEXTW, 2, reinterpret_cast<LPARAM>(&sub)), 3);
   EXPECT_EQ(std::u16string(buf), u"sec");
-  EXPECT_EQ(Codes(WM_NOTIFY), (std::vector<UINT>{LVN_INSERTITEM, LVN_INSERTITEM, LVN_INSERTITEM}));
+  EXPECT_EQ(Codes(WM_NOTIFY),
+            (std::vector<UINT>{LVN_INSERTITEM, LVN_INSERTITEM, LVN_INSERTITEM, LVN_ITEMCHANGING, LVN_ITEMCHANGED}));
   Parent::log.clear();
   LVITEMW state{};
   state.state = state.stateMask = LVIS_SELECTED;
@@ -850,6 +903,40 @@ class ListViews : public CommonControls {
       if (e.message == WM_NOTIFY && e.code == code) out.push_back(e.pos);
     return out;
   }
+  // What the parent heard, in order and in short: "changing 1 3<0" is LVN_ITEMCHANGING of item 1
+  // from state 0 to 3 (1 focused, 2 selected), "changed 0 text" a change of an item's text;
+  // notices from a window other than `lv` are named "... other".
+  static std::vector<std::string> Trace(HWND lv) {
+    std::vector<std::string> out;
+    for (const Event& e : Parent::log) {
+      if (e.message != WM_NOTIFY) continue;
+      std::string t;
+      switch (e.code) {
+        case LVN_ITEMCHANGING: t = "changing"; break;
+        case LVN_ITEMCHANGED: t = "changed"; break;
+        case LVN_INSERTITEM: t = "insert " + std::to_string(e.pos); break;
+        case LVN_DELETEITEM: t = "delete " + std::to_string(e.pos); break;
+        case LVN_DELETEALLITEMS: t = "deleteall"; break;
+        case LVN_KEYDOWN: t = "keydown"; break;
+        case LVN_ITEMACTIVATE: t = "activate " + std::to_string(e.pos); break;
+        case NM_RELEASEDCAPTURE: t = "releasedcapture"; break;
+        case NM_CLICK: t = "click"; break;
+        case NM_DBLCLK: t = "dblclk"; break;
+        case NM_SETFOCUS: t = "setfocus"; break;
+        case NM_KILLFOCUS: t = "killfocus"; break;
+        default: t = "code " + std::to_string(static_cast<int>(e.code)); break;
+      }
+      if (e.code == LVN_ITEMCHANGING || e.code == LVN_ITEMCHANGED) {
+        t += " " + std::to_string(e.pos);
+        t += e.changed == LVIF_STATE ? " " + std::to_string(e.action) + "<" + std::to_string(e.oldState)
+             : e.changed == LVIF_TEXT ? std::string(" text")
+                                      : " parts " + std::to_string(e.changed);
+      }
+      if (e.from != lv) t += " other";
+      out.push_back(t);
+    }
+    return out;
+  }
   void WithKeys(std::initializer_list<int> held, int vk, HWND lv) {
     for (int k : held) QvInjectKey(k, true);
     Key(lv, vk);
@@ -866,7 +953,9 @@ TEST_F(ListViews, OneItemHoldsTheFocusAndASingleSelectionListOneSelection) {
   SetState(lv, 3, LVIS_FOCUSED, LVIS_FOCUSED);
   EXPECT_EQ(Focused(lv), 3);
   EXPECT_EQ(SendMessageW(lv, LVM_GETITEMSTATE, 1, LVIS_FOCUSED), 0);
-  EXPECT_EQ(ItemsOf(LVN_ITEMCHANGED), (std::vector<int>{1, 3}));  // the first loses it, then the other gains it
+  // The item that gains the focus is asked first; the one that loses it changes inside that.
+  EXPECT_EQ(ItemsOf(LVN_ITEMCHANGING), (std::vector<int>{3, 1}));
+  EXPECT_EQ(ItemsOf(LVN_ITEMCHANGED), (std::vector<int>{1, 3}));
   // A multiple-selection list keeps what is selected; a single-selection one gives it up.
   SetState(lv, 0, LVIS_SELECTED, LVIS_SELECTED);
   SetState(lv, 2, LVIS_SELECTED, LVIS_SELECTED);
@@ -876,7 +965,7 @@ TEST_F(ListViews, OneItemHoldsTheFocusAndASingleSelectionListOneSelection) {
   Parent::log.clear();
   SetState(single, 2, LVIS_SELECTED, LVIS_SELECTED);
   EXPECT_EQ(Selected(single), (std::vector<int>{2}));
-  EXPECT_EQ(ItemsOf(LVN_ITEMCHANGING), (std::vector<int>{0, 2}));
+  EXPECT_EQ(ItemsOf(LVN_ITEMCHANGING), (std::vector<int>{2, 0}));
   EXPECT_EQ(ItemsOf(LVN_ITEMCHANGED), (std::vector<int>{0, 2}));
 }
 
@@ -972,6 +1061,187 @@ TEST_F(ListViews, KeysAreToldFirstDoubleClicksActivateAndItemsSortAndAreFound) {
     EXPECT_EQ(SendMessageW(lv, LVM_FINDITEMW, static_cast<WPARAM>(f.start), reinterpret_cast<LPARAM>(&info)), f.found)
         << f.flags << " " << f.start;
   }
+}
+
+// The platform moves a state from one item to another as one change of the item that gains it,
+// inside which the item that loses it is told.
+TEST_F(ListViews, AStateMovesAsOneChangeOfTheItemThatGainsIt) {
+  using Told = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    DWORD style;
+    int had;  // the item that holds `hadState` first
+    UINT hadState;
+    int item;  // LVM_SETITEMSTATE of this item, state and mask
+    UINT state, mask;
+    Told told;
+  };
+  const UINT both = LVIS_FOCUSED | LVIS_SELECTED;
+  const Case cases[] = {
+      {"focus and selection, another item focused and selected", 0, 3, both, 1, both, both,
+       {"changing 1 3<0", "changing 3 2<3", "changed 3 2<3", "changed 1 3<0"}},
+      {"the focus alone", 0, 3, LVIS_FOCUSED, 1, LVIS_FOCUSED, LVIS_FOCUSED,
+       {"changing 1 1<0", "changing 3 0<1", "changed 3 0<1", "changed 1 1<0"}},
+      {"a second selection in a single-selection list", LVS_SINGLESEL, 3, LVIS_SELECTED, 1, LVIS_SELECTED,
+       LVIS_SELECTED, {"changing 1 2<0", "changing 3 0<2", "changed 3 0<2", "changed 1 2<0"}},
+      {"selecting a selected item again is asked about, and nothing changes", 0, 1, LVIS_SELECTED, 1,
+       LVIS_SELECTED, LVIS_SELECTED, {"changing 1 2<2"}},
+  };
+  for (const Case& c : cases) {
+    HWND lv = Make(c.style);
+    SetState(lv, c.had, c.hadState, c.hadState);
+    Parent::log.clear();
+    SetState(lv, c.item, c.state, c.mask);
+    EXPECT_EQ(Trace(lv), c.told) << c.what;
+    DestroyWindow(lv);
+  }
+  // A single-selection list cannot select every item; it can clear them all.
+  HWND single = Make(LVS_SINGLESEL);
+  SetState(single, 2, LVIS_SELECTED, LVIS_SELECTED);
+  LVITEMW all{};
+  all.state = all.stateMask = LVIS_SELECTED;
+  EXPECT_FALSE(SendMessageW(single, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&all)));
+  EXPECT_EQ(Selected(single), (std::vector<int>{2}));
+  all.state = 0;
+  EXPECT_TRUE(SendMessageW(single, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&all)));
+  EXPECT_EQ(Selected(single), std::vector<int>{});
+}
+
+TEST_F(ListViews, AKeyMovesTheSelectionFirstAndTheFocusInsideTheChangeOfTheItemThatGainsIt) {
+  struct Case {
+    const char* what;
+    int clicked;  // the item a click selected and focused first
+    int held;     // a key held down, or 0
+    int key;
+    std::vector<std::string> told;
+  };
+  const Case cases[] = {
+      {"Down", 1, 0, VK_DOWN,
+       {"keydown", "changing 1 1<3", "changed 1 1<3", "changing 2 3<0", "changing 1 0<1", "changed 1 0<1",
+        "changed 2 3<0"}},
+      {"Shift+Down keeps the first item selected", 1, VK_SHIFT, VK_DOWN,
+       {"keydown", "changing 2 3<0", "changing 1 2<3", "changed 1 2<3", "changed 2 3<0"}},
+      {"Home", 2, 0, VK_HOME,
+       {"keydown", "changing 2 1<3", "changed 2 1<3", "changing 0 3<0", "changing 2 0<1", "changed 2 0<1",
+        "changed 0 3<0"}},
+      {"Space on the focused, selected item asks again", 1, 0, VK_SPACE, {"keydown", "changing 1 3<3"}},
+  };
+  for (const Case& c : cases) {
+    HWND lv = Make(0);
+    SetFocus(lv);
+    SendMessageW(lv, WM_LBUTTONDOWN, MK_LBUTTON, RowAt(lv, c.clicked));
+    SendMessageW(lv, WM_LBUTTONUP, 0, RowAt(lv, c.clicked));
+    if (c.held) QvInjectKey(c.held, true);
+    QvPumpMessages();
+    Parent::log.clear();
+    QvInjectKeyPress(c.key);
+    QvPumpMessages();
+    EXPECT_EQ(Trace(lv), c.told) << c.what;
+    if (c.held) QvInjectKey(c.held, false);
+    QvPumpMessages();
+    DestroyWindow(lv);
+  }
+}
+
+TEST_F(ListViews, AClickReleasesTheCaptureSelectsTakesTheFocusAndIsToldLast) {
+  using Told = std::vector<std::string>;
+  const Told toFocus = {"releasedcapture", "changing 1 3<0", "changed 1 3<0", "killfocus other", "setfocus", "click"};
+  struct Case {
+    const char* what;
+    DWORD style;
+    WPARAM keys;
+  };
+  for (const Case& c : {Case{"a click", 0, 0}, Case{"a Ctrl+click", 0, MK_CONTROL},
+                        Case{"a click in a single-selection list", LVS_SINGLESEL, 0}}) {
+    HWND other = Make(0, 1);
+    HWND lv = Make(c.style);
+    SetFocus(other);
+    Parent::log.clear();
+    SendMessageW(lv, WM_LBUTTONDOWN, MK_LBUTTON | c.keys, RowAt(lv, 1));
+    SendMessageW(lv, WM_LBUTTONUP, c.keys, RowAt(lv, 1));
+    EXPECT_EQ(Trace(lv), toFocus) << c.what;
+    EXPECT_EQ(GetFocus(), lv) << c.what;
+    DestroyWindow(lv);
+    DestroyWindow(other);
+  }
+  // A press below the items clears the selection; the focused item keeps the focus.
+  HWND lv = Make(0);
+  SetFocus(lv);
+  SetState(lv, 1, LVIS_SELECTED, LVIS_SELECTED);
+  SetState(lv, 3, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  RECT last{};
+  SendMessageW(lv, LVM_GETITEMRECT, 4, reinterpret_cast<LPARAM>(&last));
+  const LPARAM below = MAKELPARAM(5, last.bottom + 5);
+  Parent::log.clear();
+  SendMessageW(lv, WM_LBUTTONDOWN, MK_LBUTTON, below);
+  SendMessageW(lv, WM_LBUTTONUP, 0, below);
+  EXPECT_EQ(Trace(lv), (Told{"releasedcapture", "changing 1 0<2", "changed 1 0<2", "changing 3 1<3", "changed 3 1<3",
+                             "click"}));
+  EXPECT_EQ(Selected(lv), std::vector<int>{});
+  EXPECT_EQ(Focused(lv), 3);
+  // A double click as the mouse delivers it selects once, then activates.
+  Parent::log.clear();
+  for (UINT m : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP})
+    SendMessageW(lv, m, m == WM_LBUTTONUP ? 0 : MK_LBUTTON, RowAt(lv, 2));
+  EXPECT_EQ(Trace(lv), (Told{"releasedcapture", "changing 2 3<0", "changing 3 0<1", "changed 3 0<1", "changed 2 3<0",
+                             "click", "releasedcapture", "dblclk", "activate 2"}));
+  EXPECT_EQ(Selected(lv), std::vector<int>{2});
+}
+
+TEST_F(ListViews, DeletingTellsTheStateLostFirstAndPassesTheFocusOn) {
+  using Told = std::vector<std::string>;
+  HWND lv = Make(0, 3);
+  SetState(lv, 1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  Parent::log.clear();
+  EXPECT_TRUE(SendMessageW(lv, LVM_DELETEITEM, 1, 0));
+  EXPECT_EQ(Trace(lv), (Told{"changing 1 0<3", "changed 1 0<3", "delete 1"}));
+  EXPECT_EQ(Focused(lv), 1);
+  EXPECT_EQ(Selected(lv), std::vector<int>{});
+  // The last item deleted gives the focus to the one before it.
+  Parent::log.clear();
+  EXPECT_TRUE(SendMessageW(lv, LVM_DELETEITEM, 1, 0));
+  EXPECT_EQ(Trace(lv), (Told{"changing 1 0<1", "changed 1 0<1", "delete 1"}));
+  EXPECT_EQ(Focused(lv), 0);
+  // All items: from the last to the first.
+  HWND three = Make(0, 3);
+  Parent::log.clear();
+  EXPECT_TRUE(SendMessageW(three, LVM_DELETEALLITEMS, 0, 0));
+  EXPECT_EQ(Trace(three), (Told{"deleteall", "delete 2", "delete 1", "delete 0"}));
+}
+
+TEST_F(ListViews, InsertsAndTextsAnswerAndAreToldAsThePlatformDoes) {
+  using Told = std::vector<std::string>;
+  HWND lv = Make(0, 2);
+  LVCOLUMNW col{LVCF_TEXT | LVCF_WIDTH, 0, 80, const_cast<LPWSTR>(u"Name")};
+  SendMessageW(lv, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&col));
+  SendMessageW(lv, LVM_INSERTCOLUMNW, 1, reinterpret_cast<LPARAM>(&col));
+  Parent::log.clear();
+  LVITEMW item{};
+  item.mask = LVIF_TEXT;
+  item.pszText = const_cast<LPWSTR>(u"new");
+  item.iItem = -1;
+  EXPECT_EQ(SendMessageW(lv, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)), -1);
+  EXPECT_EQ(SendMessageW(lv, LVM_GETITEMCOUNT, 0, 0), 2);
+  item.iItem = 0;
+  EXPECT_EQ(SendMessageW(lv, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)), 0);
+  item.iItem = 99;  // past the end: appended
+  EXPECT_EQ(SendMessageW(lv, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)), 3);
+  EXPECT_EQ(Trace(lv), (Told{"insert 0", "insert 3"}));
+  // A text of a subitem the list has no column for is refused; another is told as a change of
+  // the item's text.
+  Parent::log.clear();
+  LVITEMW sub{};
+  sub.iSubItem = 5;
+  sub.pszText = const_cast<LPWSTR>(u"five");
+  EXPECT_FALSE(SendMessageW(lv, LVM_SETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&sub)));
+  sub.iSubItem = 1;
+  EXPECT_TRUE(SendMessageW(lv, LVM_SETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&sub)));
+  EXPECT_EQ(Trace(lv), (Told{"changing 0 text", "changed 0 text"}));
+  WCHAR buf[16] = {};
+  sub.pszText = buf;
+  sub.cchTextMax = 16;
+  SendMessageW(lv, LVM_GETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&sub));
+  EXPECT_EQ(std::u16string(buf), u"five");
 }
 
 TEST_F(CommonControls, ToolbarButtonsInARebarBand) {

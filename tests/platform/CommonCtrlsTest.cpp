@@ -130,6 +130,8 @@ TEST_F(FrameworkCtrls, TreeAndListWrappersWithImageLists) {
   EXPECT_EQ(list.InsertColumn(0, u"Name", LVCFMT_LEFT, 100), 0);
   EXPECT_EQ(list.InsertItem(0, u"first"), 0);
   EXPECT_EQ(list.InsertItem(1, u"second"), 1);
+  EXPECT_FALSE(list.SetItemText(1, 1, u"more"));  // no second column yet
+  EXPECT_EQ(list.InsertColumn(1, u"Value", LVCFMT_LEFT, 100), 1);
   EXPECT_TRUE(list.SetItemText(1, 1, u"more"));
   EXPECT_EQ(list.GetItemText(1, 1), CStringW(u"more"));
   EXPECT_TRUE(list.SetItemData(0, 5));

@@ -147,6 +147,11 @@ TEST(EditControl, MessagesAnswerAsThePlatform) {
   Send(e, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
   EXPECT_EQ(r.left, 3);
   EXPECT_EQ(r.right, 200 - 4);
+  // Drawing switched off and on: WS_VISIBLE goes and comes back, as the platform's default does.
+  Send(e, WM_SETREDRAW, FALSE, 0);
+  EXPECT_FALSE(GetWindowLongW(e, GWL_STYLE) & WS_VISIBLE);
+  Send(e, WM_SETREDRAW, TRUE, 0);
+  EXPECT_TRUE(GetWindowLongW(e, GWL_STYLE) & WS_VISIBLE);
 }
 
 TEST(EditControl, MultiLineLinesBreakAtLineEndsAndWrapAtTheWidth) {

@@ -129,14 +129,19 @@ TEST(ListBox, ClicksOnTheSelectedItemAndCaretMovesTellTheParent) {
   const int h = static_cast<int>(Send(list, LB_GETITEMHEIGHT, 0));
   SetFocus(list);
   ListOwner::Clear();
-  for (int k = 0; k < 2; ++k) {  // the second click hits the selected item: nothing changed
+  for (int k = 0; k < 2; ++k) {  // the second click hits the selected item: told all the same
     Send(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, h + 1));
     Send(list, WM_LBUTTONUP, 0, MAKELPARAM(5, h + 1));
   }
+  EXPECT_EQ(ListOwner::events, (std::vector<std::string>{Cmd(LBN_SELCHANGE), Cmd(LBN_SELCHANGE)}));
+  // A key that stays on the selected item tells nothing.
+  ListOwner::Clear();
+  Send(list, WM_KEYDOWN, VK_HOME, 0);
+  Send(list, WM_KEYDOWN, VK_HOME, 0);
   EXPECT_EQ(ListOwner::events, (std::vector<std::string>{Cmd(LBN_SELCHANGE)}));
-  // A double click, as the mouse delivers it: the first press selects, the second only tells
-  // of the double click; on the selected item only the double click is told.
-  const std::vector<std::string> heard[] = {{Cmd(LBN_SELCHANGE), Cmd(LBN_DBLCLK)}, {Cmd(LBN_DBLCLK)}};
+  // A double click, as the mouse delivers it: the first press selects (told on the selected
+  // item too), the second only tells of the double click.
+  const std::vector<std::string> heard[] = {{Cmd(LBN_SELCHANGE), Cmd(LBN_DBLCLK)}, {Cmd(LBN_SELCHANGE), Cmd(LBN_DBLCLK)}};
   for (const std::vector<std::string>& expected : heard) {
     ListOwner::Clear();
     const LPARAM at = MAKELPARAM(5, 2 * h + 1);
@@ -209,6 +214,7 @@ TEST(ListBox, VariableRowsAreMeasuredOneByOne) {
   SendText(list, LB_ADDSTRING, 0, u"c");
   ASSERT_EQ(ListOwner::measured.size(), 3u);  // no measuring at creation
   EXPECT_EQ(ListOwner::measured[1].itemID, 1u);
+  EXPECT_NE(ListOwner::measured[1].itemData, 0u);  // what LB_ADDSTRING was given: the text's address
   EXPECT_EQ(Send(list, LB_GETITEMHEIGHT, 1), 25);
   RECT r{};
   Send(list, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&r));
@@ -224,6 +230,19 @@ TEST(ListBox, VariableRowsAreMeasuredOneByOne) {
   Send(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
   EXPECT_EQ(r.top, -10);
   DestroyWindow(list);
+  // Without strings the owner measures each item with its data, added, inserted or in a combo.
+  HWND data = owner.Child(u"ListBox", LBS_OWNERDRAWVARIABLE, kId, 100, 40);
+  HWND combo = owner.Child(u"ComboBox", CBS_DROPDOWNLIST | CBS_OWNERDRAWVARIABLE, kId + 1, 100, 100);
+  ListOwner::measured.clear();
+  Send(data, LB_ADDSTRING, 0, 77);
+  Send(data, LB_INSERTSTRING, 0, 88);
+  Send(combo, CB_ADDSTRING, 0, 99);
+  Send(combo, CB_INSERTSTRING, 0, 66);
+  std::vector<ULONG_PTR> given;
+  for (const MEASUREITEMSTRUCT& m : ListOwner::measured) given.push_back(m.itemData);
+  EXPECT_EQ(given, (std::vector<ULONG_PTR>{77, 88, 99, 66}));
+  DestroyWindow(combo);
+  DestroyWindow(data);
 }
 
 TEST(ListBox, ManySelectedItemsByMessageMouseAndKeyboard) {

@@ -186,13 +186,20 @@ TEST_F(PropertySheet, ReasonsPagesAndNotificationsComeInThePlatformsOrder) {
   EXPECT_EQ(g_refCount, 0u);
 }
 
-TEST_F(PropertySheet, PagesGoInTheirOrderBeforeTheyAreReleased) {
+TEST_F(PropertySheet, EachPageGoesAndIsReleasedBeforeTheNextPagesWindowGoes) {
   g_hearDestroy = true;
   ASSERT_TRUE(sheet.Open(0));
   ASSERT_TRUE(sheet.SelectPage(2));
   Events();
   ASSERT_TRUE(sheet.PressCancel());
-  EXPECT_EQ(Events(), "query:2 reset:0 reset:2 destroy:0 destroy:2 release:0 release:1 release:2 DESTROY:42:0");
+  EXPECT_EQ(Events(), "query:2 reset:0 reset:2 destroy:0 release:0 release:1 destroy:2 release:2 DESTROY:42:0");
+  // OK the same.
+  QvPropertySheet second{&SheetFunction, reinterpret_cast<LPARAM>(&header), nullptr, u"Sheet"};
+  ASSERT_TRUE(second.Open(0));
+  ASSERT_TRUE(second.SelectPage(1));
+  Events();
+  ASSERT_TRUE(second.PressOK());
+  EXPECT_EQ(Events(), "kill:1 apply:0(ok) apply:1(ok) destroy:0 release:0 destroy:1 release:1 release:2 DESTROY:42:1");
 }
 
 TEST_F(PropertySheet, TheHelpButtonIsThereHiddenUnlessAPageAsksForHelp) {

@@ -245,6 +245,17 @@ enum DeviceFontOffset : size_t {
 };
 static_assert(kDfUniqueName + 128 == 512 && kDfParam + 40 == kDfMagnificationsOffset &&
               kDfWidthsOffset + 8 == kDeviceFontSize);
+// The font kinds of kDfKind, and the barcode a barcode font's entry stands for, in its first
+// parameters: the type, the narrow module (0.001 mm), the wide-to-narrow ratio x 1000 and the
+// bar height as a percentage of the text height.
+inline constexpr int kDeviceFontKindSoft = 3;
+inline constexpr int kDeviceFontKindBarcode = 4;
+enum DeviceFontBarcodeOffset : size_t {
+  kDfBarcodeType = kDfParam,
+  kDfBarcodeNarrow = kDfParam + 4,
+  kDfBarcodeRatio = kDfParam + 8,
+  kDfBarcodeHeight = kDfParam + 12,
+};
 
 // ---- Font substitution, counter font ----------------------------------------------------------
 inline constexpr size_t kSubstName = 0;    // WCHAR[32]

@@ -20,12 +20,36 @@ enum : DWORD {
   QV_ERROR_UNKNOWN_DATE_FONT = 0x20000005u,
   // A date item's date font moves the date beyond the years the driver prints (1970 to 3000).
   QV_ERROR_DATE_OUT_OF_RANGE = 0x20000006u,
-  // A text or a barcode would not lie on the label whole where the print offsets put it: the
-  // printer would cut it or leave it out.
+  // An item (a text, a barcode, a line, a box, a picture) would not lie on the label whole where
+  // the print offsets put it: the printer would cut it or leave it out.
   QV_ERROR_OFF_LABEL = 0x20000007u,
-  // A text in a barcode font holds data its barcode type does not take (a barcode item of that
-  // type and data is refused).
+  // A barcode (an item, a text in a barcode font or a DRAWBARCODE record) holds data its type
+  // does not take: characters outside its set, a wrong length or check digit, a NUL.
   QV_ERROR_BARCODE_DATA = 0x20000008u,
   // A date item's date font has a format with characters the printer's fonts cannot print.
   QV_ERROR_DATE_UNPRINTABLE = 0x20000009u,
+  // A barcode of a type the printer does not print (no definition of the model), or with a
+  // narrow or wide module of 0: the label would print without it.
+  QV_ERROR_BARCODE_TYPE = 0x2000000Au,
+  // The printer's engine module (the family's printer-language engine) would not load: a
+  // stand-in answers the device, and it makes no printer commands.
+  QV_ERROR_ENGINE_MODULE = 0x2000000Bu,
+  // A record lies outside its document or page (a page before the document's start or after its
+  // end, a drawing outside a page, a second start or end): the stream cannot print as written.
+  QV_ERROR_RECORD_ORDER = 0x20000010u,
+  // A text that begins with the escape character names a counter, a date or a field that cannot
+  // be carried out: the label would print without it.
+  QV_ERROR_SPECIAL_TEXT = 0x20000011u,
+  // A counter's file holds a value that is no number (or none an int holds): taking the start
+  // value would print numbers again, so the file is left as it is.
+  QV_ERROR_COUNTER_VALUE = 0x20000021u,
+  // A counter would print a value that does not fit its places: cut to them it would repeat a
+  // number already printed.
+  QV_ERROR_COUNTER_OVERFLOW = 0x20000022u,
+  // Two counters the printer steps on one label step after different numbers of labels, and the
+  // printer keeps one for the whole label.
+  QV_ERROR_COUNTER_REPEAT = 0x20000023u,
+  // A counter the driver steps is on a page the printer copies, and the printer cannot step it
+  // as the driver would (its value below 0, a fill other than "0", or a wrap among the copies).
+  QV_ERROR_COUNTER_COPIES = 0x20000024u,
 };

@@ -6,6 +6,7 @@
 #include "controls/CtlMessages.h"
 #include "driver/DataFiles.h"
 #include "driver/Dev.h"
+#include "dialogs/DrvObjectListDlg.h"
 #include "driver/ModelDescriptor.h"
 #include "resources/ResourceIds.h"
 #include "ui/DrvLayout.h"
@@ -30,11 +31,6 @@ constexpr UINT kQuestion = MB_YESNO | MB_ICONQUESTION;
 template <size_t N>
 void SetField(WCHAR (&field)[N], const CStringW& text) {
   CopyTextField(field, N, text.GetString());
-}
-
-int ClampSize(int value) {
-  const DWORD v = static_cast<DWORD>(value);  // a negative size typed counts as a large one
-  return static_cast<int>(std::clamp<DWORD>(v, kMinMediumSize, kMaxMediumSize));
 }
 
 }  // namespace
@@ -65,7 +61,8 @@ CDrvMediaDatabaseDlg::~CDrvMediaDatabaseDlg() = default;
 
 BOOL CDrvMediaDatabaseDlg::CreateControls() {
   SPrnMedium& e = m_edit;
-  auto size = [](int32_t& field) { return CCtlVal(reinterpret_cast<DWORD*>(&field), 2, CTL_UNIT_LENGTH); };
+  // Signed: a negative size typed is shown as typed, and refused as no size.
+  auto size = [](int32_t& field) { return CCtlVal(&field, 2, CTL_UNIT_LENGTH); };
   // The media types the model names, or all four.
   const SModelList& types = m_pDevice->pModel->MediaTypes;
   if (types.nCount > 0 && types.pList)
@@ -217,9 +214,8 @@ BOOL CDrvMediaDatabaseDlg::ConfirmDiscardEdit(const SPrnMedium& committed, const
 
 void CDrvMediaDatabaseDlg::OnBeforeLoad() {
   TrimTextField(m_edit.Quality);
-  m_edit.nWidth = ClampSize(m_edit.nWidth);
-  m_edit.nLength = ClampSize(m_edit.nLength);
-  m_edit.nGap = m_edit.Type == 2 ? ClampSize(m_edit.nGap) : 0;
+  // A size is kept as typed: Add and Modify refuse one that no medium can have.
+  if (m_edit.Type != 2) m_edit.nGap = 0;
   // In place of the device mode's validation: the dialog edits no device-mode field.
   CCtlDialog::OnBeforeLoad();
 }
@@ -266,10 +262,21 @@ BOOL CDrvMediaDatabaseDlg::ValidateMedium() {
     edit->SetSel(0, -1);
     return true;
   };
-  if (static_cast<DWORD>(m_edit.nWidth) > static_cast<DWORD>(model.nMaxPaperWidth) && refuse(IDS_MEDIA_TOO_WIDE, &m_widthEdit))
-    return FALSE;
-  if (static_cast<DWORD>(m_edit.nLength) > static_cast<DWORD>(model.nMaxPaperLength) && refuse(IDS_MEDIA_TOO_LONG, &m_lengthEdit))
-    return FALSE;
+  // A size no medium can have is refused with the range; one beyond the model's is asked about,
+  // and Yes keeps it as typed.
+  const struct {
+    CCtlEdit* edit;
+    int value;
+    bool shown;
+  } sizes[] = {{&m_widthEdit, m_edit.nWidth, true},
+               {&m_lengthEdit, m_edit.nLength, true},
+               {&m_gapEdit, m_edit.nGap, m_edit.Type == 2}};
+  for (const auto& size : sizes)
+    if (size.shown && !DrvCheckRange(this, size.edit, size.edit->val, IDS_MEDIA_TITLE, size.value, kMinMediumSize,
+                                     kMaxMediumSize))
+      return FALSE;
+  if (m_edit.nWidth > model.nMaxPaperWidth && refuse(IDS_MEDIA_TOO_WIDE, &m_widthEdit)) return FALSE;
+  if (m_edit.nLength > model.nMaxPaperLength && refuse(IDS_MEDIA_TOO_LONG, &m_lengthEdit)) return FALSE;
   if (model.PrintMethods.nCount == 0 && !m_edit.bDirectThermal && CtlMsgBoxTypeId(kQuestion, IDS_MEDIA_NO_TRANSFER) != IDYES) {
     m_directRadio.SetFocus();
     return FALSE;

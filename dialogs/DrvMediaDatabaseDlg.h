@@ -33,8 +33,8 @@ class CDrvMediaDatabaseDlg : public CDrvDialog {
   // clears the chosen medium.
   void OnOK() override;
   void OnCancel() override;
-  // Trims the quality; width and length within kMinMediumSize..kMaxMediumSize; the gap as well
-  // for labels, 0 for every other type.
+  // Trims the quality; the gap is 0 for every type but labels. Sizes stay as typed: Add and
+  // Modify refuse one outside kMinMediumSize..kMaxMediumSize.
   void OnBeforeLoad() override;
   void OnAfterLoad() override;
   void OnDataChanged(CWnd* pSender) override;

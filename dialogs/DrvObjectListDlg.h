@@ -9,9 +9,12 @@
 
 #include "controls/CtlButton.h"
 #include "driver/DataFiles.h"
+#include "driver/Dev.h"
 #include "driver/PrnObjects.h"
+#include "resources/ResourceIds.h"
 #include "ui/CtlObjectLists.h"
 #include "ui/DrvDialog.h"
+#include "util/MsgBox.h"
 
 // The layout every printer-object list dialog shares: a caption over the list, a right-aligned
 // row of three list buttons over the right-aligned Cancel and OK; the list and Cancel stay
@@ -105,6 +108,20 @@ BOOL DrvCheckObjectName(CDrvDialog* dlg, CWnd* edit, UINT caption, WCHAR (&name)
 // names the range as the control shows numbers and the control gets the focus.
 BOOL DrvCheckRange(CDrvDialog* dlg, CWnd* control, const CCtlVal& binding, UINT caption, int value, int min, int max);
 
+// Whether the device-mode block of the device, with candidate in place of the device's
+// collection deviceColl, still fits its limit; else a message names the entry that would not
+// fit and the limit. The device's collection is as it was afterwards.
+template <class TColl>
+BOOL DrvBlockFitsWith(CDev* device, TColl& deviceColl, const TColl& candidate, const CStringW& name) {
+  TColl kept;
+  kept = deviceColl;
+  deviceColl = candidate;
+  const BOOL fits = device->GdiDevModeFits();
+  deviceColl = kept;
+  if (!fits) CtlMsgBoxId(IDS_BLOCK_FULL, name.GetString());
+  return fits;
+}
+
 // The member with its collection type, record type, list class and record dialog. The record
 // dialog is constructed (device, collection, add flag, parent) and has `record` and `nSelf`.
 template <class TColl, class TRec, class TList, class TRecordDlg>
@@ -134,9 +151,14 @@ class CDrvTypedObjectListDlg : public CDrvObjectListDlg {
     dlg.record = add ? NewRecord() : m_copy[index];
     dlg.nSelf = index;
     if (dlg.DoModal() != IDOK) return FALSE;
-    if (add)
-      m_copy.AddRecord(dlg.record);
-    else
+    if (add) {
+      // One font more than applications can be told of would stop the printer printing.
+      const int at = m_copy.AddRecord(dlg.record);
+      if (!DrvBlockFitsWith(m_pDevice, DeviceCollection(), m_copy, RecordName(at))) {
+        m_copy.RemoveAt(at);
+        return FALSE;
+      }
+    } else
       m_copy[index] = dlg.record;
     return TRUE;
   }

@@ -1,6 +1,10 @@
 // The soft-font dialog and the family picker.
 #include "dialogs/DrvSoftFontsDlg.h"
 
+#include <cstdlib>
+
+#include "dialogs/DrvObjectListDlg.h"
+
 #include "controls/CtlMessages.h"
 #include "driver/DataFiles.h"
 #include "driver/Dev.h"
@@ -9,6 +13,7 @@
 #include "driver/PrnProp.h"
 #include "platform/ui/CommonDialogs.h"
 #include "resources/ResourceIds.h"
+#include "spool/DstBuffer.h"
 #include "ui/DrvLayout.h"
 #include "ui/HelpIds.h"
 #include "util/MsgBox.h"
@@ -115,6 +120,12 @@ void CDrvSoftFontsDlg::OnAdd() {
   SPrnSoftFont candidate{};
   if (ChooseCandidate(candidate)) {
     if (!m_pDevice->CanAddSoftFont(m_hWnd, m_copy, &candidate)) return;
+    // A font listed already is not listed twice.
+    for (int i = 0; i < m_copy.GetSize(); ++i)
+      if (!(m_copy[i].nFlags & SOFTFONT_DELETE) && IsSameFont(m_copy[i].lf, candidate.lf)) {
+        Changed(IDC_SOFT_ADD);
+        return;
+      }
     // A font marked for removal that is chosen again stays on the printer.
     bool revived = false;
     for (int i = 0; i < m_copy.GetSize() && !revived; ++i) {
@@ -131,7 +142,13 @@ void CDrvSoftFontsDlg::OnAdd() {
       record.nDataSize = m_pDevice->GetFontDataSize(&size, candidate.lf) ? size : 0;
       CopyTextField(record.szTarget, 32, PrnFieldText(candidate.szTarget).GetString());
       CopyTextField(record.szObjectName, 32, PrnFieldText(candidate.szObjectName).GetString());
-      m_copy.AddRecord(record);
+      const int at = m_copy.AddRecord(record);
+      CStringW name;
+      name.Format(u"%s %d pt", candidate.lf.lfFaceName, std::abs(static_cast<int>(candidate.lf.lfHeight)));
+      if (!DrvBlockFitsWith(m_pDevice, m_pDevice->pPrnProp->SoftFonts, m_copy, name)) {
+        m_copy.RemoveAt(at);
+        return;
+      }
     }
     m_copy.bSaved = 0;
     list.Fill(m_copy);
@@ -177,8 +194,21 @@ void CDrvSoftFontsDlg::OnSendNow() {
     before = m_copy;
     CStringW document;
     document.LoadString(IDS_SOFT_RAW_JOB);
+    const int bytesBefore = m_pDevice->nBytesWritten;
     const BOOL started = m_pDevice->StartRawJob(document.GetString());
     const BOOL done = started && m_pDevice->DownloadPendingSoftFonts(m_copy);
+    if (started && m_pDevice->pOutBuffer) m_pDevice->pOutBuffer->Flush();
+    if (started && m_pDevice->nBytesWritten == bytesBefore && !m_pDevice->bWriteFailed) {
+      // Nothing reached the printer (no model of this driver sends a soft font by itself: a
+      // font goes with each label that prints in it). The job is dropped, not recorded as
+      // printed, and the list stays as it was: no font is shown as on the printer.
+      m_pDevice->AbortRawJob();
+      m_copy = before;
+      list.Fill(m_copy);
+      CtlMsgBoxId(IDS_SOFT_SENT_WITH_LABELS);
+      Changed(IDC_SOFT_SEND_NOW);
+      return;
+    }
     // The job is closed whether or not it started; only a job that reached the printer whole
     // changed what the printer holds.
     const BOOL sent = m_pDevice->EndRawJob() && started;

@@ -1,6 +1,8 @@
 // The core device object: construction, destruction and the operations of the base device.
 #include "driver/Dev.h"
 
+#include <cstdint>
+
 #include "driver/App.h"
 #include "spool/TextData.h"
 
@@ -13,6 +15,8 @@ CDev::CDev(std::unique_ptr<SModelDescriptor> model, std::unique_ptr<SPrnProp> pr
       pConfig(std::make_unique<CDrvConfig>()) {}
 
 CDev::~CDev() {
+  // A job that failed before any of it was written gives its counters' numbers back.
+  if ((dwJobError || bOutputFailed) && nBytesWritten == 0) ReleaseCounters();
   // What the device owns goes in a fixed order: model descriptor, printer properties,
   // device-mode buffer, then the model configuration; the rest with the members.
   pModel.reset();
@@ -48,12 +52,19 @@ int CDev::ValidateDateFont(SPrnDateFont&) { return 1; }
 int CDev::DeviceReserved() { return 1; }
 int CDev::CanAddSoftFont(HWND, CPrnSoftFonts&, const SPrnSoftFont*) { return 1; }
 int CDev::DeviceDeleteSoftFont(const SPrnSoftFont&) { return 1; }
-int CDev::DeviceDownloadSoftFont(HDC, const SPrnSoftFont&) { return 1; }
 int CDev::DeviceDeleteFormat(const SPrnFormat&) { return 1; }
 int CDev::DeviceDeletePicture(const SPrnPicture&) { return 1; }
 int CDev::MatchStoredPicture(const SPrnPicture*, const SPictureRecord*, int) { return 1; }
 int CDev::DeviceRecallPicture(const SPrnPicture*, const SPictureRecord*, int, const RECT&, POINT, int) { return 1; }
-int CDev::DeviceTextField(const STextFieldBlock&) { return 1; }
+
+// No device class of this driver sends a soft font by itself (the engine sends a face with each
+// label that prints in it): 0, so a font is never recorded as on the printer when nothing
+// reached it.
+int CDev::DeviceDownloadSoftFont(HDC, const SPrnSoftFont&) { return 0; }
+
+// No device class of this driver fills a variable field at the printer: 0, so the field prints
+// as a plain one.
+int CDev::DeviceTextField(const STextFieldBlock&) { return 0; }
 
 // The base device has no engine to ask: no special texts are joined, no predefined date token
 // or format is offered, and only "no offset" is.
@@ -71,7 +82,20 @@ CStringW MakeSafeFolderName(const CStringW& name) {
       safe.SetAt(i, u'_');
   }
   if (safe == u"." || safe == u".." || safe.IsEmpty()) safe = CStringW(u'_', safe.GetLength() ? safe.GetLength() : 1);
-  return safe;
+  if (safe == name) return safe;
+  // A name that had to change would share its folder (its downloaded-font list) with every
+  // printer whose name changes to the same ("a/b", "a:b" and "a_b"): the changed name carries a
+  // digest of the printer's name, ignoring case as printer names are compared.
+  CStringW folded(name);
+  folded.MakeLower();
+  uint32_t digest = 2166136261u;
+  for (int i = 0; i < folded.GetLength(); ++i) {
+    digest = (digest ^ (folded[i] & 0xFFu)) * 16777619u;
+    digest = (digest ^ (folded[i] >> 8)) * 16777619u;
+  }
+  CStringW suffix;
+  suffix.Format(u"~%08x", digest);
+  return safe + suffix;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/Win.h"
@@ -115,6 +116,9 @@ class CDev : public CObject {
   virtual BOOL EndInitialize();
   virtual void ApplyCutterOption();
   virtual void LoadCustMaxPrintableCy();
+  // The length "CustMaxPrintableCy" gave, into the model again: the limits the engine answers
+  // later (a device mode taken over) would otherwise put the model's own back.
+  void ApplyCustMaxPrintableCy();
   // The device mode: the model defaults merged with the printer's own default, accepting a
   // caller's device mode as it is or keeping the immune fields, the kept copy of a caller's
   // device mode, and validation with its paper choice.
@@ -189,6 +193,12 @@ class CDev : public CObject {
   // ERROR_INVALID_DATA, unless the job already failed for a reason of its own: nothing of a
   // label is left out while the rest prints.
   int RunRecord();
+  // Whether the record in RecordHeader may run where the stream put it: one document, started
+  // and ended once; pages inside it; whatever draws inside a page.
+  bool IsRecordInPlace() const;
+  // The end of the stream (DrvSplEndDoc): the document end that the ENDDOC record left waiting
+  // runs now, unless records followed it; 0 when the job failed.
+  int FinishRecordStream();
   virtual int EndRecordStream();
 
   // The spooled job's life cycle: document, pages, a device-mode change inside the document,
@@ -206,6 +216,9 @@ class CDev : public CObject {
   // A record (or an escape's input) that cannot be interpreted: the job fails with
   // ERROR_INVALID_DATA, as a stream cut short does; 0.
   int DamagedRecord();
+  // A record where the stream's document or page does not allow it: the job fails with
+  // QV_ERROR_RECORD_ORDER; 0.
+  int OutOfOrderRecord();
   virtual int OpenOutput(BOOL createBitmap);
   virtual int CloseOutput();
   virtual void UpdatePrinterObjects();
@@ -246,6 +259,9 @@ class CDev : public CObject {
   virtual int EscDefineCounter(const BYTE* input, DWORD size);
   virtual int EscLine(const BYTE* input, DWORD size);
   virtual int EscPassThrough(const BYTE* input, DWORD size);
+  // The bytes a PASSTHROUGH input carries (its count, then the bytes); 0 without input, or for a
+  // count beyond the input (a damaged record, which fails the job).
+  int PassThroughBytes(const BYTE* input, DWORD size, std::span<const BYTE>& bytes);
   virtual int EscBeginPicture(const BYTE* input, DWORD size);
   virtual int EscEndPicture(const BYTE* input, DWORD size);
   virtual int EscTextField(const BYTE* input, DWORD size);
@@ -348,6 +364,9 @@ class CDev : public CObject {
   // Special texts: escape texts (a counter field, a date, the fields file, a numbered field),
   // counter-font texts, and the pieces of one special text that are held and joined before the
   // device decides what they are.
+  // A special text that cannot be carried out: the job fails with QV_ERROR_SPECIAL_TEXT (the
+  // reason given first is kept); 1, the item taken.
+  int SpecialTextFailed();
   virtual int OutputEscapeText(STextData* item);
   virtual int OutputCounterEscape(STextData* item, const CStringW& text);
   virtual int OutputDateEscape(STextData* item, const CStringW& text);
@@ -398,6 +417,9 @@ class CDev : public CObject {
   virtual int OutputLine(int left, int top, int right, int bottom, int kind, int direction, int width, int half,
                          int diagonalMode, int value);
   virtual int DrawPolyline(const SPolylineData& record);
+  // A slanted line drawn into the page bitmap (dots of the page), for a printer that draws level
+  // and upright lines only; one off the page fails the job.
+  int DrawLineIntoBitmap(int x1, int y1, int x2, int y2, int width);
 
   // Barcodes: the record checked against the model's definitions, converted, boxed, clipped and
   // turned; the per-type rules; the dialog's type list and controls.
@@ -442,9 +464,10 @@ class CDev : public CObject {
   virtual int OutputBarcodeTextBlock(const BYTE* record, DWORD size);
 
   // Counters of the job: defined by escape, printed in a device font at each page end, stepped
-  // by the copies (persistent ones kept in their counters file) and freed; the counter field
-  // that the next text or barcode takes over. A persistent counter whose file cannot be read
-  // or stored fails the job (FailJob) before its page is printed.
+  // by the copies (persistent ones kept in their counters file, moved before the page prints)
+  // and freed; the counter field that the next text or barcode takes over. A persistent
+  // counter whose file cannot be read or stored, or a value that would not print as the
+  // counter says, fails the job (FailJob) before its page is printed.
   virtual int GetCounterCaps(BYTE* record);
   virtual int PrintCounter(SCounterData* counter);
   virtual int SetPendingCounter(const SCounterField* field);
@@ -456,6 +479,12 @@ class CDev : public CObject {
   virtual int StepCounters(int copies);
   virtual int FormatCounter(SCounterData* counter, CStringW& text);
   virtual int StepCounter(SCounterData* counter, int copies);
+  // Takes the labels a page prints of the counter (copies of them): a persistent counter's
+  // file moves past them, and values that would not print as the counter says fail the job.
+  virtual int ReserveCounter(SCounterData* counter, int copies);
+  // Gives back what ReserveCounter took in a job that printed nothing, where no other job has
+  // moved the counter since.
+  virtual void ReleaseCounters();
   virtual void FreeCounters();
   // The face of the n-th resident, cartridge or soft font of the database (from 0).
   virtual int GetPrinterFontName(int n, CStringW& face);
@@ -549,6 +578,12 @@ class CDev : public CObject {
   // back comes back as its copy. Null when the block would need more than dmDriverExtra can
   // count. *blockSize (may be null) receives its length.
   virtual std::unique_ptr<BYTE[]> BuildGdiDevMode(const DEVMODEW* app, size_t* blockSize);
+  // The bytes the block needs after its public part for an application device mode of appSize
+  // bytes, with the font database as it is built now.
+  size_t GdiDevModeExtraBytes(size_t appSize);
+  // Whether the block of the device's collections as they now are fits its 16-bit length: what
+  // the dialogs ask before they take one more font (the font database is built afresh).
+  BOOL GdiDevModeFits();
   // TRUE for a block of this build (dmDriverExtra of a whole header, and the build stamp).
   virtual BOOL IsGdiDevMode(const DEVMODEW* devMode);
   // Section writers: header is the block header, dest the section's place (null: only the size
@@ -629,6 +664,9 @@ class CDev : public CObject {
   virtual int DeviceStartPage();
   virtual int DeviceEndPage();
   virtual int DeviceEndDoc();
+  // The device mode's copy count changed inside the document (SETCOPYCOUNT): the device prints
+  // the pages from now on in that many copies.
+  virtual int DeviceCopiesChanged();
   virtual int DeviceBitmap(const BYTE* row, const RECT& deviceRect, POINT start, int rowCount, int rowLength,
                            int rowIndex);
   virtual int DeviceLine(RECT& rect, int kind, int width, int half, int direction, int value);
@@ -683,12 +721,18 @@ class CDev : public CObject {
   int bOutputFailed = 0;  // a document of this job could not make its printer output
   DWORD dwJobError = 0;   // why the job failed, when the device knows (the first reason)
   int bDocumentOpen = 0;  // the record stream started a document and has not ended it yet
+  // The stream's ENDDOC was read: the document's end (its output to the port) waits for the end
+  // of the stream, so that a record after it fails the job before anything is printed.
+  int bDocumentEnded = 0;
+  int bDocumentEndRun = 0;  // FinishRecordStream ran the document's end
   int bDriverDefault = 0;
   int bReadOnly = 0;
   int bChanged = 0;
   // The value name of the collection whose last save was refused: another save changed the
   // same records since they were read.
   CStringW strSaveConflict;
+  // The printer's "CustMaxPrintableCy" in 0.01 mm; 0 when it gives no length.
+  int nCustMaxPrintableCy = 0;
   void* pCallerDevModeOut = nullptr;
   RECT PaperMargins = {};
   POINT PaperOffsetMm = {};
@@ -724,6 +768,7 @@ class CDev : public CObject {
   int bCounterFieldPending = 0;
   SCounterField PendingCounterField = {};
   std::vector<std::unique_ptr<SCounterData>> Counters;  // of the current page
+  std::vector<SCounterReservation> CounterReservations;  // of the job
   int bDateFontPending = 0;
   SPendingDateFont PendingDateFont;
   CMulString CartridgeCache;                     // items of the running cartridge enumeration

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <type_traits>
 
 #include "driver/App.h"
@@ -113,13 +114,49 @@ int FindKeyword(CStringW value, const LPCWSTR* names, const int* values, int cou
   return -1;
 }
 
-// Reads a whole INI text from a file; FALSE when it cannot be opened or parsed.
+// The largest description whose bytes are looked at whole for the UTF-8 test.
+constexpr ULONGLONG kMaxTestedBytes = 4u << 20;
+
+// The code page a description file is written in, and where its text begins: UTF-8 after a
+// UTF-8 byte order mark, UTF-8 as well for bytes that are valid UTF-8 with at least one beyond
+// ASCII (what editors on Linux write), else Windows-1252, the system's ANSI code page the
+// driver's own files are written in.
+UINT DescriptionCodePage(CFile& file, ULONGLONG& textStart) {
+  textStart = 0;
+  const ULONGLONG length = file.GetLength();
+  std::string bytes(static_cast<size_t>(std::min(length, kMaxTestedBytes)), '\0');
+  UINT got = 0;
+  while (got < bytes.size()) {
+    const UINT n = file.Read(bytes.data() + got, static_cast<UINT>(bytes.size() - got));
+    if (n == 0) break;
+    got += n;
+  }
+  bytes.resize(got);
+  file.SeekToBegin();
+  if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) {
+    textStart = 3;
+    return CP_UTF8;
+  }
+  if (length > kMaxTestedBytes) return CP_1252;
+  const bool beyondAscii = std::any_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });
+  if (beyondAscii &&
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0) > 0)
+    return CP_UTF8;
+  return CP_1252;
+}
+
+// Reads a whole INI text from a file in the code page it is written in; FALSE when it cannot be
+// opened or parsed.
 BOOL ReadIniFile(const CStringW& path, CFastIniFile& ini) {
   try {
     CFile file;
     if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite)) return FALSE;
+    ULONGLONG textStart = 0;
+    const UINT codePage = DescriptionCodePage(file, textStart);
+    file.Seek(static_cast<LONGLONG>(textStart), CFile::begin);
     CArchive ar(&file, CArchive::load, 4096);
     CTextScanner scanner(&ar);
+    scanner.SetCodePage(codePage);
     ini.Parse(scanner);
     return TRUE;
   } catch (const CMemoryException&) {

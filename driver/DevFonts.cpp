@@ -73,6 +73,11 @@ BOOL CDev::LoadBarcodeFonts(CFontDatabase* database) {
     keys.Set(kKeyFamily);
     CopyTextField(font->lf.lfFaceName, LF_FACESIZE, entry.szName);
     keys.Set(kKeyFaceName);
+    // The barcode it stands for, so that whoever lays a text in it out measures the barcode.
+    font->Param[0] = entry.nType;
+    font->Param[1] = entry.nNarrow;
+    font->Param[2] = entry.nRatio;
+    font->Param[3] = entry.nHeight;
     if (CompleteFontDescription(database, *font, keys)) database->Add(font.release());
   }
   return TRUE;

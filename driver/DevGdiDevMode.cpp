@@ -8,6 +8,7 @@
 #include "abi/GdiDevMode.h"
 #include "driver/Dev.h"
 #include "driver/DrvPrivateDevMode.h"
+#include "driver/EventLog.h"
 #include "driver/PrinterDataAccess.h"
 #include "platform/base/Math.h"
 #include "resources/ResourceIds.h"
@@ -121,19 +122,16 @@ std::unique_ptr<BYTE[]> CDev::BuildGdiDevMode(const DEVMODEW* app, size_t* block
 
   const size_t appSize = app ? size_t{app->dmSize} + app->dmDriverExtra : 0;
   const CFontDatabase* db = pFontDatabase.get();
-  size_t barcodes = 0, pictures = 0, fonts = 0, glyphSets = 0, callback = 0, substs = 0, counters = 0;
-  WriteBarcodeTypes(nullptr, nullptr, barcodes);
-  WritePictures(nullptr, nullptr, pictures);
-  if (db) {
-    WriteDeviceFonts(nullptr, db, nullptr, fonts);
-    WriteGlyphSets(nullptr, db, nullptr, glyphSets);
-  }
-  WriteWidthCallback(nullptr, nullptr, callback);
-  WriteFontSubstitutions(nullptr, nullptr, substs);
-  WriteCounterFonts(nullptr, nullptr, counters);
-  const size_t total = appSize + kFixedSize + barcodes + pictures + fonts + glyphSets + callback + substs + counters;
+  const size_t total = GdiDevModeExtraBytes(appSize);
   // dmDriverExtra counts the rest in 16 bits: a block that needs more cannot describe itself.
-  if (total > kMaxDriverExtra) return nullptr;
+  // The dialogs refuse what would pass the limit; a printer that passes it anyway (settings
+  // written by another program) is named in the event log, where its user looks.
+  if (total > kMaxDriverExtra) {
+    LogDriverEvent(TRUE, u"The printer '%s' holds more fonts than its description for applications can hold "
+                         u"(%u bytes, at most %u): remove soft fonts, barcode, counter or date fonts",
+                   strPrinterName.GetString(), static_cast<unsigned>(total), static_cast<unsigned>(kMaxDriverExtra));
+    return nullptr;
+  }
 
   auto block = std::make_unique<BYTE[]>(kPublicSize + total);  // zero-filled
   BYTE* const h = block.get() + kPublicSize;
@@ -297,6 +295,30 @@ std::unique_ptr<BYTE[]> CDev::BuildGdiDevMode(const DEVMODEW* app, size_t* block
 
   if (blockSize) *blockSize = kPublicSize + total;
   return block;
+}
+
+size_t CDev::GdiDevModeExtraBytes(size_t appSize) {
+  const CFontDatabase* db = pFontDatabase.get();
+  size_t barcodes = 0, pictures = 0, fonts = 0, glyphSets = 0, callback = 0, substs = 0, counters = 0;
+  WriteBarcodeTypes(nullptr, nullptr, barcodes);
+  WritePictures(nullptr, nullptr, pictures);
+  if (db) {
+    WriteDeviceFonts(nullptr, db, nullptr, fonts);
+    WriteGlyphSets(nullptr, db, nullptr, glyphSets);
+  }
+  WriteWidthCallback(nullptr, nullptr, callback);
+  WriteFontSubstitutions(nullptr, nullptr, substs);
+  WriteCounterFonts(nullptr, nullptr, counters);
+  return appSize + kFixedSize + barcodes + pictures + fonts + glyphSets + callback + substs + counters;
+}
+
+BOOL CDev::GdiDevModeFits() {
+  // The fonts as they now are, with a device mode of the driver's own size, as a job gets it.
+  FreeFontDatabase();
+  BuildFontDatabase();
+  const size_t total = GdiDevModeExtraBytes(static_cast<size_t>(std::max(pModel->nDevModeSize, 0)));
+  FreeFontDatabase();
+  return total <= kMaxDriverExtra ? TRUE : FALSE;
 }
 
 BOOL CDev::WriteBarcodeTypes(BYTE* header, BYTE* dest, size_t& size) {

@@ -193,11 +193,16 @@ void CDev::ApplyCutterOption() {
 }
 
 void CDev::LoadCustMaxPrintableCy() {
-  const int length = GetIntValue(u"CustMaxPrintableCy", pModel->nMaxPrintableLength);
+  const int length = GetIntValue(u"CustMaxPrintableCy", 0);
   // A length of nothing or less is no length: the model's own stays.
-  if (length <= 0) return;
-  pModel->nMaxPrintableLength = length;
-  pModel->nMaxPaperLength = std::max(pModel->nMaxPaperLength, length);
+  nCustMaxPrintableCy = std::max(length, 0);
+  ApplyCustMaxPrintableCy();
+}
+
+void CDev::ApplyCustMaxPrintableCy() {
+  if (nCustMaxPrintableCy <= 0) return;
+  pModel->nMaxPrintableLength = nCustMaxPrintableCy;
+  pModel->nMaxPaperLength = std::max(pModel->nMaxPaperLength, nCustMaxPrintableCy);
 }
 
 int CDev::BeforeLoadPrinterSettings() { return 1; }

@@ -139,6 +139,9 @@ BOOL DescribePrinterEntry(LPWSTR printerName, LPSTR text, DWORD size, LPDWORD ne
     }
     std::string description;
     if (!WithPrinterDevice(printerName, PRINTER_READ, [&](CDevVX& vx) {
+          // The fonts as a job counts them: the printer's soft fonts and barcode fonts as well.
+          LoadSettings(vx);
+          vx.FreeFontDatabase();
           description = DescribeDevice(CStringW(printerName), vx);
           return TRUE;
         }))

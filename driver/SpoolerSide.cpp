@@ -113,6 +113,8 @@ BOOL SplEndDoc(HANDLE job) {
       SetLastError(ERROR_HANDLE_EOF);
       return FALSE;
     }
+    // The document's end waited for the stream's: its printer output goes to the port now.
+    if (!dev->bAborted) dev->FinishRecordStream();
     if (dev->bWriteFailed) {
       SetLastError(dev->dwWriteError ? dev->dwWriteError : ERROR_WRITE_FAULT);
       return FALSE;

@@ -258,6 +258,13 @@ std::unique_ptr<CLumoraDriverEngine> CDevVX::MakeEngine(unsigned flags) {
     // The engine object goes with its module before the next try.
   }
   auto dummy = std::make_unique<CLumoraDummytDriverEngine>(GetModulePath());
+  // A family with no engine module at all beside the driver module: its jobs would print
+  // nothing, so they fail saying which module is missing (a device made outside an installed
+  // driver module, as in-process callers make one, has no folder to look in and keeps the
+  // stand-in).
+  if (!folder.IsEmpty() && GetFileAttributesW(GetModulePath()) != INVALID_FILE_ATTRIBUTES &&
+      GetFileAttributesW(prnPath) == INVALID_FILE_ATTRIBUTES && GetFileAttributesW(dllPath) == INVALID_FILE_ATTRIBUTES)
+    dummy->MarkStandIn();
   // The dummy is given the load of the family's ".DLL" module for its folder and
   // change-directory flag, unless that module loaded and was refused: it stays unloaded then.
   if (!refusedAfterLoading) dummy->Load(dllPath, 1, flags);

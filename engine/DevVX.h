@@ -109,6 +109,7 @@ class CDevVX : public CDev {
   // The separator page framed by the model's prefix and postfix texts; nothing at all is sent
   // when no separator file is set or it does not exist.
   int SendSeparatorPage() override;
+  int EscPassThrough(const BYTE* input, DWORD size) override;
   // The resident fonts from the engine's font list (when the model enumerates device fonts),
   // through a font-enumeration context open for the call; and the advances of device fonts,
   // whose width tables hold advances in dots.
@@ -143,6 +144,9 @@ class CDevVX : public CDev {
   int DeviceStartDoc() override;
   int DeviceStartPage() override;
   int DeviceEndPage() override;
+  int DeviceCopiesChanged() override;
+  // The driver's device mode as the engine's, handed to the running job.
+  int ResendDevMode();
   int DeviceEndDoc() override;
   // Bitmap bands: the rows of one rectangle assembled in BandBitmap, sent with D_PrintDIB after
   // the last row.
@@ -263,6 +267,9 @@ class CDevVX : public CDev {
   HENGINECTX hJob = 0;
   HENGINECTX hInfoContext = 0;
   CStringW strTempFile;
+  // Pass-through bytes of the job, each with the length the engine's output had when they were
+  // sent: the output is copied with them in place at the end of the document.
+  std::vector<std::pair<uint64_t, std::vector<BYTE>>> PassThroughData;
   std::vector<BYTE> BandBitmap;  // the packed bitmap of the band being printed
   int nEngineDevModeSize = 0;
   SResolutionEntry Resolution = {};

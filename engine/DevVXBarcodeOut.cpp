@@ -1,12 +1,15 @@
-// Barcodes through the engine: the record's data edited for the engine's symbology (add-on
-// separator, the wrapping characters of some types, the start/stop markers of type 46), the
+// Barcodes through the engine: the record's data edited for the engine's symbology (an add-on
+// separator and a given EAN/UPC check digit, the wrapping characters of some types, the start/stop markers of type 46), the
 // selection record, the object name and variable, the alignment of the symbol by the model's
 // rule, and the drawing call with the measuring callback; the model's clip flag; and the
 // adjustment of a barcode-font entry to the engine's own barcode metrics.
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "abi/BarcodeData.h"
 #include "engine/DevVX.h"
 #include "engine/LumoraDriverEngine.h"
 #include "util/Orientation.h"
@@ -25,32 +28,19 @@ int CDevVX::DeviceBarcode(const SBarcodeJob& record, const SBarcodeRec&, const S
   const int type = rec.bType;
 
   // 1-3. The data edited for the engine; the buffer leaves room for the four markers and a NUL.
-  int n = record.pData ? std::max(0, record.nData) : 0;
+  // An EAN/UPC number goes without the separator before its add-on (where there is one) and
+  // without the check digit it was given (checked before): the printer draws its own.
+  const std::string given = barcodedata::PrinterData(type, barcodedata::UnframedData(type, RecordData(record)));
+  int n = static_cast<int>(given.size());
   std::vector<char> data(static_cast<size_t>(n) + 16, 0);
-  if (n > 0) std::memcpy(data.data(), record.pData, static_cast<size_t>(n));
-  const int addOn = GetAddOnDigits(type);
-  if (addOn > 0 && n > addOn) {
-    // The separator before the add-on digits goes; the digits move one place forward.
-    std::memmove(data.data() + (n - addOn - 1), data.data() + (n - addOn), static_cast<size_t>(addOn));
-    --n;
-  }
-  switch (type) {
-    case 8: case 9: case 10: case 36: case 39: case 47: case 63:
-      if (n >= 2) {
-        std::memmove(data.data(), data.data() + 1, static_cast<size_t>(n - 2));
-        n -= 2;
-      }
-      break;
-    case 46:
-      std::memmove(data.data() + 2, data.data(), static_cast<size_t>(n));
-      data[0] = '@';
-      data[1] = 'A';
-      data[static_cast<size_t>(n) + 2] = '@';
-      data[static_cast<size_t>(n) + 3] = 'A';
-      n += 4;
-      break;
-    default:
-      break;
+  std::copy(given.begin(), given.end(), data.begin());
+  if (type == 46) {
+    std::memmove(data.data() + 2, data.data(), static_cast<size_t>(n));
+    data[0] = '@';
+    data[1] = 'A';
+    data[static_cast<size_t>(n) + 2] = '@';
+    data[static_cast<size_t>(n) + 3] = 'A';
+    n += 4;
   }
   data[static_cast<size_t>(n)] = 0;
 
@@ -73,9 +63,13 @@ int CDevVX::DeviceBarcode(const SBarcodeJob& record, const SBarcodeRec&, const S
   info.nNarrow3 = narrow;
   pEngine->SelectCodeW(hJob, &info);
 
-  // 5-6. Named; barcodes carry no counter or date variables.
+  // 5-6. Named; a barcode that carries a counter field is a serial barcode the printer steps
+  // from label to label, as a text does.
   NameNextCode();
-  if (bVariableMode) {
+  if (rec.nCounterDigits != 0) {
+    const std::string name = NewVariableName();
+    SetCounterVariable(data.data(), n, rec.nCounterIncrement, std::max<int>(1, rec.nCounterRepeat), name.c_str());
+  } else if (bVariableMode) {
     const std::string name = NewVariableName();
     SetTextVariable(data.data(), n, name.c_str());
   } else {

@@ -2,11 +2,13 @@
 // temporary file, the engine's page calls, a device mode changed inside the job, the copy of
 // the temporary file into the job's output buffer at the end, and the process-wide map from
 // engine context handle to device through which the engine's application events find their
-// device.
+// device. The job's pass-through bytes go into the copy where the engine's output stood when
+// they were sent.
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "abi/JobErrors.h"
 #include "driver/DownloadedFonts.h"
 #include "driver/DrvPrivateDevMode.h"
 #include "driver/EventLog.h"
@@ -14,6 +16,7 @@
 #include "engine/EngineJobMap.h"
 #include "engine/LmString.h"
 #include "engine/LumoraDriverEngine.h"
+#include "engine/LumoraDummytDriverEngine.h"
 #include "spool/DstBuffer.h"
 #include "util/FileName.h"
 
@@ -92,12 +95,18 @@ void CDevVX::SelectDefaultPen() {
 
 int CDevVX::DeviceStartDoc() {
   if (!pEngine) return 0;
+  // Without its engine module the job would print nothing at all: it fails saying why.
+  if (const auto* standIn = dynamic_cast<CLumoraDummytDriverEngine*>(pEngine); standIn && standIn->IsStandIn()) {
+    FailJob(QV_ERROR_ENGINE_MODULE);
+    return 0;
+  }
   // A context left over from an earlier document of this device is ended first.
   if (hJob) {
     CloseEngineContext(hJob);
     hJob = 0;
   }
   DeleteTempFile(strTempFile);
+  PassThroughData.clear();
   // A new empty file, made exclusively (never an existing one) and readable by its owner only.
   strTempFile = CFileName::GetTempFileName(u"LmDrv");
   if (strTempFile.GetLength() == 0) return 0;
@@ -139,14 +148,23 @@ int CDevVX::DeviceEndPage() {
   return pEngine->EndMultiplePage(hJob) >= 0 ? 1 : 0;
 }
 
-int CDevVX::RestartDoc(const DEVMODEW* devMode, LPCWSTR documentName) {
-  if (!CDev::RestartDoc(devMode, documentName)) return 0;
-  if (!pEngine || !hJob) return 0;
+int CDevVX::ResendDevMode() {
   std::vector<BYTE> engineDevMode = MakeEngineDevMode();
   SEngineDeviceInfo deviceInfo;
   std::memset(&deviceInfo, 0, sizeof(deviceInfo));
-  return pEngine->ResetDriver(hJob, reinterpret_cast<SEngineDevMode*>(engineDevMode.data()), &deviceInfo) >= 0 ? 1
-                                                                                                              : 0;
+  return pEngine->ResetDriver(hJob, reinterpret_cast<SEngineDevMode*>(engineDevMode.data()), &deviceInfo) >= 0 ? 1 : 0;
+}
+
+int CDevVX::DeviceCopiesChanged() {
+  // Before the document starts the engine takes the count with the device mode.
+  if (!pEngine || !hJob) return 1;
+  return ResendDevMode();
+}
+
+int CDevVX::RestartDoc(const DEVMODEW* devMode, LPCWSTR documentName) {
+  if (!CDev::RestartDoc(devMode, documentName)) return 0;
+  if (!pEngine || !hJob) return 0;
+  return ResendDevMode();
 }
 
 void CDevVX::SyncDownloadedFonts() {
@@ -204,17 +222,51 @@ int CDevVX::DeviceEndDoc() {
 
   CFile file;
   if (!file.Open(strTempFile.GetString(), CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary)) return 0;
+  // The pass-through bytes go in where the engine's output stood when the job sent them.
+  const auto held = std::move(PassThroughData);
+  PassThroughData.clear();
+  size_t next = 0;
+  uint64_t copied = 0;
+  auto write = [&](const BYTE* bytes, size_t count) {
+    return count == 0 || (pOutBuffer && pOutBuffer->WriteData(bytes, static_cast<int>(count)) == static_cast<int>(count));
+  };
+  auto writeHeld = [&](uint64_t upTo) {
+    for (; next < held.size() && held[next].first <= upTo; ++next)
+      if (!write(held[next].second.data(), held[next].second.size())) return false;
+    return true;
+  };
   std::vector<BYTE> block(kCopyBlockSize);
   for (;;) {
     // A read error raises the file exception; the spooler entry point reports it.
     const UINT got = file.Read(block.data(), kCopyBlockSize);
     if (got == 0) break;
-    const int count = static_cast<int>(got);
-    if (!pOutBuffer || pOutBuffer->WriteData(block.data(), count) != count) {
-      file.Abort();
-      return 0;
+    size_t done = 0;
+    while (done < got) {
+      if (!writeHeld(copied)) {
+        file.Abort();
+        return 0;
+      }
+      const uint64_t stop = next < held.size() ? std::min<uint64_t>(held[next].first - copied, got - done) : got - done;
+      if (!write(block.data() + done, static_cast<size_t>(stop))) {
+        file.Abort();
+        return 0;
+      }
+      done += static_cast<size_t>(stop);
+      copied += stop;
     }
   }
   file.Close();
+  return writeHeld(UINT64_MAX) ? 1 : 0;
+}
+
+int CDevVX::EscPassThrough(const BYTE* input, DWORD size) {
+  if (!hJob || strTempFile.GetLength() == 0) return CDev::EscPassThrough(input, size);
+  std::span<const BYTE> bytes;
+  if (!PassThroughBytes(input, size, bytes)) return 0;
+  if (bytes.empty()) return 1;
+  WIN32_FILE_ATTRIBUTE_DATA data = {};
+  if (!GetFileAttributesExW(strTempFile.GetString(), GetFileExInfoStandard, &data)) return 0;
+  const uint64_t length = (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+  PassThroughData.emplace_back(length, std::vector<BYTE>(bytes.begin(), bytes.end()));
   return 1;
 }

@@ -42,6 +42,8 @@ void CDevVX::SetPaperLimits(const int minAnswer[2], const int maxAnswer[2]) {
   m.nMaxPaperLength = maxSize[1] * 10;
   m.nDefPaperWidth = MulDiv(maxSize[0] * 10, 80, 100);
   m.nDefPaperLength = MulDiv(maxSize[1] * 10, 80, 100);
+  // The printer's own longest label, where its administrator gave one, outlasts the engine's.
+  ApplyCustMaxPrintableCy();
 }
 
 void CDevVX::SetResolution(const SEngineDeviceInfo& deviceInfo) {
@@ -116,7 +118,9 @@ void CDevVX::LoadModelDescription(int) {
   m.bDefOptimizeGraphics = pConfig->GetInt(u"Graphics/bDefOptimize", 0);
   m.nSplitThreshold = 256;
   m.pszResidentFontsResource = nullptr;
-  m.dwFlags = 0;
+  // The printer steps every serial field of a label after the same number of labels (one
+  // replicate count a label): counter fields that ask for another are refused.
+  m.dwFlags = 0x10;
   SetModelRanges(handle);
   if (handle) {
     LoadBarcodeTypes(handle);

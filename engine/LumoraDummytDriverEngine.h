@@ -23,6 +23,10 @@ class CLumoraDummytDriverEngine : public CLumoraDriverEngine {
 
   // Null: the dummy holds no version block.
   const VS_FIXEDFILEINFO* GetVersionInfo() override;
+  // Marked by the device that made it because the family has no engine module beside the driver
+  // (the tests' engines built on the dummy are not): its jobs fail saying so.
+  void MarkStandIn() { m_bStandIn = true; }
+  bool IsStandIn() const { return m_bStandIn; }
 
   int CodeOutW(HENGINECTX handle, POINT* position, LPCWSTR data, int count, int color, int flag,
                int background) override;
@@ -75,4 +79,5 @@ class CLumoraDummytDriverEngine : public CLumoraDriverEngine {
 
  private:
   CStringW m_modulePath;
+  bool m_bStandIn = false;
 };

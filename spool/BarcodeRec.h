@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/Win.h"
 
@@ -79,6 +80,13 @@ struct SBarcodeJob {
   int nData = 0;
   SBarcodeExtra Extra;
 };
+
+// The job's data as 8-bit text (empty without data).
+inline std::string_view RecordData(const SBarcodeJob& job) {
+  return job.pData && job.nData > 0
+             ? std::string_view(reinterpret_cast<const char*>(job.pData), static_cast<size_t>(job.nData))
+             : std::string_view();
+}
 
 // Rotation in tenths of a degree rounded to a quadrant: ((angle + 450) / 900) modulo 4.
 int RotationQuadrant(int angle);

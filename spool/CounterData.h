@@ -39,6 +39,15 @@ struct SCounterData {
   int nRestart = 0;
 };
 
+// The numbers a job took of a persistent counter: what its counters file held before the
+// job's first page and what the job stored after its last; given back when the job printed
+// nothing and no other job has moved the counter since.
+struct SCounterReservation {
+  CStringW strFile, strKey;
+  int nHeldValue = 0, nHeldLabels = 0;
+  int nStoredValue = 0, nStoredLabels = 0;
+};
+
 // The date-font selection for the next object.
 struct SPendingDateFont {
   CStringW strFormat;
@@ -48,3 +57,6 @@ struct SPendingDateFont {
 
 // The section of a counters file.
 inline constexpr LPCWSTR kCountersSection = u"wamu OLE Counters";
+// Its section of the labels that have printed a key's value, for counters that step after more
+// than one label: a job goes on where the last one left the step.
+inline constexpr LPCWSTR kCounterLabelsSection = u"wamu OLE Counters Labels";

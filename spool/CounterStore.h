@@ -2,9 +2,11 @@
 // job owner's own (C:\ProgramData\qvdriver\Counters\<user>), never a path a document gives, so
 // that a label can neither read nor rewrite any other file. Names and keys are checked, files
 // that are links, no regular files or not the user's own are refused, and a value is stored by
-// replacing the whole file at once.
+// replacing the whole file at once, under the folder's lock from its read on.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/Win.h"
@@ -18,14 +20,24 @@ class CCounterStore {
   // by the counter's file name, which must be a plain name.
   explicit CCounterStore(CDev& dev);
 
-  // Whether a counter of that file and key can be read and stored: ERROR_SUCCESS, or the job
-  // error that says why not (QV_ERROR_COUNTER_*).
+  // Whether a counter of that file and key can be read and stored (the file is not read):
+  // ERROR_SUCCESS, or the job error that says why not (QV_ERROR_COUNTER_*).
   DWORD Check(const CStringW& file, const CStringW& key) const;
-  // The stored value of the key; ERROR_SUCCESS with found false when the file or the key is
-  // not there yet.
-  DWORD Read(const CStringW& file, const CStringW& key, CStringW& value, bool& found) const;
-  // Stores the value of the key, keeping the file's other lines.
-  DWORD Write(const CStringW& file, const CStringW& key, const CStringW& value) const;
+  // A counter as its file keeps it: the value the next label prints, and how many labels have
+  // printed it already (of a counter with more than one label per step).
+  struct SState {
+    int nValue = 0;
+    int nLabels = 0;
+    bool operator==(const SState&) const = default;
+  };
+  // Reads the key and stores what `next` makes of it, with no other job of the user between the
+  // two: the user's counter folder is locked meanwhile, so that jobs on one counter take
+  // disjoint numbers. `next` gets the stored state (nullopt when the file or the key is not
+  // there yet) and answers ERROR_SUCCESS with the state to store in `store` (which starts as the
+  // stored one; the file is replaced only when it changes), or an error, which stores nothing.
+  // A value that is no number (QV_ERROR_COUNTER_VALUE) stores nothing either.
+  using Next = std::function<DWORD(const std::optional<SState>& stored, std::optional<SState>& store)>;
+  DWORD Update(const CStringW& file, const CStringW& key, const Next& next) const;
 
   // A key that the counters file can hold and give back: not empty, at most 64 characters, no
   // control character or '=', not beginning with ';' or '[' nor beginning or ending with a blank.
@@ -34,7 +46,10 @@ class CCounterStore {
   static CStringW SharedFolder();
 
  private:
-  // Checks the names, opens the owner's folder and reads the file (empty when there is none).
+  // Checks the names and opens the owner's folder.
+  DWORD Open(const CStringW& file, const CStringW& key, QvPrivateFolder& folder) const;
+  // Checks the names, opens and locks the owner's folder and reads the file (empty when there
+  // is none).
   DWORD Load(const CStringW& file, const CStringW& key, QvPrivateFolder& folder, std::string& bytes) const;
 
   CDev& m_dev;

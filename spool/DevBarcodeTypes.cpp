@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string>
 
 #include "abi/BarcodeData.h"
 #include "driver/Dev.h"
@@ -54,6 +55,15 @@ int CDev::GetBarcodeWidth(int type, const SBarcodeJob& record, const SBarcodeExt
   const int64_t L = record.Rec.nDataLength;
   const bool block = extra && extra->bHas24;
   const int64_t c = block ? GetBlockInt(extra->Block24, kBlock24SymbolChars) : 0;
+  // The symbol as the printer draws it, where its width is known: a turned barcode is placed
+  // from its far end. A record without data (a barcode font's sample) measures its length in 0s.
+  if (!block && n != 0) {
+    const std::string sample(static_cast<size_t>(std::min<int64_t>(L, 4096)), '0');
+    const std::string data =
+        record.pData ? barcodedata::PrinterData(type, barcodedata::UnframedData(type, RecordData(record))) : sample;
+    if (const int exact = barcodedata::SymbolWidth(type, static_cast<int>(n), record.Rec.bWide, data); exact >= 0)
+      return exact;
+  }
   int64_t w = 1;
   switch (type) {
     case 1: w = ((L * (2 * r + 70) + 4 * r + 60 + (L + 1) * 10) * n + 5) / 10; break;
@@ -116,17 +126,9 @@ int CDev::MayHaveDescenders(int type) { return !IsDigitsOnlyBarcode(type) && !Is
 
 int CDev::IsEanUpcBarcodeAlt(int type) { return IsEanUpcBarcode(type); }
 
-int CDev::GetAddOnDigits(int type) {
-  switch (type) {
-    case 21: case 24: case 27: case 30: return 2;
-    case 22: case 25: case 28: case 31: return 5;
-    default: return 0;
-  }
-}
+int CDev::GetAddOnDigits(int type) { return barcodedata::AddOnDigits(type); }
 
-int CDev::IsTwoDimensionalBarcode(int type) {
-  return InRange(type, 43, 45) || InRange(type, 53, 60) || type == 62 ? 1 : 0;
-}
+int CDev::IsTwoDimensionalBarcode(int type) { return barcodedata::IsTwoDimensional(type) ? 1 : 0; }
 
 int CDev::IsFullEanUpcBarcode(int type) { return type == 23 || type == 26 || type == 29 ? 1 : 0; }
 

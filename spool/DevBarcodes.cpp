@@ -139,7 +139,15 @@ int CDev::OutputBarcode(const BYTE* record, DWORD size) {
   int result = 0;
   SBarcodeRec definition;
   GetBarcodeDefinition(rec.bType, definition);
-  if (IsBarcodePrintable(rec, definition)) {
+  // Every barcode passes the data rules of its type, however it came (a barcode item, a text in
+  // a barcode font, an application's record): data that does not suit it, or a type the printer
+  // does not print, fails the job rather than print a label without it or another barcode.
+  const std::string wrong = barcodedata::CheckData(rec.bType, barcodedata::UnframedData(rec.bType, RecordData(job)));
+  if (!wrong.empty()) {
+    FailJob(QV_ERROR_BARCODE_DATA);
+  } else if (!IsBarcodePrintable(rec, definition)) {
+    FailJob(QV_ERROR_BARCODE_TYPE);
+  } else {
     const int w = GetBarcodeWidth(rec.bType, job, &extra);
     SIZE extent{w, rec.nHeight};
     if (extra.bHas56) extent = SIZE{GetBlockInt(extra.Block56, kBlock56Width), GetBlockInt(extra.Block56, kBlock56Height)};
@@ -165,6 +173,7 @@ int CDev::OutputBarcode(const BYTE* record, DWORD size) {
       OrientRectInFrame(box, nPageRotation, PrintableSize);
       q = ((q + nPageRotation) % 4 + 4) % 4;
       result = DeviceBarcode(job, definition, &extra, position, &box, q);
+      if (!result) FailJob(ERROR_GEN_FAILURE);  // the printer's engine did not take it
     }
   }
   ClearPendingFieldData();
@@ -232,13 +241,9 @@ int CDev::OutputBarcodeFontText(STextData* item) {
     return 1;
   }
   // These types lose their first and last character again on the way to the engine.
-  switch (entry.nType) {
-    case 8: case 9: case 10: case 36: case 39: case 47: case 63:
-      text.insert(text.begin(), '0');
-      text.push_back('0');
-      break;
-    default:
-      break;
+  if (barcodedata::IsFramed(entry.nType)) {
+    text.insert(text.begin(), '0');
+    text.push_back('0');
   }
   const size_t count = std::min<size_t>(text.size(), 65535);
   rec.nDataLength = static_cast<uint16_t>(count);

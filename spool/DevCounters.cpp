@@ -1,11 +1,16 @@
 // Counters of a job: the DEFINECOUNTER list printed at each page end and stepped by the copies
-// (persistent counters continue from their counters file), the SETCOUNTERFIELD field that the
+// (persistent counters continue from their counters file, which moves past a page's labels
+// before the page prints, and takes them back when the job printed nothing; a page the printer
+// copies prints the counter as the printer's serial field), the SETCOUNTERFIELD field that the
 // next text or barcode hands to the printer as its own counter, and the counter-font check.
 #include <algorithm>
 #include <cstring>
 #include <cwctype>
 
+#include "abi/JobErrors.h"
 #include "driver/Dev.h"
+#include "driver/DrvPrivateDevMode.h"
+#include "driver/EventLog.h"
 #include "spool/CounterStore.h"
 #include "spool/TextData.h"
 #include "util/Orientation.h"
@@ -14,29 +19,84 @@ namespace {
 
 constexpr int kAxisX = 1;
 constexpr int kAxisY = 0;
-// The counters file's values are read into 64 characters.
-constexpr DWORD kCounterValueChars = 64;
 
 int AddSat(int a, int b) { return SaturateInt(int64_t{a} + b); }
 
-// The decimal number a text begins with (leading blanks and a sign allowed); nothing when the
-// text does not begin with one or the number does not fit an int.
-bool ParseLeadingInt(const CStringW& text, int& out) {
-  int i = 0;
-  const int n = text.GetLength();
-  while (i < n && (text[i] == u' ' || text[i] == u'\t')) ++i;
-  bool negative = false;
-  if (i < n && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-  if (i >= n || text[i] < u'0' || text[i] > u'9') return false;
-  int64_t v = 0;
-  for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-    v = v * 10 + (text[i] - u'0');
-    if (v > int64_t{INT32_MAX} + 1) return false;
+// The value steps, and returns to the restart value past the limit (falling counters whatever
+// their wrap flag says).
+void StepValue(SCounterData& c) {
+  c.nValue = AddSat(c.nValue, c.nStep);
+  const bool above = c.bWrap && c.nStep > 0 && c.nValue > c.nLimit;
+  const bool below = c.nStep < 0 && c.nValue < c.nLimit;
+  if (above || below) c.nValue = c.nRestart;
+}
+
+// One label printed: at labels per step (compared unsigned, so that 0 steps on every label)
+// the value steps.
+void StepLabel(SCounterData& c) {
+  c.nLabelCount = AddSat(c.nLabelCount, 1);
+  if (static_cast<uint32_t>(c.nLabelCount) < static_cast<uint32_t>(c.nPerStep)) return;
+  c.nLabelCount = 0;
+  StepValue(c);
+}
+
+// The counter's value in its places; false when it needs more of them than it has, where
+// cutting it would print a number that was printed before.
+bool CounterText(const SCounterData& c, CStringW& text) {
+  text.Format(u"%i", c.nValue);
+  const int digits = std::clamp(c.nDigits, 0, kMaxCounterDigits);
+  if (digits == 0 || text.GetLength() == digits) return true;
+  if (text.GetLength() > digits) return false;
+  const int pad = digits - text.GetLength();
+  text = CStringW(c.chFill, pad) + text;
+  // With a zero fill the sign goes in front: -5 in four places is -005.
+  if (text[pad] == u'-' && c.chFill == u'0') {
+    text.SetAt(pad, u'0');
+    text.SetAt(0, u'-');
   }
-  if (negative) v = -v;
-  if (v < INT32_MIN || v > INT32_MAX) return false;
-  out = static_cast<int>(v);
   return true;
+}
+
+// Whether the page's labels can print the counter from its present state: every value fits
+// its places, and on a page the printer copies (a serial field it steps) the values are the
+// ones the printer counts: never below 0, zeros as fill, no return to the restart value.
+DWORD CheckPageLabels(const SCounterData& counter, int copies, int& failedValue) {
+  SCounterData c = counter;
+  const int perStep = std::max(c.nPerStep, 1);
+  CStringW first;
+  for (int i = 0; i < copies; ++i) {
+    CStringW text;
+    failedValue = c.nValue;
+    if (!CounterText(c, text)) return QV_ERROR_COUNTER_OVERFLOW;
+    if (copies > 1) {
+      if (i == 0) first = text;
+      const int64_t counted = int64_t{counter.nValue} + int64_t{counter.nStep} * (i / perStep);
+      CStringW bare;
+      bare.Format(u"%i", c.nValue);
+      const bool otherFill = bare.GetLength() < text.GetLength() && c.chFill != u'0';
+      if (c.nValue != counted || c.nValue < 0 || otherFill || text.GetLength() != first.GetLength())
+        return QV_ERROR_COUNTER_COPIES;
+    }
+    StepLabel(c);
+  }
+  return ERROR_SUCCESS;
+}
+
+// What the job took of the counter's file and key (names that differ in case are one counter).
+std::vector<SCounterReservation>::iterator FindReservation(std::vector<SCounterReservation>& taken, const SCounterData& c) {
+  return std::find_if(taken.begin(), taken.end(), [&](const SCounterReservation& r) {
+    return r.strFile.CompareNoCase(c.strFile.GetString()) == 0 && r.strKey.CompareNoCase(c.strKey.GetString()) == 0;
+  });
+}
+
+// The counter in the driver's messages: its key and file, or its place on the page.
+CStringW CounterName(const SCounterData& c) {
+  CStringW name;
+  if (c.nType == COUNTER_PERSISTENT)
+    name.Format(u"'%s' of the counters file '%s'", c.strKey.GetString(), c.strFile.GetString());
+  else
+    name.Format(u"number %i of the page", c.nNumber);
+  return name;
 }
 
 }  // namespace
@@ -63,9 +123,12 @@ int CDev::GetCounterCaps(BYTE* record) {
 
 int CDev::SetPendingCounter(const SCounterField* field) {
   if (!field) return 0;
-  // Models that print one repeat count per page refuse a field with another one.
-  if ((pModel->dwFlags & 0x10) && PendingCounterField.nRepeat != 0 && field->nRepeat != PendingCounterField.nRepeat)
+  // Models that print one repeat count per page refuse a field with another one, and the job
+  // fails: the printer would step both counters after the same number of labels.
+  if ((pModel->dwFlags & 0x10) && PendingCounterField.nRepeat != 0 && field->nRepeat != PendingCounterField.nRepeat) {
+    FailJob(QV_ERROR_COUNTER_REPEAT);
     return 0;
+  }
   PendingCounterField = *field;
   bCounterFieldPending = 1;
   return 1;
@@ -92,8 +155,9 @@ int CDev::DefineCounter(const SCounterDefData& definition) {
   c.strFile = AnsiToWide(definition.strFileName.c_str(), static_cast<int>(definition.strFileName.size()));
   c.strKey = AnsiToWide(definition.strKeyName.c_str(), static_cast<int>(definition.strKeyName.size()));
   // A counter that could not go on from its file, or not be stored there, would print the same
-  // number again: the job fails before its page is printed.
-  if (c.nType == COUNTER_PERSISTENT) {
+  // number again: the job fails before its page is printed. The file is read and moved once
+  // the page's labels are known (PrintCounter); a job checks it at its first page.
+  if (c.nType == COUNTER_PERSISTENT && FindReservation(CounterReservations, c) == CounterReservations.end()) {
     if (const DWORD error = CCounterStore(*this).Check(c.strFile, c.strKey)) {
       FailJob(error);
       return 0;
@@ -131,6 +195,8 @@ int CDev::NumberCounters() {
 }
 
 int CDev::PrintCounters() {
+  // A counter prints as itself: a counter field or date font left pending is not its own.
+  ClearPendingFieldData();
   for (auto& c : Counters) {
     if (c->bDeferred) continue;
     if (!PrintCounter(c.get())) return 0;
@@ -162,14 +228,32 @@ int CDev::PrintCounter(SCounterData* counter) {
   lstrcpynW(lf.lfFaceName, counter->szFaceName, LF_FACESIZE);
   STextData item;
   if (!ChooseDeviceFont(&item, &lf)) return 0;
-
-  CStringW text;
-  if (!FormatCounter(counter, text)) return 0;
   // A fill the font cannot print is refused rather than sent as an unknown character.
   const SFontDat* font = pFontDatabase ? pFontDatabase->FontAt(item.nFontIndex) : nullptr;
   if (font && font->LastChar > font->FirstChar && counter->nDigits > 0 &&
       (counter->chFill < font->FirstChar || counter->chFill > font->LastChar))
     return 0;
+
+  // A page the printer copies steps the counter in the printer, one value a step, as the
+  // driver would have stepped it; on a model that steps all serials of a label alike, only
+  // after as many labels as the page's other serials.
+  const int copies = std::max<int>(static_cast<int16_t>(DevModePublic(pDevMode.get())->dmCopies), 1);
+  if (copies > 1 && (pModel->dwFlags & 0x10) && PendingCounterField.nRepeat != 0 &&
+      PendingCounterField.nRepeat != std::clamp(counter->nPerStep, 1, 32767)) {
+    FailJob(QV_ERROR_COUNTER_REPEAT);
+    return 0;
+  }
+  // The page's labels are taken (from the counters file) before any of them prints.
+  if (!ReserveCounter(counter, copies)) return 0;
+  CStringW text;
+  if (!FormatCounter(counter, text)) return 0;
+  SCounterData serial;
+  if (copies > 1) {
+    serial.nDigits = text.GetLength();
+    serial.nStep = counter->nStep;
+    serial.nPerStep = std::max(counter->nPerStep, 1);
+    item.pCounterData = &serial;
+  }
 
   TEXTMETRICW tm;
   GetDeviceFontMetrics(&item, tm);
@@ -181,34 +265,83 @@ int CDev::PrintCounter(SCounterData* counter) {
   return 1;
 }
 
-int CDev::FormatCounter(SCounterData* counter, CStringW& text) {
-  if (counter->nType == COUNTER_PERSISTENT) {
-    CStringW stored;
-    bool found = false;
-    if (const DWORD error = CCounterStore(*this).Read(counter->strFile, counter->strKey, stored, found)) {
-      FailJob(error);
-      return 0;
+int CDev::ReserveCounter(SCounterData* counter, int copies) {
+  if (!counter) return 0;
+  copies = std::max(copies, 1);
+  int failedValue = 0;
+  // The state the page starts from: a page the printer copies begins a step of its own (the
+  // printer cannot finish one that an earlier page began); the labels left of it are skipped.
+  auto begin = [&](SCounterData& c) {
+    if (copies > 1 && c.nLabelCount != 0 && c.nPerStep > 1) {
+      c.nLabelCount = 0;
+      StepValue(c);
     }
-    if (!found) stored = text;
-    stored.Truncate(std::min<int>(stored.GetLength(), kCounterValueChars - 1));
-    int value = 0;
-    if (ParseLeadingInt(stored, value)) counter->nValue = value;
-  }
-  text.Format(u"%i", counter->nValue);
-  const int digits = std::clamp(counter->nDigits, 0, kMaxCounterDigits);
-  if (digits == 0) return 1;
-  if (text.GetLength() < digits) {
-    const int pad = digits - text.GetLength();
-    text = CStringW(counter->chFill, pad) + text;
-    // With a zero fill the sign goes in front: -5 in four places is -005.
-    if (text[pad] == u'-' && counter->chFill == u'0') {
-      text.SetAt(pad, u'0');
-      text.SetAt(0, u'-');
-    }
+    return CheckPageLabels(c, copies, failedValue);
+  };
+  DWORD error = ERROR_SUCCESS;
+  if (counter->nType != COUNTER_PERSISTENT) {
+    error = begin(*counter);
   } else {
-    text.Truncate(digits);
+    // The file moves by the page's labels before the page prints: a job that stops after this
+    // may skip numbers, never print one twice; a job beside it takes the numbers after these.
+    error = CCounterStore(*this).Update(
+        counter->strFile, counter->strKey,
+        [&](const std::optional<CCounterStore::SState>& stored, std::optional<CCounterStore::SState>& store) -> DWORD {
+          SCounterData c = *counter;
+          if (stored) {
+            c.nValue = stored->nValue;
+            c.nLabelCount = stored->nLabels;
+          }
+          const CCounterStore::SState held{c.nValue, c.nLabelCount};
+          if (const DWORD refused = begin(c)) return refused;
+          counter->nValue = c.nValue;
+          counter->nLabelCount = c.nLabelCount;
+          for (int i = 0; i < copies; ++i) StepLabel(c);
+          store = CCounterStore::SState{c.nValue, c.nLabelCount};
+          // The job's first numbers of the counter say what it held before the job.
+          auto taken = FindReservation(CounterReservations, *counter);
+          if (taken == CounterReservations.end())
+            taken = CounterReservations.insert(CounterReservations.end(),
+                                               {counter->strFile, counter->strKey, held.nValue, held.nLabels, 0, 0});
+          taken->nStoredValue = c.nValue;
+          taken->nStoredLabels = c.nLabelCount;
+          return ERROR_SUCCESS;
+        });
+  }
+  if (error == QV_ERROR_COUNTER_OVERFLOW)
+    LogDriverEvent(TRUE, u"The counter %s reaches %i, which does not fit its %i places: the job is not printed",
+                   CounterName(*counter).GetString(), failedValue, counter->nDigits);
+  if (error == QV_ERROR_COUNTER_COPIES)
+    LogDriverEvent(TRUE,
+                   u"The counter %s cannot be stepped by the printer over %i copies from %i (a value below 0, a fill "
+                   u"other than 0 or a return to its restart value): the job is not printed",
+                   CounterName(*counter).GetString(), copies, failedValue);
+  if (error == QV_ERROR_COUNTER_VALUE)
+    LogDriverEvent(TRUE, u"The counter %s holds a value that is no number: the job is not printed and the file is kept",
+                   CounterName(*counter).GetString());
+  if (error) {
+    FailJob(error);
+    return 0;
   }
   return 1;
+}
+
+void CDev::ReleaseCounters() {
+  for (const SCounterReservation& r : CounterReservations) {
+    // The numbers go back only while no other job has moved the counter since.
+    const CCounterStore::SState ours{r.nStoredValue, r.nStoredLabels};
+    CCounterStore(*this).Update(
+        r.strFile, r.strKey,
+        [&](const std::optional<CCounterStore::SState>& stored, std::optional<CCounterStore::SState>& store) -> DWORD {
+          if (stored == ours) store = CCounterStore::SState{r.nHeldValue, r.nHeldLabels};
+          return ERROR_SUCCESS;
+        });
+  }
+  CounterReservations.clear();
+}
+
+int CDev::FormatCounter(SCounterData* counter, CStringW& text) {
+  return counter && CounterText(*counter, text) ? 1 : 0;
 }
 
 int CDev::StepCounters(int copies) {
@@ -219,25 +352,8 @@ int CDev::StepCounters(int copies) {
 
 int CDev::StepCounter(SCounterData* counter, int copies) {
   if (!counter) return 0;
-  const int before = counter->nValue;
-  for (int i = 0; i < copies; ++i) {
-    counter->nLabelCount = AddSat(counter->nLabelCount, 1);
-    if (static_cast<uint32_t>(counter->nLabelCount) < static_cast<uint32_t>(counter->nPerStep)) continue;
-    counter->nLabelCount = 0;
-    counter->nValue = AddSat(counter->nValue, counter->nStep);
-    const bool above = counter->bWrap && counter->nStep > 0 && counter->nValue > counter->nLimit;
-    const bool below = counter->nStep < 0 && counter->nValue < counter->nLimit;
-    if (above || below) counter->nValue = counter->nRestart;
-  }
-  if (counter->nType == COUNTER_PERSISTENT && counter->nValue != before) {
-    CStringW value;
-    value.Format(u"%i", counter->nValue);
-    // A value that cannot be stored fails the job: the next one would repeat this number.
-    if (const DWORD error = CCounterStore(*this).Write(counter->strFile, counter->strKey, value)) {
-      FailJob(error);
-      return 0;
-    }
-  }
+  // A counter's file already holds the state after the page (ReserveCounter).
+  for (int i = 0; i < copies; ++i) StepLabel(*counter);
   return 1;
 }
 

@@ -113,16 +113,26 @@ int CDev::EscSetCopyCount(const BYTE* input, DWORD size, BYTE* output, DWORD out
   DEVMODEW* dm = DevModePublic(pDevMode.get());
   dm->dmCopies = static_cast<short>(std::clamp(*value, 1, maximum));
   nJobOverrides |= 1;
+  // The copies the printer makes and the steps of the counters are both this count.
+  if (!DeviceCopiesChanged()) return 0;
   WriteOutputValue(output, outputSize, static_cast<int16_t>(dm->dmCopies));
   return 1;
 }
 
 int CDev::EscPassThrough(const BYTE* input, DWORD size) {
+  std::span<const BYTE> bytes;
+  if (!PassThroughBytes(input, size, bytes)) return 0;
+  if (pOutBuffer && !bytes.empty()) pOutBuffer->WriteData(bytes.data(), static_cast<int>(bytes.size()));
+  return 1;
+}
+
+int CDev::PassThroughBytes(const BYTE* input, DWORD size, std::span<const BYTE>& bytes) {
+  bytes = {};
   if (!input || size < 2) return 0;
   const uint16_t count = CRecordReader(std::span<const BYTE>(input, size)).U16(0).value_or(0);
   // A count beyond the input is a malformed record: nothing of it is sent.
   if (count > size - 2) return DamagedRecord();
-  if (pOutBuffer && count > 0) pOutBuffer->WriteData(input + 2, count);
+  bytes = std::span<const BYTE>(input + 2, count);
   return 1;
 }
 

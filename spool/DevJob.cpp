@@ -181,12 +181,10 @@ int CDev::EndPage() {
   PrintCounters();  // a counter that cannot print does not stop the page
   bPageOpen = 0;
   // ...but a failed job prints no further page (a counter whose file failed, above all).
-  if (dwJobError) {
+  if (dwJobError || !OutputPageBitmap() || !DeviceEndPage()) {
     FreeCounters();
     return 0;
   }
-  if (!OutputPageBitmap()) return 0;
-  if (!DeviceEndPage()) return 0;
   StepCounters(static_cast<int16_t>(DevModePublic(pDevMode.get())->dmCopies));
   if (!pPrnProp->Pictures.bSaved) {
     CPrinterDataAccess access(*this, TRUE);
@@ -306,3 +304,4 @@ int CDev::DeviceStartDoc() { return 1; }
 int CDev::DeviceStartPage() { return 1; }
 int CDev::DeviceEndPage() { return 1; }
 int CDev::DeviceEndDoc() { return 1; }
+int CDev::DeviceCopiesChanged() { return 1; }

@@ -1,6 +1,7 @@
 // Straight lines and boxes of the DRAWLINE escape and the POLYLINE record: the line's kind from
-// its end points, its area from the width, clipping to the printable area, the turn into the
-// printer's orientation and the device's line output. Also the line capabilities, and the
+// its end points, its area from the width, the check that it lies on the label whole, the turn
+// into the printer's orientation and the device's line output, or the page bitmap for a slanted
+// line the printer cannot draw. Also the line capabilities, and the
 // text-block barcode, whose line entries become single barcodes and texts.
 #include <algorithm>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "abi/JobErrors.h"
 #include "driver/DataFiles.h"
 #include "driver/Dev.h"
 #include "spool/EscapeRecords.h"
@@ -38,39 +40,6 @@ RECT LineArea(int kind, int left, int top, int right, int bottom, int width, int
     default:  // box
       return RECT{left - half, top - half, right - half + width, bottom - half + width};
   }
-}
-
-// Clips the segment (x1, y1)-(x2, y2) to the inclusive bounds; false when nothing remains.
-bool ClipSegment(int& x1, int& y1, int& x2, int& y2, const RECT& bounds) {
-  if (bounds.right < bounds.left || bounds.bottom < bounds.top) return false;
-  const double dx = static_cast<double>(x2) - x1, dy = static_cast<double>(y2) - y1;
-  double t0 = 0.0, t1 = 1.0;
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {static_cast<double>(x1) - bounds.left, static_cast<double>(bounds.right) - x1,
-                       static_cast<double>(y1) - bounds.top, static_cast<double>(bounds.bottom) - y1};
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] == 0.0) {
-      if (q[i] < 0.0) return false;
-      continue;
-    }
-    const double t = q[i] / p[i];
-    if (p[i] < 0.0) {
-      if (t > t1) return false;
-      t0 = std::max(t0, t);
-    } else {
-      if (t < t0) return false;
-      t1 = std::min(t1, t);
-    }
-  }
-  const double sx = x1, sy = y1;
-  auto at = [](double v, LONG lo, LONG hi) {
-    return static_cast<int>(std::clamp(std::lround(v), static_cast<long>(lo), static_cast<long>(hi)));
-  };
-  x1 = at(sx + t0 * dx, bounds.left, bounds.right);
-  y1 = at(sy + t0 * dy, bounds.top, bounds.bottom);
-  x2 = at(sx + t1 * dx, bounds.left, bounds.right);
-  y2 = at(sy + t1 * dy, bounds.top, bounds.bottom);
-  return true;
 }
 
 void Put16(BYTE* at, int value) {
@@ -127,7 +96,7 @@ int CDev::DrawLine(const SLineRecord& record) {
   int kind = x1 == x2 ? LINE_VERTICAL : y1 == y2 ? LINE_HORIZONTAL : LINE_DIAGONAL;
   const int recordKind = record.bKind;
   if (recordKind == LINE_BOX) kind = LINE_BOX;
-  if (recordKind == 0 || recordKind > LINE_BOX || !pModel->bLineKinds[kind - 1]) return 0;
+  if (recordKind == 0 || recordKind > LINE_BOX) return 0;
 
   if (x1 > x2) {
     std::swap(x1, x2);
@@ -137,56 +106,56 @@ int CDev::DrawLine(const SLineRecord& record) {
   int width = record.nWidth;
   if (width > pModel->nMaxLineWidth) width = pModel->nMaxLineWidth;
   if (width < pModel->nMinLineWidth) width = pModel->nMinLineWidth;
+  if (!pModel->bLineKinds[kind - 1]) {
+    // The printer draws level and upright lines only: a slanted one prints as graphics.
+    if (kind == LINE_DIAGONAL) return DrawLineIntoBitmap(x1, y1, x2, y2, width);
+    return 0;
+  }
   const int half = width / 2;
   const int modelMode = kind == LINE_DIAGONAL ? pModel->nLineKind3Mode : 0;
   int deviceMode = modelMode;
   if ((nPageRotation & 1) && (deviceMode == 1 || deviceMode == 2)) deviceMode = 3 - deviceMode;
 
-  auto area = [&](int ax1, int ay1, int ax2, int ay2) {
-    RECT a = LineArea(kind, ax1, std::min(ay1, ay2), ax2, std::max(ay1, ay2), width, half, modelMode);
-    a.left += PageOrigin.x;
-    a.right += PageOrigin.x;
-    a.top += PageOrigin.y;
-    a.bottom += PageOrigin.y;
-    return a;
-  };
-  RECT a = area(x1, y1, x2, y2);
+  RECT a = LineArea(kind, x1, std::min(y1, y2), x2, std::max(y1, y2), width, half, modelMode);
+  a.left += PageOrigin.x;
+  a.right += PageOrigin.x;
+  a.top += PageOrigin.y;
+  a.bottom += PageOrigin.y;
   RECT inside = a;
-  if (ClipRect(inside, PrintableRect) == CLIPRECT_INSIDE)
-    return OutputLine(a.left, a.top, a.right, a.bottom, kind, direction, width, half, deviceMode, record.nValue) ? 1 : 0;
+  if (ClipRect(inside, PrintableRect) != CLIPRECT_INSIDE) {
+    // It does not lie on the label whole (the print offsets may have moved it off): the label
+    // is not printed with the line or box cut.
+    FailJob(QV_ERROR_OFF_LABEL);
+    return 0;
+  }
+  return OutputLine(a.left, a.top, a.right, a.bottom, kind, direction, width, half, deviceMode, record.nValue) ? 1 : 0;
+}
 
-  switch (kind) {
-    case LINE_HORIZONTAL:
-    case LINE_VERTICAL:
-      // A straight line is its own outline: the clipped line is drawn once.
-      return OutputLine(a.left, a.top, a.right, a.bottom, kind, direction, width, half, 0, record.nValue) ? 1 : 0;
-    case LINE_DIAGONAL: {
-      // The diagonal is cut where it leaves the printable area, so that its area (the end
-      // points widened by the line's width) stays inside; a diagonal wholly outside is dropped.
-      const RECT zero = LineArea(kind, 0, 0, 0, 0, width, half, modelMode);
-      RECT bounds = {PrintableRect.left - PageOrigin.x - zero.left, PrintableRect.top - PageOrigin.y - zero.top,
-                     PrintableRect.right - PageOrigin.x - zero.right,
-                     PrintableRect.bottom - PageOrigin.y - zero.bottom};
-      if (!ClipSegment(x1, y1, x2, y2, bounds)) return 1;
-      a = area(x1, y1, x2, y2);
-      return OutputLine(a.left, a.top, a.right, a.bottom, kind, direction, width, half, deviceMode, record.nValue) ? 1
-                                                                                                                 : 0;
-    }
-    default: {
-      // A box is drawn as its four sides, each clipped on its own, so that the sides inside
-      // keep their places.
-      const RECT pieces[4] = {{a.left, a.top, a.right, a.top + width},
-                              {a.left, a.bottom - width, a.right, a.bottom},
-                              {a.left, a.top + width, a.left + width, a.bottom - width},
-                              {a.right - width, a.top + width, a.right, a.bottom - width}};
-      const int kinds[4] = {LINE_HORIZONTAL, LINE_HORIZONTAL, LINE_VERTICAL, LINE_VERTICAL};
-      for (int i = 0; i < 4; ++i) {
-        const RECT& p = pieces[i];
-        if (!OutputLine(p.left, p.top, p.right, p.bottom, kinds[i], 0, width, half, 0, record.nValue)) return 0;
-      }
-      return 1;
+int CDev::DrawLineIntoBitmap(int x1, int y1, int x2, int y2, int width) {
+  if (PageBitmap.IsEmpty()) return 0;
+  // The stroke: every dot within half the width of the segment.
+  const double r = std::max(width, 1) / 2.0;
+  const double limit = r * r + 1e-9;
+  const int left = static_cast<int>(std::ceil(std::min(x1, x2) - r)), right = static_cast<int>(std::floor(std::max(x1, x2) + r));
+  const int top = static_cast<int>(std::ceil(std::min(y1, y2) - r)), bottom = static_cast<int>(std::floor(std::max(y1, y2) + r));
+  const int w = std::min(PageBitmap.GetWidth(), static_cast<int>(PrintableSize.cx));
+  const int h = std::min(PageBitmap.GetHeight(), static_cast<int>(PrintableSize.cy));
+  if (left < 0 || top < 0 || right >= w || bottom >= h) {
+    // Part of it would lie off the page: it is not printed cut.
+    FailJob(QV_ERROR_OFF_LABEL);
+    return 0;
+  }
+  const double dx = static_cast<double>(x2) - x1, dy = static_cast<double>(y2) - y1;
+  const double length2 = dx * dx + dy * dy;
+  for (int y = top; y <= bottom; ++y) {
+    BYTE* row = PageBitmap.GetRow(y);
+    for (int x = left; x <= right; ++x) {
+      const double t = std::clamp(((x - x1) * dx + (y - y1) * dy) / length2, 0.0, 1.0);
+      const double ex = x - (x1 + t * dx), ey = y - (y1 + t * dy);
+      if (ex * ex + ey * ey <= limit) row[x >> 3] &= static_cast<BYTE>(~(0x80 >> (x & 7)));  // 0 = black
     }
   }
+  return 1;
 }
 
 int CDev::OutputLine(int left, int top, int right, int bottom, int kind, int direction, int width, int half,
@@ -216,6 +185,7 @@ int CDev::DrawPolyline(const SPolylineData& record) {
   const uint32_t width = record.nWidth == 0 ? 1 : record.nWidth;
   // Only the points that lie in the record are read.
   const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(record.nCount, record.Points.size() / 8));
+  int result = 1;
   for (uint32_t i = 0; i + 1 < count; ++i) {
     const POINT a = record.GetPoint(i), b = record.GetPoint(i + 1);
     SLineRecord line = {};
@@ -226,9 +196,10 @@ int CDev::DrawPolyline(const SPolylineData& record) {
     // Kind 3 stands for any line: each segment takes the kind its end points give.
     line.bKind = LINE_DIAGONAL;
     line.nWidth = static_cast<uint16_t>(width);
-    DrawLine(line);
+    // Every segment is drawn; a segment that cannot be fails the line.
+    if (!DrawLine(line)) result = 0;
   }
-  return 1;
+  return result;
 }
 
 int CDev::OutputBarcodeTextBlock(const BYTE* record, DWORD size) {

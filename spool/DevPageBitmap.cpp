@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "abi/JobErrors.h"
 #include "driver/Dev.h"
 #include "driver/DrvPrivateDevMode.h"
 #include "spool/DstBuffer.h"
@@ -116,7 +117,11 @@ int CDev::OutputBitmapArea(const BYTE* bits, int stride, const RECT& rect) {
   page.right += PageOrigin.x;
   page.top += PageOrigin.y;
   page.bottom += PageOrigin.y;
-  if (ClipRect(page, PrintableRect) == CLIPRECT_EMPTY) return 1;
+  if (ClipRect(page, PrintableRect) != CLIPRECT_INSIDE) {
+    // Ink the print offsets move off the label: the picture is not printed cut.
+    FailJob(QV_ERROR_OFF_LABEL);
+    return 0;
+  }
   RECT device = page;
   OrientRectInFrame(device, nPageRotation, PrintableSize);
   // A device that aligns to 32-dot cells widens the piece; what is read never leaves the area

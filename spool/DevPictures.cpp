@@ -227,8 +227,8 @@ int CDev::PrintTextField(const STextFieldData* field) {
   lf.lfQuality = rec.lf.lfQuality;
   lf.lfPitchAndFamily = rec.lf.lfPitchAndFamily;
   CopyWideField(lf.lfFaceName, LF_FACESIZE, rec.lf.lfFaceName, sizeof(rec.lf.lfFaceName));
-  // Without a device font the item still goes to the text output, which prints nothing.
-  if (!ChooseDeviceFont(&item, &lf)) item.nFontIndex = -1;
+  // Without a device font nothing of it would print: the field fails.
+  if (!ChooseDeviceFont(&item, &lf)) return 0;
 
   // Each byte is the character of the same code.
   std::u16string text;
@@ -281,8 +281,7 @@ int CDev::PrintTextField(const STextFieldData* field) {
 
   item.nTextColor = rec.nTextColor;
   item.nBackColor = rec.nBackColor;
-  PrintTextItem(&item);
-  return 1;
+  return PrintTextItem(&item) ? 1 : 0;
 }
 
 int CDev::SendTextField(const STextFieldData* field) {
@@ -294,5 +293,8 @@ int CDev::SendTextField(const STextFieldData* field) {
   terminated.back() = u'\0';
   const STextFieldBlock block = {field->Rec.bStatic, field->strText.data(), length,
                                  reinterpret_cast<LPCWSTR>(terminated.c_str())};
-  return DeviceTextField(block);
+  // A device that fills the field at the printer takes it; where none does (0), the field's text
+  // prints where a plain field's would, never nothing.
+  if (const int sent = DeviceTextField(block)) return sent;
+  return PrintTextField(field);
 }

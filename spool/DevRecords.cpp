@@ -1,11 +1,15 @@
 // The device's spool record reader: reassembles whole records from the stream however it is
 // split, holds page starts and set-up escapes back until the next drawing record, replays them
-// in stream order, and executes each record by calling the device operation for its command.
+// in stream order, and executes each record by calling the device operation for its command;
+// a record outside its document or page fails the job, and the document's end waits for the
+// stream's, so that nothing printed is followed by a record that fails.
 #include <algorithm>
 #include <cstring>
 
+#include "abi/JobErrors.h"
 #include "driver/Dev.h"
 #include "abi/RecordStream.h"
+#include "spool/EscapeRecords.h"
 #include "spool/TextData.h"
 
 namespace {
@@ -36,10 +40,10 @@ int CallPutPageGraphics(CDev& dev, const SGraphicsRecordData& band) {
 // device's text output, escape dispatch and line and font operations.
 int CallOutputText(CDev& dev, STextData& item) { return dev.OutputText(&item); }
 int CallOutputGdiText(CDev& dev, STextData& item) { return dev.OutputGdiText(&item); }
-void CallEscape(CDev& dev, const SEscapeRecordData& escape, BYTE* output, uint32_t outputSize) {
-  dev.Escape(static_cast<int>(escape.nEscape), escape.nInputSize, escape.pInput, outputSize, output);
+int CallEscape(CDev& dev, const SEscapeRecordData& escape, BYTE* output, uint32_t outputSize) {
+  return dev.Escape(static_cast<int>(escape.nEscape), escape.nInputSize, escape.pInput, outputSize, output);
 }
-void CallDrawPolyline(CDev& dev, const SPolylineData& line) { dev.DrawPolyline(line); }
+int CallDrawPolyline(CDev& dev, const SPolylineData& line) { return dev.DrawPolyline(line); }
 int CallSelectLogFont(CDev& dev, const LOGFONTW& record) {
   LOGFONTW font = {};
   dev.CopyLogFont(font, record);
@@ -222,6 +226,47 @@ int CDev::DamagedRecord() {
   return 0;
 }
 
+int CDev::OutOfOrderRecord() {
+  FailJob(QV_ERROR_RECORD_ORDER);
+  return 0;
+}
+
+bool CDev::IsRecordInPlace() const {
+  uint32_t first = 0;
+  if (RecordHeader.nLength >= 4) std::memcpy(&first, pRecordBody.get(), sizeof(first));
+  switch (RecordHeader.nCommand) {
+    case DRVOUT_STARTDOC:
+      // A second document start would drop the first document's pages; a device-mode change
+      // needs a document to change.
+      return first == 0 ? !bDocumentOpen && !bDocumentEnded : bDocumentOpen != 0;
+    case DRVOUT_STARTPAGE:
+      return bDocumentOpen && !bPageOpen;
+    case DRVOUT_ENDPAGE:
+      return bDocumentOpen && bPageOpen;
+    case DRVOUT_ENDDOC:
+      // A page still open at the end would print without what its end adds (graphics, counters).
+      return bDocumentOpen && !bPageOpen;
+    case DRVOUT_ESCAPE:
+      // Set-up escapes belong to the document; the escapes that place objects, to a page.
+      if (RecordHeader.nLength >= 4 && !IsDrawingEscape(first) && first != ESCAPE_ENDPICTURE) return bDocumentOpen != 0;
+      return bDocumentOpen && bPageOpen;
+    default:
+      return bDocumentOpen && bPageOpen;
+  }
+}
+
+int CDev::FinishRecordStream() {
+  if (!bDocumentEnded || bDocumentEndRun) return 1;
+  bDocumentEndRun = 1;
+  // A page start or an escape held after the document's end belongs to no document.
+  if (!RecordQueue.empty()) {
+    FreeQueue(FALSE);
+    return OutOfOrderRecord();
+  }
+  if (dwJobError) return 0;
+  return CallEndDoc(*this);
+}
+
 int CDev::RunRecord() {
   if (ExecuteRecord()) return 1;
   // The document and page records answer for their own failures (their output, the port).
@@ -234,6 +279,9 @@ int CDev::RunRecord() {
 
 int CDev::ExecuteRecord() {
   const std::span<const BYTE> body(pRecordBody.get(), RecordHeader.nLength);
+  // Nothing runs after the document's end, and nothing outside its document or page: such a
+  // stream prints nothing, never a label without the items it put out of place.
+  if (bDocumentEnded || !IsRecordInPlace()) return OutOfOrderRecord();
   switch (RecordHeader.nCommand) {
     case DRVOUT_STARTDOC: {
       auto doc = DecodeDocRecord(body);
@@ -246,7 +294,10 @@ int CDev::ExecuteRecord() {
     case DRVOUT_ENDPAGE:
       return CallEndPage(*this);
     case DRVOUT_ENDDOC:
-      return CallEndDoc(*this);
+      // The document ends with the stream (FinishRecordStream), once nothing follows it.
+      bDocumentOpen = 0;
+      bDocumentEnded = 1;
+      return 1;
     case DRVOUT_PAGEGRAPHICS: {
       auto band = DecodeGraphicsRecord(body);
       if (!band) return DamagedRecord();
@@ -267,20 +318,22 @@ int CDev::ExecuteRecord() {
       const uint32_t outputSize = std::min(escape->nOutputSize, kMaxEscapeOutput);
       std::unique_ptr<BYTE[]> output;
       if (outputSize > 0) output = std::make_unique<BYTE[]>(outputSize);
+      int result = 0;
       try {
-        CallEscape(*this, *escape, output.get(), outputSize);
+        result = CallEscape(*this, *escape, output.get(), outputSize);
       } catch (...) {
         EscapeOrigin = {};
         throw;
       }
       EscapeOrigin = {};
-      return 1;
+      // The support query's 0 is its answer; any other escape that did not do what it was given
+      // (an unknown number, damaged input, an object that cannot print) fails the job.
+      return escape->nEscape == ESCAPE_QUERYESCSUPPORT || result ? 1 : 0;
     }
     case DRVOUT_POLYLINE: {
       auto line = DecodePolylineRecord(body);
       if (!line) return DamagedRecord();
-      CallDrawPolyline(*this, *line);
-      return 1;
+      return CallDrawPolyline(*this, *line) ? 1 : 0;
     }
     case DRVOUT_SELECTFONT: {
       auto lf = DecodeSelectFontRecord(body);

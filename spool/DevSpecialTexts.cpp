@@ -144,6 +144,11 @@ struct SEscapeDepth {
 
 }  // namespace
 
+int CDev::SpecialTextFailed() {
+  FailJob(QV_ERROR_SPECIAL_TEXT);
+  return 1;
+}
+
 int CDev::OutputEscapeText(STextData* item) {
   if (!item || item->Glyphs.size() < 2 || GlyphChar(item, 0) != pPrnProp->TextEscapeChar) return 0;
   if (nEscapeTextDepth >= kMaxEscapeDepth) return 0;
@@ -161,15 +166,17 @@ int CDev::OutputEscapeText(STextData* item) {
 }
 
 int CDev::OutputCounterEscape(STextData* item, const CStringW& text) {
-  // esc "CNT" increment ";" repeat esc rest
-  if (text.Mid(1, 3) != CStringW(u"CNT")) return 1;
+  // esc "CNT" increment ";" repeat esc rest. One that cannot be read fails the job: the label
+  // would print without its counter.
+  if (text.Mid(1, 3) != CStringW(u"CNT")) return SpecialTextFailed();
   int at = 4, increment = 0, repeat = 0;
-  if (!ScanCInt(text, at, increment) || at >= text.GetLength() || text[at] != u';') return 1;
+  if (!ScanCInt(text, at, increment) || at >= text.GetLength() || text[at] != u';') return SpecialTextFailed();
   ++at;
-  if (!ScanCInt(text, at, repeat)) return 1;
+  if (!ScanCInt(text, at, repeat)) return SpecialTextFailed();
   const int close = text.Find(static_cast<WCHAR>(pPrnProp->TextEscapeChar), 1);
-  if (close < 0) return 1;
+  if (close < 0) return SpecialTextFailed();
   const CStringW rest = text.Mid(close + 1);
+  if (rest.IsEmpty()) return SpecialTextFailed();  // a counter of no digits would print nothing
   const std::vector<BYTE> field = CounterFieldBytes(rest.GetLength(), repeat, increment);
   SCounterField f;
   std::memcpy(&f, field.data(), sizeof(f));
@@ -178,7 +185,7 @@ int CDev::OutputCounterEscape(STextData* item, const CStringW& text) {
   STextData derived;
   DeriveItem(derived, *item);
   SetTextGlyphs(&derived, rest.GetString(), rest.GetLength(), FirstGlyphPosition(item));
-  PrintTextItem(&derived);
+  if (!PrintTextItem(&derived)) return SpecialTextFailed();
   return 1;
 }
 
@@ -210,7 +217,7 @@ int CDev::OutputDateEscape(STextData* item, const CStringW& text) {
   STextData derived;
   DeriveItem(derived, *item);
   SetTextGlyphs(&derived, formatted.GetString(), formatted.GetLength(), FirstGlyphPosition(item));
-  PrintTextItem(&derived);
+  if (!PrintTextItem(&derived)) return SpecialTextFailed();
   return 1;
 }
 
@@ -233,18 +240,19 @@ int CDev::OutputFieldEscape(STextData* item) {
   CStringW key;
   key.Format(u"Field%u", static_cast<unsigned>(number));
   CStringW value;
-  // A file that is missing, unreadable or no plain file is this item's failure only.
+  // A file that is missing, unreadable or no plain file, a field it lacks, and a field that is
+  // no counter field of its four items fail the job: the label would print without the field.
   ReadClientProfileString(*this, strTextEscapePath, kFieldsSection, key.GetString(), u"", value, kFieldValueChars);
-  if (value.IsEmpty()) return 1;
+  if (value.IsEmpty()) return SpecialTextFailed();
   CMulString items(value.GetString(), -1);
-  if (items.GetCount() < 4 || items.GetAt(0)[0] != u'C') return 1;
+  if (items.GetCount() < 4 || items.GetAt(0)[0] != u'C') return SpecialTextFailed();
 
   const std::vector<BYTE> field = CounterFieldBytes(0, DecimalValue(items.GetAt(3)), DecimalValue(items.GetAt(2)));
   EscCounterField(field.data(), static_cast<DWORD>(field.size()));
 
-  if (!BuildFontDatabase() || !pFontDatabase || item->nKind == kTextKindOwnFont) return 1;
+  if (!BuildFontDatabase() || !pFontDatabase || item->nKind == kTextKindOwnFont) return SpecialTextFailed();
   const SFontDat* font = item->nFontIndex >= 0 ? pFontDatabase->FontAt(item->nFontIndex) : nullptr;
-  if (!font) return 1;
+  if (!font) return SpecialTextFailed();
   TEXTMETRICW tm;
   GetDeviceFontMetrics(item, tm);
   LOGFONTW lf = font->lf;
@@ -252,10 +260,10 @@ int CDev::OutputFieldEscape(STextData* item) {
   lf.lfWidth = tm.tmAveCharWidth;
   lf.lfEscapement = lf.lfOrientation = item->nQuadrant * 900;
   STextData fieldItem;
-  if (!ChooseDeviceFont(&fieldItem, &lf)) return 1;
+  if (!ChooseDeviceFont(&fieldItem, &lf)) return SpecialTextFailed();
   const CStringW text = items.GetAt(1);
   SetTextGlyphs(&fieldItem, text.GetString(), text.GetLength(), FirstGlyphPosition(item));
-  PrintTextItem(&fieldItem);
+  if (!PrintTextItem(&fieldItem)) return SpecialTextFailed();
   return 1;
 }
 

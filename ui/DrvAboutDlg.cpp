@@ -218,7 +218,9 @@ BOOL CDrvAboutDlgXX::CreateControls() {
   if (!CDrvSimpleAboutDlg::CreateControls()) return FALSE;
   CStringW captionText;
   caption.GetWindowText(captionText);
-  m_strTitle = m_strTitle + u" " + captionText;
+  // The title names what the caption line names, once: "About Printer: P" (the title format
+  // with the caption line's text in place of the printer's name).
+  m_strTitle = WithPrinterName(IDS_ABOUT_TITLE, captionText);
   SetWindowText(m_strTitle);
   CStringW text;
   text.LoadString(IDS_ABOUT_PRODUCT_LINE);

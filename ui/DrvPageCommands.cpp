@@ -49,6 +49,44 @@ IDrvObjectDialogs* CDrvPropertyPage::ObjectDialogs() {
 
 void CDrvPropertyPage::RefuseCommand() { CtlMsgBoxId(IDS_NOT_AVAILABLE); }
 
+namespace {
+
+// Which sheet keeps what a command edits. The printer sheet saves the printer settings and the
+// collections handed back to the device (fonts, cartridges, mapping, tailor codes, the separator
+// page) as it closes; the document sheet saves only its device mode, where the print offsets
+// live. Commands not listed keep their work on either sheet: their dialogs save at once (media,
+// pictures, formats, the cartridge install), the page's Apply saves it (soft fonts), or nothing
+// outlives the device (custom codes, the raw job, the about box).
+struct SCommandHome {
+  UINT command;
+  BOOL printerSheet;  // kept by the printer sheet (TRUE) or the document sheet (FALSE)
+  UINT title;         // the dialog's title, which the refusal names
+};
+constexpr SCommandHome kCommandHomes[] = {
+    {IDC_FONT_MAPPING, TRUE, IDS_MAPPING_TITLE},     {IDC_FONT_CARTRIDGES, TRUE, IDS_CARTRIDGES_TITLE},
+    {IDC_BARCODE_FONTS, TRUE, IDS_BARCODES_TITLE},   {IDC_COUNTER_FONTS, TRUE, IDS_COUNTERS_TITLE},
+    {IDC_DATE_FONTS, TRUE, IDS_DATES_TITLE},         {IDC_TAILOR_PROFILE, TRUE, IDS_PROFILE_CHOICE_TITLE},
+    {IDC_TAILOR_CODES, TRUE, IDS_TAILOR_TITLE},      {IDC_SEPARATOR_PAGE, TRUE, IDS_SEPARATOR_TITLE},
+    {IDC_LABEL_ADJUST, FALSE, IDS_LABEL_ADJUST_TITLE},
+};
+
+}  // namespace
+
+BOOL CDrvPropertyPage::KeptOnThisSheet(UINT command) {
+  for (const SCommandHome& home : kCommandHomes) {
+    if (home.command != command || (home.printerSheet != FALSE) == (m_bPrinterPage != 0)) continue;
+    if (!home.printerSheet) {
+      CtlMsgBoxId(IDS_LABEL_ADJUST_DOCUMENT_ONLY);
+    } else {
+      CStringW title;
+      title.LoadString(home.title);
+      CtlMsgBoxId(IDS_PRINTER_SHEET_ONLY, title.GetString());
+    }
+    return FALSE;
+  }
+  return TRUE;
+}
+
 // A notice that names no control: the page validates and reloads, and the sheet's Apply enables.
 void CDrvPropertyPage::NoticeCommandChange() {
   if (m_hWnd) SendMessage(WM_CTL_DATACHANGED, 0, 0);
@@ -74,6 +112,7 @@ void CDrvPropertyPage::FontsChanged() {
 }
 
 void CDrvPropertyPage::OnFontMapping() {
+  if (!KeptOnThisSheet(IDC_FONT_MAPPING)) return;
   IDrvObjectDialogs* dialogs = ObjectDialogs();
   if (!dialogs) return;
   CPrnFontMaps copy;
@@ -84,6 +123,7 @@ void CDrvPropertyPage::OnFontMapping() {
 }
 
 void CDrvPropertyPage::OnFontCartridges() {
+  if (!KeptOnThisSheet(IDC_FONT_CARTRIDGES)) return;
   IDrvObjectDialogs* dialogs = ObjectDialogs();
   if (!dialogs) return;
   CPrnFontCartridges copy;
@@ -103,32 +143,31 @@ void CDrvPropertyPage::OnSoftFonts() {
 }
 
 void CDrvPropertyPage::OnBarcodeFonts() {
+  if (!KeptOnThisSheet(IDC_BARCODE_FONTS)) return;
   IDrvObjectDialogs* dialogs = ObjectDialogs();
   if (dialogs && dialogs->BarcodeFonts(m_pDevice, this) == IDOK) FontsChanged();
 }
 
 void CDrvPropertyPage::OnCounterFonts() {
+  if (!KeptOnThisSheet(IDC_COUNTER_FONTS)) return;
   IDrvObjectDialogs* dialogs = ObjectDialogs();
   if (dialogs && dialogs->CounterFonts(m_pDevice, this) == IDOK) FontsChanged();
 }
 
 void CDrvPropertyPage::OnDateFonts() {
+  if (!KeptOnThisSheet(IDC_DATE_FONTS)) return;
   IDrvObjectDialogs* dialogs = ObjectDialogs();
   if (dialogs && dialogs->DateFonts(m_pDevice, this) == IDOK) FontsChanged();
 }
 
 void CDrvPropertyPage::OnLabelAdjust() {
-  // The offsets live in the document's device mode, which the printer sheet does not keep: there
-  // the dialog would change nothing that is stored.
-  if (m_bPrinterPage) {
-    CtlMsgBoxId(IDS_LABEL_ADJUST_DOCUMENT_ONLY);
-    return;
-  }
+  if (!KeptOnThisSheet(IDC_LABEL_ADJUST)) return;
   IDrvObjectDialogs* dialogs = ObjectDialogs();
   if (dialogs && dialogs->LabelAdjust(m_pDevice, this) == IDOK) NoticeCommandChange();
 }
 
 void CDrvPropertyPage::OnSeparatorPage() {
+  if (!KeptOnThisSheet(IDC_SEPARATOR_PAGE)) return;
   IDrvObjectDialogs* dialogs = ObjectDialogs();
   if (!dialogs) return;
   CStringW path = m_pDevice->pPrnProp->SeparatorPage;
@@ -182,11 +221,17 @@ void CDrvPropertyPage::OnMediaDatabase() {
     }
     media.bSaved = 1;
   }
-  if (index >= 0) ApplyMedium(media[index]);
+  // The chosen medium goes into the device mode, which only the document sheet keeps: the
+  // printer sheet says where the choice is made.
+  if (index >= 0 && m_bPrinterPage)
+    CtlMsgBoxId(IDS_MEDIUM_CHOSEN_ON_DOCUMENT, PrnFieldText(media[index].szDisplayName).GetString());
+  else if (index >= 0)
+    ApplyMedium(media[index]);
   NoticeCommand(IDC_MEDIA_DATABASE);
 }
 
 void CDrvPropertyPage::OnTailorProfile() {
+  if (!KeptOnThisSheet(IDC_TAILOR_PROFILE)) return;
   IDrvObjectDialogs* dialogs = ObjectDialogs();
   if (!dialogs) return;
   CStringW path;
@@ -200,6 +245,7 @@ void CDrvPropertyPage::OnTailorProfile() {
 }
 
 void CDrvPropertyPage::OnTailorCodes() {
+  if (!KeptOnThisSheet(IDC_TAILOR_CODES)) return;
   IDrvObjectDialogs* dialogs = ObjectDialogs();
   if (dialogs && dialogs->TailorCodes(m_pDevice, this) == IDOK) NoticeCommandChange();
 }
@@ -247,13 +293,14 @@ void CDrvPropertyPage::OnInstallCartridge() {
   const int slash = std::max(chosen.ReverseFind(u'\\'), chosen.ReverseFind(u'/'));
   CStringW name = chosen.Mid(slash + 1);
   name.MakeUpper();
-  if (!DrvIsCartridgeFileName(name, prefix, devType)) {
-    CtlMsgBoxId(IDS_CARTRIDGE_NAME_UNKNOWN, name.GetString());
-    return;
-  }
-  // Only a regular file is read: a pipe's open would wait for its other end.
+  // A file that is not there (or no regular file: a pipe's open would wait for its other end)
+  // is told as such before its name is looked at.
   if (const DWORD unreadable = CFileName(chosen.GetString()).ReadableFileError()) {
     ShowFileError(chosen.GetString(), unreadable, IDS_CARTRIDGE_UNREADABLE);
+    return;
+  }
+  if (!DrvIsCartridgeFileName(name, prefix, devType)) {
+    CtlMsgBoxId(IDS_CARTRIDGE_NAME_UNKNOWN, name.GetString());
     return;
   }
   if (!IsCartridgeDescriptionFile(chosen.GetString())) {
@@ -282,6 +329,12 @@ void CDrvPropertyPage::OnInstallCartridge() {
   // anyone else changes it.
   DWORD error = 0;
   const std::string linuxPath = QvPathToLinux(target.GetString(), false, &error);
-  if (error || linuxPath.empty() || QvRecordInstalledFile(linuxPath) != ERROR_SUCCESS)
+  if (error || linuxPath.empty() || QvRecordInstalledFile(linuxPath) != ERROR_SUCCESS) {
     CtlMsgBoxId(IDS_CARTRIDGE_NOT_RECORDED, target.GetString());
+    return;
+  }
+  // A description already there under another case of the name was replaced where it is: the
+  // printers read it and its record names it. The message names the file as it now is.
+  const CStringW installed = GetModuleFolder().GetDriveDir() + CStringW::FromUtf8(linuxPath.substr(linuxPath.rfind('/') + 1));
+  CtlMsgBoxTypeId(MB_OK | MB_ICONINFORMATION, IDS_CARTRIDGE_INSTALLED, chosen.GetString(), installed.GetString());
 }

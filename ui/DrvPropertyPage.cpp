@@ -639,6 +639,8 @@ void CDrvPropertyPageVX::OnSetupEngine() {
   dev.QueryPaperLimits(0);
   dev.ValidateDevMode();
   LoadControls();
+  // What the engine's dialog changed is the sheet's to apply: Apply is enabled.
+  SetModified(TRUE);
 }
 
 namespace {

@@ -214,6 +214,9 @@ class CDrvPropertyPage : public CCtlPropertyPage {
   void OnAbout();
   // The registered dialogs; without them the command is refused with a message (null).
   IDrvObjectDialogs* ObjectDialogs();
+  // Whether this page's sheet keeps what the command edits; FALSE after a message that says
+  // which sheet does.
+  BOOL KeptOnThisSheet(UINT command);
   // Tells the user that this build cannot run the command.
   void RefuseCommand();
   // After a command changed the device's data: the page validates and reloads, and the sheet

@@ -79,6 +79,11 @@ void SDrvShownPaperSize::Typed(CDev* device, CWnd* sender) {
   if (id != IDC_LABEL_WIDTH && id != IDC_LABEL_LENGTH) return;
   DEVMODEW* dm = DevModePublic(device->pDevMode.get());
   if (dm->dmPaperWidth == width && dm->dmPaperLength == length) return;  // left as it was
+  // A size of nothing or less is the smallest there is, which the validation then raises to the
+  // model's least, as it raises any size below it; left as typed, it would make the paper
+  // fields invalid and the validation would fall back to the size the sheet opened with.
+  if (dm->dmPaperWidth <= 0) dm->dmPaperWidth = 1;
+  if (dm->dmPaperLength <= 0) dm->dmPaperLength = 1;
   // The validation that follows chooses by the sizes: a medium within 1 mm, else a custom size.
   dm->dmFields |= DM_PAPERWIDTH | DM_PAPERLENGTH;
   dm->dmFields &= ~static_cast<DWORD>(DM_PAPERSIZE | DM_FORMNAME);

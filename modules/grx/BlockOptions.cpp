@@ -36,6 +36,12 @@ SDeviceFont FontOf(const SGdiFontView& view) {
   CRecordReader mags(view.Magnifications);
   for (size_t at = 0; at + 8 <= view.Magnifications.size(); at += 8)
     f.Magnifications.push_back({mags.I32(at).value_or(1), mags.I32(at + 4).value_or(1)});
+  const int kind = I32At(e, kDfKind);
+  f.bSoft = kind == kDeviceFontKindSoft;
+  f.nWeight = U16At(e, kDfWinWeight);
+  if (kind == kDeviceFontKindBarcode)
+    f.Barcode = SBarcodeFont{I32At(e, kDfBarcodeType), I32At(e, kDfBarcodeNarrow), I32At(e, kDfBarcodeRatio),
+                             I32At(e, kDfBarcodeHeight)};
   if (!view.Widths.empty()) {
     f.nFirstWidthChar = I32At(e, kDfFirstWidthChar);
     CRecordReader widths(view.Widths);
@@ -90,16 +96,18 @@ SRenderOptions RenderOptionsFromBlock(std::span<const uint8_t> block, HMODULE re
   // The barcode types the printer defines (a definition at the type's place of the header's
   // table), by the names of the resource module.
   const int types = std::clamp(reader.HeaderI32(kHdrBarcodeCount).value_or(0), 0, kMaxBarcodeTypes);
-  for (int type = 1; type < types && type <= kNamedBarcodeTypes && resources; ++type) {
+  for (int type = 1; type < types && type <= kLastNamedBarcodeType && resources; ++type) {
     if (reader.BarcodeType(type).empty()) continue;
     WCHAR name[128] = {};
-    if (LoadStringW(resources, kBarcodeNameTextBase + static_cast<UINT>(type), name, 128) > 0)
+    const UINT base = type <= kNamedBarcodeTypes ? kBarcodeNameTextBase : kRss14NameTextBase;
+    if (LoadStringW(resources, base + static_cast<UINT>(type), name, 128) > 0)
       o.BarcodeTypeNames.push_back({type, std::u16string(name)});
   }
   o.Halftone = HalftoneOf(reader.Halftone());
   // TrueType as graphics (the document's choice) comes before either way of printing it as a
   // device font.
-  o.bTrueTypeAsDeviceFonts = reader.HeaderI32(kHdrTrueTypeBitmap).value_or(0) == 0 &&
+  o.bTrueTypeAsGraphics = reader.HeaderI32(kHdrTrueTypeBitmap).value_or(0) != 0;
+  o.bTrueTypeAsDeviceFonts = !o.bTrueTypeAsGraphics &&
                              (reader.HeaderI32(kHdrTrueTypeMode).value_or(0) != 0 ||
                               reader.HeaderI32(kHdrTrueTypeOption1027).value_or(0) != 0);
 

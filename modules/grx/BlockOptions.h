@@ -18,8 +18,11 @@ namespace grx {
 // types; without it they are known by number only.
 SRenderOptions RenderOptionsFromBlock(std::span<const uint8_t> block, HMODULE resources);
 
-// The text id of barcode type n's name in the resource module (types 1 to 66).
+// The text id of barcode type n's name in the resource module: types 1 to 66 from the first
+// base, the seven RSS14 types 67 to 73 from the second.
 inline constexpr UINT kBarcodeNameTextBase = 626;
 inline constexpr int kNamedBarcodeTypes = 66;
+inline constexpr UINT kRss14NameTextBase = 763 - 67;
+inline constexpr int kLastNamedBarcodeType = 73;
 
 }  // namespace grx

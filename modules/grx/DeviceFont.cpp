@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <string>
 
+#include "abi/BarcodeData.h"
 #include "platform/base/Math.h"
 
 namespace grx {
@@ -35,6 +37,11 @@ int Cost(const SDeviceFont& font, const STextScale& s, int height) {
 int Clamp16(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, 1, 4096 * 64)); }
 
 }  // namespace
+
+bool SameFaceName(const std::u16string& a, const std::u16string& b) {
+  auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char16_t x, char16_t y) { return fold(x) == fold(y); });
+}
 
 RECT OrientedRect(POINT origin, SIZE size, int q) {
   if ((q & 3) == 0) return {origin.x, origin.y, origin.x + size.cx, origin.y + size.cy};
@@ -154,6 +161,27 @@ STextLayout LayoutText(const SDeviceFont& font, const STextScale& scale, std::u1
 // ---------------------------------------------------------------------------------------------
 // Barcodes
 
+SBarcodeFontPlacement PlaceBarcodeFontText(const SDeviceFont& font, const STextScale& scale, POINT firstGlyph,
+                                           std::string_view data, int dpiY) {
+  SBarcodeFontPlacement p;
+  if (!font.Barcode) return p;
+  const SBarcodeFont& b = *font.Barcode;
+  p.nType = b.nType;
+  // The device's arithmetic: the corner, the text height and the modules in whole dots.
+  const POINT corner = Turn({0, -MulDiv(font.nAscent, scale.Scale.y, 4096)}, scale.nQuadrant);
+  const POINT at = {firstGlyph.x + corner.x, firstGlyph.y + corner.y};
+  const int textHeight = MulDiv(font.nHeight - font.nInternalLeading, scale.Scale.y, 4096);
+  p.nHeight = std::clamp(MulDiv(textHeight, b.nHeight, 100), 0, 65535);
+  const int tenths = b.nNarrow / 10;
+  p.nNarrow = std::clamp(static_cast<int>((int64_t{std::abs(tenths)} * dpiY + 1270) / 2540), 0, 255);
+  p.nWide = std::clamp(IsFixedRatioBarcode(b.nType) ? 2 * p.nNarrow : MulDiv(p.nNarrow, b.nRatio, 1000), 0, 255);
+  const std::string printed = barcodedata::PrinterData(b.nType, data);
+  const int framed = static_cast<int>(data.size()) + (IsFramedBarcode(b.nType) ? 2 : 0);
+  const int width = data.empty() ? 0 : BarcodeWidth(b.nType, p.nNarrow, p.nWide, printed, framed);
+  p.Box = OrientedRect(at, {width, p.nHeight}, scale.nQuadrant);
+  return p;
+}
+
 bool IsKnownBarcodeType(int t) { return t >= 1 && t <= 73; }
 
 bool IsFixedRatioBarcode(int t) {
@@ -161,12 +189,13 @@ bool IsFixedRatioBarcode(int t) {
          (t >= 67 && t <= 73);
 }
 
-bool IsTwoDimensionalBarcode(int t) { return (t >= 43 && t <= 45) || (t >= 53 && t <= 60) || t == 62; }
+bool IsTwoDimensionalBarcode(int t) { return barcodedata::IsTwoDimensional(t); }
 
-bool IsFramedBarcode(int t) { return t == 8 || t == 9 || t == 10 || t == 36 || t == 39 || t == 47 || t == 63; }
+bool IsFramedBarcode(int t) { return barcodedata::IsFramed(t); }
 
-int BarcodeWidth(int type, int n, int wide, int L) {
+int BarcodeWidth(int type, int n, int wide, std::string_view printerData, int L) {
   if (!IsKnownBarcodeType(type) || n <= 0) return 1;
+  if (const int exact = barcodedata::SymbolWidth(type, n, wide, printerData); exact >= 0) return exact;
   const int r = wide * 10 / n;
   switch (type) {
     case 1: return ((L * (2 * r + 70) + 4 * r + 60 + (L + 1) * 10) * n + 5) / 10;
@@ -186,7 +215,7 @@ int BarcodeWidth(int type, int n, int wide, int L) {
     case 21: case 22: case 24: case 25: case 27: case 28: case 30: case 31: {
       const int base = type <= 22 ? 20 : type <= 25 ? 23 : type <= 28 ? 26 : 29;
       const int addOn = (type == 21 || type == 24 || type == 27 || type == 30) ? 33 : 32;
-      return BarcodeWidth(base, n, wide, L) + 9 * n + BarcodeWidth(addOn, n, wide, L);
+      return BarcodeWidth(base, n, wide, printerData, L) + 9 * n + BarcodeWidth(addOn, n, wide, printerData, L);
     }
     case 42: return (L * n * 1088) / 100;
     case 46: return (L * n * 1262) / 100;

@@ -25,6 +25,14 @@ enum : int {
   kXFormScaleIso = 5,
 };
 
+// The barcode a barcode font stands for: a text in it prints as that barcode.
+struct SBarcodeFont {
+  int nType = 0;
+  int nNarrow = 0;  // 0.001 mm
+  int nRatio = 0;   // wide to narrow x 1000
+  int nHeight = 0;  // bar height, percent of the text height
+};
+
 // One device font; its place in SRenderOptions::DeviceFonts is its font index.
 struct SDeviceFont {
   std::u16string strFace;
@@ -38,6 +46,9 @@ struct SDeviceFont {
   bool bVariablePitch = false;
   int nFirstWidthChar = 0;
   std::vector<uint16_t> Widths;
+  bool bSoft = false;                   // a soft font: a TrueType face downloaded at one size
+  int nWeight = 400;
+  std::optional<SBarcodeFont> Barcode;  // a barcode font
 };
 
 // A barcode type by the name the printer's driver gives it.
@@ -69,6 +80,9 @@ struct STextScale {
   int nCost = 0;  // how far the achieved height lies from the wanted one (lower is better)
 };
 
+// Whether two face or type names are the same, ignoring the case of ASCII letters.
+bool SameFaceName(const std::u16string& a, const std::u16string& b);
+
 // The rectangle of that size at the origin turned about it by quarter turns (right and bottom
 // exclusive), as the device turns glyph and barcode boxes.
 RECT OrientedRect(POINT origin, SIZE size, int quadrant);
@@ -95,14 +109,26 @@ struct STextLayout {
 // Lays the characters out so that the text's box has its top-left corner at `topLeft`.
 STextLayout LayoutText(const SDeviceFont& font, const STextScale& scale, std::u16string_view text, POINT topLeft);
 
+// Where the barcode of a text in a barcode font lies, as the device places it: its corner is the
+// ascent above the first glyph's baseline, its bars as high as the font's percentage of the
+// text height. The data is the text as printed (empty when it does not suit the type: the box
+// is then the corner alone).
+struct SBarcodeFontPlacement {
+  int nType = 0;
+  int nNarrow = 0, nWide = 0, nHeight = 0;  // dots
+  RECT Box = {};
+};
+SBarcodeFontPlacement PlaceBarcodeFontText(const SDeviceFont& font, const STextScale& scale, POINT firstGlyph,
+                                           std::string_view data, int dpiY);
+
 // Barcode type rules of the printer's driver.
 bool IsKnownBarcodeType(int type);  // 1-73
 bool IsFixedRatioBarcode(int type);
 bool IsTwoDimensionalBarcode(int type);
 // Types whose data the device takes without its first and last character.
 bool IsFramedBarcode(int type);
-// The symbol width in dots for a narrow and wide module and a data length, as the device
-// computes the barcode's box.
-int BarcodeWidth(int type, int narrow, int wide, int dataLength);
+// The symbol width in dots for a narrow and wide module, the data as the printer takes it and
+// the record's data length, as the device computes the barcode's box.
+int BarcodeWidth(int type, int narrow, int wide, std::string_view printerData, int dataLength);
 
 }  // namespace grx

@@ -1,6 +1,7 @@
 // Counters on a label: a serial field the printer counts on (the counter-field escape before
 // the start value's text), or a counter the driver counts and keeps in a counters file (the
 // counter-definition escape on every page).
+#include <algorithm>
 #include <cstring>
 
 #include "modules/grx/GrxError.h"
@@ -23,11 +24,25 @@ enum : size_t {
 
 }  // namespace
 
-std::u16string CCounterItem::StartText() const {
+std::u16string CCounterItem::ValueText(int64_t value) const {
   std::u16string text;
-  for (char c : std::to_string(m_p.nStart)) text += static_cast<char16_t>(c);
+  for (char c : std::to_string(value)) text += static_cast<char16_t>(c);
   if (static_cast<int>(text.size()) < m_p.nDigits) text.insert(0, static_cast<size_t>(m_p.nDigits) - text.size(), m_p.chFill);
   return text;
+}
+
+void CCounterItem::CheckSerials(int copies) const {
+  if (m_p.bDriver || copies < 1) return;
+  // The values rise or fall step by step: the first and the last bound them.
+  const int64_t last = int64_t{m_p.nStart} + int64_t{m_p.nStep} * ((copies - 1) / m_p.nPerStep);
+  int64_t room = 1;
+  for (int i = 0; i < m_p.nDigits; ++i) room *= 10;
+  if (last < 0)
+    throw CGrxError(m_where + ": the serial falls below 0 (" + std::to_string(last) + ") in " + std::to_string(copies) +
+                    " copies");
+  if (last >= room)
+    throw CGrxError(m_where + ": the serial reaches " + std::to_string(last) + " in " + std::to_string(copies) +
+                    " copies, which does not fit its " + std::to_string(m_p.nDigits) + " digits");
 }
 
 std::u16string FaceOf(const CTextItem::FontRef& font, const SRenderOptions& o, const std::string& where) {
@@ -36,7 +51,16 @@ std::u16string FaceOf(const CTextItem::FontRef& font, const SRenderOptions& o, c
       throw CGrxError("label description: " + where + ": font " + std::to_string(*index) + " does not exist");
     return o.DeviceFonts[static_cast<size_t>(*index)].strFace;
   }
-  return std::get<std::u16string>(font);
+  // The driver prints the item in a device font of the face: without one it would print in
+  // whatever font comes first.
+  const std::u16string& face = std::get<std::u16string>(font);
+  if (!std::any_of(o.DeviceFonts.begin(), o.DeviceFonts.end(), [&](const SDeviceFont& f) { return SameFaceName(f.strFace, face); })) {
+    std::string narrow;
+    for (const char16_t c : face) narrow += c < 0x80 ? static_cast<char>(c) : '?';
+    throw CGrxError("label description: " + where + ": the printer has no device font \"" + narrow +
+                    "\" (a field or a counter the driver steps prints in the printer's own fonts)");
+  }
+  return face;
 }
 
 std::vector<uint8_t> CCounterItem::BuildDefinition(const SRenderOptions& o) const {
@@ -66,18 +90,34 @@ std::vector<uint8_t> CCounterItem::BuildDefinition(const SRenderOptions& o) cons
   return b;
 }
 
+void CCounterItem::WriteSerial(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& o, int64_t value,
+                               int perStep) const {
+  const std::u16string text = ValueText(value);
+  std::vector<uint8_t> field(kCfSize, 0);
+  Put16(field, kCfDigits, static_cast<uint16_t>(text.size()));
+  Put16(field, kCfRepeat, static_cast<uint16_t>(perStep));
+  Put32(field, kCfIncrement, m_p.nStep);
+  writer.Escape(kEscapeSetCounterField, field, POINT{0, 0});
+  CTextItem(m_where, m_p.font, m_p.x, m_p.y, m_p.nHeight, m_p.nQuadrant, text).WritePageRecords(writer, page, o);
+}
+
 void CCounterItem::WritePageRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& o) const {
   if (m_p.bDriver) {
     writer.Escape(kEscapeDefineCounter, BuildDefinition(o), POINT{0, 0});
     return;
   }
-  const std::u16string text = StartText();
-  std::vector<uint8_t> field(kCfSize, 0);
-  Put16(field, kCfDigits, static_cast<uint16_t>(text.size()));
-  Put16(field, kCfRepeat, static_cast<uint16_t>(m_p.nPerStep));
-  Put32(field, kCfIncrement, m_p.nStep);
-  writer.Escape(kEscapeSetCounterField, field, POINT{0, 0});
-  CTextItem(m_where, m_p.font, m_p.x, m_p.y, m_p.nHeight, m_p.nQuadrant, text).WritePageRecords(writer, page, o);
+  WriteSerial(writer, page, o, m_p.nStart, m_p.nPerStep);
+}
+
+void CCounterItem::WriteCopyRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& o,
+                                    int copy) const {
+  if (m_p.bDriver) {
+    WritePageRecords(writer, page, o);
+    return;
+  }
+  // The page prints one label: its value is the one the printer would have counted to, and
+  // the field steps after that one label, whatever other serials of the label ask.
+  WriteSerial(writer, page, o, int64_t{m_p.nStart} + int64_t{m_p.nStep} * (copy / m_p.nPerStep), 1);
 }
 
 }  // namespace grx

@@ -291,7 +291,8 @@ std::unique_ptr<CLabelItem> ParseCounter(CObjectReader& r, const ImageLoader&) {
     p.strFile = AnsiName(r, "file");
     p.strKey = AnsiName(r, "key");
     p.bWrap = r.Bool("wrap").value_or(false);
-    p.nLimit = static_cast<int>(r.Integer("limit", -999999999, 999999999).value_or(2147483647));
+    // Without a limit a rising counter never wraps and a falling one never returns.
+    p.nLimit = static_cast<int>(r.Integer("limit", -999999999, 999999999).value_or(p.nStep < 0 ? INT32_MIN : INT32_MAX));
   }
   return std::make_unique<CCounterItem>(r.Where(), std::move(p));
 }
@@ -906,8 +907,15 @@ std::vector<uint8_t> CLabelDescription::BuildDevMode(const SRenderOptions& o) co
 
 int CLabelDescription::GetDeviceCopies(const SRenderOptions& o) const {
   if (m_nCopies <= 1 || o.nMaxDeviceCopies < m_nCopies) return 1;
-  for (const auto& item : m_items)
+  // The printer steps every serial of one page after the same number of labels: serials that
+  // step otherwise make a page a copy.
+  int perStep = 0;
+  for (const auto& item : m_items) {
     if (item->VariesPerCopy()) return 1;
+    const int p = item->SerialLabelsPerStep();
+    if (p > 0 && perStep > 0 && p != perStep) return 1;
+    if (p > 0) perStep = p;
+  }
   return m_nCopies;
 }
 
@@ -925,28 +933,46 @@ void CLabelDescription::DrawBands(const SRenderOptions& o, const std::function<v
 void CLabelDescription::Render(CRecordWriter& writer, const SRenderOptions& o) const {
   const CPageGeometry page = GetPageGeometry(o);
   const std::vector<uint8_t> devMode = BuildDevMode(o);
+  for (const auto& item : m_items) item->CheckSerials(m_nCopies);
 
-  auto writePage = [&](CRecordWriter& pw) {
-    pw.StartPage();
+  auto writeBands = [&](CRecordWriter& pw) {
     DrawBands(o, [&pw](const CBandRaster& band) {
       RECT ink;
       if (band.GetInkBounds(ink)) pw.PageGraphics(ink, band.GetRows(ink));
     });
-    for (const auto& item : m_items) item->WritePageRecords(pw, page, o);
-    pw.EndPage();
   };
 
   // The driver makes the copies, and the page goes to the writer band by band, never held
-  // whole; a page the device cannot copy is drawn once and repeated for every copy.
+  // whole; a page the device cannot copy is drawn once and repeated for every copy, with the
+  // records of the items that differ from copy to copy written for each.
   writer.StartDoc(devMode, m_name ? std::optional<std::u16string_view>(*m_name) : std::nullopt);
   const int pages = m_nCopies / GetDeviceCopies(o);
   if (pages == 1) {
-    writePage(writer);
+    writer.StartPage();
+    writeBands(writer);
+    for (const auto& item : m_items) item->WritePageRecords(writer, page, o);
+    writer.EndPage();
   } else {
-    std::vector<uint8_t> pageRecords;
-    CRecordWriter pw(pageRecords);
-    writePage(pw);
-    for (int i = 0; i < pages; ++i) writer.WriteRecords(pageRecords);
+    std::vector<uint8_t> bands;
+    CRecordWriter bw(bands);
+    writeBands(bw);
+    std::vector<std::vector<uint8_t>> same(m_items.size());
+    for (size_t i = 0; i < m_items.size(); ++i) {
+      if (m_items[i]->CopyRecordsDiffer()) continue;
+      CRecordWriter iw(same[i]);
+      m_items[i]->WritePageRecords(iw, page, o);
+    }
+    for (int copy = 0; copy < pages; ++copy) {
+      writer.StartPage();
+      writer.WriteRecords(bands);
+      for (size_t i = 0; i < m_items.size(); ++i) {
+        if (m_items[i]->CopyRecordsDiffer())
+          m_items[i]->WriteCopyRecords(writer, page, o, copy);
+        else
+          writer.WriteRecords(same[i]);
+      }
+      writer.EndPage();
+    }
   }
   writer.EndDoc();
 }

@@ -137,6 +137,8 @@ struct SRenderOptions {
   // document asks for TrueType as graphics: such a text is written as a text record that carries
   // its own logical font, not drawn.
   bool bTrueTypeAsDeviceFonts = false;
+  // The document asks for TrueType as graphics: not even a soft font of the face prints its text.
+  bool bTrueTypeAsGraphics = false;
 };
 
 // The page of one rendering in dots, and the conversion from 0.01 mm as the driver does it:
@@ -173,6 +175,18 @@ class CLabelItem {
   // Whether the item's records differ from copy to copy (a number stepped on every label): such
   // a label is written one page per copy, never as one page with a copy count.
   virtual bool VariesPerCopy() const { return false; }
+  // The records of one copy of a label written one page per copy (copy from 0); items whose
+  // records are the same on every copy write those of WritePageRecords.
+  virtual void WriteCopyRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& options,
+                                int copy) const {
+    WritePageRecords(writer, page, options);
+  }
+  virtual bool CopyRecordsDiffer() const { return false; }
+  // After how many labels the printer steps the item's serial when one page serves every copy;
+  // 0 for an item without one. The printer steps all serials of a label alike.
+  virtual int SerialLabelsPerStep() const { return 0; }
+  // Refuses (CGrxError) a serial the printer would print outside its digits over the copies.
+  virtual void CheckSerials(int copies) const {}
   // Where a date item lies in the description and the date font it names; empty for other items.
   virtual std::pair<std::string, std::u16string> GetDateFont() const { return {}; }
 };
@@ -211,7 +225,7 @@ class CTextItem : public CLabelItem {
   void WritePageRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& options) const override;
   // Whether the printer prints the text in one of its fonts: a device font of the face, a counter
   // font of that name or the device font a font mapping gives the face.
-  bool PrintsInDeviceFont(const SRenderOptions& options) const;
+  bool PrintsInDeviceFont(const CPageGeometry& page, const SRenderOptions& options) const;
   // The text's dots when the last Prepare drew it as graphics.
   const std::optional<STrueTypeDots>& GetTrueTypeDots() const { return m_trueType; }
 
@@ -220,7 +234,8 @@ class CTextItem : public CLabelItem {
     int nFontIndex = 0;
     int nCounterFont = -1;  // the counter font the text is in, or -1
     STextScale Scale;
-    STextLayout Layout;
+    STextLayout Layout;     // in a barcode font, the box is the barcode's
+    bool bBarcode = false;  // the text is in a barcode font
   };
   SPlaced Place(const CPageGeometry& page, const SRenderOptions& options) const;
   STextOutData BuildRecord(const CPageGeometry& page, const SRenderOptions& options) const;
@@ -237,7 +252,18 @@ class CTextItem : public CLabelItem {
   std::u16string m_text;
   mutable std::optional<STrueTypeDots> m_trueType;  // made by Prepare
   int CellHeight(const CPageGeometry& page) const;  // dots across the text's line
+  void PlaceBarcode(SPlaced& placed, const SDeviceFont& font, const CPageGeometry& page, POINT topLeft) const;
+  bool Serves(const SDeviceFont& font, const std::u16string& face, const CPageGeometry& page,
+              const SRenderOptions& options) const;
 };
+
+// The data of a text in a barcode font: its characters (beyond Latin-1 as NUL, which no type
+// takes) without the driver's counter prefix.
+std::string BarcodeFontData(const std::u16string& text);
+
+// Refuses an item whose box does not lie on the page whole (the printer would leave it out),
+// naming it (where), what of it (what), its box and the label in millimetres.
+void RequireItemOnPage(const std::string& where, const char* what, const RECT& box, const CPageGeometry& page);
 
 // The face a font reference names: the face of the options' font of that index, or the name;
 // an index the options do not have is refused (where names the item).
@@ -264,15 +290,31 @@ class CCounterItem : public CLabelItem {
   const char* GetKind() const override { return "counter"; }
   void DrawBand(CBandRaster&, const CPageGeometry&) const override {}
   void WritePageRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& options) const override;
-  // The driver steps its counter after each page, so each copy is a page of its own.
-  bool VariesPerCopy() const override { return m_p.bDriver; }
+  // The driver steps its counter over the copies of one page as the printer's serial field
+  // (as many labels a step as every serial of the label, zeros as fill, rising, no wrap);
+  // any other driver counter makes each copy a page of its own, stepped after each page.
+  bool VariesPerCopy() const override {
+    return m_p.bDriver && (m_p.bWrap || m_p.chFill != u'0' || m_p.nStep < 0 || m_p.nPerStep > 1);
+  }
+  // A counter the printer steps prints, on a page of its own copy, the value that copy has.
+  void WriteCopyRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& options,
+                        int copy) const override;
+  bool CopyRecordsDiffer() const override { return !m_p.bDriver; }
+  int SerialLabelsPerStep() const override { return m_p.bDriver ? 1 : m_p.nPerStep; }
+  void CheckSerials(int copies) const override;
   // The start value in its places, as the printer-stepped counter prints it.
-  std::u16string StartText() const;
+  std::u16string StartText() const { return ValueText(m_p.nStart); }
+  // A value of the counter in its places.
+  std::u16string ValueText(int64_t value) const;
   // The DEFINECOUNTER input of a driver-stepped counter: the 97-byte record and its two names.
   std::vector<uint8_t> BuildDefinition(const SRenderOptions& options) const;
   const SParams& GetParams() const { return m_p; }
 
  private:
+  // The printer's serial field: the counter-field escape (the field's digits, its labels per
+  // step, its step) and the value's text.
+  void WriteSerial(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& options, int64_t value,
+                   int perStep) const;
   std::string m_where;
   SParams m_p;
 };
@@ -299,6 +341,8 @@ class CFieldItem : public CLabelItem {
   std::vector<uint8_t> BuildRecord(const CPageGeometry& page, const SRenderOptions& options) const;
 
  private:
+  void RequireTextOnPage(const CPageGeometry& page, const SRenderOptions& options, const std::u16string& face,
+                         const RECT& field) const;
   std::string m_where;
   SParams m_p;
 };
@@ -339,6 +383,10 @@ class CBarcodeItem : public CLabelItem {
   const SParams& GetParams() const { return m_p; }
 
  private:
+  // The printer's serial field: the counter-field escape (the field's digits, its labels per
+  // step, its step) and the value's text.
+  void WriteSerial(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& options, int64_t value,
+                   int perStep) const;
   std::string m_where;
   SParams m_p;
 };

@@ -24,14 +24,7 @@ std::string Narrow(const std::u16string& s) {
   return out;
 }
 
-char16_t Fold(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
-
-bool SameName(const std::u16string& a, const std::u16string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Fold(a[i]) != Fold(b[i])) return false;
-  return true;
-}
+bool SameName(const std::u16string& a, const std::u16string& b) { return SameFaceName(a, b); }
 
 int16_t Coordinate16(const std::string& where, LONG v, const char* what) {
   if (v < -32768 || v > 32767) Fail(where, std::string(what) + " lies beyond the 16-bit range of the printer's records");
@@ -44,9 +37,11 @@ std::string Millimetres(LONG dots, int dpi) {
   return text;
 }
 
+}  // namespace
+
 // The printer leaves out what does not lie on the label whole: such an item is refused, naming
 // its box and the label in millimetres.
-void RequireOnPage(const std::string& where, const char* what, const RECT& box, const CPageGeometry& page) {
+void RequireItemOnPage(const std::string& where, const char* what, const RECT& box, const CPageGeometry& page) {
   if (box.left >= 0 && box.top >= 0 && box.right <= page.GetWidth() && box.bottom <= page.GetHeight()) return;
   const int dx = page.GetDpiX(), dy = page.GetDpiY();
   Fail(where, std::string(what) + " (" + Millimetres(box.right - box.left, dx) + " x " +
@@ -54,6 +49,8 @@ void RequireOnPage(const std::string& where, const char* what, const RECT& box, 
                   Millimetres(box.top, dy) + " mm) does not lie on the " + Millimetres(page.GetWidth(), dx) + " x " +
                   Millimetres(page.GetHeight(), dy) + " mm label, and the printer would leave it out");
 }
+
+namespace {
 
 void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
   b.at(at) = static_cast<uint8_t>(v);
@@ -89,6 +86,30 @@ void PutGlyphs(STextOutData& t, const STextLayout& layout, const std::u16string&
 
 }  // namespace
 
+std::string BarcodeFontData(const std::u16string& text) {
+  // The driver's counter prefix ("@CNT1;1@" before the digits it steps) is not part of the data.
+  std::u16string_view t(text);
+  if (t.size() > 8 && t.substr(0, 4) == u"@CNT") {
+    const size_t close = t.find(u'@', 1);
+    if (close != std::u16string_view::npos) t.remove_prefix(close + 1);
+  }
+  std::string data;
+  for (const char16_t c : t) data += c <= 0xFF ? static_cast<char>(c) : '\0';
+  return data;
+}
+
+// Whether a device font of the face serves the text: a soft font is a TrueType face downloaded
+// at one size and style, so it serves only a regular text of its own height, and none when the
+// document prints TrueType as graphics; every other text in the face prints as the face does.
+bool CTextItem::Serves(const SDeviceFont& font, const std::u16string& face, const CPageGeometry& page,
+                       const SRenderOptions& o) const {
+  if (!SameName(font.strFace, face)) return false;
+  if (!font.bSoft) return true;
+  if (o.bTrueTypeAsGraphics) return false;
+  const int height = CellHeight(page);
+  return font.nWeight < 600 && std::abs(font.nHeight - height) <= 1;
+}
+
 int CTextItem::CellHeight(const CPageGeometry& page) const {
   const int height = m_nQuadrant % 2 != 0 ? page.XToDots(m_height) : page.YToDots(m_height);
   if (height < 1) Fail(m_where, "\"height_mm\" is less than one dot");
@@ -111,7 +132,7 @@ CTextItem::SPlaced CTextItem::Place(const CPageGeometry& page, const SRenderOpti
   } else {
     const std::u16string& named = std::get<std::u16string>(m_font);
     auto hasFace = [&](const std::u16string& face) {
-      return std::any_of(fonts.begin(), fonts.end(), [&](const SDeviceFont& f) { return SameName(f.strFace, face); });
+      return std::any_of(fonts.begin(), fonts.end(), [&](const SDeviceFont& f) { return Serves(f, face, page, o); });
     };
     // A face the printer has no device font of: its counter font of that name, then its
     // substitution of that TrueType face.
@@ -138,7 +159,7 @@ CTextItem::SPlaced CTextItem::Place(const CPageGeometry& page, const SRenderOpti
       int best = -1;
       bool faceFound = false;
       for (size_t i = 0; i < fonts.size(); ++i) {
-        if (!SameName(fonts[i].strFace, face)) continue;
+        if (!Serves(fonts[i], face, page, o)) continue;
         faceFound = true;
         if (m_nQuadrant != 0 && !CanTurn(fonts[i])) continue;
         const STextScale s = ScaleFontToHeight(fonts[i], height, m_nQuadrant);
@@ -153,14 +174,31 @@ CTextItem::SPlaced CTextItem::Place(const CPageGeometry& page, const SRenderOpti
       placed.nFontIndex = best;
     }
   }
-  placed.Layout =
-      LayoutText(fonts[placed.nFontIndex], placed.Scale, m_text, {page.XToDots(m_x), page.YToDots(m_y)});
+  const POINT topLeft = {page.XToDots(m_x), page.YToDots(m_y)};
+  placed.Layout = LayoutText(fonts[placed.nFontIndex], placed.Scale, m_text, topLeft);
+  if (fonts[placed.nFontIndex].Barcode) PlaceBarcode(placed, fonts[placed.nFontIndex], page, topLeft);
   return placed;
+}
+
+// A text in a barcode font prints as its barcode: it passes the data rules of the type, and
+// the barcode's box (not the text's) lies where the description puts the item.
+void CTextItem::PlaceBarcode(SPlaced& placed, const SDeviceFont& font, const CPageGeometry& page, POINT topLeft) const {
+  const int type = font.Barcode->nType;
+  std::string data = BarcodeFontData(m_text);
+  if (const std::string wrong = barcodedata::CheckData(type, data); !wrong.empty())
+    Fail(m_where, "the text in barcode font \"" + Narrow(font.strFace) + "\": barcode type " + std::to_string(type) +
+                      " " + wrong);
+  const SBarcodeFontPlacement bar =
+      PlaceBarcodeFontText(font, placed.Scale, placed.Layout.Positions.at(0), data, page.GetDpiY());
+  const LONG dx = topLeft.x - bar.Box.left, dy = topLeft.y - bar.Box.top;
+  for (POINT& p : placed.Layout.Positions) p = {p.x + dx, p.y + dy};
+  placed.Layout.Box = {bar.Box.left + dx, bar.Box.top + dy, bar.Box.right + dx, bar.Box.bottom + dy};
+  placed.bBarcode = true;
 }
 
 STextOutData CTextItem::BuildRecord(const CPageGeometry& page, const SRenderOptions& o) const {
   const SPlaced placed = Place(page, o);
-  RequireOnPage(m_where, "the text", placed.Layout.Box, page);
+  RequireItemOnPage(m_where, placed.bBarcode ? "the barcode of the text" : "the text", placed.Layout.Box, page);
   const SDeviceFont& font = o.DeviceFonts[placed.nFontIndex];
   STextOutData t;
   t.nFontIndex = placed.nFontIndex;
@@ -190,7 +228,7 @@ STextOutData CTextItem::BuildOwnFontRecord(const CPageGeometry& page) const {
   STextScale scale;
   scale.nQuadrant = m_nQuadrant & 3;
   const STextLayout layout = LayoutText(*font, scale, m_text, {page.XToDots(m_x), page.YToDots(m_y)});
-  RequireOnPage(m_where, "the text", layout.Box, page);
+  RequireItemOnPage(m_where, "the text", layout.Box, page);
   STextOutData t;
   t.nFontIndex = -1;
   t.nKind = kTextKindOwnFont;
@@ -214,12 +252,13 @@ STextOutData CTextItem::BuildOwnFontRecord(const CPageGeometry& page) const {
   return t;
 }
 
-bool CTextItem::PrintsInDeviceFont(const SRenderOptions& o) const {
+bool CTextItem::PrintsInDeviceFont(const CPageGeometry& page, const SRenderOptions& o) const {
   const std::u16string* named = std::get_if<std::u16string>(&m_font);
   if (!named) return true;
   auto same = [&](const std::u16string& name) { return SameName(name, *named); };
   const int fonts = static_cast<int>(o.DeviceFonts.size());
-  return std::any_of(o.DeviceFonts.begin(), o.DeviceFonts.end(), [&](const SDeviceFont& f) { return same(f.strFace); }) ||
+  return std::any_of(o.DeviceFonts.begin(), o.DeviceFonts.end(),
+                     [&](const SDeviceFont& f) { return Serves(f, *named, page, o); }) ||
          std::any_of(o.CounterFonts.begin(), o.CounterFonts.end(), [&](const SCounterFont& c) { return same(c.strName); }) ||
          std::any_of(o.FontSubstitutions.begin(), o.FontSubstitutions.end(), [&](const SFontSubstitution& f) {
            return same(f.strFace) && f.nFont >= 0 && f.nFont < fonts;
@@ -228,7 +267,7 @@ bool CTextItem::PrintsInDeviceFont(const SRenderOptions& o) const {
 
 void CTextItem::Prepare(const CPageGeometry& page, const SRenderOptions& o) const {
   m_trueType.reset();
-  if (PrintsInDeviceFont(o) || o.bTrueTypeAsDeviceFonts) return;
+  if (PrintsInDeviceFont(page, o) || o.bTrueTypeAsDeviceFonts) return;
   const int height = CellHeight(page);
   // A face that is not installed is left to Place, which refuses it.
   const std::u16string& face = std::get<std::u16string>(m_font);
@@ -242,7 +281,7 @@ void CTextItem::Prepare(const CPageGeometry& page, const SRenderOptions& o) cons
   const POINT topLeft = {page.XToDots(m_x), page.YToDots(m_y)};
   const std::optional<RECT> box = MeasureTrueTypeText(face, height, m_nQuadrant, m_text, topLeft);
   if (!box) return;
-  RequireOnPage(m_where, "the text", *box, page);
+  RequireItemOnPage(m_where, "the text", *box, page);
   if (static_cast<int64_t>(box->right - box->left) * (box->bottom - box->top) > kMaxTrueTypeDots) tooLarge();
   m_trueType = DrawTrueTypeText(face, height, m_nQuadrant, m_text, topLeft);
 }
@@ -265,7 +304,8 @@ std::pair<std::string, std::u16string> CTextItem::GetDateFont() const {
 
 void CTextItem::WritePageRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& o) const {
   if (m_trueType) return;  // drawn into the bands
-  writer.TextOut(PrintsInDeviceFont(o) || !o.bTrueTypeAsDeviceFonts ? BuildRecord(page, o) : BuildOwnFontRecord(page));
+  writer.TextOut(PrintsInDeviceFont(page, o) || !o.bTrueTypeAsDeviceFonts ? BuildRecord(page, o)
+                                                                        : BuildOwnFontRecord(page));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -293,16 +333,22 @@ CBarcodeItem::SPlaced CBarcodeItem::Place(const CPageGeometry& page, const SRend
       break;
     }
   if (!IsKnownBarcodeType(type)) Fail(m_where, typeText + " does not exist");
-  if (IsTwoDimensionalBarcode(type) || type == 51 || type == 52)
-    Fail(m_where, typeText + " needs parameters that label descriptions do not carry");
+  if (IsTwoDimensionalBarcode(type))
+    Fail(m_where, typeText +
+                      " is a two-dimensional symbol, whose size the printer works out from its data: a label "
+                      "description cannot place it on the label (print it as a text in a barcode font)");
+  if (type == 72 || type == 73)
+    Fail(m_where, typeText +
+                      " is as wide as the printer encodes its data: a label description cannot "
+                      "place it on the label (print it as a text in a barcode font)");
+  if (type == 51 || type == 52) Fail(m_where, typeText + " is a text block, not a barcode a label description takes");
 
-  // The data by the type's rules, which a text in a barcode font passes too; EAN and UPC
-  // numbers may carry their check digit, which must be right and is left to the printer.
-  std::string data = m_p.strData;
-  if (const std::string wrong = barcodedata::CheckData(type, data); !wrong.empty())
+  // The data by the type's rules, which every barcode passes; EAN and UPC numbers may carry
+  // their check digit, which must be right and is left to the printer.
+  if (const std::string wrong = barcodedata::CheckData(type, m_p.strData); !wrong.empty())
     Fail(m_where, typeText + " " + wrong);
-  const int fixed = barcodedata::FixedLength(type);
-  if (fixed > 0 && static_cast<int>(data.size()) == fixed + 1 && (type == 20 || type == 23 || type == 26)) data.pop_back();
+  const std::string printed = barcodedata::PrinterData(type, m_p.strData);
+  std::string data = printed;
   if (IsFramedBarcode(type)) data = "0" + data + "0";
   placed.strData = data;
 
@@ -329,7 +375,7 @@ CBarcodeItem::SPlaced CBarcodeItem::Place(const CPageGeometry& page, const SRend
   if (placed.nHeight < 1) Fail(m_where, "\"height_mm\" is less than one dot");
   if (placed.nHeight > 32767) Fail(m_where, "\"height_mm\" is too tall for the printer's records");
 
-  const int width = BarcodeWidth(type, placed.nNarrow, placed.nWide, static_cast<int>(data.size()));
+  const int width = BarcodeWidth(type, placed.nNarrow, placed.nWide, printed, static_cast<int>(data.size()));
   // The device's box is the symbol's size at the record's corner, turned about it; the corner
   // is chosen so that the box's top-left lies where the description puts it.
   const int q = m_p.nQuadrant & 3;
@@ -343,7 +389,7 @@ CBarcodeItem::SPlaced CBarcodeItem::Place(const CPageGeometry& page, const SRend
 
 std::vector<uint8_t> CBarcodeItem::BuildRecord(const CPageGeometry& page, const SRenderOptions& o) const {
   const SPlaced placed = Place(page, o);
-  RequireOnPage(m_where, "the barcode", placed.Box, page);
+  RequireItemOnPage(m_where, "the barcode", placed.Box, page);
   std::vector<uint8_t> rec(kBcRecordSize + placed.strData.size(), 0);
   rec[kBcType] = static_cast<uint8_t>(placed.nType);
   Put16(rec, kBcX, static_cast<uint16_t>(Coordinate16(m_where, placed.Origin.x, "the barcode")));

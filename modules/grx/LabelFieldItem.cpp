@@ -24,6 +24,7 @@ std::vector<uint8_t> CFieldItem::BuildRecord(const CPageGeometry& page, const SR
   const LONG left = page.XToDots(m_p.x), top = page.YToDots(m_p.y);
   const LONG right = page.XToDots(int64_t{m_p.x} + m_p.cx), bottom = page.YToDots(int64_t{m_p.y} + m_p.cy);
   const LONG height = page.YToDots(m_p.nTextHeight);
+  RequireTextOnPage(page, o, face, {left, top, right, bottom});
   std::vector<uint8_t> b(kTfSize, 0);
   Put32(b, kTfKind, 0);
   Put32(b, kTfStatic, 0);  // variable content: an empty text still holds its place
@@ -47,6 +48,31 @@ std::vector<uint8_t> CFieldItem::BuildRecord(const CPageGeometry& page, const SR
   Put32(b, kTfTextLength, static_cast<int32_t>(m_p.strText.size()));
   b.insert(b.end(), m_p.strText.begin(), m_p.strText.end());
   return b;
+}
+
+// The text as the driver lays it out in the field (the device font of the face nearest its
+// height, aligned in the rectangle) must lie on the label: a text longer than the label would be
+// left out by the printer.
+void CFieldItem::RequireTextOnPage(const CPageGeometry& page, const SRenderOptions& o, const std::u16string& face,
+                                   const RECT& field) const {
+  if (m_p.strText.empty()) return;
+  std::u16string text;
+  for (const char c : m_p.strText) text += static_cast<char16_t>(static_cast<unsigned char>(c));
+  const CTextItem probe(m_where, face, m_p.x, m_p.y, m_p.nTextHeight, 0, text);
+  const RECT laid = probe.Place(page, o).Layout.Box;
+  const LONG w = laid.right - laid.left, h = laid.bottom - laid.top;
+  LONG x = laid.left, y = laid.top;
+  switch (m_p.nAlignment & 3) {
+    case 1: x = (field.left + field.right) / 2 - w / 2; break;
+    case 2: x = field.right - w; break;
+    default: break;
+  }
+  switch (m_p.nAlignment & 12) {
+    case 4: y = (field.top + field.bottom) / 2 - h / 2; break;
+    case 8: y = field.bottom - h; break;
+    default: break;
+  }
+  RequireItemOnPage(m_where, "the field's text", RECT{x, y, x + w, y + h}, page);
 }
 
 void CFieldItem::WritePageRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& o) const {

@@ -62,7 +62,8 @@ SZplSettings CZplDevMode::Validate(const SZplSettings& in, const SZplModel& mode
   auto pick = [](int v, bool ok, int fallback) { return ok ? v : fallback; };
   s.nPaperWidth = s.nPaperWidth > 0 ? std::clamp(s.nPaperWidth, model.nMinWidth, model.nMaxWidth)
                                     : std::clamp(def.nPaperWidth, model.nMinWidth, model.nMaxWidth);
-  s.nPaperLength = s.nPaperLength > 0 ? std::clamp(s.nPaperLength, model.nMinLength, model.nMaxLength)
+  const int longest = CZplModels::LongestLabel(model);
+  s.nPaperLength = s.nPaperLength > 0 ? std::clamp(s.nPaperLength, model.nMinLength, longest)
                                       : std::clamp(def.nPaperLength, model.nMinLength, model.nMaxLength);
   s.nLabelCopies = pick(s.nLabelCopies, InRange(s.nLabelCopies, 1, kMaxLabelCopies), 1);
   s.nJobCopies = pick(s.nJobCopies, InRange(s.nJobCopies, 1, kMaxJobCopies), 1);

@@ -425,13 +425,8 @@ int CZplEngineContext::TextOut(const POINT* position, LPCWSTR text, int count, i
   bool serial = false;
   if (counter_.bPending) {
     // A counter steps from label to label (and copy to copy) in the printer.
-    const std::string& v = counter_.strStart;
-    const bool digits = !v.empty() && std::any_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
-    const bool plain = std::none_of(v.begin(), v.end(), [](char c) {
-      return c == '^' || c == '~' || c == ',' || static_cast<unsigned char>(c) < 0x20;
-    });
-    if (digits && plain) {
-      field += "^SN" + v + "," + CZplText::Num(counter_.nIncrement) + ",Y^FS";
+    if (const std::string sn = SerialField(counter_.strStart); !sn.empty()) {
+      field += sn;
       replicates_ = std::max(replicates_, counter_.nRepeat);
       serial = true;
     }
@@ -440,6 +435,15 @@ int CZplEngineContext::TextOut(const POINT* position, LPCWSTR text, int count, i
   if (!serial) field += CZplText::Field(CZplText::ToUtf8(run));
   label_ += field + "\n";
   return 1;
+}
+
+std::string CZplEngineContext::SerialField(const std::string& start) const {
+  const bool digits = !start.empty() && std::any_of(start.begin(), start.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const bool plain = std::none_of(start.begin(), start.end(), [](char c) {
+    return c == '^' || c == '~' || c == ',' || static_cast<unsigned char>(c) < 0x20;
+  });
+  if (!digits || !plain) return std::string();
+  return "^SN" + start + "," + CZplText::Num(counter_.nIncrement) + ",Y^FS";
 }
 
 int CZplEngineContext::TextExtent(LPCWSTR text, int count) const {
@@ -480,9 +484,17 @@ int CZplEngineContext::CodeOut(const POINT* position, LPCWSTR data, int count) {
   const SZplSymbology* s = CZplSymbologies::Find(code_.wLetter);
   if (!s) return -1;
   if (count == 0) return 0;
-  label_ += CZplSymbologies::Fields(*s, code_, *position,
-                                    CZplText::ToUtf8(std::u16string_view(data, static_cast<size_t>(count))));
-  counter_.bPending = false;
+  const std::string utf8 = CZplText::ToUtf8(std::u16string_view(data, static_cast<size_t>(count)));
+  std::string serial;
+  if (counter_.bPending) {
+    // A serial barcode: the printer steps its data from label to label (and copy to copy); a
+    // symbology whose field cannot take a serial number is refused rather than printed fixed.
+    counter_.bPending = false;
+    serial = SerialField(counter_.strStart.empty() ? utf8 : counter_.strStart);
+    if (serial.empty() || !CZplSymbologies::TakesSerial(*s)) return -1;
+    replicates_ = std::max(replicates_, counter_.nRepeat);
+  }
+  label_ += CZplSymbologies::Fields(*s, code_, *position, utf8, serial);
   return 1;
 }
 

@@ -67,6 +67,8 @@ class CZplEngineContext {
   int SelectCode(const SEngineCodeInfo* code);
   int CodeOut(const POINT* position, LPCWSTR data, int count);
   int CodeMetrics(SEngineCodeMetrics* metrics) const;
+  // The serial field of the pending counter starting at `start`; empty when it cannot be one.
+  std::string SerialField(const std::string& start) const;
   int HumanFont(LOGFONTW* font) const;
 
   // Lines, boxes and bitmaps.

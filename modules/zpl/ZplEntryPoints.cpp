@@ -11,6 +11,7 @@
 #include "modules/zpl/ZplEngineContext.h"
 #include "modules/zpl/ZplFailureScript.h"
 #include "modules/zpl/ZplProfile.h"
+#include "modules/zpl/ZplSetupDialog.h"
 #include "platform/base/LastError.h"
 
 namespace {
@@ -144,11 +145,22 @@ int D_SetCountry(HENGINECTX handle, int country, int measurement, HFONT) {
                      [&](CZplEngineContext& c) { return c.SetCountry(country, measurement); });
 }
 
-int D_SetupDlgW(HENGINECTX handle, HWND, HWND, SEngineDevMode* devMode, LPCWSTR model, LPCWSTR) {
+int D_SetupDlgW(HENGINECTX handle, HWND parent, HWND, SEngineDevMode* devMode, LPCWSTR model, LPCWSTR) {
   return Guarded(-1, [&] {
     if (Fails("D_SetupDlgW") || !devMode) return -1;
-    // There is no dialog: the settings are accepted as they are, checked.
-    CZplEngineContext::NormalizeDevMode(devMode, ModelFor(model, handle));
+    const SZplModel& zplModel = ModelFor(model, handle);
+    // The device mode is rewritten whole on OK: it must hold this engine's record.
+    const size_t claimed = static_cast<size_t>(devMode->dmSize) + devMode->dmDriverExtra;
+    if (devMode->dmSize != sizeof(SEngineDevMode) || claimed < static_cast<size_t>(CZplDevMode::TotalSize())) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return -1;
+    }
+    CZplSetupDialog dialog(zplModel, CZplEngineContext::AcceptDevMode(devMode, zplModel));
+    const INT_PTR answer = dialog.Run(parent);
+    if (answer != IDOK) return answer == IDCANCEL ? 0 : -1;
+    SZplDevMode out;
+    CZplDevMode::Write(dialog.Settings(), zplModel, &out);
+    std::memcpy(devMode, &out, sizeof(out));
     return 1;
   });
 }

@@ -1,6 +1,7 @@
 // The model table of the ZPL engine.
 #include "modules/zpl/ZplModels.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -34,6 +35,12 @@ int CZplModels::Count() { return static_cast<int>(sizeof(kModels) / sizeof(kMode
 
 const SZplModel& CZplModels::At(int index) {
   return (index >= 0 && index < Count()) ? kModels[index] : Default();
+}
+
+int CZplModels::LongestLabel(const SZplModel& model) {
+  constexpr int64_t kMaxLabelDots = 32000;
+  const int64_t tenths = model.nDpi > 0 ? kMaxLabelDots * 254 / model.nDpi : 0;
+  return static_cast<int>(std::max<int64_t>(tenths, model.nMaxLength));
 }
 
 int CZplModels::ToDots(const SZplModel& model, int tenthsOfMm) {

@@ -27,6 +27,10 @@ class CZplModels {
   static const SZplModel& Default();
   static int Count();
   static const SZplModel& At(int index);
+  // The longest label the engine prints, 0.1 mm: the language's longest label (32000 dots), at
+  // least the model's own limit. The model's limit is what the engine answers as its extent;
+  // a printer whose administrator raised it gets labels up to this length printed whole.
+  static int LongestLabel(const SZplModel& model);
   // 0.1 mm to dots at the model's resolution, rounded.
   static int ToDots(const SZplModel& model, int tenthsOfMm);
 };

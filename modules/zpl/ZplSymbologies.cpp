@@ -104,8 +104,18 @@ void CZplSymbologies::Metrics(const SZplSymbology& s, const SEngineCodeInfo& cod
   out.bHumanReadable = static_cast<BYTE>(s.nHuman == 2 || (s.nHuman == 1 && code.bHumanReadable) ? 1 : 0);
 }
 
+bool CZplSymbologies::TakesSerial(const SZplSymbology& s) {
+  switch (s.eSymbol) {
+    case S::Ean8Add2: case S::Ean8Add5: case S::Ean13Add2: case S::Ean13Add5: case S::UpcAAdd2: case S::UpcAAdd5:
+    case S::UpcEAdd2: case S::UpcEAdd5: case S::Qr: case S::Pdf417: case S::DataMatrix: case S::Codabar:
+      return false;
+    default:
+      return true;
+  }
+}
+
 std::string CZplSymbologies::Fields(const SZplSymbology& s, const SEngineCodeInfo& code, POINT p,
-                                    std::string_view data) {
+                                    std::string_view data, std::string_view serial) {
   const int n = Narrow(code);
   const int ratio = s.bVariableRatio ? std::clamp<int>(code.bRatio, 20, 30) : 30;
   const int h = std::clamp(code.nHeight, 1, 32000);
@@ -123,6 +133,8 @@ std::string CZplSymbologies::Fields(const SZplSymbology& s, const SEngineCodeInf
   const POINT base = Turn(0, h, q);
   const std::string linear = Origin("^FT", static_cast<long long>(p.x) + base.x, static_cast<long long>(p.y) + base.y);
   const std::string topLeft = Origin("^FO", p.x, p.y);
+  // The field data, or the serial field that stands for it.
+  auto fd = [&](std::string_view d) { return serial.empty() ? CZplText::Field(d) : std::string(serial); };
 
   auto addOn = [&](const char* baseCmd, int baseModules, size_t digits, const std::string& tail) {
     std::string body(data);
@@ -142,22 +154,22 @@ std::string CZplSymbologies::Fields(const SZplSymbology& s, const SEngineCodeInf
   };
 
   switch (s.eSymbol) {
-    case S::Code11: out += linear + "^B1" + os + ",N," + hs + "," + f + ",N" + CZplText::Field(data); break;
+    case S::Code11: out += linear + "^B1" + os + ",N," + hs + "," + f + ",N" + fd(data); break;
     case S::Interleaved2of5:
-      out += linear + "^B2" + os + "," + hs + "," + f + ",N," + YesNo(check) + CZplText::Field(data);
+      out += linear + "^B2" + os + "," + hs + "," + f + ",N," + YesNo(check) + fd(data);
       break;
     case S::Itf14: {
       // Thirteen digits get their check digit from the printer; fourteen carry it.
-      out += linear + "^B2" + os + "," + hs + "," + f + ",N," + YesNo(data.size() == 13) + CZplText::Field(data);
+      out += linear + "^B2" + os + "," + hs + "," + f + ",N," + YesNo(data.size() == 13) + fd(data);
       break;
     }
-    case S::Code39: out += linear + "^B3" + os + "," + YesNo(check) + "," + hs + "," + f + ",N" + CZplText::Field(data); break;
-    case S::Ean8: out += linear + "^B8" + os + "," + hs + "," + f + ",N" + CZplText::Field(data); break;
-    case S::UpcE: out += linear + "^B9" + os + "," + hs + "," + f + ",N,Y" + CZplText::Field(data); break;
-    case S::Code93: out += linear + "^BA" + os + "," + hs + "," + f + ",N,N" + CZplText::Field(data); break;
-    case S::Code128: out += linear + "^BC" + os + "," + hs + "," + f + ",N,N,N" + CZplText::Field(data); break;
-    case S::Ean13: out += linear + "^BE" + os + "," + hs + "," + f + ",N" + CZplText::Field(data); break;
-    case S::Industrial2of5: out += linear + "^BI" + os + "," + hs + "," + f + ",N" + CZplText::Field(data); break;
+    case S::Code39: out += linear + "^B3" + os + "," + YesNo(check) + "," + hs + "," + f + ",N" + fd(data); break;
+    case S::Ean8: out += linear + "^B8" + os + "," + hs + "," + f + ",N" + fd(data); break;
+    case S::UpcE: out += linear + "^B9" + os + "," + hs + "," + f + ",N,Y" + fd(data); break;
+    case S::Code93: out += linear + "^BA" + os + "," + hs + "," + f + ",N,N" + fd(data); break;
+    case S::Code128: out += linear + "^BC" + os + "," + hs + "," + f + ",N,N,N" + fd(data); break;
+    case S::Ean13: out += linear + "^BE" + os + "," + hs + "," + f + ",N" + fd(data); break;
+    case S::Industrial2of5: out += linear + "^BI" + os + "," + hs + "," + f + ",N" + fd(data); break;
     case S::Codabar: {
       // The driver wraps the data in "@<start>" and "@<stop>".
       std::string body(data);
@@ -174,10 +186,10 @@ std::string CZplSymbologies::Fields(const SZplSymbology& s, const SEngineCodeInf
       out += linear + "^BK" + os + ",N," + hs + "," + f + ",N," + start + "," + stop + CZplText::Field(body);
       break;
     }
-    case S::Logmars: out += linear + "^BL" + os + "," + hs + ",N" + CZplText::Field(data); break;
-    case S::Msi: out += linear + "^BM" + os + "," + (check ? "B" : "A") + "," + hs + "," + f + ",N,N" + CZplText::Field(data); break;
-    case S::Plessey: out += linear + "^BP" + os + "," + YesNo(check) + "," + hs + "," + f + ",N" + CZplText::Field(data); break;
-    case S::UpcA: out += linear + "^BU" + os + "," + hs + "," + f + ",N,Y" + CZplText::Field(data); break;
+    case S::Logmars: out += linear + "^BL" + os + "," + hs + ",N" + fd(data); break;
+    case S::Msi: out += linear + "^BM" + os + "," + (check ? "B" : "A") + "," + hs + "," + f + ",N,N" + fd(data); break;
+    case S::Plessey: out += linear + "^BP" + os + "," + YesNo(check) + "," + hs + "," + f + ",N" + fd(data); break;
+    case S::UpcA: out += linear + "^BU" + os + "," + hs + "," + f + ",N,Y" + fd(data); break;
     case S::Ean8Add2: return out + addOn("^B8", 67, 2, "");
     case S::Ean8Add5: return out + addOn("^B8", 67, 5, "");
     case S::Ean13Add2: return out + addOn("^BE", 95, 2, "");
@@ -196,7 +208,7 @@ std::string CZplSymbologies::Fields(const SZplSymbology& s, const SEngineCodeInf
       int type = 1, segments = 22;
       DataBarType(code.nSubType, type, segments);
       out += topLeft + "^BR" + os + "," + CZplText::Num(type) + "," + CZplText::Num(n) + ",1," + hs + "," +
-             CZplText::Num(segments) + CZplText::Field(data);
+             CZplText::Num(segments) + fd(data);
       break;
     }
   }

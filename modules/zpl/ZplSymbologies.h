@@ -35,8 +35,12 @@ class CZplSymbologies {
   static void Metrics(const SZplSymbology& symbology, const SEngineCodeInfo& code, SEngineCodeMetrics& out);
   // The commands that draw the data with the selection; position is the symbol's top-left
   // corner in its own orientation (the corner that the rotation turns about).
+  // A serial field (`^SN...^FS`) given stands for the field data: the printer steps it.
   static std::string Fields(const SZplSymbology& symbology, const SEngineCodeInfo& code, POINT position,
-                            std::string_view utf8);
+                            std::string_view utf8, std::string_view serial = {});
+  // Whether the symbology's field takes a serial number (one field of data: not the add-on
+  // symbols, whose data makes two fields, nor the two-dimensional ones).
+  static bool TakesSerial(const SZplSymbology& symbology);
   // The narrow module width in dots that the selection draws with (1-10).
   static int Narrow(const SEngineCodeInfo& code);
 };

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -140,6 +141,13 @@ DWORD QvPrivateFolder::Open(LPCWSTR shared, std::u16string_view user) {
   return ERROR_SUCCESS;
 }
 
+DWORD QvPrivateFolder::Lock() const {
+  if (fd_ < 0) return ERROR_INVALID_HANDLE;
+  while (flock(fd_, LOCK_EX) != 0)
+    if (errno != EINTR) return QvErrnoToError(errno);
+  return ERROR_SUCCESS;
+}
+
 int QvPrivateFolder::OpenChecked(const std::string& name, DWORD* error) const {
   // Not blocking, so that a FIFO opens at once and is then refused as no regular file.
   CFd fd(openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -181,6 +189,18 @@ DWORD QvPrivateFolder::Read(std::u16string_view name, size_t limit, std::string&
     bytes.append(buffer, static_cast<size_t>(n));
   }
   return ERROR_SUCCESS;
+}
+
+DWORD QvPrivateFolder::CheckReadable(std::u16string_view name, size_t limit) const {
+  std::string file;
+  if (!LinuxName(name, file)) return ERROR_INVALID_NAME;
+  if (fd_ < 0) return ERROR_INVALID_HANDLE;
+  DWORD error = 0;
+  CFd fd(OpenChecked(file, &error));
+  if (fd.Get() < 0) return error == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : error;
+  struct stat st;
+  if (fstat(fd.Get(), &st) != 0) return QvErrnoToError(errno);
+  return static_cast<uint64_t>(st.st_size) > limit ? ERROR_FILE_TOO_LARGE : ERROR_SUCCESS;
 }
 
 DWORD QvPrivateFolder::CheckWritable(std::u16string_view name) const {

@@ -26,11 +26,17 @@ class QvPrivateFolder {
   // user's or writable by others; else the file system's error.
   DWORD Open(LPCWSTR shared, std::u16string_view user);
   bool IsOpen() const { return fd_ >= 0; }
+  // Waits for the folder's lock and holds it until the folder is closed: processes that change
+  // a file of the folder through its lock do so one at a time.
+  DWORD Lock() const;
 
   // Reads a file of the folder whole, at most `limit` bytes. ERROR_FILE_NOT_FOUND when there is
   // none; ERROR_CANT_ACCESS_FILE when it is a link (symbolic or hard), no regular file or not
   // the user's own; ERROR_FILE_TOO_LARGE above the limit.
   DWORD Read(std::u16string_view name, size_t limit, std::string& bytes) const;
+  // Whether Read would take the file, without reading it: ERROR_SUCCESS (also when there is none
+  // yet) or the error Read would give.
+  DWORD CheckReadable(std::u16string_view name, size_t limit) const;
   // Whether the file can be replaced: the folder is writable, and a file that is there is the
   // user's own regular file with its owner's write right. ERROR_SUCCESS, ERROR_CANT_ACCESS_FILE
   // as for Read, ERROR_ACCESS_DENIED or ERROR_WRITE_PROTECT when it may not be written.

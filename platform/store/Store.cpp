@@ -424,6 +424,12 @@ void QvStore::Open(const std::string& path) {
   }
   struct stat existing {};
   const bool existed = stat(path.c_str(), &existing) == 0;
+  // A root with drivers installed had its store when they were: without it, it is damaged (its
+  // printers and their settings are gone), not new.
+  if (!existed && errno == ENOENT && DriversInstalled())
+    throw QvStoreError(ERROR_REGISTRY_CORRUPT, path + " is missing, though the root has drivers installed: the store "
+                                                      "was deleted; put it back, or remove the root's drivers folder "
+                                                      "to start the root anew");
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);

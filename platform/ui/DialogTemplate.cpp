@@ -1,5 +1,6 @@
 // Reading and writing in-memory dialog templates.
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/DialogItems.h"
 
 #include "platform/base/ByteReader.h"
 
@@ -157,4 +158,22 @@ std::vector<BYTE> QvWriteDialogTemplate(const QvDialogTemplateInfo& info) {
     if (extra) out.insert(out.end(), item.creationData.begin() + 2, item.creationData.end());
   }
   return out;
+}
+
+QvDialogItem QvControlItem(WORD classOrdinal, std::u16string_view title, DWORD style, short x, short y, short cx,
+                           short cy, DWORD id, std::u16string_view className) {
+  QvDialogItem item;
+  item.className.present = true;
+  if (classOrdinal) {
+    item.className.ordinal = true;
+    item.className.id = classOrdinal;
+  } else {
+    item.className.text = className;
+  }
+  item.title.present = true;
+  item.title.text = title;
+  item.style = style;
+  item.x = x, item.y = y, item.cx = cx, item.cy = cy;
+  item.id = id;
+  return item;
 }

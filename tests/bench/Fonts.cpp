@@ -205,7 +205,9 @@ void BM_VariableLabel40(benchmark::State& state) {
 BENCHMARK(BM_VariableLabel40)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A counter label: stepped by the printer (one format and a copy count, the same bytes for 1 copy
-// as for 1,000) or by the driver (each copy a page of its own); the plain sample label for scale.
+// as for 1,000), by the driver (its counters file moved once, the copies one format the printer
+// steps), or by the driver a page a copy (a fill of blanks, which the printer cannot step: the
+// file moved once a page); the plain sample label for scale.
 void BM_CounterLabelCopies(benchmark::State& state) {
   CBenchPrinter& f = CBenchPrinter::Get();
   if (!f.Device()) return state.SkipWithError(f.Error().c_str());
@@ -216,18 +218,20 @@ void BM_CounterLabelCopies(benchmark::State& state) {
     label = (std::filesystem::path(__FILE__).parent_path() / "../../modules/grx/samples/sample-label.json").lexically_normal();
   } else {
     // The counters file by its name in the user's counter folder.
-    const std::string counter = kind == 0 ? R"("start": 1, "digits": 6)"
-                                          : R"("digits": 6, "stepped_by": "driver", "file": "bench-counters.ini", "key": "Serial")";
+    const std::string driver = R"("digits": 6, "stepped_by": "driver", "file": "bench-counters.ini", "key": "Serial")";
+    const std::string counter = kind == 0 ? R"("start": 1, "digits": 6)" : kind == 1 ? driver : driver + R"(, "fill": " ")";
     const std::string json = R"({"width_mm": 50, "height_mm": 25, "items": [
         {"kind": "text", "font": "ZPL 0", "x_mm": 3, "y_mm": 3, "height_mm": 4, "text": "Serial"},
         {"kind": "counter", "font": "ZPL 0", "x_mm": 20, "y_mm": 3, "height_mm": 4, )" + counter + "}]}";
-    label = WriteLabel(kind == 0 ? "printer-counter.json" : "driver-counter.json", json);
+    label = WriteLabel(kind == 0 ? "printer-counter.json" : kind == 1 ? "driver-counter.json" : "driver-pages.json", json);
   }
   PrintForBench(state, label, copies);
 }
 BENCHMARK(BM_CounterLabelCopies)
-    ->ArgNames({"copies", "kind"})  // kind 0 printer-stepped, 1 driver-stepped, 2 plain sample label
-    ->Args({1, 0})->Args({1000, 0})->Args({1, 1})->Args({1000, 1})->Args({1, 2})->Args({1000, 2})
+    ->ArgNames({"copies", "kind"})  // kind 0 printer-stepped, 1 driver-stepped, 2 plain sample label,
+                                    // 3 driver-stepped a page a copy
+    ->Args({1, 0})->Args({1000, 0})->Args({1, 1})->Args({100, 1})->Args({1000, 1})->Args({1, 2})->Args({1000, 2})
+    ->Args({100, 3})
     ->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_DateFormat(benchmark::State& state) {

@@ -108,6 +108,35 @@ TEST_F(FontDialogs, ANewCounterTakesTheFirstFreeNameAndTheFirstPrinterFont) {
   EXPECT_EQ(bare.DoModal(), IDCANCEL);
 }
 
+// The counter fonts go to every application in the device-mode block, whose length is 16 bits:
+// with as many as fit, the next one added is refused with the limit, nothing is added, and the
+// block of what the dialog gave back still fits (the printer prints).
+TEST_F(FontDialogs, ACounterFontThatWouldNotFitTheBlockIsRefused) {
+  CPrnCounterFonts& fonts = dev.pPrnProp->CounterFonts;
+  for (int n = 0; dev.GdiDevModeFits(); ++n) {
+    SPrnCounterFont f{};
+    CStringW name;
+    name.Format(u"Count %d", n);
+    SetField(f.szName, name.GetString());
+    fonts.AddRecord(f);
+    ASSERT_LT(n, 5000);
+  }
+  fonts.RemoveAt(fonts.GetSize() - 1);
+  const int fitting = fonts.GetSize();
+  QvClearMessageBoxLog();
+  CDrvCounterFontsDlg dlg(&dev, &host);
+  QvScriptIdle([&] { Click(&dlg, IDC_COUNTERS_ADD); });
+  QvScriptIdle([] {});
+  QvScriptIdle([&] { Click(CWnd::FromHandle(GetActiveWindow()), IDOK); });
+  QvScriptIdle([&] { Click(&dlg, IDOK); });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  const std::vector<QvMessageBoxRecord> boxes = QvMessageBoxLog();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find(u"limit of 65,535 bytes"), std::u16string::npos) << CStringW(boxes[0].text.c_str()).ToUtf8();
+  EXPECT_EQ(fonts.GetSize(), fitting);
+  EXPECT_TRUE(dev.GdiDevModeFits());
+}
+
 // A step and a repeat count within the model's limits are taken; one beyond them keeps the dialog
 // open with the limits (they were moved to the nearest limit without a word), and nothing of the
 // edit is stored.
@@ -287,6 +316,14 @@ TEST_F(FontDialogs, ACustomFormatIsKeptCheckedAndHeldToItsField) {
       {longest + u"yyyyy", u"The date format is longer than 99 characters. Enter a shorter format."},
       {u"\u65e5\u672c dd", u"The printer's fonts cannot print the character \u65e5 of the date format. Use characters of "
                           u"the Latin-1 set."},
+      // Latin-1's control characters are no printable characters either: its C1 set (from
+      // U+0080) and DEL before it, each at the first and the last place of the range.
+      {u"dd\u0085mm", u"The printer's fonts cannot print the character \u0085 of the date format. Use characters of "
+                      u"the Latin-1 set."},
+      {u"dd\u007fmm", u"The printer's fonts cannot print the character \u007f of the date format. Use characters of "
+                      u"the Latin-1 set."},
+      {u"dd\u009fmm", u"The printer's fonts cannot print the character \u009f of the date format. Use characters of "
+                      u"the Latin-1 set."},
   };
   for (const Refused& r : refused) {
     QvClearMessageBoxLog();

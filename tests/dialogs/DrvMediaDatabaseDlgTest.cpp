@@ -126,20 +126,48 @@ TEST_F(MediaDatabase, APredefinedMediumIsViewedAndANewQualityDerivedFromIt) {
   EXPECT_EQ(dlg.m_copy[0].nLength, 5000);
 }
 
-TEST_F(MediaDatabase, SizesAreBoundedToWhatTheDeviceModeHoldsAndTheGapToLabels) {
+// A size no medium can have (nothing or less, below 0.1 mm, beyond the 3276.7 mm applications
+// can be told of) is refused with the range when the medium is added, the edit keeps what was
+// typed and gets the focus, and nothing is added; the gap counts only for labels.
+TEST_F(MediaDatabase, ASizeNoMediumCanHaveIsRefusedWithTheRange) {
+  const struct {
+    int edit;
+    const char16_t* text;
+  } cases[] = {{IDC_MEDIA_WIDTH, u"0"},       {IDC_MEDIA_WIDTH, u"-1"},    {IDC_MEDIA_WIDTH, u"0.04"},
+               {IDC_MEDIA_LENGTH, u"99999"},  {IDC_MEDIA_LENGTH, u"-5"},   {IDC_MEDIA_GAP, u"0"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(CStringW(c.text).ToUtf8() + " in " + std::to_string(c.edit));
+    QvClearMessageBoxLog();
+    CDrvMediaDatabaseDlg dlg(&dev, &host);
+    Fill(dlg);
+    int count = 0, focus = 0;
+    CStringW shown;
+    QvScriptIdle([&] {
+      Select(dlg, 1);
+      Type(dlg, IDC_MEDIA_WIDTH, u"55");  // a size of its own, so that Add is offered
+      Type(dlg, c.edit, c.text);
+      dlg.OnAdd();
+      count = dlg.m_copy.GetSize();
+      CWnd* f = CWnd::GetFocus();
+      focus = f ? f->GetDlgCtrlID() : 0;
+      shown = dlgtest::Text(&dlg, c.edit);
+      dlg.m_committed = dlg.m_edit;
+      Click(&dlg, IDCANCEL);
+    });
+    dlg.DoModal();
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(focus, c.edit);
+    EXPECT_NE(shown.Find(CStringW(c.text).Left(2)), -1) << shown.ToUtf8();
+    ASSERT_EQ(QvMessageBoxLog().size(), 1u);
+    EXPECT_EQ(QvMessageBoxLog()[0].text, u"Enter a value from 0.1 mm to 3276.7 mm.");
+  }
+  // A type other than labels has no gap.
   CDrvMediaDatabaseDlg dlg(&dev, &host);
   Fill(dlg);
   QvScriptIdle([&] {
-    Select(dlg, 1);
-    Type(dlg, IDC_MEDIA_WIDTH, u"0");
-    EXPECT_EQ(dlg.m_edit.nWidth, 10);
-    Type(dlg, IDC_MEDIA_LENGTH, u"10000");  // 10 m: longer than 3276.7 mm cannot be given to applications
-    EXPECT_EQ(dlg.m_edit.nLength, kMaxMediumSize);
-    dlg.m_edit.Type = 1;
-    dlg.LoadControls();
+    Select(dlg, 2);
     EXPECT_EQ(dlg.m_edit.nGap, 0);
     EXPECT_FALSE(Enabled(&dlg, IDC_MEDIA_GAP));
-    dlg.m_committed = dlg.m_edit;
     Click(&dlg, IDCANCEL);
   });
   dlg.DoModal();
@@ -261,8 +289,9 @@ TEST_F(MediaDatabase, AMediumBeyondTheModelsSizesIsAddedOnlyWhenTheUserKeepsIt) 
     int edit;
     const char16_t* text;
     const char16_t* question;
-  } cases[] = {{IDC_MEDIA_WIDTH, u"500", u"The width is larger than the printer prints. Keep it?"},
-               {IDC_MEDIA_LENGTH, u"3000", u"The length is larger than the printer prints. Keep it?"}};
+    int stored;  // 0.01 mm
+  } cases[] = {{IDC_MEDIA_WIDTH, u"500", u"The width is larger than the printer prints. Keep it?", 50000},
+               {IDC_MEDIA_LENGTH, u"3000", u"The length is larger than the printer prints. Keep it?", 300000}};
   for (const auto& c : cases) {
     QvClearMessageBoxLog();
     dev.pModel->nMaxPaperWidth = 10400;
@@ -290,7 +319,8 @@ TEST_F(MediaDatabase, AMediumBeyondTheModelsSizesIsAddedOnlyWhenTheUserKeepsIt) 
     EXPECT_EQ(focusAfterNo, c.edit);
     EXPECT_EQ(LOWORD(selectionAfterNo), 0);  // the whole text selected
     EXPECT_EQ(static_cast<int>(HIWORD(selectionAfterNo)), shownLength);
-    EXPECT_EQ(dlg.m_copy.GetSize(), 4) << c.edit;  // Yes keeps it
+    EXPECT_EQ(dlg.m_copy.GetSize(), 4) << c.edit;  // Yes keeps it, as typed
+    EXPECT_EQ(c.edit == IDC_MEDIA_WIDTH ? dlg.m_copy[3].nWidth : dlg.m_copy[3].nLength, c.stored) << c.edit;
     ASSERT_GE(QvMessageBoxLog().size(), 2u);
     EXPECT_EQ(QvMessageBoxLog()[0].text, std::u16string(c.question));
     EXPECT_EQ(QvMessageBoxLog()[0].type & (MB_YESNO | MB_ICONQUESTION), UINT(MB_YESNO | MB_ICONQUESTION));

@@ -1,6 +1,7 @@
 // The soft-font dialogs: Send now through a raw job whose outcome is looked at (a job that did
 // not reach the printer leaves the list as it was, a font the printer did not take or remove
-// stays listed as it is, each failure reported), the Cancel rule, Delete and Delete all, and the
+// stays listed as it is, each failure reported; a job that would send nothing dropped), a font
+// not listed twice, the Cancel rule, Delete and Delete all, and the
 // family picker's revival of a font marked for removal.
 #include <gtest/gtest.h>
 
@@ -31,7 +32,13 @@ class CSoftFontDev : public uitest::CRecordingDev {
     return jobReachesPrinter;
   }
   int DeviceDeleteSoftFont(const SPrnSoftFont& entry) override { return entry.nId == refusedRemoval ? 0 : 1; }
-  int DeviceDownloadSoftFont(HDC, const SPrnSoftFont&) override { return 1; }
+  // A device that sends a font writes its bytes; this driver's own send nothing and say so (0).
+  int DeviceDownloadSoftFont(HDC, const SPrnSoftFont&) override {
+    if (!sends) return 0;
+    nBytesWritten += 64;
+    return 1;
+  }
+  bool sends = true;
   BOOL SaveSoftFontList() override {
     ++saves;
     return TRUE;
@@ -121,6 +128,23 @@ TEST_F(SoftFontDialogs, SendNowGivesTheDeviceWhatReachedThePrinter) {
   EXPECT_EQ(dev.saves, 1);
   EXPECT_FALSE(sent.cancelEnabled);
   EXPECT_TRUE(QvMessageBoxLog().empty());
+}
+
+// Where nothing would reach the printer (this driver's printers get a soft font with each label
+// that prints in it), Send now ends no job as printed, shows no font as on the printer and says
+// what happens instead.
+TEST_F(SoftFontDialogs, SendNowThatWouldSendNothingEndsNoJobAndSaysSo) {
+  dev.sends = false;
+  const std::string before = State(dev.pPrnProp->SoftFonts);
+  const SSent sent = SendNowThenCancel();
+  EXPECT_EQ(dev.jobEnds, 0);
+  EXPECT_EQ(sent.copy, before);
+  EXPECT_EQ(State(dev.pPrnProp->SoftFonts), before);
+  EXPECT_EQ(dev.saves, 0);
+  ASSERT_EQ(QvMessageBoxLog().size(), 1u);
+  EXPECT_EQ(QvMessageBoxLog()[0].text,
+            u"Nothing was sent now: this printer gets a soft font with each label that prints in it. The fonts stay "
+            u"waiting for download.");
 }
 
 // A job that does not reach the printer changed nothing there: the list stays as it was, with
@@ -231,19 +255,21 @@ TEST_F(SoftFontDialogs, DeleteLeavesAFontNeitherPendingNorOnThePrinterAndDeleteA
 }
 
 // A font chosen in the font dialog revives a record marked for removal only when it is the same
-// font: face (in any case), size, weight and italic; any other choice is a new pending font.
+// font: face (in any case), size, weight and italic; the same font listed already (not marked)
+// gets no second row; any other choice is a new pending font.
 TEST_F(SoftFontDialogs, AFontChosenAgainRevivesTheMarkedRecordOnlyAtItsSize) {
+  enum EOutcome { kRevives, kAdded, kListed };
   struct SCase {
     const char16_t* face;
     int pointSize;  // tenths of a point
     LONG weight;
     BYTE italic;
-    bool revives;
+    EOutcome outcome;
   };
   const SCase cases[] = {
-      {u"DejaVu Serif", 100, 0, 0, true},   {u"dejavu serif", 100, 0, 0, true},
-      {u"DejaVu Serif", 120, 0, 0, false},  {u"DejaVu Serif", 100, 700, 0, false},
-      {u"DejaVu Serif", 100, 0, 1, false},
+      {u"DejaVu Serif", 100, 0, 0, kRevives}, {u"dejavu serif", 100, 0, 0, kRevives}, {u"DejaVu Serif", 120, 0, 0, kAdded},
+      {u"DejaVu Serif", 100, 700, 0, kAdded}, {u"DejaVu Serif", 100, 0, 1, kAdded},   {u"DejaVu Sans", 100, 0, 0, kListed},
+      {u"DejaVu Sans", 120, 0, 0, kAdded},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.pointSize) + " " + std::to_string(c.weight) + " " + std::to_string(c.italic));
@@ -266,11 +292,13 @@ TEST_F(SoftFontDialogs, AFontChosenAgainRevivesTheMarkedRecordOnlyAtItsSize) {
     });
     dlg.DoModal();
     const std::string rest = "2:" + std::to_string(SOFTFONT_PENDING) + " 3:" + std::to_string(SOFTFONT_ON_PRINTER) + " ";
-    if (c.revives)
+    const std::string marked = "1:" + std::to_string(SOFTFONT_ON_PRINTER | SOFTFONT_DELETE) + " " + rest;
+    if (c.outcome == kRevives)
       EXPECT_EQ(copy, "1:" + std::to_string(SOFTFONT_ON_PRINTER) + " " + rest);
+    else if (c.outcome == kListed)
+      EXPECT_EQ(copy, marked);
     else
-      EXPECT_EQ(copy, "1:" + std::to_string(SOFTFONT_ON_PRINTER | SOFTFONT_DELETE) + " " + rest + "0:" +
-                          std::to_string(SOFTFONT_PENDING) + " ");
+      EXPECT_EQ(copy, marked + "0:" + std::to_string(SOFTFONT_PENDING) + " ");
   }
 }
 

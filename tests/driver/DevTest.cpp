@@ -35,7 +35,8 @@ TEST(Dev, BaseDeviceHasNoPagesAndAcceptsItsHooks) {
 }
 
 // The printer is never asked to store, remove, recall or fill anything itself: every device class
-// accepts each request at once, and the base device knows no engine for its date questions.
+// accepts each request at once, but for a soft font's download and a variable field, which send
+// nothing and so do not answer success; the base device knows no engine for its date questions.
 TEST(Dev, FixedAnswersOfEveryDeviceClass) {
   auto base = MakeBaseDevice();
   CDevLM11XX model("XX");
@@ -51,12 +52,13 @@ TEST(Dev, FixedAnswersOfEveryDeviceClass) {
     EXPECT_EQ(dev->CanAddSoftFont(nullptr, fonts, nullptr), 1);
     EXPECT_EQ(dev->CanAddSoftFont(nullptr, fonts, &font), 1);
     EXPECT_EQ(dev->DeviceDeleteSoftFont(font), 1);
-    EXPECT_EQ(dev->DeviceDownloadSoftFont(nullptr, font), 1);
+    // Nothing is sent for a soft font or a variable field: neither answers success.
+    EXPECT_EQ(dev->DeviceDownloadSoftFont(nullptr, font), 0);
     EXPECT_EQ(dev->DeviceDeleteFormat(format), 1);
     EXPECT_EQ(dev->DeviceDeletePicture(picture), 1);
     EXPECT_EQ(dev->MatchStoredPicture(&picture, nullptr, 900), 1);
     EXPECT_EQ(dev->DeviceRecallPicture(&picture, nullptr, 2700, RECT{0, 0, 10, 10}, POINT{5, 5}, 3), 1);
-    EXPECT_EQ(dev->DeviceTextField(field), 1);
+    EXPECT_EQ(dev->DeviceTextField(field), 0);
     EXPECT_EQ(dev->IsStaticObjectPrinted(), 1);
     EXPECT_EQ(dev->DeviceFontText(nullptr, nullptr, "a", u"a", nullptr, 0, 1), 1);
     // Nothing of the request was touched.
@@ -76,12 +78,15 @@ TEST(Dev, HelpFileBesideTheModule) {
   EXPECT_EQ(MakeHelpFilePath(CFileName(u"Z:\\x y\\abPDLM11.DLL")), CStringW(u"Z:\\x y\\abPD____.Hlp"));
 }
 
+// A name a folder can have is the folder's name; one that had to change carries a digest of the
+// printer's name, so that printers whose names change to the same keep folders of their own.
 TEST(Dev, SafeFolderNames) {
   struct Case {
     const char16_t* name;
-    const char16_t* safe;
+    const char16_t* safe;  // before the digest
   } cases[] = {
       {u"Label Printer", u"Label Printer"},
+      {u"a_b", u"a_b"},
       {u"..", u"__"},
       {u".", u"_"},
       {u"", u"_"},
@@ -89,7 +94,26 @@ TEST(Dev, SafeFolderNames) {
       {u"C:x/y", u"C_x_y"},
       {u"\\\\srv\\p", u"__srv_p"},
   };
-  for (const Case& c : cases) EXPECT_EQ(MakeSafeFolderName(c.name), CStringW(c.safe)) << CStringW(c.name).ToUtf8();
+  for (const Case& c : cases) {
+    const CStringW folder = MakeSafeFolderName(c.name);
+    const CStringW safe(c.safe);
+    SCOPED_TRACE(CStringW(c.name).ToUtf8());
+    if (safe == CStringW(c.name)) {
+      EXPECT_EQ(folder, safe);
+      continue;
+    }
+    ASSERT_EQ(folder.GetLength(), safe.GetLength() + 9) << folder.ToUtf8();
+    EXPECT_EQ(folder.Left(safe.GetLength() + 1), safe + u"~");
+    for (int i = safe.GetLength() + 1; i < folder.GetLength(); ++i)
+      EXPECT_NE(CStringW(u"0123456789abcdef").Find(folder[i]), -1) << folder.ToUtf8();
+  }
+  // Printers whose names change to the same have folders of their own; the name in another case
+  // is the same printer's.
+  const CStringW slash = MakeSafeFolderName(u"a/b"), colon = MakeSafeFolderName(u"a:b");
+  EXPECT_NE(slash, colon);
+  EXPECT_NE(slash, CStringW(u"a_b"));
+  EXPECT_NE(colon, CStringW(u"a_b"));
+  EXPECT_EQ(MakeSafeFolderName(u"A/B").CompareNoCase(slash), 0);
 }
 
 class DevDataFolder : public ::testing::Test {
@@ -125,7 +149,7 @@ TEST_F(DevDataFolder, TooLongOrHostileNames) {
   dev.strPrinterName = u"..\\..\\escape";
   dev.GetPrinterDataFolder(folder);
   ASSERT_FALSE(folder.IsEmpty());
-  EXPECT_EQ(CFileName(folder).GetFileName(), CStringW(u".._.._escape"));
+  EXPECT_EQ(CFileName(folder).GetFileName().Left(13), CStringW(u".._.._escape~"));
 }
 
 TEST(HeapArray, ElementsBytesAndOverflow) {

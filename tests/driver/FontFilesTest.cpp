@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/DataFiles.h"
 #include "driver/Dev.h"
 #include "driver/FontDatabase.h"
 #include "platform/files/Paths.h"
@@ -297,6 +298,30 @@ TEST_F(CartridgeFile, FontsOfTheInsertedCartridges) {
   // "Broken" names a missing font section second: its fonts end there.
   EXPECT_EQ(Loaded(), (std::vector<std::string>{"Alpha@2", "Beta@2", "@2", "Alpha@5"}));
   EXPECT_TRUE(loadResult_);
+}
+
+// A description is read as UTF-8 after a UTF-8 byte order mark, and when its bytes are UTF-8
+// with any beyond ASCII; otherwise in Windows-1252, where the same letters are single bytes.
+TEST_F(CartridgeFile, UnicodeAndWindowsTextsAreReadInTheirOwnEncoding) {
+  const std::string utf8 = "[Font Cartridge0]\nName=Karte Gr\xC3\xB6\xC3\x9F" "e\nFontIndex0=0\n"
+                           "[Cartridge Font0]\nFaceName=Gr\xC3\xB6\xC3\x9F" "e Sans\n";
+  const std::string windows = "[Font Cartridge0]\nName=Karte Gr\xF6\xDF" "e\nFontIndex0=0\n"
+                              "[Cartridge Font0]\nFaceName=Gr\xF6\xDF" "e Sans\n";
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {{"UTF-8", utf8},
+               {"UTF-8 with a byte order mark", "\xEF\xBB\xBF" + utf8},
+               {"Windows-1252", windows},
+               // One byte that is no UTF-8 makes the whole file Windows-1252.
+               {"Windows-1252 beside UTF-8", windows + "; \xC3\xB6\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write(c.bytes);
+    EXPECT_TRUE(IsCartridgeDescriptionFile(u"C:\\test.cfd"));
+    EXPECT_EQ(Cartridges(), (std::vector<std::string>{"Karte Gr\xC3\xB6\xC3\x9F" "e|"}));
+    EXPECT_EQ(Faces(0), (std::vector<std::string>{"Gr\xC3\xB6\xC3\x9F" "e Sans"}));
+  }
 }
 
 TEST_F(CartridgeFile, MissingOrBrokenFiles) {

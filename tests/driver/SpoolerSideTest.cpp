@@ -39,14 +39,16 @@ TEST_F(SpoolerSideFixture, JobHandleLivesFromStartToClose) {
   DWORD written = 99;
   EXPECT_TRUE(SplWritePrinter(job, nullptr, 0, &written));
   EXPECT_EQ(written, 0u);
-  // An ENDPAGE record split over two writes.
+  // An ENDPAGE record split over two writes: taken whole, it ends no page of any document, and
+  // the job fails.
   const BYTE record[8] = {3, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_TRUE(SplWritePrinter(job, const_cast<BYTE*>(record), 5, &written));
   EXPECT_EQ(dev->nHeaderBytes, 5);
-  EXPECT_TRUE(SplWritePrinter(job, const_cast<BYTE*>(record + 5), 3, &written));
+  EXPECT_FALSE(SplWritePrinter(job, const_cast<BYTE*>(record + 5), 3, &written));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(QV_ERROR_RECORD_ORDER));
   EXPECT_EQ(dev->nHeaderBytes, 0);
-  EXPECT_TRUE(SplEndDoc(job));
-  EXPECT_TRUE(SplClose(job));
+  EXPECT_FALSE(SplEndDoc(job));
+  EXPECT_FALSE(SplClose(job));
   // The handle is gone now: refused, not used.
   EXPECT_FALSE(SplClose(job));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));

@@ -154,15 +154,17 @@ TEST_F(EngineJobFixture, JobContextIsMappedWhileTheJobRuns) {
   // An application event of the running job reaches its device.
   EXPECT_EQ(EngineStringCallback("text", "more", 0, 66822, context), 6);
   EXPECT_EQ(EngineStringCallback("text", "more", 0, 1, context), 1);
-  // The ENDDOC record ends the engine job.
+  // The ENDDOC record is taken; the engine job ends with the stream, at the spooler's end of the
+  // document, so that no record after it can fail a job whose output went out.
   ASSERT_TRUE(SplWritePrinter(job, const_cast<uint8_t*>(stream.data() + stream.size() - 8), 8, &written));
-  EXPECT_EQ(device->hJob, 0u);
-  EXPECT_FALSE(FindEngineJobDevice(context, &found));
-  EXPECT_FALSE(fs::exists(tempFile));
+  EXPECT_EQ(device->hJob, context);
   // With the stand-in engine (no engine module behind a device of this program when it runs
   // alone) no printer language was made, and the job says so instead of reporting success.
   const bool dummy = device->pEngine->IsDummy();
   EXPECT_EQ(SplEndDoc(job), dummy ? FALSE : TRUE);
+  EXPECT_EQ(device->hJob, 0u);
+  EXPECT_FALSE(FindEngineJobDevice(context, &found));
+  EXPECT_FALSE(fs::exists(tempFile));
   EXPECT_EQ(SplClose(job), dummy ? FALSE : TRUE);
   EXPECT_TRUE(EndDocPrinter(handle_));
   EXPECT_EQ(qvtest::ReadFile(printer_.PortFile()).empty(), dummy);

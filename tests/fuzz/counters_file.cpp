@@ -1,6 +1,7 @@
 // Fuzzes counters files: the input becomes a counters file in the user's counter folder of a
 // scratch root, which a persistent counter reads its value from and writes its stepped value
-// back to. Any crash, overflow or read past the value is the finding.
+// back to (and the labels printed at it, of a counter with two labels a step). Any crash,
+// overflow or read past the value is the finding.
 #include <unistd.h>
 
 #include <cstdint>
@@ -46,9 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   counter.strKey = u"Serial";
   counter.nDigits = 6;
   counter.nStep = 7;
+  counter.nPerStep = 2;
   CStringW text;
-  dev.FormatCounter(&counter, text);
+  // The labels of a page of three copies and of one: the file is read and moved each time.
+  if (dev.ReserveCounter(&counter, 3)) dev.FormatCounter(&counter, text);
   dev.StepCounter(&counter, 3);
-  dev.FormatCounter(&counter, text);
+  if (dev.ReserveCounter(&counter, 1)) dev.FormatCounter(&counter, text);
   return 0;
 }

@@ -25,7 +25,7 @@ void Check(bool ok) {
 
 void CheckRanges(const SZplSettings& s, const SZplModel& m) {
   Check(s.nPaperWidth >= m.nMinWidth && s.nPaperWidth <= m.nMaxWidth);
-  Check(s.nPaperLength >= m.nMinLength && s.nPaperLength <= m.nMaxLength);
+  Check(s.nPaperLength >= m.nMinLength && s.nPaperLength <= CZplModels::LongestLabel(m));
   Check(s.nLabelCopies >= 1 && s.nLabelCopies <= CZplDevMode::kMaxLabelCopies);
   Check(s.nJobCopies >= 1 && s.nJobCopies <= CZplDevMode::kMaxJobCopies);
   Check(s.nDarkness >= -1 && s.nDarkness <= 30);

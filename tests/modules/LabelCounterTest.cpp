@@ -8,12 +8,18 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "modules/grx/GrxError.h"
 #include "modules/grx/LabelDescription.h"
+#include "modules/grx/RecordWriter.h"
+#include "tests/support/InstalledRoot.h"
+#include "tests/support/QvprintRun.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestSupport.h"
 
@@ -38,6 +44,9 @@ TEST(LabelCounterItems, ParseAndRefuse) {
   const auto& stepped = dynamic_cast<const grx::CCounterItem&>(*driver.GetItems().at(0));
   EXPECT_TRUE(stepped.VariesPerCopy());
   grx::SRenderOptions o;
+  // A counter the driver steps prints in a device font of its face, which the printer must have.
+  EXPECT_THROW(stepped.BuildDefinition(o), grx::CGrxError);
+  o.DeviceFonts.push_back(grx::SDeviceFont{u"ZPL 0"});
   const std::vector<uint8_t> def = stepped.BuildDefinition(o);
   ASSERT_EQ(def.size(), 97u + 6 + 7);
   EXPECT_EQ(std::string(def.begin() + 97, def.end()), std::string("c.ini\0Serial\0", 13));
@@ -82,16 +91,232 @@ class LabelCounterJob : public ::testing::Test {
     mkdir(folder.c_str(), 0700);
     return folder;
   }
-  // The numbers of the text fields that reached the port, in order.
-  static std::vector<std::string> Numbers(const std::string& zpl) {
-    std::vector<std::string> out;
-    const std::regex field(R"(\^FD(\d{4})\^FS)");
-    for (auto it = std::sregex_iterator(zpl.begin(), zpl.end(), field); it != std::sregex_iterator(); ++it)
-      out.push_back((*it)[1]);
+  // What each label of a job prints in its text fields, read as the printer reads the
+  // language: per format, the ^PQ quantity of labels; a ^SN field counts from its start by its
+  // step, one step after as many labels as ^PQ's replicates, in the start's places (zeros
+  // before); a ^FD field is its text. Keyed by the fields' baselines, top first.
+  static std::vector<std::vector<std::string>> LabelTexts(const std::string& zpl) {
+    std::map<int, std::vector<std::string>> byLine;
+    for (size_t at = 0; (at = zpl.find("^XA", at)) != std::string::npos;) {
+      const size_t end = zpl.find("^XZ", at);
+      const std::string format = zpl.substr(at, end == std::string::npos ? std::string::npos : end - at);
+      at = end == std::string::npos ? zpl.size() : end;
+      struct SField {
+        int y;
+        bool serial;
+        std::string text;
+        long long step;
+      };
+      std::vector<SField> fields;
+      std::istringstream lines(format);
+      const std::regex serial(R"(^\^FT\d+,(\d+).*\^SN(-?\d+),(-?\d+),Y\^FS$)"), text(R"(^\^FT\d+,(\d+).*?\^FD([^^]*)\^FS$)");
+      std::smatch m;
+      for (std::string line; std::getline(lines, line);) {
+        if (std::regex_match(line, m, serial))
+          fields.push_back({std::stoi(m[1]), true, m[2], std::stoll(m[3])});
+        else if (std::regex_match(line, m, text))
+          fields.push_back({std::stoi(m[1]), false, m[2], 0});
+      }
+      long long quantity = 1, replicates = 1;
+      if (std::regex_search(format, m, std::regex(R"(\^PQ(\d+),\d+,(\d+),Y)"))) {
+        quantity = std::stoll(m[1]);
+        replicates = std::max(1LL, std::stoll(m[2]));
+      }
+      for (long long label = 0; label < quantity; ++label)
+        for (const SField& f : fields) {
+          std::string shown = f.text;
+          if (f.serial) {
+            const long long value = std::stoll(f.text) + f.step * (label / replicates);
+            shown = std::to_string(value);
+            if (value >= 0 && shown.size() < f.text.size()) shown.insert(0, f.text.size() - shown.size(), '0');
+          }
+          byLine[f.y].push_back(shown);
+        }
+    }
+    std::vector<std::vector<std::string>> out;
+    for (auto& [y, texts] : byLine) out.push_back(texts);
     return out;
+  }
+  // A printer on a file port in a root installed as `qvprint install` installs it.
+  void InstallPrinter(const std::string& port) {
+    std::string why;
+    ASSERT_TRUE(qvtest::CopyInstalledRoot(dir_.File("root"), &why)) << why;
+    ASSERT_EQ(Qvprint({"add-printer", "Labels", "--port", "file:" + port}), 0) << Log();
   }
   qvtest::TempDir dir_;
 };
+
+// A counter item of a 50 x 30 mm label at the height y (mm), with its settings.
+std::string CounterAt(int y, const std::string& settings) {
+  return R"({"kind": "counter", "font": "ZPL 0", "x_mm": 5, "height_mm": 4, "y_mm": )" + std::to_string(y) + ", " +
+         settings + "}";
+}
+const std::string kDriver = R"("stepped_by": "driver", "file": "serials.ini", "key": "Lot", )";
+
+// Every way a serial is made (stepped by the driver, by the printer, both on one label), over
+// copies, labels per step, digits, fill and restart: each label of the job, read back from
+// what reached the printer, carries the number its counter gives it, and the counters file
+// goes on from there in the next job. (Printer serials beside a driver counter printed their
+// start on every copy; labels per step above 1 never stepped; two printer serials took one
+// labels-per-step; a falling counter without a limit returned to its start at every label.)
+TEST_F(LabelCounterJob, EverySerialOfEveryLabelIsItsOwn) {
+  const std::string port = dir_.File("serials.prn");
+  InstallPrinter(port);
+  const std::string counters = UserFolder() + "/serials.ini";
+  using Labels = std::vector<std::vector<std::string>>;
+  struct SCase {
+    const char* name;
+    std::string items;
+    int copies;
+    std::string stored;  // the counters file before the job; empty for none
+    Labels labels;       // per counter, top first: each label's text
+    std::string storedAfter;
+    int nextCopies = 0;  // a second job of that many copies, and its labels
+    Labels next = {};
+  };
+  const SCase cases[] = {
+      {"driver, from its file", CounterAt(5, kDriver + R"("digits": 4)"), 5, "41",
+       {{"0041", "0042", "0043", "0044", "0045"}}, "Lot=46", 2, {{"0046", "0047"}}},
+      {"driver, three labels a step", CounterAt(5, kDriver + R"("digits": 2, "labels_per_step": 3)"), 7, "",
+       {{"01", "01", "01", "02", "02", "02", "03"}}, "Lot=3", 4, {{"03", "03", "04", "04"}}},
+      {"driver, up to its last digits", CounterAt(5, kDriver + R"("digits": 4, "step": 2)"), 3, "9994",
+       {{"9994", "9996", "9998"}}, "Lot=10000"},
+      {"driver, wrapping at its limit", CounterAt(5, kDriver + R"("digits": 2, "start": 10, "step": 5, "limit": 20, "wrap": true)"),
+       5, "", {{"10", "15", "20", "10", "15"}}, "Lot=20"},
+      {"driver, falling without a limit", CounterAt(5, kDriver + R"("start": 3, "step": -1)"), 3, "", {{"3", "2", "1"}},
+       "Lot=0"},
+      {"driver, another fill", CounterAt(5, kDriver + R"("digits": 3, "fill": "*")"), 2, "", {{"**1", "**2"}}, "Lot=3"},
+      {"printer, two labels a step", CounterAt(5, R"("digits": 3, "start": 7, "labels_per_step": 2)"), 5, "",
+       {{"007", "007", "008", "008", "009"}}, ""},
+      {"printer beside driver",
+       CounterAt(5, R"("digits": 4, "start": 100)") + ", " + CounterAt(15, kDriver + R"("digits": 4)"), 3, "",
+       {{"0100", "0101", "0102"}, {"0001", "0002", "0003"}}, "Lot=4"},
+      {"printer beside driver, three labels a step",
+       CounterAt(5, R"("digits": 2, "start": 1, "labels_per_step": 3)") + ", " +
+           CounterAt(15, kDriver + R"("digits": 2, "labels_per_step": 2)"),
+       4, "", {{"01", "01", "01", "02"}, {"01", "01", "02", "02"}}, "Lot=3"},
+      {"two printer serials, their own labels a step",
+       CounterAt(5, R"("digits": 2, "start": 10, "step": -2, "labels_per_step": 2)") + ", " +
+           CounterAt(15, R"("digits": 2, "start": 10, "step": -2)"),
+       4, "", {{"10", "10", "08", "08"}, {"10", "08", "06", "04"}}, ""},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(counters);
+    if (!c.stored.empty()) qvtest::WriteFile(counters, "[wamu OLE Counters]\r\nLot=" + c.stored + "\r\n");
+    qvtest::WriteFile(dir_.File("label.json"), Label(c.items, c.copies));
+    std::filesystem::remove(port);
+    ASSERT_EQ(Qvprint({"label", "Labels", dir_.File("label.json")}), 0) << Log();
+    EXPECT_EQ(LabelTexts(qvtest::ReadFile(port)), c.labels) << qvtest::ReadFile(port);
+    if (!c.storedAfter.empty()) EXPECT_NE(qvtest::ReadFile(counters).find(c.storedAfter + "\r\n"), std::string::npos);
+    if (c.nextCopies == 0) continue;
+    std::filesystem::remove(port);
+    ASSERT_EQ(Qvprint({"label", "Labels", dir_.File("label.json"), "--copies", std::to_string(c.nextCopies)}), 0) << Log();
+    EXPECT_EQ(LabelTexts(qvtest::ReadFile(port)), c.next) << qvtest::ReadFile(port);
+  }
+}
+
+// A serial that would not print as its counter says fails the job before a label reaches the
+// printer, naming the counter, and leaves its counters file as it was: a value that is no
+// number (it restarted the numbers and overwrote the file), one that outgrows its digits (it
+// printed its leftmost digits: 9998 9999 1000 1000); a printer serial that outgrows them is
+// refused with the label.
+TEST_F(LabelCounterJob, ASerialThatCannotPrintAsItsCounterSaysFailsTheJob) {
+  const std::string port = dir_.File("refused.prn");
+  InstallPrinter(port);
+  const std::string counters = UserFolder() + "/serials.ini";
+  struct SCase {
+    const char* name;
+    std::string item;
+    int copies;
+    std::string stored;
+    int exit;
+    std::string message;
+  };
+  const SCase cases[] = {
+      {"no number", CounterAt(5, kDriver + R"("digits": 4)"), 2, "abc", 5, "holds a value that is no number"},
+      {"no int", CounterAt(5, kDriver + R"("digits": 4)"), 2, "99999999999", 5, "holds a value that is no number"},
+      {"past its digits", CounterAt(5, kDriver + R"("digits": 4)"), 4, "9998", 2,
+       "The counter 'Lot' of the counters file 'serials.ini' reaches 10000, which does not fit its 4 places"},
+      {"past its digits, a page a copy", CounterAt(5, kDriver + R"("digits": 4, "fill": " ")"), 4, "9998", 2,
+       "reaches 10000, which does not fit its 4 places"},
+      {"a printer serial past its digits", CounterAt(5, R"("digits": 4, "start": 9998)"), 4, "", 2,
+       "items[0] (counter): the serial reaches 10001 in 4 copies, which does not fit its 4 digits"},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = "[wamu OLE Counters]\r\nLot=" + c.stored + "\r\n";
+    qvtest::WriteFile(counters, before);
+    qvtest::WriteFile(dir_.File("label.json"), Label(c.item, c.copies));
+    std::filesystem::remove(port);
+    const qvtest::SQvprintResult run =
+        qvtest::RunQvprint(dir_.File("root"), {"label", "Labels", dir_.File("label.json")}, dir_.File("run"));
+    qvtest::ExpectQvprintError(run, c.exit, c.message);
+    EXPECT_EQ(qvtest::ReadFile(counters), before);
+    EXPECT_TRUE(LabelTexts(qvtest::ReadFile(port)).empty()) << qvtest::ReadFile(port);
+  }
+}
+
+// A document that asks for copies with the copy-count escape prints that many labels, each its
+// own serial, and its counter steps by as many (it printed one label and skipped two numbers).
+TEST_F(LabelCounterJob, ACopyCountEscapePrintsTheCopiesItsCountersStepBy) {
+  const std::string port = dir_.File("copies.prn");
+  InstallPrinter(port);
+  const std::string counters = UserFolder() + "/serials.ini";
+  const auto label = Parse(Label(CounterAt(5, kDriver + R"("digits": 4)")));
+  const auto& counter = dynamic_cast<const grx::CCounterItem&>(*label.GetItems().at(0));
+  std::vector<uint8_t> stream;
+  grx::CRecordWriter w(stream);
+  w.StartDoc({}, std::u16string_view(u"copies"));
+  w.StartPage();
+  const int32_t three = 3;
+  w.Escape(17, std::span(reinterpret_cast<const uint8_t*>(&three), sizeof(three)), POINT{0, 0}, 2);
+  // The printer's device font the counter names, as a printer's options hold it.
+  grx::SRenderOptions options;
+  options.DeviceFonts.push_back(grx::SDeviceFont{});
+  options.DeviceFonts.back().strFace = u"ZPL 0";
+  w.Escape(grx::kEscapeDefineCounter, counter.BuildDefinition(options), POINT{0, 0});
+  w.EndPage();
+  w.EndDoc();
+  qvtest::WriteFile(dir_.File("copies.spl"), std::string(stream.begin(), stream.end()));
+  ASSERT_EQ(Qvprint({"print", "Labels", dir_.File("copies.spl")}), 0) << Log();
+  EXPECT_EQ(LabelTexts(qvtest::ReadFile(port)), (std::vector<std::vector<std::string>>{{"0001", "0002", "0003"}}))
+      << qvtest::ReadFile(port);
+  EXPECT_NE(qvtest::ReadFile(counters).find("Lot=4\r\n"), std::string::npos);
+}
+
+// Two jobs at once on one counter take numbers of their own: every label of both carries a
+// number no other label carries, and the file ends past all of them. Each job prints a page a
+// copy (a fill of blanks), so the two take their numbers page by page, side by side.
+TEST_F(LabelCounterJob, TwoJobsAtOnceOnOneCounterNeverShareANumber) {
+  InstallPrinter(dir_.File("first.prn"));
+  ASSERT_EQ(Qvprint({"add-printer", "Second", "--port", "file:" + dir_.File("second.prn")}), 0) << Log();
+  const std::string counters = UserFolder() + "/serials.ini";
+  constexpr int kCopies = 40;
+  qvtest::WriteFile(dir_.File("label.json"), Label(CounterAt(5, kDriver + R"("digits": 4, "fill": " ")"), kCopies));
+  std::vector<pid_t> jobs;
+  for (const char* printer : {"Labels", "Second"}) {
+    int error = 0;
+    const std::string log = dir_.File(printer);
+    jobs.push_back(qvtest::StartProgram(
+        qvtest::QvprintCommand(dir_.File("root"), {"label", printer, dir_.File("label.json")}), log + ".out",
+        log + ".err", &error));
+    ASSERT_NE(jobs.back(), 0) << error;
+  }
+  for (const pid_t pid : jobs) EXPECT_EQ(qvtest::WaitProgram(pid).ExitCode(), 0);
+  std::set<int> numbers;
+  size_t labels = 0;
+  for (const char* port : {"first.prn", "second.prn"}) {
+    const auto texts = LabelTexts(qvtest::ReadFile(dir_.File(port)));
+    ASSERT_EQ(texts.size(), 1u) << port;
+    EXPECT_EQ(texts[0].size(), static_cast<size_t>(kCopies)) << port;
+    labels += texts[0].size();
+    for (const std::string& t : texts[0]) numbers.insert(std::stoi(t));
+  }
+  EXPECT_EQ(numbers.size(), labels) << "a number printed twice";
+  EXPECT_EQ(*numbers.rbegin(), 2 * kCopies);
+  EXPECT_NE(qvtest::ReadFile(counters).find("Lot=" + std::to_string(2 * kCopies + 1) + "\r\n"), std::string::npos);
+}
 
 TEST_F(LabelCounterJob, DriverCounterNumbersEveryCopyAndGoesOnInTheNextJob) {
   const std::string port = dir_.File("labels.prn");
@@ -101,15 +326,17 @@ TEST_F(LabelCounterJob, DriverCounterNumbersEveryCopyAndGoesOnInTheNextJob) {
   qvtest::WriteFile(counters, "[wamu OLE Counters]\r\nSerial=41\r\n");
   qvtest::WriteFile(dir_.File("label.json"), CounterLabel("counters.ini", 5));
   ASSERT_EQ(Qvprint({"label", "Labels", dir_.File("label.json")}), 0) << Log();
-  EXPECT_EQ(Numbers(qvtest::ReadFile(port)), (std::vector<std::string>{"0041", "0042", "0043", "0044", "0045"}));
+  EXPECT_EQ(LabelTexts(qvtest::ReadFile(port)),
+            (std::vector<std::vector<std::string>>{{"0041", "0042", "0043", "0044", "0045"}}));
   EXPECT_NE(qvtest::ReadFile(counters).find("Serial=46"), std::string::npos);
 
   // The next job, of three copies in place of the description's five, goes on.
   ASSERT_EQ(Qvprint({"label", "Labels", dir_.File("label.json"), "--copies", "3"}), 0) << Log();
-  const std::vector<std::string> all = Numbers(qvtest::ReadFile(port));
-  ASSERT_EQ(all.size(), 8u);
-  EXPECT_EQ(all[5], "0046");
-  EXPECT_EQ(all[7], "0048");
+  const auto all = LabelTexts(qvtest::ReadFile(port));
+  ASSERT_EQ(all.size(), 1u);
+  ASSERT_EQ(all[0].size(), 8u);
+  EXPECT_EQ(all[0][5], "0046");
+  EXPECT_EQ(all[0][7], "0048");
   EXPECT_NE(Qvprint({"label", "Labels", dir_.File("label.json"), "--copies", "0"}), 0);
   EXPECT_NE(Qvprint({"label", "Labels", dir_.File("label.json"), "--copies", "10000"}), 0);
 }
@@ -130,7 +357,7 @@ TEST_F(LabelCounterJob, ACounterFileThatIsALinkFailsTheJob) {
   EXPECT_EQ(Qvprint({"label", "Labels", dir_.File("path.json")}), 10) << Log();
   EXPECT_NE(Log().find("plain name"), std::string::npos) << Log();
   EXPECT_EQ(qvtest::ReadFile(target), "keep=1\n");
-  EXPECT_TRUE(Numbers(qvtest::ReadFile(port)).empty());
+  EXPECT_TRUE(LabelTexts(qvtest::ReadFile(port)).empty());
 }
 
 TEST_F(LabelCounterJob, FieldPrintsItsTextPlacedInItsRectangle) {

@@ -37,6 +37,8 @@
 #include "abi/RecordStream.h"
 #include "spool/TextData.h"
 #include "tests/modules/GrxTestStream.h"
+#include "tests/support/BarcodeDataCases.h"
+#include "tests/support/PgmPicture.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestSupport.h"
 
@@ -364,6 +366,90 @@ TEST(LabelTextBarcode, AFaceThePrinterHasNoFontForPrintsAsGraphics) {
 // a text record of kind 6 that carries the logical font and the face's metrics, and no dots. The
 // device lays the run out in the box the description gives, in every turn; a mapped face keeps
 // its device font, and a face that is not installed is refused.
+// A soft font is a face downloaded at one size and style: it prints only a regular text of its
+// own height, and none when the document prints TrueType as graphics; any other text in the face
+// is the face's own (graphics here).
+TEST(LabelTextBarcode, ASoftFontServesOnlyTextsOfItsOwnSizeAndStyle) {
+  ASSERT_TRUE(grx::IsTrueTypeFaceInstalled(u"DejaVu Sans")) << "fonts-dejavu-core is not installed";
+  grx::SRenderOptions o = TestOptions();
+  SDeviceFont soft;
+  soft.strFace = u"DejaVu Sans";
+  soft.nHeight = 48;  // 6 mm at 203 dpi
+  soft.nAscent = 38;
+  soft.nAveWidth = 24;
+  soft.bSoft = true;
+  o.DeviceFonts.push_back(soft);
+  const int softIndex = static_cast<int>(o.DeviceFonts.size()) - 1;
+  struct Case {
+    const char* what;
+    double height;
+    int weight;
+    bool asGraphics;
+    bool inSoftFont;
+  } cases[] = {
+      {"its own height", 6, 400, false, true},     {"3 mm", 3, 400, false, false},
+      {"20 mm", 20, 400, false, false},            {"a bold soft font", 6, 700, false, false},
+      {"TrueType as graphics", 6, 400, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    o.DeviceFonts[static_cast<size_t>(softIndex)].nWeight = c.weight;
+    o.bTrueTypeAsGraphics = c.asGraphics;
+    const auto label = Parse(Label(R"({"kind": "text", "font": "DejaVu Sans", "x_mm": 2, "y_mm": 2, "height_mm": )" +
+                                   std::to_string(c.height) + R"(, "text": "Hello"})"));
+    int font = -2;
+    for (const auto& r : grxtest::SplitStream(label.Render(o)))
+      if (r.nCommand == DRVOUT_TEXTOUT) font = DecodeTextRecord(r.Body)->Header.nFontIndex;
+    const auto* item = dynamic_cast<const grx::CTextItem*>(label.GetItems()[0].get());
+    EXPECT_EQ(font == softIndex, c.inSoftFont) << "font " << font;
+    EXPECT_EQ(item->GetTrueTypeDots().has_value(), !c.inSoftFont);
+  }
+}
+
+// A text in a barcode font is the barcode: its box is the barcode's (whose width does not follow
+// the text's height), placed where the description puts the item, and the text passes the data
+// rules of the barcode's type.
+TEST(LabelTextBarcode, ATextInABarcodeFontIsMeasuredAsItsBarcode) {
+  grx::SRenderOptions o = TestOptions();
+  SDeviceFont bar;
+  bar.strFace = u"Ship128";
+  bar.nHeight = 34;
+  bar.nInternalLeading = 6;
+  bar.nAscent = 27;
+  bar.nAveWidth = 40;
+  bar.nXFormCaps = grx::kXFormScaleIsoRot90;
+  bar.Barcode = grx::SBarcodeFont{9, 300, 2000, 100};
+  o.DeviceFonts.push_back(bar);
+  // 0.3 mm is 2 dots: 12 characters of Code 128 are 2 x (12 x 11 + 35) = 334 dots, 41.8 mm.
+  for (int rotation : {0, 90, 180, 270}) {
+    for (double height : {2.0, 6.0}) {
+      SCOPED_TRACE(testing::Message() << rotation << " degrees, " << height << " mm");
+      const auto label = Parse(Label(R"({"kind": "text", "font": "Ship128", "x_mm": 10, "y_mm": 5, "text": "ABCDEFGHIJ12",
+                                         "height_mm": )" + std::to_string(height) + R"(, "rotation": )" +
+                                     std::to_string(rotation) + "}"));
+      const auto* item = dynamic_cast<const grx::CTextItem*>(label.GetItems()[0].get());
+      const grx::CPageGeometry page = label.GetPageGeometry(o);
+      const RECT box = item->Place(page, o).Layout.Box;
+      EXPECT_EQ(box.left, 80);
+      EXPECT_EQ(box.top, 40);
+      EXPECT_EQ(rotation % 180 == 0 ? box.right - box.left : box.bottom - box.top, 334) << Str(box);
+      EXPECT_NO_THROW(label.Render(o));
+    }
+  }
+  // Too wide for a 40 mm label: refused naming the item and the barcode's box.
+  const std::string narrow = R"({"width_mm": 40, "height_mm": 20, "items": [{"kind": "text", "font": "Ship128",
+      "x_mm": 1, "y_mm": 1, "height_mm": 6, "text": "ABCDEFGHIJ12"}]})";
+  try {
+    Parse(narrow).Render(o);
+    ADD_FAILURE() << "rendered";
+  } catch (const grx::CGrxError& e) {
+    EXPECT_NE(std::string(e.what()).find("items[0] (text): the barcode of the text (41.8 x "), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(Parse(Label(R"({"kind": "text", "font": "Ship128", "x_mm": 1, "y_mm": 1, "height_mm": 6, "text": "AB\u00e9"})"))
+                   .Render(o),
+               grx::CGrxError);
+}
+
 TEST(LabelTextBarcode, WithTrueTypeAsDeviceFontsAFaceTravelsWithItsText) {
   ASSERT_TRUE(grx::IsTrueTypeFaceInstalled(u"DejaVu Sans")) << "fonts-dejavu-core is not installed";
   grx::SRenderOptions o = TestOptions();
@@ -541,6 +627,30 @@ TEST(LabelTextBarcode, ASlantedLinePrintsAsGraphics) {
   EXPECT_NEAR(static_cast<double>(black), length * 8, length * 0.2);
 }
 
+// A label's barcode items pass the data rules every barcode passes (the device's table of the
+// same cases: BarcodeFontText.EveryWayABarcodeComesChecksTheDataOfItsType).
+TEST(LabelTextBarcode, EveryBarcodeItemChecksItsData) {
+  for (const qvtest::SBarcodeDataCase& c : qvtest::BarcodeDataCases()) {
+    std::string json;
+    for (const char ch : c.data) {
+      char u[8];
+      std::snprintf(u, sizeof(u), "\\u%04x", static_cast<unsigned char>(ch));
+      json += ch >= 0x20 && ch < 0x7F && ch != '"' && ch != '\\' ? std::string(1, ch) : std::string(u);
+    }
+    SCOPED_TRACE(testing::Message() << "type " << c.type << " \"" << json << "\"");
+    const std::string item = R"({"kind": "barcode", "x_mm": 1, "y_mm": 1, "height_mm": 5, "narrow_mm": 0.25, "type": )" +
+                             std::to_string(c.type) + R"(, "data": ")" + json + R"("})";
+    try {
+      Parse(Label(item)).Render(TestOptions());
+      EXPECT_TRUE(c.prints) << "rendered";
+    } catch (const grx::CGrxError& e) {
+      EXPECT_FALSE(c.prints) << e.what();
+      if (!c.prints && std::string(c.why) != "NUL" && std::string(c.why) != "printable ASCII")
+        EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST(LabelTextBarcode, RefusesWhatThePrinterCannotPrint) {
   const std::string text = R"("kind": "text", "x_mm": 1, "y_mm": 1, "height_mm": 3, )";
   const std::string bar = R"("kind": "barcode", "x_mm": 1, "y_mm": 1, "height_mm": 5, "narrow_mm": 0.25, )";
@@ -581,11 +691,25 @@ TEST(LabelTextBarcode, RefusesWhatThePrinterCannotPrint) {
       {"{" + bar + R"("type": 23, "data": "12345678901A"})", "takes digits only"},
       {"{" + bar + R"("type": "code 128", "data": "x", "ratio": 2.5})", "has a fixed ratio"},
       {"{" + bar + R"("type": 4, "data": "ab"})", "takes no small letters"},
-      {"{" + bar + R"("type": 54, "data": "x"})", "needs parameters"},
+      {"{" + bar + R"("type": 4, "data": "a"})", "takes no small letters"},
+      {"{" + bar + R"("type": 4, "data": "Z9z"})", "takes no small letters"},
+      {"{" + bar + R"("type": 54, "data": "x"})", "is a two-dimensional symbol"},
+      {"{" + bar + R"("type": 72, "data": "0101234567890128"})", "barcode type RSS14 Expanded (72) is as wide as the printer encodes"},
+      // Fields and the counters the driver steps print in the printer's fonts: a face it lacks,
+      // and a field's text longer than the label, are refused as texts are.
+      {R"({"kind": "field", "font": "Nope", "x_mm": 5, "y_mm": 5, "width_mm": 40, "height_mm": 8,
+           "text_height_mm": 4, "text": "Lot 7"})",
+       "the printer has no device font \"Nope\" (a field"},
+      {R"({"kind": "counter", "font": "Nope", "x_mm": 5, "y_mm": 5, "height_mm": 4, "stepped_by": "driver",
+           "file": "c.ini", "key": "k"})",
+       "the printer has no device font \"Nope\""},
+      {R"({"kind": "field", "font": "ZPL 0", "x_mm": 5, "y_mm": 5, "width_mm": 40, "height_mm": 8,
+           "text_height_mm": 4, "text": ")" + std::string(60, 'W') + R"("})",
+       "the field's text ("},
       // What the printer would leave out without a word: a barcode wider than the label, a text
       // taller than it, a text that runs past its edge.
       {"{" + bar + R"("type": "code 128", "data": ")" + std::string(80, '7') + R"("})",
-       "the barcode (231.7 x 5.0 mm at 1.0, 1.0 mm) does not lie on the 101.6 x 50.8 mm label"},
+       "the barcode (229.0 x 5.0 mm at 1.0, 1.0 mm) does not lie on the 101.6 x 50.8 mm label"},
       {R"({"kind": "text", "x_mm": 1, "y_mm": 1, "height_mm": 200, "font": 1, "text": "Hi"})",
        "the text (146.0 x 199.9 mm at 1.0, 1.0 mm) does not lie on the 101.6 x 50.8 mm label"},
       {R"({"kind": "text", "x_mm": 90, "y_mm": 1, "height_mm": 3, "font": 1, "text": "Running off"})",
@@ -609,16 +733,7 @@ TEST(LabelTextBarcode, RefusesWhatThePrinterCannotPrint) {
 // End to end: qvprint renders and prints the sample label on a printer of the built driver; the
 // ZPL it reaches the port with is drawn by zpl-renderer-js and read by zbarimg.
 
-std::string FindOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
-}
+using qvtest::FindOnPath;
 
 using qvtest::NodeModules;
 
@@ -629,23 +744,8 @@ int RunProgram(std::vector<std::string> args, const std::string& log, bool nodeP
   return qvtest::RunProgramLogged(std::move(args), log, {"NODE_PATH=" + NodeModules()}, {"NODE_PATH="}).ExitCode();
 }
 
-struct SPicture {
-  int width = 0, height = 0;
-  std::vector<uint8_t> grey;
-  bool Black(int x, int y) const { return grey[static_cast<size_t>(y) * width + x] < 128; }
-};
-
-bool ReadPgm(const std::string& data, SPicture& p) {
-  std::istringstream in(data);
-  std::string magic;
-  int maxval = 0;
-  in >> magic >> p.width >> p.height >> maxval;
-  if (magic != "P5" || maxval != 255 || p.width <= 0 || p.height <= 0) return false;
-  in.get();
-  p.grey.resize(static_cast<size_t>(p.width) * p.height);
-  in.read(reinterpret_cast<char*>(p.grey.data()), static_cast<std::streamsize>(p.grey.size()));
-  return static_cast<size_t>(in.gcount()) == p.grey.size();
-}
+using SPicture = qvtest::SPgmPicture;
+using qvtest::ReadPgm;
 
 bool WritePng(const std::string& path, const SPicture& p) {
   png_image img;
@@ -987,3 +1087,171 @@ TEST_F(LabelEndToEnd, TheFacesAJobDownloadsAreListedOnceAsThePrinterHoldsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// The ink's box in rows [top, bottom) of a picture; empty when there is none.
+RECT InkIn(const SPicture& pic, int top, int bottom) {
+  RECT ink{pic.width, pic.height, -1, -1};
+  for (int y = std::max(top, 0); y < std::min(bottom, pic.height); ++y)
+    for (int x = 0; x < pic.width; ++x)
+      if (pic.Black(x, y))
+        ink = {std::min<LONG>(ink.left, x), std::min<LONG>(ink.top, y), std::max<LONG>(ink.right, x + 1),
+               std::max<LONG>(ink.bottom, y + 1)};
+  return ink;
+}
+
+}  // namespace
+
+// Every barcode type the renderer draws, at every turn, lands with its bars' corner where the
+// label puts it (the symbols placed from their far end at 90 and 180 degrees as well) and reads
+// back as the label's data; the add-on types print the main number the label gives (with its
+// check digit, a separator or neither) and their add-on in a field of its own.
+TEST_F(LabelEndToEnd, BarcodesPrintTheirDataWhereTheLabelPutsThemAtEveryTurn) {
+  std::string log;
+  ASSERT_EQ(Qvprint({"install"}, &log), 0) << log;
+  struct SBar {
+    int type;
+    const char* data;
+    const char* decoded;
+    bool placed;  // the renderer draws the whole symbol (not the add-ons)
+  } bars[] = {
+      {2, "123456", "I2/5:123456", true},
+      {4, "AB12", "CODE-39:AB12", true},
+      {9, "AB12", "CODE-128:AB12", true},
+      {23, "4006381333931", "EAN-13:4006381333931", true},
+      {24, "400638133393112", "EAN-13:4006381333931", false},
+      {49, "1234567890123", "I2/5:12345678901231", true},
+  };
+  const int count = static_cast<int>(std::size(bars));
+  const int spacing = 60;  // mm
+  const int heightMm = 10 + spacing * count;
+  const int widthDots = static_cast<int>(grx::CPageGeometry::ToDots(10000, 203));
+  const int heightDots = static_cast<int>(grx::CPageGeometry::ToDots(heightMm * 100, 203));
+  for (int rotation : {0, 90, 180, 270}) {
+    SCOPED_TRACE(testing::Message() << rotation << " degrees");
+    std::string items;
+    for (int i = 0; i < count; ++i)
+      items += std::string(i ? "," : "") + R"({"kind": "barcode", "type": )" + std::to_string(bars[i].type) +
+               R"(, "data": ")" + bars[i].data + R"(", "x_mm": 20, "y_mm": )" + std::to_string(10 + spacing * i) +
+               R"(, "narrow_mm": 0.25, "height_mm": 10, "human_readable": false, "rotation": )" +
+               std::to_string(rotation) + "}";
+    const std::string path = dir_.File("turn" + std::to_string(rotation) + ".json");
+    qvtest::WriteFile(path, R"({"width_mm": 100, "height_mm": )" + std::to_string(heightMm) + R"(, "items": [)" + items + "]}");
+    const std::string zpl = PrintLabel("Turn" + std::to_string(rotation), path);
+    // The add-on's main number goes without its check digit (the printer draws its own).
+    EXPECT_NE(zpl.find("^FD400638133393^FS"), std::string::npos) << zpl;
+    EXPECT_NE(zpl.find("^FD12^FS"), std::string::npos) << zpl;
+    const std::string zplPath = dir_.File("turn.zpl"), pgm = dir_.File("turn.pgm");
+    qvtest::WriteFile(zplPath, zpl);
+    const int rc = RunProgram({node_, QV_SOURCE_DIR "/tests/e2e/zpl-render/render.js", zplPath, pgm, "8",
+                               std::to_string(widthDots / 8.0 / 25.4), std::to_string(heightDots / 8.0 / 25.4)},
+                              dir_.File("render.log"), true);
+    ASSERT_EQ(rc, 0) << qvtest::ReadFile(dir_.File("render.log"));
+    SPicture pic;
+    ASSERT_TRUE(ReadPgm(qvtest::ReadFile(pgm), pic));
+    for (int i = 0; i < count; ++i) {
+      if (!bars[i].placed) continue;
+      SCOPED_TRACE(bars[i].data);
+      const int top = static_cast<int>(grx::CPageGeometry::ToDots((10 + spacing * i) * 100, 203));
+      const RECT ink = InkIn(pic, top - 40, top + 440);
+      // The renderer draws EAN's guard bars 10 dots longer than the others.
+      const int slack = bars[i].type == 23 ? 12 : 2;
+      EXPECT_NEAR(ink.left, 160, slack) << Str(ink);
+      EXPECT_NEAR(ink.top, top, slack) << Str(ink);
+    }
+    ASSERT_TRUE(WritePng(dir_.File("turn.png"), pic));
+    RunProgram({zbar_, "--quiet", dir_.File("turn.png")}, dir_.File("zbar.log"));
+    const std::string decoded = qvtest::ReadFile(dir_.File("zbar.log"));
+    for (const SBar& b : bars) EXPECT_NE(decoded.find(std::string(b.decoded) + "\n"), std::string::npos) << b.decoded << "\n" << decoded;
+  }
+}
+
+// Through qvprint as a user prints: a text in a barcode font the user made is measured as its
+// barcode, a serial number inside it steps from copy to copy, data its type does not take fails
+// the job; the fonts `info` lists are those the labels count; a field's text longer than the
+// label is refused naming it; a printer whose engine module will not load fails its job naming
+// the module.
+TEST_F(LabelEndToEnd, BarcodeFontsFieldsAndTheEngineModuleThroughQvprint) {
+  std::string log;
+  ASSERT_EQ(Qvprint({"install"}, &log), 0) << log;
+  const std::string port = dir_.File("ship.prn");
+  ASSERT_EQ(Qvprint({"add-printer", "Ship", "--port", "file:" + port}, &log), 0) << log;
+  ASSERT_EQ(Qvprint({"pages", "Ship", "--out", dir_.File("pics"), "--press", "212", "--press", "103", "--set",
+                     "102=Ship128", "--set", "104=Code 128", "--set", "106=0.3", "--ok", "--ok", "--apply"},
+                    &log),
+            0)
+      << log;
+  std::string info;
+  ASSERT_EQ(Qvprint({"info", "Ship"}, &info), 0) << info;
+  EXPECT_NE(info.find("Device fonts: 9\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("   8 Ship128, "), std::string::npos) << info;
+  EXPECT_NE(info.find("barcode font"), std::string::npos) << info;
+
+  auto label = [&](const std::string& name, int width, const std::string& item, std::vector<std::string> extra = {}) {
+    const std::string path = dir_.File(name + ".json");
+    qvtest::WriteFile(path, R"({"width_mm": )" + std::to_string(width) + R"(, "height_mm": 30, "items": [)" + item + "]}");
+    std::remove(port.c_str());
+    std::vector<std::string> args = {"label", "Ship", path};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const int rc = Qvprint(args, &log);
+    return rc;
+  };
+  // 0.3 mm modules of 2 dots: "ABCDEFGHIJ12" is a 41.8 mm Code 128 at any text height.
+  const std::string text = R"({"kind": "text", "font": "Ship128", "x_mm": 2, "y_mm": 2, "height_mm": 6, "text": )";
+  EXPECT_EQ(label("fits", 50, text + R"("ABCDEFGHIJ12"})"), 0) << log;
+  EXPECT_NE(qvtest::ReadFile(port).find("^FDABCDEFGHIJ12^FS"), std::string::npos) << qvtest::ReadFile(port);
+  EXPECT_EQ(label("wide", 40, text + R"("ABCDEFGHIJ12"})"), 2) << log;
+  EXPECT_NE(log.find("items[0] (text): the barcode of the text (41.8 x "), std::string::npos) << log;
+  EXPECT_NE(log.find("40.0 x 30.0 mm label"), std::string::npos) << log;
+  // A serial number in the barcode: the printer steps it on each of the three copies.
+  EXPECT_EQ(label("serial", 50, text + R"("@CNT1;1@12345"})", {"--copies", "3"}), 0) << log;
+  const std::string serial = qvtest::ReadFile(port);
+  EXPECT_NE(serial.find("N,N,N^SN12345,1,Y^FS"), std::string::npos) << serial;
+  EXPECT_EQ(serial.find("^FD12345"), std::string::npos) << serial;
+  EXPECT_NE(serial.find("^PQ3,"), std::string::npos) << serial;
+  // A type the printer does not print (Code 2 of 5, 3, has no symbology in this engine) fails
+  // the job: the label would print without it.
+  EXPECT_EQ(label("type3", 50, R"({"kind": "barcode", "type": 3, "data": "1234", "x_mm": 2, "y_mm": 2,
+                                   "narrow_mm": 0.25, "height_mm": 5})"),
+            2)
+      << log;
+  EXPECT_NE(log.find("is of a type the printer does not print"), std::string::npos) << log;
+  EXPECT_TRUE(qvtest::ReadFile(port).empty());
+  // A type by the name `info` lists (the RSS14 types have names of their own).
+  EXPECT_EQ(label("rss", 50, R"({"kind": "barcode", "type": "RSS14 Truncated", "data": "1234567890123", "x_mm": 2,
+                                 "y_mm": 2, "narrow_mm": 0.25, "height_mm": 5})"),
+            0)
+      << log;
+  EXPECT_NE(qvtest::ReadFile(port).find("^BRN,2,2,1,"), std::string::npos) << qvtest::ReadFile(port);
+  // Characters Code 128 does not take fail the job as a barcode item of that data is refused.
+  EXPECT_EQ(label("latin", 50, text + R"("AB\u00e9"})"), 2) << log;
+  EXPECT_TRUE(qvtest::ReadFile(port).empty());
+
+  // A field's text longer than the label: named with its box and the label.
+  EXPECT_EQ(label("field", 50, R"({"kind": "field", "font": "ZPL 0", "x_mm": 5, "y_mm": 5, "width_mm": 40, "height_mm": 8,
+                                   "text_height_mm": 4, "text": "A long long long long long text for this label"})"),
+            2)
+      << log;
+  EXPECT_NE(log.find("items[0] (field): the field's text ("), std::string::npos) << log;
+  EXPECT_NE(log.find("does not lie on the 50.0 x 30.0 mm label"), std::string::npos) << log;
+
+  // A model of a family that has no engine module: its job fails naming the module (exit 8).
+  const std::string drivers = dir_.File("drivers"), root = dir_.File("epl-root");
+  std::filesystem::copy(QV_BINARY_DIR "/driver-files", drivers, std::filesystem::copy_options::recursive);
+  std::filesystem::copy_file(drivers + "/QVLM11XX_ZPL_TL203.LMD", drivers + "/QVLM11XX_EPL_TL203.LMD");
+  auto epl = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {QV_BINARY_DIR "/bin/qvprint", "--root", root});
+    return RunProgram(args, dir_.File("epl.log"));
+  };
+  ASSERT_EQ(epl({"install", "--driver-dir", drivers}), 0) << qvtest::ReadFile(dir_.File("epl.log"));
+  ASSERT_EQ(epl({"add-printer", "Epl", "--port", "file:" + dir_.File("epl.prn"), "--model", "QVLM11XX_EPL_TL203.LMD"}), 0)
+      << qvtest::ReadFile(dir_.File("epl.log"));
+  qvtest::WriteFile(dir_.File("box.json"), R"({"width_mm": 30, "height_mm": 30, "items": [
+      {"kind": "box", "x_mm": 1, "y_mm": 1, "width_mm": 20, "height_mm": 10, "line_width_mm": 0.5}]})");
+  EXPECT_EQ(epl({"label", "Epl", dir_.File("box.json")}), 8);
+  const std::string eplLog = qvtest::ReadFile(dir_.File("epl.log"));
+  EXPECT_NE(eplLog.find("the printer's engine module C:\\Windows\\System32\\spool\\DRIVERS\\x64\\3\\EPL.DLL would not load"),
+            std::string::npos)
+      << eplLog;
+}

@@ -20,7 +20,9 @@
 #include "abi/EngineApi.h"
 #include "modules/zpl/ZplControl.h"
 #include "modules/zpl/ZplDevMode.h"
+#include "modules/zpl/ZplSetupDialog.h"
 #include "platform/base/LastError.h"
+#include "platform/Win.h"
 #include "platform/files/Paths.h"
 #include "platform/modules/Modules.h"
 #include "platform/modules/Version.h"
@@ -1141,6 +1143,41 @@ TEST_F(ZplEngine, CountersBecomeSerialFieldsAndCopiesTheQuantity) {
   EXPECT_EQ(out, kHeader203 + "^FT0,7^AAN,9,5^SN0042,-2,Y^FS\n^FT0,7^AAN,9,5^FD7^FS\n^PQ5,0,3,Y\n^XZ\n");
 }
 
+// A counter before a barcode makes a serial barcode the printer steps; a symbology whose field
+// cannot be a serial one (an add-on symbol, two fields) refuses the barcode rather than print
+// the start value on every label.
+TEST_F(ZplEngine, ACounterBeforeABarcodeMakesASerialBarcode) {
+  auto counter = [](HENGINECTX h) {
+    auto var = std::make_unique<SEngineVarInfo>();
+    std::memset(var.get(), 0, sizeof(*var));
+    var->wKind = ENGINE_VAR_COUNTER;
+    var->nLength = 5;
+    var->bCounter = 1;
+    std::strcpy(var->szName, "V0");
+    std::strcpy(var->szData, "12345");
+    std::strcpy(var->szIncrement, "1");
+    std::strcpy(var->szRepeat, "2");
+    Api().SetVarInfo(h, ENGINE_VAR_COUNTER, nullptr, var.get());
+  };
+  const std::string out = Job([&](HENGINECTX h) {
+    counter(h);
+    const SEngineCodeInfo code = Code('C', 2, 25, 100);
+    ASSERT_EQ(Api().SelectCodeW(h, &code), 1);
+    POINT at{50, 60};
+    EXPECT_EQ(Api().CodeOutW(h, &at, u"12345", 5, 0, 1, 0xFFFFFF), 1);
+    // The variable holds for one object only.
+    EXPECT_EQ(Api().CodeOutW(h, &at, u"777", 3, 0, 1, 0xFFFFFF), 1);
+    counter(h);
+    const SEngineCodeInfo addOn = Code('g', 2, 20, 100);
+    ASSERT_EQ(Api().SelectCodeW(h, &addOn), 1);
+    EXPECT_EQ(Api().CodeOutW(h, &at, u"40063813339312", 14, 0, 1, 0xFFFFFF), -1);
+  });
+  EXPECT_NE(out.find("^FT50,160^BCN,100,Y,N,N,N^SN12345,1,Y^FS\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("^BCN,100,Y,N,N,N^FD777^FS\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("^BS"), std::string::npos) << out;
+  EXPECT_NE(out.find("^PQ1,0,2,Y"), std::string::npos) << out;
+}
+
 TEST_F(ZplEngine, JobCopiesRepeatTheJobWhenCollatedAndEachLabelOtherwise) {
   SZplDevMode dm = Defaults();
   dm.priv.nJobCopies = 3;
@@ -1288,7 +1325,8 @@ TEST_F(ZplEngine, ScriptedFailuresDriveTheFailurePaths) {
   EXPECT_NE(later, 0u);
   Api().Disable(later);
   Api().EscapeW(0, ZPL_ESC_SETFAILURES, 0, nullptr, nullptr);
-  EXPECT_EQ(Api().SetupDlgW(0, nullptr, nullptr, &dm.pub, u"TL203", u"LPT1"), 1);
+  // No longer refused: the dialog, answered by nobody, is cancelled.
+  EXPECT_EQ(Api().SetupDlgW(0, nullptr, nullptr, &dm.pub, u"TL203", u"LPT1"), 0);
 }
 
 int g_events = 0;
@@ -1340,14 +1378,74 @@ TEST_F(ZplEngine, WriteErrorsAreReported) {
   Api().Disable(h);
 }
 
-TEST_F(ZplEngine, SetupAcceptsAndChecksTheDeviceMode) {
+// The setup dialog shows what the device mode holds, checked (a darkness of 99 as the default
+// 15); a number out of its range is refused with the range and the dialog stays open; OK writes
+// what the dialog then shows, Cancel leaves the device mode as it was.
+TEST_F(ZplEngine, SetupDialogEditsWhatTheDeviceModeHolds) {
+  auto select = [](HWND d, int id, const char16_t* text) {
+    const LRESULT at = SendDlgItemMessageW(d, id, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                           reinterpret_cast<LPARAM>(text));
+    ASSERT_GE(at, 0) << id;
+    SendDlgItemMessageW(d, id, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
+  };
+  auto shown = [](HWND d, int id) {
+    WCHAR text[64] = {};
+    const LRESULT at = SendDlgItemMessageW(d, id, CB_GETCURSEL, 0, 0);
+    if (at >= 0) SendDlgItemMessageW(d, id, CB_GETLBTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(text));
+    return CStringW(text).ToUtf8();
+  };
   SZplDevMode dm = Defaults();
   dm.priv.nDarkness = 99;
   dm.priv.nPrintSpeed = 6;
+  dm.priv.nJobCopies = 3;
+  std::string title, darkness, speed;
+  size_t boxes = 0;
+  bool stayed = false;
+  QvClearMessageBoxLog();
+  QvScriptIdle([&] {
+    HWND d = GetActiveWindow();
+    WCHAR caption[64] = {};
+    GetWindowTextW(d, caption, 64);
+    title = CStringW(caption).ToUtf8();
+    darkness = shown(d, IDC_ZPL_DARKNESS);
+    speed = shown(d, IDC_ZPL_SPEED);
+    select(d, IDC_ZPL_DARKNESS, u"25");
+    select(d, IDC_ZPL_SPEED, u"Printer's setting");
+    select(d, IDC_ZPL_MODE, u"Cutter");
+    SetDlgItemTextW(d, IDC_ZPL_LABEL_SHIFT, u"-12");
+    SetDlgItemTextW(d, IDC_ZPL_LABEL_TOP, u"121");
+    SendMessageW(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    boxes = QvMessageBoxLog().size();
+    stayed = IsWindow(d) && IsWindowVisible(d);
+    SetDlgItemTextW(d, IDC_ZPL_LABEL_TOP, u" -120 ");
+    SendMessageW(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
   EXPECT_EQ(Api().SetupDlgW(0, nullptr, nullptr, &dm.pub, u"TL203", u"LPT1"), 1);
-  EXPECT_EQ(dm.priv.nDarkness, 15);
-  EXPECT_EQ(dm.priv.nPrintSpeed, 6);
+  EXPECT_EQ(title, "Printer Setup: TL203");
+  EXPECT_EQ(darkness, "15");
+  EXPECT_EQ(speed, "6 in/s");
+  ASSERT_EQ(boxes, 1u);
+  EXPECT_EQ(QvMessageBoxLog()[0].text, u"Enter a whole number from -120 to 120.");
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(dm.priv.nDarkness, 25);
+  EXPECT_EQ(dm.priv.nPrintSpeed, 0);
+  EXPECT_EQ(dm.priv.nPrintMode, ZPL_MODE_CUTTER);
+  EXPECT_EQ(dm.priv.nLabelTop, -120);
+  EXPECT_EQ(dm.priv.nLabelShift, -12);
+  EXPECT_EQ(dm.priv.nJobCopies, 3);  // what the dialog does not show stays
   EXPECT_EQ(dm.priv.dwSignature, ZPL_DM_SIGNATURE);
+
+  const SZplDevMode before = dm;
+  QvScriptIdle([&] {
+    HWND d = GetActiveWindow();
+    select(d, IDC_ZPL_DARKNESS, u"3");
+    SendMessageW(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  });
+  EXPECT_EQ(Api().SetupDlgW(0, nullptr, nullptr, &dm.pub, u"TL203", u"LPT1"), 0);
+  EXPECT_EQ(std::memcmp(&dm, &before, sizeof dm), 0);
+  // A record too short to be this engine's is refused before any dialog.
+  dm.pub.dmDriverExtra = 16;
+  EXPECT_LT(Api().SetupDlgW(0, nullptr, nullptr, &dm.pub, u"TL203", u"LPT1"), 0);
 }
 
 }  // namespace

@@ -147,17 +147,7 @@ struct SLabel {
 // ---------------------------------------------------------------------------------------------
 // The renderer, run with posix_spawn.
 
-std::string FindOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/local/bin:/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    if (dir.empty()) dir = ".";
-    const std::string candidate = dir + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return std::string();
-}
+using qvtest::FindOnPath;
 
 using qvtest::NodeModules;
 

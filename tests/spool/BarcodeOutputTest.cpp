@@ -12,6 +12,7 @@
 #include "driver/Dev.h"
 #include "resources/ResourceIds.h"
 #include "spool/TextData.h"
+#include "tests/support/BarcodeDataCases.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ TEST(BarcodeWidth, FollowsTheFormulaOfEachType) {
     int width;
   };
   const Case cases[] = {
-      {4, 2, 5, 10, -1, 292},   // r = 25: (10 x 270 + 220 + 5) / 10
+      {4, 2, 5, 10, -1, 12 * 27 + 11 * 2},  // Code 39 as printed: * 10 characters *, gaps
       {21, 3, 6, 0, -1, 288},   // EAN-8 + 9 modules + 2-digit add-on
       {22, 3, 6, 0, -1, 201 + 27 + 141},
       {49, 2, 5, 0, -1, 241},
@@ -122,12 +123,12 @@ TEST(BarcodeWidth, FollowsTheFormulaOfEachType) {
       {7, 2, 5, 10, -1, 292},
       {8, 2, 4, 3, -1, 92},
       {8, 2, 4, 3, 6, 2 * 55},
-      {9, 2, 4, 3, -1, 114},
+      {9, 2, 4, 3, -1, 2 * (3 * 11 + 35)},  // Code 128 as printed: start, 3, check, stop
       {47, 2, 4, 3, 5, 136},
-      {19, 2, 4, 10, -1, 292},
+      {19, 2, 4, 10, -1, 6 + 10 * 24 + 8},     // MSI: start, four bars a digit, stop
       {23, 2, 4, 12, -1, 190},
       {29, 3, 6, 0, -1, 153},
-      {68, 2, 4, 5, -1, 10},
+      {68, 2, 4, 5, -1, 100},  // a stacked DataBar row: 50 modules
       {0, 2, 4, 5, -1, 1},
       {74, 2, 4, 5, -1, 1},
       {5, 2, 4, 5, -1, 1},
@@ -143,6 +144,40 @@ TEST(BarcodeWidth, FollowsTheFormulaOfEachType) {
       job.Extra.bHas24 = 1;
       SetBlockInt(job.Extra.Block24, kBlock24SymbolChars, c.symbolChars);
     }
+    EXPECT_EQ(dev.GetBarcodeWidth(c.type, job, &job.Extra), c.width);
+  }
+}
+
+// Where the printer's symbol is known module for module, the width is the symbol's own (a turned
+// barcode is placed from its far end, so an estimate moves it): what the renderer draws for
+// Code 128 and Code 39, the standards' module counts for the others.
+TEST(BarcodeWidth, IsTheWidthOfThePrintedSymbol) {
+  CBarcodeDev dev;
+  struct Case {
+    int type, narrow, wide;
+    std::string data;  // as the record carries it
+    int width;
+  } cases[] = {
+      {9, 2, 4, "0AB120", 158},                          // 79 modules
+      {4, 2, 5, "AB12", 172},                            // * A B 1 2 *: 6 x 27 + 5 gaps
+      {34, 2, 5, "AB12", 7 * 27 + 6 * 2},                // LOGMARS adds its check character
+      {8, 2, 4, "0AB120", 2 * (8 * 9 + 1)},              // Code 93: start, 4, two checks, stop, bar
+      {46, 2, 5, "123456", 2 * 23 + 6 * 20 + 7 * 2},     // Codabar: A 1 ... 6 A
+      {42, 2, 5, "123", 2 * 16 + 16 + 16 + 16 + 13 + 16 + 6 * 2},  // Code 11 1 2 3, C = - (10), K = 4
+      {67, 2, 4, "1234567890123", 192},                 // DataBar: 96 modules
+      {23, 2, 4, "400638133393", 190},
+      {24, 2, 4, "400638133393 12", 190 + 18 + 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << c.type << " " << c.data);
+    const Bytes r = Record(c.type, 0, 0, 40, c.narrow, c.wide, c.data);
+    SBarcodeJob job;
+    job.Rec.bType = static_cast<BYTE>(c.type);
+    job.Rec.bNarrow = static_cast<BYTE>(c.narrow);
+    job.Rec.bWide = static_cast<BYTE>(c.wide);
+    job.Rec.nDataLength = static_cast<uint16_t>(c.data.size());
+    job.pData = r.b.data() + 61;
+    job.nData = static_cast<int>(c.data.size());
     EXPECT_EQ(dev.GetBarcodeWidth(c.type, job, &job.Extra), c.width);
   }
 }
@@ -364,16 +399,16 @@ TEST(BarcodeOutput, MalformedRecordsAreRefusedWithoutReadingOutside) {
 
 TEST(BarcodeOutput, BlocksChainByTheirOwnLengthsAndTheAddressIsIgnored) {
   CBarcodeDev dev;
-  Bytes r = Record(9, 10, 10, 50, 2, 4, "AB");
+  Bytes r = Record(9, 10, 10, 50, 2, 4, "0AB0");
   r.Int(29, 0x12345678);  // an address from another process
   r.Word(55, kBarcodeBlock24 | kBarcodeBlock42);
-  r.Word(63 + 4, 30).Int(63 + 16, 7);
-  r.Word(63 + 30, 99).Int(63 + 30 + 2, 1234);
-  r.Grow(63 + 30 + 99);
+  r.Word(65 + 4, 30).Int(65 + 16, 7);
+  r.Word(65 + 30, 99).Int(65 + 30 + 2, 1234);
+  r.Grow(65 + 30 + 99);
   ASSERT_EQ(Output(dev, r), 1);
   ASSERT_EQ(dev.drawn.size(), 1u);
   const SDrawn& d = dev.drawn[0];
-  EXPECT_EQ(d.data, "AB");
+  EXPECT_EQ(d.data, "0AB0");
   EXPECT_EQ(+d.rec.nDataAddress, 0u);
   EXPECT_EQ(GetBlockInt(d.extra.Block42, kBlock42Along), 1234);
   EXPECT_EQ(GetBlockWord(d.extra.Block42, kBlock42OwnLength), 42);
@@ -488,6 +523,59 @@ TEST_F(BarcodeFontText, DataIsCheckedAsABarcodeOfTheTypeIs) {
   EXPECT_EQ(dev_.dwJobError, 0u);
   Print(u"123456");
   EXPECT_EQ(dev_.dwJobError, static_cast<DWORD>(QV_ERROR_BARCODE_DATA));
+}
+
+// Every way a barcode comes (an application's record, a text in a barcode font) passes the same
+// data rules of its type: what one refuses fails the job by the other as well, nothing printed.
+// The label's barcode items pass them too (LabelTextBarcode.EveryBarcodeItemChecksItsData).
+TEST_F(BarcodeFontText, EveryWayABarcodeComesChecksTheDataOfItsType) {
+  for (const qvtest::SBarcodeDataCase& c : qvtest::BarcodeDataCases()) {
+    SCOPED_TRACE(testing::Message() << "type " << c.type << " \"" << c.data << "\"");
+    const DWORD refused = c.prints ? 0u : static_cast<DWORD>(QV_ERROR_BARCODE_DATA);
+    const bool framed = c.type == 8 || c.type == 9;
+    dev_.drawn.clear();
+    dev_.dwJobError = 0;
+    Output(dev_, Record(c.type, 10, 10, 40, 2, 5, framed ? "0" + c.data + "0" : c.data));
+    EXPECT_EQ(dev_.drawn.size(), c.prints ? 1u : 0u) << "a DRAWBARCODE record";
+    EXPECT_EQ(dev_.dwJobError, refused) << "a DRAWBARCODE record";
+
+    dev_.drawn.clear();
+    dev_.dwJobError = 0;
+    entry_.nType = c.type;
+    std::u16string text;
+    for (const char ch : c.data) text += static_cast<char16_t>(static_cast<unsigned char>(ch));
+    Print(text);
+    EXPECT_EQ(dev_.drawn.size(), c.prints ? 1u : 0u) << "a text in a barcode font";
+    EXPECT_EQ(dev_.dwJobError, refused) << "a text in a barcode font";
+  }
+}
+
+// A barcode of a type the printer does not print, or with a module of 0, fails the job: the label
+// would print without it.
+TEST_F(BarcodeFontText, TypesThePrinterDoesNotPrintFailTheJob) {
+  dev_.Unavailable(3);
+  const Bytes records[] = {
+      Record(3, 10, 10, 50, 2, 5, "12"), Record(2, 10, 10, 50, 0, 5, "12"), Record(2, 10, 10, 50, 2, 0, "12"),
+      Record(99, 10, 10, 50, 2, 5, "12"),
+  };
+  for (const Bytes& r : records) {
+    dev_.dwJobError = 0;
+    EXPECT_EQ(Output(dev_, r), 0);
+    EXPECT_EQ(dev_.dwJobError, static_cast<DWORD>(QV_ERROR_BARCODE_TYPE));
+  }
+  for (const int type : {-1, 3}) {
+    SCOPED_TRACE(type);
+    entry_.nType = type;
+    dev_.dwJobError = 0;
+    Print(u"12");
+    EXPECT_EQ(dev_.dwJobError, static_cast<DWORD>(QV_ERROR_BARCODE_TYPE));
+  }
+  // A barcode the device's output refuses fails the job too.
+  dev_.deviceResult = 0;
+  dev_.dwJobError = 0;
+  EXPECT_EQ(Output(dev_, Record(2, 10, 10, 50, 2, 5, "12")), 0);
+  EXPECT_NE(dev_.dwJobError, 0u);
+  EXPECT_TRUE(dev_.drawn.size() <= 1u);
 }
 
 TEST_F(BarcodeFontText, CounterPrefixBecomesTheCounterField) {

@@ -18,6 +18,7 @@
 
 #include "abi/JobErrors.h"
 #include "driver/Dev.h"
+#include "driver/DrvPrivateDevMode.h"
 #include "spool/ClientFile.h"
 #include "spool/EscapeRecords.h"
 #include "spool/MeasureFont.h"
@@ -119,6 +120,7 @@ int Define(CDev& dev, const SDef& d) {
 }
 // One page end of the counters: numbered, printed, stepped by the copies.
 void EndCounterPage(CDev& dev, int copies) {
+  DevModePublic(dev.pDevMode.get())->dmCopies = static_cast<short>(copies);
   dev.NumberCounters();
   dev.PrintCounters();
   dev.StepCounters(copies);
@@ -131,10 +133,11 @@ TEST(Counters, TextPlacesFillAndSign) {
     WCHAR fill;
     const char16_t* expected;
   };
+  // A value longer than its places is refused: cut to them it would print a number again.
   const Case cases[] = {
-      {-5, 4, u'0', u"-005"}, {-5, 4, u'*', u"**-5"}, {12345, 3, u'0', u"123"}, {7, 3, u'0', u"007"},
+      {-5, 4, u'0', u"-005"}, {-5, 4, u'*', u"**-5"}, {12345, 3, u'0', nullptr}, {7, 3, u'0', u"007"},
       {7, 1, u'0', u"7"},     {12345, 0, u'0', u"12345"}, {INT_MIN, 12, u'0', u"-02147483648"},
-      {42, 255, u' ', nullptr},
+      {-10, 2, u'0', nullptr}, {999, 3, u'0', u"999"},
   };
   CCounterDev dev;
   for (const Case& c : cases) {
@@ -143,14 +146,17 @@ TEST(Counters, TextPlacesFillAndSign) {
     counter.nDigits = c.digits;
     counter.chFill = c.fill;
     CStringW text;
-    dev.FormatCounter(&counter, text);
-    if (c.expected) {
-      EXPECT_EQ(text.Str(), std::u16string(c.expected)) << c.value << " in " << c.digits;
-    } else {
-      EXPECT_EQ(text.GetLength(), 255);
-      EXPECT_EQ(text.Right(2).Str(), u"42");
-    }
+    EXPECT_EQ(dev.FormatCounter(&counter, text), c.expected ? 1 : 0) << c.value << " in " << c.digits;
+    if (c.expected) EXPECT_EQ(text.Str(), std::u16string(c.expected)) << c.value << " in " << c.digits;
   }
+  SCounterData wide;
+  wide.nValue = 42;
+  wide.nDigits = 255;
+  wide.chFill = u' ';
+  CStringW text;
+  ASSERT_EQ(dev.FormatCounter(&wide, text), 1);
+  EXPECT_EQ(text.GetLength(), 255);
+  EXPECT_EQ(text.Right(2).Str(), u"42");
 }
 
 TEST(Counters, SteppingByCopiesWrapsAndLimits) {
@@ -205,16 +211,17 @@ TEST(Counters, DefinedCounterPrintsAtItsCornerAndSteps) {
   EXPECT_EQ(dev.Counters[0]->x, 105);
   EXPECT_EQ(dev.Counters[0]->y, 207);
 
-  EndCounterPage(dev, 4);
+  EndCounterPage(dev, 1);
   ASSERT_EQ(dev.Texts(), (std::vector<std::u16string>{u"0009", u"-3"}));
   EXPECT_EQ(dev.Counters[1]->nNumber, 2);
   // The text hangs from its top left corner: the baseline lies one ascent (20) lower.
   EXPECT_EQ(dev.printed[0].position.x, 105);
   EXPECT_EQ(dev.printed[0].position.y, 227);
   EXPECT_EQ(dev.printed[0].digits, -1) << "a driver counter is plain text";
-  // The definition's own labels per step holds: 4 copies step twice.
-  EXPECT_EQ(dev.Counters[0]->nValue, 11);
-  EXPECT_EQ(dev.Counters[1]->nValue, -1);
+  // The definitions' own labels per step hold: one of their two labels printed.
+  for (const auto& c : dev.Counters) EXPECT_EQ(c->nLabelCount, 1);
+  EXPECT_EQ(dev.Counters[0]->nValue, 9);
+  EXPECT_EQ(dev.Counters[1]->nValue, -3);
   dev.FreeCounters();
   EXPECT_TRUE(dev.Counters.empty());
 }
@@ -315,20 +322,102 @@ TEST_F(PersistentCounters, ContinueFromTheFileInTheNextJob) {
   EXPECT_NE(qvtest::ReadFile(File("counters.ini")).find("Serial=45"), std::string::npos);
 
   // A missing file leaves the defined start and is made at the step; text after the number is
-  // ignored, and a value that is no number is not taken.
+  // ignored.
   CCounterDev fresh;
   ASSERT_EQ(Define(fresh, Persistent("new.ini")), 1);
-  qvtest::WriteFile(File("junk.ini"), "[wamu OLE Counters]\r\nSerial=x12\r\n");
-  ASSERT_EQ(Define(fresh, Persistent("junk.ini")), 1);
   qvtest::WriteFile(File("tail.ini"), "[wamu OLE Counters]\r\nSerial=  -7 pcs\r\n");
   ASSERT_EQ(Define(fresh, Persistent("tail.ini")), 1);
-  qvtest::WriteFile(File("huge.ini"), "[wamu OLE Counters]\r\nSerial=99999999999\r\n");
-  ASSERT_EQ(Define(fresh, Persistent("huge.ini")), 1);
   EndCounterPage(fresh, 1);
-  EXPECT_EQ(fresh.Texts(), (std::vector<std::u16string>{u"001", u"001", u"-07", u"001"}));
+  EXPECT_EQ(fresh.Texts(), (std::vector<std::u16string>{u"001", u"-07"}));
   EXPECT_NE(qvtest::ReadFile(File("new.ini")).find("Serial=2"), std::string::npos);
+  // A value that is no number (or none an int holds) fails the job and stays as it is: taking
+  // the start would print its numbers again (they restarted at 1 and overwrote the file).
+  for (const char* value : {"x12", "99999999999", "-", "2147483648"}) {
+    SCOPED_TRACE(value);
+    const std::string junk = std::string("[wamu OLE Counters]\r\nSerial=") + value + "\r\n";
+    qvtest::WriteFile(File("junk.ini"), junk);
+    CCounterDev job;
+    ASSERT_EQ(Define(job, Persistent("junk.ini")), 1);
+    EndCounterPage(job, 1);
+    EXPECT_EQ(job.dwJobError, static_cast<DWORD>(QV_ERROR_COUNTER_VALUE));
+    EXPECT_TRUE(job.Texts().empty());
+    EXPECT_EQ(qvtest::ReadFile(File("junk.ini")), junk);
+  }
   // Each value took its file's place whole: no new file is left beside them.
-  EXPECT_EQ(Names(), (std::vector<std::string>{"counters.ini", "huge.ini", "junk.ini", "new.ini", "tail.ini"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"counters.ini", "junk.ini", "new.ini", "tail.ini"}));
+}
+
+// A page the printer copies prints a persistent counter as the printer's serial field, one
+// value a step as the driver would step it, and the file moves past all copies before the
+// page prints; what the printer cannot step so fails the job and leaves the file.
+TEST_F(PersistentCounters, APageOfCopiesIsTheSerialFieldThePrinterSteps) {
+  struct Case {
+    const char* what;
+    std::string stored;  // the file's lines after its section line
+    int copies, perStep = 1, wrap = 0, limit = INT_MAX;
+    char fill = '0';
+    const char16_t* text;  // nullptr: the job fails with `error`
+    DWORD error;
+    std::string storedAfter;
+  };
+  const Case cases[] = {
+      {"three copies", "Serial=41", 3, 1, 0, INT_MAX, '0', u"041", 0, "Serial=44"},
+      {"a step begun by an earlier job is skipped", "Serial=5\r\n[wamu OLE Counters Labels]\r\nSerial=1", 4, 2, 0,
+       INT_MAX, '0', u"006", 0, "Serial=8"},
+      {"one copy keeps its fill", "Serial=5", 1, 1, 0, INT_MAX, '*', u"**5", 0, "Serial=6"},
+      {"another fill", "Serial=5", 2, 1, 0, INT_MAX, '*', nullptr, QV_ERROR_COUNTER_COPIES},
+      {"below 0", "Serial=-1", 2, 1, 0, INT_MAX, '0', nullptr, QV_ERROR_COUNTER_COPIES},
+      {"a wrap among the copies", "Serial=5", 3, 1, 1, 6, '0', nullptr, QV_ERROR_COUNTER_COPIES},
+      {"past its places", "Serial=998", 3, 1, 0, INT_MAX, '0', nullptr, QV_ERROR_COUNTER_OVERFLOW},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = "[wamu OLE Counters]\r\n" + c.stored + "\r\n";
+    qvtest::WriteFile(File("copies.ini"), before);
+    CCounterDev job;
+    SDef d = Persistent("copies.ini");
+    d.perStep = c.perStep;
+    d.wrap = c.wrap;
+    d.limit = c.limit;
+    d.fill = c.fill;
+    ASSERT_EQ(Define(job, d), 1);
+    EndCounterPage(job, c.copies);
+    if (!c.text) {
+      EXPECT_EQ(job.dwJobError, c.error);
+      EXPECT_TRUE(job.printed.empty());
+      EXPECT_EQ(qvtest::ReadFile(File("copies.ini")), before);
+      continue;
+    }
+    EXPECT_EQ(job.dwJobError, 0u);
+    ASSERT_EQ(job.Texts(), std::vector<std::u16string>{c.text});
+    EXPECT_EQ(job.printed[0].digits, c.copies > 1 ? 3 : -1);
+    if (c.copies > 1) EXPECT_EQ(job.printed[0].perStep, c.perStep);
+    EXPECT_NE(qvtest::ReadFile(File("copies.ini")).find(c.storedAfter + "\r\n"), std::string::npos);
+  }
+}
+
+// A job that fails before any of it was written gives its numbers back, unless another job
+// moved the counter since; one that printed keeps them taken.
+TEST_F(PersistentCounters, AJobThatPrintsNothingGivesItsNumbersBack) {
+  const std::string before = "[wamu OLE Counters]\r\nSerial=41\r\n";
+  for (const char* then : {"nothing", "another job", "printed"}) {
+    SCOPED_TRACE(then);
+    qvtest::WriteFile(File("back.ini"), before);
+    {
+      CCounterDev job;
+      ASSERT_EQ(Define(job, Persistent("back.ini")), 1);
+      EndCounterPage(job, 2);
+      ASSERT_EQ(job.Texts(), std::vector<std::u16string>{u"041"});
+      ASSERT_NE(qvtest::ReadFile(File("back.ini")).find("Serial=43"), std::string::npos);
+      if (std::string(then) == "another job") qvtest::WriteFile(File("back.ini"), "[wamu OLE Counters]\r\nSerial=50\r\n");
+      if (std::string(then) == "printed") job.nBytesWritten = 100;
+      job.FailJob(ERROR_GEN_FAILURE);
+    }
+    const std::string after = qvtest::ReadFile(File("back.ini"));
+    if (std::string(then) == "nothing") EXPECT_EQ(after, before);
+    if (std::string(then) == "another job") EXPECT_NE(after.find("Serial=50"), std::string::npos);
+    if (std::string(then) == "printed") EXPECT_NE(after.find("Serial=43"), std::string::npos);
+  }
 }
 
 TEST_F(PersistentCounters, NamesThatDifferOnlyInCaseAreOneCounter) {
@@ -440,17 +529,17 @@ TEST_F(PersistentCounters, AFolderThatIsNotTheUsersOwnIsRefused) {
   EXPECT_EQ(job.dwJobError, QV_ERROR_COUNTER_FILE);
 }
 
-// A value that cannot be stored fails the job at its step, so that no number prints twice (the
-// folder's owner right counts for root too).
+// A value that cannot be stored fails the job before its page prints, so that no number prints
+// twice (the folder's owner right counts for root too).
 TEST_F(PersistentCounters, AValueThatCannotBeStoredFailsTheJob) {
   CCounterDev job;
   ASSERT_EQ(Define(job, Persistent("counters.ini")), 1);
   chmod(Folder().c_str(), 0500);
   job.NumberCounters();
-  job.PrintCounters();
-  EXPECT_EQ(job.StepCounters(1), 0);
+  EXPECT_EQ(job.PrintCounters(), 0);
   chmod(Folder().c_str(), 0700);
   EXPECT_EQ(job.dwJobError, QV_ERROR_COUNTER_READ_ONLY);
+  EXPECT_TRUE(job.printed.empty());
 }
 
 // Application files (the text-escape fields file) are plain files only.
@@ -535,7 +624,9 @@ TEST(CounterField, OneRepeatCountPerPageOnModelsThatAskForIt) {
   const SCounterField three = Field(4, 3, 1), two = Field(4, 2, 1);
   CCounterDev strict(0x10);
   EXPECT_EQ(strict.SetPendingCounter(&three), 1);
+  // The printer would step both serials after three labels: the job fails.
   EXPECT_EQ(strict.SetPendingCounter(&two), 0);
+  EXPECT_EQ(strict.dwJobError, static_cast<DWORD>(QV_ERROR_COUNTER_REPEAT));
   EXPECT_EQ(strict.PendingCounterField.nRepeat, 3);
   EXPECT_EQ(strict.SetPendingCounter(&three), 1);
   CCounterDev lenient;

@@ -88,10 +88,10 @@ ptrdiff_t Slot(F f) {
 TEST(ObjectHelpers, TheHookKeepsItsPlaceAmongTheDevicesOperations) {
   EXPECT_EQ(Slot(&CDev::ObjectUiHook), Slot(&CDev::GetObjectIdText) + 1);
   EXPECT_EQ(Slot(&CDev::InitObjectNameEdit), Slot(&CDev::ObjectUiHook) + 1);
-  // 375 operations (the destructor takes two entries of the table), then the engine-bound
+  // 378 operations (the destructor takes two entries of the table), then the engine-bound
   // device's own.
-  EXPECT_EQ(Slot(&CDev::DeviceTextField), 375);
-  EXPECT_EQ(Slot(&CDevVX::GetDateTokenCaps), 376);
+  EXPECT_EQ(Slot(&CDev::DeviceTextField), 378);
+  EXPECT_EQ(Slot(&CDevVX::GetDateTokenCaps), 379);
   CLogDev dev;
   EXPECT_EQ(dev.ObjectUiHook(), 0);
 }

@@ -132,12 +132,12 @@ TEST_F(FormatMode, StaticContentByModeAndPage) {
 TEST_F(FormatMode, ThirdModeLeavesLinesOffLaterPages) {
   CFormatDev dev(2, 3);
   const std::vector<BYTE> line = [] {
-    SLineRecord r = {};
-    r.x2 = 50;
-    r.bKind = LINE_HORIZONTAL;
-    r.nWidth = 2;
-    std::vector<BYTE> out(sizeof(r));
-    std::memcpy(out.data(), &r, sizeof(r));
+    // The packed record: a level line from (10, 10) to (50, 10), 2 dots wide.
+    std::vector<BYTE> out(17, 0);
+    out[0] = out[2] = out[6] = 10;
+    out[4] = 50;
+    out[8] = LINE_HORIZONTAL;
+    out[9] = 2;
     return out;
   }();
   for (int page = 0; page < 3; ++page) {

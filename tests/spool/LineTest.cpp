@@ -1,12 +1,13 @@
 // Lines and boxes on a base device: the kind from the end points, the area from the width, the
-// page origin, clipping (the box cut into four pieces), the turn into the printer's orientation,
-// polylines, the line capabilities, and the text-block barcode split into single barcodes.
+// page origin, the refusal of what would not lie on the label whole, the turn into the printer's
+// orientation, slanted lines drawn into the page bitmap, polylines, the line capabilities, and the text-block barcode split into single barcodes.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "abi/JobErrors.h"
 #include "driver/Dev.h"
 #include "driver/DrvPrivateDevMode.h"
 #include "spool/EscapeRecords.h"
@@ -134,12 +135,11 @@ TEST(LineTest, WidthIsHeldToTheModelAndTheLine) {
   ASSERT_EQ(dev.calls.size(), 1u);
   EXPECT_EQ(dev.calls[0].rect, (RECT{10, 15, 111, 25}));
   EXPECT_EQ(dev.calls[0].width, 10);
-  // A line cut by the printable area's edge: the width is held to what remains of it.
+  // A line the printable area's edge would cut is not drawn narrower: it fails (the table of
+  // lines reaching outside).
   dev.calls.clear();
-  dev.Line(10, 0, 110, 0, 1, 4);
-  ASSERT_EQ(dev.calls.size(), 1u);
-  EXPECT_EQ(dev.calls[0].rect, (RECT{10, 0, 111, 2}));
-  EXPECT_EQ(dev.calls[0].width, 2);
+  EXPECT_EQ(dev.Line(10, 0, 110, 0, 1, 4), 0);
+  EXPECT_TRUE(dev.calls.empty());
 }
 
 TEST(LineTest, RefusedAndEmptyLines) {
@@ -181,60 +181,43 @@ TEST(LineTest, PageOriginMovesTheLineAndValuePassesUnchanged) {
   EXPECT_EQ(dev.calls[0].value, 0x00ABCDEF);
 }
 
-TEST(LineTest, BoxReachingOutsideIsDrawnAsFourClippedSides) {
+// A line or a box that would not lie on the label whole (drawn there, or moved there by the print
+// offsets) is never cut to what remains: the job fails and nothing of it is drawn.
+TEST(LineTest, ALineOrBoxReachingOutsideFailsTheJob) {
+  struct SCase {
+    const char* what;
+    int x1, y1, x2, y2, kind;
+    POINT origin;
+  };
+  const SCase cases[] = {
+      {"a box over the right edge", 20, 10, 120, 50, 4, {0, 0}},
+      {"a box wholly outside", 300, 300, 400, 400, 4, {0, 0}},
+      {"a level line over the right edge", 150, 20, 260, 20, 1, {0, 0}},
+      {"an upright line above the top", 50, -30, 50, -10, 2, {0, 0}},
+      {"a diagonal over the bottom edge", 100, 50, 300, 150, 1, {0, 0}},
+      {"a box the offsets move over the left edge", 4, 10, 60, 50, 4, {-5, 0}},
+      {"a box the offsets move over the bottom edge", 20, 10, 120, 76, 4, {0, 5}},
+      {"a level line the offsets move over the left edge", 3, 20, 60, 20, 1, {-5, 0}},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CLineDev dev;
+    dev.PrintableRect = RECT{0, 0, 100, 80};
+    dev.PrintableSize = SIZE{100, 80};
+    dev.PageOrigin = c.origin;
+    EXPECT_EQ(dev.Line(c.x1, c.y1, c.x2, c.y2, c.kind, 4), 0);
+    EXPECT_TRUE(dev.calls.empty());
+    EXPECT_EQ(dev.dwJobError, static_cast<DWORD>(QV_ERROR_OFF_LABEL));
+  }
+  // Inside, with the offsets, it is drawn whole.
   CLineDev dev;
-  // The box's area {18, 8, 122, 52}: its right side lies wholly beyond the right edge at 100.
   dev.PrintableRect = RECT{0, 0, 100, 80};
   dev.PrintableSize = SIZE{100, 80};
-  EXPECT_EQ(dev.Line(20, 10, 120, 50, 4, 4, 9), 1);
-  ASSERT_EQ(dev.calls.size(), 3u) << "the right side disappears";
-  EXPECT_EQ(dev.calls[0].rect, (RECT{18, 8, 100, 12}));
-  EXPECT_EQ(dev.calls[0].kind, 1);
-  EXPECT_EQ(dev.calls[1].rect, (RECT{18, 48, 100, 52}));
-  EXPECT_EQ(dev.calls[1].kind, 1);
-  EXPECT_EQ(dev.calls[2].rect, (RECT{18, 12, 22, 48}));
-  EXPECT_EQ(dev.calls[2].kind, 2);
-  for (const SLineCall& c : dev.calls) {
-    EXPECT_EQ(c.width, 4);
-    EXPECT_EQ(c.direction, 0);
-    EXPECT_EQ(c.value, 9);
-  }
-  // A failing side fails the box at once.
-  dev.calls.clear();
-  dev.answer = 0;
-  EXPECT_EQ(dev.Line(20, 10, 120, 50, 4, 4), 0);
-  EXPECT_EQ(dev.calls.size(), 1u);
-  // A box wholly outside is clipped away.
-  dev.calls.clear();
-  EXPECT_EQ(dev.Line(300, 300, 400, 400, 4, 4), 1);
-  EXPECT_TRUE(dev.calls.empty());
-}
-
-TEST(LineTest, StraightLineReachingOutsideIsClippedOnce) {
-  CLineDev dev;
-  EXPECT_EQ(dev.Line(150, 20, 260, 20, 1, 4), 1);
+  dev.PageOrigin = POINT{-5, 0};
+  EXPECT_EQ(dev.Line(20, 10, 90, 50, 4, 4), 1);
   ASSERT_EQ(dev.calls.size(), 1u);
-  EXPECT_EQ(dev.calls[0].rect, (RECT{150, 18, 200, 22}));
-  dev.calls.clear();
-  EXPECT_EQ(dev.Line(50, -30, 50, -10, 2, 4), 1) << "wholly outside";
-  EXPECT_TRUE(dev.calls.empty());
-}
-
-TEST(LineTest, DiagonalReachingOutsideIsCutAtTheEdge) {
-  CLineDev dev;
-  // From (100, 50) to (300, 150): the part up to y = 99 lies inside.
-  EXPECT_EQ(dev.Line(100, 50, 300, 150, 1, 1), 1);
-  ASSERT_EQ(dev.calls.size(), 1u);
-  const RECT& r = dev.calls[0].rect;
-  EXPECT_EQ(r.left, 100);
-  EXPECT_EQ(r.top, 50);
-  // It ends where it meets the bottom edge (y 99), its area inside the printable area.
-  EXPECT_EQ(r.right, 199);
-  EXPECT_EQ(r.bottom, 100);
-  EXPECT_EQ(dev.calls[0].kind, 3);
-  dev.calls.clear();
-  EXPECT_EQ(dev.Line(300, 300, 400, 350, 1, 1), 1) << "wholly outside: dropped";
-  EXPECT_TRUE(dev.calls.empty());
+  EXPECT_EQ(dev.calls[0].rect, (RECT{13, 8, 87, 52}));
+  EXPECT_EQ(dev.dwJobError, 0u);
 }
 
 TEST(LineTest, DiagonalModesWidenTheArea) {
@@ -308,13 +291,29 @@ TEST(LineTest, PolylineDrawsEverySegmentWithItsOwnKind) {
   EXPECT_EQ(dev.calls[1].kind, 2);
   EXPECT_EQ(dev.calls[1].rect, (RECT{100, 0, 101, 51}));
 
-  // A diagonal segment the model lacks is skipped; the polyline still succeeds.
+  // A diagonal segment the printer cannot draw goes into the page bitmap, as graphics; the
+  // upright one is the printer's line.
   dev.calls.clear();
   dev.pModel->bLineKinds[2] = 0;
-  const std::vector<BYTE> zigzag = PolylineBody(3, {{0, 0}, {10, 10}, {10, 30}, {10, 30}});
+  dev.PageBitmap.Create(200, 100, 1, 2);
+  dev.PageBitmap.Fill(1);
+  const std::vector<BYTE> zigzag = PolylineBody(3, {{20, 20}, {30, 30}, {30, 50}, {30, 50}});
   EXPECT_EQ(dev.DrawPolyline(*DecodePolylineRecord(zigzag)), 1);
   ASSERT_EQ(dev.calls.size(), 1u);
   EXPECT_EQ(dev.calls[0].kind, 2);
+  auto ink = [&](int x, int y) { return dev.PageBitmap.GetPixel(y, x) == 0; };
+  for (int i = 20; i <= 30; ++i) EXPECT_TRUE(ink(i, i)) << i;
+  EXPECT_TRUE(ink(22, 21));
+  EXPECT_FALSE(ink(26, 20));
+  EXPECT_FALSE(ink(30, 40)) << "the upright segment is no graphics";
+  // One that would reach off the page fails the polyline and the job, drawing nothing of it.
+  dev.PageBitmap.Fill(1);
+  dev.calls.clear();
+  EXPECT_EQ(dev.DrawPolyline(*DecodePolylineRecord(PolylineBody(3, {{0, 5}, {40, 40}}))), 0);
+  EXPECT_EQ(dev.dwJobError, static_cast<DWORD>(QV_ERROR_OFF_LABEL));
+  EXPECT_FALSE(ink(20, 20));
+  dev.dwJobError = 0;
+  dev.bOutputFailed = 0;
 
   dev.calls.clear();
   EXPECT_EQ(dev.DrawPolyline(*DecodePolylineRecord(PolylineBody(1, {{5, 5}}))), 1);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "abi/JobErrors.h"
 #include "driver/Dev.h"
 #include "driver/DrvPrivateDevMode.h"
 #include "spool/DstBuffer.h"
@@ -157,6 +158,26 @@ TEST(PageBitmapTest, PageOutputSendsTrimmedRectangle) {
   EXPECT_EQ(dev.rows[0].rowCount, 1);
   EXPECT_EQ(dev.rows[0].rowLength, 1);
   EXPECT_EQ(dev.rows[0].bits[0] & 0x80, 0);
+}
+
+// Ink that the print offsets move off the label is not cut away: the job fails and nothing of the
+// page's graphics is sent; white margins that leave the label are nothing lost.
+TEST(PageBitmapTest, InkMovedOffTheLabelFailsTheJob) {
+  struct SCase {
+    POINT origin;
+    bool fails;
+  };
+  for (const SCase& c : {SCase{{-5, 0}, true}, SCase{{0, -5}, true}, SCase{{200, 0}, true}, SCase{{0, 9}, true},
+                         SCase{{-3, 0}, false}, SCase{{3, 8}, false}}) {
+    SCOPED_TRACE(std::to_string(c.origin.x) + ", " + std::to_string(c.origin.y));
+    CRecordingDev dev(EngineModel());
+    dev.MakePage(203, 300);
+    dev.BlackRect(RECT{4, 4, 200, 292});
+    dev.PageOrigin = c.origin;
+    EXPECT_EQ(dev.OutputPageBitmap(), c.fails ? 0 : 1);
+    EXPECT_EQ(dev.dwJobError, c.fails ? static_cast<DWORD>(QV_ERROR_OFF_LABEL) : 0u);
+    EXPECT_EQ(dev.rows.empty(), c.fails);
+  }
 }
 
 TEST(PageBitmapTest, RowsFollowTheDeviceOrientation) {

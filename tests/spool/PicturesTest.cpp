@@ -68,7 +68,7 @@ class CPictureDev : public CDev {
     fieldStatic = block.bStatic;
     fieldAnsi.assign(block.pszText, static_cast<size_t>(block.nLength));
     fieldWide = reinterpret_cast<const char16_t*>(block.pszWideText);
-    return 7;
+    return fieldAnswer;
   }
 
   int Send(int escape, const std::vector<BYTE>& input) {
@@ -84,6 +84,7 @@ class CPictureDev : public CDev {
   int bitmapAnswer = 1;
   int failDelete = -1;
   int fieldStatic = -1;
+  int fieldAnswer = 7;  // a device that fills variable fields; this driver's answer 0
   std::string fieldAnsi;
   std::u16string fieldWide;
 
@@ -371,7 +372,7 @@ TEST(TextFields, TextsOfVariableAndStaticFields) {
   }
 }
 
-TEST(TextFields, VariableFieldsGoToTheDeviceAndBadRecordsAreRefused) {
+TEST(TextFields, VariableFieldsGoToTheDeviceOrPrintAndBadRecordsAreRefused) {
   CPictureDev dev;
   SField f;
   f.kind = 4;
@@ -381,6 +382,13 @@ TEST(TextFields, VariableFieldsGoToTheDeviceAndBadRecordsAreRefused) {
   EXPECT_EQ(dev.fieldAnsi, "N\xE9");
   EXPECT_EQ(dev.fieldWide, u"N\u00E9");
   EXPECT_TRUE(dev.runs.empty());
+  // Where the device fills no variable field (every device class of this driver), the field's
+  // text prints as a plain field's would, never nothing.
+  CPictureDev plain;
+  plain.fieldAnswer = 0;
+  EXPECT_EQ(plain.Send(ESCAPE_TEXTFIELD, FieldInput(f)), 1);
+  ASSERT_EQ(plain.runs.size(), 1u);
+  EXPECT_EQ(plain.runs[0].text, u"N\u00E9");
 
   // A text beyond the input, a negative length, a record cut short.
   auto beyond = FieldInput(SField{});

@@ -394,8 +394,9 @@ class CRoutingDev : public CDev {
   int Escape(int escape, DWORD, const BYTE*, DWORD outputSize, BYTE*) override {
     calls.push_back("escape " + std::to_string(escape) + " at " + std::to_string(EscapeOrigin.x) + "," +
                     std::to_string(EscapeOrigin.y) + " out " + std::to_string(outputSize));
-    return 0;  // the record's result is 1 whatever the escape answers
+    return escapeAnswer;  // the record's result
   }
+  int escapeAnswer = 1;
   std::vector<std::string> calls;
 };
 
@@ -415,6 +416,7 @@ Bytes TextBody(int32_t fontIndex, uint32_t kind) {
 TEST(RecordStream, ExecutionRoutesEachRecord) {
   CRoutingDev dev;
   ASSERT_EQ(dev.BeginRecordStream(), 1);
+  dev.bDocumentOpen = dev.bPageOpen = 1;  // the records lie in a page of the document
   Bytes escape = EscapeBody(4321);
   PutU32(escape, 8, 17);
   PutU32(escape, 12, static_cast<uint32_t>(-5));
@@ -443,6 +445,16 @@ TEST(RecordStream, ExecutionRoutesEachRecord) {
     EXPECT_EQ(dev.EscapeOrigin.x, 0);
     EXPECT_EQ(dev.EscapeOrigin.y, 0);
   }
+  // An escape that does not do what it carries fails its record and the job; the support
+  // query's 0 is an answer.
+  dev.escapeAnswer = 0;
+  dev.calls.clear();
+  EXPECT_EQ(Feed(dev, Record(DRVOUT_ESCAPE, EscapeBody(131)), {1 << 20}), 0);
+  EXPECT_EQ(dev.dwJobError, static_cast<DWORD>(ERROR_INVALID_DATA));
+  dev.dwJobError = 0;
+  dev.bOutputFailed = 0;
+  EXPECT_EQ(Feed(dev, Concat({Record(DRVOUT_ESCAPE, EscapeBody(8)), Record(DRVOUT_TEXTOUT, TextBody(-1, 0))}), {1 << 20}), 1);
+  EXPECT_EQ(dev.dwJobError, 0u);
   dev.EndRecordStream();
 }
 
@@ -454,6 +466,7 @@ class CTextRunsDev : public CDev {
     qvtest::AddTestFont(*pFontDatabase, u"Mono", 24, 10, 20, kFontKindResident);
     PrintableSize = SIZE{400, 200};
     PrintableRect = RECT{0, 0, 400, 200};
+    bDocumentOpen = bPageOpen = 1;  // the text lies in a page of the document
   }
   BOOL BuildFontDatabase() override { return TRUE; }
   int DeviceLogFontText(STextData*, const SFontDat*, SMeasureFont*, const char*, LPCWSTR, RECT*, int, int count) override {
@@ -491,6 +504,8 @@ TEST(RecordStream, TextRecordsThatCannotBeExecutedFailTheJob) {
       {"no device font, kind 0", body(-1, 0, 0, 0), false},
       {"negative font index", body(-5, 0, 0, 0), false},
       {"font index 99", body(99, 0, 0, 0), false},
+      {"quadrant 3", body(0, 0, 36, 3), true},
+      {"quadrant 4", body(0, 0, 36, 4), false},
       {"quadrant 7", body(0, 0, 36, 7), false},
       {"quadrant -1", body(0, 0, 36, 0xFFFFFFFFu), false},
       {"scale 0", body(0, 0, 20, 0), false},

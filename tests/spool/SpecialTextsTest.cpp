@@ -95,7 +95,8 @@ TEST(SpecialTexts, CounterEscapeHandsItsDigitsToThePrinter) {
   EXPECT_EQ(dev.PendingCounterField.nDigits, 4);
   EXPECT_EQ(dev.bCounterFieldPending, 0) << "taken over by the digits";
 
-  // Numbers as %i reads them; malformed escapes are swallowed.
+  // Numbers as %i reads them; a malformed escape prints nothing and fails the job, which would
+  // otherwise print without its counter.
   struct Case {
     std::u16string text;
     std::vector<std::u16string> printed;
@@ -108,6 +109,8 @@ TEST(SpecialTexts, CounterEscapeHandsItsDigitsToThePrinter) {
     CSpecialDev d;
     EXPECT_EQ(d.Print(c.text), 1);
     EXPECT_EQ(d.Texts(), c.printed) << CStringW(std::u16string_view(c.text)).ToAnsi();
+    EXPECT_EQ(d.dwJobError, c.printed.empty() ? static_cast<DWORD>(QV_ERROR_SPECIAL_TEXT) : 0u)
+        << CStringW(std::u16string_view(c.text)).ToAnsi();
   }
   CSpecialDev hex;
   hex.Print(u"@CNT0x10;-1@7");
@@ -185,20 +188,29 @@ TEST(SpecialTexts, FieldsFileAndNumberedFields) {
   const std::u16string path = QvPathFromLinux(dir.File("fields.ini")).Str();
   EXPECT_EQ(dev.Print(u"@@" + path), 1);
   EXPECT_EQ(dev.strTextEscapePath.Str(), path);
-  for (const char16_t* t : {u"@12", u"@3", u"@4", u"@99", u"@5b"}) EXPECT_EQ(dev.Print(t), 1);
+  for (const char16_t* t : {u"@12", u"@5b"}) EXPECT_EQ(dev.Print(t), 1);
   ASSERT_EQ(dev.Texts(), (std::vector<std::u16string>{u"@12", u"Lot 42", u"semi"}));
   EXPECT_EQ(dev.printed[1].digits, 0);
   EXPECT_EQ(dev.printed[1].step, 1);
   EXPECT_EQ(dev.printed[1].perStep, 3);
   EXPECT_EQ(dev.printed[2].step, -2);
+  EXPECT_EQ(dev.dwJobError, 0u);
 
-  // A fields file that is no plain file is that text's failure only.
-  CSpecialDev other;
-  other.Print(u"@@Z:\\dev\\zero");
-  EXPECT_EQ(other.Print(u"@12"), 1);
-  other.Print(u"@@" + QvPathFromLinux(dir.Path()).Str());
-  EXPECT_EQ(other.Print(u"@12"), 1);
-  EXPECT_TRUE(other.printed.empty());
+  // A field that cannot print fails the job (the label would lack it): a "C" field of three
+  // items, a field of another kind, a field the file lacks, a fields file that is missing, no
+  // plain file or a folder.
+  const std::u16string missing = QvPathFromLinux(dir.File("missing.ini")).Str();
+  const struct {
+    std::u16string file, text;
+  } failing[] = {{path, u"@3"}, {path, u"@4"}, {path, u"@99"}, {missing, u"@12"}, {u"Z:\\dev\\zero", u"@12"},
+                 {QvPathFromLinux(dir.Path()).Str(), u"@12"}};
+  for (const auto& f : failing) {
+    CSpecialDev other;
+    other.Print(u"@@" + f.file);
+    EXPECT_EQ(other.Print(f.text), 1);
+    EXPECT_TRUE(other.printed.empty());
+    EXPECT_EQ(other.dwJobError, static_cast<DWORD>(QV_ERROR_SPECIAL_TEXT)) << CStringW(std::u16string_view(f.text)).ToAnsi();
+  }
 
   // A new page forgets the file.
   dev.bPageOpen = 0;
@@ -277,9 +289,10 @@ TEST(SpecialTexts, SplitPiecesAreJoinedOnOneBaseline) {
   STextData bold = CSpecialDev::Item(u"1;1@7", 140, 200);
   bold.nBold = 1;
   other.OutputText(&bold);
-  // The held "@CNT" is a counter escape without its numbers (swallowed); the bold piece starts
-  // nothing and prints as it stands.
+  // The held "@CNT" is a counter escape without its numbers (it fails the job); the bold piece
+  // starts nothing and prints as it stands.
   EXPECT_EQ(other.Texts(), std::vector<std::u16string>{u"1;1@7"});
+  EXPECT_EQ(other.dwJobError, static_cast<DWORD>(QV_ERROR_SPECIAL_TEXT));
   other.Print(u"@DATE", 100, 300);
   other.bPageOpen = 0;
   other.StartPage();

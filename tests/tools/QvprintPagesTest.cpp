@@ -43,10 +43,12 @@ class QvprintPages : public ::testing::Test {
     ASSERT_EQ(r.exitCode, 0) << r.output;
   }
   // qvprint with these arguments (a shell's words), run in the folder `in` when one is given.
-  SRun Run(const std::string& args, const std::string& in = {}) {
+  SRun Run(const std::string& args, const std::string& in = {}) { return RunOn(root_.Path(), QV_DRIVER_DIR, args, in); }
+  // The same on another root, with another driver folder to install from.
+  static SRun RunOn(const std::string& root, const std::string& drivers, const std::string& args,
+                    const std::string& in = {}) {
     const std::string cmd = (in.empty() ? std::string() : "cd '" + in + "' && ") + std::string(QV_BINARY_DIR) +
-                            "/bin/qvprint --root '" + root_.Path() + "' --driver-dir '" + QV_DRIVER_DIR + "' " + args +
-                            " 2>&1";
+                            "/bin/qvprint --root '" + root + "' --driver-dir '" + drivers + "' " + args + " 2>&1";
     SRun r{-1, {}};
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -330,27 +332,39 @@ TEST_F(QvprintPages, TheCartridgeInstallParsesCopiesAndRenames) {
   fs::remove(source);
   EXPECT_FALSE(fs::exists(installed));
 
+  // A file that is not there is missing, whatever its name.
+  for (const std::string& absent : {root_.File("nothere.cfd"), root_.File("qvlm____.cfd.gone")}) {
+    messages = install(absent);
+    EXPECT_NE(messages.find("does not exist"), std::string::npos) << messages;
+    EXPECT_EQ(messages.find("does not belong"), std::string::npos) << messages;
+  }
+
+  // What was installed, and where, is told.
+  const std::string told = "qvlm____.cfd was installed as ";
+  auto installedAs = [&](const std::string& messages) {
+    EXPECT_NE(messages.find(told), std::string::npos) << messages;
+    EXPECT_NE(messages.find("\\QVLM____.CFD. Printers of this model read it"), std::string::npos) << messages;
+  };
   qvtest::WriteFile(source, description);
-  messages = install(source);
-  EXPECT_EQ(messages, "");
+  installedAs(install(source));
   EXPECT_EQ(qvtest::ReadFile(installed.string()), description);
   for (const auto& e : fs::directory_iterator(driverFolder))
     EXPECT_EQ(e.path().string().find(".new"), std::string::npos) << e.path();
   // A name chosen without its extension takes the default one, "cfd".
   fs::remove(installed);
   messages = install(root_.File("qvlm____"));
-  EXPECT_EQ(messages, "");
+  EXPECT_NE(messages.find("\\QVLM____.CFD. Printers"), std::string::npos) << messages;
   EXPECT_EQ(qvtest::ReadFile(installed.string()), description);
   // The installed description is replaced, never written over in place: a second name of the
   // file it replaces keeps the old text, as a copy that fails half way would leave it.
   const std::string old = "[Font Cartridge0]\nName=Old\n";
   qvtest::WriteFile(source, old);
-  EXPECT_EQ(install(source), "");
+  installedAs(install(source));
   const fs::path second = driverFolder / "second-name";
   fs::create_hard_link(installed, second);
   qvtest::WriteFile(source, description);
   messages = install(source);
-  EXPECT_EQ(messages, "");
+  installedAs(messages);
   EXPECT_EQ(qvtest::ReadFile(installed.string()), description);
   EXPECT_EQ(qvtest::ReadFile(second.string()), old);
   fs::remove(second);
@@ -379,7 +393,11 @@ TEST_F(QvprintPages, ACartridgeDescriptionInstalledUnderTheModelsNameKeepsEveryP
   qvtest::WriteFile(source, changed);
   SRun r = Run("pages Shipping --out '" + Out() + "' --file '" + source + "' --command 240");
   ASSERT_EQ(r.exitCode, 0) << r.output;
-  EXPECT_EQ(qvtest::ReadFile(fs::path(Out()) / "messages.txt"), "");
+  // It takes the place of the shipped file, under that file's name, which the printers read
+  // and the installed-files record names: no second file of the name in another case.
+  EXPECT_NE(qvtest::ReadFile(fs::path(Out()) / "messages.txt").find("\\qvLM11XX.cfd. Printers of this model read it"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(driverFolder / "QVLM11XX.CFD"));
   EXPECT_EQ(qvtest::ReadFile(shipped.string()), changed);
 
   const std::string label = root_.File("l.json");
@@ -577,6 +595,136 @@ TEST_F(QvprintPages, TheCommandsWithoutButtonsOpenTheirDialogsAndSendTheRawJob) 
   EXPECT_NE(jobs.find("qvDriver Raw Job\tprinted"), std::string::npos) << jobs;
 }
 
+// Sixty soft fonts added in one run of the soft-font dialog: the device-mode block every
+// application receives holds them, or the dialog refused the first that would not fit with the
+// limit; either way the printer still prints a label.
+TEST_F(QvprintPages, SixtySoftFontsLeaveThePrinterPrinting) {
+  std::string steps = " --command 214";
+  for (int size = 6; size < 66; ++size) steps += " --font 'DejaVu Sans," + std::to_string(size) + "' --press 103";
+  const SRun added = Run("pages Shipping --out '" + Out() + "'" + steps + " --ok --apply");
+  const std::string messages = qvtest::ReadFile(fs::path(Out()) / "messages.txt");
+  if (!messages.empty())
+    EXPECT_NE(messages.find("limit of 65,535 bytes"), std::string::npos) << messages;
+  EXPECT_NE(Run("get Shipping").output.find("SoftFonts\tREG_BINARY"), std::string::npos) << added.output;
+  const std::string label = root_.File("l.json");
+  qvtest::WriteFile(label, R"({"width_mm": 50, "height_mm": 30, "items": [
+      {"kind": "text", "font": "ZPL 0", "x_mm": 2, "y_mm": 2, "height_mm": 5, "text": "Hello"}]})");
+  const SRun printed = Run("label Shipping '" + label + "'");
+  EXPECT_EQ(printed.exitCode, 0) << printed.output;
+}
+
+// A model may hide every page of a sheet: pages then says that the model shows none there, and
+// the other sheet opens as ever.
+TEST_F(QvprintPages, AModelThatHidesEveryPageOfASheetSaysSo) {
+  const std::string drivers = root_.File("drivers");
+  fs::copy(QV_DRIVER_DIR, drivers, fs::copy_options::recursive);
+  const fs::path lmd = fs::path(drivers) / "QVLM11XX_ZPL_TL203.LMD";
+  std::string model = qvtest::ReadFile(lmd.string());
+  const std::string shown = "<PrinterSettings>\n        <bShow>1</bShow>";
+  const size_t at = model.find(shown);
+  ASSERT_NE(at, std::string::npos);
+  model.replace(at, shown.size(), "<PrinterSettings>\n        <bShow>0</bShow>");
+  qvtest::WriteFile(lmd.string(), model);
+  qvtest::TempDir other;
+  ASSERT_EQ(RunOn(other.Path(), drivers, "install").exitCode, 0);
+  ASSERT_EQ(RunOn(other.Path(), drivers, "add-printer Bare --port file:" + other.File("out.zpl") + " --model TL203").exitCode, 0);
+  const SRun printer = RunOn(other.Path(), drivers, "pages Bare --out '" + other.File("pics") + "'");
+  EXPECT_EQ(printer.exitCode, 7) << printer.output;
+  EXPECT_NE(printer.output.find("the model of 'Bare' shows no pages on the printer sheet"), std::string::npos)
+      << printer.output;
+  const SRun document = RunOn(other.Path(), drivers, "pages Bare --document --out '" + other.File("pics") + "'");
+  EXPECT_EQ(document.exitCode, 0) << document.output;
+}
+
+// The engine's setup dialog (Printer Setup..., 1100, on the document sheet's label page) sets
+// what the label header carries: its darkness and speed, stored with the default device mode,
+// go with every later job, and its controls are in the dialog's tree by id.
+TEST_F(QvprintPages, TheEngineSetupDialogSetsTheDarknessOfEveryLaterJob) {
+  const std::string label = root_.File("l.json");
+  qvtest::WriteFile(label, R"({"width_mm": 50, "height_mm": 30, "items": [
+      {"kind": "text", "font": "ZPL 0", "x_mm": 2, "y_mm": 2, "height_mm": 5, "text": "Hello"}]})");
+  const SRun r = Run("pages Shipping --out '" + Out() +
+                     "' --document --press 1100 --set '201=25' --set \"202=Printer's setting\" --set 204=Cutter --ok "
+                     "--apply");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  // The controls by id in the dialog's tree, each showing what the device mode held.
+  const std::string tree = qvtest::ReadFile(fs::path(Out()) / "dialog-01.json");
+  for (const char* shown : {"\"Printer Setup: TL203\"", "\"id\": 201", "\"15\"", "\"4 in/s\"", "\"Tear off\"", "\"id\": 208"})
+    EXPECT_NE(tree.find(shown), std::string::npos) << shown;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove(root_.File("out.zpl"));
+    const SRun printed = Run("label Shipping '" + label + "'");
+    ASSERT_EQ(printed.exitCode, 0) << printed.output;
+    const std::string zpl = qvtest::ReadFile(root_.File("out.zpl"));
+    EXPECT_NE(zpl.find("~SD25"), std::string::npos) << zpl;
+    EXPECT_NE(zpl.find("^MMC"), std::string::npos) << zpl;
+    EXPECT_EQ(zpl.find("^PR"), std::string::npos) << zpl;  // the printer's own speed
+  }
+  // Cancelled, the dialog changes nothing.
+  ASSERT_EQ(Run("pages Shipping --out '" + Out() + "' --document --press 1100 --set 201=3 --cancel --apply").exitCode, 0);
+  fs::remove(root_.File("out.zpl"));
+  ASSERT_EQ(Run("label Shipping '" + label + "'").exitCode, 0);
+  EXPECT_NE(qvtest::ReadFile(root_.File("out.zpl")).find("~SD25"), std::string::npos);
+}
+
+// Each command's work is kept by one sheet: the other refuses it with a message that says where
+// it lives, and opens no dialog whose work would be lost. The printer settings and the
+// collections the printer sheet saves are refused on the document sheet, the print offsets on
+// the printer sheet; the media database saves its media on either, and on the printer sheet
+// says that the medium chosen is the document sheet's.
+TEST_F(QvprintPages, ACommandWhoseWorkTheSheetDoesNotKeepIsRefusedThere) {
+  struct SCase {
+    const char* sheet;
+    int command;
+    const char* message;
+  };
+  const SCase cases[] = {
+      {"--document", IDC_FONT_MAPPING, "Font Mapping: these are printer settings"},
+      {"--document", IDC_FONT_CARTRIDGES, "Font Cartridges: these are printer settings"},
+      {"--document", IDC_BARCODE_FONTS, "Barcode Fonts: these are printer settings"},
+      {"--document", IDC_COUNTER_FONTS, "Counter Fonts: these are printer settings"},
+      {"--document", IDC_DATE_FONTS, "Date Fonts: these are printer settings"},
+      {"--document", IDC_SEPARATOR_PAGE, "Separator Page: these are printer settings"},
+      {"--document", IDC_TAILOR_PROFILE, "Tailor Code Profile: these are printer settings"},
+      {"--document", IDC_TAILOR_CODES, "Tailor Codes: these are printer settings"},
+      {"", IDC_LABEL_ADJUST, "The print offsets are document settings"},
+  };
+  // One process a sheet: every command of the sheet in turn, each refused before its dialog.
+  for (const char* sheet : {"--document", ""}) {
+    SCOPED_TRACE(sheet);
+    std::string steps;
+    std::vector<const SCase*> mine;
+    for (const SCase& c : cases)
+      if (std::string(c.sheet) == sheet) {
+        steps += " --command " + std::to_string(c.command);
+        mine.push_back(&c);
+      }
+    const std::string dir = Out() + (*sheet ? "/doc" : "/printer");
+    const SRun r = Run("pages Shipping --out '" + dir + "' " + sheet + steps);
+    const std::string messages = qvtest::ReadFile(fs::path(dir) / "messages.txt");
+    size_t at = 0;
+    for (const SCase* c : mine) {
+      SCOPED_TRACE(c->command);
+      const size_t found = messages.find(c->message, at);
+      EXPECT_NE(found, std::string::npos) << r.output;
+      if (found != std::string::npos) at = found;
+    }
+    EXPECT_FALSE(fs::exists(fs::path(dir) / "dialog-01.json")) << r.output;
+  }
+
+  // A medium added on the printer sheet is stored, and the choice is left to the document sheet.
+  const SRun media = Run("pages Shipping --out '" + Out() +
+                         "/media' --command 371 --set 102=Long --set 106=100 --set 108=400 --press 111 --press 116 "
+                         "--ok --apply");
+  EXPECT_NE(media.output.find("The medium a document prints on is a document setting: choose Long 100 * 400 on the "
+                              "document sheet"),
+            std::string::npos)
+      << media.output;
+  EXPECT_NE(Run("get Shipping").output.find("MediaDB\tREG_BINARY"), std::string::npos);
+  EXPECT_NE(Run("defaults Shipping").output.find("paper: 256\n"), std::string::npos);
+}
+
 // The media database (command 371) on the document sheet: a 100 x 400 mm medium added with OK
 // and --apply is stored, becomes a printer form of its size and is the default device mode's
 // paper (its id + 256).
@@ -740,6 +888,40 @@ TEST_F(QvprintPages, TheFontDialogAListsCellAndATreeItemAreStepsToo) {
   ASSERT_EQ(r.exitCode, 0) << r.output;
   for (int id : {IDC_CUSTOM_OPTION, IDC_CUSTOM_TEXT_FORM, IDC_CUSTOM_TEXT, IDC_CUSTOM_FILE})
     EXPECT_EQ(WindowOf(fs::path(Out()) / "dialog-01-ok.json", id).value("visible", true), false) << id;
+}
+
+// Soft fonts: the same font added twice is listed once; Send now, which on this driver's printers
+// has nothing to send, records no job as printed and puts nothing on the port, says so, and
+// leaves the font waiting for download (never shown as on the printer).
+TEST_F(QvprintPages, SendNowOfASoftFontSendsNothingFalselyAndTheListSaysSo) {
+  SRun r = Run("pages Shipping --out '" + Out() + "' --command 214 --font 'DejaVu Sans,12' --press 103 --font 'DejaVu Sans,12' "
+               "--press 103 --ok --apply");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  r = Run("pages Shipping --out '" + Out() + "' --command 214 --press 106 --ok --apply");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("Nothing was sent now: this printer gets a soft font with each label that prints in it."),
+            std::string::npos)
+      << r.output;
+  EXPECT_EQ(qvtest::ReadFile(root_.File("out.zpl")), "");
+  // The job it opened to find out is dropped: never recorded as printed.
+  const std::string jobs = Run("jobs Shipping").output;
+  EXPECT_EQ(jobs.find("Soft Font Download\tprinted"), std::string::npos) << jobs;
+  const nlohmann::json fonts = ContentOf(fs::path(Out()) / "dialog-01-ok.json", IDC_SOFT_LIST)["rows"];
+  ASSERT_EQ(fonts.size(), 1u) << fonts.dump();
+  EXPECT_EQ(fonts[0][0], nlohmann::json({{"image", 1}})) << "still a pending font";
+
+  // A label in the face prints with what it needs, and does not put the font on the printer's
+  // list either: the font still waits.
+  qvtest::WriteFile(root_.File("soft.json"), R"({"width_mm": 50, "height_mm": 30, "items": [
+      {"kind": "text", "font": "DejaVu Sans", "x_mm": 2, "y_mm": 2, "height_mm": 5, "text": "Soft"}]})");
+  r = Run("label Shipping '" + root_.File("soft.json") + "'");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(qvtest::ReadFile(root_.File("out.zpl")).find("^XA"), std::string::npos);
+  r = Run("pages Shipping --out '" + Out() + "' --command 214");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const nlohmann::json after = ContentOf(fs::path(Out()) / "dialog-01.json", IDC_SOFT_LIST)["rows"];
+  ASSERT_EQ(after.size(), 1u) << after.dump();
+  EXPECT_EQ(after[0][0], nlohmann::json({{"image", 1}})) << "a font that never reached the printer by itself";
 }
 
 }  // namespace

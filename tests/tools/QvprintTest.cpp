@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "modules/grx/RecordWriter.h"
+#include "tests/modules/GrxTestStream.h"
 #include "platform/eventlog/EventLog.h"
 #include "platform/files/Paths.h"
 #include "platform/spooler/Spooler.h"
@@ -340,7 +342,9 @@ TEST_F(QvprintTest, InfoListsDeviceFontsAndLabelPrints) {
   for (const SDefaultsCase& c :
        {SDefaultsCase{R"({"items": [{"kind": "text", "font": "ZPL 0", "x_mm": 2, "y_mm": 2, "height_mm": 5, "text": "D"}]})",
                       "^PQ3,"},
-        SDefaultsCase{R"({"width_mm": 50, "height_mm": 30, "copies": 2, "items": []})", "^PQ2,"}}) {
+        SDefaultsCase{R"({"width_mm": 50, "height_mm": 30, "copies": 2, "items": [
+                          {"kind": "fill", "x_mm": 2, "y_mm": 2, "width_mm": 20, "height_mm": 3}]})",
+                      "^PQ2,"}}) {
     SCOPED_TRACE(c.json);
     qvtest::WriteFile(dir_.File("defaults.json"), c.json);
     qvtest::WriteFile(dir_.File("out.prn"), "");
@@ -354,6 +358,15 @@ TEST_F(QvprintTest, InfoListsDeviceFontsAndLabelPrints) {
       {"kind": "text", "font": "Nope", "x_mm": 2, "y_mm": 2, "height_mm": 5, "text": "x"}]})");
   ExpectError(Run({"label", "Labels", dir_.File("bad.json")}), 2, "no device font \"Nope\"");
   ExpectError(Run({"label", "Labels", dir_.File("missing.json")}), 3, "cannot read the label");
+
+  // A label without items would print blank: refused, nothing spooled.
+  for (const char* json : {"{}", R"({"width_mm": 50, "height_mm": 30, "items": []})"}) {
+    SCOPED_TRACE(json);
+    qvtest::WriteFile(dir_.File("empty.json"), json);
+    qvtest::WriteFile(dir_.File("out.prn"), "");
+    ExpectError(Run({"label", "Labels", dir_.File("empty.json")}), 2, "has no items: a blank label is not printed");
+    EXPECT_EQ(qvtest::ReadFile(dir_.File("out.prn")), "");
+  }
 }
 
 // A label wider than the printer prints is never cut to its width: one that fits lengthwise is
@@ -381,6 +394,41 @@ TEST_F(QvprintTest, ALabelWiderThanThePrinterIsTurnedOrRefused) {
   EXPECT_NE(zpl.find("^PW480"), std::string::npos) << zpl;  // 60 mm at 203 dpi
 }
 
+// The store of a root whose drivers are installed was made with them: when it is gone the root
+// is damaged, and every command says so, naming the file, rather than start an empty store.
+TEST_F(QvprintTest, AMissingStoreInAnInstalledRootIsDamage) {
+  ASSERT_TRUE(InstallCopy());
+  ASSERT_EQ(Run({"add-printer", "Kept", "--port", "file:" + dir_.File("out.prn")}).code, 0);
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(Root() + "/system.db" + suffix);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"printers"}, {"get", "Kept"}}) {
+    SCOPED_TRACE(args[0]);
+    ExpectError(Run(args), 7, Root() + "/system.db is missing, though the root has drivers installed");
+  }
+  EXPECT_FALSE(std::filesystem::exists(Root() + "/system.db"));
+  // A root without drivers starts its store.
+  qvtest::TempDir fresh;
+  EXPECT_EQ(qvtest::RunQvprint(fresh.Path(), {"printers"}, fresh.File("run")).code, 0);
+}
+
+// A printer's "CustMaxPrintableCy" (0.01 mm) raises the longest label on every path that opens
+// the device: the extent applications are told, and a label that long prints whole.
+TEST_F(QvprintTest, CustMaxPrintableCyRaisesTheLongestLabel) {
+  ASSERT_TRUE(InstallCopy());
+  ASSERT_EQ(Run({"add-printer", "Long", "--port", "file:" + dir_.File("out.prn")}).code, 0);
+  qvtest::WriteFile(dir_.File("long.json"), R"({"width_mm": 50, "height_mm": 1500, "items": [
+      {"kind": "text", "font": "ZPL 0", "x_mm": 2, "y_mm": 1480, "height_mm": 5, "text": "End"}]})");
+  const Result before = Run({"label", "Long", dir_.File("long.json")});
+  EXPECT_NE(before.code, 0) << before.out;
+  ASSERT_EQ(Run({"set", "Long", "CustMaxPrintableCy", "200000"}).code, 0);
+  const Result caps = Run({"caps", "Long", "maxextent"});
+  EXPECT_NE(caps.out.find("2000.0 mm"), std::string::npos) << caps.out;
+  const Result printed = Run({"label", "Long", dir_.File("long.json")});
+  ASSERT_EQ(printed.code, 0) << printed.out << printed.err;
+  const std::string zpl = qvtest::ReadFile(dir_.File("out.prn"));
+  EXPECT_NE(zpl.find("^LL11988"), std::string::npos) << zpl.substr(0, 200);  // 1500 mm at 203 dpi
+  EXPECT_NE(zpl.find("^FDEnd^FS"), std::string::npos);
+}
+
 // The rule that an item not lying on the label whole is refused holds after the print offsets:
 // a text moved partly off the label is not cut to its first characters, nor a barcode left out.
 TEST_F(QvprintTest, PrintOffsetsThatMoveAnItemOffTheLabelFailTheJob) {
@@ -399,8 +447,137 @@ TEST_F(QvprintTest, PrintOffsetsThatMoveAnItemOffTheLabelFailTheJob) {
             0);
   qvtest::WriteFile(dir_.File("out.prn"), "");
   ExpectError(Run({"label", "Labels", dir_.File("lot.json")}), 2,
-              "a text or a barcode would not lie on the label whole where the print offsets");
+              "(a text, a barcode, a line, a box or a picture) would not lie on the label whole where the print offsets");
   EXPECT_EQ(qvtest::ReadFile(dir_.File("out.prn")).find("^FD"), std::string::npos);
+}
+
+// Lines, boxes, pictures and fills are not cut at the label's edge either: each item, reaching
+// to within 1 mm of the edges it runs along, prints whole without offsets and fails the job
+// (exit 2, nothing printed) where offsets of 3 mm push it off any edge.
+TEST_F(QvprintTest, PrintOffsetsThatMoveALineABoxOrAPictureOffTheLabelFailTheJob) {
+  ASSERT_TRUE(InstallCopy());
+  ASSERT_EQ(Run({"add-printer", "Labels", "--port", "file:" + dir_.File("out.prn")}).code, 0);
+  // A black picture, so that its ink reaches its edges.
+  const std::string logo = dir_.File("black.bmp");
+  const std::vector<uint8_t> black = grxtest::GrayBmp(std::vector<std::vector<uint8_t>>(4, std::vector<uint8_t>(4, 0)));
+  qvtest::WriteFile(logo, std::string(black.begin(), black.end()));
+  struct SItem {
+    const char* kind;
+    std::string json;
+    bool level;  // runs along the top and bottom edges only (a level line)
+    bool upright;
+  };
+  const SItem items[] = {
+      {"box", R"({"kind": "box", "x_mm": 1, "y_mm": 1, "width_mm": 48, "height_mm": 28, "line_width_mm": 0.5})", false, false},
+      {"fill", R"({"kind": "fill", "x_mm": 1, "y_mm": 1, "width_mm": 48, "height_mm": 28})", false, false},
+      {"picture", R"({"kind": "image", "file": ")" + logo + R"(", "x_mm": 1, "y_mm": 1, "width_mm": 48, "height_mm": 28})",
+       false, false},
+      {"level line", R"({"kind": "line", "x1_mm": 1, "y1_mm": 15, "x2_mm": 49, "y2_mm": 15, "width_mm": 0.5})", true, false},
+      {"upright line", R"({"kind": "line", "x1_mm": 25, "y1_mm": 1, "x2_mm": 25, "y2_mm": 29, "width_mm": 0.5})", false, true},
+  };
+  auto labelOf = [&](const SItem& item) {
+    const std::string path = dir_.File(std::string(item.kind) + ".json");
+    qvtest::WriteFile(path, R"({"width_mm": 50, "height_mm": 30, "items": [)" + item.json + "]}");
+    return path;
+  };
+  for (const SItem& item : items) {
+    SCOPED_TRACE(item.kind);
+    qvtest::WriteFile(dir_.File("out.prn"), "");
+    const Result r = Run({"label", "Labels", labelOf(item)});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(qvtest::ReadFile(dir_.File("out.prn")).find("^XA"), std::string::npos);
+  }
+  struct SOffset {
+    const char* x;
+    const char* y;
+  };
+  for (const SOffset& o : {SOffset{"-3", "0"}, SOffset{"3", "0"}, SOffset{"0", "-3"}, SOffset{"0", "3"}}) {
+    SCOPED_TRACE(std::string(o.x) + ", " + o.y);
+    ASSERT_EQ(Run({"pages", "Labels", "--out", dir_.File("pictures"), "--document", "--command", "372", "--set",
+                   std::string("102=") + o.x, "--set", std::string("104=") + o.y, "--ok", "--apply"})
+                  .code,
+              0);
+    const bool sideways = std::string(o.x) != "0";
+    for (const SItem& item : items) {
+      // A level line pushed up or down, or an upright one pushed aside, stays on the label.
+      if ((item.level && !sideways) || (item.upright && sideways)) continue;
+      SCOPED_TRACE(item.kind);
+      qvtest::WriteFile(dir_.File("out.prn"), "");
+      ExpectError(Run({"label", "Labels", labelOf(item)}), 2, "would not lie on the label whole where the print offsets");
+      EXPECT_EQ(qvtest::ReadFile(dir_.File("out.prn")), "");
+    }
+  }
+}
+
+// A text that begins with the escape character and cannot be carried out (a counter whose
+// numbers do not read, a field of a fields file that is missing) fails the job naming it, where
+// the label would print without it.
+TEST_F(QvprintTest, ASpecialTextThatCannotBeCarriedOutFailsTheJobNamingIt) {
+  ASSERT_TRUE(InstallCopy());
+  ASSERT_EQ(Run({"add-printer", "Labels", "--port", "file:" + dir_.File("out.prn")}).code, 0);
+  auto text = [](const std::string& t, int y, const char* height = "4") {
+    return R"({"kind": "text", "font": "ZPL 0", "x_mm": 2, "y_mm": )" + std::to_string(y) + R"(, "height_mm": )" + height +
+           R"(, "text": ")" + t + R"("})";
+  };
+  // The fields file's path in the system's form (drive Z: is the Linux root), written in JSON.
+  std::string escaped = "@@Z:";
+  for (char c : dir_.File("missing.ini")) escaped += c == '/' ? std::string("\\\\") : std::string(1, c);
+  struct SCase {
+    std::string items, named;
+  } cases[] = {
+      {text("@CNTx;1@01", 2), "\"@CNTx;1@01\""},
+      {text(escaped, 2, "1.2") + ", " + text("@12", 10), "\"@12\""},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.items);
+    qvtest::WriteFile(dir_.File("special.json"), R"({"width_mm": 101.6, "height_mm": 30, "items": [)" + c.items + "]}");
+    qvtest::WriteFile(dir_.File("out.prn"), "");
+    const Result r = Run({"label", "Labels", dir_.File("special.json")});
+    ExpectError(r, 10, "cannot be carried out");
+    EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+    EXPECT_EQ(qvtest::ReadFile(dir_.File("out.prn")), "");
+  }
+}
+
+// A record stream prints as written or not at all: a stream whose records are out of their
+// document or page, or that carry what cannot be done, fails with exit 10 before anything
+// reaches the port.
+TEST_F(QvprintTest, ARecordStreamThatCannotPrintAsWrittenPrintsNothing) {
+  ASSERT_TRUE(InstallCopy());
+  ASSERT_EQ(Run({"add-printer", "Labels", "--port", "file:" + dir_.File("out.prn")}).code, 0);
+  const std::vector<uint8_t> line = {40, 0, 40, 0, 240, 0, 40, 0, 1, 4, 0, 0, 0, 0, 0, 0, 0};
+  std::vector<uint8_t> kind5 = line;
+  kind5[8] = 5;
+  struct SCase {
+    const char* what;
+    std::vector<uint8_t> line;
+    bool secondEnd;
+    int code;
+  } cases[] = {
+      {"as written", line, false, 0},
+      {"a line of kind 5", kind5, false, 10},
+      {"a second end of the document", line, true, 10},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> stream;
+    grx::CRecordWriter w(stream);
+    w.StartDoc({}, std::u16string_view(u"doc"));
+    w.StartPage();
+    w.Escape(131, c.line, POINT{0, 0});
+    w.EndPage();
+    w.EndDoc();
+    if (c.secondEnd) w.EndDoc();
+    qvtest::WriteFile(dir_.File("job.spl"), std::string(stream.begin(), stream.end()));
+    qvtest::WriteFile(dir_.File("out.prn"), "");
+    const Result r = Run({"print", "Labels", dir_.File("job.spl")});
+    EXPECT_EQ(r.code, c.code) << r.err;
+    const std::string port = qvtest::ReadFile(dir_.File("out.prn"));
+    if (c.code == 0)
+      EXPECT_NE(port.find("^GB"), std::string::npos) << port;
+    else
+      EXPECT_EQ(port, "");
+  }
 }
 
 // A label in printer fonts maps neither the font libraries nor libpng into the process that

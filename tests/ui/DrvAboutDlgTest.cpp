@@ -98,8 +98,8 @@ TEST_F(AboutBoxes, TheEngineBoxNamesThePrinterTheDriverAndTheEngine) {
   dev->pEngine = found;
   const CStringW printer(handle_ ? printer_.Name() : u"");
   EXPECT_EQ(caption, u"Printer: " + printer);
-  // The title ends with a blank and the caption line's text.
-  EXPECT_EQ(title, u"About " + printer + u" Printer: " + printer);
+  // The title ends with a blank and the caption line's text, the printer named once.
+  EXPECT_EQ(title, u"About Printer: " + printer);
   EXPECT_EQ(titleLine, String(775));
   EXPECT_EQ(third, String(718));
   const std::string line = version.ToUtf8();

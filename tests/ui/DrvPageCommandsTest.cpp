@@ -217,8 +217,10 @@ TEST_F(PageCommands, CustomCodesGoBackToTheDeviceOnOkOnly) {
   page.DestroyWindow();
 }
 
+// On the document sheet, which keeps the device mode; the printer sheet saves the media and says
+// where the medium is chosen.
 TEST_F(PageCommands, TheMediaDatabaseSavesChangedMediaAndPutsTheChosenOneIntoTheDeviceMode) {
-  CTestPage page(&dev);
+  CTestPage page(&dev, 0);
   ASSERT_TRUE(page.Make(&host));
   DEVMODEW* dm = DevModePublic(dev.pDevMode.get());
   auto medium = [](int id, int length, const char16_t* name) {
@@ -271,6 +273,21 @@ TEST_F(PageCommands, TheMediaDatabaseSavesChangedMediaAndPutsTheChosenOneIntoThe
   EXPECT_EQ(dm->dmPaperLength, 123);
   EXPECT_EQ(dev.written.size(), 1u);
   page.DestroyWindow();
+
+  CTestPage printerPage(&dev);
+  ASSERT_TRUE(printerPage.Make(&host));
+  QvClearMessageBoxLog();
+  dialogs.media = [&](CPrnMedia& copy, SPrnMedium& chosen) {
+    copy.AddRecord(medium(5, 30000, u"Short"));
+    copy.bSaved = 0;
+    chosen = copy[copy.GetSize() - 1];
+  };
+  Command(printerPage, IDC_MEDIA_DATABASE);
+  EXPECT_EQ(dev.pPrnProp->Media.GetSize(), 3);
+  EXPECT_EQ(dm->dmPaperLength, 123);
+  ASSERT_EQ(QvMessageBoxLog().size(), 1u);
+  EXPECT_NE(QvMessageBoxLog()[0].text.find(u"choose Short on the document sheet"), std::u16string::npos);
+  printerPage.DestroyWindow();
 }
 
 TEST(CartridgeFileNames, ThePrefixTheDeviceCodeAndWildcards) {

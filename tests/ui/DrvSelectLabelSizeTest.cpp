@@ -96,6 +96,42 @@ TEST_F(LabelSize, TheLabelPagePanelShowsAndTakesSizesInTheCurrentUnit) {
   EXPECT_EQ(Text(&panel.widthEdit), shown);
 }
 
+// A width or length typed below the model's least (nothing or less among them) is stored as the
+// least, one past its largest as the largest, and the edit shows what was stored, as the page
+// does after a change: the notice, the validation, the reload.
+TEST_F(LabelSize, ASizeTypedOutsideTheModelsLimitsIsStoredAsTheNearestLimit) {
+  CDrvSelectLabelSizeNoGap panel(dev.get());
+  dm->dmPaperWidth = 500;
+  dm->dmPaperLength = 500;
+  dm->dmFields |= DM_PAPERWIDTH | DM_PAPERLENGTH;
+  dev->ValidateDevMode();
+  ASSERT_TRUE(Make(&panel, IDC_LABEL_SIZE));
+  const SModelDescriptor& m = *dev->pModel;
+  struct Case {
+    const char16_t* typed;
+    bool width;
+    int stored;  // 0.01 mm, as the model's limits are
+  } cases[] = {
+      {u"-5", true, m.nMinPaperWidth},    {u"0", true, m.nMinPaperWidth},   {u"0.5", true, m.nMinPaperWidth},
+      {u"5000", true, m.nMaxPaperWidth},  {u"-5", false, m.nMinPaperLength}, {u"0", false, m.nMinPaperLength},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(CStringW(c.typed).ToUtf8() + (c.width ? " wide" : " long"));
+    dm->dmPaperWidth = 500;
+    dm->dmPaperLength = 500;
+    panel.SendMessage(WM_CTL_LOAD);
+    CCtlEdit& edit = c.width ? panel.widthEdit : panel.lengthEdit;
+    Type(&edit, c.typed);
+    panel.SendMessage(WM_CTL_DATACHANGED, CTL_CHANGE_EDIT, reinterpret_cast<LPARAM>(edit.m_hWnd));
+    dev->ValidateDevMode();
+    panel.SendMessage(WM_CTL_LOAD);
+    EXPECT_EQ((c.width ? dm->dmPaperWidth : dm->dmPaperLength) * 10, (c.stored + 5) / 10 * 10);
+    CStringW shown;
+    shown.Format(u"%g mm", (c.width ? dm->dmPaperWidth : dm->dmPaperLength) / 10.0);
+    EXPECT_EQ(Text(&edit), shown);
+  }
+}
+
 // On a model with media, a width or length the user types makes the paper a size of its own
 // (a medium of that size, else a custom size), never the medium the paper number named, nor
 // the first stored medium; a size left as it was keeps the medium.

@@ -29,13 +29,37 @@ std::string ErrorText(DWORD error) {
       {QV_ERROR_DATE_OUT_OF_RANGE,
        "a date item's date font has an offset that moves the date beyond the years it can be printed in (1970 to 3000)"},
       {QV_ERROR_OFF_LABEL,
-       "a text or a barcode would not lie on the label whole where the print offsets (the label adjustment) put it, and "
-       "the printer would leave it out"},
+       "an item (a text, a barcode, a line, a box or a picture) would not lie on the label whole where the print "
+       "offsets (the label adjustment) put it, and the printer would cut it or leave it out"},
       {QV_ERROR_BARCODE_DATA,
-       "a text in a barcode font holds data its barcode type does not take (the characters, or the number of digits, "
-       "that a barcode of that type is refused for)"},
+       "a barcode (a barcode item, a text in a barcode font or a barcode record) holds data its barcode type does not "
+       "take (characters outside its set, a wrong number of digits or check digit, a NUL)"},
+      {QV_ERROR_BARCODE_TYPE,
+       "a barcode (a text in a barcode font or a barcode record) is of a type the printer does not print, or has a "
+       "narrow or wide module of 0"},
+      {QV_ERROR_ENGINE_MODULE,
+       "the printer's engine module would not load: no engine module of the model's family is installed beside the "
+       "driver"},
       {QV_ERROR_DATE_UNPRINTABLE,
        "a date item's date font has a format with characters the printer's fonts cannot print (only Latin-1 prints)"},
+      {QV_ERROR_RECORD_ORDER,
+       "the job's records are out of order (a page outside the document, a drawing outside a page, a second start or "
+       "end of the document or of a page): nothing of it was printed"},
+      {QV_ERROR_SPECIAL_TEXT,
+       "a text that begins with the escape character (a counter, a date or a field of the text-escape fields file) "
+       "cannot be carried out: its numbers, its closing escape character, its fields file or its field is missing or "
+       "wrong"},
+      {QV_ERROR_COUNTER_VALUE,
+       "a counter's file holds a value that is no number: the file is left as it is (correct or remove the value)"},
+      {QV_ERROR_COUNTER_OVERFLOW,
+       "a counter would print a number that does not fit its digits, and cut to them it would repeat one printed "
+       "before (the counter and its value are in qvprint events)"},
+      {QV_ERROR_COUNTER_REPEAT,
+       "two serial numbers of one label step after different numbers of labels, and the printer steps all of a "
+       "label's serials alike"},
+      {QV_ERROR_COUNTER_COPIES,
+       "a counter the driver steps is on a page the printer copies, where the printer cannot step it as the driver "
+       "would (a value below 0, a fill other than 0 or a wrap among the copies; see qvprint events)"},
   };
   for (const Name& n : kDriverNames)
     if (n.code == error) return std::string(n.text) + " (error " + std::to_string(error) + ")";
@@ -54,6 +78,10 @@ int JobFailureExit(DWORD error) {
   switch (error) {
     case QV_ERROR_OFF_LABEL:
     case QV_ERROR_BARCODE_DATA:
+    case QV_ERROR_BARCODE_TYPE:
+    case QV_ERROR_COUNTER_OVERFLOW:
+    case QV_ERROR_COUNTER_REPEAT:
+    case QV_ERROR_COUNTER_COPIES:
       return kExitUsage;
     case ERROR_HANDLE_EOF:
     case ERROR_INVALID_DATA:
@@ -62,10 +90,13 @@ int JobFailureExit(DWORD error) {
     case QV_ERROR_UNKNOWN_DATE_FONT:
     case QV_ERROR_DATE_OUT_OF_RANGE:
     case QV_ERROR_DATE_UNPRINTABLE:
+    case QV_ERROR_RECORD_ORDER:
+    case QV_ERROR_SPECIAL_TEXT:
       return kExitDamaged;
     case ERROR_ACCESS_DENIED:
     case QV_ERROR_COUNTER_FILE:
     case QV_ERROR_COUNTER_READ_ONLY:
+    case QV_ERROR_COUNTER_VALUE:
       return kExitDenied;
     case QV_ERROR_COUNTER_STORE:
       return kExitFailed;
@@ -73,6 +104,7 @@ int JobFailureExit(DWORD error) {
     case ERROR_MOD_NOT_FOUND:
     case ERROR_PROC_NOT_FOUND:
     case ERROR_INVALID_IMAGE_HASH:
+    case QV_ERROR_ENGINE_MODULE:
       return kExitModule;
     default:
       return kExitPort;

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -20,6 +21,7 @@
 #include "modules/grx/BlockOptions.h"
 #include "modules/grx/GrxError.h"
 #include "modules/grx/LabelDescription.h"
+#include "platform/eventlog/EventLog.h"
 #include "platform/spooler/DriverCalls.h"
 #include "platform/spooler/DriverInterface.h"
 #include "platform/spooler/PrinterDC.h"
@@ -152,6 +154,9 @@ DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPat
   } catch (const grx::CGrxError& e) {
     throw CQvprintError(kExitUsage, "the label " + labelPath + ": " + e.what());
   }
+  // A label without items would print blank: most likely the wrong file, or one cut short.
+  if (label->GetItems().empty())
+    throw CQvprintError(kExitUsage, "the label " + labelPath + " has no items: a blank label is not printed");
   if (copies > 0) label->SetCopies(copies);
   const CStringW name = Wide(printerName);
   CQvprintPrinter printer(name, PRINTER_ACCESS_USE);
@@ -189,6 +194,7 @@ DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPat
 
   const CStringW document = Wide(labelPath);
   DOCINFOW doc = {sizeof(DOCINFOW), document.GetString(), nullptr, nullptr, 0};
+  const int64_t started = static_cast<int64_t>(std::time(nullptr));
   const int job = StartDocW(dc.Get(), &doc);
   if (job <= 0) throw CQvprintError(kExitFailed, "cannot start the document: " + ErrorText(GetLastError()));
   SetActiveJob(name, static_cast<DWORD>(job));
@@ -219,20 +225,39 @@ DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPat
       dateItems += (dateItems.empty() ? "" : ", ") + where + " (date font \"" + Utf8(font) + "\")";
       if (dateFont.empty()) dateFont = Utf8(font);
     }
+  // The texts that begin with the escape character, to be named when one cannot be carried out.
+  std::string specialTexts;
+  for (const auto& item : label->GetItems())
+    if (const auto* text = dynamic_cast<const grx::CTextItem*>(item.get()); text && !text->GetText().empty() &&
+                                                                           text->GetText()[0] == u'@')
+      specialTexts += (specialTexts.empty() ? "\"" : ", \"") + Utf8(text->GetText()) + "\"";
   // The pictures are drawn: their memory goes before the driver despools the job.
   label.reset();
   EndPage(dc.Get());
   const auto withDateItems = [&](const CQvprintError& e, DWORD error) {
     const bool date = error == QV_ERROR_UNKNOWN_DATE_FONT || error == QV_ERROR_DATE_OUT_OF_RANGE ||
                       error == QV_ERROR_DATE_UNPRINTABLE;
-    if (!date || dateItems.empty()) return e;
-    std::string text = std::string(e.what()) + "; the label's date items: " + dateItems;
-    // How the printer gets the date font: Date Fonts... on its printer sheet, Add.
-    if (error == QV_ERROR_UNKNOWN_DATE_FONT)
-      text += "; add the date font with Date Fonts... on the printer sheet (Add), or: qvprint pages " +
-              ShellWord(printerName) + " --out DIR --press 260 --press 102 --set " + ShellWord("101=" + dateFont) +
-              " --ok --ok --apply";
-    return CQvprintError(e.Code(), text);
+    if (error == QV_ERROR_SPECIAL_TEXT && !specialTexts.empty())
+      return CQvprintError(e.Code(), std::string(e.what()) + "; the label's texts that begin with it: " + specialTexts);
+    if (date && !dateItems.empty()) {
+      std::string text = std::string(e.what()) + "; the label's date items: " + dateItems;
+      // How the printer gets the date font: Date Fonts... on its printer sheet, Add.
+      if (error == QV_ERROR_UNKNOWN_DATE_FONT)
+        text += "; add the date font with Date Fonts... on the printer sheet (Add), or: qvprint pages " +
+                ShellWord(printerName) + " --out DIR --press 260 --press 102 --set " + ShellWord("101=" + dateFont) +
+                " --ok --ok --apply";
+      return CQvprintError(e.Code(), text);
+    }
+    // The counter and its value, as the driver reported them for this job.
+    const bool counter = error == QV_ERROR_COUNTER_VALUE || error == QV_ERROR_COUNTER_OVERFLOW ||
+                         error == QV_ERROR_COUNTER_COPIES;
+    if (counter) {
+      const std::vector<QvEventRecord> events = QvReadEventLog(nullptr, nullptr);
+      for (auto it = events.rbegin(); it != events.rend() && it->timeWritten >= started; ++it)
+        if (!it->strings.empty() && it->strings[0].rfind(u"The counter ", 0) == 0)
+          return CQvprintError(e.Code(), std::string(e.what()) + "; " + Utf8(it->strings[0]));
+    }
+    return e;
   };
   if (EndDoc(dc.Get()) <= 0) {
     const DWORD error = GetLastError();

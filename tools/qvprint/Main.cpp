@@ -42,24 +42,29 @@ const SExitText kExitTexts[] = {
     {kExitOk, "success"},
     {kExitUsage, "usage: unknown command or option, missing or extra argument, bad value, a\n"
                  "     setting the driver does not read or a value it would not take, a\n"
-                 "     label description given to print, a port that names no port or a folder"},
+                 "     label description given to print, a port that names no port or a\n"
+                 "     folder, a label item the printer cannot print as given (off the label,\n"
+                 "     barcode data or a barcode type it does not take, a counter that would\n"
+                 "     outgrow its digits)"},
     {kExitNotFound, "not found: no such printer, value, model, file or label"},
     {kExitExists, "the printer already exists"},
     {kExitDenied, "access denied: the user may not read or change the root, the printer, the\n"
-                  "     file or the folder the message names"},
+                  "     file or the folder the message names, or a counters file is not the\n"
+                  "     user's own, cannot be written or holds a value that is no number"},
     {kExitNoDriver, "the driver is not installed (a folder that holds no root: make one with\n"
                     "     install), or the driver folder lacks its files"},
     {kExitFailed, "failure: the store or the file system failed, or the printer to delete is\n"
                   "     printing a job"},
-    {kExitModule, "the driver module cannot be loaded, or a driver file was changed after\n"
-                  "     installation"},
+    {kExitModule, "the driver module or the printer's engine module cannot be loaded, or a\n"
+                  "     driver file was changed after installation"},
     {kExitPort, "the job did not print: the port or the printer failed (refused, reset, timed out,\n"
                 "     no such device, disk full, ...), another job held the port too long, or it\n"
                 "     was cancelled"},
-    {kExitDamaged, "the job did not print: its record stream is empty, damaged or cut short, a\n"
-                   "     counter's name is not plain, or a date item's date cannot be printed (a\n"
-                   "     date font the printer does not have, a date beyond 1970 to 3000, a\n"
-                   "     format with characters outside Latin-1)"},
+    {kExitDamaged, "the job did not print: its record stream is empty, damaged, cut short or out\n"
+                   "     of order, a counter's name is not plain, a text that begins with the\n"
+                   "     escape character cannot be carried out, or a date item's date cannot be\n"
+                   "     printed (a date font the printer does not have, a date beyond 1970 to\n"
+                   "     3000, a format with characters outside Latin-1)"},
 };
 
 // The exit codes of the commands that print, and of those that only read or change the store.

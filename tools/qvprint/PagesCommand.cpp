@@ -108,6 +108,10 @@ std::vector<std::string> RenderPrinterPages(const std::string& printerName, cons
   ClearEarlierRun(outDir);
   DriverModulePath(printer.Get());  // a printer without a driver module is refused here
   const std::vector<int> pageIds = SheetPageIds(printerName, document);
+  // A model may hide every page of a sheet: there is then no sheet to show.
+  if (pageIds.empty())
+    throw CQvprintError(kExitFailed, "the model of '" + printerName + "' shows no pages on the " +
+                                         (document ? "document" : "printer") + " sheet: there is nothing to show or change");
   // What the pages print reaches the printer, as a label printed by qvprint does.
   PrepareSpooling();
   InstallDrawnPages();

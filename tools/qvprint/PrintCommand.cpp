@@ -3,6 +3,7 @@
 // take the whole job. SpoolRecords is the spooling part, shared with the label command.
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "abi/JobErrors.h"
 #include "platform/eventlog/EventLog.h"
 #include "platform/files/Paths.h"
 #include "platform/spooler/Despooler.h"
@@ -48,6 +50,29 @@ std::string UserPath(const std::u16string& line) {
   DWORD error = 0;
   const std::string unixPath = QvPathToLinux(line.c_str(), false, &error);
   return unixPath.empty() ? Utf8(line) : unixPath;
+}
+
+// The engine module the printer's device loads: the module of its model file's family
+// (..LM11XX_FAMILY_MODEL.LMD, one of the driver's files) beside the driver module.
+std::string EngineModuleOf(const CStringW& printerName) {
+  CQvprintPrinter printer(printerName, PRINTER_ACCESS_USE);
+  DWORD needed = 0;
+  GetPrinterDriverW(printer.Get(), nullptr, 3, nullptr, 0, &needed);
+  if (needed < sizeof(DRIVER_INFO_3W)) return "of its family";
+  std::vector<BYTE> buffer(needed);
+  if (!GetPrinterDriverW(printer.Get(), nullptr, 3, buffer.data(), needed, &needed)) return "of its family";
+  const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(buffer.data());
+  const std::string module = info->pConfigFile ? Utf8(CStringW(info->pConfigFile)) : std::string();
+  const std::string folder = module.substr(0, module.find_last_of('\\') + 1);
+  for (LPCWSTR file = info->pDependentFiles; file && *file; file += CStringW(file).GetLength() + 1) {
+    std::string name = Utf8(CStringW(file));
+    name = name.substr(name.find_last_of('\\') + 1);
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const size_t first = name.find('_'), second = first == std::string::npos ? first : name.find('_', first + 1);
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".LMD") != 0 || second == std::string::npos) continue;
+    return folder + name.substr(first + 1, second - first - 1) + ".DLL";
+  }
+  return "of its family";
 }
 
 }  // namespace
@@ -181,6 +206,9 @@ void CheckJobPrinted(const CStringW& printerName, DWORD jobId) {
     if (job.status & JOB_STATUS_DELETED)
       throw CQvprintError(kExitPort, "job " + std::to_string(jobId) + " was cancelled" + InterruptText());
     if (job.status & JOB_STATUS_ERROR) {
+      if (job.error == QV_ERROR_ENGINE_MODULE)
+        throw CQvprintError(kExitModule, "job " + std::to_string(jobId) + " failed: the printer's engine module " +
+                                             EngineModuleOf(printerName) + " would not load");
       const std::string why = JobFailureText(printerName, job.error);
       const bool folder = why.find(" is a folder, not a file") != std::string::npos;
       throw CQvprintError(folder ? kExitPort : JobFailureExit(job.error), "job " + std::to_string(jobId) + " failed: " + why);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Win.h"
+#include "platform/ui/DialogItems.h"
 #include "platform/ui/DialogTemplate.h"
 
 namespace qvsample {
@@ -21,15 +22,7 @@ inline std::vector<BYTE> SampleDialogTemplate() {
   t.pointSize = 8;
   t.faceName = u"MS Shell Dlg";
   auto add = [&](WORD cls, const char16_t* text, DWORD style, short x, short y, short cx, short cy, DWORD id) {
-    QvDialogItem item;
-    item.className.present = item.className.ordinal = true;
-    item.className.id = cls;
-    item.title.present = true;
-    item.title.text = text;
-    item.style = WS_CHILD | WS_VISIBLE | style;
-    item.x = x, item.y = y, item.cx = cx, item.cy = cy;
-    item.id = id;
-    t.items.push_back(item);
+    t.items.push_back(QvControlItem(cls, text, WS_CHILD | WS_VISIBLE | style, x, y, cx, cy, id));
   };
   constexpr WORD kButton = 0x80, kEdit = 0x81, kStatic = 0x82;
   add(kButton, u"Print method", BS_GROUPBOX, 7, 7, 238, 58, 100);
@@ -47,10 +40,7 @@ inline std::vector<BYTE> SampleDialogTemplate() {
   add(0x85, u"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 7, 174, 80, 70, 131);
   // The common controls, by class name, in the right-hand part of the free band.
   auto addNamed = [&](const char16_t* cls, DWORD style, short x, short y, short cx, short cy, DWORD id) {
-    add(0, u"", style, x, y, cx, cy, id);
-    t.items.back().className = QvTemplateName{};
-    t.items.back().className.present = true;
-    t.items.back().className.text = cls;
+    t.items.push_back(QvControlItem(0, u"", WS_CHILD | WS_VISIBLE | style, x, y, cx, cy, id, cls));
   };
   addNamed(u"msctls_trackbar32", DWORD{TBS_AUTOTICKS} | WS_TABSTOP, 185, 118, 60, 18, 140);
   addNamed(u"msctls_progress32", 0, 185, 138, 60, 8, 141);

@@ -1,0 +1,715 @@
+// The round trip: label descriptions made from a seed (tests/support/LabelCaseGenerator.h) and
+// the cases of faults found before, each printed with `qvprint label` to a file port, and the
+// port's bytes read back by the tests' own reader of the printer language
+// (tests/support/ZplLabelReader.h): every label of the job carries each item's data as the
+// description says, inside the label, or the job fails with one error line and prints nothing.
+// A sample of the jobs is also drawn by the renderer (tests/e2e/zpl-render) and its barcodes read
+// by zbarimg: a barcode read as other data than the label's fails.
+//
+//   QV_ROUNDTRIP_SEED   the seed (default 20261217)
+//   QV_ROUNDTRIP_COUNT  the generated cases, shared out over the shards (default 240)
+//   QV_ROUNDTRIP_CASE   only this case number (with the seed: one case made again)
+//   QV_ROUNDTRIP_RENDER every how many-th case is rendered (default 6; 0: none)
+//   QV_ROUNDTRIP_LOG    a file each case's outcome is appended to, one line a case
+//
+// Cases of faults not mended yet are listed in kKnownFaults with the fault they show: a case
+// touching one of them may fail without failing the run; one that passes says so, so that the
+// entry can go.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/InstalledRoot.h"
+#include "tests/support/LabelCaseGenerator.h"
+#include "tests/support/PgmPicture.h"
+#include "tests/support/QvprintRun.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/ZplLabelReader.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using qvtest::SExpectedItem;
+using qvtest::SLabelCase;
+using qvtest::SZplField;
+using qvtest::SZplJob;
+
+// ---------------------------------------------------------------------------------------------
+// Known faults: the outcomes that differ from the label today, each with the fault it shows.
+
+const std::map<std::string, std::string> kKnownFaults = {
+    {"add-on-drops-a-digit",
+     "EAN/UPC with an add-on: the character before the add-on is removed as if it were a separator, so the main "
+     "symbol encodes another article number"},
+    {"add-on-check-digit-unchecked", "EAN/UPC with an add-on: a wrong check digit is accepted"},
+    {"label-refuses-types-info-lists",
+     "QR Code, Data Matrix, PDF417 and \"RSS14 Truncated\" by name are listed by qvprint info but refused by label files"},
+    {"barcode-font-text-unchecked", "text in a barcode font is not checked as the barcode's data (Latin-1 in Code 39)"},
+    {"counter-in-barcode-dropped", "a counter inside a barcode-font text prints its start value on every copy"},
+    {"printer-counter-beside-driver-counter",
+     "a printer-stepped counter beside a driver-stepped one prints its start value on every copy"},
+    {"driver-counter-labels-per-step", "a driver-stepped counter with labels per step above 1 never steps"},
+    {"printer-counters-share-one-replicate-count",
+     "two printer counters with different labels per step both take the largest"},
+    {"driver-counter-outgrows-digits", "a driver counter that outgrows its digits prints its leftmost digits"},
+    {"counters-file-not-number", "a counters file value that is not a number restarts the serials, exit 0"},
+    {"offset-cuts-lines-boxes-pictures", "print offsets cut lines, boxes and pictures with exit 0"},
+    {"empty-label", "a label file with no items prints a blank label, exit 0"},
+    {"field-or-counter-in-a-face-the-printer-lacks",
+     "a field or a counter in a face the printer does not have prints in font A, exit 0"},
+    {"field-overflow-blames-offsets", "a field text too long for the label is blamed on print offsets of 0"},
+    {"driver-counter-counts-down", "a driver-stepped counter with a negative step never steps"},
+    {"code128-invocation-character",
+     "Code 128 data with '>' goes to the printer as it is, where '>' and the next character are an invocation code"},
+    {"barcode-type-the-engine-lacks", "a barcode of a type the engine does not know (type 3) prints the label without it"},
+    {"driver-counter-turned-elsewhere",
+     "a driver-stepped counter turned 90, 180 or 270 degrees is placed as if it were not turned: at 90 the job fails "
+     "blaming print offsets of 0, at 180 it lies above the top of its box"},
+    {"logmars-takes-small-letters", "LOGMARS data with small letters prints, where Code 39 refuses it"},
+    {"printer-counter-blank-fill-widens",
+     "a printer counter filled with blanks is sent as blanks and digits: the printer steps only the digits, which "
+     "roll over instead of growing into the blanks"},
+};
+
+// ---------------------------------------------------------------------------------------------
+// The cases of the faults found before: each names the fault it shows, or none once mended.
+
+std::string Today() {
+  char text[16];
+  const std::time_t now = std::time(nullptr);
+  std::strftime(text, sizeof text, "%Y-%m-%d", std::localtime(&now));
+  return text;
+}
+
+SExpectedItem Text(const std::string& where, std::vector<std::string> perLabel) {
+  SExpectedItem e;
+  e.kind = SExpectedItem::Text;
+  e.where = where;
+  e.perLabel = std::move(perLabel);
+  return e;
+}
+
+SExpectedItem Barcode(const std::string& where, const std::string& symbology, std::vector<std::string> perLabel,
+                      const std::string& addOn = {}) {
+  SExpectedItem e;
+  e.kind = SExpectedItem::Barcode;
+  e.where = where;
+  e.symbology = symbology;
+  e.perLabel = std::move(perLabel);
+  e.addOn = addOn;
+  return e;
+}
+
+SLabelCase Case(const std::string& name, const std::string& printer, double w, double h, const std::string& items,
+                int copies = 1) {
+  SLabelCase c;
+  c.name = name;
+  c.printer = printer;
+  c.json = "{\"width_mm\": " + std::to_string(w) + ", \"height_mm\": " + std::to_string(h) +
+           ", \"copies\": " + std::to_string(copies) + ", \"items\": [" + items + "]}";
+  c.labels = copies;
+  const int dpi = printer.rfind("RT300", 0) == 0 ? 300 : 203;
+  c.paperWidth = qvtest::MmToDots(w, dpi);
+  c.paperLength = qvtest::MmToDots(h, dpi);
+  return c;
+}
+
+SLabelCase Refused(SLabelCase c, const std::string& part = {}) {
+  c.expectFailure = true;
+  c.failureText = part;
+  return c;
+}
+
+SLabelCase With(SLabelCase c, std::vector<SExpectedItem> items, std::vector<std::string> faults = {}) {
+  c.items = std::move(items);
+  c.faults = std::move(faults);
+  return c;
+}
+
+SLabelCase Faulty(SLabelCase c, std::vector<std::string> faults) {
+  c.faults = std::move(faults);
+  return c;
+}
+
+std::string BarcodeItem(const std::string& type, const std::string& data, const std::string& extra = {}) {
+  return "{\"kind\": \"barcode\", \"type\": " + type + ", \"data\": \"" + data +
+         "\", \"x_mm\": 5, \"y_mm\": 5, \"narrow_mm\": 0.25, \"height_mm\": 10" + extra + "}";
+}
+
+std::string Counter(const std::string& y, const std::string& params) {
+  return "{\"kind\": \"counter\", \"font\": \"ZPL 0\", \"x_mm\": 5, \"y_mm\": " + y + ", \"height_mm\": 4, " + params + "}";
+}
+
+std::vector<SLabelCase> FindingCases() {
+  const std::string ean = "EAN-13";
+  std::vector<SLabelCase> cases = {
+      // Add-ons: 12 + 2, 11 + 5 and 7 + 5 digits; the same with the check digit, and a wrong one.
+      With(Case("EAN-13 + 2 without its check digit", "RT203", 100, 40, BarcodeItem("\"EAN-13 + 2\"", "40063813339312")),
+           {Barcode("items[0]", "E", {"4006381333931"}, "12")}, {"add-on-drops-a-digit"}),
+      With(Case("EAN-13 + 2 with its check digit", "RT300", 100, 40, BarcodeItem("24", "400638133393112")),
+           {Barcode("items[0]", "E", {"4006381333931"}, "12")}),
+      With(Case("UPC-A + 5 from 16 digits", "RT203", 100, 40, BarcodeItem("\"UPC-A + 5\"", "0123456789051234")),
+           {Barcode("items[0]", "U", {"012345678905"}, "51234")}, {"add-on-drops-a-digit"}),
+      With(Case("EAN-8 + 5 from 12 digits", "RT203", 100, 40, BarcodeItem("22", "123456712345")),
+           {Barcode("items[0]", "8", {"12345670"}, "12345")}, {"add-on-drops-a-digit"}),
+      Faulty(Refused(Case("EAN-13 + 2 with a wrong check digit", "RT203", 100, 40, BarcodeItem("24", "400638133390012")),
+                     "check digit"),
+             {"add-on-check-digit-unchecked"}),
+      // The types `qvprint info` lists that label files refused.
+      With(Case("RSS14 Truncated by name", "RT203", 100, 40, BarcodeItem("\"RSS14 Truncated\"", "0400638133393")),
+           {Barcode("items[0]", "R", {"0400638133393"})}, {"label-refuses-types-info-lists"}),
+      With(Case("QR Code", "RT203", 100, 40, BarcodeItem("\"QR Code\"", "QV-12345")), {Barcode("items[0]", "Q", {"QV-12345"})},
+           {"label-refuses-types-info-lists"}),
+      With(Case("Data Matrix", "RT300", 100, 40, BarcodeItem("53", "QV-12345")), {Barcode("items[0]", "X", {"QV-12345"})},
+           {"label-refuses-types-info-lists"}),
+      With(Case("PDF417", "RT203", 100, 40, BarcodeItem("62", "QV-12345")), {Barcode("items[0]", "7", {"QV-12345"})},
+           {"label-refuses-types-info-lists"}),
+      // A type the printer does not know is refused.
+      Faulty(Refused(Case("barcode type 3", "RT203", 100, 40, BarcodeItem("3", "12345"))), {"barcode-type-the-engine-lacks"}),
+      // A driver counter turned as a text is turned: it prints.
+      With(Case("a driver counter turned 90 degrees", "RT203", 75.7, 46.3,
+                R"({"kind": "counter", "font": "ZPL E", "x_mm": 30.3, "y_mm": 3, "height_mm": 3.5, "rotation": 90,
+                    "start": 902, "digits": 3, "stepped_by": "driver", "file": "turned.ini", "key": "n"})"),
+           {Text("items[0]", {"902"})}, {"driver-counter-turned-elsewhere"}),
+      // Barcode fonts: the text is the barcode's data and is checked as such; a counter in it
+      // steps.
+      Faulty(Refused(Case("Latin-1 in a Code 39 barcode font", "RT203", 100, 40,
+                          R"({"kind": "text", "font": "Bar39", "x_mm": 5, "y_mm": 5, "height_mm": 10, "text": "éé"})")),
+             {"barcode-font-text-unchecked"}),
+      With(Case("a counter in a barcode font", "RT203", 100, 40,
+                R"({"kind": "text", "font": "Bar128", "x_mm": 5, "y_mm": 5, "height_mm": 10, "text": "@CNT1;1@12345"})", 3),
+           {Barcode("items[0]", "C", {"12345", "12346", "12347"})}, {"counter-in-barcode-dropped"}),
+      // Counters.
+      With(Case("a printer counter beside a driver counter", "RT203", 60, 30,
+                Counter("5", R"("start": 100, "digits": 3, "stepped_by": "printer")") + ", " +
+                    Counter("15", R"("start": 1, "digits": 2, "stepped_by": "driver", "file": "beside.ini", "key": "n")"),
+                3),
+           {Text("items[0]", {"100", "101", "102"}), Text("items[1]", {"01", "02", "03"})},
+           {"printer-counter-beside-driver-counter"}),
+      With(Case("a driver counter with 3 labels a step", "RT300", 60, 30,
+                Counter("5", R"("start": 1, "digits": 2, "labels_per_step": 3, "stepped_by": "driver", "file": "per.ini", "key": "n")"),
+                7),
+           {Text("items[0]", {"01", "01", "01", "02", "02", "02", "03"})}, {"driver-counter-labels-per-step"}),
+      With(Case("a driver counter counting down", "RT203", 60, 30,
+                Counter("5", R"("start": 7, "step": -1, "digits": 3, "stepped_by": "driver", "file": "down.ini", "key": "n")"),
+                3),
+           {Text("items[0]", {"007", "006", "005"})}, {"driver-counter-counts-down"}),
+      With(Case("two printer counters with their own labels a step", "RT203", 60, 30,
+                Counter("5", R"("start": 10, "step": -2, "digits": 2)") + ", " +
+                    Counter("15", R"("start": 1, "step": 1, "labels_per_step": 2, "digits": 1)"),
+                4),
+           {Text("items[0]", {"10", "08", "06", "04"}), Text("items[1]", {"1", "1", "2", "2"})},
+           {"printer-counters-share-one-replicate-count"}),
+      With(Case("a printer counter filled with blanks stepping past 9", "RT203", 60, 30,
+                Counter("5", R"("start": 8, "digits": 3, "fill": " ")"), 4),
+           {Text("items[0]", {"  8", "  9", " 10", " 11"})}, {"printer-counter-blank-fill-widens"}),
+      Faulty(Refused(Case("a driver counter outgrowing its 4 digits", "RT203", 60, 30,
+                          Counter("5", R"("start": 9998, "digits": 4, "stepped_by": "driver", "file": "grow.ini", "key": "n")"),
+                          4)),
+             {"driver-counter-outgrows-digits"}),
+      // Print offsets that move a line, a box or a picture off the label fail the job, as they do
+      // for texts and barcodes.
+      Faulty(Refused(Case("a box pushed off the right edge by the print offsets", "RT203-Shifted", 60, 30,
+                          R"({"kind": "box", "x_mm": 40, "y_mm": 5, "width_mm": 19, "height_mm": 10, "line_width_mm": 0.5})")),
+             {"offset-cuts-lines-boxes-pictures"}),
+      Faulty(Refused(Case("a line pushed off the left edge by the print offsets", "RT300-Shifted", 60, 30,
+                          R"({"kind": "line", "x1_mm": 0.5, "y1_mm": 10, "x2_mm": 40, "y2_mm": 10, "width_mm": 0.5})")),
+             {"offset-cuts-lines-boxes-pictures"}),
+      Faulty(Refused(Case("a picture pushed off the top by the print offsets", "RT300-Shifted", 60, 30,
+                          R"({"kind": "image", "file": "logo.png", "x_mm": 10, "y_mm": 0.5, "width_mm": 10, "height_mm": 10})")),
+             {"offset-cuts-lines-boxes-pictures"}),
+      // Labels with nothing on them.
+      Faulty(Refused(Case("a label without items", "RT203", 60, 30, "")), {"empty-label"}),
+      // Fields and counters in a face the printer has no font of, as a text in it.
+      Faulty(Refused(Case("a field in a face the printer lacks", "RT203", 60, 30,
+                          R"({"kind": "field", "font": "No Such Face", "x_mm": 5, "y_mm": 5, "width_mm": 40, "height_mm": 8,
+                              "text_height_mm": 4, "text": "Lot 7"})"),
+                     "No Such Face"),
+             {"field-or-counter-in-a-face-the-printer-lacks"}),
+      Faulty(Refused(Case("a counter in a face the printer lacks", "RT300", 60, 30,
+                          R"({"kind": "counter", "font": "No Such Face", "x_mm": 5, "y_mm": 5, "height_mm": 4, "digits": 3})"),
+                     "No Such Face"),
+             {"field-or-counter-in-a-face-the-printer-lacks"}),
+      // A field text too long for the label names the item, not the print offsets.
+      Faulty(Refused(Case("a field text too long for the label", "RT203", 40, 20,
+                          R"({"kind": "field", "font": "ZPL 0", "x_mm": 2, "y_mm": 2, "width_mm": 36, "height_mm": 8,
+                              "text_height_mm": 6, "text": "A text far too long for this small label"})"),
+                     "items[0]"),
+             {"field-overflow-blames-offsets"}),
+      // Code 128 data holding '>' reads as that data.
+      With(Case("Code 128 data with '>'", "RT203", 100, 40, BarcodeItem("9", "AB>:C")), {Barcode("items[0]", "C", {"AB>:C"})},
+           {"code128-invocation-character"}),
+      // The ratio asked for is the ratio printed.
+      [] {
+        SExpectedItem e = Barcode("items[0]", "3", {"AB12"});
+        e.ratio = 3.0;
+        return With(Case("Code 39 at ratio 3", "RT203", 100, 40, BarcodeItem("4", "AB12", ", \"ratio\": 3")), {e});
+      }(),
+      Faulty(Refused(Case("LOGMARS with small letters", "RT203", 100, 40, BarcodeItem("34", "ab"))),
+             {"logmars-takes-small-letters"}),
+  };
+  // {} alone: no size, no items.
+  SLabelCase empty = Refused(Case("an empty description", "RT203", 60, 30, ""));
+  empty.json = "{}";
+  empty.faults = {"empty-label"};
+  cases.push_back(empty);
+  // A counters file whose value is no number fails the job and is left as it was.
+  SLabelCase notNumber = Faulty(
+      Refused(Case("a counters file whose value is no number", "RT203", 60, 30,
+                   Counter("5", R"("start": 1, "digits": 3, "stepped_by": "driver", "file": "bad.ini", "key": "n")"))),
+      {"counters-file-not-number"});
+  notNumber.counterFiles = {{"bad.ini", "n=abc\n"}};
+  notNumber.counterFilesUnchanged = true;
+  cases.push_back(notNumber);
+  for (SLabelCase& c : cases)
+    if (c.json.find("logo.png") != std::string::npos) c.needsPicture = true;
+  return cases;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings of a run.
+
+long long EnvNumber(const char* name, long long fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::strtoll(v, nullptr, 10) : fallback;
+}
+
+constexpr int kShards = 16;
+
+// ---------------------------------------------------------------------------------------------
+// The root of the round trip's printers, made once and copied for each shard; the ports name the
+// printing process's working folder, so that each shard's port files lie in its own folder.
+
+std::string Run(const std::string& root, std::vector<std::string> args, const std::string& scratch, int* code) {
+  const qvtest::SQvprintResult r = qvtest::RunQvprint(root, args, scratch);
+  if (code) *code = r.code;
+  return r.out + r.err;
+}
+
+class CRoundTripRoot {
+ public:
+  // Makes the template (when missing or made from other driver files) and copies it to `root`.
+  static bool CopyTo(const std::string& root, std::string* why) {
+    const fs::path cache = fs::path(QV_BINARY_DIR) / "test-cache";
+    const fs::path templ = cache / "roundtrip-root";
+    std::error_code ec;
+    fs::create_directories(cache, ec);
+    // The installed template first (it takes its own lock); its stamp keys this one.
+    const std::string scratchRoot = (cache / "roundtrip-installed").string();
+    const int lockFd = ::open((cache / "roundtrip-root.lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+    if (lockFd < 0 || ::lockf(lockFd, F_LOCK, 0) != 0) {
+      if (why) *why = "cannot lock the round trip's template";
+      return false;
+    }
+    struct SUnlock {
+      int fd;
+      ~SUnlock() { ::close(fd); }
+    } unlock{lockFd};
+    fs::remove_all(scratchRoot, ec);
+    if (!qvtest::CopyInstalledRoot(scratchRoot, why)) return false;
+    const std::string stamp = qvtest::ReadFile((cache / "installed-root.stamp").string()) + "recipe 2\n";
+    const fs::path stampFile = cache / "roundtrip-root.stamp";
+    if (qvtest::ReadFile(stampFile.string()) != stamp || !fs::is_directory(templ, ec)) {
+      fs::remove(stampFile, ec);
+      fs::remove_all(templ, ec);
+      fs::rename(scratchRoot, templ, ec);
+      if (ec || !Setup(templ.string(), (cache / "roundtrip-setup").string(), why)) return false;
+      qvtest::WriteFile(stampFile.string(), stamp);
+    }
+    fs::remove_all(scratchRoot, ec);
+    fs::create_directories(root, ec);
+    fs::copy(templ, root, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    if (ec) {
+      if (why) *why = "cannot copy the round trip's template: " + ec.message();
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  static bool Setup(const std::string& root, const std::string& scratch, std::string* why) {
+    auto step = [&](std::vector<std::string> args) {
+      int code = -1;
+      const std::string out = Run(root, args, scratch, &code);
+      if (code != 0 && why) *why = "setting up the round trip's printers: " + args[0] + " " + args[1] + ": " + out;
+      return code == 0;
+    };
+    const std::string today = Today();
+    for (const qvtest::SRoundTripPrinter& p : qvtest::RoundTripPrinters()) {
+      // /proc/self/cwd: the port file lies in the folder of the process that prints.
+      if (!step({"add-printer", p.name, "--port", "file:/proc/self/cwd/" + p.name + ".prn", "--model", p.model}))
+        return false;
+      // The date font, the two barcode fonts and the font mapping, through the printer sheet's
+      // dialogs as a user makes them.
+      if (!step({"pages", p.name, "--out", scratch + "-pages", "--press", "260", "--press", "102", "--set", "101=Stamp",
+                 "--pick", "103=" + today, "--ok", "--ok", "--press", "212", "--press", "103", "--set", "102=Bar128",
+                 "--set", "104=Code 128", "--ok", "--press", "103", "--set", "102=Bar39", "--set", "104=Code 39", "--ok",
+                 "--ok", "--press", "211", "--pick", "103=DejaVu Sans", "--pick", "105=ZPL 0", "--ok", "--apply"}))
+        return false;
+      std::vector<std::string> document = {"pages", p.name, "--out", scratch + "-pages", "--document"};
+      if (p.offsetX != 0 || p.offsetY != 0) {
+        char x[32], y[32];
+        std::snprintf(x, sizeof x, "102=%g", p.offsetX);
+        std::snprintf(y, sizeof y, "104=%g", p.offsetY);
+        document.insert(document.end(), {"--command", "372", "--set", x, "--set", y, "--ok"});
+      }
+      if (p.trueTypeDownload) document.insert(document.end(), {"--set", "514=1"});
+      document.push_back("--apply");
+      if (document.size() > 6 && !step(document)) return false;
+    }
+    return true;
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
+// The check of one job against its case.
+
+struct SOutcome {
+  std::vector<std::string> problems;
+  void Add(const std::string& p) { problems.push_back(p); }
+  bool Passed() const { return problems.empty(); }
+};
+
+std::string Show(const SZplField& f) {
+  std::ostringstream s;
+  s << (f.kind == SZplField::Barcode ? "^B" + f.symbology : f.kind == SZplField::Text ? std::string("text") : "field")
+    << " at " << f.x << "," << f.y << " \"" << f.data << "\"";
+  return s.str();
+}
+
+bool Inside(const SZplField& f, int width, int length) {
+  return f.x >= 0 && f.y >= 0 && (width <= 0 || f.x <= width) && (length <= 0 || f.y <= length);
+}
+
+void CheckLabels(const SLabelCase& c, const SZplJob& job, SOutcome& o) {
+  for (const std::string& e : job.errors) o.Add("the printer language: " + e);
+  if (static_cast<int>(job.labels.size()) != c.labels)
+    o.Add("the job prints " + std::to_string(job.labels.size()) + " labels, not " + std::to_string(c.labels));
+  for (size_t k = 0; k < job.labels.size() && k < static_cast<size_t>(c.labels); ++k) {
+    const qvtest::SZplLabel& label = job.labels[k];
+    const std::string at = "label " + std::to_string(k + 1) + ": ";
+    if (std::abs(label.width - c.paperWidth) > 1 || std::abs(label.length - c.paperLength) > 1)
+      o.Add(at + "the label is " + std::to_string(label.width) + " x " + std::to_string(label.length) + " dots, not " +
+            std::to_string(c.paperWidth) + " x " + std::to_string(c.paperLength));
+    std::vector<bool> used(label.fields.size(), false);
+    auto take = [&](auto&& matches) -> const SZplField* {
+      for (size_t i = 0; i < label.fields.size(); ++i)
+        if (!used[i] && matches(label.fields[i])) {
+          used[i] = true;
+          return &label.fields[i];
+        }
+      return nullptr;
+    };
+    auto covered = [&](int x, int y) {
+      for (const SZplField& f : label.fields)
+        if (f.kind == SZplField::Graphic && x >= f.x && y >= f.y && x < f.x + f.width && y < f.y + f.height) return true;
+      return false;
+    };
+    for (const SExpectedItem& e : c.items) {
+      const std::string want = e.perLabel.empty() ? std::string() : e.perLabel[std::min(k, e.perLabel.size() - 1)];
+      switch (e.kind) {
+        case SExpectedItem::Text: {
+          if (!e.deviceFont) {
+            if (!covered(e.x + e.w / 2, e.y + e.h / 2))
+              o.Add(at + e.where + " \"" + want + "\": no graphic where the text lies");
+            break;
+          }
+          const SZplField* f = take([&](const SZplField& f) { return f.kind == SZplField::Text && f.data == want; });
+          if (!f) {
+            std::string seen;
+            for (const SZplField& g : label.fields)
+              if (g.kind == SZplField::Text) seen += " " + Show(g);
+            o.Add(at + e.where + ": no text \"" + want + "\" (texts:" + seen + ")");
+          } else if (!Inside(*f, label.width, label.length)) {
+            o.Add(at + e.where + ": " + Show(*f) + " lies outside the label");
+          }
+          break;
+        }
+        case SExpectedItem::Barcode: {
+          const SZplField* f = take([&](const SZplField& f) {
+            return f.kind == SZplField::Barcode && f.symbology == e.symbology && qvtest::BarcodeContent(f) == want;
+          });
+          if (!f) {
+            std::string seen;
+            for (const SZplField& g : label.fields)
+              if (g.kind == SZplField::Barcode) seen += " ^B" + g.symbology + " reads \"" + qvtest::BarcodeContent(g) + "\"";
+            o.Add(at + e.where + ": no ^B" + e.symbology + " reading \"" + want + "\" (barcodes:" + seen + ")");
+            break;
+          }
+          if (!Inside(*f, label.width, label.length)) o.Add(at + e.where + ": " + Show(*f) + " lies outside the label");
+          // The wide module is a whole number of dots: the ratio printed is the nearest one.
+          if (e.ratio > 0 && std::abs(f->ratio - e.ratio) > 0.5 / std::max(f->moduleWidth, 1) + 0.01)
+            o.Add(at + e.where + ": printed at ratio " + std::to_string(f->ratio) + ", not " + std::to_string(e.ratio));
+          if (!e.addOn.empty() &&
+              !take([&](const SZplField& g) { return g.kind == SZplField::Barcode && g.symbology == "S" && g.data == e.addOn; }))
+            o.Add(at + e.where + ": no add-on ^BS reading \"" + e.addOn + "\"");
+          break;
+        }
+        case SExpectedItem::Box: {
+          const SZplField* f = take([&](const SZplField& f) {
+            return f.kind == SZplField::Box && std::abs(f.x - e.x) <= 1 && std::abs(f.y - e.y) <= 1 &&
+                   std::abs(f.width - e.w) <= 1 && std::abs(f.height - e.h) <= 1 &&
+                   (e.w <= e.t + 1 || e.h <= e.t + 1 || std::abs(f.thickness - e.t) <= 1);
+          });
+          if (!f) {
+            std::string seen;
+            for (const SZplField& g : label.fields)
+              if (g.kind == SZplField::Box)
+                seen += " " + std::to_string(g.x) + "," + std::to_string(g.y) + " " + std::to_string(g.width) + "x" +
+                        std::to_string(g.height) + "/" + std::to_string(g.thickness);
+            o.Add(at + e.where + ": no ^GB " + std::to_string(e.x) + "," + std::to_string(e.y) + " " + std::to_string(e.w) +
+                  "x" + std::to_string(e.h) + "/" + std::to_string(e.t) + " (boxes:" + seen + ")");
+          }
+          break;
+        }
+        case SExpectedItem::Graphic: {
+          // The middle of its rectangle lies in a graphic field (a picture's corners may be white).
+          if (!covered(e.x + e.w / 2, e.y + e.h / 2))
+            o.Add(at + e.where + ": no graphic covers " + std::to_string(e.x) + "," + std::to_string(e.y) + " " +
+                  std::to_string(e.w) + "x" + std::to_string(e.h));
+          break;
+        }
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The renderer and the barcode reader, on the first label of a sample of the jobs.
+
+using qvtest::FindOnPath;
+
+using SPicture = qvtest::SPgmPicture;
+using qvtest::ReadPgm;
+
+// zbarimg's name of what the printer draws with these letters, for the symbologies both the
+// renderer draws and zbarimg reads as they are.
+std::vector<std::string> ZbarNames(const SExpectedItem& e) {
+  if (e.symbology == "E") return {"EAN-13:"};
+  if (e.symbology == "8") return {"EAN-8:"};
+  if (e.symbology == "U") return {"UPC-A:", "EAN-13:0"};
+  if (e.symbology == "C") return {"CODE-128:"};
+  if (e.symbology == "3") return {"CODE-39:"};
+  if (e.symbology == "A") return {"CODE-93:"};
+  return {};
+}
+
+class CDecoder {
+ public:
+  CDecoder() : node_(FindOnPath("node")), zbar_(FindOnPath("zbarimg")) {
+    struct stat st;
+    ok_ = !node_.empty() && !zbar_.empty() && stat((qvtest::NodeModules() + "/zpl-renderer-js").c_str(), &st) == 0;
+  }
+  bool Ok() const { return ok_; }
+
+  // Renders the job's first label and reads its barcodes: a symbol read as other data than the
+  // case says is a problem; one not read at all is counted only (the renderer's bars may be too
+  // fine for the reader).
+  void Check(const SLabelCase& c, const std::string& zpl, const std::string& dir, SOutcome& o, int& read, int& unread) {
+    const int dpi = c.printer.rfind("RT300", 0) == 0 ? 300 : 203;
+    const int dpmm = dpi == 300 ? 12 : 8;
+    const std::string first = zpl.substr(0, zpl.find("^XZ") == std::string::npos ? zpl.size() : zpl.find("^XZ") + 3);
+    qvtest::WriteFile(dir + "/first.zpl", first);
+    char w[32], h[32];
+    std::snprintf(w, sizeof w, "%.9f", c.paperWidth / (25.4 * dpmm));
+    std::snprintf(h, sizeof h, "%.9f", c.paperLength / (25.4 * dpmm));
+    const qvtest::SProgramRun render = qvtest::RunProgramLogged(
+        {node_, QV_SOURCE_DIR "/tests/e2e/zpl-render/render.js", dir + "/first.zpl", dir + "/first.pgm",
+         std::to_string(dpmm), w, h},
+        dir + "/render.log", {"NODE_PATH=" + qvtest::NodeModules()}, {"NODE_PATH=", "NODE_OPTIONS="});
+    if (!render.Succeeded()) {
+      // The renderer does not draw every command (a serial field alone, for one); the reader
+      // has read the job already.
+      ++unread;
+      return;
+    }
+    SPicture pic;
+    if (!ReadPgm(qvtest::ReadFile(dir + "/first.pgm"), pic)) {
+      o.Add("the renderer's picture cannot be read");
+      return;
+    }
+    // zbarimg reads PGM as it is.
+    qvtest::RunProgram({zbar_, "--quiet", "-Sean2.disable", "-Sean5.disable", dir + "/first.pgm"}, dir + "/zbar.out",
+                       dir + "/zbar.err");
+    const std::string decoded = qvtest::ReadFile(dir + "/zbar.out");
+    for (const SExpectedItem& e : c.items) {
+      if (e.kind != SExpectedItem::Barcode || !e.addOn.empty()) continue;
+      const std::vector<std::string> names = ZbarNames(e);
+      if (names.empty()) continue;
+      const std::string want = e.perLabel.front();
+      bool found = false, sameKind = false;
+      std::istringstream lines(decoded);
+      std::string line;
+      while (std::getline(lines, line)) {
+        for (const std::string& n : names) {
+          if (line.rfind(n, 0) != 0) continue;
+          sameKind = true;
+          const std::string value = line.substr(n.size());
+          found = found || value == want || (n == "EAN-13:0" && value == want.substr(0, 12) + want.back()) ||
+                  (n == "CODE-39:" && value == want);
+        }
+      }
+      if (found) {
+        ++read;
+      } else if (sameKind && std::count_if(c.items.begin(), c.items.end(), [&](const SExpectedItem& x) {
+                   return x.kind == SExpectedItem::Barcode && ZbarNames(x) == names;
+                 }) == 1) {
+        o.Add(e.where + ": zbarimg reads the first label's " + names.front() + " as other data: " + decoded);
+      } else {
+        ++unread;
+      }
+    }
+  }
+
+ private:
+  std::string node_, zbar_;
+  bool ok_ = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The runner.
+
+class LabelRoundTrip : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    std::string why;
+    ASSERT_TRUE(CRoundTripRoot::CopyTo(dir_.File("root"), &why)) << why;
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    oldCwd_ = cwd;
+    // The printers' ports are in the working folder: this shard's port files lie in its own.
+    ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
+    counters_ = dir_.File("root/ProgramData/qvdriver/Counters/" + UserName());
+    std::error_code ec;
+    fs::copy_file(qvtest::SourceDir() + "/modules/grx/samples/logo.png", dir_.File("logo.png"), ec);
+  }
+  void TearDown() override {
+    if (!oldCwd_.empty()) (void)chdir(oldCwd_.c_str());
+  }
+
+  static std::string UserName() {
+    const char* u = std::getenv("USER");
+    if (u && *u) return u;
+    return std::to_string(getuid()) == "0" ? "root" : "user";
+  }
+
+  SOutcome RunCase(const SLabelCase& c, bool render) {
+    SOutcome o;
+    const std::string label = dir_.File("case.json");
+    qvtest::WriteFile(label, c.json);
+    const std::string port = dir_.File(c.printer + ".prn");
+    qvtest::WriteFile(port, "");
+    std::error_code ec;
+    fs::create_directories(counters_, ec);
+    for (const auto& [name, content] : c.counterFiles) qvtest::WriteFile(counters_ + "/" + name, content);
+    std::vector<std::string> args = {"label", c.printer, label};
+    args.insert(args.end(), c.arguments.begin(), c.arguments.end());
+    const qvtest::SQvprintResult r = qvtest::RunQvprint(dir_.File("root"), args, dir_.File("qvprint"));
+    const std::string zpl = qvtest::ReadFile(port);
+    if (c.expectFailure) {
+      if (r.code == 0) o.Add("the job printed (exit 0) where it must fail");
+      else if (std::count(r.err.begin(), r.err.end(), '\n') != 1 || r.err.rfind("qvprint: ", 0) != 0)
+        o.Add("the failure (exit " + std::to_string(r.code) + ") is not one qvprint: line: " + r.err);
+      else if (!c.failureText.empty() && r.err.find(c.failureText) == std::string::npos)
+        o.Add("the error does not say \"" + c.failureText + "\": " + r.err);
+      if (!zpl.empty()) o.Add("the port received " + std::to_string(zpl.size()) + " bytes of a job that must fail");
+    } else if (r.code != 0) {
+      o.Add("the job failed (exit " + std::to_string(r.code) + "): " + r.err);
+    } else {
+      const SZplJob job = qvtest::CZplLabelReader().Read(zpl);
+      CheckLabels(c, job, o);
+      if (render && o.Passed() && decoder_.Ok()) decoder_.Check(c, zpl, dir_.Path(), o, zbarRead_, zbarUnread_);
+    }
+    if (c.counterFilesUnchanged)
+      for (const auto& [name, content] : c.counterFiles)
+        if (qvtest::ReadFile(counters_ + "/" + name) != content) o.Add("the counters file " + name + " was changed");
+    for (const auto& [name, content] : c.counterFiles) fs::remove(counters_ + "/" + name, ec);
+    if (!o.Passed()) o.problems.push_back("the description: " + c.json);
+    return o;
+  }
+
+  qvtest::TempDir dir_;
+  std::string oldCwd_, counters_;
+  CDecoder decoder_;
+  int zbarRead_ = 0, zbarUnread_ = 0;
+};
+
+TEST_P(LabelRoundTrip, Run) {
+  const int shard = GetParam();
+  const uint64_t seed = static_cast<uint64_t>(EnvNumber("QV_ROUNDTRIP_SEED", 20261217));
+  const long long count = EnvNumber("QV_ROUNDTRIP_COUNT", 240);
+  const long long only = EnvNumber("QV_ROUNDTRIP_CASE", -1);
+  const long long renderEvery = EnvNumber("QV_ROUNDTRIP_RENDER", 6);
+  const char* logPath = std::getenv("QV_ROUNDTRIP_LOG");
+  const std::string today = Today();
+
+  // The findings' cases first (shared out as the generated ones are), then the generated cases.
+  std::vector<SLabelCase> cases;
+  const std::vector<SLabelCase> findings = FindingCases();
+  if (only < 0)
+    for (size_t i = 0; i < findings.size(); ++i)
+      if (static_cast<int>(i % kShards) == shard) cases.push_back(findings[i]);
+  for (long long i = shard; i < count; i += kShards)
+    if (only < 0 || i == only) cases.push_back(qvtest::GenerateLabelCase(seed, static_cast<int>(i), today));
+  if (only >= 0 && only % kShards != shard) GTEST_SKIP() << "case " << only << " is another shard's";
+
+  int passed = 0, knownFailed = 0, knownPassed = 0;
+  std::map<std::string, int> knownSeen;
+  const auto started = std::chrono::steady_clock::now();
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const SLabelCase& c = cases[k];
+    for (const std::string& f : c.faults) ASSERT_TRUE(kKnownFaults.count(f)) << c.name << ": unknown fault " << f;
+    const bool render = renderEvery > 0 && k % static_cast<size_t>(renderEvery) == 0 && !c.expectFailure;
+    const SOutcome o = RunCase(c, render);
+    std::string line = c.name + ": ";
+    if (o.Passed()) {
+      ++passed;
+      // A case refused for another of its items says nothing of its faults.
+      if (!c.faults.empty() && !c.expectFailure) {
+        ++knownPassed;
+        std::printf("%s passes now: the known fault(s) %s no longer show here\n", c.name.c_str(), c.faults.front().c_str());
+      }
+      line += c.faults.empty() ? "passed" : "passed (known fault no longer shows)";
+    } else if (!c.faults.empty()) {
+      ++knownFailed;
+      for (const std::string& f : c.faults) ++knownSeen[f];
+      line += "known fault " + c.faults.front() + ": " + o.problems.front();
+    } else {
+      std::string all;
+      for (const std::string& p : o.problems) all += "\n  " + p;
+      ADD_FAILURE() << c.name << " (printer " << c.printer << "):" << all;
+      line += "FAILED: " + o.problems.front();
+    }
+    if (logPath) {
+      std::ofstream log(logPath, std::ios::app);
+      log << line << "\n";
+    }
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::printf("shard %d of seed %llu: %zu cases, %d passed, %d failed as known faults, %d known-fault cases passed; "
+              "zbarimg read %d barcodes, %d not read; %.1f s\n",
+              shard, static_cast<unsigned long long>(seed), cases.size(), passed, knownFailed, knownPassed, zbarRead_,
+              zbarUnread_, seconds);
+  for (const auto& [fault, n] : knownSeen) std::printf("  known fault %s: %d cases\n", fault.c_str(), n);
+  RecordProperty("Cases", static_cast<int>(cases.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, LabelRoundTrip, ::testing::Range(0, kShards));
+
+}  // namespace

@@ -1,0 +1,88 @@
+// The tests' reader of the printer language against the command reference's own examples: what
+// the round trip concludes about a job is only as good as this reading.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/ZplLabelReader.h"
+
+namespace {
+
+using qvtest::CZplLabelReader;
+using qvtest::SZplField;
+using qvtest::SZplJob;
+
+// The data of the first field of each label.
+std::vector<std::string> FirstFields(const SZplJob& job) {
+  std::vector<std::string> out;
+  for (const auto& label : job.labels) out.push_back(label.fields.empty() ? "(none)" : label.fields[0].data);
+  return out;
+}
+
+TEST(ZplLabelReader, SerialFieldsStepPerLabelAndPerReplicate) {
+  struct Case {
+    const char* what;
+    const char* zpl;
+    std::vector<std::string> labels;
+  };
+  const Case cases[] = {
+      {"^SN with ^PQ", "^XA^FO50,50^A0N,30,30^SN001,1,Y^FS^PQ3^XZ", {"001", "002", "003"}},
+      {"counting down", "^XA^FO5,5^SN0010,-3,Y^FS^PQ3,0,1,Y^XZ", {"0010", "0007", "0004"}},
+      {"two labels a serial", "^XA^FO5,5^SN7,2,Y^FS^PQ4,0,2,Y^XZ", {"7", "7", "9", "9"}},
+      {"the digits after a text", "^XA^FO5,5^SNLot 98,1,Y^FS^PQ3^XZ", {"Lot 98", "Lot 99", "Lot 00"}},
+      {"^SF mask", "^XA^FO5,5^FD AB19^SF%%dd,1^FS^PQ3^XZ", {" AB19", " AB20", " AB21"}},
+      {"no ^PQ", "^XA^FO5,5^FDone^FS^XZ", {"one"}},
+      {"two formats", "^XA^FO5,5^FDa^FS^XZ^XA^FO5,5^FDb^FS^PQ2^XZ", {"a", "b", "b"}},
+      {"a stored format recalled with its field data",
+       "^XA^DFR:F.ZPL^FS^FO5,5^A0N,20,20^FN1^FS^FO5,40^FDfixed^FS^XZ^XA^XFR:F.ZPL^FN1^FDfilled^FS^PQ2^XZ",
+       {"filled", "filled"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SZplJob job = CZplLabelReader().Read(c.zpl);
+    EXPECT_TRUE(job.errors.empty()) << job.errors.front();
+    EXPECT_EQ(FirstFields(job), c.labels);
+  }
+}
+
+TEST(ZplLabelReader, FieldDataPositionsAndBarcodes) {
+  const SZplJob job = CZplLabelReader().Read(
+      "^XA^CI28^PW812^LL406^LH10,20^FO8,8^GB796,390,4^FS^FT40,65^A0R,32,32^FH^FDa_5Eb_7Ec \xC3\xA9^FS"
+      "^BY3,2.5,80^FT40,120^BEN,80,Y,N^FD400638133393^FS^FT248,120^BSN,68,Y^FD12^FS"
+      "^FO1,1^BCN,80,Y,N,N,N^FD>:AB><C>=^FS^FO2,2^BQN,2,4^FDQA,hello^FS^FO3,3^B2N,80,Y,N,Y^FD1234567890123^FS"
+      "^FO0,0^GFA,8,8,2,FFFFFFFFFFFFFFFF^FS^XZ");
+  ASSERT_TRUE(job.errors.empty()) << job.errors.front();
+  ASSERT_EQ(job.labels.size(), 1u);
+  const auto& f = job.labels[0].fields;
+  ASSERT_EQ(f.size(), 8u);
+  EXPECT_EQ(job.labels[0].width, 812);
+  EXPECT_EQ(job.labels[0].length, 406);
+  EXPECT_EQ(f[0].kind, SZplField::Box);
+  EXPECT_EQ(f[0].x, 18);  // ^LH moves every field
+  EXPECT_EQ(f[0].y, 28);
+  EXPECT_EQ(f[0].width, 796);
+  EXPECT_EQ(f[0].thickness, 4);
+  EXPECT_EQ(f[1].data, "a^b~c \xC3\xA9");
+  EXPECT_EQ(f[1].orientation, 'R');
+  EXPECT_TRUE(f[1].baseline);
+  EXPECT_EQ(qvtest::BarcodeContent(f[2]), "4006381333931");
+  EXPECT_DOUBLE_EQ(f[2].ratio, 2.5);
+  EXPECT_EQ(f[2].moduleWidth, 3);
+  EXPECT_EQ(f[3].symbology, "S");
+  EXPECT_EQ(f[3].data, "12");
+  EXPECT_EQ(qvtest::BarcodeContent(f[4]), "AB>C~");
+  EXPECT_EQ(qvtest::BarcodeContent(f[5]), "hello");
+  EXPECT_EQ(qvtest::BarcodeContent(f[6]), "12345678901231");  // ITF-14's check digit
+  EXPECT_EQ(f[7].kind, SZplField::Graphic);
+  EXPECT_EQ(f[7].width, 16);
+  EXPECT_EQ(f[7].height, 4);
+
+  // Latin-1 without ^CI28; a command the reader does not know is reported, not passed over.
+  const SZplJob latin = CZplLabelReader().Read("^XA^FO1,1^FD\xE9^FS^XZ");
+  EXPECT_EQ(latin.labels.at(0).fields.at(0).data, "\xC3\xA9");
+  EXPECT_FALSE(CZplLabelReader().Read("^XA^FO1,1^QQ1^FDx^FS^XZ").errors.empty());
+  EXPECT_FALSE(CZplLabelReader().Read("^XA^FO1,1^FDx^FS").errors.empty()) << "no ^XZ";
+}
+
+}  // namespace

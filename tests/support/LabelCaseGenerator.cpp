@@ -1,0 +1,702 @@
+// The round trip's label descriptions: items stacked down the page, each in a band of its own so
+// that none covers another, kept clear of the edges by more than the printer's print offsets.
+#include "tests/support/LabelCaseGenerator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+#include "tests/support/ZplLabelReader.h"
+
+namespace qvtest {
+
+namespace {
+
+// A small, fast generator whose stream depends on nothing but its seed (std::mt19937's
+// distributions differ between libraries; these do not).
+class CRng {
+ public:
+  // The streams of neighbouring seeds share nothing: the seed is mixed before it is used.
+  explicit CRng(uint64_t seed) : m_state(seed) { m_state = Next() ^ 0x2545F4914F6CDD1Dull; }
+  uint64_t Next() {
+    uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  int Int(int lo, int hi) { return lo + static_cast<int>(Next() % static_cast<uint64_t>(hi - lo + 1)); }
+  bool Chance(int percent) { return Int(0, 99) < percent; }
+  double Mm(double lo, double hi) { return std::round((lo + (hi - lo) * static_cast<double>(Next() % 10001) / 10000.0) * 10) / 10; }
+  template <class T>
+  const T& Pick(const std::vector<T>& v) { return v[static_cast<size_t>(Int(0, static_cast<int>(v.size()) - 1))]; }
+
+ private:
+  uint64_t m_state;
+};
+
+std::string Fmt(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", v);
+  std::string s = text;
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s;
+}
+
+// A JSON string of UTF-8 text.
+std::string Json(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\u%04x", c);
+      out += esc;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+// The driver's barcode types as `qvprint info` lists them, with what their data is and how the
+// printer language draws them.
+struct SType {
+  int number;
+  const char* name;
+  const char* symbology;
+  enum EData { Digits, EvenDigits, Code39, Upper, Ascii, Hex, Gtin, Fixed } data;
+  int mainDigits;   // Fixed: the digits before the check digit
+  int addOn;        // 0, 2 or 5
+  double modules;   // modules a character (or the whole symbol for fixed types)
+  bool hasRatio;
+};
+
+const std::vector<SType>& Types() {
+  static const std::vector<SType> types = {
+      {1, "Industrial 2 of 5", "I", SType::Digits, 0, 0, 14, true},
+      {2, "Interleaved 2 of 5", "2", SType::EvenDigits, 0, 0, 9, true},
+      {4, "Code 39", "3", SType::Code39, 0, 0, 16, true},
+      {8, "Code 93", "A", SType::Upper, 0, 0, 9, false},
+      {9, "Code 128", "C", SType::Ascii, 0, 0, 11, false},
+      {19, "MSI", "M", SType::Digits, 0, 0, 12, true},
+      {20, "EAN-8", "8", SType::Fixed, 7, 0, 67, false},
+      {21, "EAN-8 + 2", "8", SType::Fixed, 7, 2, 67, false},
+      {22, "EAN-8 + 5", "8", SType::Fixed, 7, 5, 67, false},
+      {23, "EAN-13", "E", SType::Fixed, 12, 0, 95, false},
+      {24, "EAN-13 + 2", "E", SType::Fixed, 12, 2, 95, false},
+      {25, "EAN-13 + 5", "E", SType::Fixed, 12, 5, 95, false},
+      {26, "UPC-A", "U", SType::Fixed, 11, 0, 95, false},
+      {27, "UPC-A + 2", "U", SType::Fixed, 11, 2, 95, false},
+      {28, "UPC-A + 5", "U", SType::Fixed, 11, 5, 95, false},
+      {29, "UPC-E", "9", SType::Fixed, 7, 0, 51, false},
+      {30, "UPC-E + 2", "9", SType::Fixed, 7, 2, 51, false},
+      {31, "UPC-E + 5", "9", SType::Fixed, 7, 5, 51, false},
+      {34, "LOGMARS", "L", SType::Code39, 0, 0, 16, true},
+      {35, "Plessey", "P", SType::Hex, 0, 0, 16, true},
+      {42, "Code 11", "1", SType::Digits, 0, 0, 11, false},
+      {46, "Codabar", "K", SType::Digits, 0, 0, 14, true},
+      {49, "ITF-14", "2", SType::Fixed, 13, 0, 160, false},
+      {53, "Data Matrix", "X", SType::Ascii, 0, 0, 0, false},
+      {54, "QR Code", "Q", SType::Ascii, 0, 0, 0, false},
+      {62, "PDF417", "7", SType::Ascii, 0, 0, 0, false},
+      {67, "RSS14 Omnidirectional", "R", SType::Gtin, 13, 0, 96, false},
+      {68, "RSS14 Omnidirectional Stacked", "R", SType::Gtin, 13, 0, 50, false},
+      {69, "RSS14 Truncated", "R", SType::Gtin, 13, 0, 96, false},
+      {70, "RSS14 Limited", "R", SType::Gtin, 13, 0, 74, false},
+      {71, "RSS14 Stacked", "R", SType::Gtin, 13, 0, 50, false},
+      {72, "RSS14 Expanded", "R", SType::Gtin, 13, 0, 200, false},
+      {73, "RSS14 Expanded Stacked", "R", SType::Gtin, 13, 0, 120, false},
+  };
+  return types;
+}
+
+struct SPrinterDevFont {
+  const char* name;
+  int heightDots;  // 0: scalable
+};
+const SPrinterDevFont kFonts[] = {{"ZPL A", 9},  {"ZPL B", 11}, {"ZPL D", 18}, {"ZPL E", 28},
+                                  {"ZPL F", 26}, {"ZPL G", 60}, {"ZPL H", 21}, {"ZPL 0", 0}};
+
+// Builds one case: the description's items as JSON and what the labels carry.
+class CCaseBuilder {
+ public:
+  CCaseBuilder(uint64_t seed, int index, const std::string& today)
+      : rng_(CRng(seed).Next() ^ CRng(static_cast<uint64_t>(index) + 0x51ED27ull).Next()), today_(today) {
+    c_.name = "seed " + std::to_string(seed) + " case " + std::to_string(index);
+    index_ = index;
+  }
+
+  SLabelCase Build() {
+    const std::vector<SRoundTripPrinter>& printers = RoundTripPrinters();
+    printer_ = printers[static_cast<size_t>(rng_.Int(0, static_cast<int>(printers.size()) - 1))];
+    c_.printer = printer_.name;
+    // The paper, as it runs through the printer; the page is turned on it for landscape.
+    paperW_ = rng_.Mm(40, std::min(100.0, printer_.maxPaperWidth - 1));
+    paperL_ = rng_.Mm(30, 90);
+    landscape_ = rng_.Chance(25);
+    pageW_ = landscape_ ? paperL_ : paperW_;
+    pageH_ = landscape_ ? paperW_ : paperL_;
+    copies_ = rng_.Chance(50) ? 1 : rng_.Int(2, 5);
+    const bool copiesByArgument = copies_ > 1 && rng_.Chance(30);
+    c_.labels = copies_;
+    c_.paperWidth = MmToDots(paperW_, printer_.dpi);
+    c_.paperLength = MmToDots(paperL_, printer_.dpi);
+    margin_ = 3 + std::max(std::fabs(printer_.offsetX), std::fabs(printer_.offsetY));
+    y_ = margin_;
+
+    const int wanted = rng_.Int(1, 6);
+    for (int k = 0; k < wanted; ++k) AddItem();
+    if (items_.empty()) AddText();
+    // A label with no room for any item is refused: it would print blank.
+    if (items_.empty()) {
+      c_.expectFailure = true;
+      c_.failureText = "no items";
+    }
+
+    std::string json = "{\"document\": " + Json(c_.name) + ", \"width_mm\": " + Fmt(paperW_) +
+                       ", \"height_mm\": " + Fmt(paperL_);
+    if (landscape_ || rng_.Chance(50)) json += std::string(", \"orientation\": ") + (landscape_ ? "\"landscape\"" : "\"portrait\"");
+    if (copiesByArgument) {
+      c_.arguments = {"--copies", std::to_string(copies_)};
+    } else if (copies_ > 1 || rng_.Chance(50)) {
+      json += ", \"copies\": " + std::to_string(copies_);
+    }
+    json += ", \"items\": [\n";
+    for (size_t k = 0; k < items_.size(); ++k) json += "  " + items_[k] + (k + 1 < items_.size() ? ",\n" : "\n");
+    json += "]}\n";
+    c_.json = json;
+    if (hasPrinterCounter_ && hasDriverCounter_ && copies_ > 1) Fault("printer-counter-beside-driver-counter");
+    if (printerPerSteps_.size() > 1 && copies_ > 1 &&
+        std::adjacent_find(printerPerSteps_.begin(), printerPerSteps_.end(), std::not_equal_to<int>()) != printerPerSteps_.end())
+      Fault("printer-counters-share-one-replicate-count");
+    std::sort(c_.faults.begin(), c_.faults.end());
+    c_.faults.erase(std::unique(c_.faults.begin(), c_.faults.end()), c_.faults.end());
+    return c_;
+  }
+
+ private:
+  void Fault(const std::string& name) { c_.faults.push_back(name); }
+  std::string Where(const char* kind) const { return "items[" + std::to_string(items_.size()) + "] (" + kind + ")"; }
+
+  // A band of `height` mm down the page, or false when the page is full.
+  bool Band(double height, double& top) {
+    if (y_ + height > pageH_ - margin_) return false;
+    top = y_;
+    y_ += height + 1.5;
+    return true;
+  }
+  double Left(double width) {
+    const double room = pageW_ - 2 * margin_ - width;
+    return room <= 0 ? margin_ : margin_ + rng_.Mm(0, room);
+  }
+
+  // Expected rectangle on the printed label, from one on the page in dots: the print offsets
+  // move it (the page origin: portrait (x, -y), landscape (-y, -x)), and landscape turns the
+  // page onto the paper.
+  void Place(SExpectedItem& e, int x, int y, int w, int h) const {
+    const int ox = MmToDots(printer_.offsetX, printer_.dpi), oy = MmToDots(printer_.offsetY, printer_.dpi);
+    if (!landscape_) {
+      x += ox;
+      y -= oy;
+      e.x = x, e.y = y, e.w = w, e.h = h;
+    } else {
+      x -= oy;
+      y -= ox;
+      e.x = c_.paperWidth - (y + h), e.y = x, e.w = h, e.h = w;
+    }
+  }
+
+  int Dots(double mm) const { return MmToDots(mm, printer_.dpi); }
+
+  void AddItem() {
+    const int r = rng_.Int(0, 99);
+    if (r < 22) AddText();
+    else if (r < 48) AddBarcode();
+    else if (r < 60) AddCounter();
+    else if (r < 65) AddDate();
+    else if (r < 72) AddField();
+    else if (r < 80) AddBox();
+    else if (r < 88) AddLine();
+    else if (r < 92) AddPicture();
+    else if (r < 96) AddBarcodeFontText();
+    else AddRefused();
+  }
+
+  std::string Letters(int len) {
+    std::string s;
+    for (int k = 0; k < len; ++k) s += static_cast<char>('A' + rng_.Int(0, 25));
+    return s;
+  }
+
+  std::string RandomText(int maxLen, bool latin1) {
+    static const std::string kAscii =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -./:#()+%&*,;=?!'\"\\^~_<>[]{}|`$@";
+    std::string s;
+    const int len = rng_.Int(1, maxLen);
+    for (int k = 0; k < len; ++k) {
+      if (latin1 && rng_.Chance(10)) s += Latin1ToUtf8(std::string(1, static_cast<char>(rng_.Int(0xA1, 0xFF))));
+      else s += kAscii[static_cast<size_t>(rng_.Int(0, static_cast<int>(kAscii.size()) - 1))];
+    }
+    // Blanks at an end are kept by the label but a run of blanks alone prints nothing.
+    if (s.front() == ' ') s.front() = 'X';
+    if (s.back() == ' ') s.back() = 'Y';
+    return s;
+  }
+
+  // A device font (by index or name) and a height it prints at exactly.
+  std::string FontAndHeight(double& heightMm) {
+    const int f = rng_.Int(0, 7);
+    if (kFonts[f].heightDots == 0) {
+      heightMm = rng_.Mm(2, 7);
+    } else {
+      int mag = rng_.Int(1, 3);
+      while (mag > 1 && kFonts[f].heightDots * mag * 25.4 / 203 > 9) --mag;
+      // The font's dots are those of a 203 dpi head: a 300 dpi printer scales the same fonts.
+      heightMm = std::round(kFonts[f].heightDots * mag * 25.4 / 203 * 100) / 100;
+    }
+    return rng_.Chance(50) ? std::to_string(f) : Json(kFonts[f].name);
+  }
+
+  int Rotation() {
+    static const std::vector<int> turns = {0, 90, 180, 270};
+    return rng_.Chance(60) ? 0 : rng_.Pick(turns);
+  }
+
+  // Space for an item of (width x height) mm turned by `rotation`; false when it does not fit.
+  bool Room(double width, double height, int rotation, double& x, double& y) {
+    const bool upright = rotation == 90 || rotation == 270;
+    const double w = upright ? height : width, h = upright ? width : height;
+    if (w > pageW_ - 2 * margin_) return false;
+    if (!Band(h, y)) return false;
+    x = Left(w);
+    // The item's corner is its box's top-left corner on the page whatever its turn.
+    return true;
+  }
+
+  void AddText() {
+    double h = 0;
+    const int kind = rng_.Int(0, 9);
+    SExpectedItem e;
+    e.kind = SExpectedItem::Text;
+    std::string font;
+    bool latin1 = true;
+    if (kind < 6) {
+      font = FontAndHeight(h);
+    } else if (kind < 8) {
+      font = "\"DejaVu Sans\"";  // mapped to ZPL 0
+      h = rng_.Mm(2, 7);
+    } else {
+      font = "\"DejaVu Serif\"";  // no device font, no mapping: graphics (or downloaded)
+      h = rng_.Mm(3, 7);
+      e.deviceFont = printer_.trueTypeDownload;
+      latin1 = false;
+    }
+    // A drawn text's first letter is where its ink is looked for: letters only, none of them small.
+    const std::string text = latin1 ? RandomText(12, true) : Letters(rng_.Int(2, 8));
+    const int rotation = e.deviceFont ? Rotation() : 0;
+    // Wide enough for the widest font's cells (and the renderer's own glyphs).
+    const double width = static_cast<double>(text.size()) * h * 1.0 + 2;
+    double x = 0, y = 0;
+    if (!Room(width, h * 1.3, rotation, x, y)) return;
+    e.where = Where("text");
+    e.perLabel = {text};
+    if (!e.deviceFont) Place(e, Dots(x + h * 0.2), Dots(y + h * 0.4), Dots(h * 0.2), Dots(h * 0.2));
+    items_.push_back("{\"kind\": \"text\", \"font\": " + font + ", \"x_mm\": " + Fmt(x) + ", \"y_mm\": " + Fmt(y) +
+                     ", \"height_mm\": " + Fmt(h) + (rotation ? ", \"rotation\": " + std::to_string(rotation) : "") +
+                     ", \"text\": " + Json(text) + "}");
+    c_.items.push_back(e);
+  }
+
+  // One to maxLen characters of the set, with no blank at either end.
+  std::string Chars(const std::string& set, int maxLen) {
+    std::string s;
+    const int len = rng_.Int(1, maxLen);
+    for (int i = 0; i < len; ++i) s += set[static_cast<size_t>(rng_.Int(0, static_cast<int>(set.size()) - 1))];
+    if (s.front() == ' ') s.front() = 'Q';
+    if (s.back() == ' ') s.back() = 'Z';
+    return s;
+  }
+
+  std::string Digits(int n) {
+    std::string s;
+    for (int k = 0; k < n; ++k) s += static_cast<char>('0' + rng_.Int(0, 9));
+    return s;
+  }
+
+  void AddBarcode() {
+    const SType& t = rng_.Pick(Types());
+    std::string data, content, addOn;
+    bool refused = false;
+    std::string refusal;
+    std::vector<std::string> faults;  // those the item shows, once it is on the label
+    switch (t.data) {
+      case SType::Digits: data = Digits(rng_.Int(1, 10)); break;
+      case SType::EvenDigits: data = Digits(2 * rng_.Int(1, 5)); break;
+      case SType::Code39:
+      case SType::Upper:
+        data = Chars("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-. $/+%", 8);
+        break;
+      case SType::Ascii:
+        data = Chars("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -./:#()+%&*,;=?!_", 10);
+        break;
+      case SType::Hex: {
+        static const std::string k = "0123456789ABCDEF";
+        const int len = rng_.Int(1, 8);
+        for (int i = 0; i < len; ++i) data += k[static_cast<size_t>(rng_.Int(0, 15))];
+        break;
+      }
+      case SType::Gtin:
+        data = (t.number == 70 ? std::string(1, static_cast<char>('0' + rng_.Int(0, 1))) : Digits(1)) + Digits(12);
+        break;
+      case SType::Fixed: {
+        std::string main = t.number >= 29 && t.number <= 31 ? "0" + Digits(6) : Digits(t.mainDigits);
+        const std::string forCheck = t.number >= 29 && t.number <= 31 ? UpcEAsUpcA(main) : main;
+        const char check = Mod10CheckDigit(forCheck);
+        content = main + check;
+        data = main;
+        const int variant = rng_.Int(0, 9);
+        if (variant < 4) {
+          data += check;
+        } else if (variant == 4) {
+          // A wrong check digit: refused.
+          data += static_cast<char>('0' + (check - '0' + rng_.Int(1, 9)) % 10);
+          refused = true;
+          refusal = "check digit";
+          if (t.addOn) faults.push_back("add-on-check-digit-unchecked");
+        }
+        if (t.addOn) {
+          addOn = Digits(t.addOn);
+          data += addOn;
+          // Without its check digit the main symbol loses its last digit.
+          if (variant >= 5) faults.push_back("add-on-drops-a-digit");
+        }
+        break;
+      }
+    }
+    if (content.empty()) content = data;
+    if (t.number == 2 && data.size() % 2) content = "0" + data;
+    if (t.number == 53 || t.number == 54 || t.number == 62) faults.push_back("label-refuses-types-info-lists");
+    const bool byName = rng_.Chance(50);
+    if (byName && t.number >= 67) faults.push_back("label-refuses-types-info-lists");
+    const int narrowDots = rng_.Int(1, printer_.dpi > 250 ? 4 : 3);
+    const double narrow = std::round(narrowDots * 25.4 / printer_.dpi * 1000) / 1000;
+    const double height = rng_.Mm(5, 15);
+    const bool hr = rng_.Chance(70);
+    double ratio = 0;
+    if (t.hasRatio && rng_.Chance(30)) ratio = rng_.Int(20, 30) / 10.0;
+    const double r = ratio > 0 ? ratio : 3.0;
+    double modules = 0;
+    if (t.data == SType::Fixed || t.data == SType::Gtin) modules = t.modules + (t.addOn ? 9 + t.addOn * 10 : 0) + 14;
+    else if (t.number == 53 || t.number == 54 || t.number == 62) modules = 60;
+    else modules = (static_cast<double>(data.size()) + 4) * (t.modules + (t.hasRatio ? 3 * (r - 2) : 0)) + 20;
+    const double width = modules * narrow * 1.25 + 3;
+    const double tall = (t.number == 53 || t.number == 54 || t.number == 62) ? std::max(height, width) : height + (hr ? 4 : 0) + 1;
+    int rotation = Rotation();
+    double x = 0, y = 0;
+    if (!Room(width, tall, rotation, x, y)) {
+      rotation = 0;
+      if (!Room(width, tall, 0, x, y)) return;
+    }
+    SExpectedItem e;
+    e.kind = SExpectedItem::Barcode;
+    e.where = Where("barcode");
+    e.symbology = t.symbology;
+    e.perLabel = {content};
+    e.addOn = addOn;
+    e.ratio = ratio;
+    std::string json = "{\"kind\": \"barcode\", \"type\": " + (byName ? Json(t.name) : std::to_string(t.number)) +
+                       ", \"data\": " + Json(data) + ", \"x_mm\": " + Fmt(x) + ", \"y_mm\": " + Fmt(y) +
+                       ", \"narrow_mm\": " + Fmt(narrow) + ", \"height_mm\": " + Fmt(height);
+    if (ratio > 0) json += ", \"ratio\": " + Fmt(ratio);
+    if (!hr || rng_.Chance(30)) json += std::string(", \"human_readable\": ") + (hr ? "true" : "false");
+    if (rotation) json += ", \"rotation\": " + std::to_string(rotation);
+    items_.push_back(json + "}");
+    for (const std::string& f : faults) Fault(f);
+    // RSS14 Expanded is as wide as the printer encodes its data: a label file cannot place it.
+    if (t.number == 72 || t.number == 73) {
+      refused = true;
+      refusal = "RSS14 Expanded";
+    }
+    if (refused) {
+      c_.expectFailure = true;
+      c_.failureText = refusal;
+    } else {
+      c_.items.push_back(e);
+    }
+  }
+
+  // Text in a barcode font of the printer prints as that barcode.
+  void AddBarcodeFontText() {
+    const bool code128 = rng_.Chance(50);
+    std::string data;
+    static const std::string k39 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const int len = rng_.Int(1, 8);
+    for (int i = 0; i < len; ++i) data += k39[static_cast<size_t>(rng_.Int(0, static_cast<int>(k39.size()) - 1))];
+    const double h = rng_.Mm(6, 12);
+    double x = 0, y = 0;
+    if (!Room(static_cast<double>(len + 4) * 16 * 0.375 + 8, h + 5, 0, x, y)) return;
+    SExpectedItem e;
+    e.kind = SExpectedItem::Barcode;
+    e.where = Where("text");
+    e.symbology = code128 ? "C" : "3";
+    e.perLabel = {data};
+    items_.push_back(std::string("{\"kind\": \"text\", \"font\": ") + (code128 ? "\"Bar128\"" : "\"Bar39\"") +
+                     ", \"x_mm\": " + Fmt(x) + ", \"y_mm\": " + Fmt(y) + ", \"height_mm\": " + Fmt(h) +
+                     ", \"text\": " + Json(data) + "}");
+    c_.items.push_back(e);
+  }
+
+  void AddCounter() {
+    double h = 0;
+    const std::string font = FontAndHeight(h);
+    const bool driver = rng_.Chance(45);
+    const int digits = rng_.Int(1, 6);
+    long long top = 1;
+    for (int k = 0; k < digits; ++k) top *= 10;
+    const int step = rng_.Chance(75) ? rng_.Int(1, 3) : -rng_.Int(1, 3);
+    const int perStep = rng_.Chance(70) ? 1 : rng_.Int(2, 3);
+    const long long span = static_cast<long long>(std::abs(step)) * ((copies_ - 1) / perStep);
+    // A start whose serials all fit the places, none below 0.
+    if (span >= top) return;
+    const long long lo = step < 0 ? span : 0, hi = step < 0 ? top - 1 : top - 1 - span;
+    const long long start = lo + static_cast<long long>(rng_.Next() % static_cast<uint64_t>(std::max(1LL, hi - lo + 1)));
+    const char fill = rng_.Chance(70) ? '0' : ' ';
+    const int rotation = Rotation();
+    const double width = (digits + 1) * h * 1.0 + 2;
+    double x = 0, y = 0;
+    if (!Room(width, h * 1.3, rotation, x, y)) return;
+    SExpectedItem e;
+    e.kind = SExpectedItem::Text;
+    e.where = Where("counter");
+    for (int copy = 0; copy < copies_; ++copy) {
+      const std::string v = std::to_string(start + static_cast<long long>(step) * (copy / perStep));
+      e.perLabel.push_back(std::string(static_cast<size_t>(digits) - std::min(static_cast<size_t>(digits), v.size()), fill) + v);
+    }
+    std::string json = "{\"kind\": \"counter\", \"font\": " + font + ", \"x_mm\": " + Fmt(x) + ", \"y_mm\": " + Fmt(y) +
+                       ", \"height_mm\": " + Fmt(h) + (rotation ? ", \"rotation\": " + std::to_string(rotation) : "") +
+                       ", \"start\": " + std::to_string(start) + ", \"step\": " + std::to_string(step) +
+                       ", \"labels_per_step\": " + std::to_string(perStep) + ", \"digits\": " + std::to_string(digits) +
+                       ", \"fill\": " + Json(std::string(1, fill));
+    if (driver) {
+      json += ", \"stepped_by\": \"driver\", \"file\": \"rt" + std::to_string(index_) + "-" +
+              std::to_string(items_.size()) + ".ini\", \"key\": \"n\"";
+      hasDriverCounter_ = true;
+      // Faults that show only where the counter has to step within the job.
+      if (perStep > 1 && copies_ > perStep) Fault("driver-counter-labels-per-step");
+      if (step < 0 && copies_ > perStep) Fault("driver-counter-counts-down");
+      if (rotation == 90) Fault("driver-counter-turned-elsewhere");
+    } else {
+      if (rng_.Chance(50)) json += ", \"stepped_by\": \"printer\"";
+      hasPrinterCounter_ = true;
+      printerPerSteps_.push_back(perStep);
+      if (fill == ' ' && copies_ > 1) {
+        // Blanks are no digits: the printer steps the digits after them alone.
+        const std::string first = e.perLabel.front(), last = e.perLabel.back();
+        if (first.find_first_not_of(' ') != last.find_first_not_of(' ')) Fault("printer-counter-blank-fill-widens");
+      }
+    }
+    items_.push_back(json + "}");
+    c_.items.push_back(e);
+  }
+
+  void AddDate() {
+    double h = 0;
+    const std::string font = FontAndHeight(h);
+    const int rotation = Rotation();
+    double x = 0, y = 0;
+    if (!Room(11 * h + 2, h * 1.3, rotation, x, y)) return;
+    const bool known = rng_.Chance(90);
+    items_.push_back("{\"kind\": \"date\", \"font\": " + font + ", \"x_mm\": " + Fmt(x) + ", \"y_mm\": " + Fmt(y) +
+                     ", \"height_mm\": " + Fmt(h) + (rotation ? ", \"rotation\": " + std::to_string(rotation) : "") +
+                     ", \"date_font\": " + (known ? "\"Stamp\"" : "\"No such date font\"") + "}");
+    if (!known) {
+      c_.expectFailure = true;
+      c_.failureText = "date font";
+      return;
+    }
+    SExpectedItem e;
+    e.kind = SExpectedItem::Text;
+    e.where = Where("date");
+    e.perLabel = {today_};
+    c_.items.push_back(e);
+  }
+
+  void AddField() {
+    const double th = rng_.Mm(2.5, 6);
+    std::string text;
+    static const std::string k = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -./:#";
+    const int len = rng_.Int(1, 10);
+    for (int i = 0; i < len; ++i) text += k[static_cast<size_t>(rng_.Int(0, static_cast<int>(k.size()) - 1))];
+    if (text.front() == ' ') text.front() = 'F';
+    if (text.back() == ' ') text.back() = 'G';
+    const double w = len * th * 1.0 + rng_.Mm(2, 10), h = th * 1.3 + rng_.Mm(0, 5);
+    double x = 0, y = 0;
+    if (!Room(w, h, 0, x, y)) return;
+    static const std::vector<std::string> aligns = {"left", "center", "right"}, valigns = {"top", "middle", "bottom"};
+    const bool scalable = rng_.Chance(70);
+    items_.push_back("{\"kind\": \"field\", \"font\": " + std::string(scalable ? "\"ZPL 0\"" : "\"DejaVu Sans\"") +
+                     ", \"x_mm\": " + Fmt(x) + ", \"y_mm\": " + Fmt(y) + ", \"width_mm\": " + Fmt(w) +
+                     ", \"height_mm\": " + Fmt(h) + ", \"text_height_mm\": " + Fmt(th) + ", \"align\": " +
+                     Json(rng_.Pick(aligns)) + ", \"valign\": " + Json(rng_.Pick(valigns)) + ", \"text\": " + Json(text) + "}");
+    // A field prints in the printer's own fonts: a TrueType face is refused.
+    if (!scalable) {
+      c_.expectFailure = true;
+      c_.failureText = "no device font";
+      return;
+    }
+    SExpectedItem e;
+    e.kind = SExpectedItem::Text;
+    e.where = Where("field");
+    e.perLabel = {text};
+    c_.items.push_back(e);
+  }
+
+  void AddBox() {
+    const double w = rng_.Mm(5, std::max(5.0, pageW_ - 2 * margin_ - 1)), h = rng_.Mm(3, 15);
+    const double t = rng_.Int(1, 8) * 0.125 + 0.1;
+    double x = 0, y = 0;
+    if (!Room(w, h, 0, x, y)) return;
+    SExpectedItem e;
+    e.kind = SExpectedItem::Box;
+    e.where = Where("box");
+    e.t = Dots(t);
+    Place(e, Dots(x), Dots(y), Dots(w), Dots(h));
+    items_.push_back("{\"kind\": \"box\", \"x_mm\": " + Fmt(x) + ", \"y_mm\": " + Fmt(y) + ", \"width_mm\": " + Fmt(w) +
+                     ", \"height_mm\": " + Fmt(h) + ", \"line_width_mm\": " + Fmt(t) + "}");
+    c_.items.push_back(e);
+  }
+
+  void AddLine() {
+    const int kind = rng_.Int(0, 4);  // 0-1 level, 2-3 upright, 4 slanted
+    const double t = rng_.Int(1, 6) * 0.125 + 0.1;
+    const double len = rng_.Mm(5, std::max(5.0, std::min(pageW_, pageH_) - 2 * margin_ - 2));
+    double x = 0, y = 0;
+    SExpectedItem e;
+    e.where = Where("line");
+    std::string json;
+    if (kind < 2) {
+      if (!Room(len, t + 1, 0, x, y)) return;
+      const double yl = y + 0.5 + t / 2;
+      json = "{\"kind\": \"line\", \"x1_mm\": " + Fmt(x) + ", \"y1_mm\": " + Fmt(yl) + ", \"x2_mm\": " + Fmt(x + len) +
+             ", \"y2_mm\": " + Fmt(yl) + ", \"width_mm\": " + Fmt(t) + "}";
+      e.kind = SExpectedItem::Box;
+      e.t = Dots(t);
+      Place(e, Dots(x), Dots(yl) - Dots(t) / 2, Dots(x + len) - Dots(x), Dots(t));
+    } else if (kind < 4) {
+      if (!Room(t + 1, len, 0, x, y)) return;
+      const double xl = x + 0.5 + t / 2;
+      json = "{\"kind\": \"line\", \"x1_mm\": " + Fmt(xl) + ", \"y1_mm\": " + Fmt(y) + ", \"x2_mm\": " + Fmt(xl) +
+             ", \"y2_mm\": " + Fmt(y + len) + ", \"width_mm\": " + Fmt(t) + "}";
+      e.kind = SExpectedItem::Box;
+      e.t = Dots(t);
+      Place(e, Dots(xl) - Dots(t) / 2, Dots(y), Dots(t), Dots(y + len) - Dots(y));
+    } else {
+      const double dy = rng_.Mm(2, 10);
+      if (!Room(len, dy + t + 1, 0, x, y)) return;
+      json = "{\"kind\": \"line\", \"x1_mm\": " + Fmt(x + t) + ", \"y1_mm\": " + Fmt(y + t) + ", \"x2_mm\": " +
+             Fmt(x + len - t) + ", \"y2_mm\": " + Fmt(y + dy) + ", \"width_mm\": " + Fmt(t) + "}";
+      e.kind = SExpectedItem::Graphic;
+      Place(e, Dots(x + len / 2) - 1, Dots(y + t + (dy - t) / 2) - 1, 2, 2);
+    }
+    items_.push_back(json);
+    c_.items.push_back(e);
+  }
+
+  void AddPicture() {
+    const double w = rng_.Mm(5, 20);
+    double x = 0, y = 0;
+    if (!Room(w, w, 0, x, y)) return;
+    c_.needsPicture = true;
+    static const std::vector<std::string> renders = {"threshold", "dither", "halftone"};
+    items_.push_back("{\"kind\": \"image\", \"file\": \"logo.png\", \"x_mm\": " + Fmt(x) + ", \"y_mm\": " + Fmt(y) +
+                     ", \"width_mm\": " + Fmt(w) + ", \"height_mm\": " + Fmt(w) + ", \"render\": " +
+                     Json(rng_.Pick(renders)) + "}");
+    SExpectedItem e;
+    e.kind = SExpectedItem::Graphic;
+    e.where = Where("image");
+    Place(e, Dots(x), Dots(y), Dots(x + w) - Dots(x), Dots(y + w) - Dots(y));
+    c_.items.push_back(e);
+  }
+
+  // Items the driver must refuse: the job fails and prints nothing.
+  void AddRefused() {
+    double x = 0, y = 0;
+    if (!Room(20, 6, 0, x, y)) return;
+    const int kind = rng_.Int(0, 5);
+    const std::string at = ", \"x_mm\": " + Fmt(x) + ", \"y_mm\": " + Fmt(y);
+    c_.expectFailure = true;
+    switch (kind) {
+      case 0:
+        items_.push_back("{\"kind\": \"text\", \"font\": \"No Such Face\"" + at + ", \"height_mm\": 4, \"text\": \"Face\"}");
+        c_.failureText = "No Such Face";
+        break;
+      case 1:
+        items_.push_back("{\"kind\": \"field\", \"font\": \"No Such Face\"" + at +
+                         ", \"width_mm\": 20, \"height_mm\": 6, \"text_height_mm\": 4, \"text\": \"Lot\"}");
+        Fault("field-or-counter-in-a-face-the-printer-lacks");
+        break;
+      case 2:
+        items_.push_back("{\"kind\": \"counter\", \"font\": \"No Such Face\"" + at + ", \"height_mm\": 4, \"digits\": 3}");
+        Fault("field-or-counter-in-a-face-the-printer-lacks");
+        break;
+      case 3:
+        // Small letters in Code 39 and LOGMARS, Latin-1 in Code 128.
+        items_.push_back("{\"kind\": \"barcode\", \"type\": " + std::string(rng_.Chance(50) ? "4" : "34") +
+                         ", \"data\": \"A" + std::string(1, static_cast<char>('a' + rng_.Int(0, 25))) + "\"" + at +
+                         ", \"narrow_mm\": 0.25, \"height_mm\": 5}");
+        if (items_.back().find("\"type\": 34") != std::string::npos) Fault("logmars-takes-small-letters");
+        break;
+      case 4:
+        items_.push_back("{\"kind\": \"barcode\", \"type\": \"Code 128\", \"data\": " + Json("A" + Latin1ToUtf8("\xE9")) + at +
+                         ", \"narrow_mm\": 0.25, \"height_mm\": 5}");
+        break;
+      default:
+        // A text reaching past the right edge of the page.
+        items_.push_back("{\"kind\": \"text\", \"font\": \"ZPL 0\", \"x_mm\": " + Fmt(pageW_ - 3) + ", \"y_mm\": " + Fmt(y) +
+                         ", \"height_mm\": 4, \"text\": \"Past the edge\"}");
+        c_.failureText = "label";
+        break;
+    }
+  }
+
+  CRng rng_;
+  std::string today_;
+  int index_ = 0;
+  SLabelCase c_;
+  SRoundTripPrinter printer_;
+  double paperW_ = 0, paperL_ = 0, pageW_ = 0, pageH_ = 0, margin_ = 0, y_ = 0;
+  bool landscape_ = false;
+  int copies_ = 1;
+  std::vector<std::string> items_;
+  bool hasPrinterCounter_ = false, hasDriverCounter_ = false;
+  std::vector<int> printerPerSteps_;
+};
+
+}  // namespace
+
+int MmToDots(double mm, int dpi) {
+  const long long hundredths = std::llround(std::fabs(mm) * 100);
+  const long long dots = (hundredths * dpi + 1270) / 2540;
+  return static_cast<int>(mm < 0 ? -dots : dots);
+}
+
+const std::vector<SRoundTripPrinter>& RoundTripPrinters() {
+  static const std::vector<SRoundTripPrinter> printers = {
+      {"RT203", "TL203", 203, 0, 0, 104.1, false},
+      {"RT300", "TL300", 300, 0, 0, 104.1, false},
+      {"RT203-Shifted", "TL203", 203, 2.5, -1.5, 104.1, false},
+      {"RT300-Shifted", "TL300", 300, -1.5, 2, 104.1, false},
+      {"RT300-Download", "TL300", 300, 0, 0, 104.1, true},
+  };
+  return printers;
+}
+
+SLabelCase GenerateLabelCase(uint64_t seed, int index, const std::string& today) {
+  return CCaseBuilder(seed, index, today).Build();
+}
+
+}  // namespace qvtest

@@ -1,0 +1,74 @@
+// Label descriptions made from a seed for the round trip through `qvprint label`, each with what
+// every printed label must carry: the texts, the barcodes' content as a scanner reads it, the
+// serial of each copy, the boxes and graphics where they lie; or that the job must fail with one
+// error line and print nothing. A case depends only on the seed and its number, so any one case
+// of a long run can be made again alone.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qvtest {
+
+// A printer of the round trip's root: its model, resolution and print offsets (the label
+// adjustment of its document defaults, in millimetres as the dialog takes them).
+struct SRoundTripPrinter {
+  std::string name;
+  std::string model;  // "TL203" or "TL300"
+  int dpi = 203;
+  double offsetX = 0, offsetY = 0;
+  double maxPaperWidth = 104.1;
+  bool trueTypeDownload = false;  // the document's TrueType option: download the faces it lacks
+};
+
+// The printers every case may use, made by the runner with these objects: the date font
+// "Stamp" (ISO dates), the barcode fonts "Bar128" (Code 128) and "Bar39" (Code 39), and the
+// font mapping DejaVu Sans -> ZPL 0.
+const std::vector<SRoundTripPrinter>& RoundTripPrinters();
+
+struct SExpectedItem {
+  enum EKind { Text, Barcode, Graphic, Box };
+  EKind kind = Text;
+  std::string where;  // "items[3] (text)"
+  // Text: the text of each label (one entry: the same on every label). Barcode: the main
+  // symbol's content of each label.
+  std::vector<std::string> perLabel;
+  std::string symbology;   // barcodes: the command letters the printer draws it with ("E", "C" ...)
+  std::string addOn;       // the add-on symbol's content (^BS), when the type has one
+  double ratio = 0;        // the wide-to-narrow ratio asked for (0: not given)
+  bool deviceFont = true;  // a text the printer prints in a font of its own (else a graphic)
+  // Box and Graphic: the rectangle on the printed label in dots (left, top, width, height, line),
+  // with the slack allowed on each side; Graphic: the ink must lie within a graphic field
+  // covering the rectangle.
+  int x = 0, y = 0, w = 0, h = 0, t = 0;
+};
+
+struct SLabelCase {
+  std::string name;     // "seed 7 case 12" or the finding's name
+  std::string printer;  // one of RoundTripPrinters()
+  std::string json;     // the label description
+  std::vector<std::string> arguments;  // after `qvprint label PRINTER FILE`
+  bool expectFailure = false;
+  std::string failureText;  // a part the error line must hold (may be empty)
+  int labels = 1;           // the labels the job prints
+  int paperWidth = 0, paperLength = 0;  // the label in dots, as ^PW and ^LL give it
+  std::vector<SExpectedItem> items;
+  // Known faults the case touches (names of the table of known faults in the runner).
+  std::vector<std::string> faults;
+  // Counters files written before the job into the user's counter folder (name, content); the
+  // check that a named file still holds its content after the job.
+  std::vector<std::pair<std::string, std::string>> counterFiles;
+  bool counterFilesUnchanged = false;
+  bool needsPicture = false;  // the description names "logo.png" beside it
+};
+
+// Case `index` of the run of `seed`; `today` is the date the printer's date font "Stamp" gives
+// (YYYY-MM-DD).
+SLabelCase GenerateLabelCase(uint64_t seed, int index, const std::string& today);
+
+// The dots of a length in millimetres at a resolution, rounded to the nearest dot.
+int MmToDots(double mm, int dpi);
+
+}  // namespace qvtest

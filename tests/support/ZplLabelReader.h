@@ -1,0 +1,117 @@
+// A reader of the printer language (ZPL II) for the tests, written from the language's command
+// reference and sharing nothing with the engine module that writes it: a job's bytes become the
+// labels the printer would print, each with its fields (texts, barcodes, boxes, graphics) at
+// their positions, the serial fields stepped from label to label and the replicates and stored
+// formats expanded as the printer does.
+//
+// What it reads: ^XA ^XZ, ^FO ^FT ^FS ^FD ^FV ^FH ^FN ^FR ^FX ^FB ^FW, ^A ^CF ^CI ^BY, the
+// barcodes ^B1 ^B2 ^B3 ^B7 ^B8 ^B9 ^BA ^BC ^BE ^BI ^BK ^BL ^BM ^BP ^BQ ^BR ^BS ^BU ^BX, ^GB ^GD
+// ^GF, ^SN ^SF, ^PQ, ^DF ^XF, ~DY ~DG ^XG, ^LH ^LS ^LT ^PW ^LL ^PO; the settings that do not change
+// what a label carries (^MN ^MT ^MM ^PR ~SD ^JU ...) are passed over. A command it does not know
+// is reported (Errors), so that a job using one is not read as if it were absent.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qvtest {
+
+struct SZplField {
+  enum EKind { Text, Barcode, Box, Diagonal, Graphic, Recall };
+  EKind kind = Text;
+  int x = 0, y = 0;        // dots on the label, ^LH, ^LS and ^LT applied
+  bool baseline = false;   // ^FT (the text's baseline, a barcode's bottom left) rather than ^FO
+  char orientation = 'N';  // N, R, I, B
+  char font = 0;           // texts: the font letter or digit ('@' for a named font)
+  std::string fontName;    // ^A@: the font's name
+  int fontHeight = 0, fontWidth = 0;
+  std::string symbology;         // barcodes: the command's letters after ^B ("E", "C", "S" ...)
+  std::vector<std::string> parameters;  // the barcode command's parameters
+  int moduleWidth = 2;           // ^BY at the field: the narrow module and the wide-to-narrow ratio
+  double ratio = 3.0;
+  int width = 0, height = 0, thickness = 0;  // boxes and graphics (dots)
+  bool reverse = false;
+  int fieldNumber = -1;          // ^FN
+  std::string data;              // the field's data as printed on this label (UTF-8)
+  // Serialization: the field steps from label to label.
+  bool serial = false;
+};
+
+// One printed label.
+struct SZplLabel {
+  int width = 0, length = 0;  // ^PW and ^LL in dots (0 when not given)
+  std::vector<SZplField> fields;
+  int format = 0;  // the ^XA ... ^XZ of the job it came from (0-based)
+};
+
+struct SZplJob {
+  std::vector<SZplLabel> labels;
+  std::vector<std::string> downloads;  // names of the objects ~DY / ~DG stored
+  std::vector<std::string> errors;     // what could not be read
+  std::string outsideFormats;          // bytes outside every ^XA ... ^XZ and download
+};
+
+// What a barcode field encodes as a scanner reads it: the check digits the printer adds or
+// computes, EAN and UPC data cut to its length, a QR field's mode prefix removed.
+std::string BarcodeContent(const SZplField& field);
+// Latin-1 bytes as UTF-8.
+std::string Latin1ToUtf8(const std::string& latin1);
+// The check digit of the EAN/UPC and ITF family (weights 3 and 1 from the right).
+char Mod10CheckDigit(const std::string& digits);
+// The UPC-A number (11 digits, no check digit) a UPC-E number (number system and six digits)
+// stands for: its check digit is that number's.
+std::string UpcEAsUpcA(const std::string& e);
+
+class CZplLabelReader {
+ public:
+  SZplJob Read(const std::string& bytes);
+
+ private:
+  struct SFormat;
+  void Command(const std::string& cmd, const std::string& args);
+  void EndField();
+  void EndFormat();
+  void Fail(const std::string& what);
+
+  // The running state, as the printer keeps it between and inside formats.
+  struct SState {
+    int homeX = 0, homeY = 0, shift = 0, top = 0;
+    int width = 0, length = 0;
+    char defaultFont = 'A';
+    int defaultFontHeight = 9, defaultFontWidth = 5;
+    char fieldOrientation = 'N';
+    int moduleWidth = 2;
+    double ratio = 3.0;
+    char hexIndicator = 0;  // ^FH in the current field
+    bool utf8 = false;
+  } state_;
+  SZplField field_;
+  bool inField_ = false, hasData_ = false;
+  std::string serialStart_;  // ^SN's value or the ^FD of a ^SF field
+  long long serialStep_ = 0;
+  bool serialZeros_ = true;
+  std::string serialMask_;
+  bool inFormat_ = false, storing_ = false;
+  std::string storeName_, recallName_;
+  struct SSerial {
+    size_t field;
+    std::string start;
+    long long step;
+    bool zeros;
+    std::string mask;
+  };
+  std::vector<SZplField> fields_;
+  std::vector<SSerial> serials_;
+  long long quantity_ = 1, replicates_ = 0;
+  struct SStored {
+    std::vector<SZplField> fields;
+    std::vector<SSerial> serials;
+  };
+  std::map<std::string, SStored> stored_;
+  SZplJob job_;
+  int formatIndex_ = 0;
+};
+
+}  // namespace qvtest

@@ -338,7 +338,7 @@ CBarcodeItem::SPlaced CBarcodeItem::Place(const CPageGeometry& page, const SRend
                       " is a two-dimensional symbol, whose size the printer works out from its data: a label "
                       "description cannot place it on the label (print it as a text in a barcode font)");
   if (type == 72 || type == 73)
-    Fail(m_where, typeText +
+    Fail(m_where, typeText + (typeText == "barcode type " + std::to_string(type) ? " (RSS14 Expanded)" : "") +
                       " is as wide as the printer encodes its data: a label description cannot "
                       "place it on the label (print it as a text in a barcode font)");
   if (type == 51 || type == 52) Fail(m_where, typeText + " is a text block, not a barcode a label description takes");

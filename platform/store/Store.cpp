@@ -80,18 +80,23 @@ bool HoldsNoTable(sqlite3* db) {
   return empty;
 }
 
-// True when the root's driver folder holds a file: drivers were installed into it.
-bool DriversInstalled() {
-  DWORD err = 0;
-  const std::string folder = QvPathToLinux(u"C:\\Windows\\System32\\spool\\DRIVERS", false, &err);
-  if (err || folder.empty()) return false;
+// True when a driver folder holds a file (DRIVERS\ENVIRONMENT\VERSION\files): drivers were
+// installed into it.
+bool HoldsDriverFiles(const std::string& folder) {
   std::error_code ec;
   for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
        !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    if (it.depth() >= 2) it.disable_recursion_pending();  // DRIVERS\ENVIRONMENT\VERSION\files
+    if (it.depth() >= 2) it.disable_recursion_pending();
     if (it->is_regular_file(ec) && !it->is_symlink(ec)) return true;
   }
   return false;
+}
+
+// The same of the current root's driver folder.
+bool DriversInstalled() {
+  DWORD err = 0;
+  const std::string folder = QvPathToLinux(u"C:\\Windows\\System32\\spool\\DRIVERS", false, &err);
+  return !err && !folder.empty() && HoldsDriverFiles(folder);
 }
 
 [[noreturn]] void Fail(sqlite3* db, int rc, const char* what) {
@@ -383,6 +388,10 @@ void QvStore::AfterForkInParent() { Instance().lock_.unlock(); }
 // The child's only thread has a new thread id, which a recursive lock taken before the fork
 // does not recognise as its owner: the child starts with a fresh lock instead.
 void QvStore::AfterForkInChild() { new (&Instance().lock_) std::recursive_mutex(); }
+
+bool QvStore::RootHasDrivers(const std::string& rootFolder) {
+  return HoldsDriverFiles(rootFolder + "/Windows/System32/spool/DRIVERS");
+}
 
 std::string QvStore::RootFolder() { return QvSystemRootLinux(); }
 

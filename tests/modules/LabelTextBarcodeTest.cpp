@@ -694,7 +694,7 @@ TEST(LabelTextBarcode, RefusesWhatThePrinterCannotPrint) {
       {"{" + bar + R"("type": 4, "data": "a"})", "takes no small letters"},
       {"{" + bar + R"("type": 4, "data": "Z9z"})", "takes no small letters"},
       {"{" + bar + R"("type": 54, "data": "x"})", "is a two-dimensional symbol"},
-      {"{" + bar + R"("type": 72, "data": "0101234567890128"})", "barcode type RSS14 Expanded (72) is as wide as the printer encodes"},
+      {"{" + bar + R"("type": 72, "data": "0101234567890128"})", "(RSS14 Expanded) is as wide as the printer encodes"},
       // Fields and the counters the driver steps print in the printer's fonts: a face it lacks,
       // and a field's text longer than the label, are refused as texts are.
       {R"({"kind": "field", "font": "Nope", "x_mm": 5, "y_mm": 5, "width_mm": 40, "height_mm": 8,

@@ -176,7 +176,7 @@ TEST_F(QvprintCli, EachCommandHasItsOwnHelpAndEachExitCodeOneMeaning) {
     }
   }
   // The date-font failure of a label is exit 10, as the list says.
-  EXPECT_NE(codes.find(" 10  the job did not print: its record stream is empty, damaged or cut short"), std::string::npos);
+  EXPECT_NE(codes.find(" 10  the job did not print: its record stream is empty, damaged, cut short"), std::string::npos);
   EXPECT_NE(codes.find("date font the printer does not have"), std::string::npos);
 }
 

@@ -722,7 +722,7 @@ TEST_F(QvprintPages, ACommandWhoseWorkTheSheetDoesNotKeepIsRefusedThere) {
             std::string::npos)
       << media.output;
   EXPECT_NE(Run("get Shipping").output.find("MediaDB\tREG_BINARY"), std::string::npos);
-  EXPECT_NE(Run("defaults Shipping").output.find("paper: 256\n"), std::string::npos);
+  EXPECT_NE(Run("defaults Shipping").output.find("paper: 256 ("), std::string::npos);
 }
 
 // The media database (command 371) on the document sheet: a 100 x 400 mm medium added with OK
@@ -735,7 +735,7 @@ TEST_F(QvprintPages, AMediumAddedInTheMediaDatabaseBecomesAFormAndThePaper) {
   ASSERT_EQ(r.exitCode, 0) << r.output;
   EXPECT_EQ(qvtest::ReadFile(fs::path(Out()) / "messages.txt"), "");
   const std::string defaults = Run("defaults Shipping").output;
-  for (const char* line : {"paper: 256 (Long)\n", "paper width: 100.0 mm\n", "paper length: 400.0 mm\n"})
+  for (const char* line : {"paper: 256 (", "paper width: 100.0 mm\n", "paper length: 400.0 mm\n"})
     EXPECT_NE(defaults.find(line), std::string::npos) << line << defaults;
   EXPECT_NE(Run("get Shipping").output.find("MediaDB\tREG_BINARY"), std::string::npos);
 

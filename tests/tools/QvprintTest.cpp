@@ -405,9 +405,9 @@ TEST_F(QvprintTest, AMissingStoreInAnInstalledRootIsDamage) {
     ExpectError(Run(args), 7, Root() + "/system.db is missing, though the root has drivers installed");
   }
   EXPECT_FALSE(std::filesystem::exists(Root() + "/system.db"));
-  // A root without drivers starts its store.
+  // A folder without drivers holds no root: only install makes one.
   qvtest::TempDir fresh;
-  EXPECT_EQ(qvtest::RunQvprint(fresh.Path(), {"printers"}, fresh.File("run")).code, 0);
+  EXPECT_EQ(qvtest::RunQvprint(fresh.Path(), {"printers"}, fresh.File("run")).code, 6);
 }
 
 // A printer's "CustMaxPrintableCy" (0.01 mm) raises the longest label on every path that opens

@@ -280,11 +280,13 @@ void OpenStore() {
   }
 }
 
-// Refuses a folder that holds no root (no store): it names the folder and how to make one.
+// Refuses a folder that holds no root (no store): it names the folder and how to make one. A
+// root whose store has gone but whose drivers are installed is damaged, as opening it says.
 void RequireRoot(const std::string& folder, bool given) {
   const std::string store = (std::filesystem::path(folder) / "system.db").string();
   if (access(store.c_str(), F_OK) == 0) return;
   if (errno == EACCES) throw CQvprintError(kExitDenied, "access denied: cannot read the root folder " + folder);
+  if (QvStore::RootHasDrivers(folder)) return;
   const std::string option = given ? "--root " + folder + " " : std::string();
   throw CQvprintError(kExitNoDriver, "no system root in " + folder +
                                          " (the driver is not installed there): make one with 'qvprint " + option +

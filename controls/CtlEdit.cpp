@@ -24,6 +24,10 @@ END_MESSAGE_MAP()
 void CCtlEdit::StoreValue(CCtlVal binding) {
   if (!binding.IsBound()) return;
   const CStringW text = CtlWindowText(m_hWnd);
+  // A text not changed since it was loaded or stored stores nothing: shown rounded (a length of
+  // 0.01 mm in inches), stored again it would change a value nobody touched.
+  const bool own = binding.pData == val.pData;
+  if (own && m_bShownKnown && text == m_strShown) return;
   // An empty variant stays empty rather than becoming an empty text.
   if (text.IsEmpty() && binding.IsEmptyVariant()) return;
   // Text that is no number is not stored as the 0 it would read as, nor a number beyond the
@@ -34,6 +38,10 @@ void CCtlEdit::StoreValue(CCtlVal binding) {
     return;
   }
   binding.SetText(text);
+  if (own) {
+    m_strShown = text;
+    m_bShownKnown = true;
+  }
 }
 
 BOOL CCtlEdit::HoldsNoNumber() const { return val.IsNumeric() && !val.IsNumberText(CtlWindowText(m_hWnd)); }
@@ -116,6 +124,10 @@ void CCtlEdit::LoadValue(CCtlVal binding) {
   // leaving the dialog or page still tells them; a value changed meanwhile is shown.
   if (HoldsRefusedValue() && text == m_refusedOver) return;
   CtlSetTextIfChanged(m_hWnd, text);
+  if (binding.pData == val.pData) {
+    m_strShown = text;
+    m_bShownKnown = true;
+  }
 }
 
 BOOL CCtlEdit::OnKillFocusNotify() {

@@ -53,6 +53,8 @@ class CCtlEdit : public CCtlBound<CEdit> {
 
  private:
   CStringW m_refusedOver;  // what the variable held when a typed value was last refused
+  CStringW m_strShown;     // the text the last load showed or store took, and whether there was one
+  bool m_bShownKnown = false;
 
  public:
 

@@ -269,12 +269,11 @@ void CCtlItemColumns::UpdateItemHeight() {
 }
 
 void CCtlItemColumns::StoreSelection(CCtlVal& v) {
-  if (nDataMode)
-    v.SetInteger(-1);
-  else
-    v.SetText(u"");
   QvOwnerDrawControl* w = ItemWindow();
   const LRESULT sel = w->SendMessage(m_kind.nGetCurSel, 0, 0);
+  // Nothing selected: the control was opened on a value it does not list (a date unit, a
+  // printer font or a barcode type this device does not offer), and the user chose none of its
+  // entries. The value stays as it was.
   if (sel < 0) return;
   if (nDataMode) {
     // The data as the caller stored it: an int table entry is sign-extended into the item.

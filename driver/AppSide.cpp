@@ -24,24 +24,6 @@
 
 namespace {
 
-// Tells the user that a collection of the sheet was not saved: another sheet or program changed
-// the same entries while this one was open.
-void ReportSaveConflict(CDev& dev) {
-  struct SCollectionTitle {
-    LPCWSTR value;
-    UINT title;
-  };
-  static const SCollectionTitle kTitles[] = {
-      {u"FontMaps", IDS_MAPPING_TITLE},        {u"SoftFonts", IDS_SOFT_TITLE},     {u"FontCarts", IDS_CARTRIDGES_TITLE},
-      {u"BarcodeFonts", IDS_BARCODES_TITLE},   {u"CounterFonts", IDS_COUNTERS_TITLE}, {u"DateFonts", IDS_DATES_TITLE},
-      {u"Formats", IDS_FORMATS_TITLE},         {u"Pictures", IDS_PICTURES_TITLE},  {u"MediaDB", IDS_MEDIA_TITLE},
-  };
-  CStringW name = dev.strSaveConflict;
-  for (const SCollectionTitle& t : kTitles)
-    if (dev.strSaveConflict.CompareNoCase(t.value) == 0) name.LoadString(t.title);
-  DrvMessageBox(nullptr, MB_OK | MB_ICONWARNING, IDS_SAVE_CONFLICT, name.GetString());
-}
-
 // A printer opened through the application-side table, closed on every way out.
 class CAppPrinter {
  public:
@@ -505,13 +487,18 @@ LONG AppDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM) {
         if (dev && dev->bChanged && !dev->bReadOnly) {
           // What a control stored as the sheet's windows went came after the pages' checks.
           dev->ValidatePrinterSettings();
-          BOOL saved;
+          BOOL saved = FALSE;
+          DWORD error = 0;
           {
             CPrinterDataAccess access(*dev, TRUE);
             dev->strSaveConflict.Empty();
             saved = dev->SavePrinterSettings();
+            if (!saved) error = GetLastError();
           }
-          if (!saved && !dev->strSaveConflict.IsEmpty()) ReportSaveConflict(*dev);
+          if (!saved) {
+            if (!dev->strSaveConflict.IsEmpty()) ReportSaveConflict(*dev);
+            if (dev->strSaveConflict.IsEmpty() || error != ERROR_LOCK_VIOLATION) ReportSaveFailure(error);
+          }
         }
         return 1;
       }

@@ -12,6 +12,8 @@
 #include "util/DecimalSeparator.h"
 #include "util/FileName.h"
 
+class CDev;
+
 // The data file of a model with the extension (dot included): in the folder of modulePath, the
 // first two characters of the module's file name, the six characters of the device code and the
 // extension. When that file does not open, the device code's last character is replaced by '_',
@@ -64,7 +66,7 @@ BOOL TrimTextField(WCHAR (&field)[N]) {
 // section ("Font Cartridge0") names its cartridge.
 BOOL IsCartridgeDescriptionFile(LPCWSTR path);
 
-// The message box for a file a dialog could not read or write, with the path: what the error
+// The error box for a file a dialog could not read or write, with the path: what the error
 // names (nothing there, a folder, no regular file, access denied), else the message otherwiseId.
 void ShowFileError(LPCWSTR path, DWORD error, UINT otherwiseId);
 
@@ -77,6 +79,12 @@ int ShowMessageAndFocus(CWnd* dialog, CWnd* control, UINT captionId, UINT format
 // A message of a format string resource formatted into at most 1023 characters, shown with an
 // empty title and the given message-box type; the button pressed.
 int DrvMessageBox(HWND owner, UINT type, UINT formatId, ...);
+// Tells the user that a collection of the sheet was not saved: another sheet or program changed
+// the same entries while this one was open (CDev::strSaveConflict names it).
+void ReportSaveConflict(CDev& dev);
+// Tells the user, in an error box, that what a sheet or dialog changed could not be saved, and
+// why (the store's error; 0 for one not known).
+void ReportSaveFailure(DWORD error);
 // The size of the window's client area in pixels; 0 x 0 without a window.
 CSize GetClientSize(CWnd* window);
 

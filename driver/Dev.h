@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstdarg>
+#include <map>
 #include <memory>
 #include <span>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/Win.h"
@@ -733,6 +736,11 @@ class CDev : public CObject {
   CStringW strSaveConflict;
   // The printer's "CustMaxPrintableCy" in 0.01 mm; 0 when it gives no length.
   int nCustMaxPrintableCy = 0;
+  // The text of each printer-data value as this device last read or wrote it (no entry: not
+  // read; null: no text value was stored). SavePrinterSettings writes a setting only where what
+  // it would write differs, so that a setting another program changed since and this device did
+  // not is kept.
+  std::map<std::u16string, std::optional<std::u16string>> StoredTexts;
   void* pCallerDevModeOut = nullptr;
   RECT PaperMargins = {};
   POINT PaperOffsetMm = {};

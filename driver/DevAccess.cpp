@@ -149,6 +149,8 @@ BOOL CDev::GetPrinterDataString(LPCWSTR name, CStringW& text) {
   DWORD type = 0, needed = 0;
   DWORD error = DataApi().GetPrinterDataW(hDataPrinter, Name(name), &type, nullptr, 0, &needed);
   if (error != ERROR_MORE_DATA || type != REG_SZ) {
+    // No text is stored (a store that failed to answer says nothing of what is stored).
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_MORE_DATA) StoredTexts[name] = std::nullopt;
     SetLastError(error == ERROR_MORE_DATA ? static_cast<DWORD>(ERROR_INVALID_DATATYPE) : error);
     return FALSE;
   }
@@ -161,6 +163,7 @@ BOOL CDev::GetPrinterDataString(LPCWSTR name, CStringW& text) {
     return FALSE;
   }
   text = PrinterDataText(data.data(), read < needed ? read : needed);
+  StoredTexts[name] = std::u16string(text.GetString());
   return TRUE;
 }
 
@@ -184,8 +187,10 @@ BOOL CDev::SetPrinterDataString(LPCWSTR name, LPCWSTR text) {
                                                 reinterpret_cast<LPBYTE>(const_cast<LPWSTR>(text)),
                                                 static_cast<DWORD>(chars * sizeof(WCHAR)));
   if (error != ERROR_SUCCESS) {
+    StoredTexts.erase(name);  // what the store holds now is not known
     SetLastError(error);
     return FALSE;
   }
+  StoredTexts[name] = std::u16string(text);
   return TRUE;
 }

@@ -11,6 +11,7 @@
 #include "driver/Dev.h"
 #include "driver/DrvPrivateDevMode.h"
 #include "driver/EventLog.h"
+#include "platform/base/ErrorText.h"
 #include "resources/ResourceIds.h"
 #include "util/MsgBox.h"
 #include "util/Orientation.h"
@@ -238,7 +239,7 @@ void ShowFileError(LPCWSTR path, DWORD error, UINT otherwiseId) {
     case ERROR_ACCESS_DENIED: message = IDS_FILE_ACCESS_DENIED; break;
     default: break;
   }
-  CtlMsgBoxId(message, path ? path : u"");
+  CtlMsgBoxTypeId(MB_OK | MB_ICONERROR, message, path ? path : u"");
 }
 
 int ShowMessageId(HWND, UINT formatId, ...) {
@@ -271,6 +272,27 @@ int DrvMessageBox(HWND owner, UINT type, UINT formatId, ...) {
   // Captioned as the framework's boxes are: with the application's name.
   const CWinApp* app = AfxGetApp();
   return MessageBoxW(owner, text.GetString(), app && app->m_pszAppName ? app->m_pszAppName : u"", type);
+}
+
+void ReportSaveConflict(CDev& dev) {
+  struct SCollectionTitle {
+    LPCWSTR value;
+    UINT title;
+  };
+  static const SCollectionTitle kTitles[] = {
+      {u"FontMaps", IDS_MAPPING_TITLE},        {u"SoftFonts", IDS_SOFT_TITLE},     {u"FontCarts", IDS_CARTRIDGES_TITLE},
+      {u"BarcodeFonts", IDS_BARCODES_TITLE},   {u"CounterFonts", IDS_COUNTERS_TITLE}, {u"DateFonts", IDS_DATES_TITLE},
+      {u"Formats", IDS_FORMATS_TITLE},         {u"Pictures", IDS_PICTURES_TITLE},  {u"MediaDB", IDS_MEDIA_TITLE},
+  };
+  CStringW name = dev.strSaveConflict;
+  for (const SCollectionTitle& t : kTitles)
+    if (dev.strSaveConflict.CompareNoCase(t.value) == 0) name.LoadString(t.title);
+  DrvMessageBox(nullptr, MB_OK | MB_ICONWARNING, IDS_SAVE_CONFLICT, name.GetString());
+}
+
+void ReportSaveFailure(DWORD error) {
+  const CStringW why = CStringW::FromUtf8(QvErrorText(error ? error : static_cast<DWORD>(ERROR_GEN_FAILURE)));
+  DrvMessageBox(nullptr, MB_OK | MB_ICONERROR, IDS_SAVE_FAILED, why.GetString());
 }
 
 int ShowMessageAndFocus(CWnd* dialog, CWnd* control, UINT captionId, UINT formatId, ...) {

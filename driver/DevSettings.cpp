@@ -133,43 +133,53 @@ void CDev::ValidatePrinterSettings() {
 
 BOOL CDev::SavePrinterSettings() {
   const SPrnProp& p = *pPrnProp;
-  // Every value is written even after a failure; the result says whether all of them were.
-  BOOL ok = TRUE;
-  auto keep = [&ok](BOOL written) {
-    if (!written) ok = FALSE;
+  // A setting is written where its text differs from what this device read (a value missing or
+  // stored in another form is written in this one); one that another program changed since and
+  // this device did not is kept. The first write that fails ends the save, so that a store
+  // another program holds is waited for once, not once a value; its error is the last error.
+  WCHAR number[16];
+  auto write = [&](LPCWSTR name, LPCWSTR text) -> BOOL {
+    const auto read = StoredTexts.find(name);
+    if (read != StoredTexts.end() && read->second && *read->second == text) return TRUE;
+    return SetStringValue(name, text);
   };
-  keep(SetIntValue(u"InitializeMode", p.InitializeMode));
-  keep(SetBoolValue(u"bInitialize", p.bInitialize));
-  keep(SetIntValue(u"ResolutionIdx", p.ResolutionIdx));
-  keep(SetBoolValue(u"bHasCutter", p.bHasCutter));
-  keep(SetIntValue(u"MemoryCard", p.MemoryCard));
-  keep(SetIntValue(u"bHasRfIdProgrammer", p.bHasRfIdProgrammer));
-  keep(SetBoolValue(u"bRoundPageSizeUp", p.bRoundPageSizeUp));
-  keep(SetBoolValue(u"bUseCodeTailoring", p.bUseCodeTailoring));
-  keep(SetBoolValue(u"bEditCodeTailoring", p.bEditCodeTailoring));
-  keep(SetBoolValue(u"bSimulatedJobCut", p.bSimulatedJobCut));
-  keep(SetBoolValue(u"bEventLogPrintSuccess", p.bEventLogPrintSuccess));
-  keep(SetStringValue(u"DiagLogFileName", p.DiagLogFileName));
-  keep(SetStringValue(u"DiagOutputFileName", p.DiagOutputFileName));
-  keep(SetStringValue(u"SeparatorPage", p.SeparatorPage));
-  keep(SetIntValue(u"TextEscapeChar", p.TextEscapeChar));
-  keep(SetIntValue(u"DocPropImmuneFields", static_cast<int>(p.DocPropImmuneFields)));
-  keep(SetIntValue(u"DocPropExtraImmuneFields", static_cast<int>(p.DocPropExtraImmuneFields)));
-  keep(SetBoolValue(u"ExecuteAfterPrint", p.ExecuteAfterPrint));
-  keep(SetStringValue(u"ExeFilePath", p.ExeFilePath));
-  keep(SetStringValue(u"ExeArgs", p.ExeArgs));
+  auto decimal = [&](LPCWSTR name, int value) {
+    _itow(value, number, 10);
+    return write(name, number);
+  };
+  auto flag = [&](LPCWSTR name, int value) { return write(name, value ? u"1" : u"0"); };
+  if (!decimal(u"InitializeMode", p.InitializeMode) || !flag(u"bInitialize", p.bInitialize) ||
+      !decimal(u"ResolutionIdx", p.ResolutionIdx) || !flag(u"bHasCutter", p.bHasCutter) ||
+      !decimal(u"MemoryCard", p.MemoryCard) || !decimal(u"bHasRfIdProgrammer", p.bHasRfIdProgrammer) ||
+      !flag(u"bRoundPageSizeUp", p.bRoundPageSizeUp) || !flag(u"bUseCodeTailoring", p.bUseCodeTailoring) ||
+      !flag(u"bEditCodeTailoring", p.bEditCodeTailoring) || !flag(u"bSimulatedJobCut", p.bSimulatedJobCut) ||
+      !flag(u"bEventLogPrintSuccess", p.bEventLogPrintSuccess) || !write(u"DiagLogFileName", p.DiagLogFileName) ||
+      !write(u"DiagOutputFileName", p.DiagOutputFileName) || !write(u"SeparatorPage", p.SeparatorPage) ||
+      !decimal(u"TextEscapeChar", p.TextEscapeChar) ||
+      !decimal(u"DocPropImmuneFields", static_cast<int>(p.DocPropImmuneFields)) ||
+      !decimal(u"DocPropExtraImmuneFields", static_cast<int>(p.DocPropExtraImmuneFields)) ||
+      !flag(u"ExecuteAfterPrint", p.ExecuteAfterPrint) || !write(u"ExeFilePath", p.ExeFilePath) ||
+      !write(u"ExeArgs", p.ExeArgs))
+    return FALSE;
   // Each list writes only when its collection changed; the tailor codes always. The media
-  // database is saved by its own command.
-  keep(SaveFontMapList());
-  keep(SaveSoftFontList());
-  keep(SaveCartridgeList());
-  keep(SaveBarcodeFontList());
-  keep(SaveCounterFontList());
-  keep(SaveDateFontList());
-  keep(SaveFormatList());
-  keep(SavePictureList());
-  keep(SaveTailorCodeList());
-  return ok;
+  // database is saved by its own command. A list refused for a clash (strSaveConflict names it)
+  // leaves the others to be saved; any other failure ends the save.
+  CStringW clash;  // the first list refused
+  for (BOOL (CDev::*save)() : {&CDev::SaveFontMapList, &CDev::SaveSoftFontList, &CDev::SaveCartridgeList,
+                               &CDev::SaveBarcodeFontList, &CDev::SaveCounterFontList, &CDev::SaveDateFontList,
+                               &CDev::SaveFormatList, &CDev::SavePictureList, &CDev::SaveTailorCodeList}) {
+    strSaveConflict.Empty();
+    if ((this->*save)()) continue;
+    if (strSaveConflict.IsEmpty()) {
+      if (!clash.IsEmpty()) strSaveConflict = clash;
+      return FALSE;
+    }
+    if (clash.IsEmpty()) clash = strSaveConflict;
+  }
+  strSaveConflict = clash;
+  if (clash.IsEmpty()) return TRUE;
+  SetLastError(ERROR_LOCK_VIOLATION);
+  return FALSE;
 }
 
 BOOL CDev::SaveLastDocProp() {

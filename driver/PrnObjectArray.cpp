@@ -209,6 +209,8 @@ std::u16string CPrnObjectArray::RecordKey(const BYTE* record) const {
   return u"=" + key;
 }
 
+BOOL CPrnObjectArray::MayTakeNewId(const BYTE*) const { return FALSE; }
+
 BOOL CPrnObjectArray::MergeOver(const CPrnObjectArray& base, const CPrnObjectArray& current) {
   if (base.m_nRecordSize != m_nRecordSize || current.m_nRecordSize != m_nRecordSize) return FALSE;
   using Record = std::vector<BYTE>;
@@ -243,14 +245,23 @@ BOOL CPrnObjectArray::MergeOver(const CPrnObjectArray& base, const CPrnObjectArr
   for (const auto* list : {&added, &removed})
     for (const Record& r : *list)
       if (std::find(theirKeys.begin(), theirKeys.end(), key(r)) != theirKeys.end()) return FALSE;
-  if (bUniqueIds)
-    for (const Record& r : added)
-      for (const Record& t : theyAdded)
-        if (id(r) == id(t)) return FALSE;
+  std::vector<Record> adding = added;
+  if (bUniqueIds) {
+    std::vector<int32_t> taken;
+    for (const std::vector<Record>* list : {&theirs, static_cast<const std::vector<Record>*>(&adding)})
+      for (const Record& r : *list) taken.push_back(id(r));
+    for (Record& r : adding) {
+      if (std::none_of(theyAdded.begin(), theyAdded.end(), [&](const Record& t) { return id(t) == id(r); })) continue;
+      if (!MayTakeNewId(r.data())) return FALSE;
+      int32_t free = 0;
+      while (std::find(taken.begin(), taken.end(), free) != taken.end()) ++free;
+      std::memcpy(r.data() + 4, &free, sizeof free);
+      taken.push_back(free);
+    }
+  }
 
   // Their records, with this one's changes in place and its removals gone, then its additions.
   std::vector<Record> merged = theirs;
-  std::vector<Record> adding = added;
   for (const Record& r : removed) {
     const auto at = std::find(merged.begin(), merged.end(), r);
     if (at == merged.end()) continue;

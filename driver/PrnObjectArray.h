@@ -132,8 +132,9 @@ class CPrnObjectArray : public CSizedArray {
   // Applies this collection's changes since `base` (the records as they were read) to
   // `current` (the records stored now) and takes the result: the records this one added,
   // changed or removed, over the other's additions and changes. FALSE, with nothing changed,
-  // when both changed a record of one name (the first text field; the whole record in a
-  // collection without text), or (bUniqueIds) both added records of one id.
+  // when both changed or removed a record of one name (RecordKey), or (bUniqueIds) both added
+  // records of one id and this one's may not take another (MayTakeNewId): one that may takes
+  // the smallest id no record holds.
   BOOL MergeOver(const CPrnObjectArray& base, const CPrnObjectArray& current);
 
   CStringW strValueName;
@@ -151,7 +152,10 @@ class CPrnObjectArray : public CSizedArray {
   // Terminates every text field of one record.
   void TerminateTexts(BYTE* record) const;
   // What names a record in a merge: its first text field folded to one case, or all its bytes.
-  std::u16string RecordKey(const BYTE* record) const;
+  virtual std::u16string RecordKey(const BYTE* record) const;
+  // Whether a record this collection added may take another id in a merge, where the other save
+  // added one of the same id (bUniqueIds): one the printer does not hold under its id yet.
+  virtual BOOL MayTakeNewId(const BYTE* record) const;
 
   std::span<const SPrnTextField> m_textFields;
 };

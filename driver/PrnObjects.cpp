@@ -1,5 +1,9 @@
-// The run-time class records of the printer-object collections.
+// The run-time class records of the printer-object collections, and what names a soft font in
+// a merge.
 #include "driver/PrnObjects.h"
+
+#include <cstring>
+#include <string>
 
 IMPLEMENT_DYNAMIC(CPrnMedia, CPrnObjectArray)
 IMPLEMENT_DYNAMIC(CPrnFontMaps, CPrnObjectArray)
@@ -10,3 +14,17 @@ IMPLEMENT_DYNAMIC(CPrnCounterFonts, CPrnObjectArray)
 IMPLEMENT_DYNAMIC(CPrnDateFonts, CPrnObjectArray)
 IMPLEMENT_DYNAMIC(CPrnFormats, CPrnObjectArray)
 IMPLEMENT_DYNAMIC(CPrnPictures, CPrnObjectArray)
+
+std::u16string CPrnSoftFonts::RecordKey(const BYTE* record) const {
+  SPrnSoftFont font;
+  std::memcpy(&font, record, sizeof font);
+  const std::string size = "/" + std::to_string(font.lf.lfHeight) + "/" + std::to_string(font.lf.lfWeight) + "/" +
+                           std::to_string(font.lf.lfItalic ? 1 : 0);
+  return CPrnObjectArray::RecordKey(record) + std::u16string(size.begin(), size.end());
+}
+
+BOOL CPrnSoftFonts::MayTakeNewId(const BYTE* record) const {
+  SPrnSoftFont font;
+  std::memcpy(&font, record, sizeof font);
+  return (font.nFlags & SOFTFONT_ON_PRINTER) == 0;
+}

@@ -290,6 +290,12 @@ class CPrnSoftFonts : public CTypedPrnObjectArray<SPrnSoftFont> {
   DECLARE_DYNAMIC(CPrnSoftFonts)
  public:
   CPrnSoftFonts() : CTypedPrnObjectArray(u"SoftFonts") { bUniqueIds = 1; }
+
+ protected:
+  // A soft font is its face in its size, weight and slant: two sizes of one face are two fonts.
+  std::u16string RecordKey(const BYTE* record) const override;
+  // A font not yet on the printer has no id there: it may take another.
+  BOOL MayTakeNewId(const BYTE* record) const override;
 };
 
 class CPrnFontCartridges : public CTypedPrnObjectArray<SPrnFontCartridge> {

@@ -214,10 +214,22 @@ void CDrvPropertyPage::OnMediaDatabase() {
   // is its place in the device's list of papers.
   NumberMedia(media);
   if (!media.bSaved) {
+    BOOL saved;
+    DWORD error = 0;
+    m_pDevice->strSaveConflict.Empty();
     {
       CPrinterDataAccess access(*m_pDevice, TRUE);
-      m_pDevice->SaveMediaList();
-      m_pDevice->RegisterForms(media, FALSE);
+      saved = m_pDevice->SaveMediaList();
+      if (saved) m_pDevice->RegisterForms(media, FALSE);
+      else error = GetLastError();
+    }
+    // Media that were not stored stay unsaved, and neither become forms nor the paper: the user
+    // is told why.
+    if (!saved) {
+      if (!m_pDevice->strSaveConflict.IsEmpty()) ReportSaveConflict(*m_pDevice);
+      else ReportSaveFailure(error);
+      NoticeCommand(IDC_MEDIA_DATABASE);
+      return;
     }
     media.bSaved = 1;
   }
@@ -280,9 +292,10 @@ BOOL CDrvPropertyPage::IsPrinterAdministrator() {
 }
 
 void CDrvPropertyPage::OnInstallCartridge() {
+  // Each refusal is an error box: the install did not happen (or was not recorded).
   // The file lands in the driver's own folder, where every user's sheet reads it.
   if (!IsPrinterAdministrator()) {
-    CtlMsgBoxId(IDS_CARTRIDGE_ADMIN_ONLY);
+    CtlMsgBoxTypeId(MB_OK | MB_ICONERROR, IDS_CARTRIDGE_ADMIN_ONLY);
     return;
   }
   const CStringW prefix = ModulePrefix();
@@ -300,18 +313,18 @@ void CDrvPropertyPage::OnInstallCartridge() {
     return;
   }
   if (!DrvIsCartridgeFileName(name, prefix, devType)) {
-    CtlMsgBoxId(IDS_CARTRIDGE_NAME_UNKNOWN, name.GetString());
+    CtlMsgBoxTypeId(MB_OK | MB_ICONERROR, IDS_CARTRIDGE_NAME_UNKNOWN, name.GetString());
     return;
   }
   if (!IsCartridgeDescriptionFile(chosen.GetString())) {
-    CtlMsgBoxId(IDS_CARTRIDGE_UNREADABLE, chosen.GetString());
+    CtlMsgBoxTypeId(MB_OK | MB_ICONERROR, IDS_CARTRIDGE_UNREADABLE, chosen.GetString());
     return;
   }
   // A name the model tries only after a description that is there, or never, would not be read.
   CStringW readInstead = ModelDataFileReadInstead(GetModulePath(), devType, u".cfd", name);
   if (!readInstead.IsEmpty()) {
     readInstead.MakeUpper();
-    CtlMsgBoxId(IDS_CARTRIDGE_NOT_READ, name.GetString(), readInstead.GetString());
+    CtlMsgBoxTypeId(MB_OK | MB_ICONERROR, IDS_CARTRIDGE_NOT_READ, name.GetString(), readInstead.GetString());
     return;
   }
   // Copied beside the target and renamed over it, so that a failed copy leaves the installed
@@ -321,7 +334,7 @@ void CDrvPropertyPage::OnInstallCartridge() {
   if (!CopyFileW(chosen.GetString(), temporary.GetString(), FALSE) ||
       !MoveFileExW(temporary.GetString(), target.GetString(), MOVEFILE_REPLACE_EXISTING)) {
     DeleteFileW(temporary.GetString());
-    CtlMsgBoxId(IDS_CARTRIDGE_NOT_COPIED, chosen.GetString());
+    CtlMsgBoxTypeId(MB_OK | MB_ICONERROR, IDS_CARTRIDGE_NOT_COPIED, chosen.GetString());
     return;
   }
   // The driver wrote the file at an administrator's request: it is recorded as installed, as the
@@ -330,7 +343,7 @@ void CDrvPropertyPage::OnInstallCartridge() {
   DWORD error = 0;
   const std::string linuxPath = QvPathToLinux(target.GetString(), false, &error);
   if (error || linuxPath.empty() || QvRecordInstalledFile(linuxPath) != ERROR_SUCCESS) {
-    CtlMsgBoxId(IDS_CARTRIDGE_NOT_RECORDED, target.GetString());
+    CtlMsgBoxTypeId(MB_OK | MB_ICONERROR, IDS_CARTRIDGE_NOT_RECORDED, target.GetString());
     return;
   }
   // A description already there under another case of the name was replaced where it is: the

@@ -6,6 +6,7 @@
 #include "controls/CtlMessages.h"
 #include "controls/CtlPropListBox.h"
 #include "controls/CtlVal.h"
+#include "driver/DataFiles.h"
 #include "driver/DrvPrivateDevMode.h"
 #include "driver/ModelDescriptor.h"
 #include "driver/PrinterDataAccess.h"
@@ -124,10 +125,16 @@ BOOL CDrvPropertyPage::OnApply() {
   if (m_pDevice && m_pDevice->pPrnProp) {
     SPrnProp& prop = *m_pDevice->pPrnProp;
     if (!prop.SoftFonts.bSaved || !prop.Formats.bSaved || !prop.Pictures.bSaved) {
-      CPrinterDataAccess access(*m_pDevice, TRUE);
-      m_pDevice->SaveSoftFontList();
-      m_pDevice->SaveFormatList();
-      m_pDevice->SavePictureList();
+      // Each list that is not saved says so (a clash, or the store's failure); the sheet goes on.
+      DWORD error = 0;
+      m_pDevice->strSaveConflict.Empty();
+      {
+        CPrinterDataAccess access(*m_pDevice, TRUE);
+        for (BOOL (CDev::*save)() : {&CDev::SaveSoftFontList, &CDev::SaveFormatList, &CDev::SavePictureList})
+          if (!(m_pDevice->*save)() && !error) error = GetLastError();
+      }
+      if (!m_pDevice->strSaveConflict.IsEmpty()) ReportSaveConflict(*m_pDevice);
+      else if (error) ReportSaveFailure(error);
     }
   }
   return CCtlPropertyPage::OnApply();

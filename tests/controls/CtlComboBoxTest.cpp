@@ -50,16 +50,19 @@ TEST_F(ComboBox, DropDownListInDataModeSelectsByTheBoundValue) {
     combo.SendMessage(WM_CTL_LOAD);
     EXPECT_EQ(Selection(), c.selected) << c.bound;
   }
-  combo.SendMessage(CB_SETCURSEL, static_cast<WPARAM>(-1));
+  // Opened on a value it does not list and left without a choice, it keeps the value.
+  value = 8;
+  combo.SendMessage(WM_CTL_LOAD);
+  ASSERT_EQ(Selection(), -1);
   combo.SendMessage(WM_CTL_STORE);
-  EXPECT_EQ(value, -1);
+  EXPECT_EQ(value, 8);
   // Another binding for one call.
   int other = 0;
   CCtlVal once(&other);
   combo.SendMessage(CB_SETCURSEL, 1);
   combo.SendMessage(WM_CTL_STORE, reinterpret_cast<WPARAM>(&once));
   EXPECT_EQ(other, 7);
-  EXPECT_EQ(value, -1);
+  EXPECT_EQ(value, 8);
 
   // A new source replaces every item; without a table the data are the positions.
   combo.SetItemSource(1, 612, nullptr);
@@ -83,7 +86,7 @@ TEST_F(ComboBox, DropDownListInTextModePrefersTheWholeText) {
   EXPECT_EQ(Selection(), 2);
   combo.SendMessage(CB_SETCURSEL, static_cast<WPARAM>(-1));
   combo.SendMessage(WM_CTL_STORE);
-  EXPECT_EQ(text, CStringW(u""));
+  EXPECT_EQ(text, CStringW(u"nothing")) << "a text it does not list is kept";
 }
 
 TEST_F(ComboBox, NoticesComeFromTheSelectionOfADropDownListAndTheFocusOfAnEditableCombo) {

@@ -97,6 +97,50 @@ TEST_F(Edits, EnterStoresTheFocusedEditBeforeOk) {
   EXPECT_EQ(s, u"Typed");
 }
 
+// An edit the user did not change stores nothing when it is left or the dialog stores: a value
+// shown rounded (a length in inches) or changed under it since it was shown stays as it is.
+TEST_F(Edits, AnEditTheUserDidNotChangeStoresNothing) {
+  int n = 5;
+  CCtlEdit edit, other;
+  ASSERT_TRUE(Make(&edit, CCtlVal(&n), ES_AUTOHSCROLL, 10));
+  ASSERT_TRUE(Make(&other, CCtlVal(), 0, 11));
+  edit.SendMessage(WM_CTL_LOAD);
+  n = 7;
+  edit.SetFocus();
+  other.SetFocus();
+  edit.SendMessage(WM_CTL_STORE);
+  EXPECT_EQ(n, 7);
+  edit.SetWindowText(u"52");
+  edit.SendMessage(WM_CTL_STORE);
+  EXPECT_EQ(n, 52);
+}
+
+// What OK and leaving a page look at: an edit the user can reach that holds a value it refused.
+// One hidden, disabled or inside a hidden group (a barcode's parameters not shown) is not the
+// user's to mend, and blocks nothing.
+TEST_F(Edits, ARefusedValueCountsOnlyInAnEditTheUserCanReach) {
+  int n = 5;
+  CCtlEdit edit;
+  ASSERT_TRUE(Make(&edit, CCtlVal(&n), ES_AUTOHSCROLL, 10));
+  edit.SetWindowText(u"abc");
+  ASSERT_TRUE(edit.HoldsRefusedValue());
+  EXPECT_EQ(CtlFindRefusedEdit(host.m_hWnd), &edit);
+  edit.EnableWindow(FALSE);
+  EXPECT_EQ(CtlFindRefusedEdit(host.m_hWnd), nullptr) << "disabled";
+  edit.EnableWindow(TRUE);
+  edit.ShowWindow(SW_HIDE);
+  EXPECT_EQ(CtlFindRefusedEdit(host.m_hWnd), nullptr) << "hidden";
+  edit.ShowWindow(SW_SHOW);
+  HWND group = ::CreateWindowExW(0, u"STATIC", u"", WS_CHILD, 0, 0, 100, 40, host.m_hWnd, nullptr, nullptr, nullptr);
+  ASSERT_NE(group, nullptr);
+  ::SetParent(edit.m_hWnd, group);
+  EXPECT_EQ(CtlFindRefusedEdit(host.m_hWnd), nullptr) << "in a hidden group";
+  ::ShowWindow(group, SW_SHOW);
+  EXPECT_EQ(CtlFindRefusedEdit(host.m_hWnd), &edit) << "in a group shown";
+  ::SetParent(edit.m_hWnd, host.m_hWnd);
+  ::DestroyWindow(group);
+}
+
 TEST_F(Edits, ARichEditRoundTripsItsTextAndNotifiesOnLeaving) {
   CStringW s = u"first";
   CCtlRichEdit rich;

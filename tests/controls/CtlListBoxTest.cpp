@@ -88,11 +88,12 @@ TEST_F(ListBox, DataModeBindsTheSelectedItemsData) {
     list.SendMessage(WM_CTL_LOAD);
     EXPECT_EQ(Selection(list), c.selected) << c.bound;
   }
-  // No selection stores -1; a selection stores its data, -1 included.
+  // No selection keeps the value (one the list does not offer); a selection stores its data,
+  // -1 included.
   list.SendMessage(LB_SETCURSEL, static_cast<WPARAM>(-1));
   value = 5;
   list.SendMessage(WM_CTL_STORE);
-  EXPECT_EQ(value, -1);
+  EXPECT_EQ(value, 5);
   list.SendMessage(LB_SETCURSEL, 3);
   list.SendMessage(WM_CTL_STORE);
   EXPECT_EQ(value, 9);
@@ -122,7 +123,7 @@ TEST_F(ListBox, TextModePrefersTheWholeTextAndKeepsTheSelectionOtherwise) {
   EXPECT_EQ(text, CStringW(u"Continuous labels"));
   list.SendMessage(LB_SETCURSEL, static_cast<WPARAM>(-1));
   list.SendMessage(WM_CTL_STORE);
-  EXPECT_EQ(text, CStringW(u""));
+  EXPECT_EQ(text, CStringW(u"Continuous labels")) << "without a selection the text stays";
 }
 
 TEST_F(ListBox, ASelectionChangeStoresAndPostsTheNoticeAfterTheParentsCommand) {

@@ -328,3 +328,32 @@ TEST_F(MediaDatabase, AMediumBeyondTheModelsSizesIsAddedOnlyWhenTheUserKeepsIt) 
 }
 
 }  // namespace
+
+// With lengths shown in inches (three decimals), a medium only renamed keeps its sizes: the
+// focused size edits show 1.969 " and 1.181 ", which read back as 50.01 and 30.00 mm, and are
+// not stored since the user did not change them.
+TEST_F(MediaDatabase, AMediumOnlyRenamedInInchesKeepsItsSizes) {
+  const int savedUnit = g_ctlCurUnit[CTL_UNIT_LENGTH], savedDecimals = g_ctlUnitDecimals[CTL_UNIT_LENGTH];
+  g_ctlCurUnit[CTL_UNIT_LENGTH] = 3;
+  g_ctlUnitDecimals[CTL_UNIT_LENGTH] = 3;
+  CDrvMediaDatabaseDlg dlg(&dev, &host);
+  Fill(dlg);
+  QvScriptIdle([&] {
+    Select(dlg, 1);
+    // The user tabs through the sizes on the way to the name.
+    for (int id : {IDC_MEDIA_WIDTH, IDC_MEDIA_LENGTH, IDC_MEDIA_GAP, IDC_MEDIA_QUALITY}) dlg.GetDlgItem(id)->SetFocus();
+    Type(dlg, IDC_MEDIA_QUALITY, u"Renamed");
+    dlg.GetDlgItem(IDC_MEDIA_WIDTH)->SetFocus();
+    EXPECT_TRUE(Enabled(&dlg, IDC_MEDIA_MODIFY));
+    dlg.OnModify();
+    Click(&dlg, IDOK);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  g_ctlCurUnit[CTL_UNIT_LENGTH] = savedUnit;
+  g_ctlUnitDecimals[CTL_UNIT_LENGTH] = savedDecimals;
+  ASSERT_EQ(dlg.m_copy.GetSize(), 3);
+  EXPECT_EQ(PrnFieldText(dlg.m_copy[1].Quality), CStringW(u"Renamed"));
+  EXPECT_EQ(dlg.m_copy[1].nWidth, 5000);
+  EXPECT_EQ(dlg.m_copy[1].nLength, 3000);
+  EXPECT_EQ(dlg.m_copy[1].nGap, 300);
+}

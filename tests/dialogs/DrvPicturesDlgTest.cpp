@@ -286,6 +286,35 @@ TEST_F(StoredObjects, TheSelectedRowStaysSoDeleteStaysUsable) {
   EXPECT_EQ(dev.deleted, (std::vector<int>{3, 1}));
 }
 
+// Of several stored objects, the last one deleted: the selection moves to the row that is now
+// the last, for pictures and formats alike.
+TEST_F(StoredObjects, DeletingTheLastOfSeveralRowsSelectsTheNewLastRow) {
+  const char16_t* names[] = {u"A", u"B", u"C", u"D"};
+  for (int i = 0; i < 4; ++i) {
+    dev.pPrnProp->Pictures.AddRecord(Record<SPrnPicture>(i + 1, names[i], 1));
+    dev.pPrnProp->Formats.AddRecord(Record<SPrnFormat>(i + 1, names[i], 1));
+  }
+  auto deleteLast = [&](auto& dlg) {
+    QvScriptIdle([&] {
+      dlg.m_list.SetCurSel(3);
+      dlgtest::Click(&dlg, IDC_STORED_DELETE);
+      dlgtest::Click(&dlg, IDC_STORED_APPLY);
+    });
+    QvScriptIdle([&] {
+      EXPECT_EQ(dlg.m_list.GetCount(), 3);
+      EXPECT_EQ(dlg.m_list.GetCurSel(), 2);
+      dlgtest::Click(&dlg, IDCANCEL);
+    });
+    dlg.DoModal();
+    QvClearIdleScript();
+  };
+  CDrvPicturesDlg pictures(&dev, &host);
+  deleteLast(pictures);
+  CDrvFormatsDlg formats(&dev, &host);
+  deleteLast(formats);
+  EXPECT_EQ(dev.deleted, (std::vector<int>{4, 4}));
+}
+
 // A device of a model with format memory, opened on the printer as a sheet opens it. With a
 // command it stands for a device class that deletes a stored format with that command; without
 // one it is this driver's own class, whose deletion sends nothing. A refusing one sends its

@@ -263,13 +263,15 @@ TEST_F(SettingsFixture, SavesReportFailedWrites) {
   EXPECT_TRUE(QvEnumPrinterData(kPrinter).empty());
   QvSetCurrentUser(u"admin");
 
-  // One write failing fails the save; the others are still written.
+  // One write failing fails the save and ends it there, with that write's error: a store that
+  // another program holds is waited for once, not once a setting. The next save writes them.
   QvSpoolerFailNext("SetPrinterDataW", 1, ERROR_BUSY);
   EXPECT_FALSE(SaveSettings(*dev));
-  auto stored = StoredTexts();
-  EXPECT_EQ(stored.count(u"InitializeMode"), 0u);
-  EXPECT_EQ(stored[u"ExeFilePath"], u"C:\\evil.exe");
+  EXPECT_TRUE(StoredTexts().empty());
   EXPECT_TRUE(SaveSettings(*dev));
+  auto stored = StoredTexts();
+  EXPECT_EQ(stored.count(u"InitializeMode"), 1u);
+  EXPECT_EQ(stored[u"ExeFilePath"], u"C:\\evil.exe");
 
   // A save outside any bracket has no data handle.
   EXPECT_FALSE(dev->SavePrinterSettings());

@@ -804,6 +804,7 @@ TEST_F(PrinterCollections, TwoSheetsSavingOneCollectionKeepBothChanges) {
   CPrnBarcodeFonts& b = second->pPrnProp->BarcodeFonts;
   // One adds a font and changes one; the other adds a font and removes one.
   a.AddRecord(font(u"Ship128", 11));
+  ASSERT_NE(a.FindByName(u"Shared"), nullptr);
   a.FindByName(u"Shared")->nType = 23;
   b.AddRecord(font(u"Ean", 23));
   b.RemoveAt(b.FindIndexByName(u"Kept"));
@@ -820,6 +821,8 @@ TEST_F(PrinterCollections, TwoSheetsSavingOneCollectionKeepBothChanges) {
   auto third = OpenDevice(), fourth = OpenDevice();
   LoadSettings(*third);
   LoadSettings(*fourth);
+  ASSERT_NE(third->pPrnProp->BarcodeFonts.FindByName(u"Ean"), nullptr) << "the first merge lost Ean";
+  ASSERT_NE(fourth->pPrnProp->BarcodeFonts.FindByName(u"EAN"), nullptr);
   third->pPrnProp->BarcodeFonts.FindByName(u"Ean")->nType = 24;
   fourth->pPrnProp->BarcodeFonts.FindByName(u"EAN")->nType = 25;
   ASSERT_TRUE(save(*third, third->pPrnProp->BarcodeFonts));
@@ -828,14 +831,17 @@ TEST_F(PrinterCollections, TwoSheetsSavingOneCollectionKeepBothChanges) {
   EXPECT_EQ(fourth->pPrnProp->BarcodeFonts.bSaved, 0);
   auto last = OpenDevice();
   LoadSettings(*last);
+  ASSERT_NE(last->pPrnProp->BarcodeFonts.FindByName(u"Ean"), nullptr);
   EXPECT_EQ(last->pPrnProp->BarcodeFonts.FindByName(u"Ean")->nType, 24);
 }
 
 TEST(PrnObjectArray, MergeKeepsBothSidesChangesOrRefusesAClash) {
-  auto record = [](const char16_t* name, int id, int type = 0) {
+  auto record = [](const char16_t* name, int id, int type = 0, int height = 0, int flags = 0) {
     SPrnSoftFont f = {};
+    f.nFlags = flags;
     f.nId = id;
     lstrcpynW(f.lf.lfFaceName, name, LF_FACESIZE);
+    f.lf.lfHeight = height;
     f.nDataSize = type;
     return f;
   };
@@ -867,7 +873,14 @@ TEST(PrnObjectArray, MergeKeepsBothSidesChangesOrRefusesAClash) {
        list({record(u"A", 1), record(u"B", 2)}), false, u"A B C "},
       {"both add one name", list({record(u"A", 1), record(u"B", 2), record(u"C", 3), record(u"D", 4)}),
        list({record(u"A", 1), record(u"B", 2), record(u"C", 3), record(u"d", 6)}), false, u"A B C D "},
-      {"both add one id", list({record(u"A", 1), record(u"B", 2), record(u"C", 3), record(u"D", 4)}),
+      {"removal of one they changed", list({record(u"A", 1), record(u"C", 3)}),
+       list({record(u"A", 1), record(u"B", 2, 6), record(u"C", 3)}), false, u"A C "},
+      // Two sizes of one face are two fonts, added by each at once with the id both found free:
+      // the one not on the printer yet takes the next free id.
+      {"both add one face in two sizes", list({record(u"A", 1), record(u"B", 2), record(u"C", 3), record(u"D", 4, 0, -16)}),
+       list({record(u"A", 1), record(u"B", 2), record(u"C", 3), record(u"D", 4, 0, -24)}), true, u"A B C D D "},
+      {"both add one id, this one on the printer",
+       list({record(u"A", 1), record(u"B", 2), record(u"C", 3), record(u"D", 4, 0, 0, SOFTFONT_ON_PRINTER)}),
        list({record(u"A", 1), record(u"B", 2), record(u"C", 3), record(u"E", 4)}), false, u"A B C D "},
   };
   for (const Case& c : cases) {
@@ -880,6 +893,18 @@ TEST(PrnObjectArray, MergeKeepsBothSidesChangesOrRefusesAClash) {
   CPrnSoftFonts changed = cases[1].mine;
   ASSERT_TRUE(changed.MergeOver(base, cases[1].theirs));
   EXPECT_EQ(changed[0].nDataSize, 9);
+  // Of two fonts added at once under id 4, the other's keeps it and this one's takes the
+  // smallest id none holds, as the dialog gives ids; a font added beside one of another id keeps
+  // its own.
+  for (const auto& [theirs, ids] : {std::pair{cases[6].theirs, std::vector<int>{1, 2, 3, 4, 0}},
+                                    std::pair{list({record(u"A", 1), record(u"B", 2), record(u"C", 3), record(u"E", 6)}),
+                                              std::vector<int>{1, 2, 3, 6, 4}}}) {
+    CPrnSoftFonts renumbered = cases[6].mine;
+    ASSERT_TRUE(renumbered.MergeOver(base, theirs));
+    std::vector<int> got;
+    for (int i = 0; i < renumbered.GetSize(); ++i) got.push_back(renumbered[i].nId);
+    EXPECT_EQ(got, ids);
+  }
 }
 
 // A device whose class defines two tailor codes, both on.

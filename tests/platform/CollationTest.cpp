@@ -19,7 +19,7 @@ TEST(Collation, ComparesLevelByLevelAsTheWordSort) {
       {u"Alpha", u"beta", 0, CSTR_LESS_THAN},
       {u"ALPHA", u"alpha", NORM_IGNORECASE, CSTR_EQUAL},
       {u"_under", u"apple", 0, CSTR_LESS_THAN},         // symbols before letters
-      {u"zebra", u"_", 0, CSTR_GREATER_THAN},
+      {u"zither", u"_", 0, CSTR_GREATER_THAN},
       {u"9", u"a", 0, CSTR_LESS_THAN},                  // digits before letters
       {u" x", u"!x", 0, CSTR_LESS_THAN},                // the blank before other symbols
       {u"coop", u"co-op", 0, CSTR_LESS_THAN},           // the hyphen weighs last

@@ -401,9 +401,9 @@ TEST(Dialog, InitialFocusGoesToTheFirstTabStopWithItsTextSelected) {
   // whole text selected; without any tab stop, the first control.
   const std::vector<QvDialogItem> forms[] = {
       {Item(SS_LEFT, 5, 5, 40, 10, 20, 0x82, u"&Name:"),
-       Item(ES_AUTOHSCROLL | WS_TABSTOP | WS_BORDER, 50, 5, 80, 12, 21, 0x81, u"Zebra"),
+       Item(ES_AUTOHSCROLL | WS_TABSTOP | WS_BORDER, 50, 5, 80, 12, 21, 0x81, u"Maple"),
        Item(BS_PUSHBUTTON | WS_TABSTOP, 5, 60, 50, 14, IDOK, 0x80, u"OK")},
-      {Item(ES_AUTOHSCROLL | WS_BORDER, 50, 5, 80, 12, 21, 0x81, u"Zebra"),
+      {Item(ES_AUTOHSCROLL | WS_BORDER, 50, 5, 80, 12, 21, 0x81, u"Maple"),
        Item(BS_PUSHBUTTON, 5, 60, 50, 14, IDOK, 0x80, u"OK")},
   };
   for (const auto& items : forms) {

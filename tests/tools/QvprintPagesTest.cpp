@@ -43,14 +43,21 @@ class QvprintPages : public ::testing::Test {
     ASSERT_EQ(r.exitCode, 0) << r.output;
   }
   // qvprint with these arguments (a shell's words), run in the folder `in` when one is given.
-  SRun Run(const std::string& args, const std::string& in = {}) { return RunOn(root_.Path(), QV_DRIVER_DIR, args, in); }
+  SRun Run(const std::string& args, const std::string& in = {}) { return Finish(Start(args, in)); }
   // The same on another root, with another driver folder to install from.
   static SRun RunOn(const std::string& root, const std::string& drivers, const std::string& args,
                     const std::string& in = {}) {
     const std::string cmd = (in.empty() ? std::string() : "cd '" + in + "' && ") + std::string(QV_BINARY_DIR) +
                             "/bin/qvprint --root '" + root + "' --driver-dir '" + drivers + "' " + args + " 2>&1";
+    return Finish(popen(cmd.c_str(), "r"));
+  }
+  // Started, and later finished: several runs at once.
+  FILE* Start(const std::string& args, const std::string& in = {}) {
+    const std::string cmd = (in.empty() ? std::string() : "cd '" + in + "' && ") + Qvprint() + " " + args + " 2>&1";
+    return popen(cmd.c_str(), "r");
+  }
+  static SRun Finish(FILE* p) {
     SRun r{-1, {}};
-    FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
     char buf[512];
     while (size_t n = fread(buf, 1, sizeof buf, p)) r.output.append(buf, n);
@@ -58,8 +65,35 @@ class QvprintPages : public ::testing::Test {
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
   }
+  std::string Qvprint() const {
+    return std::string(QV_BINARY_DIR) + "/bin/qvprint --root '" + root_.Path() + "' --driver-dir '" + QV_DRIVER_DIR + "'";
+  }
   std::string Out() const { return root_.File("pictures"); }
 
+ public:
+  FILE* StartRun(const std::string& args) { return Start(args); }
+  static SRun FinishRun(FILE* p) { return Finish(p); }
+  // Runs of pages, each with its steps, into a folder of its own (made, so that it can be
+  // watched), and the picture of its first page: made once its sheet has read what is stored.
+  std::vector<std::pair<std::string, std::string>> Runs(const std::vector<std::string>& steps) {
+    std::vector<std::pair<std::string, std::string>> r;
+    for (size_t i = 0; i < steps.size(); ++i) {
+      const std::string out = root_.File("run" + std::to_string(i));
+      fs::remove_all(out);
+      fs::create_directories(out);
+      const bool document = steps[i].find("--document") != std::string::npos;
+      r.push_back({"pages Shipping --out '" + out + "' " + steps[i], out + (document ? "/page-300.png" : "/page-100.png")});
+    }
+    return r;
+  }
+  static std::vector<int> SortedExits(const std::vector<SRun>& results) {
+    std::vector<int> codes;
+    for (const SRun& r : results) codes.push_back(r.exitCode);
+    std::sort(codes.begin(), codes.end());
+    return codes;
+  }
+
+ protected:
   qvtest::TempDir root_;
 };
 
@@ -270,12 +304,12 @@ TEST_F(QvprintPages, StepsRunTheDialogsAPageOpensAndPictureEach) {
 // --command reaches a command no page has a button for; a message box's text goes to
 // messages.txt, and --answer and --file answer the next box and file dialog.
 TEST_F(QvprintPages, CommandsMessagesAndAnswers) {
-  // An empty name is refused with a message and the dialog stays open.
+  // An empty name is refused with a message and the dialog stays open: the OK fails the run.
   SRun r = Run("pages Shipping --out '" + Out() +
                "' --command 250 --press 103 --set 102= --ok --cancel --cancel");
-  ASSERT_EQ(r.exitCode, 0) << r.output;
+  ASSERT_EQ(r.exitCode, 2) << r.output;
+  EXPECT_NE(r.output.find("step 4 (--ok): OK did not close the dialog: Enter a name"), std::string::npos) << r.output;
   EXPECT_TRUE(fs::is_regular_file(fs::path(Out()) / "dialog-02-ok.png"));
-  EXPECT_TRUE(fs::is_regular_file(fs::path(Out()) / "dialog-02-cancel.png"));
   const std::string messages = qvtest::ReadFile(fs::path(Out()) / "messages.txt");
   EXPECT_NE(messages.find("name"), std::string::npos) << messages;
   EXPECT_NE(r.output.find("message: "), std::string::npos) << r.output;
@@ -308,10 +342,14 @@ TEST_F(QvprintPages, TheCartridgeInstallParsesCopiesAndRenames) {
   fs::remove(driverFolder / "qvLM11XX.cfd");
   const fs::path installed = driverFolder / "QVLM____.CFD";
   const std::string source = root_.File("qvlm____.cfd");
+  // A refused install fails its step (exit 7); one that worked only says where it went.
   auto install = [&](const std::string& chosen) {
     const SRun r = Run("pages Shipping --out '" + Out() + "' --file '" + chosen + "' --command 240");
-    EXPECT_EQ(r.exitCode, 0) << r.output;
-    return qvtest::ReadFile(fs::path(Out()) / "messages.txt");
+    const std::string messages = qvtest::ReadFile(fs::path(Out()) / "messages.txt");
+    const bool refused = !messages.empty() && messages.find("was installed as") == std::string::npos;
+    EXPECT_EQ(r.exitCode, refused ? 7 : 0) << r.output;
+    if (refused) EXPECT_NE(r.output.find("step 2 (--command 240): "), std::string::npos) << r.output;
+    return messages;
   };
   qvtest::WriteFile(source, "not a description\n");
   std::string messages = install(source);
@@ -415,7 +453,7 @@ TEST_F(QvprintPages, ACartridgeDescriptionInstalledUnderTheModelsNameKeepsEveryP
   const std::string family = root_.File("qvlm____.cfd");
   qvtest::WriteFile(family, changed);
   r = Run("pages Shipping --out '" + Out() + "' --file '" + family + "' --command 240");
-  ASSERT_EQ(r.exitCode, 0) << r.output;
+  ASSERT_EQ(r.exitCode, 7) << r.output;
   EXPECT_NE(qvtest::ReadFile(fs::path(Out()) / "messages.txt")
                 .find("would not read a description named QVLM____.CFD: they read QVLM11XX.CFD"),
             std::string::npos);
@@ -458,6 +496,9 @@ TEST_F(QvprintPages, AStepThatFindsNothingNamesItself) {
                          SCase{"--command 214 --font 'DejaVu Sans,huge'", "a size of 1 to 1638 points"},
                          SCase{"--command 213 --click '102=7:QV Font Card 2'", "list 102 has no column 7"},
                          SCase{"--command 213 --click '102=QV Font Card 2'", "--click needs ID=COLUMN:TEXT"},
+                         // A row is its whole text: "QV Font Card 1" is no row "QV Font Card".
+                         SCase{"--command 213 --click '102=0:QV Font Card'", "list 102 has no row 'QV Font Card'"},
+                         SCase{"--command 213 --pick '102=QV Font'", "list 102 has no row 'QV Font'"},
                          SCase{"--command 170 --pick '101=Slot 9' --apply", "tree 101 has no item 'Slot 9'"},
                          SCase{"--command 170 --pick '101=Slot 2/Third code'", "tree 101 has no item"}}) {
     SCOPED_TRACE(c.steps);
@@ -554,8 +595,11 @@ TEST_F(QvprintPages, TheTestPrintPutsALabelOnThePortAndTellsTheOutcome) {
   EXPECT_NE(zpl.find("^XZ"), std::string::npos);
 
   ASSERT_EQ(Run("add-printer Gone --port socket://127.0.0.1:1 --model TL203").exitCode, 0);
+  // A test print that failed fails its step.
   const SRun failed = Run("pages Gone --out '" + Out() + "' --document --set 1120=1");
-  ASSERT_EQ(failed.exitCode, 0) << failed.output;
+  ASSERT_EQ(failed.exitCode, 7) << failed.output;
+  EXPECT_NE(failed.output.find("step 1 (--set 1120=1): The test page could not be printed"), std::string::npos)
+      << failed.output;
   EXPECT_NE(failed.output.find("message: Test Print: The test page could not be printed: connection refused"),
             std::string::npos)
       << failed.output;
@@ -763,6 +807,16 @@ TEST_F(QvprintPages, AMediumAddedInTheMediaDatabaseBecomesAFormAndThePaper) {
   ASSERT_EQ(rows.size(), 1u) << rows.dump();
   EXPECT_EQ(rows[0][1], "Long") << rows.dump();
   EXPECT_EQ(rows[0][4], "400 mm") << rows.dump();
+
+  // Two OKs of the media database in one run: the second saves over what the first stored.
+  r = Run("pages Shipping --out '" + Out() +
+          "' --document --command 371 --set 102=First --set 106=50 --set 108=30 --press 111 --press 116 --ok "
+          "--command 371 --set 102=Second --set 106=60 --set 108=40 --press 111 --press 116 --ok");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  r = Run("pages Shipping --out '" + Out() + "' --document --command 371 --cancel");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const std::string all = ContentOf(fs::path(Out()) / "dialog-01.json", IDC_MEDIA_LIST)["rows"].dump();
+  for (const char* name : {"\"Long\"", "\"First\"", "\"Second\""}) EXPECT_NE(all.find(name), std::string::npos) << all;
 }
 
 // The tailor codes (command 190) saved as a profile in the driver's folder; loaded from that
@@ -838,12 +892,15 @@ TEST_F(QvprintPages, TheReadmesDialogExamplesRun) {
     }
   }
   ASSERT_GE(examples.size(), 12u);
-  const fs::path work = root_.File("work");
+  // Outside the root, as a user's folder is.
+  const qvtest::TempDir workFolder;
+  const fs::path work = workFolder.File("work");
   fs::create_directories(work / "pics");
   qvtest::WriteFile((work / "sep.zpl").string(), "^XA^FDsep^FS^XZ");
   const fs::path driverFolder = DriverFolderIn(root_.Path());
   ASSERT_FALSE(driverFolder.empty());
-  qvtest::WriteFile((work / "qvlm____.cfd").string(), qvtest::ReadFile((driverFolder / "qvLM11XX.cfd").string()));
+  for (const char* name : {"qvlm____.cfd", "qvlm11xx.cfd"})
+    qvtest::WriteFile((work / name).string(), qvtest::ReadFile((driverFolder / "qvLM11XX.cfd").string()));
   for (const std::string& example : examples) {
     ASSERT_EQ(example.rfind("qvprint pages Shipping ", 0), 0u) << example;
     const SRun r = Run(example.substr(std::string("qvprint ").size()), work.string());
@@ -883,6 +940,12 @@ TEST_F(QvprintPages, TheFontDialogAListsCellAndATreeItemAreStepsToo) {
   const nlohmann::json edit = WindowOf(fs::path(Out()) / "dialog-01-ok.json", IDC_CUSTOM_TEXT);
   EXPECT_EQ(edit.value("visible", false), true) << edit.dump();
   EXPECT_EQ(edit.value("text", ""), "^XZ") << edit.dump();
+  // Each later part of a path is looked for under the item the part before it named: slot 2's
+  // second code got the text, slot 1's has none.
+  r = Run("pages Shipping --out '" + Out() +
+          "' --command 170 --pick '101=Slot 2/Second code' --set 103=1 --set '105=^XZ' --pick '101=Slot 1/Second code' --ok");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(WindowOf(fs::path(Out()) / "dialog-01-ok.json", IDC_CUSTOM_TEXT).value("text", ""), "^XZ");
   // The root and the groups edit nothing: picked, they show no field.
   r = Run("pages Shipping --out '" + Out() + "' --command 170 --pick '101=Slot 3' --ok");
   ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -922,6 +985,246 @@ TEST_F(QvprintPages, SendNowOfASoftFontSendsNothingFalselyAndTheListSaysSo) {
   const nlohmann::json after = ContentOf(fs::path(Out()) / "dialog-01.json", IDC_SOFT_LIST)["rows"];
   ASSERT_EQ(after.size(), 1u) << after.dump();
   EXPECT_EQ(after[0][0], nlohmann::json({{"image", 1}})) << "a font that never reached the printer by itself";
+}
+
+// What --apply says and how it exits, by what the steps did: a step that did not do what it says
+// (an OK its dialog refused, a command no window takes, a file the page refused, a disabled
+// control) fails the run with exit 2, naming itself, and nothing is stored; "applied" is said
+// only when something was.
+TEST_F(QvprintPages, ApplyExitsZeroOnlyWhenEveryStepDidWhatItSays) {
+  const std::string notDescription = root_.File("notes.cfd");
+  qvtest::WriteFile(notDescription, "not a description\n");
+  const std::string before = Run("get Shipping").output + Run("defaults Shipping").output;
+  struct SCase {
+    std::string steps;
+    int exit;
+    const char* part;
+  };
+  for (const SCase& c : {
+           SCase{"--command 250 --press 103 --set 102=Count --set 106=abc --ok --ok --apply", 2,
+                 "step 5 (--ok): OK did not close the dialog: \"abc\" is not a number"},
+           SCase{"--command 250 --press 103 --set 102=Count --set 106=100000000000 --ok --ok --apply", 2,
+                 "step 5 (--ok): OK did not close the dialog: Enter a value from"},
+           SCase{"--command 999 --apply", 2, "step 1 (--command 999): no command 999 in the window in front"},
+           SCase{"--command 0 --apply", 2, "step 1 (--command 0): no command 0"},
+           SCase{"--command 65536 --apply", 2, "step 1 (--command 65536): no command 65536"},
+           SCase{"--press 212 --command 999 --ok --apply", 2, "step 2 (--command 999): no command 999"},
+           SCase{"--press 212 --press 105 --apply", 2, "step 2 (--press 105): control 105 is disabled"},
+           SCase{"--file '" + notDescription + "' --command 240 --apply", 7, "step 2 (--command 240): The file"},
+       }) {
+    SCOPED_TRACE(c.steps);
+    const SRun r = Run("pages Shipping --out '" + Out() + "' " + c.steps);
+    EXPECT_EQ(r.exitCode, c.exit) << r.output;
+    EXPECT_NE(r.output.find(c.part), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("applied: the"), std::string::npos) << r.output;
+  }
+  EXPECT_EQ(Run("get Shipping").output + Run("defaults Shipping").output, before);
+  // Apply with nothing changed: the first run stores the settings a new printer lacks; then
+  // there is nothing to apply, and the run says so.
+  for (const char* sheet : {"", "--document "}) {
+    SCOPED_TRACE(sheet);
+    Run("pages Shipping --out '" + Out() + "' " + sheet + "--apply");
+    const std::string stored = Run("get Shipping").output + Run("defaults Shipping").output;
+    const SRun again = Run("pages Shipping --out '" + Out() + "' " + sheet + "--apply");
+    EXPECT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_EQ(again.output.find("applied: the"), std::string::npos) << again.output;
+    EXPECT_NE(again.output.find("nothing to apply"), std::string::npos) << again.output;
+    EXPECT_EQ(Run("get Shipping").output + Run("defaults Shipping").output, stored);
+  }
+}
+
+// The printer's store held by another program (a write transaction of this process) while the
+// runs given start; released once each has made the picture named (its sheet has read what is
+// stored), so that every one read what was stored before any of them saves. `during` runs
+// inside the hold, after they read.
+std::vector<SRun> RunWhileTheStoreIsHeld(QvprintPages& test, const std::string& root,
+                                         const std::vector<std::pair<std::string, std::string>>& runs,
+                                         const std::function<void()>& during = {}) {
+  QvSetSystemRoot(root);
+  QvStore::Instance().Close();
+  std::vector<FILE*> started;
+  QvStore::Instance().Write([&](QvStore&) {
+    for (const auto& [args, picture] : runs) started.push_back(test.StartRun(args));
+    for (const auto& [args, picture] : runs) EXPECT_TRUE(qvtest::WaitForFile(picture, 240000)) << args;
+    if (during) during();
+  });
+  QvStore::Instance().Close();
+  std::vector<SRun> results;
+  for (FILE* p : started) results.push_back(test.FinishRun(p));
+  return results;
+}
+
+// Sheets saving at once: what each changed is kept, or the run that could not keep it exits 7
+// and says why. Three sheets change one barcode font: one is stored, the two others are refused
+// for the clash. Two add barcode fonts of other names, two soft fonts of one face in two sizes:
+// all kept.
+TEST_F(QvprintPages, SheetsSavingAtOnceKeepEveryChangeOrExitSeven) {
+  ASSERT_EQ(Run("pages Shipping --out '" + Out() + "' --apply").exitCode, 0);  // the settings stored
+  ASSERT_EQ(Run("pages Shipping --out '" + Out() + "' --press 212 --press 103 --set 102=Shared --set '104=Code 128' "
+                "--ok --ok --apply").exitCode, 0);
+  auto fonts = [&](int command, int list) {
+    EXPECT_EQ(Run("pages Shipping --out '" + Out() + "' --command " + std::to_string(command)).exitCode, 0);
+    return ContentOf(fs::path(Out()) / "dialog-01.json", list)["rows"].dump();
+  };
+
+  // One font, three changes of its module: one kept.
+  std::vector<std::string> steps;
+  for (const char* width : {"0.4", "0.5", "0.6"})
+    steps.push_back(std::string("--press 212 --pick 102=Shared --press 105 --set 106=") + width + " --ok --ok --apply");
+  std::vector<SRun> r = RunWhileTheStoreIsHeld(*this, root_.Path(), Runs(steps));
+  EXPECT_EQ(SortedExits(r), (std::vector<int>{0, 7, 7}));
+  for (const SRun& one : r) {
+    if (one.exitCode == 0) continue;
+    EXPECT_NE(one.output.find("your changes to them were not saved"), std::string::npos) << one.output;
+    EXPECT_EQ(one.output.find("applied: the"), std::string::npos) << one.output;
+  }
+
+  // Fonts of other names, and soft fonts of one face in two sizes: both kept.
+  r = RunWhileTheStoreIsHeld(*this, root_.Path(),
+                             Runs({"--press 212 --press 103 --set 102=First --set '104=Code 128' --ok --ok --apply",
+                                   "--press 212 --press 103 --set 102=Second --set '104=Code 128' --ok --ok --apply"}));
+  EXPECT_EQ(SortedExits(r), (std::vector<int>{0, 0})) << r[0].output << r[1].output;
+  const std::string barcodes = fonts(212, IDC_BARCODES_LIST);
+  for (const char* name : {"\"First\"", "\"Second\"", "\"Shared\""}) EXPECT_NE(barcodes.find(name), std::string::npos) << barcodes;
+  r = RunWhileTheStoreIsHeld(*this, root_.Path(),
+                             Runs({"--command 214 --font 'DejaVu Sans,12' --press 103 --ok --apply",
+                                   "--command 214 --font 'DejaVu Sans,20' --press 103 --ok --apply"}));
+  EXPECT_EQ(SortedExits(r), (std::vector<int>{0, 0})) << r[0].output << r[1].output;
+  const std::string soft = fonts(214, IDC_SOFT_LIST);
+  for (const char* size : {"12.0", "20.0"}) EXPECT_NE(soft.find(size), std::string::npos) << soft;
+}
+
+// Two media, each added with the media database's OK (which stores them at once), are both kept;
+// of two document sheets the second to store is refused (the default device mode changed under
+// it); a setting another program changed while a sheet was open stays, where the sheet's Apply
+// wrote it back.
+TEST_F(QvprintPages, MediaDefaultsAndSettingsSavedAtOnceKeepEveryChangeOrExitSeven) {
+  ASSERT_EQ(Run("pages Shipping --out '" + Out() + "' --apply").exitCode, 0);  // the settings stored
+  std::vector<SRun> r;
+  // Two media, each added with the media database's OK (which stores them at once).
+  r = RunWhileTheStoreIsHeld(*this, root_.Path(),
+                             Runs({"--document --command 371 --set 102=Wide --set 106=90 --set 108=40 --press 111 --press 116 --ok",
+                                   "--document --command 371 --set 102=Tall --set 106=40 --set 108=90 --press 111 --press 116 --ok"}));
+  EXPECT_EQ(SortedExits(r), (std::vector<int>{0, 0})) << r[0].output << r[1].output;
+  ASSERT_EQ(Run("pages Shipping --out '" + Out() + "' --document --command 371 --cancel").exitCode, 0);
+  const std::string media = ContentOf(fs::path(Out()) / "dialog-01.json", IDC_MEDIA_LIST)["rows"].dump();
+  for (const char* name : {"\"Wide\"", "\"Tall\""}) EXPECT_NE(media.find(name), std::string::npos) << media;
+
+  // Two document sheets: the copies, and the print offset of the label adjustment.
+  r = RunWhileTheStoreIsHeld(*this, root_.Path(),
+                             Runs({"--document --set 360=4 --apply",
+                                   "--document --command 372 --set 102=1 --ok --apply"}));
+  EXPECT_EQ(SortedExits(r), (std::vector<int>{0, 7}));
+  for (const SRun& one : r) {
+    if (one.exitCode != 7) continue;
+    EXPECT_NE(one.output.find("changed by another program"), std::string::npos) << one.output;
+    EXPECT_EQ(one.output.find("applied: the"), std::string::npos) << one.output;
+  }
+  const std::string defaults = Run("defaults Shipping").output;
+  EXPECT_EQ(defaults.find("copies: 4\n") != std::string::npos, r[0].exitCode == 0) << defaults;
+
+  // A setting another program changed while a sheet was open.
+  const std::string separator = root_.File("separator.zpl");
+  qvtest::WriteFile(separator, "^XA^FDsep^FS^XZ");
+  r = RunWhileTheStoreIsHeld(*this, root_.Path(),
+                             Runs({"--press 1210 --file '" + separator + "' --press 103 --ok --apply"}),
+                             [&] {
+    HANDLE admin = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Shipping"), &admin, &all));
+    const std::u16string args = u"--meanwhile";
+    EXPECT_EQ(SetPrinterDataW(admin, const_cast<LPWSTR>(u"ExeArgs"), REG_SZ,
+                              reinterpret_cast<LPBYTE>(const_cast<char16_t*>(args.c_str())),
+                              static_cast<DWORD>((args.size() + 1) * sizeof(char16_t))),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    ClosePrinter(admin);
+  });
+  EXPECT_EQ(r[0].exitCode, 0) << r[0].output;
+  EXPECT_NE(Run("get Shipping ExeArgs").output.find("--meanwhile"), std::string::npos);
+  EXPECT_NE(Run("get Shipping SeparatorPage").output.find("separator.zpl"), std::string::npos);
+}
+
+
+// A save that fails fails the run with exit 7 and the store's reason, says nothing "applied",
+// and stores nothing: behind a store another program holds (given up once, after the store's
+// wait, where every setting waited in turn) and on a disk that is full.
+TEST_F(QvprintPages, ASaveThatFailsFailsTheRun) {
+  const std::string steps = " --press 212 --press 103 --set 102=During --set '104=Code 128' --ok --ok --apply";
+  const std::string before = Run("get Shipping").output;
+  // Every way a sheet saves: the printer sheet's OK, Apply's soft fonts, the media database's OK.
+  struct SCase {
+    std::string steps;
+    const char* part;
+  };
+  const std::vector<SCase> cases = {
+      {steps, "not everything was applied: The changes could not be saved: busy"},
+      {" --command 214 --font 'DejaVu Sans,12' --press 103 --ok --apply",
+       "not everything was applied: The changes could not be saved: busy"},
+      {" --document --command 371 --set 102=Held --set 106=50 --set 108=30 --press 111 --press 116 --ok --apply",
+       "step 7 (--ok): The changes could not be saved: busy"},
+  };
+  QvSetSystemRoot(root_.Path());
+  QvStore::Instance().Close();
+  std::vector<SRun> held;
+  QvStore::Instance().Write([&](QvStore&) {
+    std::vector<FILE*> started;
+    for (size_t i = 0; i < cases.size(); ++i)
+      started.push_back(Start("pages Shipping --out '" + Out() + std::to_string(i) + "'" + cases[i].steps));
+    for (FILE* p : started) held.push_back(Finish(p));
+  });
+  QvStore::Instance().Close();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].steps);
+    EXPECT_EQ(held[i].exitCode, 7) << held[i].output;
+    EXPECT_NE(held[i].output.find(cases[i].part), std::string::npos) << held[i].output;
+    EXPECT_EQ(held[i].output.find("applied: the"), std::string::npos) << held[i].output;
+  }
+  EXPECT_EQ(Run("get Shipping").output, before);
+
+  // A copy of the root on a small file system of its own, left 32 KiB free: room for the
+  // store's shared memory, none for what a save writes.
+  if (geteuid() != 0 || system("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "a file system of its own needs root";
+  const qvtest::TempDir diskFolder;
+  const std::string disk = diskFolder.Path() + "/disk";
+  fs::create_directories(disk);
+  const std::string script = "mount -t tmpfs -o size=128m tmpfs '" + disk + "' && cp -a '" + root_.Path() + "/.' '" + disk +
+                             "/root' && " +
+                             "{ dd if=/dev/zero of='" + disk + "/fill' bs=4k 2>/dev/null; truncate -s -32K '" + disk +
+                             "/fill'; } && " + Qvprint() + " --root '" + disk + "/root' pages Shipping --out '" + Out() +
+                             "'" + steps + "; echo \"exit $?\"; rm '" + disk + "/fill'; " + Qvprint() + " --root '" + disk +
+                             "/root' get Shipping";
+  const std::string cmd = "unshare -m sh -c \"" + std::string([&] {
+    std::string quoted;
+    for (char c : script) {
+      if (c == '"' || c == '$' || c == '\\') quoted += '\\';
+      quoted += c;
+    }
+    return quoted;
+  }()) + "\" 2>&1";
+  std::string output;
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char buf[512];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) output.append(buf, n);
+  pclose(p);
+  EXPECT_NE(output.find("The changes could not be saved: disk full"), std::string::npos) << output;
+  EXPECT_NE(output.find("exit 7\n"), std::string::npos) << output;
+  EXPECT_EQ(output.find("applied: the"), std::string::npos) << output;
+  EXPECT_EQ(output.substr(output.find("exit 7\n") + 7), before) << output;
+}
+
+
+// In inches a length of 0.01 mm is shown rounded (1.00 mm as 0.039"): the label adjustment
+// opened and left with OK keeps the print offset nobody touched, where the focused edit stored
+// what it showed (0.99 mm).
+TEST_F(QvprintPages, AnUntouchedLengthShownInInchesIsStoredAsItWas) {
+  ASSERT_EQ(Run("pages Shipping --out '" + Out() + "' --document --command 372 --set 102=1 --ok --apply").exitCode, 0);
+  ASSERT_NE(Run("defaults Shipping").output.find("print offset: 100, 0 (0.01 mm)\n"), std::string::npos);
+  const SRun r = Run("pages Shipping --out '" + Out() + "' --document --set 710=inch --command 372 --ok --apply");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(WindowOf(fs::path(Out()) / "dialog-01.json", 102).value("text", "").find("0.039"), std::string::npos);
+  const std::string defaults = Run("defaults Shipping").output;
+  EXPECT_NE(defaults.find("print offset: 100, 0 (0.01 mm)\n"), std::string::npos) << defaults;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // and names a help file of the test's choosing.
 #pragma once
 
+#include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -28,8 +30,28 @@ class CRecordingDev : public CDev {
     return TRUE;
   }
   BOOL WinEndAccessRegistry() override { return TRUE; }
-  BOOL SetBinaryValue(LPCWSTR name, LPCVOID, DWORD) override {
+  BOOL SetBinaryValue(LPCWSTR name, LPCVOID data, DWORD size) override {
     written.push_back(name);
+    const BYTE* bytes = static_cast<const BYTE*>(data);
+    stored[CStringW(name)] = std::vector<BYTE>(bytes, bytes + size);
+    return TRUE;
+  }
+  // What was written reads back, as from a store; anything else is not there.
+  BOOL GetPrinterDataBinary(LPCWSTR name, LPBYTE buffer, DWORD& size) override {
+    const auto found = stored.find(CStringW(name));
+    if (found == stored.end()) {
+      size = 0;
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return FALSE;
+    }
+    const DWORD needed = static_cast<DWORD>(found->second.size());
+    if (!buffer || size < needed) {
+      size = needed;
+      SetLastError(ERROR_MORE_DATA);
+      return FALSE;
+    }
+    if (needed) std::memcpy(buffer, found->second.data(), needed);
+    size = needed;
     return TRUE;
   }
 
@@ -37,6 +59,7 @@ class CRecordingDev : public CDev {
   int clamped = 0;  // kept at 10 or below by the validation
   int accesses = 0;
   std::vector<CStringW> written;
+  std::map<CStringW, std::vector<BYTE>> stored;
   CStringW helpFile = u"C:\\Drivers\\qvPD____.Hlp";
 
  private:

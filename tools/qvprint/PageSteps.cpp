@@ -261,17 +261,20 @@ void ClickCell(HWND list, int id, int row, int column) {
   ClickAt(list, POINT{(cell.rect.left + cell.rect.right) / 2, (cell.rect.top + cell.rect.bottom) / 2});
 }
 
-// The first item, in the order the tree shows them expanded, whose text reads `text`.
-HTREEITEM FindTreeItem(const CTreeCtrl& tree, HTREEITEM first, const std::u16string& text) {
+// The first item, in the order the tree shows them expanded, whose text reads `text`: among
+// `first` and its siblings, and with `deep` among their descendants too.
+HTREEITEM FindTreeItem(const CTreeCtrl& tree, HTREEITEM first, const std::u16string& text, bool deep = true) {
   for (HTREEITEM item = first; item; item = tree.GetNextSiblingItem(item)) {
     if (tree.GetItemText(item) == text.c_str()) return item;
+    if (!deep) continue;
     if (HTREEITEM inner = FindTreeItem(tree, tree.GetChildItem(item), text)) return inner;
   }
   return nullptr;
 }
 
 // The item a --pick names: its text, or the texts of the items on its way from the top joined by
-// '/' ("Slot 2/Second code") where one text stands under several items.
+// '/' ("Slot 2/Second code") where one text stands under several items: the first text anywhere,
+// each later one among the children of the item the one before it named.
 HTREEITEM TreeItemOf(HWND window, int id, const std::string& value) {
   const QvWindowObject<CTreeCtrl> tree(window);
   if (!tree) throw CQvprintError(kExitFailed, "tree " + std::to_string(id) + " cannot be read");
@@ -282,7 +285,7 @@ HTREEITEM TreeItemOf(HWND window, int id, const std::string& value) {
   HTREEITEM within = top;
   for (size_t from = 0; from <= whole.size();) {
     const size_t slash = std::min(whole.find(u'/', from), whole.size());
-    item = FindTreeItem(*tree, within, whole.substr(from, slash - from));
+    item = FindTreeItem(*tree, within, whole.substr(from, slash - from), from == 0);
     if (!item) break;
     within = tree->GetChildItem(item);
     from = slash + 1;
@@ -372,7 +375,44 @@ void CPageSteps::Run() {
   // Whatever a dialog left waiting (a step that failed in it) runs no further.
   QvClearIdleScript();
   m_pending = false;
+  CheckOutcome();
   if (!m_error.empty()) throw CQvprintError(m_errorCode, m_error);
+}
+
+// The texts of the message boxes shown since `from`, one after the other.
+std::string CPageSteps::BoxTexts(size_t from, bool errorsOnly) {
+  std::string texts;
+  const std::vector<QvMessageBoxRecord> log = QvMessageBoxLog();
+  for (size_t b = from; b < log.size(); ++b) {
+    if (errorsOnly && (log[b].type & MB_ICONMASK) != MB_ICONERROR) continue;
+    texts += (texts.empty() ? "" : " / ") + Utf8(log[b].text);
+  }
+  return texts;
+}
+
+// What the step that ran last left behind: a dialog its OK did not close (the dialog refused
+// what it holds: exit 2, as a step that finds nothing), or an error the pages showed (a file
+// refused, a print or a save that failed: exit 7). Either fails that step: nothing after it did
+// what it says.
+void CPageSteps::CheckOutcome() {
+  if (!m_error.empty() || !m_running) return;
+  if (m_okDialog) {
+    const HWND dialog = m_okDialog;
+    m_okDialog = nullptr;
+    if (IsWindow(dialog) && IsWindowVisible(dialog) && Front() == dialog) {
+      const std::string why = BoxTexts(m_boxesAtStep, false);
+      Fail(m_current, kExitUsage, "OK did not close the dialog" + (why.empty() ? std::string() : ": " + why));
+      return;
+    }
+  }
+  const std::string errors = BoxTexts(m_boxesAtStep, true);
+  if (!errors.empty()) Fail(m_current, kExitFailed, errors);
+}
+
+void CPageSteps::BeginStep(size_t i) {
+  m_running = true;
+  m_current = i;
+  m_boxesAtStep = QvMessageBoxLog().size();
 }
 
 HWND CPageSteps::Front() const {
@@ -428,6 +468,7 @@ HWND CPageSteps::Find(HWND front, int id, bool settable) {
 
 void CPageSteps::RunFrom(size_t i) {
   while (true) {
+    CheckOutcome();
     HWND front = Front();
     // Dialogs gone since the last step lose their numbers (a window handle may come again).
     for (auto it = m_dialogs.begin(); it != m_dialogs.end();) it = IsWindow(it->first) ? std::next(it) : m_dialogs.erase(it);
@@ -449,6 +490,7 @@ void CPageSteps::RunFrom(size_t i) {
       return;
     }
     try {
+      BeginStep(i);
       if (!RunStep(i, front)) return;
     } catch (const CQvprintError& e) {
       Fail(i, e.Code(), e.what());
@@ -465,7 +507,7 @@ bool CPageSteps::RunStep(size_t i, HWND front) {
     const SIdValue s = ParseIdValue(step);
     HWND control = Find(front, s.id, true);
     if (!control) throw CQvprintError(kExitUsage, "no control " + std::to_string(s.id) + " in the window in front");
-    if (!IsWindowEnabled(control)) throw CQvprintError(kExitDenied, "control " + std::to_string(s.id) + " is disabled");
+    if (!IsWindowEnabled(control)) throw CQvprintError(kExitUsage, "control " + std::to_string(s.id) + " is disabled");
     SetControl(control, s.id, s.value);
     if (!front) m_changedPages.insert(m_sheet.CurrentPage());
     return true;
@@ -485,7 +527,7 @@ bool CPageSteps::RunStep(size_t i, HWND front) {
     const bool tree = control && IsTree(control) && kind == "--pick";
     if (!control || !(tree || (kind == "--click" ? ClassOf(control) == u"ListBox" : IsList(control))))
       throw CQvprintError(kExitUsage, "no list " + std::to_string(s.id) + " in the window in front");
-    if (!IsWindowEnabled(control)) throw CQvprintError(kExitDenied, "control " + std::to_string(s.id) + " is disabled");
+    if (!IsWindowEnabled(control)) throw CQvprintError(kExitUsage, "control " + std::to_string(s.id) + " is disabled");
     if (tree) {
       ClickTreeItem(control, s.id, TreeItemOf(control, s.id, s.value), s.value);
     } else if (kind == "--click") {
@@ -529,8 +571,9 @@ bool CPageSteps::RunStep(size_t i, HWND front) {
     HWND button = GetDlgItem(front, ok ? IDOK : IDCANCEL);
     if (!button || !IsWindowVisible(button))
       throw CQvprintError(kExitUsage, std::string("the dialog in front has no ") + (ok ? "OK" : "Cancel") + " button");
-    if (!IsWindowEnabled(button)) throw CQvprintError(kExitDenied, std::string(ok ? "OK" : "Cancel") + " is disabled");
+    if (!IsWindowEnabled(button)) throw CQvprintError(kExitUsage, std::string(ok ? "OK" : "Cancel") + " is disabled");
     Picture(front, ok ? "-ok" : "-cancel");
+    if (ok) m_okDialog = front;
     Continue(i + 1);
     QvInjectClick(button);
     return false;  // the dialog's loop takes the click, then runs the rest
@@ -541,8 +584,10 @@ bool CPageSteps::RunStep(size_t i, HWND front) {
     if (kind == "--press") {
       target = Find(front, id, false);
       if (!target) throw CQvprintError(kExitUsage, "no control " + std::to_string(id) + " in the window in front");
-      if (!IsWindowEnabled(target)) throw CQvprintError(kExitDenied, "control " + std::to_string(id) + " is disabled");
+      if (!IsWindowEnabled(target)) throw CQvprintError(kExitUsage, "control " + std::to_string(id) + " is disabled");
     } else {
+      // Command ids are 16 bits, and 0 is none.
+      if (id < 1 || id > 0xFFFF) throw CQvprintError(kExitUsage, "no command " + step.second + ": a command is 1 to 65535");
       const int page = m_sheet.CurrentPage();
       target = front ? front : page >= 0 ? m_sheet.PageWindow(page) : nullptr;
       if (!target) throw CQvprintError(kExitUsage, "no page in front");
@@ -552,8 +597,11 @@ bool CPageSteps::RunStep(size_t i, HWND front) {
       QvInjectClick(target);
       if (front) return false;  // the dialog's loop takes the click, then runs the rest
       QvPumpMessages();
-    } else {
-      SendMessageW(target, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+    } else if (SendMessageW(target, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0) == 0) {
+      // The window's handlers answer the commands they take; none took this one.
+      size_t next = 0;
+      TakeContinuation(&next);
+      throw CQvprintError(kExitUsage, "no command " + std::to_string(id) + " in the window in front");
     }
     // A dialog the step opened has run the rest in its loop; else the rest goes on here.
     size_t next = 0;

@@ -59,6 +59,9 @@ class CPageSteps {
   void Picture(HWND dialog, const char* what);
   HWND Find(HWND front, int id, bool settable);
   void Fail(size_t i, int code, const std::string& why);
+  void BeginStep(size_t i);
+  void CheckOutcome();
+  static std::string BoxTexts(size_t from, bool errorsOnly);
 
   QvPropertySheet& m_sheet;
   const std::vector<SPageStep>& m_steps;
@@ -69,6 +72,12 @@ class CPageSteps {
   int m_dialogCount = 0;
   bool m_pending = false;
   size_t m_pendingNext = 0;
+  // The step running (or the last one that ran), the message boxes shown before it, and the
+  // dialog its OK was given to.
+  bool m_running = false;
+  size_t m_current = 0;
+  size_t m_boxesAtStep = 0;
+  HWND m_okDialog = nullptr;
   int m_errorCode = 0;
   std::string m_error;
 };

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "platform/spooler/DriverCalls.h"
+#include "platform/spooler/Spooler.h"
+#include "platform/store/Store.h"
 #include "platform/ui/Desktop.h"
 #include "platform/ui/MessageBox.h"
 #include "tools/qvprint/PageSteps.h"
@@ -40,16 +42,29 @@ std::vector<BYTE> DefaultDevMode(HANDLE printer) {
   return std::vector<BYTE>(p, p + dm->dmSize + dm->dmDriverExtra);
 }
 
-void StoreDefaultDevMode(const std::string& printerName, std::vector<BYTE>& devMode) {
+// Stores the device mode the sheet gave back as the printer's default, over the one the sheet
+// started from (`read`): in one write of the store, so that of two sheets applying at once
+// neither overwrites what the other stored unseen. Where another program stored a default
+// device mode since, this sheet's is not stored and the run fails (exit 7).
+void StoreDefaultDevMode(const std::string& printerName, const std::vector<BYTE>& read, std::vector<BYTE>& devMode) {
   CQvprintPrinter admin(Wide(printerName), PRINTER_ALL_ACCESS);
-  DWORD needed = 0;
-  GetPrinterW(admin.Get(), 2, nullptr, 0, &needed);
-  std::vector<BYTE> buffer(std::max<DWORD>(needed, sizeof(PRINTER_INFO_2W)));
-  if (!GetPrinterW(admin.Get(), 2, buffer.data(), needed, &needed))
-    throw CQvprintError(kExitFailed, "cannot read the printer: " + ErrorText(GetLastError()));
-  reinterpret_cast<PRINTER_INFO_2W*>(buffer.data())->pDevMode = reinterpret_cast<DEVMODEW*>(devMode.data());
-  if (!SetPrinterW(admin.Get(), 2, buffer.data(), 0))
-    throw CQvprintError(kExitDenied, "cannot store the default device mode: " + ErrorText(GetLastError()));
+  QvStore::Instance().Write([&](QvStore&) {
+    if (DefaultDevMode(admin.Get()) != read)
+      throw CQvprintError(kExitFailed, "this sheet's defaults were not stored: the printer's default device mode was "
+                                       "changed by another program while the sheet was open; open the sheet again and "
+                                       "make the changes there");
+    DWORD needed = 0;
+    GetPrinterW(admin.Get(), 2, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(std::max<DWORD>(needed, sizeof(PRINTER_INFO_2W)));
+    if (!GetPrinterW(admin.Get(), 2, buffer.data(), needed, &needed))
+      throw CQvprintError(kExitFailed, "cannot read the printer: " + ErrorText(GetLastError()));
+    reinterpret_cast<PRINTER_INFO_2W*>(buffer.data())->pDevMode = reinterpret_cast<DEVMODEW*>(devMode.data());
+    if (!SetPrinterW(admin.Get(), 2, buffer.data(), 0)) {
+      const DWORD error = GetLastError();
+      throw CQvprintError(error == ERROR_ACCESS_DENIED ? kExitDenied : kExitFailed,
+                          "this sheet's defaults were not stored: " + ErrorText(error));
+    }
+  });
 }
 
 // The page ids of the sheet, in its order, as the driver module describes the printer.
@@ -73,6 +88,31 @@ bool MayChangePrinter(const std::string& printerName) {
   if (!OpenPrinterW(const_cast<LPWSTR>(name.GetString()), &h, &defaults)) return false;
   ClosePrinter(h);
   return true;
+}
+
+// What a run may store: the printer's data values and its default device mode, read as any
+// program reads them, so that "applied" is said only of a change that reached the store.
+std::string StoredState(const std::string& printerName, HANDLE printer) {
+  std::string state;
+  for (const QvPrinterDataValue& v : QvEnumPrinterData(Wide(printerName).GetString())) {
+    state += Utf8(v.name) + '\0' + std::to_string(v.type) + '\0' + std::to_string(v.data.size()) + '\0';
+    state.append(v.data.begin(), v.data.end());
+  }
+  const std::vector<BYTE> devMode = DefaultDevMode(printer);
+  state.append(devMode.begin(), devMode.end());
+  return state;
+}
+
+// The texts of the warnings and errors among the boxes shown since `from`: what a save that
+// failed, or was refused for a clash, told its user.
+std::string SaveFailures(size_t from) {
+  std::string texts;
+  const std::vector<QvMessageBoxRecord> log = QvMessageBoxLog();
+  for (size_t b = from; b < log.size(); ++b) {
+    const UINT icon = log[b].type & MB_ICONMASK;
+    if (icon == MB_ICONERROR || icon == MB_ICONWARNING) texts += (texts.empty() ? "" : " / ") + Utf8(log[b].text);
+  }
+  return texts;
 }
 
 }  // namespace
@@ -100,7 +140,10 @@ void ClearEarlierRun(const std::string& outDir) {
 }  // namespace
 
 std::vector<std::string> RenderPrinterPages(const std::string& printerName, const std::string& outDir, bool document,
-                                            const std::vector<SPageStep>& steps, bool apply) {
+                                            const std::vector<SPageStep>& steps, bool apply, bool* stored) {
+  bool storedHere = false;
+  if (!stored) stored = &storedHere;
+  *stored = false;
   std::error_code ec;
   fs::create_directories(outDir, ec);
   if (!fs::is_directory(outDir, ec)) throw CQvprintError(kExitFailed, "cannot make the output folder " + outDir);
@@ -116,6 +159,7 @@ std::vector<std::string> RenderPrinterPages(const std::string& printerName, cons
   PrepareSpooling();
   InstallDrawnPages();
   QvClearMessageBoxLog();
+  const std::string storedBefore = StoredState(printerName, printer.Get());
   std::vector<BYTE> input = DefaultDevMode(printer.Get());
   std::vector<BYTE> output;
   std::unique_ptr<QvDriverSheet> driverSheet;
@@ -183,21 +227,20 @@ std::vector<std::string> RenderPrinterPages(const std::string& printerName, cons
     sheet.PressCancel();
     return files;
   }
+  // Apply saves what the pages save themselves (soft fonts, formats, pictures); the printer
+  // sheet saves its settings as OK closes it. A save that fails, or a collection that another
+  // sheet or program changed in the same entries meanwhile, shows its box then.
+  const size_t boxesBefore = QvMessageBoxLog().size();
   if (!sheet.PressApply() || !sheet.PressOK()) {
     tellMessages();
     sheet.PressCancel();
     throw CQvprintError(kExitUsage, "nothing was applied: a page refused the settings (see the page's message)");
   }
   const bool changed = sheet.FunctionResult() == CPSUI_OK;
-  // The printer sheet saves as it closes; a collection that another sheet or program changed in
-  // the same entries meanwhile is not saved, and the box it shows then says which.
-  const size_t boxesBefore = QvMessageBoxLog().size();
   driverSheet.reset();
-  const bool refused = QvMessageBoxLog().size() > boxesBefore;
   tellMessages();
-  if (refused)
-    throw CQvprintError(kExitFailed, "not everything was applied: the collection the message names was changed by "
-                                     "another program meanwhile, and this sheet's changes to it were not saved");
+  if (const std::string failures = SaveFailures(boxesBefore); !failures.empty())
+    throw CQvprintError(kExitFailed, "not everything was applied: " + failures);
   // A user who may not change the printer had a read-only printer sheet: its OK saves nothing.
   if (!document && !MayChangePrinter(printerName))
     throw CQvprintError(kExitDenied, "nothing was applied: you may not change the printer '" + printerName +
@@ -207,7 +250,8 @@ std::vector<std::string> RenderPrinterPages(const std::string& printerName, cons
   if (document && changed && !MayChangePrinter(printerName))
     throw CQvprintError(kExitDenied, "nothing was applied: you may not change the printer '" + printerName +
                                          "', so its default device mode was not stored");
-  if (document && changed) StoreDefaultDevMode(printerName, output);
+  if (document && changed) StoreDefaultDevMode(printerName, input, output);
+  *stored = StoredState(printerName, printer.Get()) != storedBefore;
   return files;
 }
 
@@ -237,9 +281,13 @@ int CmdPages(const SQvprintArgs& args) {
   // The sheet and the dialogs it opens are shown to the user: this run has a desktop. The jobs
   // it prints are despooled as a service's, without one.
   QvSetDesktopPresent(true);
+  bool stored = false;
   const std::vector<std::string> files = RenderPrinterPages(args.words[0], fs::absolute(out->second).string(), document,
-                                                            args.steps, apply);
+                                                            args.steps, apply, &stored);
   for (const std::string& f : files) std::printf("%s\n", f.c_str());
-  if (apply) std::printf("applied: %s\n", document ? "the printer's default device mode" : "the printer's settings");
+  if (apply && stored)
+    std::printf("applied: %s\n", document ? "the printer's default device mode" : "the printer's settings");
+  else if (apply)
+    std::printf("nothing to apply: the pages changed nothing that is stored\n");
   return kExitOk;
 }

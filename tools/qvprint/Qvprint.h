@@ -100,10 +100,11 @@ std::string DescribePrinter(const std::string& printerName);
 // PageSteps.h), each dialog pictured as dialog-NN.png when it comes to the front and again when
 // it is closed, and the message boxes' texts written to messages.txt. With apply: Apply and OK
 // (the document sheet's device mode becomes the printer's default one); else Cancel. Answers
-// the files written.
+// the files written; *stored (when given) says whether the printer's stored data or default
+// device mode differ from what they were before the run.
 std::vector<std::string> RenderPrinterPages(const std::string& printerName, const std::string& outDir, bool document,
                                             const std::vector<std::pair<std::string, std::string>>& steps = {},
-                                            bool apply = false);
+                                            bool apply = false, bool* stored = nullptr);
 // The driver module's sample sheet for the printer (page 600 and the panels no page shows),
 // pictured as sample-page.png with its tree in outDir and cancelled; answers the picture's path.
 std::string RenderSamplePage(const std::string& printerName, const std::string& outDir);

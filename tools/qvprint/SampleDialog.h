@@ -29,7 +29,7 @@ inline std::vector<BYTE> SampleDialogTemplate() {
   add(kButton, u"&Thermal transfer", DWORD{BS_AUTORADIOBUTTON} | WS_GROUP | WS_TABSTOP, 14, 20, 110, 10, 101);
   add(kButton, u"&Direct thermal", BS_AUTORADIOBUTTON, 14, 34, 110, 10, 102);
   add(kButton, u"&Cut after each label", DWORD{BS_AUTOCHECKBOX} | WS_TABSTOP, 130, 20, 108, 10, 103);
-  add(kStatic, u"Darkness and speed are set on the printer's own page; these settings apply to new jobs.",
+  add(kStatic, u"Darkness and speed are set in Printer Setup on the document sheet; these settings apply to new jobs.",
       SS_LEFT, 7, 74, 238, 24, 104);
   add(kStatic, u"Label &name:", SS_LEFT, 100, 104, 45, 8, 120);
   add(kEdit, u"Shipping label", DWORD{ES_AUTOHSCROLL} | WS_BORDER | WS_TABSTOP, 148, 102, 97, 12, 121);

@@ -45,7 +45,7 @@ const SExitText kExitTexts[] = {
                  "     label description given to print, a port that names no port or a\n"
                  "     folder, a label item the printer cannot print as given (off the label,\n"
                  "     barcode data or a barcode type it does not take, a counter that would\n"
-                 "     outgrow its digits)"},
+                 "     outgrow its digits), a step of pages that could not be done"},
     {kExitNotFound, "not found: no such printer, value, model, file or label"},
     {kExitExists, "the printer already exists"},
     {kExitDenied, "access denied: the user may not read or change the root, the printer, the\n"
@@ -53,8 +53,9 @@ const SExitText kExitTexts[] = {
                   "     user's own, cannot be written or holds a value that is no number"},
     {kExitNoDriver, "the driver is not installed (a folder that holds no root: make one with\n"
                     "     install), or the driver folder lacks its files"},
-    {kExitFailed, "failure: the store or the file system failed, or the printer to delete is\n"
-                  "     printing a job"},
+    {kExitFailed, "failure: the store or the file system failed, the printer to delete is\n"
+                  "     printing a job, or a step of pages was shown an error or a save of the\n"
+                  "     pages failed or clashed with another program's"},
     {kExitModule, "the driver module or the printer's engine module cannot be loaded, or a\n"
                   "     driver file was changed after installation"},
     {kExitPort, "the job did not print: the port or the printer failed (refused, reset, timed out,\n"

@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -21,7 +20,6 @@
 #include "modules/grx/BlockOptions.h"
 #include "modules/grx/GrxError.h"
 #include "modules/grx/LabelDescription.h"
-#include "platform/eventlog/EventLog.h"
 #include "platform/spooler/DriverCalls.h"
 #include "platform/spooler/DriverInterface.h"
 #include "platform/spooler/PrinterDC.h"
@@ -194,7 +192,6 @@ DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPat
 
   const CStringW document = Wide(labelPath);
   DOCINFOW doc = {sizeof(DOCINFOW), document.GetString(), nullptr, nullptr, 0};
-  const int64_t started = static_cast<int64_t>(std::time(nullptr));
   const int job = StartDocW(dc.Get(), &doc);
   if (job <= 0) throw CQvprintError(kExitFailed, "cannot start the document: " + ErrorText(GetLastError()));
   SetActiveJob(name, static_cast<DWORD>(job));
@@ -248,20 +245,11 @@ DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPat
                 " --ok --ok --apply";
       return CQvprintError(e.Code(), text);
     }
-    // The counter and its value, as the driver reported them for this job.
-    const bool counter = error == QV_ERROR_COUNTER_VALUE || error == QV_ERROR_COUNTER_OVERFLOW ||
-                         error == QV_ERROR_COUNTER_COPIES;
-    if (counter) {
-      const std::vector<QvEventRecord> events = QvReadEventLog(nullptr, nullptr);
-      for (auto it = events.rbegin(); it != events.rend() && it->timeWritten >= started; ++it)
-        if (!it->strings.empty() && it->strings[0].rfind(u"The counter ", 0) == 0)
-          return CQvprintError(e.Code(), std::string(e.what()) + "; " + Utf8(it->strings[0]));
-    }
     return e;
   };
   if (EndDoc(dc.Get()) <= 0) {
     const DWORD error = GetLastError();
-    ReportJobWarnings();
+    ReportJobWarnings(error);
     throw withDateItems(CQvprintError(JobFailureExit(error), "cannot end the document: " + JobFailureText(name, error)), error);
   }
   try {

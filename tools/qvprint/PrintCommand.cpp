@@ -77,11 +77,34 @@ std::string EngineModuleOf(const CStringW& printerName) {
 
 }  // namespace
 
-void ReportJobWarnings() {
-  const DWORD after = g_eventsBeforeJob.exchange(0);
-  if (!after) return;
-  for (const QvEventRecord& r : QvReadEventLog(nullptr, u"qvDriver", after - 1)) {
-    if (r.type != EVENTLOG_WARNING_TYPE || r.strings.empty()) continue;
+namespace {
+
+// Set once the warnings of this process's job were told: they are told once.
+std::atomic<bool> g_warningsTold{false};
+
+// A counter error's cause is the driver's warning of which counter and value: the failure's
+// message gives it.
+bool IsCounterFailure(DWORD error) {
+  return error == QV_ERROR_COUNTER_VALUE || error == QV_ERROR_COUNTER_OVERFLOW || error == QV_ERROR_COUNTER_COPIES;
+}
+bool IsCounterWarning(const QvEventRecord& r) { return r.strings[0].rfind(u"The counter ", 0) == 0; }
+
+// The driver's warnings of this process's job, oldest first.
+std::vector<QvEventRecord> JobWarnings() {
+  const DWORD after = g_eventsBeforeJob;
+  std::vector<QvEventRecord> warnings;
+  if (!after) return warnings;
+  for (QvEventRecord& r : QvReadEventLog(nullptr, u"qvDriver", after - 1))
+    if (r.type == EVENTLOG_WARNING_TYPE && !r.strings.empty()) warnings.push_back(std::move(r));
+  return warnings;
+}
+
+}  // namespace
+
+void ReportJobWarnings(DWORD failure) {
+  if (g_warningsTold.exchange(true)) return;
+  for (const QvEventRecord& r : JobWarnings()) {
+    if (IsCounterFailure(failure) && IsCounterWarning(r)) continue;
     // The driver's warnings are "SUBJECT\r\nWHAT HAPPENED": said as one line, subject last.
     std::vector<std::u16string> lines;
     std::u16string line;
@@ -103,7 +126,10 @@ void ReportJobWarnings() {
   std::fflush(stderr);
 }
 
-void NoteJobStart() { g_eventsBeforeJob = QvLastEventRecord() + 1; }
+void NoteJobStart() {
+  g_eventsBeforeJob = QvLastEventRecord() + 1;
+  g_warningsTold = false;
+}
 
 // An error of a file or a device ("access denied", "not found") says nothing of which one: the
 // port is named.
@@ -119,8 +145,15 @@ std::string JobFailureText(const CStringW& printerName, DWORD error) {
            std::to_string(error) + ")";
   if (error == ERROR_PRINT_CANCELLED) return ErrorText(error) + InterruptText();
   const int kind = JobFailureExit(error);
-  if (port.empty() || (kind != kExitPort && kind != kExitDenied)) return ErrorText(error);
-  return ErrorText(error) + " (the port " + port + ")";
+  std::string text = ErrorText(error);
+  if (!port.empty() && (kind == kExitPort || kind == kExitDenied)) text += " (the port " + port + ")";
+  // The counter and its value, as the driver reported them for this job.
+  if (IsCounterFailure(error)) {
+    const std::vector<QvEventRecord> warnings = JobWarnings();
+    for (auto it = warnings.rbegin(); it != warnings.rend(); ++it)
+      if (IsCounterWarning(*it)) return text + "; " + Utf8(it->strings[0]);
+  }
+  return text;
 }
 
 CSpoolDocument::CSpoolDocument(const std::string& printerName, const CStringW& document)
@@ -173,7 +206,7 @@ DWORD CSpoolDocument::End() {
   ClosePrinter(m_printer);
   m_printer = nullptr;
   if (!ended) {
-    ReportJobWarnings();
+    ReportJobWarnings(endError);
     throw CQvprintError(JobFailureExit(endError), "cannot end the document: " + JobFailureText(m_printerName, endError));
   }
   CheckJobPrinted(m_printerName, m_jobId);
@@ -190,7 +223,9 @@ void PrepareSpooling() {
 }
 
 void CheckJobPrinted(const CStringW& printerName, DWORD jobId) {
-  ReportJobWarnings();
+  QvJobInfo job;
+  const bool recorded = QvGetJob(jobId, job);
+  ReportJobWarnings(recorded && (job.status & JOB_STATUS_ERROR) ? job.error : 0);
   DWORD cause = 0;
   if (QvJobPrintedUnrecorded(jobId, &cause)) {
     // The label printed: only its record waits for the store.
@@ -201,8 +236,7 @@ void CheckJobPrinted(const CStringW& printerName, DWORD jobId) {
     std::fflush(stderr);
     return;
   }
-  QvJobInfo job;
-  if (QvGetJob(jobId, job)) {
+  if (recorded) {
     if (job.status & JOB_STATUS_DELETED)
       throw CQvprintError(kExitPort, "job " + std::to_string(jobId) + " was cancelled" + InterruptText());
     if (job.status & JOB_STATUS_ERROR) {

@@ -145,9 +145,10 @@ DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPat
 // Ends the spooler's check of a job: throws when it failed or did not print.
 void CheckJobPrinted(const CStringW& printerName, DWORD jobId);
 // Marks the start of a job: the warnings the driver reports of it from now on are shown on
-// stderr by ReportJobWarnings (and by CheckJobPrinted), once.
+// stderr by ReportJobWarnings (and by CheckJobPrinted), once; those that are the cause of a
+// failure (the job's error, when given) are said in its message instead.
 void NoteJobStart();
-void ReportJobWarnings();
+void ReportJobWarnings(DWORD failure = 0);
 // Ctrl-C and SIGTERM cancel the job being printed (SetActiveJob) and end the process saying
 // so; called first in main, before any thread starts.
 void WatchInterrupts();

@@ -49,7 +49,7 @@ const SRange kRanges[] = {{IDC_BARCODE_NARROW, 10, 10000},   {IDC_BARCODE_RATIO,
 // ---- The record dialog ----
 
 CDrvAddEditBarcodeFontDlg::CDrvAddEditBarcodeFontDlg(CDev* device, CPrnBarcodeFonts* fonts, BOOL add, CWnd* parent)
-    : CDrvDialog(device, kDrvDialogStyle, CSize(230, 190), add ? IDS_BARCODE_ADD_TITLE : IDS_BARCODE_EDIT_TITLE, parent),
+    : CDrvDialog(device, kDrvDialogStyle, CSize(230, 210), add ? IDS_BARCODE_ADD_TITLE : IDS_BARCODE_EDIT_TITLE, parent),
       pFonts(fonts),
       bAdd(add) {}
 
@@ -116,6 +116,12 @@ BOOL CDrvAddEditBarcodeFontDlg::CreateControls() {
   SCtlCreateDat cancel = CancelLeftOfOk(&cancelButton, 3);
   SCtlCreateDat okDat = OkBottomRight(&okButton);
   if (!AddControl(check) || !AddControl(cancel) || !AddControl(okDat)) return FALSE;
+  // The engine's interface carries no QR Code or PDF417 parameters: the dialog says so where
+  // they are shown, rather than let them look as if they printed.
+  CtlChainOf(&defaultsNote)->AddStandard(TRUE);
+  SCtlCreateDat note = SCtlCreateDat::Of(&defaultsNote).Style(kLabelStyle).Id(IDC_BARCODE_2D_DEFAULTS)
+      .Text(IDS_BARCODE_2D_DEFAULTS).Left(P, L, 7).Top(S, B, -18).Right(P, R, -7).Bottom(IDOK, T, -6);
+  if (!AddControl(note)) return FALSE;
   ForceEnableControls({IDCANCEL});
   // A number beyond its range is refused as it is typed, before the engine's adjustment could
   // move it to the nearest value the printer takes.
@@ -189,6 +195,7 @@ void CDrvAddEditBarcodeFontDlg::OnAfterLoad() {
       for (CWnd* w : {control, label})
         if (w) w->EnableWindow(FALSE);
   }
+  defaultsNote.ShowWindow(record.nType == kQrCode || record.nType == kPdf417 ? SW_SHOW : SW_HIDE);
   // Without a ratio the height row takes the ratio row's place, and what lies below it follows.
   SCtlEdge edges[4];
   if (!heightLabel.SendMessage(WM_CTL_GETLAYOUT, 0, reinterpret_cast<LPARAM>(edges))) return;

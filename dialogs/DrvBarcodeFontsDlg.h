@@ -43,6 +43,7 @@ class CDrvAddEditBarcodeFontDlg : public CDrvDialog {
   CCtlComboBox pdfCompaction, pdfSecurity, pdfTruncated;
   CCtlEdit pdfColumns, pdfRows, pdfRowHeight;
   CCtlCheckBox humanReadable;
+  CCtlStatic defaultsNote;  // QR Code and PDF417: their settings do not reach the printer
   CCtlButton cancelButton, okButton;
 };
 

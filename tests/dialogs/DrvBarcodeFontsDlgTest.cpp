@@ -215,6 +215,11 @@ TEST_F(BarcodeFontDialogs, TheControlsFollowTheSymbology) {
       dlg.LoadControls();
       for (int id : c.shown) EXPECT_TRUE(dlg.GetDlgItem(id)->IsWindowVisible()) << c.type << " " << id;
       for (int id : c.hidden) EXPECT_FALSE(dlg.GetDlgItem(id)->IsWindowVisible()) << c.type << " " << id;
+      // The two-dimensional symbols' settings say that the printer uses its own.
+      const bool twoD = c.type == 54 || c.type == 62;
+      EXPECT_EQ(dlg.GetDlgItem(IDC_BARCODE_2D_DEFAULTS)->IsWindowVisible() != FALSE, twoD) << c.type;
+      if (twoD)
+        EXPECT_NE(dlgtest::Text(&dlg, IDC_BARCODE_2D_DEFAULTS).Find(u"its own defaults"), -1) << c.type;
       if (c.type == 62) Picture(&dlg, "barcode-font-pdf417.png");
       if (c.type == 54) Picture(&dlg, "barcode-font-qr.png");
     }

@@ -39,7 +39,16 @@ BOOL CDrvLabelAdjust::CreateControls() {
       CancelLeftOfOk(&cancelButton, 7),
       OkBottomRight(&okButton),
   };
-  return AddControlsAndLoad(dats);
+  if (!AddControlsAndLoad(dats)) return FALSE;
+  // An offset beyond the label's own width or length moves everything off it: no label can use
+  // it, and the device mode's check would cut it to that anyway. The edits refuse it, naming the
+  // range.
+  // A device mode that tells no label size leaves the offsets to its own check.
+  const DEVMODEW* dm = DevModePublic(m_pDevice->pDevMode.get());
+  const LONGLONG width = 10LL * dm->dmPaperWidth, length = 10LL * dm->dmPaperLength;
+  if (width > 0) xEdit.SetValueRange(-width, width);
+  if (length > 0) yEdit.SetValueRange(-length, length);
+  return TRUE;
 }
 
 void CDrvLabelAdjust::OnCancel() {

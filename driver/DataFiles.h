@@ -65,6 +65,11 @@ BOOL TrimTextField(WCHAR (&field)[N]) {
 // TRUE when the file reads as a font-cartridge description: an INI text whose first cartridge
 // section ("Font Cartridge0") names its cartridge.
 BOOL IsCartridgeDescriptionFile(LPCWSTR path);
+// The most bytes a font cartridge description holds: its sections are looked up by number with
+// gaps of at most 49 and its values are at most 1024 characters, so hundreds of cartridges and
+// their fonts take a few hundred KiB at most. A larger file is refused, installed or not, so that
+// no print reads (and hashes) megabytes of it.
+constexpr ULONGLONG kMaxCartridgeDescriptionBytes = 1u << 20;
 
 // The error box for a file a dialog could not read or write, with the path: what the error
 // names (nothing there, a folder, no regular file, access denied), else the message otherwiseId.

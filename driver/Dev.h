@@ -229,6 +229,13 @@ class CDev : public CObject {
   virtual void ResumeOutput();
   virtual BOOL OffsetRectToPage(RECT& rect, BOOL unionWithOld);
   virtual int SendSeparatorPage();
+  // Reads the separator page whole: ERROR_SUCCESS with its bytes; ERROR_FILE_NOT_FOUND or
+  // ERROR_ACCESS_DENIED when it does not open; ERROR_CANT_ACCESS_FILE when it is no regular file (a
+  // FIFO, a folder, a device) or a file of the system's own (/proc, /sys) whose size says nothing
+  // of its bytes, or when it does not give the bytes its size says; ERROR_FILE_TOO_LARGE above
+  // kMaxSeparatorPageBytes.
+  static constexpr size_t kMaxSeparatorPageBytes = 16u << 20;
+  DWORD ReadSeparatorPage(std::string& page);
   // Stored formats: formats marked for deletion removed at the document start, the mode check
   // (which may ask the user), and what each page prints, stores or recalls.
   virtual int DeleteMarkedFormats(CPrnFormats& formats);
@@ -762,7 +769,9 @@ class CDev : public CObject {
   int nPageCount = 0;
   int nBitmapRects = 0;
   std::unique_ptr<CSpoolDstBuffer> pOutBuffer;  // while the job's output is open
-  CFile DiagOutputFile;                        // copy of the printer output while open
+  // The copy of the printer output while open: it takes the diagnostic output file's place
+  // when the output closes.
+  std::unique_ptr<CFile> pDiagOutput;
   SDrvOutHdr RecordHeader = {};
   int nHeaderBytes = 0;
   std::unique_ptr<BYTE[]> pRecordBody;

@@ -151,6 +151,7 @@ BOOL ReadIniFile(const CStringW& path, CFastIniFile& ini) {
   try {
     CFile file;
     if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite)) return FALSE;
+    if (file.GetLength() > kMaxCartridgeDescriptionBytes) return FALSE;
     ULONGLONG textStart = 0;
     const UINT codePage = DescriptionCodePage(file, textStart);
     file.Seek(static_cast<LONGLONG>(textStart), CFile::begin);

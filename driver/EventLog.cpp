@@ -13,6 +13,7 @@ const WCHAR kEventPrinterInstalledFormat[] = u"Printer '%s' installed";
 const WCHAR kEventNoDefaultDocPropFormat[] = u"%s\r\nCannot get default document properties";
 const WCHAR kEventDownloadedFontsFormat[] = u"%s\r\nCannot update the list of downloaded fonts";
 const WCHAR kEventSeparatorPageFormat[] = u"%s\r\nThe separator page is not a readable file and was not sent";
+const WCHAR kEventSeparatorPageRefusedFormat[] = u"%s\r\nThe separator page is not a readable file and was not sent: %s";
 const WCHAR kEventPrintSuccessFormat[] =
     u"%s\r\nPrint Succeded.\r\nDocument= '%s'\r\nPage(s)= %i\r\nBytes= %i\r\nGross Time= %i ms\r\nNett Time= %i ms";
 
@@ -152,4 +153,21 @@ CStringW FormatPrintSuccess(LPCWSTR printer, LPCWSTR document, int pages, int by
 
 void LogPrintSuccess(LPCWSTR printer, LPCWSTR document, int pages, int bytes, int grossMs, int nettMs) {
   LogDriverEvent(FALSE, kEventPrintSuccessFormat, printer, document, pages, bytes, grossMs, nettMs);
+}
+
+void ReportSeparatorPageRefused(const CStringW& path, DWORD error) {
+  const char16_t* why = nullptr;
+  switch (error) {
+    case ERROR_CANT_ACCESS_FILE:
+      why = u"it is no regular file (a FIFO, a folder, a device, or a file of the system's own whose size does not "
+            u"tell its bytes)";
+      break;
+    case ERROR_FILE_TOO_LARGE:
+      why = u"it is larger than 16 MiB, the most a separator page may hold";
+      break;
+    default:
+      LogDriverEvent(TRUE, kEventSeparatorPageFormat, path.GetString());
+      return;
+  }
+  LogDriverEvent(TRUE, kEventSeparatorPageRefusedFormat, path.GetString(), why);
 }

@@ -20,6 +20,7 @@ extern const WCHAR kEventNoDefaultDocPropFormat[];  // printer name -> warning
 extern const WCHAR kEventPrintSuccessFormat[];      // see LogPrintSuccess -> information
 extern const WCHAR kEventDownloadedFontsFormat[];   // list file's path -> warning
 extern const WCHAR kEventSeparatorPageFormat[];     // separator page's path -> warning
+extern const WCHAR kEventSeparatorPageRefusedFormat[];  // separator page's path, why -> warning
 
 // Reported texts are cut to this many characters.
 constexpr int kEventTextChars = 1023;
@@ -60,6 +61,9 @@ BOOL RegisterEventSourceKey(LPCWSTR messageFile = nullptr);
 
 // Formats (1023 characters at most) and reports one event through the process's source.
 void LogDriverEvent(BOOL warning, LPCWSTR format, ...);
+// The warning that a separator page was not sent, with the error that kept it back (from
+// CDev::ReadSeparatorPage).
+void ReportSeparatorPageRefused(const CStringW& path, DWORD error);
 void LogDriverEventV(BOOL warning, LPCWSTR format, va_list args);
 
 // The text of the document statistics report.

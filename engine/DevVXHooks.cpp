@@ -61,8 +61,10 @@ BOOL CDevVX::OnPrinterInitialize() {
 int CDevVX::SendSeparatorPage() {
   const CStringW& path = pPrnProp->SeparatorPage;
   if (path.IsEmpty()) return 1;
-  if (!CFileName(path.GetString()).IsReadableFile()) {
-    LogDriverEvent(TRUE, kEventSeparatorPageFormat, path.GetString());
+  // A page that cannot be sent whole sends no frame either.
+  std::string page;
+  if (const DWORD error = ReadSeparatorPage(page)) {
+    ReportSeparatorPageRefused(path, error);
     return 1;
   }
   return SendFramedSeparatorPage(CDev::pOutBuffer.get(), pModel->szSeparatorPrefix, pModel->szSeparatorPostfix,

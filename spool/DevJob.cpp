@@ -1,6 +1,13 @@
 // The spooled job's life cycle on the device: the document start with its settings and job
 // output, pages, the document end with the program started after printing, a device-mode
 // change inside a running document, output suppression and the separator page.
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -9,7 +16,10 @@
 #include "spool/TextData.h"
 #include "driver/DrvPrivateDevMode.h"
 #include "driver/PrinterDataAccess.h"
+#include "driver/EventLog.h"
+#include "platform/files/Paths.h"
 #include "platform/files/Files.h"
+#include "platform/files/PrivateFolder.h"
 #include "spool/DstBuffer.h"
 #include "spool/ExecuteAfterPrint.h"
 
@@ -21,9 +31,7 @@ class CDevOutputSink final : public CDstBufferSink {
  public:
   explicit CDevOutputSink(CDev& dev) : m_dev(dev) {}
   int WriteToPrinter(const BYTE* bytes, int count) override { return m_dev.WriteToPrinter(bytes, count); }
-  CFile* GetDiagOutputFile() override {
-    return m_dev.DiagOutputFile.m_hFile != CFile::hFileNull ? &m_dev.DiagOutputFile : nullptr;
-  }
+  CFile* GetDiagOutputFile() override { return m_dev.pDiagOutput.get(); }
 
  private:
   CDev& m_dev;
@@ -93,6 +101,40 @@ bool FormatDiagName(const std::u16string& pattern, int n, std::u16string& out) {
     i = j;
   }
   return conversions == 1;
+}
+
+// The diagnostic copy of a job's printer output. The file an administrator named may lie in a
+// folder others can write to, so it is opened as a user's counter files are: a link there is
+// never followed, another user's file or no regular file is not written, and the copy is written
+// to a new file that takes the named file's place when the output closes.
+class CDiagOutputCopy final : public CFile {
+ public:
+  // Null when the file cannot be written: the job goes without a copy.
+  static std::unique_ptr<CDiagOutputCopy> Open(const CStringW& path) {
+    auto copy = std::make_unique<CDiagOutputCopy>();
+    std::u16string name;
+    if (copy->m_folder.OpenFolderOf(path.GetString(), name) != ERROR_SUCCESS ||
+        copy->m_folder.BeginReplace(name, copy->m_replacement) != ERROR_SUCCESS)
+      return nullptr;
+    return copy;
+  }
+  void Write(const void* bytes, UINT count) override {
+    if (!m_failed && m_replacement.Write(bytes, count) != ERROR_SUCCESS) m_failed = true;
+  }
+  // A copy that could not be written whole is dropped.
+  void Finish() {
+    if (!m_failed) m_replacement.Commit();
+  }
+
+ private:
+  QvPrivateFolder m_folder;
+  QvFileReplacement m_replacement;
+  bool m_failed = false;
+};
+
+void FinishDiagOutput(std::unique_ptr<CFile>& copy) {
+  if (copy) static_cast<CDiagOutputCopy&>(*copy).Finish();
+  copy.reset();
 }
 
 // How many numbered names are tried before the job goes without a diagnostic copy.
@@ -250,9 +292,9 @@ int CDev::OpenOutput(BOOL createBitmap) {
   const CStringW& setting = pPrnProp->DiagOutputFileName;
   if (setting.GetLength() > 0) {
     const CStringW name = ChooseDiagOutputName(setting);
-    if (DiagOutputFile.m_hFile != CFile::hFileNull) DiagOutputFile.Abort();
-    // A file that cannot be created leaves the job without a copy.
-    if (name.GetLength() > 0) DiagOutputFile.Open(name.GetString(), CFile::modeCreate | CFile::modeWrite | CFile::typeBinary);
+    FinishDiagOutput(pDiagOutput);
+    // A file that cannot be written leaves the job without a copy.
+    if (name.GetLength() > 0) pDiagOutput = CDiagOutputCopy::Open(name);
   }
   return OnOutputOpened(createBitmap);
 }
@@ -260,7 +302,7 @@ int CDev::OpenOutput(BOOL createBitmap) {
 int CDev::CloseOutput() {
   if (!PageBitmap.IsEmpty()) PageBitmap.Free();
   pOutBuffer.reset();
-  if (DiagOutputFile.m_hFile != CFile::hFileNull) DiagOutputFile.Abort();
+  FinishDiagOutput(pDiagOutput);
   return OnOutputClosed();
 }
 
@@ -270,27 +312,58 @@ void CDev::ResumeOutput() {
   if (nSuppressCount > 0) --nSuppressCount;
 }
 
+DWORD CDev::ReadSeparatorPage(std::string& page) {
+  page.clear();
+  DWORD error = 0;
+  const std::string path = QvPathToLinux(pPrnProp->SeparatorPage.GetString(), false, &error);
+  if (path.empty()) return error ? error : ERROR_FILE_NOT_FOUND;
+  // Not blocking, so that a FIFO opens at once and is then refused as no regular file.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno == EACCES || errno == EPERM ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
+  struct SClose {
+    int fd;
+    ~SClose() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  struct statfs fs {};
+  if (::fstat(fd, &st) != 0 || ::fstatfs(fd, &fs) != 0) return ERROR_READ_FAULT;
+  // The files of the system's own file systems are no page: their sizes are made up (0 or a page
+  // of memory), their bytes the system's state.
+  if (!S_ISREG(st.st_mode) || fs.f_type == PROC_SUPER_MAGIC || fs.f_type == SYSFS_MAGIC) return ERROR_CANT_ACCESS_FILE;
+  if (static_cast<uint64_t>(st.st_size) > kMaxSeparatorPageBytes) return ERROR_FILE_TOO_LARGE;
+  // Read to its size, and no further: a file that gives fewer or more bytes than its size is no
+  // file the page can be taken from.
+  page.resize(static_cast<size_t>(st.st_size) + 1);
+  size_t got = 0;
+  while (got < page.size()) {
+    const ssize_t n = ::read(fd, page.data() + got, page.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      page.clear();
+      return ERROR_READ_FAULT;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  if (got != static_cast<size_t>(st.st_size)) {
+    page.clear();
+    return ERROR_CANT_ACCESS_FILE;
+  }
+  page.resize(got);
+  return ERROR_SUCCESS;
+}
+
 int CDev::SendSeparatorPage() {
-  const CStringW& path = pPrnProp->SeparatorPage;
-  if (path.GetLength() == 0 || !pOutBuffer) return 1;
-  CFile file;
-  if (!file.Open(path.GetString(), CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary)) return 1;
-  if (GetFileType(file) != FILE_TYPE_DISK) {  // a pipe or a device could hold the job forever
-    file.Abort();
+  if (pPrnProp->SeparatorPage.GetLength() == 0 || !pOutBuffer) return 1;
+  std::string page;
+  if (const DWORD error = ReadSeparatorPage(page)) {
+    ReportSeparatorPageRefused(pPrnProp->SeparatorPage, error);
     return 1;
   }
-  BYTE block[1024];
-  try {
-    for (;;) {
-      const UINT got = file.Read(block, sizeof(block));
-      if (got == 0) break;
-      pOutBuffer->WriteBlock(block, static_cast<int>(got));
-    }
-  } catch (CFileException& e) {
-    // A read error ends the copy; the job goes on.
-    e.Delete();
+  for (size_t at = 0; at < page.size(); at += 1024) {
+    const size_t n = std::min<size_t>(1024, page.size() - at);
+    pOutBuffer->WriteBlock(reinterpret_cast<const BYTE*>(page.data() + at), static_cast<int>(n));
   }
-  file.Abort();
   return 1;
 }
 

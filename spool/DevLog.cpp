@@ -3,7 +3,11 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include <string>
+#include <string_view>
+
 #include "driver/Dev.h"
+#include "platform/files/PrivateFolder.h"
 
 namespace {
 // The edit control's length limit message.
@@ -34,18 +38,14 @@ int CDev::LogVPrintf(const char* format, va_list args) {
 int CDev::LogWrite(const void* bytes, int count) {
   if (!IsLogEnabled()) return 1;
   if (count < 0 || (!bytes && count > 0)) return 0;
-  const LPCWSTR path = pPrnProp->DiagLogFileName.GetString();
-  CFile file;
-  if (!file.Open(path, CFile::modeWrite | CFile::typeBinary | CFile::modeNoTruncate | CFile::modeCreate)) return 0;
-  try {
-    file.SeekToEnd();
-    file.Write(bytes, static_cast<UINT>(count));
-    file.Close();
-  } catch (CFileException&) {
-    file.Abort();
-    return 0;
-  }
-  return 1;
+  // The log an administrator named may lie in a folder others can write to: it is opened as a
+  // user's counter files are, so a link there is never followed and another user's file or no
+  // regular file is not written.
+  QvPrivateFolder folder;
+  std::u16string name;
+  if (folder.OpenFolderOf(pPrnProp->DiagLogFileName.GetString(), name) != ERROR_SUCCESS) return 0;
+  const std::string_view text(static_cast<const char*>(bytes), static_cast<size_t>(count));
+  return folder.Append(name, text) == ERROR_SUCCESS ? 1 : 0;
 }
 
 int CDev::DeleteLog() {

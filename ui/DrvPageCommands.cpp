@@ -316,6 +316,11 @@ void CDrvPropertyPage::OnInstallCartridge() {
     CtlMsgBoxTypeId(MB_OK | MB_ICONERROR, IDS_CARTRIDGE_NAME_UNKNOWN, name.GetString());
     return;
   }
+  CFileStatus status;
+  if (CFile::GetStatus(chosen.GetString(), status) && static_cast<ULONGLONG>(status.m_size) > kMaxCartridgeDescriptionBytes) {
+    CtlMsgBoxTypeId(MB_OK | MB_ICONERROR, IDS_CARTRIDGE_TOO_LARGE, chosen.GetString());
+    return;
+  }
   if (!IsCartridgeDescriptionFile(chosen.GetString())) {
     CtlMsgBoxTypeId(MB_OK | MB_ICONERROR, IDS_CARTRIDGE_UNREADABLE, chosen.GetString());
     return;

@@ -10,8 +10,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <set>
+#include <string_view>
 #include <utility>
 
 #include <nettle/sha2.h>
@@ -58,6 +61,70 @@ void Split(const std::string& path, std::string& folder, std::string& name) {
 
 std::string RecordPath(const std::string& folder, const std::string& name) {
   return folder + "/" + kRecordFolder + "/" + name + kRecordSuffix;
+}
+
+// The names of every file ever recorded in the folder, one a line, kept beside the records (a
+// hidden name, so no record is taken for it): a file whose record is gone is told from one that
+// never had a record.
+constexpr char kIndexName[] = ".recorded";
+constexpr size_t kMaxIndexBytes = 1 << 20;
+
+std::set<std::string> ReadIndex(const std::string& records) {
+  std::set<std::string> names;
+  SFd f{::open((records + "/" + kIndexName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK)};
+  struct stat st;
+  if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > static_cast<off_t>(kMaxIndexBytes))
+    return names;
+  std::string text(static_cast<size_t>(st.st_size), '\0');
+  size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = ::read(f.fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  text.resize(got);
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    if (end > at) names.insert(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return names;
+}
+
+// Writes the bytes to a new file of the folder that then takes the name's place, so that a
+// reader finds the old content or the new one, never part of either.
+DWORD ReplaceWhole(const std::string& folder, const std::string& name, std::string_view bytes) {
+  const std::string temp = folder + "/." + name + ".tmp" + std::to_string(::getpid());  // no record's name
+  {
+    SFd f{::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644)};
+    if (f.fd < 0) return WriteError(errno);
+    if (::write(f.fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || ::fsync(f.fd) != 0) {
+      const int error = errno;
+      ::unlink(temp.c_str());
+      return WriteError(error);
+    }
+  }
+  if (::rename(temp.c_str(), (folder + "/" + name).c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    return WriteError(error);
+  }
+  return ERROR_SUCCESS;
+}
+
+// Adds the name to the folder's index, one recorder at a time.
+DWORD AddToIndex(const std::string& records, const std::string& name) {
+  SFd folder{::open(records.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (folder.fd < 0) return WriteError(errno);
+  while (::flock(folder.fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  std::set<std::string> names = ReadIndex(records);
+  if (!names.insert(name).second) return ERROR_SUCCESS;
+  std::string text;
+  for (const std::string& n : names) text += n + "\n";
+  return ReplaceWhole(records, kIndexName, text);
 }
 
 // ERROR_SUCCESS with the recorded digest; ERROR_FILE_NOT_FOUND when the file has no record;
@@ -158,22 +225,10 @@ DWORD QvRecordInstalledFile(const std::string& linuxPath) {
   Split(linuxPath, folder, name);
   const std::string records = folder + "/" + kRecordFolder;
   if (::mkdir(records.c_str(), 0755) != 0 && errno != EEXIST) return WriteError(errno);
-  const std::string temp = records + "/." + name + ".tmp" + std::to_string(::getpid());  // no record's name
-  {
-    SFd f{::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644)};
-    if (f.fd < 0) return WriteError(errno);
-    if (::write(f.fd, digest.data(), digest.size()) != static_cast<ssize_t>(digest.size()) || ::fsync(f.fd) != 0) {
-      const int error = errno;
-      ::unlink(temp.c_str());
-      return WriteError(error);
-    }
-  }
-  if (::rename(temp.c_str(), RecordPath(folder, name).c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    return WriteError(error);
-  }
-  return ERROR_SUCCESS;
+  // The index first: a record is never there without its name in the index.
+  if (const DWORD error = AddToIndex(records, name)) return error;
+  return ReplaceWhole(records, name + kRecordSuffix,
+                      std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
 }
 
 DWORD QvCheckInstalledFile(const std::string& linuxPath) {
@@ -181,30 +236,42 @@ DWORD QvCheckInstalledFile(const std::string& linuxPath) {
   Split(linuxPath, folder, name);
   QvSha256 recorded;
   const DWORD record = ReadRecord(RecordPath(folder, name), recorded);
-  if (record == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
+  // A file that never had a record is not checked; one whose record is gone counts as changed.
+  if (record == ERROR_FILE_NOT_FOUND)
+    return ReadIndex(folder + "/" + kRecordFolder).count(name) ? ERROR_INVALID_IMAGE_HASH : ERROR_SUCCESS;
   if (record != ERROR_SUCCESS) return record;
   QvSha256 now;
-  if (QvSha256OfFile(linuxPath, now) != ERROR_SUCCESS) return ERROR_SUCCESS;
+  // A recorded file that is gone is left to the caller's own open, which then fails with its
+  // error; one that is no regular file any more (a FIFO, a folder, a link to a device) or does
+  // not read is not the file that was recorded.
+  const DWORD read = QvSha256OfFile(linuxPath, now);
+  if (read == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
+  if (read != ERROR_SUCCESS) return ERROR_INVALID_IMAGE_HASH;
   return now == recorded ? ERROR_SUCCESS : ERROR_INVALID_IMAGE_HASH;
 }
 
 std::vector<std::string> QvChangedInstalledFiles(const std::string& linuxFolder) {
+  const std::string records = linuxFolder + "/" + kRecordFolder;
+  std::set<std::string> names = ReadIndex(records);
+  if (DIR* dir = ::opendir(records.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      std::string name = entry->d_name;
+      const size_t suffix = sizeof(kRecordSuffix) - 1;
+      // The folder itself, its parent, the index and unfinished records begin with a '.'.
+      if (name.empty() || name[0] == '.' || name.size() <= suffix ||
+          name.compare(name.size() - suffix, suffix, kRecordSuffix) != 0)
+        continue;
+      name.resize(name.size() - suffix);
+      names.insert(name);
+    }
+    ::closedir(dir);
+  }
   std::vector<std::string> changed;
-  DIR* dir = ::opendir((linuxFolder + "/" + kRecordFolder).c_str());
-  if (!dir) return changed;
-  while (const dirent* entry = ::readdir(dir)) {
-    std::string name = entry->d_name;
-    const size_t suffix = sizeof(kRecordSuffix) - 1;
-    // The folder itself, its parent and unfinished records begin with a '.'.
-    if (name.empty() || name[0] == '.' || name.size() <= suffix || name.compare(name.size() - suffix, suffix, kRecordSuffix) != 0)
-      continue;
-    name.resize(name.size() - suffix);
+  for (const std::string& name : names) {
     const std::string file = linuxFolder + "/" + name;
     struct stat st;
-    if (::stat(file.c_str(), &st) != 0) continue;
+    if (::lstat(file.c_str(), &st) != 0) continue;  // gone: the loader says so
     if (QvCheckInstalledFile(file) == ERROR_INVALID_IMAGE_HASH) changed.push_back(name);
   }
-  ::closedir(dir);
-  std::sort(changed.begin(), changed.end());
-  return changed;
+  return changed;  // sorted: the set is
 }

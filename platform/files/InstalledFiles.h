@@ -1,7 +1,8 @@
 // The record of the files an installer put in a folder: the SHA-256 of each file, kept in the
 // folder's hidden ".sha256" folder as NAME.sha256 holding the 32 bytes. A file that has a record
 // is checked before it is used, so a file damaged or replaced after installation is refused
-// instead of loaded; a file without a record is not checked.
+// instead of loaded; a file that was never recorded is not checked. The folder's index of the
+// names ever recorded tells a record that was removed from one that never was.
 #pragma once
 
 #include <array>
@@ -24,11 +25,13 @@ uint64_t QvInstalledFileBytesHashed();
 // Records the file's digest beside it (the record is replaced whole, never left half written).
 DWORD QvRecordInstalledFile(const std::string& linuxPath);
 
-// ERROR_SUCCESS when the file has no record or gives its recorded digest; ERROR_INVALID_IMAGE_HASH
-// when its bytes changed since they were recorded, or the record itself is damaged. A file that
-// cannot be read is left to the caller's own open, which then fails with its error.
+// ERROR_SUCCESS when the file was never recorded or gives its recorded digest;
+// ERROR_INVALID_IMAGE_HASH when its bytes changed since they were recorded, when it is no regular
+// file any more or does not read, when its record is damaged, or when its record is gone (the
+// folder's index of recorded names still names it). A recorded file that is gone is left to the
+// caller's own open, which then fails with its error.
 DWORD QvCheckInstalledFile(const std::string& linuxPath);
 
 // The names of the recorded files of the folder whose bytes changed since they were recorded,
-// sorted; a recorded file that is gone is not listed.
+// sorted (a file whose record is gone among them); a recorded file that is gone is not listed.
 std::vector<std::string> QvChangedInstalledFiles(const std::string& linuxFolder);

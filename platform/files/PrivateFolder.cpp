@@ -148,9 +148,9 @@ DWORD QvPrivateFolder::Lock() const {
   return ERROR_SUCCESS;
 }
 
-int QvPrivateFolder::OpenChecked(const std::string& name, DWORD* error) const {
+int QvPrivateFolder::OpenChecked(const std::string& name, int access, DWORD* error) const {
   // Not blocking, so that a FIFO opens at once and is then refused as no regular file.
-  CFd fd(openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  CFd fd(openat(fd_, name.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd.Get() < 0) {
     *error = errno == ENOENT ? ERROR_FILE_NOT_FOUND : OpenError(errno);
     return -1;
@@ -174,7 +174,7 @@ DWORD QvPrivateFolder::Read(std::u16string_view name, size_t limit, std::string&
   if (!LinuxName(name, file)) return ERROR_INVALID_NAME;
   if (fd_ < 0) return ERROR_INVALID_HANDLE;
   DWORD error = 0;
-  CFd fd(OpenChecked(file, &error));
+  CFd fd(OpenChecked(file, O_RDONLY, &error));
   if (fd.Get() < 0) return error;
   char buffer[4096];
   for (;;) {
@@ -196,7 +196,7 @@ DWORD QvPrivateFolder::CheckReadable(std::u16string_view name, size_t limit) con
   if (!LinuxName(name, file)) return ERROR_INVALID_NAME;
   if (fd_ < 0) return ERROR_INVALID_HANDLE;
   DWORD error = 0;
-  CFd fd(OpenChecked(file, &error));
+  CFd fd(OpenChecked(file, O_RDONLY, &error));
   if (fd.Get() < 0) return error == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : error;
   struct stat st;
   if (fstat(fd.Get(), &st) != 0) return QvErrnoToError(errno);
@@ -219,27 +219,96 @@ DWORD QvPrivateFolder::CheckWritable(std::u16string_view name) const {
   return ERROR_SUCCESS;
 }
 
-DWORD QvPrivateFolder::Replace(std::u16string_view name, std::string_view bytes) const {
+DWORD QvPrivateFolder::OpenFolderOf(LPCWSTR path, std::u16string& name) {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  name.clear();
+  DWORD err = 0;
+  const std::string linuxPath = QvPathToLinux(path, false, &err);
+  if (linuxPath.empty()) return err ? err : ERROR_PATH_NOT_FOUND;
+  const size_t slash = linuxPath.rfind('/');
+  if (slash == std::string::npos || slash + 1 == linuxPath.size()) return ERROR_INVALID_NAME;
+  const std::string folder = slash == 0 ? std::string("/") : linuxPath.substr(0, slash);
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? ERROR_PATH_NOT_FOUND : OpenError(errno);
+  fd_ = fd;
+  name = QvNameFromLinux(linuxPath.substr(slash + 1));
+  return ERROR_SUCCESS;
+}
+
+QvFileReplacement::~QvFileReplacement() { Drop(); }
+
+void QvFileReplacement::Drop() {
+  if (fd_ >= 0) {
+    close(fd_);
+    unlinkat(folder_, temp_.c_str(), 0);
+  }
+  if (folder_ >= 0) close(folder_);
+  fd_ = folder_ = -1;
+}
+
+DWORD QvFileReplacement::Write(const void* bytes, size_t count) {
+  if (fd_ < 0) return ERROR_INVALID_HANDLE;
+  return WriteAll(fd_, std::string_view(static_cast<const char*>(bytes), count));
+}
+
+DWORD QvFileReplacement::Commit() {
+  if (fd_ < 0) return ERROR_INVALID_HANDLE;
+  DWORD error = ERROR_SUCCESS;
+  if (fsync(fd_) != 0) error = QvErrnoToError(errno);
+  const int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0 && !error) error = QvErrnoToError(errno);
+  if (!error && renameat(folder_, temp_.c_str(), folder_, name_.c_str()) != 0) error = QvErrnoToError(errno);
+  if (error) unlinkat(folder_, temp_.c_str(), 0);
+  else fsync(folder_);
+  close(folder_);
+  folder_ = -1;
+  return error;
+}
+
+DWORD QvPrivateFolder::BeginReplace(std::u16string_view name, QvFileReplacement& out) const {
+  out.Drop();
   if (const DWORD checked = CheckWritable(name)) return checked;
   std::string file;
   LinuxName(name, file);
   static std::atomic<uint32_t> serial{static_cast<uint32_t>(time(nullptr))};
   std::string temp;
-  CFd out;
-  for (int attempt = 0; attempt < 100 && out.Get() < 0; ++attempt) {
+  CFd made;
+  for (int attempt = 0; attempt < 100 && made.Get() < 0; ++attempt) {
     temp = "." + file + "." + std::to_string(getpid()) + "." + std::to_string(serial.fetch_add(1));
-    out.Reset(openat(fd_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (out.Get() < 0 && errno != EEXIST) return QvErrnoToError(errno);
+    made.Reset(openat(fd_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (made.Get() < 0 && errno != EEXIST) return QvErrnoToError(errno);
   }
-  if (out.Get() < 0) return ERROR_FILE_EXISTS;
-  DWORD error = WriteAll(out.Get(), bytes);
-  if (!error && fsync(out.Get()) != 0) error = QvErrnoToError(errno);
-  if (!error && close(out.Release()) != 0) error = QvErrnoToError(errno);
-  if (!error && renameat(fd_, temp.c_str(), fd_, file.c_str()) != 0) error = QvErrnoToError(errno);
-  if (error) {
+  if (made.Get() < 0) return ERROR_FILE_EXISTS;
+  out.folder_ = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (out.folder_ < 0) {
     unlinkat(fd_, temp.c_str(), 0);
-    return error;
+    return QvErrnoToError(errno);
   }
-  fsync(fd_);
+  out.fd_ = made.Release();
+  out.temp_ = temp;
+  out.name_ = file;
   return ERROR_SUCCESS;
+}
+
+DWORD QvPrivateFolder::Replace(std::u16string_view name, std::string_view bytes) const {
+  QvFileReplacement replacement;
+  if (const DWORD error = BeginReplace(name, replacement)) return error;
+  if (const DWORD error = replacement.Write(bytes.data(), bytes.size())) return error;
+  return replacement.Commit();
+}
+
+DWORD QvPrivateFolder::Append(std::u16string_view name, std::string_view bytes) const {
+  if (const DWORD checked = CheckWritable(name)) return checked;
+  std::string file;
+  LinuxName(name, file);
+  DWORD error = 0;
+  CFd fd(OpenChecked(file, O_WRONLY | O_APPEND, &error));
+  if (fd.Get() < 0 && error == ERROR_FILE_NOT_FOUND) {
+    fd.Reset(openat(fd_, file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    error = fd.Get() < 0 ? (errno == EEXIST ? ERROR_CANT_ACCESS_FILE : QvErrnoToError(errno)) : ERROR_SUCCESS;
+  }
+  if (fd.Get() < 0) return error;
+  return WriteAll(fd.Get(), bytes);
 }

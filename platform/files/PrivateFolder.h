@@ -10,6 +10,29 @@
 
 #include "platform/types/WinTypes.h"
 
+class QvPrivateFolder;
+
+// A file's new content, written to a new file of its folder that takes the file's place at
+// Commit, so that a copy that grows as it goes (a job's printer output) replaces the old file
+// whole at its end; it is dropped when it goes uncommitted.
+class QvFileReplacement {
+ public:
+  QvFileReplacement() = default;
+  ~QvFileReplacement();
+  QvFileReplacement(const QvFileReplacement&) = delete;
+  QvFileReplacement& operator=(const QvFileReplacement&) = delete;
+  bool IsOpen() const { return fd_ >= 0; }
+  DWORD Write(const void* bytes, size_t count);
+  DWORD Commit();
+
+ private:
+  friend class QvPrivateFolder;
+  void Drop();
+  int folder_ = -1;  // the folder's own descriptor
+  int fd_ = -1;
+  std::string temp_, name_;
+};
+
 class QvPrivateFolder {
  public:
   QvPrivateFolder() = default;
@@ -26,6 +49,11 @@ class QvPrivateFolder {
   // user's or writable by others; else the file system's error.
   DWORD Open(LPCWSTR shared, std::u16string_view user);
   bool IsOpen() const { return fd_ >= 0; }
+  // Opens the folder of a file that a platform path names (a file an administrator chose, in a
+  // folder others may write to), without the checks of Open: the checks of the file operations
+  // (no link followed, a regular file of the user's own with one name) are what keep a file
+  // another user planted there from being followed. *name receives the file's name.
+  DWORD OpenFolderOf(LPCWSTR path, std::u16string& name);
   // Waits for the folder's lock and holds it until the folder is closed: processes that change
   // a file of the folder through its lock do so one at a time.
   DWORD Lock() const;
@@ -45,6 +73,10 @@ class QvPrivateFolder {
   // which then takes the old one's place, so a crash leaves the old file or the new one, never
   // part of either. The checks of CheckWritable come first.
   DWORD Replace(std::u16string_view name, std::string_view bytes) const;
+  // Begins such a replacement, to be written in parts.
+  DWORD BeginReplace(std::u16string_view name, QvFileReplacement& out) const;
+  // Appends the bytes to the file, making it when missing, with the checks of CheckWritable.
+  DWORD Append(std::u16string_view name, std::string_view bytes) const;
 
   // TRUE when the name can name a file of such a folder: not empty, at most 100 characters, a
   // valid platform name without a folder separator, not beginning with '.' (the folder's new
@@ -57,7 +89,7 @@ class QvPrivateFolder {
   bool LinuxName(std::u16string_view name, std::string& out) const;
   // Opens an existing file of the folder for reading with the checks of Read: the descriptor,
   // or -1 with *error set.
-  int OpenChecked(const std::string& name, DWORD* error) const;
+  int OpenChecked(const std::string& name, int access, DWORD* error) const;
 
   int fd_ = -1;
 };

@@ -15,6 +15,8 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "platform/spooler/Despooler.h"
 #include "platform/spooler/PrinterHandle.h"
@@ -113,6 +115,8 @@ void StorePendingData(QvOpenJob& job) {
   job.pending.clear();
 }
 
+void NoteUnrecordedFailure(DWORD jobId, DWORD error);
+
 // How a document ends: delivered (EndDocPrinter), dropped (AbortPrinter) or failed by its writer
 // (QvFailDocPrinter).
 enum class EJobEnd { Deliver, Abort, Fail };
@@ -161,16 +165,23 @@ DWORD FinishJob(QvPrinterHandle& h, EJobEnd how, DWORD failure, DWORD* spooled) 
     return ERROR_SUCCESS;
   }
   DWORD status;
-  if (how == EJobEnd::Abort) {
-    status = JOB_STATUS_DELETED;
-    QvStore::Instance().Write([&](QvStore& s) { s.Prepare("DELETE FROM job_data WHERE job=?1").Bind(1, job->id).Run(); });
-  } else if (job->raw || how == EJobEnd::Fail) {
-    status = UnprintedStatus(job->error);
-  } else {
-    status = 0;  // waits for its driver
-    *spooled = job->id;
+  try {
+    if (how == EJobEnd::Abort) {
+      status = JOB_STATUS_DELETED;
+      QvStore::Instance().Write([&](QvStore& s) { s.Prepare("DELETE FROM job_data WHERE job=?1").Bind(1, job->id).Run(); });
+    } else if (job->raw || how == EJobEnd::Fail) {
+      status = UnprintedStatus(job->error);
+    } else {
+      status = 0;  // waits for its driver
+      *spooled = job->id;
+    }
+    UpdateJob(job->id, status, *job);
+  } catch (const QvStoreError& e) {
+    // The record cannot say how the job ended: a note does, for the next start.
+    if (how != EJobEnd::Deliver || job->raw)
+      NoteUnrecordedFailure(job->id, how == EJobEnd::Abort ? ERROR_PRINT_CANCELLED : job->error ? job->error : e.Code());
+    throw;
   }
-  UpdateJob(job->id, status, *job);
   return error;
 }
 
@@ -441,8 +452,13 @@ BOOL ClosePrinter(HANDLE hPrinter) {
       if (h->job) {
         try {
           FinishJob(*h, EJobEnd::Deliver, 0, &spooled);
-        } catch (...) {
+        } catch (const QvStoreError& e) {
+          // A document whose end could not be stored failed with the store's error; when its
+          // record cannot say so either, a note tells the next start.
+          if (h->job) NoteUnrecordedFailure(h->job->id, h->job->error ? h->job->error : e.Code());
           h->job.reset();  // the handle closes whatever the store says
+        } catch (...) {
+          h->job.reset();
         }
       }
     }
@@ -591,6 +607,45 @@ std::map<DWORD, DWORD> g_unrecorded;  // job id -> the store's error
 namespace {
 
 constexpr char kPrintedNote[] = "system.db-printed-";
+// A job that failed while its record could not be written leaves a note of the error it failed
+// with, so that the next start records that error instead of the end of its process: the job's
+// id, its submission time and the error.
+constexpr char kFailedNote[] = "system.db-failed-";
+
+// The files of the root's folder whose names begin with the prefix: each name after the prefix,
+// with the file's path.
+std::vector<std::pair<std::string, std::string>> NotesOf(const char* prefix) {
+  std::vector<std::pair<std::string, std::string>> found;
+  const std::string folder = QvStore::RootFolder();
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return found;
+  const size_t length = std::strlen(prefix);
+  while (const dirent* e = readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.compare(0, length, prefix) == 0) found.emplace_back(name.substr(length), folder + "/" + name);
+  }
+  closedir(dir);
+  return found;
+}
+
+struct SFailedNote {
+  std::string path;
+  int64_t submitted = 0;
+  DWORD error = 0;
+};
+std::map<DWORD, SFailedNote> FailedNotes() {
+  std::map<DWORD, SFailedNote> notes;
+  for (const auto& [rest, path] : NotesOf(kFailedNote)) {
+    unsigned long id = 0, error = 0;
+    long long submitted = 0;
+    char end = 0;
+    if (std::sscanf(rest.c_str(), "%lu-%lld-%lu%c", &id, &submitted, &error, &end) != 3 || id == 0 ||
+        id > 0xFFFFFFFFul || error == 0 || error > 0xFFFFFFFFul)
+      continue;
+    notes[static_cast<DWORD>(id)] = {path, submitted, static_cast<DWORD>(error)};
+  }
+  return notes;
+}
 
 // The notes of printed jobs whose records could not say so, by job id: the job's submission
 // time (so that a note never stands for another store's job of the same id), its pages and bytes.
@@ -602,23 +657,16 @@ struct SPrintedNote {
 };
 std::map<DWORD, SPrintedNote> PrintedNotes() {
   std::map<DWORD, SPrintedNote> notes;
-  const std::string folder = QvStore::RootFolder();
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return notes;
-  while (const dirent* e = readdir(dir)) {
+  for (const auto& [rest, path] : NotesOf(kPrintedNote)) {
     unsigned long id = 0, pages = 0;
     long long submitted = 0;
     unsigned long long bytes = 0;
     char end = 0;
-    const std::string name = e->d_name;
-    if (name.rfind(kPrintedNote, 0) != 0 ||
-        std::sscanf(name.c_str() + sizeof(kPrintedNote) - 1, "%lu-%lld-%lu-%llu%c", &id, &submitted, &pages, &bytes,
-                    &end) != 4 ||
-        id == 0 || id > 0xFFFFFFFFul || pages > 0xFFFFFFFFul)
+    if (std::sscanf(rest.c_str(), "%lu-%lld-%lu-%llu%c", &id, &submitted, &pages, &bytes, &end) != 4 || id == 0 ||
+        id > 0xFFFFFFFFul || pages > 0xFFFFFFFFul)
       continue;
-    notes[static_cast<DWORD>(id)] = {folder + "/" + name, submitted, static_cast<DWORD>(pages), bytes};
+    notes[static_cast<DWORD>(id)] = {path, submitted, static_cast<DWORD>(pages), bytes};
   }
-  closedir(dir);
   return notes;
 }
 
@@ -638,6 +686,24 @@ void QvRememberPrintedUnrecorded(DWORD jobId, DWORD cause, DWORD pages, uint64_t
   if (fd >= 0) close(fd);
 }
 
+namespace {
+
+// An empty file, so that a store on a full disk (or a process that may grow no file) still
+// takes it; a store that cannot be written can still be read for the job's submission time.
+void NoteUnrecordedFailure(DWORD jobId, DWORD error) {
+  try {
+    QvJobInfo job;
+    if (!error || !QvGetJob(jobId, job)) return;
+    const std::string note = QvStore::RootFolder() + "/" + kFailedNote + std::to_string(jobId) + "-" +
+                             std::to_string(job.submitted) + "-" + std::to_string(error);
+    const int fd = open(note.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) close(fd);
+  } catch (const QvStoreError&) {
+  }
+}
+
+}  // namespace
+
 BOOL QvJobPrintedUnrecorded(DWORD jobId, DWORD* cause) {
   std::lock_guard<std::mutex> g(g_unrecordedLock);
   const auto it = g_unrecorded.find(jobId);
@@ -648,6 +714,15 @@ BOOL QvJobPrintedUnrecorded(DWORD jobId, DWORD* cause) {
 
 BOOL QvSetJobStatus(DWORD jobId, DWORD status, DWORD error) {
   return QvGuardedCall("QvSetJobStatus", FALSE, [&]() -> BOOL {
+    // A failure the record cannot take is noted for the next start.
+    struct SNoteUnstored {
+      DWORD jobId, status, error;
+      bool stored = false;
+      ~SNoteUnstored() {
+        if (!stored && (status & (JOB_STATUS_ERROR | JOB_STATUS_DELETED)))
+          NoteUnrecordedFailure(jobId, status & JOB_STATUS_DELETED ? ERROR_PRINT_CANCELLED : error ? error : ERROR_CANTWRITE);
+      }
+    } note{jobId, status, error};
     bool done = QvStore::Instance().Write([&](QvStore& s) {
       // A job cancelled meanwhile stays cancelled, with no error of the run it interrupted.
       s.Prepare("UPDATE jobs SET error=CASE WHEN status & 256 THEN error ELSE ?3 END, "
@@ -660,6 +735,7 @@ BOOL QvSetJobStatus(DWORD jobId, DWORD status, DWORD error) {
       if (status & kJobEnded) DropEndedData(s, jobId);
       return true;
     });
+    note.stored = true;
     if (!done) SetLastError(ERROR_INVALID_PARAMETER);
     return done ? TRUE : FALSE;
   });
@@ -721,6 +797,7 @@ void QvRecoverJobs() {
     const std::vector<DWORD> stale = staleJobs(s);
     // A job its process printed but could not record as printed left a note saying so.
     const std::map<DWORD, SPrintedNote> notes = stale.empty() ? std::map<DWORD, SPrintedNote>() : PrintedNotes();
+    const std::map<DWORD, SFailedNote> failed = stale.empty() ? std::map<DWORD, SFailedNote>() : FailedNotes();
     for (DWORD id : stale) {
       const auto note = notes.find(id);
       if (note != notes.end() && !endedOrGone(s, id, note->second.submitted)) {
@@ -732,15 +809,21 @@ void QvRecoverJobs() {
             .Run();
         continue;
       }
+      // One that failed where its record could not say so left a note of its error.
+      const auto why = failed.find(id);
+      const DWORD error =
+          why != failed.end() && !endedOrGone(s, id, why->second.submitted) ? why->second.error : ERROR_PROCESS_ABORTED;
       s.Prepare("UPDATE jobs SET status=?2, error=?3 WHERE id=?1")
           .Bind(1, id)
-          .Bind(2, JOB_STATUS_ERROR)
-          .Bind(3, ERROR_PROCESS_ABORTED)
+          .Bind(2, UnprintedStatus(error))
+          .Bind(3, error == ERROR_PRINT_CANCELLED ? 0 : error)
           .Run();
     }
     // The notes are done with once their jobs have ended, here or otherwise; a note of no job
     // of this store is left over.
     for (const auto& [id, note] : notes)
+      if (endedOrGone(s, id, note.submitted)) recorded.push_back(note.path);
+    for (const auto& [id, note] : failed)
       if (endedOrGone(s, id, note.submitted)) recorded.push_back(note.path);
     s.Exec(kDropEndedData);
   });

@@ -2,10 +2,12 @@
 #include "platform/spooler/Port.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -198,6 +200,8 @@ DWORD SystemResolve(const std::string& host, uint16_t port, std::vector<QvPort::
 constexpr mode_t kLockFileMode = 0644;
 constexpr mode_t kLockFolderMode = 01777;
 
+std::function<void()> g_lockOpenedHook;  // tests: runs between a lock file's open and its lock
+
 std::mutex g_lockFolderLock;
 std::string g_lockFolder;    // set for this process, else the machine's
 std::string g_blockingLock;  // the lock file that last blocked a job
@@ -250,6 +254,26 @@ int CreateLock(int folder, const std::string& name) {
   return fd;
 }
 
+// Removes a folder's entry and, for a folder, everything in it, following no link; what cannot
+// be removed stays.
+void RemoveTree(int folder, const std::string& name, int depth) {
+  if (unlinkat(folder, name.c_str(), 0) == 0 || errno != EISDIR) return;
+  if (depth < 32) {
+    const int inner = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (inner >= 0) {
+      if (DIR* d = fdopendir(dup(inner))) {
+        std::vector<std::string> names;
+        while (const dirent* e = readdir(d))
+          if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+        closedir(d);
+        for (const std::string& n : names) RemoveTree(inner, n, depth + 1);
+      }
+      close(inner);
+    }
+  }
+  unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+}
+
 // Replaces a foreign file under the lock's name by a fresh lock file renamed over it, so that no
 // moment is without a file of that name. Replacers take the folder's own lock one at a time, and
 // each replaces only what it finds foreign there itself. 0 when the name is to be opened again,
@@ -269,7 +293,19 @@ int ReplaceForeignLock(int folder, const std::string& name, DWORD lockMs, DWORD*
       break;
     case ELockOpen::Foreign: {
       static std::atomic<unsigned> counter{0};
-      const std::string fresh = name + ".new-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+      const std::string unique = std::to_string(getpid()) + "-" + std::to_string(++counter);
+      struct stat st {};
+      if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+        // No file can be renamed over a folder: it is moved aside (where this user may move it)
+        // and removed, and the name is opened again, to be made by whichever job comes first.
+        const std::string aside = name + ".gone-" + unique;
+        if (renameat(folder, name.c_str(), folder, aside.c_str()) != 0)
+          result = errno;
+        else
+          RemoveTree(folder, aside, 0);
+        break;
+      }
+      const std::string fresh = name + ".new-" + unique;
       const int made = CreateLock(folder, fresh);
       if (made < 0) {
         result = errno;
@@ -376,6 +412,7 @@ std::vector<int> LockSocketPort(const std::vector<QvPort::Endpoint>& endpoints, 
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
       fd = OpenLockFile(folder, path, name, lockMs, error);
       if (fd < 0) break;
+      if (g_lockOpenedHook) g_lockOpenedHook();
       if (!LockPort(fd, lockMs, notice, error)) {
         close(fd);
         fd = -1;
@@ -439,6 +476,8 @@ std::string QvPort::LockFileName(const Endpoint& endpoint) {
   for (const char* c = text; *c; ++c) name += *c == ':' ? '_' : *c;
   return name + "-" + std::to_string(port) + ".lock";
 }
+
+void QvPort::SetLockOpenedHook(std::function<void()> hook) { g_lockOpenedHook = std::move(hook); }
 
 void QvPort::SetLockFolder(std::string folder) {
   std::lock_guard<std::mutex> g(g_lockFolderLock);
@@ -625,14 +664,47 @@ size_t QvPort::Write(const BYTE* data, size_t size, DWORD* error) {
   return done;
 }
 
+namespace {
+
+// The bytes of the job the printer's machine has not acknowledged yet; -1 when unknown.
+int Unacknowledged(int fd) {
+  int queued = 0;
+  return ioctl(fd, SIOCOUTQ, &queued) == 0 ? queued : -1;
+}
+
+// Whether the printer has ended its side of the connection already (its end has arrived), asked
+// before the job's own end is sent: a printer that ends it before the job's last byte did not
+// take the job, whatever it read of it. (Asked after the job's end, the answer could not tell
+// such a printer from one that took the job and ended the connection at once.)
+bool PrinterEnded(int fd) {
+  tcp_info info{};
+  socklen_t len = sizeof(info);
+  return getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 && info.tcpi_state == TCP_CLOSE_WAIT;
+}
+
+DWORD PendingSocketError(int fd, QvPort::Kind kind) {
+  int soError = 0;
+  socklen_t len = sizeof(soError);
+  if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) == 0 && soError != 0) return QvPortError(soError, kind);
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
 bool QvPort::ConfirmDelivery(int fd, DWORD* error) {
+  // A printer whose end came before the job's did not take it, whatever follows; what follows
+  // is still read, so that a reset it sends says so.
+  const bool endedEarly = PrinterEnded(fd);
   if (shutdown(fd, SHUT_WR) != 0) {
     *error = QvPortError(errno == ENOTCONN ? ECONNRESET : errno, kind_);
     return false;
   }
-  // What the printer sends back (status, echoes) is read and dropped until it closes, at most
-  // closeMs: a raw-port printer ends the connection once it has the whole job.
+  // What the printer sends back (status, echoes) is read and dropped until it closes: a raw-port
+  // printer ends the connection once it has the whole job. The wait is for the printer's
+  // silence: every byte it acknowledges or sends starts the close time again, so a printer that
+  // reads slowly is waited for as long as it goes on reading.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeouts_.closeMs);
+  int queued = Unacknowledged(fd);
   char answer[4096];
   bool ended = false;
   while (!ended) {
@@ -640,23 +712,31 @@ bool QvPort::ConfirmDelivery(int fd, DWORD* error) {
       *error = ERROR_PRINT_CANCELLED;
       return false;
     }
+    const int now = Unacknowledged(fd);
+    if (now >= 0 && now < queued) deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeouts_.closeMs);
+    queued = now;
     const int left = RemainingMs(deadline);
     if (left <= 0) break;
     pollfd p{fd, POLLIN, 0};
-    int rc = poll(&p, 1, std::min(left, static_cast<int>(kStopCheckMs)));
+    // Short slices while bytes wait for their acknowledgement, so that progress is seen.
+    const int slice = std::min(left, static_cast<int>(queued > 0 ? 20 : kStopCheckMs));
+    int rc = poll(&p, 1, slice);
     if (rc < 0 && errno == EINTR) continue;
     if (rc < 0) break;
     if (rc == 0) continue;
     ssize_t n = recv(fd, answer, sizeof(answer), 0);
     ended = n == 0;
+    if (n > 0) deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeouts_.closeMs);
     if (n >= 0 || errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
     *error = QvPortError(errno, kind_);
     return false;
   }
-  int soError = 0;
-  socklen_t len = sizeof(soError);
-  if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) == 0 && soError != 0) {
-    *error = QvPortError(soError, kind_);
+  if (const DWORD pending = PendingSocketError(fd, kind_)) {
+    *error = pending;
+    return false;
+  }
+  if (endedEarly) {
+    *error = QV_ERROR_PRINTER_ENDED_EARLY;
     return false;
   }
   // A printer that kept the connection open may have stopped reading, or never read at all:
@@ -666,9 +746,8 @@ bool QvPort::ConfirmDelivery(int fd, DWORD* error) {
     return false;
   }
   // One that closed with bytes still unacknowledged did not take them.
-  int unacknowledged = 0;
-  if (ioctl(fd, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0) {
-    *error = ERROR_NETNAME_DELETED;
+  if (Unacknowledged(fd) > 0) {
+    *error = QV_ERROR_PRINTER_ENDED_EARLY;
     return false;
   }
   return true;

@@ -10,9 +10,10 @@
 // the same lock), in one folder of the machine that every root and user shares. A second job
 // waits for the lock, bounded by a timeout. A lock file the spooler did not make (a link, a
 // folder, a FIFO or another kind of file, a regular file of another mode than 0644 or with more
-// than one name) is replaced by a fresh one, renamed over it; where that is not allowed (another
-// user's file in the shared folder) the job fails with QV_ERROR_PORT_LOCK_BLOCKED and
-// BlockingLockFile names the file.
+// than one name) is replaced by a fresh one, renamed over it (a folder is moved aside and removed,
+// and the lock file made anew); where that is not allowed (another user's file or folder in the
+// shared folder, for a user who is neither its owner nor root) the job fails with
+// QV_ERROR_PORT_LOCK_BLOCKED and BlockingLockFile names the file.
 #pragma once
 
 #include <sys/socket.h>
@@ -30,6 +31,9 @@
 // The layer's own error (the customer bit set): a socket port's lock file, or their folder, is
 // not one the spooler made and cannot be replaced.
 constexpr DWORD QV_ERROR_PORT_LOCK_BLOCKED = 0x20000101u;
+// The layer's own: the printer ended a socket port's connection before the job's end (its end
+// had come before the job's last byte), or with bytes of the job it never acknowledged.
+constexpr DWORD QV_ERROR_PRINTER_ENDED_EARLY = 0x20000102u;
 
 class QvPort {
  public:
@@ -75,6 +79,9 @@ class QvPort {
   static std::string LockFolder();
   // Replaces that folder for this process (tests); an empty one restores it.
   static void SetLockFolder(std::string folder);
+  // Runs the hook between the open of a socket port's lock file and its lock (tests: what
+  // another job may do meanwhile); an empty one removes it. Set it while no port opens.
+  static void SetLockOpenedHook(std::function<void()> hook);
   // The lock file (or folder) that last kept a job of this process from its port
   // (QV_ERROR_PORT_LOCK_BLOCKED); empty when none did.
   static std::string BlockingLockFile();

@@ -122,9 +122,15 @@ std::u16string StoreOwner() {
 bool IsServerAdministrator(QvStore& s) {
   if (QvThreadIsPrinterSelf()) return true;
   std::u16string user = QvThreadUser();
-  auto q = s.Prepare("SELECT value FROM meta WHERE key='server_admins'");
+  auto q = s.Prepare(
+      "SELECT value, typeof(value) = 'blob' AND length(value) % 2 = 0 FROM meta WHERE key='server_admins'");
   if (!q.Step()) return user == u"root" || user == StoreOwner();
-  std::u16string list = q.Text(0);
+  // The list is names, one a line, in UTF-16: a value of another kind or length, or with other
+  // control characters, was not written by the spooler, and is no answer to who may administer
+  // the server.
+  std::u16string list = q.Int(1) ? q.Text(0) : std::u16string(1, u'\0');
+  if (std::any_of(list.begin(), list.end(), [](char16_t c) { return c < 0x20 && c != u'\n'; }))
+    throw QvStoreError(ERROR_REGISTRY_CORRUPT, "the store's list of the server's administrators is damaged");
   size_t start = 0;
   while (start <= list.size()) {
     size_t end = list.find(u'\n', start);

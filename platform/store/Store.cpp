@@ -2,6 +2,7 @@
 #include "platform/store/Store.h"
 
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -22,6 +23,27 @@
 #include "platform/text/String.h"
 
 namespace {
+
+// Makes the store's journal and its index ("-wal", "-shm") where they are missing, each with the
+// store file's mode and (for root) its owner from the moment it has its name. SQLite would make
+// them with the umask's mode and set the right one just after: a process of another user that
+// opens one in between gets it read-only, and its job fails as access denied. Each is made under
+// a name of its own and linked into place, so that no moment shows it with another mode.
+void MakeCompanionFiles(const std::string& path, const struct stat& store) {
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const std::string name = path + suffix;
+    struct stat st {};
+    if (lstat(name.c_str(), &st) == 0 || errno != ENOENT) continue;
+    const std::string temp = path + ".new" + suffix + "-" + std::to_string(getpid());
+    const int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) continue;
+    const bool ready = fchmod(fd, store.st_mode & 0777) == 0 &&
+                       (geteuid() != 0 || fchown(fd, store.st_uid, store.st_gid) == 0);
+    close(fd);
+    if (ready) link(temp.c_str(), name.c_str());  // one that another process made first stays
+    unlink(temp.c_str());
+  }
+}
 
 constexpr int kBusyTimeoutMs = 15000;
 constexpr int kSchemaVersion = 1;
@@ -439,6 +461,7 @@ void QvStore::Open(const std::string& path) {
     throw QvStoreError(ERROR_REGISTRY_CORRUPT, path + " is missing, though the root has drivers installed: the store "
                                                       "was deleted; put it back, or remove the root's drivers folder "
                                                       "to start the root anew");
+  if (existed) MakeCompanionFiles(path, existing);
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
@@ -449,6 +472,10 @@ void QvStore::Open(const std::string& path) {
   }
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   sqlite3_extended_result_codes(db, 1);
+  // The journal and its index stay when the last connection closes: made once, with the store's
+  // own mode and owner, they are never made again by a process of another user.
+  int persist = 1;
+  sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
   db_ = db;
   pid_ = static_cast<long>(getpid());
   try {
@@ -459,6 +486,8 @@ void QvStore::Open(const std::string& path) {
                          path + " holds no tables, though the root has drivers installed: it was emptied or cut short");
     EnterWalMode();
     Exec("PRAGMA synchronous=NORMAL");
+    // The journal that stays is emptied when it has been folded into the store.
+    Exec("PRAGMA journal_size_limit=0");
     Exec("PRAGMA foreign_keys=ON");
     Exec("PRAGMA cache_size=-256");
     if (!SchemaIsCurrent()) CreateSchema();

@@ -160,4 +160,46 @@ TEST_F(SmallDialogs, LabelAdjustmentCancelPutsTheOffsetsBack) {
   }
 }
 
+// An offset beyond the label's width or length moves everything off the label: the dialog
+// refuses it with the range, for numbers just past the label and at the ends of what a number
+// can hold (-21,474,836.48 to 21,474,836.47 mm were taken), and keeps the offsets it found.
+TEST_F(SmallDialogs, LabelAdjustmentRefusesOffsetsNoLabelCanUse) {
+  DEVMODEW* dm = DevModePublic(dev.pDevMode.get());
+  dm->dmPaperWidth = 1016;  // 101.6 by 50.8 mm
+  dm->dmPaperLength = 508;
+  SDrvPrivateDevMode* priv = DevModePrivate(dev.pDevMode.get());
+  const auto mm = [](int tenths) {
+    const std::string text = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "1";
+    return std::u16string(text.begin(), text.end());
+  };
+  struct Case {
+    int id;
+    std::u16string typed;
+  } cases[] = {{IDC_ADJUST_X, mm(dm->dmPaperWidth)}, {IDC_ADJUST_X, u"-21474836.48"},
+               {IDC_ADJUST_Y, u"-" + mm(dm->dmPaperLength)}, {IDC_ADJUST_Y, u"21474836.47"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed.begin(), c.typed.end()));
+    QvClearMessageBoxLog();
+    priv->nPrintOffsetX = 0;
+    priv->nPrintOffsetY = 0;
+    CDrvLabelAdjust dlg(&dev, &host);
+    QvScriptIdle([&] {
+      CWnd* edit = dlg.GetDlgItem(c.id);
+      edit->SetFocus();
+      edit->SetWindowText(CStringW(c.typed.c_str()));
+      edit->SendMessage(WM_CTL_STORE, 0, 0);
+      Click(&dlg, IDOK);
+    });
+    QvScriptIdle([&] {
+      if (dlg.m_hWnd) Click(&dlg, IDCANCEL);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(static_cast<int>(priv->nPrintOffsetX), 0);
+    EXPECT_EQ(static_cast<int>(priv->nPrintOffsetY), 0);
+    std::u16string shown;
+    for (const auto& m : QvMessageBoxLog()) shown += m.text + u"\n";
+    EXPECT_NE(shown.find(u"Enter a value from"), std::u16string::npos) << std::string(shown.begin(), shown.end());
+  }
+}
+
 }  // namespace

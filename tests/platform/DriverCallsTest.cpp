@@ -182,6 +182,45 @@ TEST_F(RecordingDriver, AJobThatReachedThePrinterIsPrintedWhenItsRecordCannotBeU
   EXPECT_FALSE(QvJobPrintedUnrecorded(999999, nullptr));
 }
 
+// A cancel of the document on the port after the driver's last write, before its end of
+// document, which the driver then reports with an error of its own or none, ends the job it is
+// despooled from as cancelled, never as failed.
+TEST_F(RecordingDriver, ACancelOfThePortJobBeforeTheDriversEndLeavesTheJobCancelled) {
+  auto atEndDoc = reinterpret_cast<void (*)(BOOL (*)())>(GetProcAddress(module_, "RecordingDriverAtEndDoc"));
+  ASSERT_TRUE(atEndDoc);
+  struct SCase {
+    const char* what;
+    BOOL (*endDoc)();
+  } cases[] = {
+      {"ended with another error", [] {
+         for (const QvJobInfo& j : QvEnumJobs(u"Stopped"))
+           if (j.datatype == u"RAW") QvCancelJob(u"Stopped", j.id);
+         SetLastError(ERROR_GEN_FAILURE);
+         return FALSE;
+       }},
+      {"ended without an error", [] {
+         for (const QvJobInfo& j : QvEnumJobs(u"Stopped"))
+           if (j.datatype == u"RAW") QvCancelJob(u"Stopped", j.id);
+         return TRUE;
+       }},
+  };
+  HDC dc = AddForPrinting(u"Stopped");
+  ASSERT_TRUE(dc);
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int job = PrintOneLabelPage(dc);
+    ASSERT_GT(job, 0);
+    atEndDoc(c.endDoc);
+    EndDoc(dc);
+    reset_(FALSE);
+    for (const QvJobInfo& j : QvEnumJobs(u"Stopped"))
+      EXPECT_EQ(j.status & (JOB_STATUS_PRINTED | JOB_STATUS_ERROR | JOB_STATUS_DELETED),
+                static_cast<DWORD>(JOB_STATUS_DELETED))
+          << j.id << " " << Utf8(j.datatype);
+  }
+  DeleteDC(dc);
+}
+
 // A program with a desktop prints: the driver's spooler side, despooling the job on the
 // program's own thread, sees none, and the program has its desktop again after the despool.
 TEST_F(RecordingDriver, TheDespoolSeesNoDesktopWhereTheProgramHasOne) {

@@ -2,6 +2,8 @@
 // its record, and the loader refusing a changed module while it maps an unchanged one.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -81,6 +83,17 @@ TEST(InstalledFilesTest, AFileChangedAfterItsRecordIsFound) {
   EXPECT_EQ(QvCheckInstalledFile(a), static_cast<DWORD>(ERROR_SUCCESS));
   qvtest::WriteFile(dir.File(".sha256/A.DLL.sha256"), "short");
   EXPECT_EQ(QvCheckInstalledFile(a), static_cast<DWORD>(ERROR_INVALID_IMAGE_HASH));
+
+  // A recorded file whose record is gone, or that is no regular file any more, is changed too;
+  // the file never recorded is still not checked.
+  ASSERT_EQ(QvRecordInstalledFile(b), static_cast<DWORD>(ERROR_SUCCESS));
+  ASSERT_TRUE(std::filesystem::remove(dir.File(".sha256/A.DLL.sha256")));
+  ASSERT_TRUE(std::filesystem::remove(b));
+  ASSERT_EQ(mkfifo(b.c_str(), 0644), 0);
+  EXPECT_EQ(QvCheckInstalledFile(a), static_cast<DWORD>(ERROR_INVALID_IMAGE_HASH));
+  EXPECT_EQ(QvCheckInstalledFile(b), static_cast<DWORD>(ERROR_INVALID_IMAGE_HASH));
+  EXPECT_EQ(QvCheckInstalledFile(loose), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(QvChangedInstalledFiles(dir.Path()), (std::vector<std::string>{"A.DLL", "B.LMD"}));
 }
 
 // Waits until the file's last change is more than two seconds old: then its digest is kept.

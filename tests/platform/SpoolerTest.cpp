@@ -4,10 +4,12 @@
 #include "platform/spooler/Spooler.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -801,7 +803,8 @@ TEST(PortLocks, ALockFileTheSpoolerDidNotMakeIsReplacedOrNamed) {
       {"a link", [&] { symlink(target.c_str(), lock.c_str()); }, true},
       {"a FIFO", [&] { mkfifo(lock.c_str(), 0644); }, true},
       {"a file with a second name", [&] { file(0644), link(lock.c_str(), dir.File("second").c_str()); }, true},
-      {"a folder", [&] { mkdir(lock.c_str(), 0755); }, false},
+      {"a folder", [&] { mkdir(lock.c_str(), 0755); }, true},
+      {"a folder with files", [&] { mkdir(lock.c_str(), 0755), qvtest::WriteFile(lock + "/inside", "x"); }, true},
   };
   for (const SPlant& plant : plants) {
     SCOPED_TRACE(plant.what);
@@ -827,23 +830,76 @@ TEST(PortLocks, ALockFileTheSpoolerDidNotMakeIsReplacedOrNamed) {
   EXPECT_EQ(st.st_mode & 07777, 0600u);
   std::filesystem::remove_all(lock);
 
-  // Another user's file in the shared folder, which a user who is not its owner may not replace.
+  // Another user's file or folder in the shared folder, which a user who is not its owner may
+  // not replace, blocks that user's job, and is named; root replaces it, and its owner does.
   if (geteuid() == 0) {
-    file(0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      DWORD e = 0;
-      const bool changed = setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 &&
-                           setresuid(65534, 65534, 65534) == 0;
-      const bool opened = changed && QvPort::Open(address, timeouts, {}, &e) != nullptr;
-      _exit(!changed ? 3 : opened ? 4 : e != QV_ERROR_PORT_LOCK_BLOCKED ? 5 : QvPort::BlockingLockFile() != lock ? 6 : 0);
+    // Runs the steps as the user "nobody" in a child: 0 when the port opened, 1 when it was
+    // blocked by the lock's name, else a code of what went wrong.
+    const auto asNobody = [&](const std::function<void()>& before) {
+      const pid_t child = fork();
+      if (child == 0) {
+        DWORD e = 0;
+        const bool changed = setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 &&
+                             setresuid(65534, 65534, 65534) == 0;
+        if (changed && before) before();
+        const bool opened = changed && QvPort::Open(address, timeouts, {}, &e) != nullptr;
+        _exit(!changed ? 3 : opened ? 0 : e != QV_ERROR_PORT_LOCK_BLOCKED ? 5 : QvPort::BlockingLockFile() != lock ? 6 : 1);
+      }
+      int status = 0;
+      waitpid(child, &status, 0);
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + status;
+    };
+    for (const bool isFolder : {false, true}) {
+      SCOPED_TRACE(isFolder ? "another user's folder" : "another user's file");
+      std::filesystem::remove_all(lock);
+      isFolder ? void(mkdir(lock.c_str(), 0755)) : file(0);
+      EXPECT_EQ(asNobody({}), 1);
+      ASSERT_EQ(lstat(lock.c_str(), &st), 0);
+      EXPECT_EQ(S_ISDIR(st.st_mode), isFolder);
+      EXPECT_TRUE(OpenWithin(address, timeouts, &error)) << error;  // root replaces it
+      // One that user made is that user's to replace, and root's.
+      std::filesystem::remove_all(lock);
+      EXPECT_EQ(asNobody([&] { isFolder ? void(mkdir(lock.c_str(), 0755)) : file(0); }), 0);
+      std::filesystem::remove_all(lock);
+      ASSERT_EQ(asNobody([&] { isFolder ? void(mkdir(lock.c_str(), 0755)) : file(0); _exit(0); }), 0);
+      EXPECT_TRUE(OpenWithin(address, timeouts, &error)) << error;
+      ASSERT_EQ(lstat(lock.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISREG(st.st_mode));
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_TRUE(OpenWithin(address, timeouts, &error)) << error;  // root replaces it
+    // A lock folder whose mode that user may not set (root's, open to all without the sticky bit,
+    // where anyone could remove another's lock) is used by none of that user's jobs.
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+    const int blocked = asNobody({});
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0777u);
+    EXPECT_NE(blocked, 0);
+    EXPECT_TRUE(OpenWithin(address, timeouts, &error)) << error;  // root gives it its mode
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 01777u);
   }
+
+  // A lock file replaced by another job between its open and its lock is not the one the job
+  // holds: the job takes the file the name stands for.
+  bool replaced = false;
+  QvPort::SetLockOpenedHook([&] {
+    if (replaced) return;
+    replaced = true;
+    const std::string fresh = lock + ".fresh";
+    qvtest::WriteFile(fresh, "");
+    chmod(fresh.c_str(), 0644);
+    rename(fresh.c_str(), lock.c_str());
+  });
+  std::unique_ptr<QvPort> held = OpenWithin(address, timeouts, &error);
+  QvPort::SetLockOpenedHook({});
+  ASSERT_TRUE(held) << error;
+  EXPECT_TRUE(replaced);
+  const int named = open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(named, 0);
+  EXPECT_NE(flock(named, LOCK_EX | LOCK_NB), 0);  // held by the job
+  close(named);
+  held.reset();
 
   // A lock folder that is a link is used by no job.
   ASSERT_EQ(symlink(folder.c_str(), dir.File("linked").c_str()), 0);
@@ -944,6 +1000,29 @@ TEST_F(SpoolerTest, APrinterThatKeepsTheConnectionOpenDidNotTakeTheJob) {
   const auto jobs = QvEnumJobs(u"Open");
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs[0].status & (JOB_STATUS_PRINTED | JOB_STATUS_ERROR), static_cast<DWORD>(JOB_STATUS_ERROR));
+}
+
+// A raw document on a socket port that is aborted, or failed by its writer, resets the
+// connection at once, so the printer drops what it has of it: neither waits for the printer to
+// end the connection as a delivered job does.
+TEST_F(SpoolerTest, AnAbortedOrFailedRawDocumentResetsItsConnection) {
+  QvSpoolerSetDeliveryTimeouts(60000, 0);
+  for (const bool abort : {true, false}) {
+    SCOPED_TRACE(abort ? "aborted" : "failed");
+    qvtest::ScriptedPrinter printer({});
+    const std::u16string name = abort ? u"Aborted" : u"Failed";
+    ASSERT_TRUE(AddPrinter(name.c_str(), U(printer.PortName())));
+    Printer p;
+    ASSERT_TRUE(Open(p, PRINTER_READ, name.c_str()));
+    DOC_INFO_1W doc{W(u"Doc"), nullptr, W(u"RAW")};
+    ASSERT_NE(StartDocPrinterW(p.h, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
+    DWORD written = 0;
+    ASSERT_TRUE(WritePrinter(p.h, const_cast<char*>("^XA^FDpart"), 10, &written));
+    std::thread ending([&] { abort ? AbortPrinter(p.h) : QvFailDocPrinter(p.h, ERROR_GEN_FAILURE); });
+    EXPECT_EQ(printer.Ending(30000), "reset");
+    ending.join();
+  }
+  QvSpoolerSetDeliveryTimeouts(10000, 0);
 }
 
 // A cancel stops a raw job whose printer takes nothing more, in the middle of its write: the

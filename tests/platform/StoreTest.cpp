@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -284,7 +285,8 @@ TEST_F(StoreTest, ProcessesOpeningAFreshStoreAtOnceAllSucceed) {
 }
 
 // A process that used the store and ended folds the write-ahead log into the database, so the
-// next process to open the store has no log to read back.
+// next process to open the store has no log to read back: the log stays, empty, with the store's
+// mode (made so from the start, never with the umask's mode that another user could not write).
 TEST_F(StoreTest, AProcessThatEndsLeavesNoWriteAheadLog) {
   qvtest::TempDir root;
   for (int run = 0; run < 2; ++run) {
@@ -292,7 +294,18 @@ TEST_F(StoreTest, AProcessThatEndsLeavesNoWriteAheadLog) {
     const qvtest::SQvprintResult r = qvtest::RunQvprint(root.Path(), {run == 0 ? "install" : "printers"}, root.File("run"));
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(std::filesystem::exists(root.File("system.db")));
-    EXPECT_FALSE(std::filesystem::exists(root.File("system.db-wal")));
+    std::error_code ec;
+    EXPECT_EQ(std::filesystem::file_size(root.File("system.db-wal"), ec), 0u);
+    if (run == 0) ASSERT_EQ(chmod(root.File("system.db").c_str(), 0666), 0);
+  }
+  // The journal and its index made after the store's mode changed take that mode.
+  std::filesystem::remove(root.File("system.db-wal"));
+  std::filesystem::remove(root.File("system.db-shm"));
+  ASSERT_EQ(qvtest::RunQvprint(root.Path(), {"printers"}, root.File("run")).code, 0);
+  for (const char* companion : {"system.db-wal", "system.db-shm"}) {
+    struct stat st {};
+    ASSERT_EQ(stat(root.File(companion).c_str(), &st), 0) << companion;
+    EXPECT_EQ(st.st_mode & 0777, 0666u) << companion;
   }
 }
 

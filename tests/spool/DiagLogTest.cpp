@@ -2,6 +2,7 @@
 // error) and the small helpers: printer font names, object-id texts, download targets, and the
 // places of the object helpers among the device's operations.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -46,9 +47,15 @@ TEST(DiagLog, AppendsLinesOnlyWhenNamed) {
   EXPECT_EQ(dev.DeleteLog(), 1);
   EXPECT_EQ(GetFileAttributesW(dev.pPrnProp->DiagLogFileName.GetString()), INVALID_FILE_ATTRIBUTES);
 
-  // A folder cannot be a log: the write fails quietly.
+  // A folder cannot be a log, and a link at the log's name is not followed: the write fails
+  // quietly and the file the link names keeps its bytes.
   dev.pPrnProp->DiagLogFileName = QvPathFromLinux(dir.Path());
   EXPECT_EQ(dev.LogPrintf("x\n"), 0);
+  qvtest::WriteFile(dir.File("other"), "kept");
+  ASSERT_EQ(symlink(dir.File("other").c_str(), dir.File("linked.log").c_str()), 0);
+  dev.pPrnProp->DiagLogFileName = QvPathFromLinux(dir.File("linked.log"));
+  EXPECT_EQ(dev.LogPrintf("x\n"), 0);
+  EXPECT_EQ(qvtest::ReadFile(dir.File("other")), "kept");
 }
 
 TEST(DiagLog, PrinterFontNamesAndObjectIds) {

@@ -13,6 +13,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
@@ -97,7 +100,7 @@ class FakePrinter {
     size_t taken = 0;
     for (int rounds = 0; rounds < 100000 && !stop_; ++rounds) {
       pollfd q{c, POLLIN, 0};
-      if (poll(&q, 1, 10000) != 1) return;
+      if (poll(&q, 1, 60000) != 1) return;  // a job that is slow to come on a loaded machine
       size_t want = sizeof(buf);
       if (closeAfter_ && closeAfter_ - taken < want) want = closeAfter_ - taken;
       ssize_t n = read(c, buf, want);
@@ -209,6 +212,119 @@ class HeldPrinter {
   std::mutex lock_;
   std::string received_;
   bool ended_ = false;
+  std::thread thread_;
+};
+
+// How a ScriptedPrinter treats each connection it takes, one at a time.
+struct SPrinterScript {
+  bool endFirst = false;           // ends its side of the connection (FIN) as soon as it takes it
+  size_t reads = SIZE_MAX;         // the bytes it reads, then reads no more (SIZE_MAX: to the job's end)
+  bool shutdownAfterReads = false;  // then shuts the socket down both ways, keeping it open
+  size_t chunk = 4096;             // reads at most this many bytes at a time,
+  int pauseMs = 0;                 // pausing this long after each
+  int receiveBuffer = 0;           // what its machine takes unread (0: the system's default)
+  // Reads nothing, and ends its side once the sender's end is on its way but still waits for its
+  // acknowledgement (behind bytes its machine has no room for).
+  bool endAfterSendersEnd = false;
+};
+
+// A printer on the loopback address that behaves as its script says. One that reads to the job's
+// end closes the connection then; any other holds it open until it goes. Every wait is bounded.
+class ScriptedPrinter {
+ public:
+  explicit ScriptedPrinter(SPrinterScript script) : script_(script), fd_(ListenOnLoopback(&port_, 16, script.receiveBuffer)) {
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~ScriptedPrinter() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    close(fd_);
+  }
+  ScriptedPrinter(const ScriptedPrinter&) = delete;
+  ScriptedPrinter& operator=(const ScriptedPrinter&) = delete;
+
+  std::string PortName() const { return "socket://127.0.0.1:" + std::to_string(port_); }
+  std::string Received() {
+    std::lock_guard<std::mutex> g(lock_);
+    return received_;
+  }
+  // How the sender left the last connection, once it has: "end" (its side shut down), "reset",
+  // or "" when it has not yet. Waits for it at most timeoutMs.
+  std::string Ending(int timeoutMs) {
+    for (int waited = 0; waited < timeoutMs && !ending_; waited += 10) poll(nullptr, 0, 10);
+    return ending_ == 1 ? "end" : ending_ == 2 ? "reset" : "";
+  }
+
+ private:
+  void Serve() {
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 50) != 1) continue;
+      sockaddr_in peer{};
+      socklen_t len = sizeof(peer);
+      const int c = accept4(fd_, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
+      if (c < 0) continue;
+      if (script_.endFirst) shutdown(c, SHUT_WR);
+      if (script_.endAfterSendersEnd) {
+        for (int waited = 0; waited < 60000 && !stop_ && !SenderEnding(ntohs(peer.sin_port)); waited += 5)
+          poll(nullptr, 0, 5);
+        shutdown(c, SHUT_WR);
+        Hold();
+      } else if (Read(c)) {
+        close(c);  // the job's end: the printer has it all
+        continue;
+      }
+      if (script_.shutdownAfterReads) shutdown(c, SHUT_RDWR);
+      Hold();
+      close(c);
+    }
+  }
+  void Hold() {
+    while (!stop_) poll(nullptr, 0, 20);
+  }
+  // True at the job's end.
+  bool Read(int c) {
+    std::string buf(script_.chunk, '\0');
+    size_t taken = 0;
+    while (!stop_ && taken < script_.reads) {
+      pollfd q{c, POLLIN, 0};
+      if (poll(&q, 1, 20) != 1) continue;
+      const ssize_t n = read(c, buf.data(), std::min(buf.size(), script_.reads - taken));
+      if (n == 0) ending_ = 1;
+      if (n < 0 && errno == ECONNRESET) ending_ = 2;
+      if (n == 0) return true;
+      if (n < 0) return false;
+      taken += static_cast<size_t>(n);
+      {
+        std::lock_guard<std::mutex> g(lock_);
+        received_.append(buf.data(), static_cast<size_t>(n));
+      }
+      if (script_.pauseMs) poll(nullptr, 0, script_.pauseMs);
+    }
+    return false;
+  }
+  // Whether the sender's side of the connection from `port` has sent its end and waits for its
+  // acknowledgement (FIN_WAIT1 in the system's table of connections).
+  static bool SenderEnding(uint16_t port) {
+    FILE* f = fopen("/proc/net/tcp", "r");
+    if (!f) return false;
+    char line[512];
+    bool ending = false;
+    while (!ending && fgets(line, sizeof line, f)) {
+      unsigned localPort = 0, state = 0;
+      if (sscanf(line, " %*d: %*8x:%x %*8x:%*x %x", &localPort, &state) == 2) ending = localPort == port && state == 0x04;
+    }
+    fclose(f);
+    return ending;
+  }
+
+  SPrinterScript script_;
+  uint16_t port_ = 0;
+  int fd_;
+  std::atomic<int> ending_{0};
+  std::atomic<bool> stop_{false};
+  std::mutex lock_;
+  std::string received_;
   std::thread thread_;
 };
 

@@ -5,14 +5,17 @@
 #include <sys/file.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sqlite3.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -225,6 +228,56 @@ TEST_F(QvprintDeliveryTest, APrinterThatNeverReadsDidNotTakeTheJob) {
     for (const QvJobInfo& job : Jobs(std::u16string(name.begin(), name.end()).c_str()))
       EXPECT_FALSE(job.status & JOB_STATUS_PRINTED) << job.id;
   }
+}
+
+// A printer that ends its side of the connection before the job's end did not take the job,
+// whatever it read of it: one that ends it as it takes the connection and then reads nothing,
+// 700 bytes, or 700 bytes and shuts its socket down, keeping it open (each was reported printed);
+// and one that ends it while bytes of the job still wait for its acknowledgement.
+TEST_F(QvprintDeliveryTest, APrinterThatEndsTheConnectionBeforeTheJobsEndDidNotTakeIt) {
+  const std::string stream = LabelStream(3).bytes;
+  ASSERT_GT(WholeOutput(stream).size(), 3u << 10);
+  const std::string file = dir_.File("early.spl");
+  qvtest::WriteFile(file, stream);
+  // The socket shut down both ways may answer the rest of the job with a reset, which says so.
+  struct SCase {
+    const char* what;
+    qvtest::SPrinterScript script;
+    const char* told;
+  } cases[] = {
+      {"ends first, reads nothing", {.endFirst = true, .reads = 0}, "the printer did not take the job"},
+      {"ends first, reads 700 bytes", {.endFirst = true, .reads = 700}, "the printer did not take the job"},
+      {"ends first, reads 700 bytes and shuts down", {.endFirst = true, .reads = 700, .shutdownAfterReads = true},
+       "failed: "},
+      {"ends with bytes unacknowledged", {.receiveBuffer = 1024, .endAfterSendersEnd = true},
+       "the printer did not take the job"},
+  };
+  int n = 0;
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    qvtest::ScriptedPrinter printer(c.script);
+    const std::string name = "Early" + std::to_string(++n);
+    ASSERT_EQ(Run({"add-printer", name, "--port", printer.PortName()}).code, 0);
+    ExpectQvprintError(Run({"--port-close", "2", "print", name, file}), 9, c.told);
+    for (const QvJobInfo& job : Jobs(std::u16string(name.begin(), name.end()).c_str()))
+      EXPECT_FALSE(job.status & JOB_STATUS_PRINTED) << job.id;
+  }
+}
+
+// A printer that reads steadily but slowly (512 bytes every 50 ms, for seconds) is waited for as
+// long as it goes on reading, however short the close time: it was cut off after --port-close
+// as one that had stopped reading.
+TEST_F(QvprintDeliveryTest, APrinterThatReadsSlowlyIsWaitedFor) {
+  const std::string stream = LabelStream(30).bytes;
+  const std::string whole = WholeOutput(stream);
+  ASSERT_GT(whole.size(), 20u << 10);
+  qvtest::ScriptedPrinter printer({.chunk = 512, .pauseMs = 50, .receiveBuffer = 4096});
+  ASSERT_EQ(Run({"add-printer", "Slow", "--port", printer.PortName()}).code, 0);
+  const std::string file = dir_.File("slow.spl");
+  qvtest::WriteFile(file, stream);
+  const SQvprintResult r = Run({"--port-close", "1", "print", "Slow", file});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(printer.Received(), whole);
 }
 
 // A cancel reaches the job that is writing: the job stops sending, fails as cancelled, and its
@@ -472,6 +525,58 @@ TEST_F(QvprintDeliveryTest, TwoUsersShareTheLockOfANetworkPrinter) {
   ExpectWholeJobs(printer.Received(), one, 10);
 }
 
+// A folder at a network printer's lock name, empty or not, is replaced by any user who may
+// remove it, so it blocks no job of root's nor of its owner's (each failed, "blocked by ...
+// which this user may not replace", exit 9); another user's job is told who blocks it.
+TEST_F(QvprintDeliveryTest, AFolderAtALocksNameBlocksOnlyWhoMayNotRemoveIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "running as a second user needs root";
+  const std::vector<std::string> nobody = AsNobody();
+  const std::string file = dir_.File("one.spl");
+  qvtest::WriteFile(file, LabelStream(1).bytes);
+  qvtest::FakePrinter printer;
+  ASSERT_EQ(Run({"add-printer", "Net", "--port", printer.PortName()}).code, 0);
+  OpenToAll(dir_.Path());
+  const QvPort::Address address{QvPort::Kind::Socket, "127.0.0.1", printer.Port(), ""};
+  std::vector<QvPort::Endpoint> endpoints;
+  ASSERT_EQ(QvPort::Resolve(address, endpoints), ERROR_SUCCESS);
+  const std::string lock = QvPort::LockFolder() + "/" + QvPort::LockFileName(endpoints[0]);
+  const SQvprintResult first = Run({"print", "Net", file});  // makes the lock folder
+  ASSERT_EQ(first.code, 0) << first.err;
+  const auto plant = [&](bool byNobody, bool withFile) {
+    std::filesystem::remove_all(lock);
+    std::vector<std::string> make = {"/bin/mkdir", lock};
+    if (byNobody) make.insert(make.begin(), nobody.begin(), nobody.end());
+    int error = 0;
+    const pid_t pid = qvtest::StartProgram(make, dir_.File("mkdir.out"), dir_.File("mkdir.err"), &error);
+    ASSERT_NE(pid, 0) << error;
+    ASSERT_EQ(qvtest::WaitProgram(pid).ExitCode(), 0) << qvtest::ReadFile(dir_.File("mkdir.err"));
+    if (withFile) qvtest::WriteFile(lock + "/inside", "x");
+  };
+  struct SCase {
+    const char* what;
+    bool byNobody, withFile, asNobody, prints;
+  } cases[] = {
+      {"nobody's empty folder, root prints", true, false, false, true},
+      {"nobody's folder, not empty, root prints", true, true, false, true},
+      {"nobody's folder, nobody prints", true, false, true, true},
+      {"root's folder, nobody prints", false, false, true, false},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    plant(c.byNobody, c.withFile);
+    const SQvprintResult r = Run({"print", "Net", file}, c.asNobody ? nobody : std::vector<std::string>{});
+    if (c.prints) {
+      EXPECT_EQ(r.code, 0) << r.err;
+      struct stat st {};
+      ASSERT_EQ(lstat(lock.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+    } else {
+      ExpectQvprintError(r, 9, "the port is blocked by " + lock);
+    }
+  }
+  std::filesystem::remove_all(lock);
+}
+
 // jobs lists the jobs with their outcome; a print killed while it waited for its port is found
 // at the next start and ends as failed; cancel refuses what it cannot end.
 TEST_F(QvprintDeliveryTest, JobsShowsAKilledPrintAsFailed) {
@@ -554,6 +659,25 @@ TEST_F(QvprintDeliveryTest, AFullDiskLeavesNoHalfWrittenJob) {
   EXPECT_EQ(Print("Labels", LabelStream(1).bytes).code, 0);
 }
 
+// A job that fails because no file of its process may grow any further (RLIMIT_FSIZE, at every
+// point of the job the limit may fall on) is listed with that failure, never as ended by its
+// process: its record could not be written, and the next start said "the process printing it
+// ended before the job did".
+TEST_F(QvprintDeliveryTest, AJobThatFailsOnTheFileSizeLimitSaysSo) {
+  qvtest::WriteFile(dir_.File("label.json"), R"({"width_mm": 50, "height_mm": 30, "items": [
+      {"kind": "text", "font": "ZPL 0", "x_mm": 2, "y_mm": 2, "height_mm": 5, "text": "hello"}]})");
+  for (int limit = 40000; limit <= 160000; limit += 20000) {
+    SCOPED_TRACE(limit);
+    const SQvprintResult r = Run({"label", "Labels", dir_.File("label.json")},
+                                 {"/usr/bin/prlimit", "--fsize=" + std::to_string(limit), "--"});
+    const SQvprintResult jobs = Run({"jobs", "Labels"});
+    ASSERT_EQ(jobs.code, 0) << jobs.err;
+    EXPECT_EQ(jobs.out.find("ended before the job did"), std::string::npos) << r.err << jobs.out;
+    for (size_t at = jobs.out.find("failed: "); at != std::string::npos; at = jobs.out.find("failed: ", at + 1))
+      EXPECT_EQ(jobs.out.compare(at, 18, "failed: disk full:"), 0) << jobs.out;
+  }
+}
+
 // A damaged store is an error with a non-zero exit, never an empty listing: one overwritten, and
 // one cut to 0 bytes in a root whose driver is installed (it was taken for a new, empty store,
 // and every printer of the root was gone without a word).
@@ -570,6 +694,22 @@ TEST_F(QvprintDeliveryTest, ADamagedStoreIsAnError) {
       ExpectQvprintError(Run({command}), 7, "the store is damaged");
       ExpectQvprintError(Run({command}), 7, store);
     }
+  }
+}
+
+// A list of the server's administrators in the store that the spooler never wrote (a value of
+// another kind, control characters in it) is a damaged store, for root too: add-printer said it
+// needs the server's administrator right (exit 5).
+TEST_F(QvprintDeliveryTest, ADamagedListOfAdministratorsIsADamagedStore) {
+  for (const char* value : {"X'00FF10'", "42", "'root' || char(1)"}) {
+    SCOPED_TRACE(value);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((Root() + "/system.db").c_str(), &db), SQLITE_OK);
+    const std::string sql = std::string("INSERT INTO meta(key, value) VALUES('server_admins', ") + value +
+                            ") ON CONFLICT(key) DO UPDATE SET value=excluded.value";
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    ExpectQvprintError(Run({"add-printer", "Another", "--port", "file:" + PortFile()}), 7, "the store is damaged");
   }
 }
 
@@ -632,8 +772,132 @@ TEST_F(QvprintDeliveryTest, FaultsAtTheEdgesGetClearMessages) {
   ASSERT_GT(qvtest::ElfSegmentsEnd(whole), 4096u);
   qvtest::WriteFile(module, whole.substr(0, qvtest::ElfSegmentsEnd(whole) - 1));
   ExpectQvprintError(Run({"print", "Labels", file}), 8, "the driver file " + module + " was changed after installation");
+  // Without its record it is refused all the same.
   ASSERT_TRUE(std::filesystem::remove(folder + ".sha256/qvPDLM11.DLL.sha256"));
-  ExpectQvprintError(Run({"print", "Labels", file}), 8, "module will not load");
+  ExpectQvprintError(Run({"print", "Labels", file}), 8, "the driver file " + module + " was changed after installation");
+}
+
+// The diagnostic output file an administrator names in a folder every user may write to follows
+// no link another user planted there: the file the link names keeps its bytes and the job prints
+// (it received the job's printer output); a name that is free gets the copy, whole.
+TEST_F(QvprintDeliveryTest, TheDiagnosticOutputFileFollowsNoLink) {
+  const std::string stream = LabelStream(1).bytes;
+  const std::string whole = WholeOutput(stream);
+  const std::string folder = dir_.File("shared");
+  ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 01777), 0);
+  const std::string secret = dir_.File("secret");
+  qvtest::WriteFile(secret, "root's own");
+  ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+  ASSERT_EQ(symlink(secret.c_str(), (folder + "/diag.prn").c_str()), 0);
+  const auto platform = [](std::string linux) {
+    std::replace(linux.begin(), linux.end(), '/', '\\');
+    return "Z:" + linux;
+  };
+  ASSERT_EQ(Run({"set", "Labels", "DiagOutputFileName", platform(folder + "/diag.prn")}).code, 0);
+  const SQvprintResult linked = Print("Labels", stream);
+  EXPECT_EQ(linked.code, 0) << linked.err;
+  EXPECT_EQ(qvtest::ReadFile(secret), "root's own");
+  struct stat st {};
+  ASSERT_EQ(lstat((folder + "/diag.prn").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+  ASSERT_EQ(Run({"set", "Labels", "DiagOutputFileName", platform(folder + "/free.prn")}).code, 0);
+  const SQvprintResult free = Print("Labels", stream);
+  EXPECT_EQ(free.code, 0) << free.err;
+  EXPECT_EQ(qvtest::ReadFile(folder + "/free.prn"), whole);
+}
+
+// A separator page is a regular file, read to its size: a FIFO, a folder, a link to a device and
+// a file of the system's own (/proc, whose size says nothing of its bytes) send nothing of it and
+// are told in the event log, with why, while the job prints (the printing process's environment
+// was sent to the printer); a regular file is sent whole.
+TEST_F(QvprintDeliveryTest, ASeparatorPageIsARegularFileReadToItsSize) {
+  const std::string stream = LabelStream(1).bytes;
+  const std::string whole = WholeOutput(stream);
+  const auto platform = [](std::string linux) {
+    std::replace(linux.begin(), linux.end(), '/', '\\');
+    return "Z:" + linux;
+  };
+  ASSERT_EQ(mkfifo(dir_.File("fifo.sep").c_str(), 0644), 0);
+  std::filesystem::create_directory(dir_.File("folder.sep"));
+  ASSERT_EQ(symlink("/dev/zero", dir_.File("zero.sep").c_str()), 0);
+  qvtest::WriteFile(dir_.File("page.sep"), "^XA^FDseparator^FS^XZ");
+  struct SCase {
+    std::string page;
+    bool sent;
+  } cases[] = {{dir_.File("fifo.sep"), false},
+               {dir_.File("folder.sep"), false},
+               {dir_.File("zero.sep"), false},
+               {"/proc/self/environ", false},
+               {dir_.File("page.sep"), true}};
+  const std::string kRefused = "The separator page is not a readable file and was not sent: it is no regular file";
+  size_t refusals = 0;
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.page);
+    qvtest::WriteFile(PortFile(), "");
+    ASSERT_EQ(Run({"set", "Labels", "SeparatorPage", platform(c.page)}).code, 0);
+    const SQvprintResult r = Print("Labels", stream);
+    EXPECT_EQ(r.code, 0) << r.err;
+    const std::string out = qvtest::ReadFile(PortFile());
+    EXPECT_EQ(out.find("PATH="), std::string::npos);
+    EXPECT_EQ(out.find("separator") != std::string::npos, c.sent) << out.substr(0, 200);
+    // Each page that is not sent is told once more in the event log.
+    const std::string events = Run({"events"}).out;
+    size_t told = 0;
+    for (size_t at = events.find(kRefused); at != std::string::npos; at = events.find(kRefused, at + 1)) ++told;
+    if (!c.sent) {
+      EXPECT_LT(out.size(), whole.size() + 64);
+      EXPECT_EQ(told, ++refusals) << events;
+    }
+  }
+}
+
+// A recorded driver file that is no regular file any more (a FIFO, a link to a device, a folder)
+// or that changed and lost its record is refused as changed, by every command that may load the
+// driver: the driver ran without it (a label failed for a wrong reason, the sheet's commands and
+// a print with a removed record exited 0). A file that was never recorded is not checked.
+TEST_F(QvprintDeliveryTest, ADriverFileReplacedOrWithoutItsRecordIsRefused) {
+  namespace fs = std::filesystem;
+  const std::string file = dir_.File("one.spl");
+  qvtest::WriteFile(file, LabelStream(1).bytes);
+  std::filesystem::create_directories(dir_.File("pictures"));
+  struct SCase {
+    const char* what;
+    const char* name;
+    std::function<void(const std::string&)> change;
+  } cases[] = {
+      {"a FIFO", "ZPL.DLL", [](const std::string& p) { fs::remove(p), mkfifo(p.c_str(), 0644); }},
+      {"a link to a device", "qvR_LM11.DLL", [](const std::string& p) { fs::remove(p), fs::create_symlink("/dev/zero", p); }},
+      {"a folder", "ZPL.DLL", [](const std::string& p) { fs::remove(p), fs::create_directory(p); }},
+      {"changed without its record", "ZPL.DLL",
+       [](const std::string& p) {
+         qvtest::WriteFile(p, qvtest::ReadFile(p) + "x");
+         fs::remove(fs::path(p).parent_path() / ".sha256" / (fs::path(p).filename().string() + ".sha256"));
+       }},
+  };
+  int n = 0;
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string root = dir_.File("changed" + std::to_string(++n));
+    ASSERT_TRUE(qvtest::CopyInstalledRoot(root));
+    const auto run = [&](const std::vector<std::string>& args) {
+      return qvtest::RunQvprint(root, args, dir_.File("changedrun" + std::to_string(++runs_)));
+    };
+    ASSERT_EQ(run({"add-printer", "Labels", "--port", "file:" + PortFile()}).code, 0);
+    const std::string path = root + "/Windows/System32/spool/DRIVERS/x64/3/" + c.name;
+    c.change(path);
+    const std::string refused = "the driver file " + path + " was changed after installation";
+    ExpectQvprintError(run({"print", "Labels", file}), 8, refused);
+    ExpectQvprintError(run({"pages", "Labels", "--out", dir_.File("pictures"), "--command", "213"}), 8, refused);
+  }
+  // A file of the folder that was never recorded is not checked.
+  const std::string root = dir_.File("loose");
+  ASSERT_TRUE(qvtest::CopyInstalledRoot(root));
+  qvtest::WriteFile(root + "/Windows/System32/spool/DRIVERS/x64/3/qvPDLM11.DLL.debug", "debug information");
+  ASSERT_EQ(qvtest::RunQvprint(root, {"add-printer", "Labels", "--port", "file:" + PortFile()}, dir_.File("loose1")).code, 0);
+  const SQvprintResult printed = qvtest::RunQvprint(root, {"print", "Labels", file}, dir_.File("loose2"));
+  EXPECT_EQ(printed.code, 0) << printed.err;
 }
 
 }  // namespace

@@ -322,6 +322,21 @@ TEST_F(QvprintPages, CommandsMessagesAndAnswers) {
   EXPECT_NE(Run("get Shipping SeparatorPage").output.find("separator.zpl"), std::string::npos);
 }
 
+// A custom date format typed with a tab in it is refused as the other characters the printer's
+// fonts cannot print are, naming the character (the tab was dropped without a word, and "dd\tmm"
+// printed 1712), and no date font is stored.
+TEST_F(QvprintPages, ATabInACustomDateFormatIsRefused) {
+  const std::string before = Run("get Shipping").output;
+  const SRun r = Run("pages Shipping --out '" + Out() + "' --press 260 --press 102 --set 101=Best --pick '103=(Custom format)'"
+                     " --set '105=dd\tmm' --ok --cancel --apply");
+  EXPECT_EQ(r.exitCode, 2) << r.output;
+  EXPECT_NE(r.output.find("step 6 (--ok): OK did not close the dialog: The printer's fonts cannot print the character \t of "
+                          "the date format"),
+            std::string::npos)
+      << r.output;
+  EXPECT_EQ(Run("get Shipping").output, before);
+}
+
 // The driver's folder in the root, where install put the module.
 fs::path DriverFolderIn(const std::string& root) {
   for (const auto& e : fs::recursive_directory_iterator(root))
@@ -369,6 +384,22 @@ TEST_F(QvprintPages, TheCartridgeInstallParsesCopiesAndRenames) {
   EXPECT_NE(messages.find("is a folder"), std::string::npos) << messages;
   fs::remove(source);
   EXPECT_FALSE(fs::exists(installed));
+  // A description followed by megabytes of zeros is refused with the limit (it was installed,
+  // and every print then read it for its digest).
+  qvtest::WriteFile(source, description + std::string(2u << 20, '\0'));
+  messages = install(source);
+  EXPECT_NE(messages.find("is larger than 1 MiB, the most a font cartridge description holds"), std::string::npos)
+      << messages;
+  EXPECT_FALSE(fs::exists(installed));
+
+  // A folder where the file should go (a name never installed): the rename fails, and the user
+  // is told.
+  qvtest::WriteFile(source, description);
+  fs::create_directory(installed);
+  messages = install(source);
+  EXPECT_NE(messages.find("could not be copied into the driver's folder"), std::string::npos) << messages;
+  EXPECT_TRUE(fs::is_directory(installed));
+  fs::remove(installed);
 
   // A file that is not there is missing, whatever its name.
   for (const std::string& absent : {root_.File("nothere.cfd"), root_.File("qvlm____.cfd.gone")}) {
@@ -407,12 +438,13 @@ TEST_F(QvprintPages, TheCartridgeInstallParsesCopiesAndRenames) {
   EXPECT_EQ(qvtest::ReadFile(second.string()), old);
   fs::remove(second);
 
-  // A folder where the file should go: the rename fails, and the user is told.
+  // A folder in the installed description's place is a changed driver file: every command
+  // refuses to run until the driver is installed again.
   fs::remove(installed);
   fs::create_directory(installed);
-  messages = install(source);
-  EXPECT_NE(messages.find("could not be copied into the driver's folder"), std::string::npos) << messages;
-  EXPECT_TRUE(fs::is_directory(installed));
+  const SRun refused = Run("pages Shipping --out '" + Out() + "' --file '" + source + "' --command 240");
+  EXPECT_EQ(refused.exitCode, 8) << refused.output;
+  EXPECT_NE(refused.output.find("QVLM____.CFD was changed after installation"), std::string::npos) << refused.output;
 }
 
 // A description installed under the model's own name (typed in lower case: names are looked up
@@ -1181,17 +1213,17 @@ TEST_F(QvprintPages, ASaveThatFailsFailsTheRun) {
   }
   EXPECT_EQ(Run("get Shipping").output, before);
 
-  // A copy of the root on a small file system of its own, left 32 KiB free: room for the
-  // store's shared memory, none for what a save writes.
+  // A copy of the root on a small file system of its own, filled: the store's journal and its
+  // index are copied with it (they stay between processes), and no room is left for what a
+  // save writes.
   if (geteuid() != 0 || system("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "a file system of its own needs root";
   const qvtest::TempDir diskFolder;
   const std::string disk = diskFolder.Path() + "/disk";
   fs::create_directories(disk);
   const std::string script = "mount -t tmpfs -o size=128m tmpfs '" + disk + "' && cp -a '" + root_.Path() + "/.' '" + disk +
                              "/root' && " +
-                             "{ dd if=/dev/zero of='" + disk + "/fill' bs=4k 2>/dev/null; truncate -s -32K '" + disk +
-                             "/fill'; } && " + Qvprint() + " --root '" + disk + "/root' pages Shipping --out '" + Out() +
-                             "'" + steps + "; echo \"exit $?\"; rm '" + disk + "/fill'; " + Qvprint() + " --root '" + disk +
+                             "{ dd if=/dev/zero of='" + disk + "/fill' bs=4k 2>/dev/null; true; } && " + Qvprint() +
+                             " --root '" + disk + "/root' pages Shipping --out '" + Out() + "'" + steps + "; echo \"exit $?\"; rm '" + disk + "/fill'; " + Qvprint() + " --root '" + disk +
                              "/root' get Shipping";
   const std::string cmd = "unshare -m sh -c \"" + std::string([&] {
     std::string quoted;

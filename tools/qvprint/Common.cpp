@@ -34,6 +34,9 @@ std::string ErrorText(DWORD error) {
       {QV_ERROR_BARCODE_DATA,
        "a barcode (a barcode item, a text in a barcode font or a barcode record) holds data its barcode type does not "
        "take (characters outside its set, a wrong number of digits or check digit, a NUL)"},
+      {QV_ERROR_PRINTER_ENDED_EARLY,
+       "the printer did not take the job: it ended the connection before the job's end, or with bytes of the job it "
+       "never acknowledged"},
       {QV_ERROR_BARCODE_TYPE,
        "a barcode (a text in a barcode font or a barcode record) is of a type the printer does not print, or has a "
        "narrow or wide module of 0"},

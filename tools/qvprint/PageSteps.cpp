@@ -3,6 +3,7 @@
 // moment, so that each step runs on the window the user would then have in front.
 #include "tools/qvprint/PageSteps.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -141,7 +142,14 @@ void SetControl(HWND control, int id, const std::string& value) {
     SetFocus(control);
     SendMessageW(control, EM_SETSEL, 0, -1);
     QvInjectKeyPress(VK_DELETE);
-    for (char16_t c : std::u16string(Wide(value).GetString())) QvInjectChar(c);
+    const std::u16string text = Wide(value).GetString();
+    // A character typing cannot enter (a tab, which the dialog takes for itself, or another
+    // control character) would be dropped without a word: such a text goes in as a paste puts
+    // it, whole, for the dialog to judge (and refuse) what it holds.
+    if (std::any_of(text.begin(), text.end(), [](char16_t c) { return c < 0x20 || c == 0x7F; }))
+      SendMessageW(control, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+    else
+      for (char16_t c : text) QvInjectChar(c);
     // The user goes on to the next field, and the edit stores what was typed.
     QvPumpMessages();
     if (HWND next = GetNextDlgTabItem(GetAncestor(control, GA_ROOT), control, FALSE); next && next != control)

@@ -14,6 +14,7 @@ namespace {
 
 std::string g_calls;
 BOOL g_refuse = FALSE;
+BOOL (*g_atEndDoc)() = nullptr;
 
 void Record(const std::string& call) {
   if (!g_calls.empty()) g_calls += ' ';
@@ -40,7 +41,10 @@ const char* RecordingDriverCalls() { return g_calls.c_str(); }
 void RecordingDriverReset(BOOL refuse) {
   g_calls.clear();
   g_refuse = refuse;
+  g_atEndDoc = nullptr;
 }
+// Runs in DrvSplEndDoc, whose answer it gives (until the next reset).
+void RecordingDriverAtEndDoc(BOOL (*atEndDoc)()) { g_atEndDoc = atEndDoc; }
 
 int DrvDocumentEvent(HANDLE, HDC, int event, ULONG, PVOID in, ULONG outSize, PVOID out) {
   Record("event:" + std::to_string(event));
@@ -105,7 +109,7 @@ BOOL DrvSplWritePrinter(HANDLE job, LPVOID bytes, DWORD size, LPDWORD written) {
 }
 BOOL DrvSplEndDoc(HANDLE) {
   Record("spl:end");
-  return TRUE;
+  return g_atEndDoc ? g_atEndDoc() : TRUE;
 }
 BOOL DrvSplClose(HANDLE) { return TRUE; }
 

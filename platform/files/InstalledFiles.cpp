@@ -53,6 +53,18 @@ DWORD WriteError(int error) {
   }
 }
 
+// Reads until the buffer is full, the file ends or a read fails; the bytes read.
+size_t ReadUpTo(int fd, void* buffer, size_t size) {
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd, static_cast<char*>(buffer) + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return got;
+}
+
 void Split(const std::string& path, std::string& folder, std::string& name) {
   const size_t slash = path.rfind('/');
   folder = slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : path.substr(0, slash));
@@ -76,14 +88,7 @@ std::set<std::string> ReadIndex(const std::string& records) {
   if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > static_cast<off_t>(kMaxIndexBytes))
     return names;
   std::string text(static_cast<size_t>(st.st_size), '\0');
-  size_t got = 0;
-  while (got < text.size()) {
-    const ssize_t n = ::read(f.fd, text.data() + got, text.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  text.resize(got);
+  text.resize(ReadUpTo(f.fd, text.data(), text.size()));
   for (size_t at = 0; at < text.size();) {
     size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
@@ -94,13 +99,16 @@ std::set<std::string> ReadIndex(const std::string& records) {
 }
 
 // Writes the bytes to a new file of the folder that then takes the name's place, so that a
-// reader finds the old content or the new one, never part of either.
-DWORD ReplaceWhole(const std::string& folder, const std::string& name, std::string_view bytes) {
+// reader finds the old content or the new one, never part of either. A durable file is on the
+// disk before it takes the name; one that only spares work (a note a lost write costs a reading
+// of the file again) is not synced.
+DWORD ReplaceWhole(const std::string& folder, const std::string& name, std::string_view bytes, bool durable = true) {
   const std::string temp = folder + "/." + name + ".tmp" + std::to_string(::getpid());  // no record's name
   {
     SFd f{::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644)};
     if (f.fd < 0) return WriteError(errno);
-    if (::write(f.fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || ::fsync(f.fd) != 0) {
+    if (::write(f.fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+        (durable && ::fsync(f.fd) != 0)) {
       const int error = errno;
       ::unlink(temp.c_str());
       return WriteError(error);
@@ -133,14 +141,7 @@ DWORD ReadRecord(const std::string& recordPath, QvSha256& digest) {
   SFd f{::open(recordPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)};
   if (f.fd < 0) return errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_IMAGE_HASH;
   uint8_t bytes[sizeof(QvSha256) + 1];
-  size_t got = 0;
-  while (got < sizeof bytes) {
-    const ssize_t n = ::read(f.fd, bytes + got, sizeof bytes - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  if (got != sizeof(QvSha256)) return ERROR_INVALID_IMAGE_HASH;
+  if (ReadUpTo(f.fd, bytes, sizeof bytes) != sizeof(QvSha256)) return ERROR_INVALID_IMAGE_HASH;
   std::copy(bytes, bytes + sizeof(QvSha256), digest.begin());
   return ERROR_SUCCESS;
 }
@@ -184,24 +185,37 @@ bool FindKnown(const struct stat& st, QvSha256& digest) {
   return true;
 }
 
-}  // namespace
-
-DWORD QvSha256OfFile(const std::string& linuxPath, QvSha256& digest) {
-  // The clock is read before the file's times: a write from here on stamps a later time.
+// A file opened for its digest: its descriptor, what fstat said of it, and the clock read before
+// its times were (a write from then on stamps a later time).
+struct SOpenedFile {
+  SFd f{-1};
+  struct stat st {};
   timespec begun{};
-  ::clock_gettime(CLOCK_REALTIME_COARSE, &begun);
-  SFd f{::open(linuxPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-  if (f.fd < 0) return OpenError(errno);
-  struct stat st;
-  if (::fstat(f.fd, &st) != 0) return ERROR_READ_FAULT;
-  if (!S_ISREG(st.st_mode)) return ERROR_CANT_ACCESS_FILE;
+};
+
+// ERROR_SUCCESS with a regular file open, else the error of QvSha256OfFile.
+DWORD OpenForDigest(const std::string& linuxPath, SOpenedFile& file) {
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &file.begun);
+  file.f.fd = ::open(linuxPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (file.f.fd < 0) return OpenError(errno);
+  if (::fstat(file.f.fd, &file.st) != 0) return ERROR_READ_FAULT;
+  if (!S_ISREG(file.st.st_mode)) return ERROR_CANT_ACCESS_FILE;
+  return ERROR_SUCCESS;
+}
+
+bool Settled(const SOpenedFile& file) {
+  return SettledBefore(file.st.st_ctim, file.begun) && SettledBefore(file.st.st_mtim, file.begun);
+}
+
+DWORD DigestOf(const SOpenedFile& file, QvSha256& digest) {
+  const struct stat& st = file.st;
   if (FindKnown(st, digest)) return ERROR_SUCCESS;
   sha256_ctx ctx;
   sha256_init(&ctx);
   constexpr size_t kBuffer = 256 * 1024;
   const std::unique_ptr<uint8_t[]> buffer = std::make_unique_for_overwrite<uint8_t[]>(kBuffer);
   for (;;) {
-    const ssize_t n = ::read(f.fd, buffer.get(), kBuffer);
+    const ssize_t n = ::read(file.f.fd, buffer.get(), kBuffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return ERROR_READ_FAULT;
     if (n == 0) break;
@@ -209,14 +223,59 @@ DWORD QvSha256OfFile(const std::string& linuxPath, QvSha256& digest) {
     g_bytesHashed += static_cast<uint64_t>(n);
   }
   sha256_digest(&ctx, digest.size(), digest.data());
-  if (SettledBefore(st.st_ctim, begun) && SettledBefore(st.st_mtim, begun)) {
+  if (Settled(file)) {
     std::lock_guard<std::mutex> g(g_knownLock);
     g_known[{st.st_dev, st.st_ino}] = SKnownDigest{st.st_size, st.st_mtim, st.st_ctim, digest};
   }
   return ERROR_SUCCESS;
 }
 
+// A record's note of the file it was last found to match, NAME.seen beside NAME.sha256, so that
+// later processes take the file as unchanged without reading it: the file's device, inode, size,
+// modification and change times, and the recorded digest. Any write to the file, a file renamed
+// into its place, a change of its mode or its owner gives it a later change time, which no
+// process can set back. A note is made only for a file that had settled before its digest was
+// begun (as this process's digests are kept), by whoever may write the records (the installer,
+// an administrator; others' checks read the file); it is compared whole with the note the file
+// would have now, byte for byte, never parsed.
+constexpr char kNoteSuffix[] = ".seen";
+constexpr size_t kMaxNoteBytes = 256;
+
+std::string NoteOf(const struct stat& st, const QvSha256& digest) {
+  std::string note = std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " + std::to_string(st.st_size);
+  for (const timespec& t : {st.st_mtim, st.st_ctim}) note += " " + std::to_string(t.tv_sec) + "." + std::to_string(t.tv_nsec);
+  note += ' ';
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (const uint8_t b : digest) {
+    note += kHex[b >> 4];
+    note += kHex[b & 15];
+  }
+  note += '\n';
+  return note;
+}
+
+bool NoteSays(const std::string& notePath, const std::string& expected) {
+  SFd f{::open(notePath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK)};
+  struct stat st;
+  if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  char bytes[kMaxNoteBytes + 1];
+  return std::string_view(bytes, ReadUpTo(f.fd, bytes, sizeof bytes)) == expected;
+}
+
+}  // namespace
+
+DWORD QvSha256OfFile(const std::string& linuxPath, QvSha256& digest) {
+  SOpenedFile file;
+  if (const DWORD error = OpenForDigest(linuxPath, file)) return error;
+  return DigestOf(file, digest);
+}
+
 uint64_t QvInstalledFileBytesHashed() { return g_bytesHashed; }
+
+void QvForgetInstalledFileDigests() {
+  std::lock_guard<std::mutex> g(g_knownLock);
+  g_known.clear();
+}
 
 DWORD QvRecordInstalledFile(const std::string& linuxPath) {
   QvSha256 digest;
@@ -240,14 +299,22 @@ DWORD QvCheckInstalledFile(const std::string& linuxPath) {
   if (record == ERROR_FILE_NOT_FOUND)
     return ReadIndex(folder + "/" + kRecordFolder).count(name) ? ERROR_INVALID_IMAGE_HASH : ERROR_SUCCESS;
   if (record != ERROR_SUCCESS) return record;
-  QvSha256 now;
   // A recorded file that is gone is left to the caller's own open, which then fails with its
   // error; one that is no regular file any more (a FIFO, a folder, a link to a device) or does
   // not read is not the file that was recorded.
-  const DWORD read = QvSha256OfFile(linuxPath, now);
-  if (read == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
-  if (read != ERROR_SUCCESS) return ERROR_INVALID_IMAGE_HASH;
-  return now == recorded ? ERROR_SUCCESS : ERROR_INVALID_IMAGE_HASH;
+  SOpenedFile file;
+  const DWORD opened = OpenForDigest(linuxPath, file);
+  if (opened == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
+  if (opened != ERROR_SUCCESS) return ERROR_INVALID_IMAGE_HASH;
+  // The file as it was when it last matched its record is not read again.
+  const std::string records = folder + "/" + kRecordFolder;
+  const std::string note = NoteOf(file.st, recorded);
+  if (NoteSays(records + "/" + name + kNoteSuffix, note)) return ERROR_SUCCESS;
+  QvSha256 now;
+  if (DigestOf(file, now) != ERROR_SUCCESS || now != recorded) return ERROR_INVALID_IMAGE_HASH;
+  // Where this process may not write the records, the note is not made: the file is read again.
+  if (Settled(file)) ReplaceWhole(records, name + kNoteSuffix, note, false);
+  return ERROR_SUCCESS;
 }
 
 std::vector<std::string> QvChangedInstalledFiles(const std::string& linuxFolder) {

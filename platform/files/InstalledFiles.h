@@ -2,7 +2,9 @@
 // folder's hidden ".sha256" folder as NAME.sha256 holding the 32 bytes. A file that has a record
 // is checked before it is used, so a file damaged or replaced after installation is refused
 // instead of loaded; a file that was never recorded is not checked. The folder's index of the
-// names ever recorded tells a record that was removed from one that never was.
+// names ever recorded tells a record that was removed from one that never was. A file found to
+// match its record is noted beside the record with its device, inode, size and times, and later
+// processes take the same file with the same times as unchanged without reading it again.
 #pragma once
 
 #include <array>
@@ -21,6 +23,8 @@ using QvSha256 = std::array<uint8_t, 32>;
 DWORD QvSha256OfFile(const std::string& linuxPath, QvSha256& digest);
 // The bytes QvSha256OfFile has read in this process.
 uint64_t QvInstalledFileBytesHashed();
+// Forgets the digests this process keeps, as a new process starts without them (for tests).
+void QvForgetInstalledFileDigests();
 
 // Records the file's digest beside it (the record is replaced whole, never left half written).
 DWORD QvRecordInstalledFile(const std::string& linuxPath);

@@ -193,16 +193,17 @@ BOOL QvDespoolToDriver(DWORD jobId) {
   }
   SetLastError(ERROR_SUCCESS);
   DWORD unrecorded = 0;
-  if (!EndDocPrinter(h)) {
+  // The port job and this one end printed in one commit.
+  if (!QvEndDespooledDocPrinter(h, jobId)) {
     error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
-    // The printer has the job; only the port job's record failed.
+    // The printer has the job; only the records failed.
     if (error == QV_ERROR_PRINTED_NOT_RECORDED && QvJobPrintedUnrecorded(portJob, &unrecorded)) error = ERROR_SUCCESS;
   }
   if (error) return Fail(jobId, error);
-  if (!QvSetJobStatus(jobId, JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE, 0) && !unrecorded)
-    unrecorded = GetLastError() ? GetLastError() : ERROR_CANTWRITE;
   if (unrecorded) {
-    // What the user is told must keep them from printing it twice.
+    // This job's record is ended on its own where the store takes it now; what the user is told
+    // must keep them from printing it twice.
+    QvSetJobStatus(jobId, JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE, 0);
     QvRememberPrintedUnrecorded(jobId, unrecorded);
     SetLastError(QV_ERROR_PRINTED_NOT_RECORDED);
     return FALSE;

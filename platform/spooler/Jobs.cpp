@@ -74,8 +74,25 @@ bool OwnerAlive(long pid, int64_t start) {
   return start == 0 || ProcessStart(pid) == start;
 }
 
-// Returns the status the record has now.
-DWORD UpdateJob(DWORD id, DWORD status, const QvOpenJob& job) {
+// Sets a job's status and error; a job cancelled meanwhile stays cancelled, with no error of the
+// run it interrupted. A job that has ended loses the spool data it does not keep. False when
+// there is no such job.
+bool SetJobStatus(QvStore& s, DWORD jobId, DWORD status, DWORD error) {
+  s.Prepare("UPDATE jobs SET error=CASE WHEN status & 256 THEN error ELSE ?3 END, "
+            "status=CASE WHEN status & 256 THEN status ELSE ?2 END WHERE id=?1")
+      .Bind(1, jobId)
+      .Bind(2, status)
+      .Bind(3, error)
+      .Run();
+  if (s.Changes() == 0) return false;
+  if (status & kJobEnded) DropEndedData(s, jobId);
+  return true;
+}
+
+// Returns the status the record has now. A job that printed is on the disk before its printing
+// is told (the one commit of a job that syncs), and with it the spooled job it was despooled
+// from (`despooled`, 0 for none), which printed with it unless the port job was cancelled.
+DWORD UpdateJob(DWORD id, DWORD status, const QvOpenJob& job, DWORD despooled = 0) {
   return QvStore::Instance().Write([&](QvStore& s) {
     // A job cancelled meanwhile stays cancelled.
     // The port document of a despooled job counts its bytes as the record's bytes sent.
@@ -92,7 +109,12 @@ DWORD UpdateJob(DWORD id, DWORD status, const QvOpenJob& job) {
     if (status & kJobEnded) DropEndedData(s, id);
     auto q = s.Prepare("SELECT status FROM jobs WHERE id=?1");
     q.Bind(1, id);
-    return q.Step() ? static_cast<DWORD>(q.Int(0)) : DWORD{0};
+    const DWORD now = q.Step() ? static_cast<DWORD>(q.Int(0)) : DWORD{0};
+    if (now & JOB_STATUS_PRINTED) {
+      s.MarkDurable();
+      if (despooled) SetJobStatus(s, despooled, JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE, 0);
+    }
+    return now;
   });
 }
 
@@ -101,18 +123,26 @@ DWORD UpdateJob(DWORD id, DWORD status, const QvOpenJob& job) {
 // a record, and the spooling and despooling processes hold no more than about a chunk of it.
 constexpr size_t kSpoolChunkBytes = size_t{1} << 18;
 
-// Stores the job's pending spool data as its next chunk; a store failure throws and keeps it.
-void StorePendingData(QvOpenJob& job) {
-  if (job.pending.empty()) return;
+// Stores the job's pending spool data as its next chunk, with what else `also` writes in the same
+// transaction; a store failure throws and keeps the data pending.
+template <class F>
+void StorePendingData(QvOpenJob& job, F&& also) {
+  const bool any = !job.pending.empty();
   QvStore::Instance().Write([&](QvStore& s) {
-    s.Prepare("INSERT INTO job_data(job, seq, bytes) VALUES(?1,?2,?3)")
-        .Bind(1, job.id)
-        .Bind(2, job.chunks)
-        .BindBlob(3, job.pending.data(), job.pending.size())
-        .Run();
+    if (any)
+      s.Prepare("INSERT INTO job_data(job, seq, bytes) VALUES(?1,?2,?3)")
+          .Bind(1, job.id)
+          .Bind(2, job.chunks)
+          .BindBlob(3, job.pending.data(), job.pending.size())
+          .Run();
+    also();
   });
+  if (!any) return;
   ++job.chunks;
   job.pending.clear();
+}
+void StorePendingData(QvOpenJob& job) {
+  if (!job.pending.empty()) StorePendingData(job, [] {});
 }
 
 void NoteUnrecordedFailure(DWORD jobId, DWORD error);
@@ -126,11 +156,19 @@ DWORD UnprintedStatus(DWORD error) { return error == ERROR_PRINT_CANCELLED ? JOB
 
 // Ends the handle's document; the caller holds the handle's lock. Returns the error of a raw
 // job's port (0 when every byte was delivered); *spooled receives the id of a job left for the
-// driver. A failed document ends with `failure` unless its port failed first.
-DWORD FinishJob(QvPrinterHandle& h, EJobEnd how, DWORD failure, DWORD* spooled) {
+// driver. A failed document ends with `failure` unless its port failed first. A raw job that
+// prints ends the spooled job it was despooled from (`despooled`) in the same commit.
+DWORD FinishJob(QvPrinterHandle& h, EJobEnd how, DWORD failure, DWORD* spooled, DWORD despooled = 0) {
   *spooled = 0;
-  // A failure to store the last data leaves the document open.
-  if (how == EJobEnd::Deliver && !h.job->raw) StorePendingData(*h.job);
+  if (how == EJobEnd::Deliver && !h.job->raw) {
+    // The last of the data and the job's end, waiting for its driver, in one transaction; a
+    // failure to store them leaves the document open.
+    QvOpenJob& open = *h.job;
+    StorePendingData(open, [&] { UpdateJob(open.id, 0, open); });
+    *spooled = open.id;
+    h.job.reset();
+    return ERROR_SUCCESS;
+  }
   std::unique_ptr<QvOpenJob> job = std::move(h.job);
   DWORD error = ERROR_SUCCESS;
   if (job->port) {
@@ -155,7 +193,7 @@ DWORD FinishJob(QvPrinterHandle& h, EJobEnd how, DWORD failure, DWORD* spooled) 
       if (QvFaultTake("UpdateJobRecord", &fault)) throw QvStoreError(fault, "scripted store failure");
       // A cancel that came as the printer ended the connection wins: the job and the
       // document it was despooled from are told as cancelled alike.
-      if (UpdateJob(job->id, JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE, *job) & JOB_STATUS_DELETED)
+      if (UpdateJob(job->id, JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE, *job, despooled) & JOB_STATUS_DELETED)
         return ERROR_PRINT_CANCELLED;
     } catch (const QvStoreError& e) {
       // A despooled job's bytes are those it spooled: its note keeps them as they are.
@@ -169,11 +207,8 @@ DWORD FinishJob(QvPrinterHandle& h, EJobEnd how, DWORD failure, DWORD* spooled) 
     if (how == EJobEnd::Abort) {
       status = JOB_STATUS_DELETED;
       QvStore::Instance().Write([&](QvStore& s) { s.Prepare("DELETE FROM job_data WHERE job=?1").Bind(1, job->id).Run(); });
-    } else if (job->raw || how == EJobEnd::Fail) {
-      status = UnprintedStatus(job->error);
     } else {
-      status = 0;  // waits for its driver
-      *spooled = job->id;
+      status = UnprintedStatus(job->error);
     }
     UpdateJob(job->id, status, *job);
   } catch (const QvStoreError& e) {
@@ -398,6 +433,17 @@ BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) 
       return FALSE;
     }
     return TRUE;  // a part that the port took counts; the next call meets the port's failure
+  });
+}
+
+BOOL QvEndDespooledDocPrinter(HANDLE hPrinter, DWORD despooled) {
+  return OnOpenJob("QvEndDespooledDocPrinter", hPrinter, [&](QvPrinterHandle& h) -> BOOL {
+    DWORD spooled = 0;
+    if (DWORD error = FinishJob(h, EJobEnd::Deliver, 0, &spooled, h.job->raw ? despooled : 0)) {
+      SetLastError(error);
+      return FALSE;
+    }
+    return TRUE;
   });
 }
 
@@ -723,18 +769,7 @@ BOOL QvSetJobStatus(DWORD jobId, DWORD status, DWORD error) {
           NoteUnrecordedFailure(jobId, status & JOB_STATUS_DELETED ? ERROR_PRINT_CANCELLED : error ? error : ERROR_CANTWRITE);
       }
     } note{jobId, status, error};
-    bool done = QvStore::Instance().Write([&](QvStore& s) {
-      // A job cancelled meanwhile stays cancelled, with no error of the run it interrupted.
-      s.Prepare("UPDATE jobs SET error=CASE WHEN status & 256 THEN error ELSE ?3 END, "
-                "status=CASE WHEN status & 256 THEN status ELSE ?2 END WHERE id=?1")
-          .Bind(1, jobId)
-          .Bind(2, status)
-          .Bind(3, error)
-          .Run();
-      if (s.Changes() == 0) return false;
-      if (status & kJobEnded) DropEndedData(s, jobId);
-      return true;
-    });
+    bool done = QvStore::Instance().Write([&](QvStore& s) { return SetJobStatus(s, jobId, status, error); });
     note.stored = true;
     if (!done) SetLastError(ERROR_INVALID_PARAMETER);
     return done ? TRUE : FALSE;

@@ -196,6 +196,10 @@ void QvRememberPrintedUnrecorded(DWORD jobId, DWORD cause, DWORD pages = 0, uint
 // first): a raw one's port is closed at once, without waiting for the printer. For a despooler
 // whose driver failed, so that the document it opened on the port is not recorded printed.
 BOOL QvFailDocPrinter(HANDLE hPrinter, DWORD error);
+// Ends the handle's open document as EndDocPrinter does; a raw one that printed also ends the
+// spooled job `despooled` as printed, in the same commit (unless that job was cancelled). For a
+// despooler, so that the document on the port and the job it came from end together.
+BOOL QvEndDespooledDocPrinter(HANDLE hPrinter, DWORD despooled);
 // What the handle's open document has written so far (a raw one: what its port took).
 BOOL QvGetDocPrinterBytes(HANDLE hPrinter, uint64_t* bytes);
 // Ends a job that has not ended yet: it is marked deleted and its spool data dropped; a job

@@ -24,12 +24,23 @@
 
 namespace {
 
+// Puts the names of the folder's files on the disk. The store's journal is named once, when it
+// is made (here, or by SQLite in a new store), and kept: a durable commit then syncs the journal
+// alone.
+void SyncFolderOf(const std::string& path) {
+  const int folder = open(path.substr(0, path.rfind('/') + 1).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return;
+  fsync(folder);
+  close(folder);
+}
+
 // Makes the store's journal and its index ("-wal", "-shm") where they are missing, each with the
 // store file's mode and (for root) its owner from the moment it has its name. SQLite would make
 // them with the umask's mode and set the right one just after: a process of another user that
 // opens one in between gets it read-only, and its job fails as access denied. Each is made under
 // a name of its own and linked into place, so that no moment shows it with another mode.
 void MakeCompanionFiles(const std::string& path, const struct stat& store) {
+  bool made = false;
   for (const char* suffix : {"-wal", "-shm"}) {
     const std::string name = path + suffix;
     struct stat st {};
@@ -40,12 +51,16 @@ void MakeCompanionFiles(const std::string& path, const struct stat& store) {
     const bool ready = fchmod(fd, store.st_mode & 0777) == 0 &&
                        (geteuid() != 0 || fchown(fd, store.st_uid, store.st_gid) == 0);
     close(fd);
-    if (ready) link(temp.c_str(), name.c_str());  // one that another process made first stays
+    if (ready && link(temp.c_str(), name.c_str()) == 0) made = true;  // one that another process made first stays
     unlink(temp.c_str());
   }
+  if (made) SyncFolderOf(path);
 }
 
 constexpr int kBusyTimeoutMs = 15000;
+// The journal's pages after which a commit folds it into the database (a checkpoint: two syncs),
+// a few dozen jobs' worth; also what a process that opens the store may have to read back.
+constexpr int kCheckpointPages = 256;
 constexpr int kSchemaVersion = 1;
 // The migrations CreateSchema runs on older stores, counted; a new one raises it, so that stores
 // already marked current run the script again.
@@ -396,9 +411,10 @@ void QvStore::BeforeFork() {
   }
 }
 
-// The last connection to close folds the write-ahead log into the database and removes it, so
-// that the next process does not read the whole log back when it opens the store. A connection
-// that another thread is using, or that is inside a transaction, stays as it is.
+// The connection closes at exit without folding the journal into the database (its syncs would
+// cost every process two); the next process reads back what the journal holds, at most about
+// kCheckpointPages, as every checkpoint empties it. A connection that another thread is using,
+// or that is inside a transaction, stays as it is.
 void QvStore::CloseAtExit() {
   QvStore& s = Instance();
   std::unique_lock<std::recursive_mutex> g(s.lock_, std::try_to_lock);
@@ -476,6 +492,9 @@ void QvStore::Open(const std::string& path) {
   // own mode and owner, they are never made again by a process of another user.
   int persist = 1;
   sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+  // Nor is the journal folded into the store at every close: a checkpoint comes after
+  // kCheckpointPages, whichever process commits then.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   db_ = db;
   pid_ = static_cast<long>(getpid());
   try {
@@ -485,12 +504,17 @@ void QvStore::Open(const std::string& path) {
       throw QvStoreError(ERROR_REGISTRY_CORRUPT,
                          path + " holds no tables, though the root has drivers installed: it was emptied or cut short");
     EnterWalMode();
+    // A commit syncs nothing (MarkDurable asks for it); a checkpoint syncs the journal, then the
+    // store, so a crash of the machine loses at most the commits since the last sync, never the
+    // store's soundness.
     Exec("PRAGMA synchronous=NORMAL");
+    Exec(("PRAGMA wal_autocheckpoint=" + std::to_string(kCheckpointPages)).c_str());
     // The journal that stays is emptied when it has been folded into the store.
     Exec("PRAGMA journal_size_limit=0");
     Exec("PRAGMA foreign_keys=ON");
     Exec("PRAGMA cache_size=-256");
     if (!SchemaIsCurrent()) CreateSchema();
+    if (!existed) SyncFolderOf(path);  // the new store and the journal SQLite made for it
   } catch (...) {
     DropCache(true);
     sqlite3_close_v2(db_);
@@ -587,6 +611,7 @@ void QvStore::CreateSchema() {
 
 void QvStore::Begin(bool write) {
   EnsureOpen();
+  durable_ = false;
   Exec(write ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
 }
 
@@ -629,9 +654,29 @@ void QvStore::DropCache(bool finalize) noexcept {
   cached_ = 0;
 }
 
-void QvStore::Commit() { Exec("COMMIT"); }
+// A durable transaction's commit is followed by a sync of the journal that holds it (the safety
+// level cannot change inside a transaction, so the commit itself does not sync). A checkpoint
+// that the commit ran has synced it already; the sync then costs a little and changes nothing.
+// The journal is synced through a descriptor of its own: SQLite's sync would also sync the
+// folder once a connection, which the journal's name, there since MakeCompanionFiles synced it
+// in, does not need.
+void QvStore::Commit() {
+  Exec("COMMIT");
+  if (!durable_) return;
+  durable_ = false;
+  const char* file = sqlite3_db_filename(db_, "main");
+  if (!file || !*file) return;
+  const int fd = open((std::string(file) + "-wal").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int synced = fd < 0 ? -1 : fdatasync(fd);
+  const int error = errno;
+  if (fd >= 0) close(fd);
+  if (synced != 0)
+    throw QvStoreError(error == ENOSPC || error == EDQUOT ? ERROR_DISK_FULL : ERROR_CANTWRITE,
+                       std::string("sync of the store's journal: ") + std::strerror(error));
+}
 
 void QvStore::Rollback() noexcept {
+  durable_ = false;
   if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 

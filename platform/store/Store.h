@@ -1,7 +1,10 @@
 // The layer's persistent store: one SQLite database (system.db in the system root's folder) that
 // holds the registry, the spooler's drivers, printers, printer data, forms and jobs, and the
 // event log. Several processes may use one root at once (WAL journal, busy timeout); every
-// change runs in one transaction, so a value is never half-written.
+// change runs in one transaction, so a value is never half-written. A commit is safe from a
+// crash of its process at once; it reaches the disk itself (safe from a crash of the machine)
+// at the next checkpoint, or at once for a transaction marked durable. The journal stays
+// between processes: a process that ends leaves it to the next checkpoint.
 #pragma once
 
 #include <cstdint>
@@ -95,6 +98,11 @@ class QvStore {
     return Nested(f);
   }
 
+  // Inside Write only: the transaction is on the disk when Write returns (the journal is synced
+  // after its commit). For what must outlive a crash of the machine once the caller is told it
+  // is done, as a job's end; other commits need no sync of their own.
+  void MarkDurable() { durable_ = true; }
+
   // Inside Write/Read/ReadOne only. Statements are prepared once per connection and kept for reuse.
   QvStatement Prepare(const char* sql);
   void Exec(const char* sql);
@@ -176,6 +184,7 @@ class QvStore {
   std::string path_;
   long pid_ = 0;   // the process that opened db_ (a forked child opens its own)
   int depth_ = 0;  // transaction nesting on the thread that holds lock_
+  bool durable_ = false;  // the running transaction's commit syncs
 };
 
 // Text helpers of the store: the one case-insensitive key form of a name (QvFoldCase).

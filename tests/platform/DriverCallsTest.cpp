@@ -153,14 +153,14 @@ TEST_F(RecordingDriver, PrinterContextSendsTheDocumentEventsInOrder) {
 }
 
 // A job that reached its printer stays printed when the store fails as its records are updated
-// (the port job's, then the job's own): the spooler says it printed and its record could not be
-// updated, where the job was reported not printed and printed a second time.
+// (the port job's and the job's own, in one commit): the spooler says it printed and its record
+// could not be updated, where the job was reported not printed and printed a second time.
 TEST_F(RecordingDriver, AJobThatReachedThePrinterIsPrintedWhenItsRecordCannotBeUpdated) {
   HANDLE h = Add(u"Full");
   ASSERT_TRUE(h);
   ClosePrinter(h);
   QvInstallDriverDespooler();
-  for (const char* step : {"UpdateJobRecord", "QvSetJobStatus"}) {
+  for (const char* step : {"UpdateJobRecord"}) {
     SCOPED_TRACE(step);
     const std::string port = store_.Root().File("Full.prn");
     qvtest::WriteFile(port, "");

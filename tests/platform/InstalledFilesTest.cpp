@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -137,6 +139,76 @@ TEST(InstalledFilesTest, ASettledFileIsReadOnceAProcessUntilItIsWrittenAgain) {
   ASSERT_EQ(std::rename(other.c_str(), b.c_str()), 0);
   EXPECT_EQ(QvCheckInstalledFile(b), static_cast<DWORD>(ERROR_INVALID_IMAGE_HASH));
   EXPECT_EQ(QvChangedInstalledFiles(dir.Path()), (std::vector<std::string>{"A.DLL", "B.DLL"}));
+}
+
+// A file found to match its record, settled, is not read again by later processes (each starts
+// without this process's digests) while it stays the same file with the same times; whatever
+// changes it, its bytes, its mode, the file in its place or its record, has it read again, and a
+// changed file is refused as before.
+TEST(InstalledFilesTest, AFileThatMatchedItsRecordIsNotReadAgainByLaterProcesses) {
+  qvtest::TempDir dir;
+  const std::string bytes(300000, 'x');
+  const auto renamedInto = [&](const std::string& file) {
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    const std::string other = file + ".other";
+    qvtest::WriteFile(other, std::string(bytes.size(), 'y'));
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, other.c_str(), times, 0), 0);
+    ASSERT_EQ(std::rename(other.c_str(), file.c_str()), 0);
+  };
+  struct SCase {
+    const char* what;
+    std::string file;
+    std::function<void(const std::string&)> change;
+    DWORD result;
+  } cases[] = {
+      {"its mode changed, its bytes kept", dir.File("MODE.DLL"), [](const std::string& f) { chmod(f.c_str(), 0600); },
+       ERROR_SUCCESS},
+      {"its note damaged", dir.File("NOTE.DLL"),
+       [&](const std::string&) { qvtest::WriteFile(dir.File(".sha256/NOTE.DLL.seen"), "0 0 0\n"); }, ERROR_SUCCESS},
+      {"written in place, its size kept", dir.File("WRITTEN.DLL"), [](const std::string& f) { ZeroInside(f, 1000, 16); },
+       ERROR_INVALID_IMAGE_HASH},
+      {"recorded again with its new bytes", dir.File("RECORDED.DLL"),
+       [](const std::string& f) {
+         ZeroInside(f, 1000, 16);
+         QvRecordInstalledFile(f);
+       },
+       ERROR_SUCCESS},
+      {"another file renamed into its place with its size and times", dir.File("RENAMED.DLL"), renamedInto,
+       ERROR_INVALID_IMAGE_HASH},
+  };
+  for (const SCase& c : cases) {
+    qvtest::WriteFile(c.file, bytes);
+    ASSERT_EQ(QvRecordInstalledFile(c.file), static_cast<DWORD>(ERROR_SUCCESS));
+  }
+  for (const SCase& c : cases) WaitUntilSettled(c.file);
+  // Checked as a later process checks, without the digests of the checks before.
+  const auto checkedAnew = [&](const std::string& file, uint64_t& read) {
+    QvForgetInstalledFileDigests();
+    const uint64_t before = QvInstalledFileBytesHashed();
+    const DWORD result = QvCheckInstalledFile(file);
+    read = QvInstalledFileBytesHashed() - before;
+    return result;
+  };
+  EXPECT_TRUE(QvChangedInstalledFiles(dir.Path()).empty());
+  uint64_t read = 0;
+  for (const SCase& c : cases) {
+    EXPECT_EQ(checkedAnew(c.file, read), static_cast<DWORD>(ERROR_SUCCESS)) << c.what;
+    EXPECT_EQ(read, 0u) << c.what;
+  }
+
+  for (const SCase& c : cases) c.change(c.file);
+  for (const SCase& c : cases) WaitUntilSettled(c.file);
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(checkedAnew(c.file, read), c.result);
+    EXPECT_EQ(read, bytes.size());
+    // Found unchanged, it is noted again; a changed file is read by every check.
+    EXPECT_EQ(checkedAnew(c.file, read), c.result);
+    EXPECT_EQ(read, c.result == ERROR_SUCCESS ? 0u : bytes.size());
+  }
+  EXPECT_EQ(QvChangedInstalledFiles(dir.Path()), (std::vector<std::string>{"RENAMED.DLL", "WRITTEN.DLL"}));
 }
 
 TEST(InstalledFilesTest, TheLoaderRefusesAChangedModuleAndLoadsAnUnchangedOne) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +50,19 @@ class StoreTest : public ::testing::Test {
     EXPECT_EQ(rc, SQLITE_OK) << (err ? err : "");
     sqlite3_free(err);
     sqlite3_close(db);
+  }
+  // The first column of the first row a query answers, through a connection of its own.
+  static std::string Answer(const std::string& file, const char* sql) {
+    sqlite3* db = nullptr;
+    std::string first;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+      sqlite3_stmt* q = nullptr;
+      if (sqlite3_prepare_v2(db, sql, -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW)
+        if (const unsigned char* text = sqlite3_column_text(q, 0)) first = reinterpret_cast<const char*>(text);
+      sqlite3_finalize(q);
+    }
+    sqlite3_close(db);
+    return first;
   }
   static bool HasColumn(const char* table, const char* column) {
     return QvStore::Instance().Read([&](QvStore& s) {
@@ -284,18 +298,22 @@ TEST_F(StoreTest, ProcessesOpeningAFreshStoreAtOnceAllSucceed) {
   EXPECT_EQ(Get("schema"), 1);
 }
 
-// A process that used the store and ended folds the write-ahead log into the database, so the
-// next process to open the store has no log to read back: the log stays, empty, with the store's
-// mode (made so from the start, never with the umask's mode that another user could not write).
-TEST_F(StoreTest, AProcessThatEndsLeavesNoWriteAheadLog) {
+// A process that ends leaves the write-ahead log to the next, which reads what it holds: the log
+// is neither folded into the database nor removed at every exit (two syncs and a new file a
+// process), and it keeps the store's mode (made so from the start, never with the umask's mode
+// that another user could not write). Commits fold it into the database after a bounded number
+// of pages, so that what a process reads back when it opens the store stays small.
+TEST_F(StoreTest, TheWriteAheadLogStaysBetweenProcessesWithTheStoresMode) {
   qvtest::TempDir root;
   for (int run = 0; run < 2; ++run) {
     // Only install makes the root; a later command uses it.
     const qvtest::SQvprintResult r = qvtest::RunQvprint(root.Path(), {run == 0 ? "install" : "printers"}, root.File("run"));
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(std::filesystem::exists(root.File("system.db")));
+    // The first made the store: its commits are in the log it left.
     std::error_code ec;
-    EXPECT_EQ(std::filesystem::file_size(root.File("system.db-wal"), ec), 0u);
+    if (run == 0) EXPECT_GT(std::filesystem::file_size(root.File("system.db-wal"), ec), 0u);
+    EXPECT_TRUE(std::filesystem::exists(root.File("system.db-wal")));
     if (run == 0) ASSERT_EQ(chmod(root.File("system.db").c_str(), 0666), 0);
   }
   // The journal and its index made after the store's mode changed take that mode.
@@ -307,6 +325,79 @@ TEST_F(StoreTest, AProcessThatEndsLeavesNoWriteAheadLog) {
     ASSERT_EQ(stat(root.File(companion).c_str(), &st), 0) << companion;
     EXPECT_EQ(st.st_mode & 0777, 0666u) << companion;
   }
+
+  // Each commit of its own process, as jobs are: every one is read by the next process, and the
+  // log never holds more than about a thousand pages' worth of them (the checkpoint's bound).
+  constexpr int kCommits = 1200;
+  for (int i = 0; i < kCommits; ++i) {
+    if (i % 100 == 0 || i == kCommits - 1) {
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        try {
+          Put("p" + std::to_string(i), i);
+        } catch (...) {
+          _exit(2);
+        }
+        _exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      QvStore::Instance().Close();
+      EXPECT_EQ(Get("p" + std::to_string(i)), i);
+    } else {
+      Put("p" + std::to_string(i), i);
+    }
+    std::error_code ec;
+    ASSERT_LE(std::filesystem::file_size(root_.File("system.db-wal"), ec), uintmax_t{400} * 4120) << i;
+  }
+}
+
+// A process killed at any moment of its commits (plain and durable ones) leaves a store that
+// passes SQLite's integrity check and holds every commit it had finished: the next process reads
+// the log it left.
+TEST_F(StoreTest, AProcessKilledDuringItsCommitsLeavesASoundStore) {
+  Put("start", 1);
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    int done[2];
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(done[0]);
+      for (int i = 0;; ++i) {
+        try {
+          QvStore::Instance().Write([&](QvStore& s) {
+            const std::string key = "r" + std::to_string(round) + "-" + std::to_string(i);
+            s.Prepare(("INSERT INTO meta(key, value) VALUES('" + key + "', zeroblob(3000))").c_str()).Run();
+            if (i % 3 == 0) s.MarkDurable();
+          });
+        } catch (...) {
+          _exit(2);
+        }
+        if (write(done[1], &i, sizeof i) != sizeof i) _exit(3);
+      }
+    }
+    close(done[1]);
+    usleep(static_cast<useconds_t>(20000 + round * 15000));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    int last = -1, i = 0;
+    while (read(done[0], &i, sizeof i) == sizeof i) last = i;
+    close(done[0]);
+    // Read as another program would, through SQLite alone.
+    EXPECT_EQ(Answer(root_.File("system.db"), "PRAGMA integrity_check"), "ok");
+    // Every finished commit is there: the rows of the round are 0 to at least `last`.
+    const std::string rows =
+        Answer(root_.File("system.db"), ("SELECT COUNT(*) FROM meta WHERE key LIKE 'r" + std::to_string(round) + "-%'").c_str());
+    EXPECT_GE(std::stoi(rows), last + 1);
+    EXPECT_LE(std::stoi(rows), last + 2);
+  }
+  EXPECT_EQ(Get("start"), 1);
 }
 
 }  // namespace

@@ -645,8 +645,13 @@ TEST_F(QvprintDeliveryTest, AFullDiskLeavesNoHalfWrittenJob) {
   const std::string big(3 << 20, 'x');
   const std::string file = dir_.File("big.spl");
   qvtest::WriteFile(file, big);
-  std::error_code ec;
-  const uintmax_t limit = std::filesystem::file_size(Root() + "/system.db", ec) + (256 << 10);
+  // Beyond the larger of the store and its write-ahead log, which keeps commits between processes.
+  const auto sizeOf = [](const std::string& path) {
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(path, ec);
+    return ec ? uintmax_t{0} : size;
+  };
+  const uintmax_t limit = std::max(sizeOf(Root() + "/system.db"), sizeOf(Root() + "/system.db-wal")) + (256 << 10);
   const SQvprintResult full = Run({"print", "Labels", file}, {"/usr/bin/prlimit", "--fsize=" + std::to_string(limit), "--"});
   ExpectQvprintError(full, 7, "disk full");
   const std::vector<QvJobInfo> jobs = Jobs(u"Labels");
@@ -809,9 +814,9 @@ TEST_F(QvprintDeliveryTest, TheDiagnosticOutputFileFollowsNoLink) {
 }
 
 // A separator page is a regular file, read to its size: a FIFO, a folder, a link to a device and
-// a file of the system's own (/proc, whose size says nothing of its bytes) send nothing of it and
-// are told in the event log, with why, while the job prints (the printing process's environment
-// was sent to the printer); a regular file is sent whole.
+// a file of the system's own (/proc, whose size says nothing of its bytes, and /sys) send nothing
+// of it and are told in the event log, with why, while the job prints (the printing process's
+// environment was sent to the printer); a regular file is sent whole.
 TEST_F(QvprintDeliveryTest, ASeparatorPageIsARegularFileReadToItsSize) {
   const std::string stream = LabelStream(1).bytes;
   const std::string whole = WholeOutput(stream);
@@ -826,11 +831,15 @@ TEST_F(QvprintDeliveryTest, ASeparatorPageIsARegularFileReadToItsSize) {
   struct SCase {
     std::string page;
     bool sent;
-  } cases[] = {{dir_.File("fifo.sep"), false},
-               {dir_.File("folder.sep"), false},
-               {dir_.File("zero.sep"), false},
-               {"/proc/self/environ", false},
-               {dir_.File("page.sep"), true}};
+  };
+  std::vector<SCase> cases = {{dir_.File("fifo.sep"), false},
+                              {dir_.File("folder.sep"), false},
+                              {dir_.File("zero.sep"), false},
+                              {"/proc/self/environ", false},
+                              {dir_.File("page.sep"), true}};
+  // A file of the system's own whose size is that of its bytes (the kernel's notes), where the
+  // system has one: only what it is keeps it from being sent.
+  if (std::filesystem::is_regular_file("/sys/kernel/notes")) cases.insert(cases.begin(), {"/sys/kernel/notes", false});
   const std::string kRefused = "The separator page is not a readable file and was not sent: it is no regular file";
   size_t refusals = 0;
   for (const SCase& c : cases) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -730,12 +731,47 @@ void CImageItem::DrawBand(CBandRaster& band, const CPageGeometry& page) const {
 // ---------------------------------------------------------------------------------------------
 // CLabelDescription
 
+namespace {
+
+// Why a file is no label description, in the user's words: a picture or printer language given
+// by mistake is named, and the parser's text never shows the file's raw bytes.
+std::string NotJsonText(std::string_view text, const json::exception& e) {
+  struct SKind {
+    std::string_view start;
+    const char* name;
+  };
+  static const SKind kKinds[] = {{"\x89PNG", "a PNG picture"}, {"BM", "a BMP picture"}, {"\xFF\xD8\xFF", "a JPEG picture"},
+                                 {"GIF8", "a GIF picture"},    {"%PDF", "a PDF document"}, {"^XA", "printer language (ZPL)"}};
+  for (const SKind& k : kKinds)
+    if (text.substr(0, k.start.size()) == k.start)
+      return std::string("the file is ") + k.name +
+             ", not a label description (a JSON object; a picture prints as an \"image\" item of one)";
+  std::string what = e.what();
+  // "[json.exception.parse_error.101] parse error at line 1, column 2: syntax error ...; last read: '...'"
+  if (const size_t read = what.find("; last read:"); read != std::string::npos) what.erase(read);
+  if (const size_t tag = what.find("] "); what.rfind("[json.", 0) == 0 && tag != std::string::npos) what.erase(0, tag + 2);
+  std::string shown;
+  for (const char c : what) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u >= 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof(hex), "\\x%02X", u);
+      shown += hex;
+    } else {
+      shown += c;
+    }
+  }
+  return "label description is not valid JSON: " + shown;
+}
+
+}  // namespace
+
 CLabelDescription CLabelDescription::Parse(std::string_view text, const ImageLoader& loadImage) {
   json doc;
   try {
     doc = json::parse(text.begin(), text.end());
   } catch (const json::exception& e) {
-    throw CGrxError(std::string("label description is not valid JSON: ") + e.what());
+    throw CGrxError(NotJsonText(text, e));
   }
   CLabelDescription label;
   CObjectReader r(doc, "");

@@ -329,22 +329,28 @@ CBarcodeItem::SPlaced CBarcodeItem::Place(const CPageGeometry& page, const SRend
     if (placed.nType == 0) Fail(m_where, "the printer has no barcode type \"" + Narrow(name) + "\"");
   }
   const int type = placed.nType;
-  if (!IsKnownBarcodeType(type)) Fail(m_where, "barcode type " + std::to_string(type) + " does not exist");
+  // A type is named as the printer names it, beside its number.
+  std::string typeText = "barcode type " + std::to_string(type);
+  for (const SBarcodeTypeName& t : o.BarcodeTypeNames)
+    if (t.nType == type) {
+      typeText = "barcode type " + Narrow(t.strName) + " (" + std::to_string(type) + ")";
+      break;
+    }
+  if (!IsKnownBarcodeType(type)) Fail(m_where, typeText + " does not exist");
   if (IsTwoDimensionalBarcode(type))
-    Fail(m_where, "barcode type " + std::to_string(type) +
+    Fail(m_where, typeText +
                       " is a two-dimensional symbol, whose size the printer works out from its data: a label "
                       "description cannot place it on the label (print it as a text in a barcode font)");
   if (type == 72 || type == 73)
-    Fail(m_where, "barcode type " + std::to_string(type) +
-                      " (RSS14 Expanded) is as wide as the printer encodes its data: a label description cannot "
+    Fail(m_where, typeText + (typeText == "barcode type " + std::to_string(type) ? " (RSS14 Expanded)" : "") +
+                      " is as wide as the printer encodes its data: a label description cannot "
                       "place it on the label (print it as a text in a barcode font)");
-  if (type == 51 || type == 52)
-    Fail(m_where, "barcode type " + std::to_string(type) + " is a text block, not a barcode a label description takes");
+  if (type == 51 || type == 52) Fail(m_where, typeText + " is a text block, not a barcode a label description takes");
 
   // The data by the type's rules, which every barcode passes; EAN and UPC numbers may carry
   // their check digit, which must be right and is left to the printer.
   if (const std::string wrong = barcodedata::CheckData(type, m_p.strData); !wrong.empty())
-    Fail(m_where, "barcode type " + std::to_string(type) + " " + wrong);
+    Fail(m_where, typeText + " " + wrong);
   const std::string printed = barcodedata::PrinterData(type, m_p.strData);
   std::string data = printed;
   if (IsFramedBarcode(type)) data = "0" + data + "0";
@@ -360,7 +366,7 @@ CBarcodeItem::SPlaced CBarcodeItem::Place(const CPageGeometry& page, const SRend
   if (placed.nNarrow > 255) Fail(m_where, "\"narrow_mm\" is more than 255 dots");
   if (IsFixedRatioBarcode(type)) {
     if (m_p.nWide || m_p.ratio)
-      Fail(m_where, "barcode type " + std::to_string(type) + " has a fixed ratio and takes no \"ratio\" or \"wide_mm\"");
+      Fail(m_where, typeText + " has a fixed ratio and takes no \"ratio\" or \"wide_mm\"");
     placed.nWide = 2 * placed.nNarrow;
   } else if (m_p.nWide) {
     placed.nWide = toDots(*m_p.nWide, dpiAcross);

@@ -30,8 +30,11 @@ std::string QvErrorText(DWORD error) {
       {ERROR_NETNAME_DELETED, "connection reset: the printer closed the connection before it took every byte"},
       {ERROR_TIMEOUT, "timed out: the printer or the port did not answer in time"},
       {ERROR_SEM_TIMEOUT,
-       "the printer did not take the job: it stopped reading, or never read it, and did not end the connection "
-       "within the close time (--port-close SECONDS)"},
+       "the printer did not take the job: it stopped reading before the job's end, and took nothing more for the "
+       "write time"},
+      {QV_ERROR_PRINTER_KEPT_OPEN,
+       "the printer did not take the job: it was handed every byte of it, but did not end the connection within the "
+       "close time (--port-close SECONDS, 10 by default), as a printer that has taken a job does"},
       {ERROR_HOST_UNREACHABLE, "host unreachable"},
       {ERROR_NETWORK_UNREACHABLE, "network unreachable"},
       {ERROR_BAD_NETPATH, "unknown host: the printer's name does not resolve"},

@@ -229,13 +229,14 @@ BOOL ReportEventW(HANDLE hEventLog, WORD wType, WORD wCategory, DWORD dwEventID,
   });
 }
 
-std::vector<QvEventRecord> QvReadEventLog(LPCWSTR log, LPCWSTR source) {
+std::vector<QvEventRecord> QvReadEventLog(LPCWSTR log, LPCWSTR source, DWORD afterRecord) {
   std::vector<QvEventRecord> records;
   QvGuardedCall("QvReadEventLog", FALSE, [&]() -> BOOL {
     QvStore::Instance().Read([&](QvStore& s) {
       auto q = s.Prepare(
           "SELECT id, time, log, source, type, category, event_id, user, strings, data, message_file_found "
-          "FROM events ORDER BY id");
+          "FROM events WHERE id > ?1 ORDER BY id");
+      q.Bind(1, afterRecord);
       std::u16string wantLog = log ? QvStoreFold(log) : std::u16string();
       std::u16string wantSource = source ? QvStoreFold(source) : std::u16string();
       while (q.Step()) {
@@ -258,6 +259,18 @@ std::vector<QvEventRecord> QvReadEventLog(LPCWSTR log, LPCWSTR source) {
     return TRUE;
   });
   return records;
+}
+
+DWORD QvLastEventRecord() {
+  DWORD last = 0;
+  QvGuardedCall("QvLastEventRecord", FALSE, [&]() -> BOOL {
+    last = QvStore::Instance().ReadOne([](QvStore& s) {
+      auto q = s.Prepare("SELECT COALESCE(MAX(id), 0) FROM events");
+      return q.Step() ? static_cast<DWORD>(q.Int(0)) : DWORD{0};
+    });
+    return TRUE;
+  });
+  return last;
 }
 
 BOOL QvClearEventLog(LPCWSTR log) {

@@ -42,7 +42,10 @@ struct QvEventRecord {
   bool messageFileFound = false;
 };
 // The records of a log and source (null: any), oldest first.
-std::vector<QvEventRecord> QvReadEventLog(LPCWSTR log, LPCWSTR source);
+std::vector<QvEventRecord> QvReadEventLog(LPCWSTR log, LPCWSTR source, DWORD afterRecord = 0);
+// The number of the newest record (0 when the log is empty): what a later read after it gets
+// was written since.
+DWORD QvLastEventRecord();
 // Removes the records of a log (null: of every log).
 BOOL QvClearEventLog(LPCWSTR log);
 

@@ -95,8 +95,11 @@ bool SetJobStatus(QvStore& s, DWORD jobId, DWORD status, DWORD error) {
 DWORD UpdateJob(DWORD id, DWORD status, const QvOpenJob& job, DWORD despooled = 0) {
   return QvStore::Instance().Write([&](QvStore& s) {
     // A job cancelled meanwhile stays cancelled.
-    s.Prepare("UPDATE jobs SET status=CASE WHEN status & 256 THEN status ELSE ?2 END, pages=?3, bytes=?4, error=?5 "
-              "WHERE id=?1")
+    // The port document of a despooled job counts its bytes as the record's bytes sent.
+    s.Prepare(job.despooled ? "UPDATE jobs SET status=CASE WHEN status & 256 THEN status ELSE ?2 END, pages=MAX(pages, ?3), "
+                              "sent=?4, error=?5 WHERE id=?1"
+                            : "UPDATE jobs SET status=CASE WHEN status & 256 THEN status ELSE ?2 END, pages=?3, bytes=?4, "
+                              "error=?5 WHERE id=?1")
         .Bind(1, id)
         .Bind(2, status)
         .Bind(3, job.pages)
@@ -174,7 +177,9 @@ DWORD FinishJob(QvPrinterHandle& h, EJobEnd how, DWORD failure, DWORD* spooled, 
     if (how != EJobEnd::Deliver)
       job->port->Abort();
     else if (!job->port->Close(&closeError))
-      error = closeError;
+      // The close waits only for the printer to end the connection: a wait that runs out there
+      // is a printer that kept it open after the job's last byte, not one that stopped reading.
+      error = closeError == ERROR_SEM_TIMEOUT ? QV_ERROR_PRINTER_KEPT_OPEN : closeError;
     job->port.reset();
   }
   if (how == EJobEnd::Fail && !job->error) job->error = failure ? failure : ERROR_WRITE_FAULT;
@@ -191,7 +196,8 @@ DWORD FinishJob(QvPrinterHandle& h, EJobEnd how, DWORD failure, DWORD* spooled, 
       if (UpdateJob(job->id, JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE, *job, despooled) & JOB_STATUS_DELETED)
         return ERROR_PRINT_CANCELLED;
     } catch (const QvStoreError& e) {
-      QvRememberPrintedUnrecorded(job->id, e.Code(), job->pages, job->bytes);
+      // A despooled job's bytes are those it spooled: its note keeps them as they are.
+      QvRememberPrintedUnrecorded(job->id, e.Code(), job->pages, job->despooled ? 0 : job->bytes);
       return QV_ERROR_PRINTED_NOT_RECORDED;
     }
     return ERROR_SUCCESS;
@@ -331,7 +337,25 @@ DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
     }
     std::u16string user = QvThreadUser();
     std::u16string name = QvText(doc.pDocName);
-    job->id = QvStore::Instance().Write([&](QvStore& s) {
+    // The RAW document the despooler opens on the printer of the job it despools is that job's
+    // delivery: it takes the job's record (printing, owned by this process) instead of a new one.
+    const DWORD despooling = job->raw ? QvDespoolingJob() : 0;
+    if (despooling && QvStore::Instance().Write([&](QvStore& s) {
+          // A job that ended meanwhile (a cancel) keeps its status; the port document then ends as it did.
+          s.Prepare("UPDATE jobs SET status=CASE WHEN status & 386 THEN status ELSE status | ?3 END, output=?4, "
+                    "owner_pid=?5, owner_start=?6 WHERE id=?1 AND printer=?2")
+              .Bind(1, despooling)
+              .Bind(2, row.id)
+              .Bind(3, JOB_STATUS_PRINTING)
+              .Bind(4, output)
+              .Bind(5, static_cast<int64_t>(getpid()))
+              .Bind(6, ProcessStart(getpid()))
+              .Run();
+          return s.Changes() > 0;
+        })) {
+      job->id = despooling;
+      job->despooled = true;
+    } else job->id = QvStore::Instance().Write([&](QvStore& s) {
       auto q = s.Prepare(
           "INSERT INTO jobs(printer, document, user, datatype, output, status, submitted, owner_pid, owner_start) "
           "VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9)");
@@ -500,7 +524,7 @@ namespace {
 
 constexpr const char* kJobColumns =
     "SELECT j.id, p.name, j.document, j.user, j.datatype, j.output, j.status, j.pages, j.bytes, j.submitted, "
-    "j.error FROM jobs j JOIN printers p ON p.id=j.printer ";
+    "j.error, j.sent FROM jobs j JOIN printers p ON p.id=j.printer ";
 
 QvJobInfo JobRow(const QvStatement& q) {
   QvJobInfo j;
@@ -515,6 +539,7 @@ QvJobInfo JobRow(const QvStatement& q) {
   j.bytes = static_cast<uint64_t>(q.Int(8));
   j.submitted = q.Int(9);
   j.error = static_cast<DWORD>(q.Int(10));
+  j.sent = static_cast<uint64_t>(q.Int(11));
   return j;
 }
 

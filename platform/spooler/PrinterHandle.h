@@ -27,6 +27,9 @@ struct QvOpenJob {
   int64_t chunks = 0;             // spool data chunks written
   std::vector<BYTE> pending;      // spool data not yet in the store (less than one chunk)
   DWORD error = 0;                // the first port error
+  // A RAW document that the despooler opened for the spooled job it despools: it keeps that
+  // job's record (its bytes are the record's bytes sent), so one document is one job.
+  bool despooled = false;
 };
 
 class QvPrinterHandle : public QvKernelObject {

@@ -155,7 +155,8 @@ struct QvJobInfo {
   std::u16string printer, document, user, datatype, output;
   DWORD status = 0;  // JOB_STATUS_ bits; 0 while a spooled job waits for its driver
   DWORD pages = 0;
-  uint64_t bytes = 0;
+  uint64_t bytes = 0;      // spooled (a RAW job: sent)
+  uint64_t sent = 0;       // a spooled job: the bytes its driver sent to the port
   int64_t submitted = 0;  // seconds since 1970
   DWORD error = 0;        // the port's error when the job failed
 };

@@ -117,18 +117,23 @@ bool HoldsNoTable(sqlite3* db) {
   return empty;
 }
 
-// True when the root's driver folder holds a file: drivers were installed into it.
-bool DriversInstalled() {
-  DWORD err = 0;
-  const std::string folder = QvPathToLinux(u"C:\\Windows\\System32\\spool\\DRIVERS", false, &err);
-  if (err || folder.empty()) return false;
+// True when a driver folder holds a file (DRIVERS\ENVIRONMENT\VERSION\files): drivers were
+// installed into it.
+bool HoldsDriverFiles(const std::string& folder) {
   std::error_code ec;
   for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
        !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    if (it.depth() >= 2) it.disable_recursion_pending();  // DRIVERS\ENVIRONMENT\VERSION\files
+    if (it.depth() >= 2) it.disable_recursion_pending();
     if (it->is_regular_file(ec) && !it->is_symlink(ec)) return true;
   }
   return false;
+}
+
+// The same of the current root's driver folder.
+bool DriversInstalled() {
+  DWORD err = 0;
+  const std::string folder = QvPathToLinux(u"C:\\Windows\\System32\\spool\\DRIVERS", false, &err);
+  return !err && !folder.empty() && HoldsDriverFiles(folder);
 }
 
 [[noreturn]] void Fail(sqlite3* db, int rc, const char* what) {
@@ -237,7 +242,8 @@ CREATE TABLE IF NOT EXISTS jobs(
   submitted INTEGER NOT NULL,
   error INTEGER NOT NULL DEFAULT 0,
   owner_pid INTEGER NOT NULL DEFAULT 0,
-  owner_start INTEGER NOT NULL DEFAULT 0);
+  owner_start INTEGER NOT NULL DEFAULT 0,
+  sent INTEGER NOT NULL DEFAULT 0);
 -- The jobs that have not ended (status & (PRINTED | DELETED | ERROR) = 0), by printer: what the
 -- printer queries and the start-up check read, however many ended jobs the store keeps.
 CREATE INDEX IF NOT EXISTS jobs_open ON jobs(printer) WHERE (status & 386) = 0;
@@ -421,6 +427,10 @@ void QvStore::AfterForkInParent() { Instance().lock_.unlock(); }
 // does not recognise as its owner: the child starts with a fresh lock instead.
 void QvStore::AfterForkInChild() { new (&Instance().lock_) std::recursive_mutex(); }
 
+bool QvStore::RootHasDrivers(const std::string& rootFolder) {
+  return HoldsDriverFiles(rootFolder + "/Windows/System32/spool/DRIVERS");
+}
+
 std::string QvStore::RootFolder() { return QvSystemRootLinux(); }
 
 std::string QvStore::Path() {
@@ -565,6 +575,12 @@ void QvStore::CreateSchema() {
         Exec("ALTER TABLE jobs ADD COLUMN owner_pid INTEGER NOT NULL DEFAULT 0");
         Exec("ALTER TABLE jobs ADD COLUMN owner_start INTEGER NOT NULL DEFAULT 0");
       }
+    }
+    // Stores made before a spooled job's record counted the bytes sent to its port as well as
+    // those spooled gain the column; their older jobs say 0 sent.
+    {
+      QvStatement q(db_, "SELECT COUNT(*) FROM pragma_table_info('jobs') WHERE name='sent'");
+      if (q.Step() && q.Int(0) == 0) Exec("ALTER TABLE jobs ADD COLUMN sent INTEGER NOT NULL DEFAULT 0");
     }
     // Stores made before ended jobs were kept within a bound gain its columns, with the count
     // of what they hold; the bound then applies from the next job's end on.

@@ -119,6 +119,9 @@ class QvStore {
 
   // The folder that holds system.db: the system root's Linux folder.
   static std::string RootFolder();
+  // Whether the root in `rootFolder` (as install lays it out) holds installed driver files: such
+  // a root had its store made when they were installed.
+  static bool RootHasDrivers(const std::string& rootFolder);
 
  private:
   friend class QvStatement;

@@ -284,6 +284,9 @@ enum : DWORD {
   // The layer's own (the customer bit set): a job reached its printer but its record could not say
   // so afterwards.
   QV_ERROR_PRINTED_NOT_RECORDED = 0x20000100u,
+  // The layer's own: a socket port's printer was handed the whole job but did not end the
+  // connection within the close time.
+  QV_ERROR_PRINTER_KEPT_OPEN = 0x20000103u,
   ERROR_HOST_UNREACHABLE = 1232,
   ERROR_SPL_NO_STARTDOC = 3003,
   ERROR_PRINTER_NOT_FOUND = 3012,

@@ -182,9 +182,9 @@ TEST_F(RecordingDriver, AJobThatReachedThePrinterIsPrintedWhenItsRecordCannotBeU
   EXPECT_FALSE(QvJobPrintedUnrecorded(999999, nullptr));
 }
 
-// A cancel of the document on the port after the driver's last write, before its end of
-// document, which the driver then reports with an error of its own or none, ends the job it is
-// despooled from as cancelled, never as failed.
+// A cancel of the job after the driver's last write to its port, before the driver's end of
+// document, which the driver then reports with an error of its own or none, ends the job as
+// cancelled, never as failed.
 TEST_F(RecordingDriver, ACancelOfThePortJobBeforeTheDriversEndLeavesTheJobCancelled) {
   auto atEndDoc = reinterpret_cast<void (*)(BOOL (*)())>(GetProcAddress(module_, "RecordingDriverAtEndDoc"));
   ASSERT_TRUE(atEndDoc);
@@ -194,13 +194,13 @@ TEST_F(RecordingDriver, ACancelOfThePortJobBeforeTheDriversEndLeavesTheJobCancel
   } cases[] = {
       {"ended with another error", [] {
          for (const QvJobInfo& j : QvEnumJobs(u"Stopped"))
-           if (j.datatype == u"RAW") QvCancelJob(u"Stopped", j.id);
+           if (!(j.status & (JOB_STATUS_PRINTED | JOB_STATUS_ERROR | JOB_STATUS_DELETED))) QvCancelJob(u"Stopped", j.id);
          SetLastError(ERROR_GEN_FAILURE);
          return FALSE;
        }},
       {"ended without an error", [] {
          for (const QvJobInfo& j : QvEnumJobs(u"Stopped"))
-           if (j.datatype == u"RAW") QvCancelJob(u"Stopped", j.id);
+           if (!(j.status & (JOB_STATUS_PRINTED | JOB_STATUS_ERROR | JOB_STATUS_DELETED))) QvCancelJob(u"Stopped", j.id);
          return TRUE;
        }},
   };

@@ -995,7 +995,7 @@ TEST_F(SpoolerTest, APrinterThatKeepsTheConnectionOpenDidNotTakeTheJob) {
   ASSERT_TRUE(Open(p, PRINTER_READ, u"Open"));
   SetLastError(0);
   EXPECT_FALSE(PrintRaw(p.h, {"^XA^FDone^FS^XZ"}));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SEM_TIMEOUT));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(QV_ERROR_PRINTER_KEPT_OPEN));
   QvSpoolerSetDeliveryTimeouts(10000, 0);
   const auto jobs = QvEnumJobs(u"Open");
   ASSERT_EQ(jobs.size(), 1u);

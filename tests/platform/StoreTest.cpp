@@ -306,7 +306,8 @@ TEST_F(StoreTest, ProcessesOpeningAFreshStoreAtOnceAllSucceed) {
 TEST_F(StoreTest, TheWriteAheadLogStaysBetweenProcessesWithTheStoresMode) {
   qvtest::TempDir root;
   for (int run = 0; run < 2; ++run) {
-    const qvtest::SQvprintResult r = qvtest::RunQvprint(root.Path(), {"printers"}, root.File("run"));
+    // Only install makes the root; a later command uses it.
+    const qvtest::SQvprintResult r = qvtest::RunQvprint(root.Path(), {run == 0 ? "install" : "printers"}, root.File("run"));
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(std::filesystem::exists(root.File("system.db")));
     // The first made the store: its commits are in the log it left.

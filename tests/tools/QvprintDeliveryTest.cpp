@@ -280,49 +280,42 @@ TEST_F(QvprintDeliveryTest, APrinterThatReadsSlowlyIsWaitedFor) {
   EXPECT_EQ(printer.Received(), whole);
 }
 
-// A cancel reaches the job that is writing, whichever of its two records it names (the document
-// on the port that jobs shows as printing, or the job it is despooled from): the job stops
-// sending, fails as cancelled, and both records say so. (It was reported printed with 1 KiB of
-// it at the printer, or failed while its port document was recorded printed.)
+// A cancel reaches the job that is writing: the job stops sending, fails as cancelled, and its
+// one record says so, with the bytes it sent. (It was reported printed with 1 KiB of it at the
+// printer, or failed while its delivery was recorded printed.)
 TEST_F(QvprintDeliveryTest, ACancelStopsTheJobThatIsPrinting) {
   const std::string stream = LabelStream(50).bytes;
   const size_t whole = WholeOutput(stream).size();
   ASSERT_GT(whole, 40u << 10);
   const std::string file = dir_.File("cancelled.spl");
   qvtest::WriteFile(file, stream);
-  for (const bool portDocument : {true, false}) {
-    SCOPED_TRACE(portDocument ? "the port document" : "the despooled job");
-    qvtest::HeldPrinter printer(1024, 1024);
-    const std::string name = portDocument ? "Stalled1" : "Stalled2";
-    const std::u16string wide(name.begin(), name.end());
-    ASSERT_EQ(Run({"add-printer", name, "--port", printer.PortName()}).code, 0);
-    int error = 0;
-    const std::string log = dir_.File(name);
-    // The close time is far longer than the test needs: only the cancel ends the job.
-    const pid_t pid = qvtest::StartProgram(qvtest::QvprintCommand(Root(), {"--port-close", "60", "print", name, file}),
-                                           log + ".out", log + ".err", &error);
-    ASSERT_NE(pid, 0) << error;
-    // The job is printing once its printer has the first KiB, and it reads no more.
-    const bool printing = printer.WaitReceived(1024, false, 120000);
-    if (!printing) kill(pid, SIGKILL);
-    DWORD despooled = 0, onPort = 0;
-    for (const QvJobInfo& job : Jobs(wide.c_str())) (job.datatype == u"RAW" ? onPort : despooled) = job.id;
-    const SQvprintResult cancel = Run({"cancel", name, std::to_string(portDocument ? onPort : despooled)});
-    const qvtest::SProgramRun run = qvtest::WaitProgram(pid);
-    ASSERT_TRUE(printing);
-    ASSERT_NE(despooled, 0u);
-    ASSERT_NE(onPort, 0u);
-    EXPECT_EQ(cancel.code, 0) << cancel.err;
-    ExpectQvprintError({run.ExitCode(), qvtest::ReadFile(log + ".out"), qvtest::ReadFile(log + ".err")}, 9,
-                       "job " + std::to_string(despooled) + " was cancelled");
-    const std::vector<QvJobInfo> jobs = Jobs(wide.c_str());
-    ASSERT_EQ(jobs.size(), 2u);
-    for (const QvJobInfo& job : jobs)
-      EXPECT_EQ(job.status & (JOB_STATUS_PRINTED | JOB_STATUS_ERROR | JOB_STATUS_DELETED),
-                static_cast<DWORD>(JOB_STATUS_DELETED))
-          << job.id;
-    EXPECT_LT(printer.Received().size(), whole);
-  }
+  qvtest::HeldPrinter printer(1024, 1024);
+  ASSERT_EQ(Run({"add-printer", "Stalled", "--port", printer.PortName()}).code, 0);
+  int error = 0;
+  const std::string log = dir_.File("stalled");
+  // The close time is far longer than the test needs: only the cancel ends the job.
+  const pid_t pid = qvtest::StartProgram(qvtest::QvprintCommand(Root(), {"--port-close", "60", "print", "Stalled", file}),
+                                         log + ".out", log + ".err", &error);
+  ASSERT_NE(pid, 0) << error;
+  // The job is printing once its printer has the first KiB, and it reads no more.
+  const bool printing = printer.WaitReceived(1024, false, 120000);
+  if (!printing) kill(pid, SIGKILL);
+  const std::vector<QvJobInfo> before = Jobs(u"Stalled");
+  ASSERT_EQ(before.size(), 1u);
+  EXPECT_TRUE(before[0].status & JOB_STATUS_PRINTING);
+  const SQvprintResult cancel = Run({"cancel", "Stalled", std::to_string(before[0].id)});
+  const qvtest::SProgramRun run = qvtest::WaitProgram(pid);
+  ASSERT_TRUE(printing);
+  EXPECT_EQ(cancel.code, 0) << cancel.err;
+  ExpectQvprintError({run.ExitCode(), qvtest::ReadFile(log + ".out"), qvtest::ReadFile(log + ".err")}, 9,
+                     "job " + std::to_string(before[0].id) + " was cancelled");
+  const std::vector<QvJobInfo> jobs = Jobs(u"Stalled");
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].status & (JOB_STATUS_PRINTED | JOB_STATUS_ERROR | JOB_STATUS_DELETED),
+            static_cast<DWORD>(JOB_STATUS_DELETED));
+  EXPECT_EQ(jobs[0].bytes, stream.size());
+  EXPECT_GT(jobs[0].sent, 0u);  // what the connection took, of which the printer read 1 KiB
+  EXPECT_LT(printer.Received().size(), whole);
 }
 
 // The store fills after the printer took the job: the label printed, so the command exits 0 and
@@ -360,13 +353,10 @@ TEST_F(QvprintDeliveryTest, AStoreThatFillsAfterDeliveryLeavesTheJobPrinted) {
   EXPECT_NE(err.find("do not print it again"), std::string::npos) << err;
   EXPECT_EQ(printer.Received(), whole);
   const std::vector<QvJobInfo> jobs = Jobs(u"Held");
-  ASSERT_EQ(jobs.size(), 2u);
-  for (const QvJobInfo& job : jobs) {
-    EXPECT_EQ(job.status & (JOB_STATUS_PRINTED | JOB_STATUS_ERROR | JOB_STATUS_DELETED),
-              static_cast<DWORD>(JOB_STATUS_PRINTED))
-        << job.id;
-    if (job.datatype == u"RAW") EXPECT_EQ(job.bytes, whole.size());
-  }
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].status & (JOB_STATUS_PRINTED | JOB_STATUS_ERROR | JOB_STATUS_DELETED),
+            static_cast<DWORD>(JOB_STATUS_PRINTED));
+  EXPECT_EQ(jobs[0].bytes, stream.size());
   const SQvprintResult listed = Run({"jobs", "Held"});
   EXPECT_EQ(listed.out.find("failed"), std::string::npos) << listed.out;
 }
@@ -420,7 +410,8 @@ TEST_F(QvprintDeliveryTest, AJobWaitsForItsPortAndSaysSo) {
   const SQvprintResult waited = Run({"--port-wait", "1", "print", "Labels", file});
   EXPECT_EQ(waited.code, 9) << waited.err;
   EXPECT_NE(waited.err.find("waiting for the port file:" + PortFile()), std::string::npos) << waited.err;
-  EXPECT_NE(waited.err.find("timed out"), std::string::npos) << waited.err;
+  EXPECT_NE(waited.err.find("another job held the port file:" + PortFile() + " for the whole wait"), std::string::npos)
+      << waited.err;
   close(fd);
   EXPECT_EQ(qvtest::ReadFile(PortFile()), "");
 

@@ -147,7 +147,20 @@ TEST_F(QvprintPages, PlantedLinksInTheOutputFolderAreNotFollowed) {
 TEST_F(QvprintPages, ApplySavesThePrinterSettingsAndWithoutItNothingIsWritten) {
   // A malformed value the settings' save writes back in its own form: it stays as it is while
   // the sheet is cancelled, and is rewritten by --apply.
-  ASSERT_EQ(Run("set Shipping InitializeMode garbled").exitCode, 0);
+  // (qvprint set refuses it: it is written as another program could.)
+  {
+    QvSetSystemRoot(root_.Path());
+    QvStore::Instance().Close();
+    HANDLE printer = nullptr;
+    PRINTER_DEFAULTSW all = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Shipping"), &printer, &all));
+    char16_t garbled[] = u"garbled";
+    EXPECT_EQ(SetPrinterDataW(printer, const_cast<LPWSTR>(u"InitializeMode"), REG_SZ, reinterpret_cast<LPBYTE>(garbled),
+                              sizeof(garbled)),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    ClosePrinter(printer);
+    QvStore::Instance().Close();
+  }
   ASSERT_EQ(Run("pages Shipping --out '" + Out() + "'").exitCode, 0);
   EXPECT_NE(Run("get Shipping InitializeMode").output.find("garbled"), std::string::npos);
   const SRun applied = Run("pages Shipping --out '" + Out() + "' --apply");
@@ -168,7 +181,7 @@ TEST_F(QvprintPages, SetChangesRealControlsAndOnlyApplyStoresThemAsTheDefaults) 
   };
   for (const SCase& c : {SCase{"--set 360=5", {"copies: 5"}},
                          SCase{"--set 430=20 --set 360=12", {"brightness: 20", "copies: 12"}},
-                         SCase{"--set 850=1", {"truetype option: 1"}}}) {
+                         SCase{"--set 850=1", {"truetype option: 1 (TrueType prints as graphics)"}}}) {
     SCOPED_TRACE(c.sets);
     const SRun fresh = Run("add-printer Fresh --port file:" + root_.File("fresh.zpl") + " --model TL203");
     ASSERT_EQ(fresh.exitCode, 0) << fresh.output;
@@ -785,7 +798,7 @@ TEST_F(QvprintPages, ACommandWhoseWorkTheSheetDoesNotKeepIsRefusedThere) {
             std::string::npos)
       << media.output;
   EXPECT_NE(Run("get Shipping").output.find("MediaDB\tREG_BINARY"), std::string::npos);
-  EXPECT_NE(Run("defaults Shipping").output.find("paper: 256\n"), std::string::npos);
+  EXPECT_NE(Run("defaults Shipping").output.find("paper: 256 ("), std::string::npos);
 }
 
 // The media database (command 371) on the document sheet: a 100 x 400 mm medium added with OK
@@ -798,7 +811,7 @@ TEST_F(QvprintPages, AMediumAddedInTheMediaDatabaseBecomesAFormAndThePaper) {
   ASSERT_EQ(r.exitCode, 0) << r.output;
   EXPECT_EQ(qvtest::ReadFile(fs::path(Out()) / "messages.txt"), "");
   const std::string defaults = Run("defaults Shipping").output;
-  for (const char* line : {"paper: 256\n", "paper width: 100.0 mm\n", "paper length: 400.0 mm\n"})
+  for (const char* line : {"paper: 256 (", "paper width: 100.0 mm\n", "paper length: 400.0 mm\n"})
     EXPECT_NE(defaults.find(line), std::string::npos) << line << defaults;
   EXPECT_NE(Run("get Shipping").output.find("MediaDB\tREG_BINARY"), std::string::npos);
 

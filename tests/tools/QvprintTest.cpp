@@ -78,7 +78,7 @@ TEST_F(QvprintTest, UsageAndArgumentErrors) {
 TEST_F(QvprintTest, AGivenRootLeavesTheDefaultRootAlone) {
   const std::string data = dir_.File("xdg");
   std::filesystem::create_directories(data);
-  const qvtest::SProgramRun run = qvtest::RunProgram(qvtest::QvprintCommand(Root(), {"printers"}), dir_.File("p.out"),
+  const qvtest::SProgramRun run = qvtest::RunProgram(qvtest::QvprintCommand(Root(), {"install"}), dir_.File("p.out"),
                                                      dir_.File("p.err"), {"XDG_DATA_HOME=" + data}, {"QV_SYSTEM_ROOT"});
   EXPECT_EQ(run.ExitCode(), 0);
   EXPECT_TRUE(std::filesystem::exists(Root() + "/Windows/System32"));
@@ -116,10 +116,13 @@ TEST_F(QvprintTest, InstallAddListSetGetDelete) {
   EXPECT_EQ(one.code, 0);
   EXPECT_EQ(one.out, "C:\\sep \u00e4.txt\n");
   Result all = Run({"get", "Labels"});
-  // The driver initialised the printer when it was added.
-  EXPECT_EQ(all.out,
-            "SPLUserModePrinterDriver\tREG_SZ\tqvPDLM11.DLL\nDummyData\tREG_SZ\tDummyVal\n"
-            "SeparatorPage\tREG_SZ\tC:\\\\sep \u00e4.txt\n");
+  // The driver initialised the printer when it was added; the settings it reads that are not
+  // stored follow.
+  EXPECT_EQ(all.out.rfind("SPLUserModePrinterDriver\tREG_SZ\tqvPDLM11.DLL\nDummyData\tREG_SZ\tDummyVal\n"
+                          "SeparatorPage\tREG_SZ\tC:\\sep \u00e4.txt\nInitializeMode\t(default)\t",
+                          0),
+            0u)
+      << all.out;
   ExpectError(Run({"get", "Labels", "Missing"}), 3, "no value 'Missing'");
   ExpectError(Run({"get", "Nobody"}), 3, "no printer 'Nobody'");
   ExpectError(Run({"set", "Nobody", "A", "b"}), 3, "no printer");
@@ -169,7 +172,9 @@ TEST_F(QvprintTest, FailuresSayWhatHappened) {
   ASSERT_TRUE(InstallCopy());
   std::filesystem::create_directories(dir_.File("folder"));
   ASSERT_EQ(Run({"add-printer", "Labels", "--port", "file:" + dir_.File("out.prn")}).code, 0);
-  ASSERT_EQ(Run({"add-printer", "Folder", "--port", "file:" + dir_.File("folder")}).code, 0);
+  // A port that became a folder after the printer was added (one that is a folder is refused).
+  ASSERT_EQ(Run({"add-printer", "Folder", "--port", "file:" + dir_.File("later")}).code, 0);
+  std::filesystem::create_directories(dir_.File("later"));
   ASSERT_EQ(Run({"add-printer", "Full", "--port", "/dev/full"}).code, 0);
   qvtest::WriteFile(dir_.File("l.json"), R"({"width_mm": 50, "height_mm": 30, "items": [
       {"kind": "text", "font": "ZPL 0", "x_mm": 2, "y_mm": 2, "height_mm": 5, "text": "Hello"}]})");
@@ -179,7 +184,7 @@ TEST_F(QvprintTest, FailuresSayWhatHappened) {
     std::string part;
   } cases[] = {
       {{"print", "Labels", dir_.File("folder")}, 3, "cannot read the file " + dir_.File("folder") + ": it is a folder"},
-      {{"label", "Folder", dir_.File("l.json")}, 9, "failed: the port file:" + dir_.File("folder") + " is a folder, not a file"},
+      {{"label", "Folder", dir_.File("l.json")}, 9, "failed: the port file:" + dir_.File("later") + " is a folder, not a file"},
       {{"label", "Full", dir_.File("l.json")}, 9, "failed: disk full: no room is left on the disk or device"},
   };
   for (const Case& c : cases) {
@@ -258,6 +263,9 @@ TEST_F(QvprintTest, DemoLoadsTheModuleAndShowsSettings) {
 TEST_F(QvprintTest, DemoPrintsTheSampleLabelInThePrintersLanguage) {
   Result r = Run({"demo", "--out", dir_.File("out")});
   ASSERT_EQ(r.code, 0) << r.err;
+  // Its two labels are two jobs, one record each.
+  EXPECT_NE(r.out.find("\nprinted job 1: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nprinted job 2: "), std::string::npos) << r.out;
   const std::string zpl = qvtest::ReadFile(dir_.File("out/demo.prn"));
   ASSERT_EQ(zpl.rfind("^XA", 0), 0u) << zpl.substr(0, 100);
   ASSERT_GE(zpl.size(), 4u);
@@ -397,9 +405,9 @@ TEST_F(QvprintTest, AMissingStoreInAnInstalledRootIsDamage) {
     ExpectError(Run(args), 7, Root() + "/system.db is missing, though the root has drivers installed");
   }
   EXPECT_FALSE(std::filesystem::exists(Root() + "/system.db"));
-  // A root without drivers starts its store.
+  // A folder without drivers holds no root: only install makes one.
   qvtest::TempDir fresh;
-  EXPECT_EQ(qvtest::RunQvprint(fresh.Path(), {"printers"}, fresh.File("run")).code, 0);
+  EXPECT_EQ(qvtest::RunQvprint(fresh.Path(), {"printers"}, fresh.File("run")).code, 6);
 }
 
 // A printer's "CustMaxPrintableCy" (0.01 mm) raises the longest label on every path that opens

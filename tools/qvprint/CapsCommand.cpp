@@ -63,6 +63,77 @@ std::string Tenths(LONG v) {
   return text;
 }
 
+// A code with its name beside it: "3 (pattern)".
+std::string Named(long code, const char* name) { return std::to_string(code) + (name ? std::string(" (") + name + ")" : ""); }
+
+// The names of the set bits of a mask, after it: "0x5 (orientation, paper length)".
+template <size_t N>
+std::string Bits(DWORD mask, const std::pair<DWORD, const char*> (&names)[N]) {
+  std::string out;
+  for (const auto& [bit, name] : names)
+    if (mask & bit) out += (out.empty() ? "" : ", ") + std::string(name);
+  return Hex(mask) + (out.empty() ? "" : " (" + out + ")");
+}
+
+const std::pair<DWORD, const char*> kFieldNames[] = {
+    {DM_ORIENTATION, "orientation"},   {DM_PAPERSIZE, "paper"},         {DM_PAPERLENGTH, "paper length"},
+    {DM_PAPERWIDTH, "paper width"},    {DM_SCALE, "scale"},             {DM_COPIES, "copies"},
+    {DM_DEFAULTSOURCE, "paper source"}, {DM_PRINTQUALITY, "print quality"}, {DM_COLOR, "colour"},
+    {DM_DUPLEX, "duplex"},             {DM_YRESOLUTION, "y resolution"}, {DM_TTOPTION, "truetype option"},
+    {DM_COLLATE, "collate"},           {DM_FORMNAME, "form name"},      {DM_MEDIATYPE, "media type"},
+    {DM_DITHERTYPE, "dither type"}};
+const std::pair<DWORD, const char*> kTrueTypeNames[] = {
+    {1, "as graphics"}, {2, "downloaded"}, {4, "in device fonts"}, {8, "downloaded as outlines"}};
+
+const char* DitherName(DWORD type) {
+  switch (type) {
+    case DMDITHER_NONE: return "none: one threshold";
+    case DMDITHER_COARSE: return "coarse";
+    case DMDITHER_FINE: return "pattern: a threshold pattern";
+    case 4: return "line art";
+    case DMDITHER_ERRORDIFFUSION: return "diffusion: error diffusion";
+    default: return nullptr;
+  }
+}
+
+const char* TrueTypeOptionName(int option) {
+  switch (option) {
+    case DMTT_BITMAP: return "TrueType prints as graphics";
+    case DMTT_DOWNLOAD: return "TrueType is downloaded";
+    case DMTT_SUBDEV: return "TrueType prints in device fonts";
+    case DMTT_DOWNLOAD_OUTLINE: return "TrueType is downloaded as outlines";
+    default: return nullptr;
+  }
+}
+
+std::string QualityText(int quality) {
+  switch (quality) {
+    case DMRES_DRAFT: return Named(quality, "draft");
+    case DMRES_LOW: return Named(quality, "low");
+    case DMRES_MEDIUM: return Named(quality, "medium");
+    case DMRES_HIGH: return Named(quality, "high");
+    default: return quality > 0 ? std::to_string(quality) + " dpi" : std::to_string(quality);
+  }
+}
+
+// The name of a paper code among the driver's papers (DC_PAPERS and DC_PAPERNAMES, in one order).
+std::string PaperName(CDriverExports& d, const CStringW& name, WORD paper) {
+  LPWSTR device = const_cast<LPWSTR>(name.GetString());
+  const DWORD count = d.caps(d.Printer(), device, 2, nullptr, nullptr);
+  if (count == 0 || count == 0xFFFFFFFFu || count > 4096) return paper == DMPAPER_USER ? "custom size" : std::string();
+  std::vector<WORD> papers(count);
+  std::vector<WCHAR> names(static_cast<size_t>(count) * 64);
+  d.caps(d.Printer(), device, 2, papers.data(), nullptr);
+  if (d.caps(d.Printer(), device, 16, names.data(), nullptr) != count) return {};
+  for (DWORD i = 0; i < count; ++i)
+    if (papers[i] == paper) {
+      std::u16string slot(names.data() + 64 * i, 64);
+      slot.resize(slot.find(u'\0') == std::u16string::npos ? 64 : slot.find(u'\0'));
+      return Utf8(slot);
+    }
+  return paper == DMPAPER_USER ? "custom size" : std::string();
+}
+
 void PrintCap(CDriverExports& d, const CStringW& name, const SCapCode& c) {
   LPWSTR device = const_cast<LPWSTR>(name.GetString());
   const DWORD answer = d.caps(d.Printer(), device, c.code, nullptr, nullptr);
@@ -75,7 +146,10 @@ void PrintCap(CDriverExports& d, const CStringW& name, const SCapCode& c) {
     case 2: {
       std::vector<WORD> papers(count);
       d.caps(d.Printer(), device, c.code, papers.data(), nullptr);
-      for (DWORD i = 0; i < count; ++i) std::printf("paper %u: %u\n", i + 1, papers[i]);
+      for (DWORD i = 0; i < count; ++i) {
+        const std::string paper = PaperName(d, name, papers[i]);
+        std::printf("paper %u: %s\n", i + 1, Named(papers[i], paper.empty() ? nullptr : paper.c_str()).c_str());
+      }
       return;
     }
     case 3: {
@@ -99,9 +173,22 @@ void PrintCap(CDriverExports& d, const CStringW& name, const SCapCode& c) {
     case 5:
       std::printf("%s: %s x %s\n", c.name, Tenths(LOWORD(answer)).c_str(), Tenths(HIWORD(answer)).c_str());
       return;
+    case 1:
+      std::printf("%s: %s\n", c.name, Bits(answer, kFieldNames).c_str());
+      return;
+    case 15:
+      std::printf("%s: %s\n", c.name, Bits(answer, kTrueTypeNames).c_str());
+      return;
+    case 17:
+      std::printf("%s: %s\n", c.name,
+                  Named(static_cast<LONG>(answer), answer == 0   ? "no landscape"
+                                                   : answer == 90 ? "landscape is portrait turned 90 degrees"
+                                                   : answer == 270 ? "landscape is portrait turned 270 degrees"
+                                                                   : nullptr)
+                      .c_str());
+      return;
     case 10:
     case 11:
-    case 1:
       std::printf("%s: %s\n", c.name, Hex(answer).c_str());
       return;
     default:
@@ -141,20 +228,37 @@ int CmdDefaults(const SQvprintArgs& args) {
   const SDrvPrivateDevMode& priv = *DevModePrivate(dm.data());
   std::printf("device name: %s\n", Utf8(std::u16string(pub.dmDeviceName)).c_str());
   std::printf("size: %u + %u\n", pub.dmSize, pub.dmDriverExtra);
-  std::printf("fields: %s\n", Hex(pub.dmFields).c_str());
-  std::printf("orientation: %s\n", pub.dmOrientation == DMORIENT_LANDSCAPE ? "landscape" : "portrait");
-  std::printf("paper: %d\n", pub.dmPaperSize);
+  std::printf("fields: %s\n", Bits(pub.dmFields, kFieldNames).c_str());
+  std::printf("orientation: %s\n", Named(pub.dmOrientation, pub.dmOrientation == DMORIENT_LANDSCAPE ? "landscape" : "portrait").c_str());
+  std::printf("turned 180 degrees: %s\n", priv.bRotate180 != 0 ? "yes" : "no");
+  const std::string paper = PaperName(d, printer, static_cast<WORD>(pub.dmPaperSize));
+  std::printf("paper: %s\n", Named(pub.dmPaperSize, paper.empty() ? nullptr : paper.c_str()).c_str());
   std::printf("paper width: %s\n", Tenths(pub.dmPaperWidth).c_str());
   std::printf("paper length: %s\n", Tenths(pub.dmPaperLength).c_str());
   std::printf("copies: %d\n", pub.dmCopies);
-  std::printf("print quality: %d\n", pub.dmPrintQuality);
-  std::printf("truetype option: %d\n", pub.dmTTOption);
-  std::printf("dither type: %u\n", pub.dmDitherType);
+  std::printf("print quality: %s\n", QualityText(pub.dmPrintQuality).c_str());
+  std::printf("truetype option: %s\n", Named(pub.dmTTOption, TrueTypeOptionName(pub.dmTTOption)).c_str());
+  std::printf("dither type: %s\n", Named(static_cast<long>(pub.dmDitherType), DitherName(pub.dmDitherType)).c_str());
   std::printf("halftone pattern: %d\n", static_cast<int>(priv.nHalftonePattern));
   std::printf("brightness: %d\n", static_cast<int>(priv.nBrightness));
+  // Media handling.
+  const int method = priv.nPrintMethod, media = priv.nMediaType;
+  std::printf("print method: %s\n",
+              Named(method, method == 1 ? "direct thermal" : method == 2 ? "thermal transfer" : nullptr).c_str());
+  std::printf("media type: %s\n", Named(media, media == 1   ? "continuous"
+                                               : media == 2 ? "labels"
+                                               : media == 3 ? "tickets with gaps"
+                                               : media == 4 ? "tickets with marks"
+                                                            : nullptr)
+                                       .c_str());
+  std::printf("darkness: %d\n", static_cast<int>(priv.nDarkness));
+  std::printf("cutter: %d\n", static_cast<int>(priv.nCutter));
   std::printf("label gap: %d (0.01 mm)\n", static_cast<int>(priv.nLabelGap));
   std::printf("print offset: %d, %d (0.01 mm)\n", static_cast<int>(priv.nPrintOffsetX),
               static_cast<int>(priv.nPrintOffsetY));
-  std::printf("stored-format mode: %d\n", static_cast<int>(priv.nFormatMode));
+  const int unit = priv.nLengthUnit;
+  std::printf("length unit: %s\n", Named(unit, unit == 1 ? "mm" : unit == 2 ? "cm" : unit == 3 ? "inches" : nullptr).c_str());
+  const int mode = priv.nFormatMode;
+  std::printf("stored-format mode: %s\n", Named(mode, mode == 4 ? "ask at print time" : nullptr).c_str());
   return kExitOk;
 }

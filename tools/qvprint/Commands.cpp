@@ -1,10 +1,17 @@
 // qvprint: the commands on the store: install, printers, printer data and the event log.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
 #include "platform/eventlog/EventLog.h"
 #include "platform/spooler/DriverCalls.h"
+#include "tools/qvprint/PrinterSettings.h"
 #include "tools/qvprint/Qvprint.h"
 
 namespace {
@@ -42,7 +49,6 @@ std::string OneLine(const std::u16string& text) {
     if (c == u'\r') out += u"\\r";
     else if (c == u'\n') out += u"\\n";
     else if (c == u'\t') out += u"\\t";
-    else if (c == u'\\') out += u"\\\\";
     else if (c < 0x20) out += u'?';
     else out += c;
   }
@@ -95,23 +101,98 @@ int CmdInstall(const SQvprintArgs& args) {
   return kExitOk;
 }
 
-void AddPrinter(const std::u16string& name, const std::string& port, const std::string& model) {
-  const std::vector<SInstalledModel> models = InstalledModels();
+namespace {
+
+// One line a model: the names add-printer --model takes.
+std::string ModelLine(const SInstalledModel& m) {
+  return Utf8(m.model) + "\t" + Utf8(m.modelFile) + "\t" + Utf8(m.driverName);
+}
+
+const std::vector<SInstalledModel> RequireModels() {
+  std::vector<SInstalledModel> models = InstalledModels();
   if (models.empty()) throw CQvprintError(kExitNoDriver, "the driver is not installed (run qvprint install)");
+  return models;
+}
+
+}  // namespace
+
+int CmdModels(const SQvprintArgs&) {
+  for (const SInstalledModel& m : RequireModels()) std::printf("%s\n", ModelLine(m).c_str());
+  return kExitOk;
+}
+
+namespace {
+
+// Why a port name names no port, in the user's words.
+std::string UnknownPortText(const std::string& port) {
+  if (port.rfind("socket://", 0) == 0) {
+    std::string rest = port.substr(9);
+    if (!rest.empty() && rest.back() == '/') rest.pop_back();
+    const size_t close = rest.rfind(']'), colon = rest.rfind(':');
+    if (colon != std::string::npos && (close == std::string::npos || colon > close)) {
+      const std::string number = rest.substr(colon + 1);
+      if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos)
+        return "the port " + port + " names the TCP port " + number + ", and TCP ports are 1 to 65535";
+    }
+    return "the port " + port + " names no printer: socket://HOST[:PORT] takes a host name or address (an IPv6 "
+           "address in brackets) and a TCP port from 1 to 65535";
+  }
+  return "unknown port '" + port + "' (file:PATH, socket://HOST[:PORT] or a device path)";
+}
+
+// A file: port whose file cannot be written, or whose folder is missing, cannot print: it is
+// refused when the printer is added, not at its first job. A device that is not there now is
+// only told (it may be plugged in later).
+void CheckPortWorks(const std::string& port) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (port.rfind("file:", 0) == 0 && port.rfind("file://", 0) != 0) {
+    const fs::path file = port.substr(5), folder = file.parent_path();
+    if (fs::is_directory(file, ec)) throw CQvprintError(kExitUsage, "the port " + port + " is a folder, not a file");
+    if (!fs::is_directory(folder, ec))
+      throw CQvprintError(kExitNotFound, "the port " + port + " cannot work: there is no folder " + folder.string());
+    if (fs::exists(file, ec)) {
+      const int fd = open(file.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      if (fd < 0)
+        throw CQvprintError(errno == EACCES || errno == EPERM || errno == EROFS ? kExitDenied : kExitFailed,
+                            "the port " + port + " cannot work: " + file.string() + " cannot be written (" +
+                                std::strerror(errno) + ")");
+      close(fd);
+    } else if (access(folder.c_str(), W_OK | X_OK) != 0) {
+      throw CQvprintError(kExitDenied, "the port " + port + " cannot work: no file can be made in " + folder.string() + " (" +
+                                           std::strerror(errno) + ")");
+    }
+  } else if (!port.empty() && port[0] == '/' && !fs::exists(port, ec)) {
+    std::fprintf(stderr, "qvprint: warning: the device %s is not there now: its jobs fail until it is\n", port.c_str());
+  }
+}
+
+}  // namespace
+
+void AddPrinter(const std::u16string& name, const std::string& port, const std::string& model) {
+  const std::vector<SInstalledModel> models = RequireModels();
   const SInstalledModel* chosen = &models.front();
   if (!model.empty()) {
     chosen = nullptr;
-    const CStringW wanted = Wide(std::filesystem::path(model).filename().string());
+    // A model, its file (with or without a folder) or the driver name printers shows.
+    const CStringW file = Wide(std::filesystem::path(model).filename().string()), whole = Wide(model);
     for (const SInstalledModel& m : models)
-      if (wanted.CompareNoCase(m.modelFile.c_str()) == 0 || wanted.CompareNoCase(m.model.c_str()) == 0)
+      if (file.CompareNoCase(m.modelFile.c_str()) == 0 || whole.CompareNoCase(m.model.c_str()) == 0 ||
+          whole.CompareNoCase(m.driverName.c_str()) == 0)
         chosen = &m;
-    if (!chosen) throw CQvprintError(kExitNotFound, "no installed model '" + model + "'");
+    if (!chosen) {
+      std::string names;
+      for (const SInstalledModel& m : models)
+        names += (names.empty() ? "" : ", ") + Utf8(m.model) + " (" + Utf8(m.modelFile) + ", '" + Utf8(m.driverName) + "')";
+      throw CQvprintError(kExitNotFound, "no installed model '" + model + "'; the installed models (qvprint models): " + names);
+    }
   }
   // A file port keeps an absolute path, whatever the folder of the job's process.
   std::string portName = port;
   if (portName.rfind("file:", 0) == 0 && portName.rfind("file://", 0) != 0 && portName.size() > 5 && portName[5] != '/')
     portName = "file:" + std::filesystem::absolute(portName.substr(5)).lexically_normal().string();
 
+  CheckPortWorks(portName);
   // The spooler adds the printer and has its driver initialise it.
   std::u16string printerName = name, portText = Wide(portName).Str(), driverName = chosen->driverName;
   PRINTER_INFO_2W info = {};
@@ -132,7 +213,7 @@ void AddPrinter(const std::u16string& name, const std::string& port, const std::
     case ERROR_INVALID_PRINTER_NAME:
       throw CQvprintError(kExitUsage, "'" + Utf8(name) + "' cannot be a printer name");
     case ERROR_UNKNOWN_PORT:
-      throw CQvprintError(kExitUsage, "unknown port '" + port + "' (file:PATH, socket://HOST[:PORT] or a device path)");
+      throw CQvprintError(kExitUsage, UnknownPortText(port));
     case ERROR_UNKNOWN_PRINTER_DRIVER:
       throw CQvprintError(kExitNoDriver, "the driver '" + Utf8(chosen->driverName) + "' is not installed (run qvprint install)");
     case ERROR_INVALID_PARAMETER:
@@ -158,6 +239,14 @@ int CmdAddPrinter(const SQvprintArgs& args) {
 
 int CmdDeletePrinter(const SQvprintArgs& args) {
   const CStringW name = Wide(args.words[0]);
+  // A printer that prints now keeps its records until the job has ended: its process would
+  // otherwise lose the job's record under it. (The listing first ends the jobs of processes
+  // that are gone.)
+  for (const QvJobInfo& job : QvEnumJobs(name.GetString()))
+    if (!(job.status & (JOB_STATUS_PRINTED | JOB_STATUS_ERROR | JOB_STATUS_DELETED)))
+      throw CQvprintError(kExitFailed, "the printer '" + args.words[0] + "' is printing job " + std::to_string(job.id) +
+                                           ": cancel it first (qvprint cancel " + args.words[0] + " " +
+                                           std::to_string(job.id) + ") or wait until it has ended");
   if (!QvDeletePrinter(name)) {
     const DWORD error = GetLastError();
     if (error == ERROR_INVALID_PRINTER_NAME) throw CQvprintError(kExitNotFound, "no printer '" + args.words[0] + "'");
@@ -194,8 +283,17 @@ int CmdGet(const SQvprintArgs& args) {
   const CStringW name = Wide(args.words[0]);
   CPrinterHandle printer(name, PRINTER_READ);
   if (args.words.size() == 1) {
-    for (const QvPrinterDataValue& v : QvEnumPrinterData(name))
+    const std::vector<QvPrinterDataValue> values = QvEnumPrinterData(name);
+    for (const QvPrinterDataValue& v : values)
       std::printf("%s\t%s\t%s\n", Utf8(v.name).c_str(), TypeName(v.type), ValueSummary(v.type, v.data).c_str());
+    // Then what the driver reads that is not stored: the default it uses.
+    for (const SDriverSetting& setting : DriverSettings()) {
+      const CStringW settingName = Wide(setting.name);
+      const bool stored = std::any_of(values.begin(), values.end(), [&](const QvPrinterDataValue& v) {
+        return settingName.CompareNoCase(CStringW(std::u16string_view(v.name))) == 0;
+      });
+      if (!stored) std::printf("%s\t(default)\t%s\n", setting.name, setting.defaultValue);
+    }
     return kExitOk;
   }
   const CStringW value = Wide(args.words[1]);
@@ -203,8 +301,13 @@ int CmdGet(const SQvprintArgs& args) {
   DWORD error = GetPrinterDataW(printer.Get(), W(value), &type, nullptr, 0, &needed);
   std::vector<BYTE> data(needed ? needed : 1);
   if (error == ERROR_MORE_DATA) error = GetPrinterDataW(printer.Get(), W(value), &type, data.data(), needed, &needed);
-  if (error == ERROR_FILE_NOT_FOUND)
-    throw CQvprintError(kExitNotFound, "the printer '" + args.words[0] + "' has no value '" + args.words[1] + "'");
+  if (error == ERROR_FILE_NOT_FOUND) {
+    const SDriverSetting* setting = FindDriverSetting(args.words[1]);
+    throw CQvprintError(kExitNotFound, "the printer '" + args.words[0] + "' has no value '" + args.words[1] + "'" +
+                                           (setting ? std::string(" (the driver uses its default, ") +
+                                                          (*setting->defaultValue ? setting->defaultValue : "empty") + ")"
+                                                    : std::string()));
+  }
   if (error != ERROR_SUCCESS) throw CQvprintError(kExitFailed, "cannot read '" + args.words[1] + "': " + ErrorText(error));
   data.resize(needed);
   if (type == REG_SZ || type == REG_EXPAND_SZ)
@@ -222,7 +325,16 @@ int CmdSet(const SQvprintArgs& args) {
   const CStringW text = Wide(args.words[2]);
   if (value.IsEmpty()) throw CQvprintError(kExitUsage, "set: the value name is empty");
   CPrinterHandle printer(name, PRINTER_ALL_ACCESS);
-  const DWORD error = SetPrinterDataW(printer.Get(), W(value), REG_SZ, reinterpret_cast<LPBYTE>(W(text)),
+  // Only what the driver reads, as text it reads as meant: a mistyped name or a value it would
+  // read as another would be stored without effect.
+  const SDriverSetting* setting = FindDriverSetting(args.words[1]);
+  if (!setting)
+    throw CQvprintError(kExitUsage, "set: the driver reads no setting '" + args.words[1] + "' (qvprint get " + args.words[0] +
+                                        " lists the settings it reads)");
+  if (const std::string problem = SettingValueProblem(*setting, args.words[2]); !problem.empty())
+    throw CQvprintError(kExitUsage, "set: " + problem);
+  const CStringW storedName = Wide(setting->name);
+  const DWORD error = SetPrinterDataW(printer.Get(), W(storedName), REG_SZ, reinterpret_cast<LPBYTE>(W(text)),
                                       static_cast<DWORD>((text.GetLength() + 1) * sizeof(WCHAR)));
   if (error == ERROR_ACCESS_DENIED)
     throw CQvprintError(kExitDenied, "access denied: no right to change the printer '" + args.words[0] + "'");
@@ -257,5 +369,24 @@ int CmdEvents(const SQvprintArgs&) {
     }
     std::printf("\n");
   }
+  return kExitOk;
+}
+
+int CmdUnset(const SQvprintArgs& args) {
+  const CStringW name = Wide(args.words[0]);
+  const CStringW value = Wide(args.words[1]);
+  if (value.IsEmpty()) throw CQvprintError(kExitUsage, "unset: the value name is empty");
+  CPrinterHandle printer(name, PRINTER_ALL_ACCESS);
+  const DWORD error = DeletePrinterDataW(printer.Get(), W(value));
+  if (error == ERROR_FILE_NOT_FOUND)
+    throw CQvprintError(kExitNotFound, "the printer '" + args.words[0] + "' has no value '" + args.words[1] + "'");
+  if (error == ERROR_ACCESS_DENIED)
+    throw CQvprintError(kExitDenied, "access denied: no right to change the printer '" + args.words[0] + "'");
+  if (error != ERROR_SUCCESS) throw CQvprintError(kExitFailed, "cannot remove '" + args.words[1] + "': " + ErrorText(error));
+  if (const SDriverSetting* setting = FindDriverSetting(args.words[1]))
+    std::printf("removed '%s': the driver uses its default, %s\n", setting->name,
+                *setting->defaultValue ? setting->defaultValue : "empty");
+  else
+    std::printf("removed '%s'\n", args.words[1].c_str());
   return kExitOk;
 }

@@ -61,8 +61,11 @@ int CmdJobs(const SQvprintArgs& args) {
     struct tm local = {};
     char when[32] = "?";
     if (QvUnixToLocalTm(job.submitted, &local)) std::strftime(when, sizeof(when), "%Y-%m-%d %H:%M:%S", &local);
-    std::printf("%u\t%s\t%s\t%s\t%llu\t%s\n", static_cast<unsigned>(job.id), Utf8(job.printer).c_str(),
-                Utf8(job.document).c_str(), StatusText(job).c_str(), static_cast<unsigned long long>(job.bytes), when);
+    // A document sent as it is (RAW) has sent what it spooled.
+    const bool raw = CStringW(std::u16string_view(job.datatype)).CompareNoCase(u"RAW") == 0;
+    std::printf("%u\t%s\t%s\t%s\t%llu\t%llu\t%s\n", static_cast<unsigned>(job.id), Utf8(job.printer).c_str(),
+                Utf8(job.document).c_str(), StatusText(job).c_str(), static_cast<unsigned long long>(job.bytes),
+                static_cast<unsigned long long>(raw ? job.bytes : job.sent), when);
   }
   // What each printer listed keeps, after its jobs.
   const std::vector<std::u16string> printers =

@@ -5,9 +5,10 @@
 // printer has the driver build the block that the graphics stand-in renders from (resolution,
 // device fonts, barcode types, halftoning: nothing of the driver's device model is read); the
 // records go into the context's document, which the spooler hands to the driver at its end.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -19,7 +20,6 @@
 #include "modules/grx/BlockOptions.h"
 #include "modules/grx/GrxError.h"
 #include "modules/grx/LabelDescription.h"
-#include "platform/eventlog/EventLog.h"
 #include "platform/spooler/DriverCalls.h"
 #include "platform/spooler/DriverInterface.h"
 #include "platform/spooler/PrinterDC.h"
@@ -127,12 +127,25 @@ void FitLabelToPrinter(grx::CLabelDescription& label, const std::string& labelPa
                                       Millimetres(maxWidth) + " wide and " + Millimetres(maxLength) + " long");
 }
 
+// A word as a shell reads it back: quoted when it holds anything but plain characters.
+std::string ShellWord(const std::string& word) {
+  if (!word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789=._/-") ==
+                           std::string::npos)
+    return word;
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 }  // namespace
 
 DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPath, const SLabelHalftoning& halftoning,
                      int copies) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(labelPath, ec)) throw CQvprintError(kExitNotFound, "cannot read the label " + labelPath);
+  const auto type = std::filesystem::status(labelPath, ec).type();
+  if (ec == std::errc::permission_denied || (type == std::filesystem::file_type::regular && access(labelPath.c_str(), R_OK) != 0))
+    throw CQvprintError(kExitDenied, "access denied: cannot read the label " + labelPath);
+  if (type != std::filesystem::file_type::regular) throw CQvprintError(kExitNotFound, "cannot read the label " + labelPath);
   std::optional<grx::CLabelDescription> label;
   try {
     label.emplace(grx::CLabelDescription::LoadFile(labelPath));
@@ -179,9 +192,10 @@ DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPat
 
   const CStringW document = Wide(labelPath);
   DOCINFOW doc = {sizeof(DOCINFOW), document.GetString(), nullptr, nullptr, 0};
-  const int64_t started = static_cast<int64_t>(std::time(nullptr));
   const int job = StartDocW(dc.Get(), &doc);
   if (job <= 0) throw CQvprintError(kExitFailed, "cannot start the document: " + ErrorText(GetLastError()));
+  SetActiveJob(name, static_cast<DWORD>(job));
+  NoteJobStart();
   if (StartPage(dc.Get()) <= 0) throw CQvprintError(kExitFailed, "cannot start the page: " + ErrorText(GetLastError()));
   // The records go into the job as they are written: a label of many copies is never held
   // whole in memory.
@@ -202,10 +216,12 @@ DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPat
   std::printf("rendered %s at %dx%d dpi: %llu bytes of records\n", labelPath.c_str(), options.nDpiX, options.nDpiY,
               static_cast<unsigned long long>(writer.GetBytesWritten()));
   // The date items, to be named when their dates cannot be printed.
-  std::string dateItems;
+  std::string dateItems, dateFont;
   for (const auto& item : label->GetItems())
-    if (const auto [where, font] = item->GetDateFont(); !where.empty())
+    if (const auto [where, font] = item->GetDateFont(); !where.empty()) {
       dateItems += (dateItems.empty() ? "" : ", ") + where + " (date font \"" + Utf8(font) + "\")";
+      if (dateFont.empty()) dateFont = Utf8(font);
+    }
   // The texts that begin with the escape character, to be named when one cannot be carried out.
   std::string specialTexts;
   for (const auto& item : label->GetItems())
@@ -220,22 +236,21 @@ DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPat
                       error == QV_ERROR_DATE_UNPRINTABLE;
     if (error == QV_ERROR_SPECIAL_TEXT && !specialTexts.empty())
       return CQvprintError(e.Code(), std::string(e.what()) + "; the label's texts that begin with it: " + specialTexts);
-    if (date && !dateItems.empty())
-      return CQvprintError(e.Code(), std::string(e.what()) + "; the label's date items: " + dateItems);
-    // The counter and its value, as the driver reported them for this job.
-    const bool counter = error == QV_ERROR_COUNTER_VALUE || error == QV_ERROR_COUNTER_OVERFLOW ||
-                         error == QV_ERROR_COUNTER_COPIES;
-    if (counter) {
-      const std::vector<QvEventRecord> events = QvReadEventLog(nullptr, nullptr);
-      for (auto it = events.rbegin(); it != events.rend() && it->timeWritten >= started; ++it)
-        if (!it->strings.empty() && it->strings[0].rfind(u"The counter ", 0) == 0)
-          return CQvprintError(e.Code(), std::string(e.what()) + "; " + Utf8(it->strings[0]));
+    if (date && !dateItems.empty()) {
+      std::string text = std::string(e.what()) + "; the label's date items: " + dateItems;
+      // How the printer gets the date font: Date Fonts... on its printer sheet, Add.
+      if (error == QV_ERROR_UNKNOWN_DATE_FONT)
+        text += "; add the date font with Date Fonts... on the printer sheet (Add), or: qvprint pages " +
+                ShellWord(printerName) + " --out DIR --press 260 --press 102 --set " + ShellWord("101=" + dateFont) +
+                " --ok --ok --apply";
+      return CQvprintError(e.Code(), text);
     }
     return e;
   };
   if (EndDoc(dc.Get()) <= 0) {
     const DWORD error = GetLastError();
-    throw withDateItems(CQvprintError(JobFailureExit(error), "cannot end the document: " + ErrorText(error)), error);
+    ReportJobWarnings(error);
+    throw withDateItems(CQvprintError(JobFailureExit(error), "cannot end the document: " + JobFailureText(name, error)), error);
   }
   try {
     CheckJobPrinted(name, static_cast<DWORD>(job));

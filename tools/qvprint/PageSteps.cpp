@@ -127,9 +127,14 @@ void SetControl(HWND control, int id, const std::string& value) {
     if (!check) {
       QvInjectClick(control);
     } else {
+      const bool radio = type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
       const int want = Number(value, where);
-      if (want != 0 && want != 1) throw CQvprintError(kExitUsage, where + " is a check box: 0 or 1");
-      if (static_cast<int>(SendMessageW(control, BM_GETCHECK, 0, 0)) != want) QvInjectClick(control);
+      if (want != 0 && want != 1) throw CQvprintError(kExitUsage, where + (radio ? " is a radio button" : " is a check box") + ": 0 or 1");
+      const int now = static_cast<int>(SendMessageW(control, BM_GETCHECK, 0, 0));
+      // A click never clears a radio button: another one of its group is chosen instead.
+      if (radio && want == 0 && now != 0)
+        throw CQvprintError(kExitUsage, where + " is a radio button: it is cleared by setting another button of its group to 1");
+      if (now != want) QvInjectClick(control);
     }
   } else if (cls == u"Edit" || cls.find(u"RichEdit") == 0) {
     QvInjectClick(control);

@@ -117,6 +117,28 @@ std::string SaveFailures(size_t from) {
 
 }  // namespace
 
+namespace {
+
+// The pictures, trees and messages of an earlier run in the folder go first, so that every such
+// file there is this run's: a page or dialog this run does not show leaves no picture behind.
+void ClearEarlierRun(const std::string& outDir) {
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(outDir, ec)) {
+    const std::string name = e.path().filename().string();
+    const bool ours = name == "messages.txt" ||
+                      ((name.rfind("page-", 0) == 0 || name.rfind("dialog-", 0) == 0) &&
+                       (e.path().extension() == ".png" || e.path().extension() == ".json"));
+    std::error_code kind;
+    if (ours && (e.is_regular_file(kind) || e.is_symlink(kind))) {
+      std::error_code removed;
+      fs::remove(e.path(), removed);
+      if (removed) throw CQvprintError(kExitFailed, "cannot remove the earlier run's " + e.path().string() + ": " + removed.message());
+    }
+  }
+}
+
+}  // namespace
+
 std::vector<std::string> RenderPrinterPages(const std::string& printerName, const std::string& outDir, bool document,
                                             const std::vector<SPageStep>& steps, bool apply, bool* stored) {
   bool storedHere = false;
@@ -126,6 +148,7 @@ std::vector<std::string> RenderPrinterPages(const std::string& printerName, cons
   fs::create_directories(outDir, ec);
   if (!fs::is_directory(outDir, ec)) throw CQvprintError(kExitFailed, "cannot make the output folder " + outDir);
   CQvprintPrinter printer(Wide(printerName), PRINTER_ACCESS_USE);
+  ClearEarlierRun(outDir);
   DriverModulePath(printer.Get());  // a printer without a driver module is refused here
   const std::vector<int> pageIds = SheetPageIds(printerName, document);
   // A model may hide every page of a sheet: there is then no sheet to show.

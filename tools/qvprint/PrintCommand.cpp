@@ -2,31 +2,54 @@
 // layer's despooler hand it to the printer's driver; fails when the driver or the port did not
 // take the whole job. SpoolRecords is the spooling part, shared with the label command.
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "abi/JobErrors.h"
+#include "platform/eventlog/EventLog.h"
+#include "platform/files/Paths.h"
 #include "platform/spooler/Despooler.h"
 #include "tools/qvprint/Printer.h"
 #include "tools/qvprint/Qvprint.h"
 
 namespace {
 
-// The printer's port when it is a file: port that names a folder, else empty: opening a folder
-// as the port's file is refused as access denied, which does not say why.
-std::string FolderPort(const CStringW& printerName) {
-  CQvprintPrinter printer(printerName, PRINTER_ACCESS_USE);
-  DWORD needed = 0;
-  GetPrinterW(printer.Get(), 2, nullptr, 0, &needed);
-  if (needed < sizeof(PRINTER_INFO_2W)) return {};
-  std::vector<BYTE> buffer(needed);
-  if (!GetPrinterW(printer.Get(), 2, buffer.data(), needed, &needed)) return {};
-  const std::string port = Utf8(CStringW(reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data())->pPortName));
-  std::error_code ec;
-  return port.rfind("file:", 0) == 0 && std::filesystem::is_directory(port.substr(5), ec) ? port : std::string();
+// The printer's port as it is stored, empty when it cannot be read.
+std::string PrinterPort(const CStringW& printerName) {
+  try {
+    CQvprintPrinter printer(printerName, PRINTER_ACCESS_USE);
+    DWORD needed = 0;
+    GetPrinterW(printer.Get(), 2, nullptr, 0, &needed);
+    if (needed < sizeof(PRINTER_INFO_2W)) return {};
+    std::vector<BYTE> buffer(needed);
+    if (!GetPrinterW(printer.Get(), 2, buffer.data(), needed, &needed)) return {};
+    return Utf8(CStringW(reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data())->pPortName));
+  } catch (const CQvprintError&) {
+    return {};  // a printer deleted meanwhile: the failure is told without its port
+  }
+}
+
+// Set when a job of this process had to wait for another job to leave its port.
+std::atomic<bool> g_waitedForPort{false};
+
+// The event log's newest record when this process's job started: what the driver reports of the
+// job (a separator page it could not send) is written after it.
+std::atomic<DWORD> g_eventsBeforeJob{0};
+
+// A text's platform paths ("Z:\tmp\sep.zpl", "C:\...") in the Linux form the user gave them.
+std::string UserPath(const std::u16string& line) {
+  const bool path = line.size() > 2 && line[1] == u':' && line[2] == u'\\' &&
+                    ((line[0] >= u'A' && line[0] <= u'Z') || (line[0] >= u'a' && line[0] <= u'z'));
+  if (!path) return Utf8(line);
+  DWORD error = 0;
+  const std::string unixPath = QvPathToLinux(line.c_str(), false, &error);
+  return unixPath.empty() ? Utf8(line) : unixPath;
 }
 
 // The engine module the printer's device loads: the module of its model file's family
@@ -54,6 +77,85 @@ std::string EngineModuleOf(const CStringW& printerName) {
 
 }  // namespace
 
+namespace {
+
+// Set once the warnings of this process's job were told: they are told once.
+std::atomic<bool> g_warningsTold{false};
+
+// A counter error's cause is the driver's warning of which counter and value: the failure's
+// message gives it.
+bool IsCounterFailure(DWORD error) {
+  return error == QV_ERROR_COUNTER_VALUE || error == QV_ERROR_COUNTER_OVERFLOW || error == QV_ERROR_COUNTER_COPIES;
+}
+bool IsCounterWarning(const QvEventRecord& r) { return r.strings[0].rfind(u"The counter ", 0) == 0; }
+
+// The driver's warnings of this process's job, oldest first.
+std::vector<QvEventRecord> JobWarnings() {
+  const DWORD after = g_eventsBeforeJob;
+  std::vector<QvEventRecord> warnings;
+  if (!after) return warnings;
+  for (QvEventRecord& r : QvReadEventLog(nullptr, u"qvDriver", after - 1))
+    if (r.type == EVENTLOG_WARNING_TYPE && !r.strings.empty()) warnings.push_back(std::move(r));
+  return warnings;
+}
+
+}  // namespace
+
+void ReportJobWarnings(DWORD failure) {
+  if (g_warningsTold.exchange(true)) return;
+  for (const QvEventRecord& r : JobWarnings()) {
+    if (IsCounterFailure(failure) && IsCounterWarning(r)) continue;
+    // The driver's warnings are "SUBJECT\r\nWHAT HAPPENED": said as one line, subject last.
+    std::vector<std::u16string> lines;
+    std::u16string line;
+    for (char16_t c : r.strings[0]) {
+      if (c == u'\r') continue;
+      if (c == u'\n') {
+        lines.push_back(line);
+        line.clear();
+      } else {
+        line += c;
+      }
+    }
+    lines.push_back(line);
+    std::string text;
+    for (size_t i = 1; i < lines.size(); ++i) text += (text.empty() ? "" : "; ") + Utf8(lines[i]);
+    text = text.empty() ? UserPath(lines[0]) : text + ": " + UserPath(lines[0]);
+    std::fprintf(stderr, "qvprint: warning: %s\n", text.c_str());
+  }
+  std::fflush(stderr);
+}
+
+void NoteJobStart() {
+  g_eventsBeforeJob = QvLastEventRecord() + 1;
+  g_warningsTold = false;
+}
+
+// An error of a file or a device ("access denied", "not found") says nothing of which one: the
+// port is named.
+std::string JobFailureText(const CStringW& printerName, DWORD error) {
+  const std::string port = PrinterPort(printerName);
+  std::error_code ec;
+  // Opening a folder as the port's file is refused as access denied, which does not say why.
+  if (error == ERROR_ACCESS_DENIED && port.rfind("file:", 0) == 0 && std::filesystem::is_directory(port.substr(5), ec))
+    return "the port " + port + " is a folder, not a file";
+  // The lock of a port that another job held for the whole wait times out.
+  if (error == ERROR_TIMEOUT && g_waitedForPort)
+    return "another job held the port " + port + " for the whole wait (--port-wait SECONDS, 300 by default) (error " +
+           std::to_string(error) + ")";
+  if (error == ERROR_PRINT_CANCELLED) return ErrorText(error) + InterruptText();
+  const int kind = JobFailureExit(error);
+  std::string text = ErrorText(error);
+  if (!port.empty() && (kind == kExitPort || kind == kExitDenied)) text += " (the port " + port + ")";
+  // The counter and its value, as the driver reported them for this job.
+  if (IsCounterFailure(error)) {
+    const std::vector<QvEventRecord> warnings = JobWarnings();
+    for (auto it = warnings.rbegin(); it != warnings.rend(); ++it)
+      if (IsCounterWarning(*it)) return text + "; " + Utf8(it->strings[0]);
+  }
+  return text;
+}
+
 CSpoolDocument::CSpoolDocument(const std::string& printerName, const CStringW& document)
     : m_printerName(Wide(printerName)) {
   PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ACCESS_USE};
@@ -73,6 +175,8 @@ CSpoolDocument::CSpoolDocument(const std::string& printerName, const CStringW& d
     m_printer = nullptr;
     throw CQvprintError(kExitFailed, "cannot start the document: " + ErrorText(error));
   }
+  SetActiveJob(m_printerName, m_jobId);
+  NoteJobStart();
 }
 
 CSpoolDocument::~CSpoolDocument() {
@@ -101,7 +205,10 @@ DWORD CSpoolDocument::End() {
   const DWORD endError = GetLastError();
   ClosePrinter(m_printer);
   m_printer = nullptr;
-  if (!ended) throw CQvprintError(JobFailureExit(endError), "cannot end the document: " + ErrorText(endError));
+  if (!ended) {
+    ReportJobWarnings(endError);
+    throw CQvprintError(JobFailureExit(endError), "cannot end the document: " + JobFailureText(m_printerName, endError));
+  }
   CheckJobPrinted(m_printerName, m_jobId);
   return m_jobId;
 }
@@ -109,12 +216,16 @@ DWORD CSpoolDocument::End() {
 void PrepareSpooling() {
   QvInstallDriverDespooler();
   QvSpoolerSetPortWaitNotice([](LPCWSTR port) {
+    g_waitedForPort = true;
     std::fprintf(stderr, "qvprint: waiting for the port %s: another job is printing on it\n", Utf8(CStringW(port)).c_str());
     std::fflush(stderr);
   });
 }
 
 void CheckJobPrinted(const CStringW& printerName, DWORD jobId) {
+  QvJobInfo job;
+  const bool recorded = QvGetJob(jobId, job);
+  ReportJobWarnings(recorded && (job.status & JOB_STATUS_ERROR) ? job.error : 0);
   DWORD cause = 0;
   if (QvJobPrintedUnrecorded(jobId, &cause)) {
     // The label printed: only its record waits for the store.
@@ -125,19 +236,16 @@ void CheckJobPrinted(const CStringW& printerName, DWORD jobId) {
     std::fflush(stderr);
     return;
   }
-  QvJobInfo job;
-  if (QvGetJob(jobId, job)) {
-    if (job.status & JOB_STATUS_DELETED) throw CQvprintError(kExitPort, "job " + std::to_string(jobId) + " was cancelled");
+  if (recorded) {
+    if (job.status & JOB_STATUS_DELETED)
+      throw CQvprintError(kExitPort, "job " + std::to_string(jobId) + " was cancelled" + InterruptText());
     if (job.status & JOB_STATUS_ERROR) {
-      if (job.error == ERROR_ACCESS_DENIED) {
-        const std::string port = FolderPort(printerName);
-        if (!port.empty())
-          throw CQvprintError(kExitPort, "job " + std::to_string(jobId) + " failed: the port " + port + " is a folder, not a file");
-      }
       if (job.error == QV_ERROR_ENGINE_MODULE)
         throw CQvprintError(kExitModule, "job " + std::to_string(jobId) + " failed: the printer's engine module " +
                                              EngineModuleOf(printerName) + " would not load");
-      throw CQvprintError(JobFailureExit(job.error), "job " + std::to_string(jobId) + " failed: " + ErrorText(job.error));
+      const std::string why = JobFailureText(printerName, job.error);
+      const bool folder = why.find(" is a folder, not a file") != std::string::npos;
+      throw CQvprintError(folder ? kExitPort : JobFailureExit(job.error), "job " + std::to_string(jobId) + " failed: " + why);
     }
     if (!(job.status & JOB_STATUS_PRINTED))
       throw CQvprintError(kExitPort, "job " + std::to_string(jobId) + " was not printed");
@@ -159,11 +267,24 @@ int CmdPrint(const SQvprintArgs& args) {
   const auto type = std::filesystem::status(path, ec).type();
   if (type == std::filesystem::file_type::directory)
     throw CQvprintError(kExitNotFound, "cannot read the file " + path + ": it is a folder");
-  if (type != std::filesystem::file_type::regular) throw CQvprintError(kExitNotFound, "cannot read the file " + path);
+  if (ec == std::errc::permission_denied)
+    throw CQvprintError(kExitDenied, "access denied: cannot read the file " + path + " (a folder on its path may not be searched)");
+  if (type == std::filesystem::file_type::not_found) throw CQvprintError(kExitNotFound, "there is no file " + path);
+  if (type != std::filesystem::file_type::regular)
+    throw CQvprintError(kExitUsage, "cannot print " + path + ": it is no regular file (a record stream is a file)");
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw CQvprintError(kExitNotFound, "cannot read the file " + path);
+  if (!in) {
+    if (errno == EACCES || errno == EPERM) throw CQvprintError(kExitDenied, "access denied: cannot read the file " + path);
+    throw CQvprintError(kExitNotFound, "cannot read the file " + path + ": " + std::strerror(errno));
+  }
   const std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) throw CQvprintError(kExitFailed, "cannot read the file " + path);
+  // A record stream begins with a record's command code, never with text: a file that begins
+  // with '{' is a label description, which qvprint label renders into a stream and prints.
+  const auto first = std::find_if(data.begin(), data.end(), [](char c) { return c != ' ' && c != '\t' && c != '\r' && c != '\n'; });
+  if (first != data.end() && *first == '{' && (first - data.begin() > 0 || data.size() < 4 || data[1] != 0))
+    throw CQvprintError(kExitUsage, path + " is a label description, not a record stream: print it with 'qvprint label " +
+                                        args.words[0] + " " + path + "'");
   const DWORD jobId = SpoolRecords(args.words[0], data.data(), data.size(), Wide(path));
   std::printf("printed job %u (%zu bytes of records)\n", static_cast<unsigned>(jobId), data.size());
   return kExitOk;

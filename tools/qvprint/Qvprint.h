@@ -50,11 +50,10 @@ std::string Utf8(const std::u16string& text);
 CStringW Wide(const std::string& utf8);
 // The platform's description of an error code, e.g. "ERROR_ACCESS_DENIED (5)".
 std::string ErrorText(DWORD error);
+// Why a job of the printer failed, in the user's words, with the port it failed on.
+std::string JobFailureText(const CStringW& printerName, DWORD error);
 // The exit code of a job that failed with the error.
 int JobFailureExit(DWORD error);
-
-// The usage text (stdout for --help).
-extern const char kQvprintUsage[];
 
 // The driver in the store.
 struct SInstalledModel {
@@ -80,6 +79,8 @@ int CmdDeletePrinter(const SQvprintArgs& args);
 int CmdPrinters(const SQvprintArgs& args);
 int CmdGet(const SQvprintArgs& args);
 int CmdSet(const SQvprintArgs& args);
+int CmdUnset(const SQvprintArgs& args);
+int CmdModels(const SQvprintArgs& args);
 int CmdEvents(const SQvprintArgs& args);
 int CmdDemo(const SQvprintArgs& args);
 int CmdInfo(const SQvprintArgs& args);
@@ -143,6 +144,18 @@ DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPat
                      int copies = 0);
 // Ends the spooler's check of a job: throws when it failed or did not print.
 void CheckJobPrinted(const CStringW& printerName, DWORD jobId);
+// Marks the start of a job: the warnings the driver reports of it from now on are shown on
+// stderr by ReportJobWarnings (and by CheckJobPrinted), once; those that are the cause of a
+// failure (the job's error, when given) are said in its message instead.
+void NoteJobStart();
+void ReportJobWarnings(DWORD failure = 0);
+// Ctrl-C and SIGTERM cancel the job being printed (SetActiveJob) and end the process saying
+// so; called first in main, before any thread starts.
+void WatchInterrupts();
+// The job this process prints now (0: none), cancelled when the user interrupts the process.
+void SetActiveJob(const CStringW& printer, DWORD job);
+// ": interrupted (Ctrl-C)" once the user interrupted the process, else empty.
+std::string InterruptText();
 // Installs the layer's despooler and the notice of a port that is busy (once is enough).
 void PrepareSpooling();
 // Makes pages that a program draws on a printer context with the drawing calls (the driver's

@@ -316,7 +316,14 @@ TEST_F(StoreTest, TheWriteAheadLogStaysBetweenProcessesWithTheStoresMode) {
     EXPECT_TRUE(std::filesystem::exists(root.File("system.db-wal")));
     if (run == 0) ASSERT_EQ(chmod(root.File("system.db").c_str(), 0666), 0);
   }
-  // The journal and its index made after the store's mode changed take that mode.
+  // The journal and its index made after the store's mode changed take that mode. What the log
+  // holds is folded into the store first: a log removed unfolded takes its commits with it.
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(root.File("system.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
   std::filesystem::remove(root.File("system.db-wal"));
   std::filesystem::remove(root.File("system.db-shm"));
   ASSERT_EQ(qvtest::RunQvprint(root.Path(), {"printers"}, root.File("run")).code, 0);

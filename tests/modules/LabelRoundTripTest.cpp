@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -419,8 +420,12 @@ void CheckLabels(const SLabelCase& c, const SZplJob& job, SOutcome& o) {
             break;
           }
           if (!Inside(*f, label.width, label.length)) o.Add(at + e.where + ": " + Show(*f) + " lies outside the label");
-          // The wide module is a whole number of dots: the ratio printed is the nearest one.
-          if (e.ratio > 0 && std::abs(f->ratio - e.ratio) > 0.5 / std::max(f->moduleWidth, 1) + 0.01)
+          // The wide module is a whole number of dots: the printed one is the nearest to the
+          // label's ratio of the printed narrow module (7.5 dots may print as 7 or 8; the ratio
+          // the printer is given, in tenths, only has to make that number of dots).
+          const int narrowDots = std::max(f->moduleWidth, 1);
+          const double wideDots = std::round(narrowDots * f->ratio), wantDots = narrowDots * e.ratio;
+          if (e.ratio > 0 && std::abs(wideDots - wantDots) > 0.5 + 1e-6)
             o.Add(at + e.where + ": printed at ratio " + std::to_string(f->ratio) + ", not " + std::to_string(e.ratio));
           if (!e.addOn.empty() &&
               !take([&](const SZplField& g) { return g.kind == SZplField::Barcode && g.symbology == "S" && g.data == e.addOn; }))

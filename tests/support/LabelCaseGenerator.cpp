@@ -512,15 +512,7 @@ class CCaseBuilder {
     items_.push_back("{\"kind\": \"date\", \"font\": " + font + ", \"x_mm\": " + Fmt(x) + ", \"y_mm\": " + Fmt(y) +
                      ", \"height_mm\": " + Fmt(h) + (rotation ? ", \"rotation\": " + std::to_string(rotation) : "") +
                      ", \"date_font\": " + (known ? "\"Stamp\"" : "\"No such date font\"") + "}");
-    if (!known) {
-      Refuse("date font");
-      return;
-    }
-    SExpectedItem e;
-    e.kind = SExpectedItem::Text;
-    e.where = Where("date");
-    e.perLabel = {today_};
-    c_.items.push_back(e);
+    ExpectTextOrRefusal(known, "date font", "date", today_);
   }
 
   void AddField() {
@@ -541,13 +533,19 @@ class CCaseBuilder {
                      ", \"height_mm\": " + Fmt(h) + ", \"text_height_mm\": " + Fmt(th) + ", \"align\": " +
                      Json(rng_.Pick(aligns)) + ", \"valign\": " + Json(rng_.Pick(valigns)) + ", \"text\": " + Json(text) + "}");
     // A field prints in the printer's own fonts: a TrueType face is refused.
-    if (!scalable) {
-      Refuse("no device font");
+    ExpectTextOrRefusal(scalable, "no device font", "field", text);
+  }
+
+  // An item that prints `text` on every label, or, when it cannot print, the refusal the job
+  // must fail with.
+  void ExpectTextOrRefusal(bool prints, const char* refusal, const char* where, const std::string& text) {
+    if (!prints) {
+      Refuse(refusal);
       return;
     }
     SExpectedItem e;
     e.kind = SExpectedItem::Text;
-    e.where = Where("field");
+    e.where = Where(where);
     e.perLabel = {text};
     c_.items.push_back(e);
   }

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <set>
+#include <utility>
 
 namespace qvtest {
 
@@ -450,22 +451,14 @@ void CZplLabelReader::Command(const std::string& cmd, const std::string& args) {
     state_.homeY = static_cast<int>(Num(a, 1, 0));
     return;
   }
-  if (cmd == "LS") {
-    state_.shift = static_cast<int>(Num(a, 0, 0));
-    return;
-  }
-  if (cmd == "LT") {
-    state_.top = static_cast<int>(Num(a, 0, 0));
-    return;
-  }
-  if (cmd == "PW") {
-    state_.width = static_cast<int>(Num(a, 0, 0));
-    return;
-  }
-  if (cmd == "LL") {
-    state_.length = static_cast<int>(Num(a, 0, 0));
-    return;
-  }
+  // The commands that set one number of the state: label shift, label top, print width, length.
+  static const std::pair<const char*, int SState::*> kOneNumber[] = {
+      {"LS", &SState::shift}, {"LT", &SState::top}, {"PW", &SState::width}, {"LL", &SState::length}};
+  for (const auto& [name, member] : kOneNumber)
+    if (cmd == name) {
+      state_.*member = static_cast<int>(Num(a, 0, 0));
+      return;
+    }
   if (cmd == "PO") {
     if (Arg(a, 0) == "I") Fail("^POI (the label printed upside down) is not read");
     return;

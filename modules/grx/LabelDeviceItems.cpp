@@ -144,10 +144,7 @@ CTextItem::SPlaced CTextItem::Place(const CPageGeometry& page, const SRenderOpti
           placed.nCounterFont = static_cast<int>(i);
           face = o.CounterFonts[i].strDeviceFont;
         }
-      for (size_t i = 0; i < o.FontSubstitutions.size() && placed.nCounterFont < 0 && substituted < 0; ++i)
-        if (SameName(o.FontSubstitutions[i].strFace, named) && o.FontSubstitutions[i].nFont >= 0 &&
-            o.FontSubstitutions[i].nFont < static_cast<int>(fonts.size()))
-          substituted = o.FontSubstitutions[i].nFont;
+      if (placed.nCounterFont < 0) substituted = SubstitutedFont(named, page, o);
     }
     if (substituted >= 0) {
       if (m_nQuadrant != 0 && !CanTurn(fonts[static_cast<size_t>(substituted)]))
@@ -260,13 +257,23 @@ bool CTextItem::PrintsInDeviceFont(const CPageGeometry& page, const SRenderOptio
   const std::u16string* named = std::get_if<std::u16string>(&m_font);
   if (!named) return true;
   auto same = [&](const std::u16string& name) { return SameName(name, *named); };
-  const int fonts = static_cast<int>(o.DeviceFonts.size());
   return std::any_of(o.DeviceFonts.begin(), o.DeviceFonts.end(),
                      [&](const SDeviceFont& f) { return Serves(f, *named, page, o); }) ||
          std::any_of(o.CounterFonts.begin(), o.CounterFonts.end(), [&](const SCounterFont& c) { return same(c.strName); }) ||
-         std::any_of(o.FontSubstitutions.begin(), o.FontSubstitutions.end(), [&](const SFontSubstitution& f) {
-           return same(f.strFace) && f.nFont >= 0 && f.nFont < fonts;
-         });
+         SubstitutedFont(*named, page, o) >= 0;
+}
+
+// The printer's device mode lists each soft font as a mapping of its face to it, before the
+// user's font mapping: such an entry serves only what the soft font serves, and the entries
+// after it are looked at for any other text in the face.
+int CTextItem::SubstitutedFont(const std::u16string& face, const CPageGeometry& page, const SRenderOptions& o) const {
+  const std::vector<SDeviceFont>& fonts = o.DeviceFonts;
+  for (const SFontSubstitution& f : o.FontSubstitutions) {
+    if (!SameName(f.strFace, face) || f.nFont < 0 || f.nFont >= static_cast<int>(fonts.size())) continue;
+    const SDeviceFont& font = fonts[static_cast<size_t>(f.nFont)];
+    if (!font.bSoft || Serves(font, font.strFace, page, o)) return f.nFont;
+  }
+  return -1;
 }
 
 void CTextItem::Prepare(const CPageGeometry& page, const SRenderOptions& o) const {

@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -116,6 +117,37 @@ SLabelCase With(SLabelCase c, std::vector<SExpectedItem> items, std::vector<std:
 std::string BarcodeItem(const std::string& type, const std::string& data, const std::string& extra = {}) {
   return "{\"kind\": \"barcode\", \"type\": " + type + ", \"data\": \"" + data +
          "\", \"x_mm\": 5, \"y_mm\": 5, \"narrow_mm\": 0.25, \"height_mm\": 10" + extra + "}";
+}
+
+// A text in a face at (x, y) mm, `height` mm high.
+std::string FaceText(const std::string& font, double x, double y, double height, const std::string& text) {
+  char item[256];
+  std::snprintf(item, sizeof item, R"({"kind": "text", "font": %s, "x_mm": %g, "y_mm": %g, "height_mm": %g, "text": "%s"})",
+                font.c_str(), x, y, height, text.c_str());
+  return item;
+}
+
+// A text printed in a font the job downloads, of `dots` cell height.
+SExpectedItem Downloaded(const std::string& where, const std::string& text, int dots) {
+  SExpectedItem e = Text(where, {text});
+  e.downloadedHeight = dots;
+  return e;
+}
+
+// A text drawn as graphics at (x, y) mm, `height` mm high, on an unturned label without print
+// offsets: its ink is looked for in its first letter.
+SExpectedItem Drawn(const std::string& where, const std::string& text, double x, double y, double height, int dpi) {
+  SExpectedItem e = Text(where, {text});
+  e.deviceFont = false;
+  e.x = qvtest::MmToDots(x + height * 0.2, dpi);
+  e.y = qvtest::MmToDots(y + height * 0.4, dpi);
+  e.w = e.h = qvtest::MmToDots(height * 0.2, dpi);
+  return e;
+}
+
+SLabelCase Downloading(SLabelCase c, int downloads) {
+  c.downloads = downloads;
+  return c;
 }
 
 std::string Counter(const std::string& y, const std::string& params) {
@@ -232,6 +264,38 @@ std::vector<SLabelCase> FindingCases() {
     cases.push_back(With(Case("a driver counter turned " + std::to_string(turn) + " degrees", "RT203", 75.7, 46.3, item),
                          {Text("items[0]", {"902"})}));
   }
+  // Soft fonts (Liberation Sans 12 pt, 38 dots at 203 dpi and 56 at 300; Liberation Serif 10 pt
+  // bold, 31 and 46): a regular text of the soft font's own height prints in it, downloaded once
+  // for the job's copies; a text of another height, or regular in the bold soft font's face, or
+  // any with TrueType printed as graphics, prints as the face does.
+  const std::string sans = "\"Liberation Sans\"", serif = "\"Liberation Serif\"";
+  const int softIndex = qvtest::SoftFontIndex();
+  cases.push_back(Downloading(
+      With(Case("a soft font's own height by face and by index, three copies", "RT203", 70, 40,
+                FaceText(sans, 3, 3, 4.73, "SOFT") + ", " + FaceText(sans, 3, 12, 4.75, "AGAIN") + ", " +
+                    FaceText(std::to_string(softIndex), 3, 21, 4.73, "INDEX"),
+                3),
+           {Downloaded("items[0]", "SOFT", 38), Downloaded("items[1]", "AGAIN", 38), Downloaded("items[2]", "INDEX", 38)}),
+      1));
+  cases.push_back(Downloading(
+      With(Case("a soft font's face at another height or style", "RT203", 70, 40,
+                FaceText(sans, 3, 3, 6, "OTHER") + ", " + FaceText(serif, 3, 14, 3.88, "BOLD")),
+           {Drawn("items[0]", "OTHER", 3, 3, 6, 203), Drawn("items[1]", "BOLD", 3, 14, 3.88, 203)}),
+      0));
+  cases.push_back(Downloading(
+      With(Case("a soft font's own height with TrueType as graphics", "RT203-Graphics", 70, 40,
+                FaceText(sans, 3, 3, 4.73, "SOFT") + ", " + FaceText("\"DejaVu Sans\"", 3, 14, 5, "MAPPED") + ", " +
+                    FaceText(std::to_string(softIndex), 3, 24, 4.73, "INDEX")),
+           {Drawn("items[0]", "SOFT", 3, 3, 4.73, 203), Drawn("items[1]", "MAPPED", 3, 14, 5, 203),
+            Downloaded("items[2]", "INDEX", 38)}),
+      1));
+  cases.push_back(Downloading(
+      With(Case("a soft font's face where the document downloads faces", "RT300-Download", 70, 40,
+                FaceText(sans, 3, 3, 4.75, "SOFT") + ", " + FaceText(sans, 3, 12, 6, "OTHER") + ", " +
+                    FaceText(serif, 3, 22, 3.88, "BOLD"),
+                2),
+           {Downloaded("items[0]", "SOFT", 56), Downloaded("items[1]", "OTHER", 71), Downloaded("items[2]", "BOLD", 46)}),
+      2));
   // {} alone: no size, no items.
   SLabelCase empty = Refused(Case("an empty description", "RT203", 60, 30, ""));
   empty.json = "{}";
@@ -290,7 +354,7 @@ class CRoundTripRoot {
     } unlock{lockFd};
     fs::remove_all(scratchRoot, ec);
     if (!qvtest::CopyInstalledRoot(scratchRoot, why)) return false;
-    const std::string stamp = qvtest::ReadFile((cache / "installed-root.stamp").string()) + "recipe 2\n";
+    const std::string stamp = qvtest::ReadFile((cache / "installed-root.stamp").string()) + "recipe 3\n";
     const fs::path stampFile = cache / "roundtrip-root.stamp";
     if (qvtest::ReadFile(stampFile.string()) != stamp || !fs::is_directory(templ, ec)) {
       fs::remove(stampFile, ec);
@@ -322,13 +386,17 @@ class CRoundTripRoot {
       // /proc/self/cwd: the port file lies in the folder of the process that prints.
       if (!step({"add-printer", p.name, "--port", "file:/proc/self/cwd/" + p.name + ".prn", "--model", p.model}))
         return false;
-      // The date font, the two barcode fonts and the font mapping, through the printer sheet's
-      // dialogs as a user makes them.
-      if (!step({"pages", p.name, "--out", scratch + "-pages", "--press", "260", "--press", "102", "--set", "101=Stamp",
-                 "--pick", "103=" + today, "--ok", "--ok", "--press", "212", "--press", "103", "--set", "102=Bar128",
-                 "--set", "104=Code 128", "--ok", "--press", "103", "--set", "102=Bar39", "--set", "104=Code 39", "--ok",
-                 "--ok", "--press", "211", "--pick", "103=DejaVu Sans", "--pick", "105=ZPL 0", "--ok", "--apply"}))
-        return false;
+      // The date font, the two barcode fonts, the font mapping and the soft fonts, through the
+      // printer sheet's dialogs as a user makes them.
+      std::vector<std::string> objects = {
+          "pages", p.name, "--out", scratch + "-pages", "--press", "260", "--press", "102", "--set", "101=Stamp",
+          "--pick", "103=" + today, "--ok", "--ok", "--press", "212", "--press", "103", "--set", "102=Bar128",
+          "--set", "104=Code 128", "--ok", "--press", "103", "--set", "102=Bar39", "--set", "104=Code 39", "--ok",
+          "--ok", "--press", "211", "--pick", "103=DejaVu Sans", "--pick", "105=ZPL 0", "--ok", "--command", "214"};
+      for (const qvtest::SRoundTripSoftFont& f : qvtest::RoundTripSoftFonts())
+        objects.insert(objects.end(), {"--font", f.face + "," + std::to_string(f.points) + (f.bold ? ",bold" : ""), "--press", "103"});
+      objects.insert(objects.end(), {"--ok", "--apply"});
+      if (!step(objects)) return false;
       std::vector<std::string> document = {"pages", p.name, "--out", scratch + "-pages", "--document"};
       if (p.offsetX != 0 || p.offsetY != 0) {
         char x[32], y[32];
@@ -337,6 +405,7 @@ class CRoundTripRoot {
         document.insert(document.end(), {"--command", "372", "--set", x, "--set", y, "--ok"});
       }
       if (p.trueTypeDownload) document.insert(document.end(), {"--set", "514=1"});
+      if (p.trueTypeAsGraphics) document.insert(document.end(), {"--set", "850=1"});
       document.push_back("--apply");
       if (document.size() > 6 && !step(document)) return false;
     }
@@ -357,6 +426,7 @@ std::string Show(const SZplField& f) {
   std::ostringstream s;
   s << (f.kind == SZplField::Barcode ? "^B" + f.symbology : f.kind == SZplField::Text ? std::string("text") : "field")
     << " at " << f.x << "," << f.y << " \"" << f.data << "\"";
+  if (f.kind == SZplField::Text) s << " ^A" << f.font << " " << f.fontHeight << (f.fontName.empty() ? "" : " " + f.fontName);
   return s.str();
 }
 
@@ -366,6 +436,12 @@ bool Inside(const SZplField& f, int width, int length) {
 
 void CheckLabels(const SLabelCase& c, const SZplJob& job, SOutcome& o) {
   for (const std::string& e : job.errors) o.Add("the printer language: " + e);
+  // The reader has seen every downloaded font come before its first use; each comes once.
+  std::set<std::string> downloaded;
+  for (const std::string& d : job.downloads)
+    if (!downloaded.insert(d).second) o.Add("the job downloads " + d + " more than once");
+  if (c.downloads >= 0 && static_cast<int>(downloaded.size()) != c.downloads)
+    o.Add("the job downloads " + std::to_string(downloaded.size()) + " fonts, not " + std::to_string(c.downloads));
   if (static_cast<int>(job.labels.size()) != c.labels)
     o.Add("the job prints " + std::to_string(job.labels.size()) + " labels, not " + std::to_string(c.labels));
   for (size_t k = 0; k < job.labels.size() && k < static_cast<size_t>(c.labels); ++k) {
@@ -397,12 +473,17 @@ void CheckLabels(const SLabelCase& c, const SZplJob& job, SOutcome& o) {
               o.Add(at + e.where + " \"" + want + "\": no graphic where the text lies");
             break;
           }
-          const SZplField* f = take([&](const SZplField& f) { return f.kind == SZplField::Text && f.data == want; });
+          const SZplField* f = take([&](const SZplField& f) {
+            return f.kind == SZplField::Text && f.data == want &&
+                   (!e.downloadedHeight || (f.font == '@' && std::abs(f.fontHeight - e.downloadedHeight) <= 1));
+          });
           if (!f) {
             std::string seen;
             for (const SZplField& g : label.fields)
               if (g.kind == SZplField::Text) seen += " " + Show(g);
-            o.Add(at + e.where + ": no text \"" + want + "\" (texts:" + seen + ")");
+            o.Add(at + e.where + ": no text \"" + want + "\"" +
+                  (e.downloadedHeight ? " in a downloaded font " + std::to_string(e.downloadedHeight) + " dots high" : "") +
+                  " (texts:" + seen + ")");
           } else if (!Inside(*f, label.width, label.length)) {
             o.Add(at + e.where + ": " + Show(*f) + " lies outside the label");
           }

@@ -368,7 +368,9 @@ TEST(LabelTextBarcode, AFaceThePrinterHasNoFontForPrintsAsGraphics) {
 // its device font, and a face that is not installed is refused.
 // A soft font is a face downloaded at one size and style: it prints only a regular text of its
 // own height, and none when the document prints TrueType as graphics; any other text in the face
-// is the face's own (graphics here).
+// is the face's own (graphics here). The printer's device mode lists each soft font as a mapping
+// of its face to it, ahead of the user's font mapping: that entry serves no more than the soft
+// font does, and a mapping of the face after it takes the other texts.
 TEST(LabelTextBarcode, ASoftFontServesOnlyTextsOfItsOwnSizeAndStyle) {
   ASSERT_TRUE(grx::IsTrueTypeFaceInstalled(u"DejaVu Sans")) << "fonts-dejavu-core is not installed";
   grx::SRenderOptions o = TestOptions();
@@ -391,18 +393,26 @@ TEST(LabelTextBarcode, ASoftFontServesOnlyTextsOfItsOwnSizeAndStyle) {
       {"20 mm", 20, 400, false, false},            {"a bold soft font", 6, 700, false, false},
       {"TrueType as graphics", 6, 400, true, false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    o.DeviceFonts[static_cast<size_t>(softIndex)].nWeight = c.weight;
-    o.bTrueTypeAsGraphics = c.asGraphics;
-    const auto label = Parse(Label(R"({"kind": "text", "font": "DejaVu Sans", "x_mm": 2, "y_mm": 2, "height_mm": )" +
-                                   std::to_string(c.height) + R"(, "text": "Hello"})"));
-    int font = -2;
-    for (const auto& r : grxtest::SplitStream(label.Render(o)))
-      if (r.nCommand == DRVOUT_TEXTOUT) font = DecodeTextRecord(r.Body)->Header.nFontIndex;
-    const auto* item = dynamic_cast<const grx::CTextItem*>(label.GetItems()[0].get());
-    EXPECT_EQ(font == softIndex, c.inSoftFont) << "font " << font;
-    EXPECT_EQ(item->GetTrueTypeDots().has_value(), !c.inSoftFont);
+  // The font mappings: none; the soft font's own entry, as the device mode lists it; that entry
+  // and the user's mapping of the face to device font 1 after it.
+  const std::vector<std::vector<grx::SFontSubstitution>> mappings = {
+      {}, {{u"DejaVu Sans", softIndex}}, {{u"DejaVu Sans", softIndex}, {u"DejaVu Sans", 1}}};
+  for (const auto& mapping : mappings) {
+    o.FontSubstitutions = mapping;
+    const bool mapped = mapping.size() > 1;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << ", " << mapping.size() << " mappings");
+      o.DeviceFonts[static_cast<size_t>(softIndex)].nWeight = c.weight;
+      o.bTrueTypeAsGraphics = c.asGraphics;
+      const auto label = Parse(Label(R"({"kind": "text", "font": "DejaVu Sans", "x_mm": 2, "y_mm": 2, "height_mm": )" +
+                                     std::to_string(c.height) + R"(, "text": "Hello"})"));
+      int font = -2;
+      for (const auto& r : grxtest::SplitStream(label.Render(o)))
+        if (r.nCommand == DRVOUT_TEXTOUT) font = DecodeTextRecord(r.Body)->Header.nFontIndex;
+      const auto* item = dynamic_cast<const grx::CTextItem*>(label.GetItems()[0].get());
+      EXPECT_EQ(font, c.inSoftFont ? softIndex : mapped ? 1 : -2);
+      EXPECT_EQ(item->GetTrueTypeDots().has_value(), !c.inSoftFont && !mapped);
+    }
   }
 }
 

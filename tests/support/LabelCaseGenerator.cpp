@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <set>
 
 #include "tests/support/ZplLabelReader.h"
 
@@ -41,6 +42,13 @@ std::string Fmt(double v) {
   while (s.back() == '0') s.pop_back();
   if (s.back() == '.') s.pop_back();
   return s;
+}
+
+// Three decimals, for lengths of whole dots.
+std::string Fmt3(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", v);
+  return text;
 }
 
 // A JSON string of UTF-8 text.
@@ -124,13 +132,18 @@ const SPrinterDevFont kFonts[] = {{"ZPL A", 9},  {"ZPL B", 11}, {"ZPL D", 18}, {
 class CCaseBuilder {
  public:
   CCaseBuilder(uint64_t seed, int index, const std::string& today)
-      : rng_(CRng(seed).Next() ^ CRng(static_cast<uint64_t>(index) + 0x51ED27ull).Next()), today_(today) {
+      : rng_(CRng(seed).Next() ^ CRng(static_cast<uint64_t>(index) + 0x51ED27ull).Next()),
+        extra_(CRng(seed ^ 0x5EC0DD5EEDull).Next() ^ CRng(static_cast<uint64_t>(index) + 0xE7DA11ull).Next()),
+        today_(today) {
     c_.name = "seed " + std::to_string(seed) + " case " + std::to_string(index);
     index_ = index;
   }
 
   SLabelCase Build() {
-    const std::vector<SRoundTripPrinter>& printers = RoundTripPrinters();
+    // The printer; one that prints TrueType as graphics is its twin's stand-in (below).
+    std::vector<SRoundTripPrinter> printers;
+    for (const SRoundTripPrinter& p : RoundTripPrinters())
+      if (!p.trueTypeAsGraphics) printers.push_back(p);
     printer_ = printers[static_cast<size_t>(rng_.Int(0, static_cast<int>(printers.size()) - 1))];
     c_.printer = printer_.name;
     // The paper, as it runs through the printer; the page is turned on it for landscape.
@@ -150,6 +163,20 @@ class CCaseBuilder {
     const int wanted = rng_.Int(1, 6);
     for (int k = 0; k < wanted; ++k) AddItem();
     if (items_.empty()) AddText();
+    // The item kinds and options added to the generator later draw from a stream of their own,
+    // after the items above, so that a case's first items stay what they were. The printer that
+    // prints TrueType as graphics stands in for its twin now and then, where no text is in a
+    // face of the font mapping (which does not apply then: that text would print as graphics).
+    for (const SRoundTripPrinter& p : RoundTripPrinters())
+      if (p.trueTypeAsGraphics && p.model == printer_.model && p.offsetX == printer_.offsetX &&
+          p.offsetY == printer_.offsetY && !printer_.trueTypeDownload && !mappedFace_ && extra_.Chance(30)) {
+        printer_ = p;
+        c_.printer = p.name;
+      }
+    std::swap(rng_, extra_);
+    const int more = rng_.Chance(45) ? rng_.Int(1, 2) : 0;
+    for (int k = 0; k < more; ++k) AddLaterItem();
+    std::swap(rng_, extra_);
     // A label with no room for any item is refused: it would print blank.
     if (items_.empty()) {
       c_.expectFailure = true;
@@ -168,6 +195,7 @@ class CCaseBuilder {
     for (size_t k = 0; k < items_.size(); ++k) json += "  " + items_[k] + (k + 1 < items_.size() ? ",\n" : "\n");
     json += "]}\n";
     c_.json = json;
+    if (!c_.expectFailure) c_.downloads = static_cast<int>(downloadedFaces_.size());
     return c_;
   }
 
@@ -286,10 +314,12 @@ class CCaseBuilder {
     } else if (kind < 8) {
       font = "\"DejaVu Sans\"";  // mapped to ZPL 0
       h = rng_.Mm(2, 7);
+      mappedFace_ = true;
     } else {
       font = "\"DejaVu Serif\"";  // no device font, no mapping: graphics (or downloaded)
       h = rng_.Mm(3, 7);
       e.deviceFont = printer_.trueTypeDownload;
+      if (e.deviceFont) e.downloadedHeight = Dots(h);
       latin1 = false;
     }
     // A drawn text's first letter is where its ink is looked for: letters only, none of them small.
@@ -302,6 +332,7 @@ class CCaseBuilder {
     e.where = Where("text");
     e.perLabel = {text};
     if (!e.deviceFont) Place(e, Dots(x + h * 0.2), Dots(y + h * 0.4), Dots(h * 0.2), Dots(h * 0.2));
+    if (e.downloadedHeight) downloadedFaces_.insert("DejaVu Serif");
     items_.push_back("{\"kind\": \"text\", \"font\": " + font + ", \"x_mm\": " + Fmt(x) + ", \"y_mm\": " + Fmt(y) +
                      ", \"height_mm\": " + Fmt(h) + (rotation ? ", \"rotation\": " + std::to_string(rotation) : "") +
                      ", \"text\": " + Json(text) + "}");
@@ -402,7 +433,14 @@ class CCaseBuilder {
     std::string json = "{\"kind\": \"barcode\", \"type\": " + (byName ? Json(t.name) : std::to_string(t.number)) +
                        ", \"data\": " + Json(data) + ", \"x_mm\": " + Fmt(x) + ", \"y_mm\": " + Fmt(y) +
                        ", \"narrow_mm\": " + Fmt(narrow) + ", \"height_mm\": " + Fmt(height);
-    if (ratio > 0) json += ", \"ratio\": " + Fmt(ratio);
+    // The wide module now and then as a length of whole dots rather than a ratio.
+    if (ratio > 0 && extra_.Chance(30)) {
+      const int wideDots = static_cast<int>(std::lround(narrowDots * ratio));
+      e.ratio = static_cast<double>(wideDots) / narrowDots;
+      json += ", \"wide_mm\": " + Fmt3(std::round(wideDots * 25.4 / printer_.dpi * 1000) / 1000);
+    } else if (ratio > 0) {
+      json += ", \"ratio\": " + Fmt(ratio);
+    }
     if (!hr || rng_.Chance(30)) json += std::string(", \"human_readable\": ") + (hr ? "true" : "false");
     if (rotation) json += ", \"rotation\": " + std::to_string(rotation);
     items_.push_back(json + "}");
@@ -422,23 +460,33 @@ class CCaseBuilder {
     }
   }
 
-  // Text in a barcode font of the printer prints as that barcode.
+  // Text in a barcode font of the printer prints as that barcode: the bars are as tall as the
+  // font's barcode height (the dialog's 200 %) of the text's em, 7/8 of its cell, and the
+  // human-readable line goes below them.
   void AddBarcodeFontText() {
     const bool code128 = rng_.Chance(50);
     std::string data;
     static const std::string k39 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     const int len = rng_.Int(1, 8);
     for (int i = 0; i < len; ++i) data += k39[static_cast<size_t>(rng_.Int(0, static_cast<int>(k39.size()) - 1))];
-    const double h = rng_.Mm(6, 12);
+    const double h = rng_.Mm(4, 9);
+    const double bars = 2 * std::round(Dots(h) * 7.0 / 8) * 25.4 / printer_.dpi + 0.3;
+    // Turned and named by index now and then (drawn from the later choices' stream).
+    int rotation = extra_.Chance(25) ? extra_.Int(1, 3) * 90 : 0;
+    const bool byIndex = extra_.Chance(25);
     double x = 0, y = 0;
-    if (!Room(static_cast<double>(len + 4) * 16 * 0.375 + 8, h + 5, 0, x, y)) return;
+    const double width = static_cast<double>(len + 4) * 16 * 0.375 + 8, tall = bars + 4 + 1;
+    if (!Room(width, tall, rotation, x, y)) {
+      if (rotation == 0 || !Room(width, tall, rotation = 0, x, y)) return;
+    }
     SExpectedItem e;
     e.kind = SExpectedItem::Barcode;
     e.where = Where("text");
     e.symbology = code128 ? "C" : "3";
     e.perLabel = {data};
-    items_.push_back(std::string("{\"kind\": \"text\", \"font\": ") + (code128 ? "\"Bar128\"" : "\"Bar39\"") +
-                     ", \"x_mm\": " + Fmt(x) + ", \"y_mm\": " + Fmt(y) + ", \"height_mm\": " + Fmt(h) +
+    const std::string font = byIndex ? std::to_string(BarcodeFontIndex() + (code128 ? 0 : 1)) : code128 ? "\"Bar128\"" : "\"Bar39\"";
+    items_.push_back("{\"kind\": \"text\", \"font\": " + font + ", \"x_mm\": " + Fmt(x) + ", \"y_mm\": " + Fmt(y) +
+                     ", \"height_mm\": " + Fmt(h) + (rotation ? ", \"rotation\": " + std::to_string(rotation) : "") +
                      ", \"text\": " + Json(data) + "}");
     c_.items.push_back(e);
   }
@@ -528,6 +576,7 @@ class CCaseBuilder {
     if (!Room(w, h, 0, x, y)) return;
     static const std::vector<std::string> aligns = {"left", "center", "right"}, valigns = {"top", "middle", "bottom"};
     const bool scalable = rng_.Chance(70);
+    mappedFace_ = mappedFace_ || !scalable;
     items_.push_back("{\"kind\": \"field\", \"font\": " + std::string(scalable ? "\"ZPL 0\"" : "\"DejaVu Sans\"") +
                      ", \"x_mm\": " + Fmt(x) + ", \"y_mm\": " + Fmt(y) + ", \"width_mm\": " + Fmt(w) +
                      ", \"height_mm\": " + Fmt(h) + ", \"text_height_mm\": " + Fmt(th) + ", \"align\": " +
@@ -617,6 +666,104 @@ class CCaseBuilder {
     c_.items.push_back(e);
   }
 
+  // The kinds and options added after the first generator: texts in a soft font's face, fills,
+  // pictures by their other options, and barcodes and barcode-font texts by theirs.
+  void AddLaterItem() {
+    const int r = rng_.Int(0, 99);
+    if (r < 45) AddSoftFaceText();
+    else if (r < 60) AddFill();
+    else if (r < 72) AddPictureByItsOptions();
+    else if (r < 86) AddBarcode();
+    else AddBarcodeFontText();
+  }
+
+  // A text in the face of one of the printers' soft fonts. A soft font serves only a regular text
+  // of its own height, and none when the document prints TrueType as graphics: such a text prints
+  // in it (downloaded once, before its first text); any other text in the face prints as the face
+  // does, as graphics or, where the document downloads faces, in the face downloaded at its own
+  // height.
+  void AddSoftFaceText() {
+    const std::vector<SRoundTripSoftFont>& softs = RoundTripSoftFonts();
+    const SRoundTripSoftFont& soft = rng_.Pick(softs);
+    const int own = SoftFontDots(soft, printer_.dpi);
+    double h = 0;
+    if (rng_.Chance(60)) {
+      // The soft font's height, or a dot either side of it, in hundredths of a millimetre.
+      const int dots = own + rng_.Int(-1, 1);
+      h = std::round(dots * 2540.0 / printer_.dpi) / 100;
+      while (Dots(h) < dots) h += 0.01;
+      while (Dots(h) > dots) h -= 0.01;
+    } else {
+      do h = rng_.Mm(2.5, 7);
+      while (std::abs(Dots(h) - own) <= 1);
+    }
+    // By the face's name; a soft font's own text now and then by the soft font's index, which
+    // names that device font whatever the document's TrueType option.
+    const bool ownHeight = !soft.bold && std::abs(Dots(h) - own) <= 1;
+    const bool byIndex = ownHeight && rng_.Chance(30);
+    const bool served = byIndex || (ownHeight && !printer_.trueTypeAsGraphics);
+    SExpectedItem e;
+    e.kind = SExpectedItem::Text;
+    e.deviceFont = served || printer_.trueTypeDownload;
+    if (e.deviceFont) e.downloadedHeight = served ? own : Dots(h);
+    // Capital letters only: a drawn text's ink is looked for at its first letter.
+    const std::string text = Letters(rng_.Int(2, 8));
+    double x = 0, y = 0;
+    if (!Room(static_cast<double>(text.size()) * h * 1.0 + 2, h * 1.3, 0, x, y)) return;
+    e.where = Where("text");
+    e.perLabel = {text};
+    if (!e.deviceFont) Place(e, Dots(x + h * 0.2), Dots(y + h * 0.4), Dots(h * 0.2), Dots(h * 0.2));
+    if (e.deviceFont) downloadedFaces_.insert(soft.face);
+    const int index = SoftFontIndex() + static_cast<int>(&soft - softs.data());
+    items_.push_back("{\"kind\": \"text\", \"font\": " + (byIndex ? std::to_string(index) : Json(soft.face)) +
+                     ", \"x_mm\": " + Fmt(x) + ", \"y_mm\": " + Fmt(y) + ", \"height_mm\": " + Fmt(h) +
+                     ", \"text\": " + Json(text) + "}");
+    c_.items.push_back(e);
+  }
+
+  // A black fill; now and then a white one over its right half, which leaves the left half.
+  void AddFill() {
+    const double w = rng_.Mm(4, std::max(4.0, std::min(40.0, pageW_ - 2 * margin_ - 1))), h = rng_.Mm(2, 10);
+    double x = 0, y = 0;
+    if (!Room(w, h, 0, x, y)) return;
+    const bool named = rng_.Chance(50);  // black is the default
+    items_.push_back("{\"kind\": \"fill\", \"x_mm\": " + Fmt(x) + ", \"y_mm\": " + Fmt(y) + ", \"width_mm\": " + Fmt(w) +
+                     ", \"height_mm\": " + Fmt(h) + (named ? ", \"color\": \"black\"" : "") + "}");
+    SExpectedItem e;
+    e.kind = SExpectedItem::Graphic;
+    e.where = Where("fill");
+    double inkW = w;
+    if (rng_.Chance(30)) {
+      inkW = w / 2;
+      items_.push_back("{\"kind\": \"fill\", \"x_mm\": " + Fmt(x + w / 2) + ", \"y_mm\": " + Fmt(y) +
+                       ", \"width_mm\": " + Fmt(w / 2) + ", \"height_mm\": " + Fmt(h) + ", \"color\": \"white\"}");
+    }
+    Place(e, Dots(x), Dots(y), Dots(inkW), Dots(h));
+    c_.items.push_back(e);
+  }
+
+  // The picture at its own size (a pixel a dot), by one side (the other keeps its aspect), or
+  // thresholded at a level of its own.
+  void AddPictureByItsOptions() {
+    const int kind = rng_.Int(0, 2);
+    const int pixels = 160;  // logo.png is 160 x 160
+    double w = kind == 0 ? pixels * 25.4 / printer_.dpi : rng_.Mm(5, 20);
+    double x = 0, y = 0;
+    if (!Room(w + 0.5, w + 0.5, 0, x, y)) return;
+    c_.needsPicture = true;
+    std::string json = "{\"kind\": \"image\", \"file\": \"logo.png\", \"x_mm\": " + Fmt(x) + ", \"y_mm\": " + Fmt(y);
+    if (kind == 1) json += rng_.Chance(50) ? ", \"width_mm\": " + Fmt(w) : ", \"height_mm\": " + Fmt(w);
+    if (kind == 2) json += ", \"width_mm\": " + Fmt(w) + ", \"height_mm\": " + Fmt(w);
+    if (kind == 2 || rng_.Chance(30)) json += ", \"render\": \"threshold\", \"threshold\": " + std::to_string(rng_.Int(60, 200));
+    items_.push_back(json + "}");
+    SExpectedItem e;
+    e.kind = SExpectedItem::Graphic;
+    e.where = Where("image");
+    const int side = kind == 0 ? pixels : Dots(x + w) - Dots(x);
+    Place(e, Dots(x), Dots(y), side, side);
+    c_.items.push_back(e);
+  }
+
   // Items the driver must refuse: the job fails and prints nothing.
   void AddRefused() {
     double x = 0, y = 0;
@@ -653,8 +800,10 @@ class CCaseBuilder {
     }
   }
 
-  CRng rng_;
+  CRng rng_, extra_;
   std::string today_;
+  std::set<std::string> downloadedFaces_;
+  bool mappedFace_ = false;
   int index_ = 0;
   SLabelCase c_;
   SRoundTripPrinter printer_;
@@ -679,9 +828,26 @@ const std::vector<SRoundTripPrinter>& RoundTripPrinters() {
       {"RT203-Shifted", "TL203", 203, 2.5, -1.5, 104.1, false},
       {"RT300-Shifted", "TL300", 300, -1.5, 2, 104.1, false},
       {"RT300-Download", "TL300", 300, 0, 0, 104.1, true},
+      {"RT203-Graphics", "TL203", 203, 0, 0, 104.1, false, true},
   };
   return printers;
 }
+
+const std::vector<SRoundTripSoftFont>& RoundTripSoftFonts() {
+  static const std::vector<SRoundTripSoftFont> fonts = {{"Liberation Sans", 12, false, 1854, 434},
+                                                         {"Liberation Serif", 10, true, 1825, 443}};
+  return fonts;
+}
+
+int SoftFontDots(const SRoundTripSoftFont& font, int dpi) {
+  // The size is the em (in decipoints, 1/720 inch); the cell is the ascent and the descent above
+  // and below the baseline, each rounded to whole dots.
+  const int em = (font.points * 10 * dpi + 360) / 720;
+  return (em * font.ascent + 1024) / 2048 + (em * font.descent + 1024) / 2048;
+}
+
+int SoftFontIndex() { return static_cast<int>(std::size(kFonts)); }
+int BarcodeFontIndex() { return SoftFontIndex() + static_cast<int>(RoundTripSoftFonts().size()); }
 
 SLabelCase GenerateLabelCase(uint64_t seed, int index, const std::string& today) {
   return CCaseBuilder(seed, index, today).Build();

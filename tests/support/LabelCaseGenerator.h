@@ -21,12 +21,30 @@ struct SRoundTripPrinter {
   double offsetX = 0, offsetY = 0;
   double maxPaperWidth = 104.1;
   bool trueTypeDownload = false;  // the document's TrueType option: download the faces it lacks
+  bool trueTypeAsGraphics = false;  // the document's "Print TrueType as graphics"
 };
 
 // The printers every case may use, made by the runner with these objects: the date font
-// "Stamp" (ISO dates), the barcode fonts "Bar128" (Code 128) and "Bar39" (Code 39), and the
-// font mapping DejaVu Sans -> ZPL 0.
+// "Stamp" (ISO dates), the barcode fonts "Bar128" (Code 128) and "Bar39" (Code 39), the font
+// mapping DejaVu Sans -> ZPL 0, and the soft fonts of RoundTripSoftFonts().
 const std::vector<SRoundTripPrinter>& RoundTripPrinters();
+
+// A soft font as the soft-font dialog adds it: a TrueType face at a size in points, regular or
+// bold; with the face's ascent and descent in its units (2048 an em), which make its cell.
+struct SRoundTripSoftFont {
+  std::string face;
+  int points = 12;
+  bool bold = false;
+  int ascent = 0, descent = 0;
+};
+const std::vector<SRoundTripSoftFont>& RoundTripSoftFonts();
+// The soft font's cell height in dots at a resolution (the dialog keeps points; the driver
+// makes dots of them).
+int SoftFontDots(const SRoundTripSoftFont& font, int dpi);
+// `qvprint info`'s index of the first soft font and of the barcode font "Bar128" ("Bar39" is the
+// next): the printer's resident fonts come first, then its soft fonts, then its barcode fonts.
+int SoftFontIndex();
+int BarcodeFontIndex();
 
 struct SExpectedItem {
   enum EKind { Text, Barcode, Graphic, Box };
@@ -39,6 +57,9 @@ struct SExpectedItem {
   std::string addOn;       // the add-on symbol's content (^BS), when the type has one
   double ratio = 0;        // the wide-to-narrow ratio asked for (0: not given)
   bool deviceFont = true;  // a text the printer prints in a font of its own (else a graphic)
+  // Texts: the cell height in dots (+-1) of the font the job downloads that the text must print
+  // in (^A@: a soft font, or a TrueType face downloaded); 0: any device font.
+  int downloadedHeight = 0;
   // Box and Graphic: the rectangle on the printed label in dots (left, top, width, height, line),
   // with the slack allowed on each side; Graphic: the ink must lie within a graphic field
   // covering the rectangle.
@@ -62,6 +83,9 @@ struct SLabelCase {
   std::vector<std::pair<std::string, std::string>> counterFiles;
   bool counterFilesUnchanged = false;
   bool needsPicture = false;  // the description names "logo.png" beside it
+  // The fonts the job downloads (soft fonts and TrueType faces), each once before its first
+  // use; -1: not counted.
+  int downloads = -1;
 };
 
 // Case `index` of the run of `seed`; `today` is the date the printer's date font "Stamp" gives

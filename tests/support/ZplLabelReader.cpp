@@ -179,8 +179,16 @@ std::string BarcodeContent(const SZplField& f) {
   return d;
 }
 
+std::string ZplObjectName(const std::string& name, const std::string& extension) {
+  std::string out;
+  for (char c : name) out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (out.find(':') == std::string::npos) out = "R:" + out;
+  if (out.find('.') == std::string::npos) out += "." + extension;
+  return out;
+}
+
 SZplJob CZplLabelReader::Read(const std::string& bytes) {
-  *this = CZplLabelReader();
+  *this = CZplLabelReader(std::move(onPrinter_));
   size_t i = 0;
   const size_t n = bytes.size();
   while (i < n) {
@@ -253,7 +261,21 @@ void CZplLabelReader::Command(const std::string& cmd, const std::string& args) {
   }
   if (cmd.rfind("~", 0) == 0) {
     if (cmd == "~DY" || cmd == "~DG") {
-      job_.downloads.push_back(Arg(a, 0));
+      // ~DYd:o,f,x,t,w,data names the object without its extension, which x gives; ~DGd:o.x,t,w,data
+      // is a graphic (.GRF unless named otherwise).
+      std::string object = ZplObjectName(Arg(a, 0), "GRF");
+      if (cmd == "~DY") {
+        static const std::map<std::string, std::string> kExtensions = {
+            {"B", "FNT"}, {"E", "TTE"}, {"G", "GRF"}, {"P", "PNG"}, {"T", "TTF"}, {"X", "PCX"}};
+        const auto ext = kExtensions.find(Arg(a, 2));
+        if (ext == kExtensions.end()) {
+          Fail("~DY" + Arg(a, 0) + " of an extension the reader does not know: \"" + Arg(a, 2) + "\"");
+          return;
+        }
+        object = ZplObjectName(Arg(a, 0).substr(0, Arg(a, 0).find('.')), ext->second);
+      }
+      job_.downloads.push_back(object);
+      downloaded_.insert(object);
     } else if (cmd != "~SD" && cmd != "~JA" && cmd != "~TA" && cmd != "~JC" && cmd != "~JS") {
       Fail("unknown command " + cmd);
     }
@@ -302,7 +324,9 @@ void CZplLabelReader::Command(const std::string& cmd, const std::string& args) {
       field_.orientation = Arg(p, 0).empty() ? field_.orientation : Arg(p, 0)[0];
       field_.fontHeight = static_cast<int>(Num(p, 1, field_.fontHeight));
       field_.fontWidth = static_cast<int>(Num(p, 2, field_.fontHeight));
-      field_.fontName = Arg(p, 3);
+      field_.fontName = ZplObjectName(Arg(p, 3), "FNT");
+      if (!downloaded_.count(field_.fontName) && !onPrinter_.count(field_.fontName))
+        Fail("^A@ names " + field_.fontName + ", which the job has not downloaded before it and the printer does not hold");
     } else {
       field_.orientation = Arg(p, 0).empty() ? field_.orientation : Arg(p, 0)[0];
       field_.fontHeight = static_cast<int>(Num(p, 1, field_.fontHeight));

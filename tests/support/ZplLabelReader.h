@@ -8,12 +8,16 @@
 // barcodes ^B1 ^B2 ^B3 ^B7 ^B8 ^B9 ^BA ^BC ^BE ^BI ^BK ^BL ^BM ^BP ^BQ ^BR ^BS ^BU ^BX, ^GB ^GD
 // ^GF, ^SN ^SF, ^PQ, ^DF ^XF, ~DY ~DG ^XG, ^LH ^LS ^LT ^PW ^LL ^PO; the settings that do not change
 // what a label carries (^MN ^MT ^MM ^PR ~SD ^JU ...) are passed over. A command it does not know
-// is reported (Errors), so that a job using one is not read as if it were absent.
+// is reported (Errors), so that a job using one is not read as if it were absent; so is a font
+// of ^A@ that neither the job downloaded before it nor the printer holds (the printer would print
+// the text in its default font).
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qvtest {
@@ -25,7 +29,7 @@ struct SZplField {
   bool baseline = false;   // ^FT (the text's baseline, a barcode's bottom left) rather than ^FO
   char orientation = 'N';  // N, R, I, B
   char font = 0;           // texts: the font letter or digit ('@' for a named font)
-  std::string fontName;    // ^A@: the font's name
+  std::string fontName;    // ^A@: the font's object, drive and extension filled in ("E:NAME.TTF")
   int fontHeight = 0, fontWidth = 0;
   std::string symbology;         // barcodes: the command's letters after ^B ("E", "C", "S" ...)
   std::vector<std::string> parameters;  // the barcode command's parameters
@@ -48,7 +52,9 @@ struct SZplLabel {
 
 struct SZplJob {
   std::vector<SZplLabel> labels;
-  std::vector<std::string> downloads;  // names of the objects ~DY / ~DG stored
+  // The objects ~DY and ~DG stored, in the order they came, drive and extension filled in
+  // ("E:NAME.TTF", "R:LOGO.GRF"); an object sent twice is listed twice.
+  std::vector<std::string> downloads;
   std::vector<std::string> errors;     // what could not be read
   std::string outsideFormats;          // bytes outside every ^XA ... ^XZ and download
 };
@@ -66,6 +72,8 @@ std::string UpcEAsUpcA(const std::string& e);
 
 class CZplLabelReader {
  public:
+  // `onPrinter`: the objects the printer holds before the job ("E:NAME.TTF").
+  explicit CZplLabelReader(std::set<std::string> onPrinter = {}) : onPrinter_(std::move(onPrinter)) {}
   SZplJob Read(const std::string& bytes);
 
  private:
@@ -112,6 +120,11 @@ class CZplLabelReader {
   std::map<std::string, SStored> stored_;
   SZplJob job_;
   int formatIndex_ = 0;
+  std::set<std::string> onPrinter_, downloaded_;
 };
+
+// An object's name as the printer stores it: upper case, the drive (R: when none is given) and
+// the extension (`extension` when none is given).
+std::string ZplObjectName(const std::string& name, const std::string& extension);
 
 }  // namespace qvtest

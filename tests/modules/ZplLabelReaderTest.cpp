@@ -2,6 +2,7 @@
 // the round trip concludes about a job is only as good as this reading.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,44 @@ TEST(ZplLabelReader, FieldDataPositionsAndBarcodes) {
   EXPECT_EQ(latin.labels.at(0).fields.at(0).data, "\xC3\xA9");
   EXPECT_FALSE(CZplLabelReader().Read("^XA^FO1,1^QQ1^FDx^FS^XZ").errors.empty());
   EXPECT_FALSE(CZplLabelReader().Read("^XA^FO1,1^FDx^FS").errors.empty()) << "no ^XZ";
+}
+
+// A text in a font the job downloads (~DY, its extension given by a letter; ^A@ names it with
+// drive and extension, R: and .FNT when left out) is read only after the download, or when the
+// printer holds the font already: otherwise the printer would print it in its default font.
+TEST(ZplLabelReader, AFontIsUsedOnlyAfterItsDownloadOrFromThePrinter) {
+  const std::string font = "~DYE:SOFT,A,T,2,,0001\n", binary = std::string("~DYE:BIN,B,T,3,,") + "\x5E\x7E\x01";
+  const std::string text = "^XA^FO1,1^A@N,38,45,E:SOFT.TTF^FDx^FS^XZ";
+  struct Case {
+    const char* what;
+    std::string zpl;
+    std::set<std::string> onPrinter;
+    bool read;
+    std::vector<std::string> downloads;
+  };
+  const Case cases[] = {
+      {"downloaded before", font + text, {}, true, {"E:SOFT.TTF"}},
+      {"downloaded after", text + font, {}, false, {"E:SOFT.TTF"}},
+      {"never downloaded", text, {}, false, {}},
+      {"held by the printer", text, {"E:SOFT.TTF"}, true, {}},
+      {"another font downloaded", "~DYE:OTHER,A,T,2,,0001\n" + text, {}, false, {"E:OTHER.TTF"}},
+      {"names in any case", "~dye:soft,A,T,2,,0001\n^XA^FO1,1^A@N,38,45,e:soft.ttf^FDx^FS^XZ", {}, true, {"E:SOFT.TTF"}},
+      {"drive and extension left out", "~DYSOFT,A,B,2,,0001\n^XA^FO1,1^A@N,20,20,SOFT^FDx^FS^XZ", {}, true, {"R:SOFT.FNT"}},
+      {"binary data holding carets", binary + "^XA^FO1,1^A@N,9,9,E:BIN.TTF^FDx^FS^XZ", {}, true, {"E:BIN.TTF"}},
+      {"sent twice", font + font + text, {}, true, {"E:SOFT.TTF", "E:SOFT.TTF"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SZplJob job = CZplLabelReader(c.onPrinter).Read(c.zpl);
+    EXPECT_EQ(job.errors.empty(), c.read) << (job.errors.empty() ? "" : job.errors.front());
+    EXPECT_EQ(job.downloads, c.downloads);
+    ASSERT_EQ(job.labels.size(), 1u);
+    ASSERT_EQ(job.labels[0].fields.size(), 1u);
+    EXPECT_EQ(job.labels[0].fields[0].font, '@');
+    EXPECT_EQ(job.labels[0].fields[0].data, "x");
+  }
+  EXPECT_EQ(CZplLabelReader().Read(font + text).labels[0].fields[0].fontName, "E:SOFT.TTF");
+  EXPECT_EQ(CZplLabelReader().Read(font + text).labels[0].fields[0].fontHeight, 38);
 }
 
 }  // namespace

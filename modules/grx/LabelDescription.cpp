@@ -912,7 +912,7 @@ int CLabelDescription::GetDeviceCopies(const SRenderOptions& o) const {
   int perStep = 0;
   for (const auto& item : m_items) {
     if (item->VariesPerCopy()) return 1;
-    const int p = item->SerialLabelsPerStep();
+    const int p = item->SerialLabelsPerStep(o);
     if (p > 0 && perStep > 0 && p != perStep) return 1;
     if (p > 0) perStep = p;
   }
@@ -954,7 +954,7 @@ void CLabelDescription::Render(CRecordWriter& writer, const SRenderOptions& o) c
     // A label of one copy prints its serials' first values: how many labels each waits for
     // before it steps says nothing, and serials that differ in it are no reason to refuse it.
     for (const auto& item : m_items) {
-      if (m_nCopies == 1 && item->CopyRecordsDiffer())
+      if (m_nCopies == 1 && item->CopyRecordsDiffer(o))
         item->WriteCopyRecords(writer, page, o, 0);
       else
         item->WritePageRecords(writer, page, o);
@@ -966,7 +966,7 @@ void CLabelDescription::Render(CRecordWriter& writer, const SRenderOptions& o) c
     writeBands(bw);
     std::vector<std::vector<uint8_t>> same(m_items.size());
     for (size_t i = 0; i < m_items.size(); ++i) {
-      if (m_items[i]->CopyRecordsDiffer()) continue;
+      if (m_items[i]->CopyRecordsDiffer(o)) continue;
       CRecordWriter iw(same[i]);
       m_items[i]->WritePageRecords(iw, page, o);
     }
@@ -974,7 +974,7 @@ void CLabelDescription::Render(CRecordWriter& writer, const SRenderOptions& o) c
       writer.StartPage();
       writer.WriteRecords(bands);
       for (size_t i = 0; i < m_items.size(); ++i) {
-        if (m_items[i]->CopyRecordsDiffer())
+        if (m_items[i]->CopyRecordsDiffer(o))
           m_items[i]->WriteCopyRecords(writer, page, o, copy);
         else
           writer.WriteRecords(same[i]);

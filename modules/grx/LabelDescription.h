@@ -181,10 +181,10 @@ class CLabelItem {
                                 int copy) const {
     WritePageRecords(writer, page, options);
   }
-  virtual bool CopyRecordsDiffer() const { return false; }
+  virtual bool CopyRecordsDiffer(const SRenderOptions& options) const { return false; }
   // After how many labels the printer steps the item's serial when one page serves every copy;
   // 0 for an item without one. The printer steps all serials of a label alike.
-  virtual int SerialLabelsPerStep() const { return 0; }
+  virtual int SerialLabelsPerStep(const SRenderOptions& options) const { return 0; }
   // Refuses (CGrxError) a serial the printer would print outside its digits over the copies.
   virtual void CheckSerials(int copies) const {}
   // Where a date item lies in the description and the date font it names; empty for other items.
@@ -223,6 +223,13 @@ class CTextItem : public CLabelItem {
   void Prepare(const CPageGeometry& page, const SRenderOptions& options) const override;
   void DrawBand(CBandRaster& band, const CPageGeometry& page) const override;
   void WritePageRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& options) const override;
+  // A text the printer steps from label to label (in a counter font, or after the driver's
+  // counter prefix "@CNT<step>;<labels a step>@") prints, on a page of its own copy, the value
+  // the printer would have counted to on that copy.
+  bool CopyRecordsDiffer(const SRenderOptions& options) const override { return Serial(options).has_value(); }
+  int SerialLabelsPerStep(const SRenderOptions& options) const override;
+  void WriteCopyRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& options,
+                        int copy) const override;
   // Whether the printer prints the text in one of its fonts: a device font of the face, a counter
   // font of that name or the device font a font mapping gives the face.
   bool PrintsInDeviceFont(const CPageGeometry& page, const SRenderOptions& options) const;
@@ -255,6 +262,12 @@ class CTextItem : public CLabelItem {
   void PlaceBarcode(SPlaced& placed, const SDeviceFont& font, const CPageGeometry& page, POINT topLeft) const;
   bool Serves(const SDeviceFont& font, const std::u16string& face, const CPageGeometry& page,
               const SRenderOptions& options) const;
+  struct SSerialText {
+    std::u16string value;  // the digits (and what comes before them) of the first label
+    int step = 0, perStep = 1;
+    FontRef font;          // the device font it prints in
+  };
+  std::optional<SSerialText> Serial(const SRenderOptions& options) const;
   // The device font the printer's font mapping gives the face, -1 when none serves this text.
   int SubstitutedFont(const std::u16string& face, const CPageGeometry& page, const SRenderOptions& options) const;
 };
@@ -301,8 +314,8 @@ class CCounterItem : public CLabelItem {
   // A counter the printer steps prints, on a page of its own copy, the value that copy has.
   void WriteCopyRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& options,
                         int copy) const override;
-  bool CopyRecordsDiffer() const override { return !m_p.bDriver; }
-  int SerialLabelsPerStep() const override { return m_p.bDriver ? 1 : m_p.nPerStep; }
+  bool CopyRecordsDiffer(const SRenderOptions&) const override { return !m_p.bDriver; }
+  int SerialLabelsPerStep(const SRenderOptions&) const override { return m_p.bDriver ? 1 : m_p.nPerStep; }
   void CheckSerials(int copies) const override;
   // The start value in its places, as the printer-stepped counter prints it.
   std::u16string StartText() const { return ValueText(m_p.nStart); }

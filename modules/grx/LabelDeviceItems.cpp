@@ -313,6 +313,90 @@ std::pair<std::string, std::u16string> CTextItem::GetDateFont() const {
   return {m_where, m_text.substr(escape.size())};
 }
 
+namespace {
+
+// A serial's value `delta` labels on, as the printer steps it: the rightmost run of digits
+// within its width, wrapping; blanks before the digits widen the field when the engine sends
+// them as zeros shown as blanks (a number without leading zeros, or of one digit).
+std::u16string StepSerialText(const std::u16string& s, int64_t delta) {
+  const size_t last = s.find_last_of(u"0123456789");
+  if (last == std::u16string::npos) return s;
+  const size_t end = last + 1;
+  size_t first = last;
+  while (first > 0 && s[first - 1] >= u'0' && s[first - 1] <= u'9') --first;
+  size_t from = first;
+  while (from > 0 && s[from - 1] == u' ') --from;
+  const bool blanks = from < first && (s[first] != u'0' || end - first == 1);
+  if (!blanks) from = first;
+  // Past 18 places only the last 18 count: the others never change within a job.
+  from = std::max(from, end - std::min<size_t>(end - from, 18));
+  first = std::max(first, from);
+  int64_t modulo = 1, value = 0;
+  for (size_t i = from; i < end; ++i) modulo *= 10;
+  for (size_t i = first; i < end; ++i) value = value * 10 + (s[i] - u'0');
+  value = ((value + delta % modulo) % modulo + modulo) % modulo;
+  std::u16string digits;
+  for (const char c : std::to_string(value)) digits += static_cast<char16_t>(c);
+  digits.insert(0, end - from - std::min(end - from, digits.size()), blanks ? u' ' : u'0');
+  return s.substr(0, from) + digits + s.substr(end);
+}
+
+// A whole number of the counter prefix at `at`, with its sign; false when there is none.
+bool ReadPrefixNumber(std::u16string_view t, size_t& at, int& out) {
+  const bool minus = at < t.size() && t[at] == u'-';
+  if (minus) ++at;
+  const size_t start = at;
+  int64_t v = 0;
+  while (at < t.size() && t[at] >= u'0' && t[at] <= u'9' && at - start < 9) v = v * 10 + (t[at++] - u'0');
+  if (at == start) return false;
+  out = static_cast<int>(minus ? -v : v);
+  return true;
+}
+
+}  // namespace
+
+std::optional<CTextItem::SSerialText> CTextItem::Serial(const SRenderOptions& o) const {
+  // The driver's counter prefix: "@CNT" step ";" labels a step "@", then the digits.
+  const std::u16string_view t(m_text);
+  if (t.size() > 4 && t.substr(0, 4) == u"@CNT") {
+    size_t at = 4;
+    SSerialText s;
+    s.font = m_font;
+    if (!ReadPrefixNumber(t, at, s.step) || at >= t.size() || t[at++] != u';' || !ReadPrefixNumber(t, at, s.perStep) ||
+        at >= t.size() || t[at++] != u'@' || at >= t.size() || s.perStep < 1)
+      return std::nullopt;  // left for the driver to refuse
+    s.value = std::u16string(t.substr(at));
+    return s;
+  }
+  // A counter font: the name of no device font, stepped as the counter font says.
+  const std::u16string* named = std::get_if<std::u16string>(&m_font);
+  if (!named || std::any_of(o.DeviceFonts.begin(), o.DeviceFonts.end(),
+                            [&](const SDeviceFont& f) { return SameName(f.strFace, *named); }))
+    return std::nullopt;
+  for (const SCounterFont& c : o.CounterFonts)
+    if (SameName(c.strName, *named)) return SSerialText{m_text, c.nIncrement, std::max(c.nRepeat, 1), c.strDeviceFont};
+  return std::nullopt;
+}
+
+int CTextItem::SerialLabelsPerStep(const SRenderOptions& o) const {
+  const std::optional<SSerialText> serial = Serial(o);
+  return serial ? serial->perStep : 0;
+}
+
+void CTextItem::WriteCopyRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& o, int copy) const {
+  const std::optional<SSerialText> serial = Serial(o);
+  if (!serial) {
+    WritePageRecords(writer, page, o);
+    return;
+  }
+  // The page prints one label: the value the printer would have counted to, a serial that
+  // steps after that one label, in the serial's device font.
+  std::u16string text = u"@CNT";
+  for (const char c : std::to_string(serial->step)) text += static_cast<char16_t>(c);
+  text += u";1@" + StepSerialText(serial->value, int64_t{serial->step} * (copy / serial->perStep));
+  CTextItem(m_where, serial->font, m_x, m_y, m_height, m_nQuadrant, std::move(text)).WritePageRecords(writer, page, o);
+}
+
 void CTextItem::WritePageRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& o) const {
   if (m_trueType) return;  // drawn into the bands
   writer.TextOut(PrintsInDeviceFont(page, o) || !o.bTrueTypeAsDeviceFonts ? BuildRecord(page, o)

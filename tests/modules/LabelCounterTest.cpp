@@ -155,6 +155,11 @@ std::string CounterAt(int y, const std::string& settings) {
          settings + "}";
 }
 const std::string kDriver = R"("stepped_by": "driver", "file": "serials.ini", "key": "Lot", )";
+// A text in ZPL 0 of a 50 x 30 mm label at the height y (mm).
+std::string TextAt(int y, const std::string& text) {
+  return R"({"kind": "text", "font": "ZPL 0", "x_mm": 5, "height_mm": 4, "y_mm": )" + std::to_string(y) + R"(, "text": ")" +
+         text + "\"}";
+}
 
 // Every way a serial is made (stepped by the driver, by the printer, both on one label), over
 // copies, labels per step, digits, fill and restart: each label of the job, read back from
@@ -209,6 +214,14 @@ TEST_F(LabelCounterJob, EverySerialOfEveryLabelIsItsOwn) {
       {"two printer serials, their own labels a step, one copy",
        CounterAt(5, R"("digits": 2, "start": 29, "labels_per_step": 3)") + ", " + CounterAt(15, R"("digits": 3, "start": 417)"),
        1, "", {{"29"}, {"417"}}, ""},
+      // A text behind the driver's counter prefix is a printer serial too (it printed its start
+      // on every page a copy; beside a serial of other labels a step the job failed).
+      {"a counter-prefix text beside a driver counter of three labels a step",
+       CounterAt(5, kDriver + R"("digits": 2, "labels_per_step": 3)") + ", " + TextAt(15, "@CNT2;1@0045"), 4, "",
+       {{"01", "01", "01", "02"}, {"0045", "0047", "0049", "0051"}}, "Lot=2"},
+      {"a counter-prefix text beside a printer serial of three labels a step",
+       CounterAt(5, R"("digits": 2, "start": 1, "labels_per_step": 3)") + ", " + TextAt(15, "@CNT-1;2@ 10"), 4, "",
+       {{"01", "01", "01", "02"}, {" 10", " 10", "  9", "  9"}}, ""},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.name);

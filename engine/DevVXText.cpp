@@ -90,7 +90,10 @@ int CDevVX::DeviceLogFontText(STextData* item, const SFontDat* font, SMeasureFon
   const int quadrant = Quadrant(item->nQuadrant);
   LOGFONTW lf = {};
   if (own) {
+    // The record's font is turned as the text is on the page; the page itself may be turned on
+    // the paper (landscape), which the item's quadrant has taken in.
     lf = item->LogFont;
+    lf.lfEscapement = lf.lfOrientation = quadrant * 900;
   } else {
     lf.lfHeight = Scale(font->lf.lfHeight, item->Scale.y, item->ScaleBase.y);
     lf.lfWidth = Scale(font->lf.lfWidth, item->Scale.x, item->ScaleBase.x);

@@ -230,6 +230,8 @@ class CTextItem : public CLabelItem {
   int SerialLabelsPerStep(const SRenderOptions& options) const override;
   void WriteCopyRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& options,
                         int copy) const override;
+  // Keeps the copies of the rendering: a label of one copy writes its records as they are.
+  void CheckSerials(int copies) const override { m_nCopies = copies; }
   // Whether the printer prints the text in one of its fonts: a device font of the face, a counter
   // font of that name or the device font a font mapping gives the face.
   bool PrintsInDeviceFont(const CPageGeometry& page, const SRenderOptions& options) const;
@@ -258,6 +260,7 @@ class CTextItem : public CLabelItem {
   int m_nQuadrant;
   std::u16string m_text;
   mutable std::optional<STrueTypeDots> m_trueType;  // made by Prepare
+  mutable int m_nCopies = 1;                        // set by CheckSerials
   int CellHeight(const CPageGeometry& page) const;  // dots across the text's line
   void PlaceBarcode(SPlaced& placed, const SDeviceFont& font, const CPageGeometry& page, POINT topLeft) const;
   bool Serves(const SDeviceFont& font, const std::u16string& face, const CPageGeometry& page,
@@ -307,9 +310,14 @@ class CCounterItem : public CLabelItem {
   void WritePageRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& options) const override;
   // The driver steps its counter over the copies of one page as the printer's serial field
   // (as many labels a step as every serial of the label, zeros as fill, rising, no wrap);
-  // any other driver counter makes each copy a page of its own, stepped after each page.
+  // any other driver counter makes each copy a page of its own, stepped after each page. The
+  // printer shows a serial's blanks only where its first value has them (the engine sends them
+  // as zeros shown as blanks): a printer serial filled otherwise, or falling from a first value
+  // without blanks into places it leaves blank, makes each copy a page too.
   bool VariesPerCopy() const override {
-    return m_p.bDriver && (m_p.bWrap || m_p.chFill != u'0' || m_p.nStep < 0 || m_p.nPerStep > 1);
+    if (!m_p.bDriver)
+      return m_p.chFill != u'0' && (m_p.chFill != u' ' || (m_p.nStep < 0 && StartText()[0] != u' '));
+    return m_p.bWrap || m_p.chFill != u'0' || m_p.nStep < 0 || m_p.nPerStep > 1;
   }
   // A counter the printer steps prints, on a page of its own copy, the value that copy has.
   void WriteCopyRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& options,

@@ -384,7 +384,7 @@ int CTextItem::SerialLabelsPerStep(const SRenderOptions& o) const {
 }
 
 void CTextItem::WriteCopyRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& o, int copy) const {
-  const std::optional<SSerialText> serial = Serial(o);
+  const std::optional<SSerialText> serial = m_nCopies > 1 ? Serial(o) : std::nullopt;
   if (!serial) {
     WritePageRecords(writer, page, o);
     return;

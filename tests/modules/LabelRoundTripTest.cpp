@@ -296,6 +296,20 @@ std::vector<SLabelCase> FindingCases() {
                 2),
            {Downloaded("items[0]", "SOFT", 56), Downloaded("items[1]", "OTHER", 71), Downloaded("items[2]", "BOLD", 46)}),
       2));
+  // A text in a face the job downloads turns with a landscape page, as one in a printer font
+  // does (it printed as if the page were upright).
+  {
+    SLabelCase c = Case("a downloaded face on a landscape label", "RT300-Download", 40.7, 65.3,
+                        FaceText("\"DejaVu Serif\"", 12.4, 17.75, 3.98, "MK") + ", " +
+                            FaceText("\"ZPL 0\"", 12.4, 7, 3.98, "ZPL") + ", " +
+                            R"({"kind": "text", "font": "DejaVu Serif", "x_mm": 12.4, "y_mm": 27.75, "height_mm": 3.98,
+                                "text": "UP", "rotation": 90})");
+    c.json.insert(1, "\"orientation\": \"landscape\", ");
+    SExpectedItem upright = Downloaded("items[0]", "MK", 47), zpl = Text("items[1]", {"ZPL"}), up = Downloaded("items[2]", "UP", 47);
+    upright.orientation = zpl.orientation = 'R';
+    up.orientation = 'N';
+    cases.push_back(Downloading(With(c, {upright, zpl, up}), 1));
+  }
   // {} alone: no size, no items.
   SLabelCase empty = Refused(Case("an empty description", "RT203", 60, 30, ""));
   empty.json = "{}";
@@ -426,7 +440,7 @@ std::string Show(const SZplField& f) {
   std::ostringstream s;
   s << (f.kind == SZplField::Barcode ? "^B" + f.symbology : f.kind == SZplField::Text ? std::string("text") : "field")
     << " at " << f.x << "," << f.y << " \"" << f.data << "\"";
-  if (f.kind == SZplField::Text) s << " ^A" << f.font << " " << f.fontHeight << (f.fontName.empty() ? "" : " " + f.fontName);
+  if (f.kind == SZplField::Text) s << " ^A" << f.font << f.orientation << " " << f.fontHeight << (f.fontName.empty() ? "" : " " + f.fontName);
   return s.str();
 }
 
@@ -474,7 +488,7 @@ void CheckLabels(const SLabelCase& c, const SZplJob& job, SOutcome& o) {
             break;
           }
           const SZplField* f = take([&](const SZplField& f) {
-            return f.kind == SZplField::Text && f.data == want &&
+            return f.kind == SZplField::Text && f.data == want && (!e.orientation || f.orientation == e.orientation) &&
                    (!e.downloadedHeight || (f.font == '@' && std::abs(f.fontHeight - e.downloadedHeight) <= 1));
           });
           if (!f) {
@@ -483,6 +497,7 @@ void CheckLabels(const SLabelCase& c, const SZplJob& job, SOutcome& o) {
               if (g.kind == SZplField::Text) seen += " " + Show(g);
             o.Add(at + e.where + ": no text \"" + want + "\"" +
                   (e.downloadedHeight ? " in a downloaded font " + std::to_string(e.downloadedHeight) + " dots high" : "") +
+                  (e.orientation ? std::string(" turned ") + e.orientation : std::string()) +
                   " (texts:" + seen + ")");
           } else if (!Inside(*f, label.width, label.length)) {
             o.Add(at + e.where + ": " + Show(*f) + " lies outside the label");

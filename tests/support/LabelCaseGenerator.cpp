@@ -237,6 +237,10 @@ class CCaseBuilder {
 
   int Dots(double mm) const { return MmToDots(mm, printer_.dpi); }
 
+  // The printer's orientation of a text turned by `rotation` (counter-clockwise) on the page,
+  // which landscape turns a quarter clockwise on the paper.
+  char Orientation(int rotation) const { return "NBIR"[(rotation / 90 + (landscape_ ? 3 : 0)) % 4]; }
+
   void AddItem() {
     const int r = rng_.Int(0, 99);
     if (r < 22) AddText();
@@ -332,6 +336,7 @@ class CCaseBuilder {
     e.where = Where("text");
     e.perLabel = {text};
     if (!e.deviceFont) Place(e, Dots(x + h * 0.2), Dots(y + h * 0.4), Dots(h * 0.2), Dots(h * 0.2));
+    if (e.deviceFont) e.orientation = Orientation(rotation);
     if (e.downloadedHeight) downloadedFaces_.insert("DejaVu Serif");
     items_.push_back("{\"kind\": \"text\", \"font\": " + font + ", \"x_mm\": " + Fmt(x) + ", \"y_mm\": " + Fmt(y) +
                      ", \"height_mm\": " + Fmt(h) + (rotation ? ", \"rotation\": " + std::to_string(rotation) : "") +
@@ -526,6 +531,7 @@ class CCaseBuilder {
     SExpectedItem e;
     e.kind = SExpectedItem::Text;
     e.where = Where("counter");
+    e.orientation = Orientation(rotation);
     long long value = start;
     for (int copy = 0; copy < copies_; ++copy) {
       if (copy > 0 && copy % perStep == 0) {
@@ -560,7 +566,7 @@ class CCaseBuilder {
     items_.push_back("{\"kind\": \"date\", \"font\": " + font + ", \"x_mm\": " + Fmt(x) + ", \"y_mm\": " + Fmt(y) +
                      ", \"height_mm\": " + Fmt(h) + (rotation ? ", \"rotation\": " + std::to_string(rotation) : "") +
                      ", \"date_font\": " + (known ? "\"Stamp\"" : "\"No such date font\"") + "}");
-    ExpectTextOrRefusal(known, "date font", "date", today_);
+    ExpectTextOrRefusal(known, "date font", "date", today_, rotation);
   }
 
   void AddField() {
@@ -587,7 +593,7 @@ class CCaseBuilder {
 
   // An item that prints `text` on every label, or, when it cannot print, the refusal the job
   // must fail with.
-  void ExpectTextOrRefusal(bool prints, const char* refusal, const char* where, const std::string& text) {
+  void ExpectTextOrRefusal(bool prints, const char* refusal, const char* where, const std::string& text, int rotation = 0) {
     if (!prints) {
       Refuse(refusal);
       return;
@@ -596,6 +602,7 @@ class CCaseBuilder {
     e.kind = SExpectedItem::Text;
     e.where = Where(where);
     e.perLabel = {text};
+    e.orientation = Orientation(rotation);
     c_.items.push_back(e);
   }
 
@@ -714,6 +721,7 @@ class CCaseBuilder {
     e.perLabel = {text};
     if (!e.deviceFont) Place(e, Dots(x + h * 0.2), Dots(y + h * 0.4), Dots(h * 0.2), Dots(h * 0.2));
     if (e.deviceFont) downloadedFaces_.insert(soft.face);
+    if (e.deviceFont) e.orientation = Orientation(0);
     const int index = SoftFontIndex() + static_cast<int>(&soft - softs.data());
     items_.push_back("{\"kind\": \"text\", \"font\": " + (byIndex ? std::to_string(index) : Json(soft.face)) +
                      ", \"x_mm\": " + Fmt(x) + ", \"y_mm\": " + Fmt(y) + ", \"height_mm\": " + Fmt(h) +

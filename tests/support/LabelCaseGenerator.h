@@ -60,6 +60,8 @@ struct SExpectedItem {
   // Texts: the cell height in dots (+-1) of the font the job downloads that the text must print
   // in (^A@: a soft font, or a TrueType face downloaded); 0: any device font.
   int downloadedHeight = 0;
+  // Texts in a device font: the orientation it prints in (^A's N, R, I, B); 0: not checked.
+  char orientation = 0;
   // Box and Graphic: the rectangle on the printed label in dots (left, top, width, height, line),
   // with the slack allowed on each side; Graphic: the ink must lie within a graphic field
   // covering the rectangle.

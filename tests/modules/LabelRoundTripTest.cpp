@@ -310,6 +310,18 @@ std::vector<SLabelCase> FindingCases() {
     up.orientation = 'N';
     cases.push_back(Downloading(With(c, {upright, zpl, up}), 1));
   }
+  // A text in the counter font (3 a label) beside a printer serial of two labels a step: a page
+  // a copy, each with its own serials (the text printed its start on every page).
+  cases.push_back(With(Case("a counter-font text beside a serial of two labels a step", "RT203", 60, 30,
+                            FaceText("\"Lot\"", 5, 15, 4, "A-07") + ", " +
+                                Counter("5", R"("start": 1, "digits": 2, "labels_per_step": 2)"),
+                            4),
+                       {Text("items[0]", {"A-07", "A-10", "A-13", "A-16"}), Text("items[1]", {"01", "01", "02", "02"})}));
+  // Bars of a barcode-font text twice the text's em high reach past the label's foot: refused,
+  // naming the barcode's box.
+  cases.push_back(Refused(Case("a barcode-font text whose bars run past the foot", "RT203", 67, 38.9,
+                               FaceText("\"Bar128\"", 3.3, 19.2, 11.5, "VP3W")),
+                          "the barcode of the text (19.8 x 20.3 mm"));
   // {} alone: no size, no items.
   SLabelCase empty = Refused(Case("an empty description", "RT203", 60, 30, ""));
   empty.json = "{}";
@@ -368,7 +380,7 @@ class CRoundTripRoot {
     } unlock{lockFd};
     fs::remove_all(scratchRoot, ec);
     if (!qvtest::CopyInstalledRoot(scratchRoot, why)) return false;
-    const std::string stamp = qvtest::ReadFile((cache / "installed-root.stamp").string()) + "recipe 3\n";
+    const std::string stamp = qvtest::ReadFile((cache / "installed-root.stamp").string()) + "recipe 4\n";
     const fs::path stampFile = cache / "roundtrip-root.stamp";
     if (qvtest::ReadFile(stampFile.string()) != stamp || !fs::is_directory(templ, ec)) {
       fs::remove(stampFile, ec);
@@ -400,8 +412,8 @@ class CRoundTripRoot {
       // /proc/self/cwd: the port file lies in the folder of the process that prints.
       if (!step({"add-printer", p.name, "--port", "file:/proc/self/cwd/" + p.name + ".prn", "--model", p.model}))
         return false;
-      // The date font, the two barcode fonts, the font mapping and the soft fonts, through the
-      // printer sheet's dialogs as a user makes them.
+      // The date font, the two barcode fonts, the font mapping, the soft fonts and the counter
+      // font, through the printer sheet's dialogs as a user makes them.
       std::vector<std::string> objects = {
           "pages", p.name, "--out", scratch + "-pages", "--press", "260", "--press", "102", "--set", "101=Stamp",
           "--pick", "103=" + today, "--ok", "--ok", "--press", "212", "--press", "103", "--set", "102=Bar128",
@@ -409,7 +421,10 @@ class CRoundTripRoot {
           "--ok", "--press", "211", "--pick", "103=DejaVu Sans", "--pick", "105=ZPL 0", "--ok", "--command", "214"};
       for (const qvtest::SRoundTripSoftFont& f : qvtest::RoundTripSoftFonts())
         objects.insert(objects.end(), {"--font", f.face + "," + std::to_string(f.points) + (f.bold ? ",bold" : ""), "--press", "103"});
-      objects.insert(objects.end(), {"--ok", "--apply"});
+      const qvtest::SRoundTripCounterFont& lot = qvtest::RoundTripCounterFont();
+      objects.insert(objects.end(), {"--ok", "--command", "250", "--press", "103", "--set", "102=" + lot.name, "--pick",
+                                     "104=" + lot.deviceFont, "--set", "106=" + std::to_string(lot.step), "--ok", "--ok",
+                                     "--apply"});
       if (!step(objects)) return false;
       std::vector<std::string> document = {"pages", p.name, "--out", scratch + "-pages", "--document"};
       if (p.offsetX != 0 || p.offsetY != 0) {

@@ -677,11 +677,12 @@ class CCaseBuilder {
   // pictures by their other options, and barcodes and barcode-font texts by theirs.
   void AddLaterItem() {
     const int r = rng_.Int(0, 99);
-    if (r < 45) AddSoftFaceText();
-    else if (r < 60) AddFill();
-    else if (r < 72) AddPictureByItsOptions();
-    else if (r < 86) AddBarcode();
-    else AddBarcodeFontText();
+    if (r < 40) AddSoftFaceText();
+    else if (r < 52) AddFill();
+    else if (r < 62) AddPictureByItsOptions();
+    else if (r < 74) AddBarcode();
+    else if (r < 86) AddBarcodeFontText();
+    else AddCounterFontText();
   }
 
   // A text in the face of one of the printers' soft fonts. A soft font serves only a regular text
@@ -726,6 +727,36 @@ class CCaseBuilder {
     items_.push_back("{\"kind\": \"text\", \"font\": " + (byIndex ? std::to_string(index) : Json(soft.face)) +
                      ", \"x_mm\": " + Fmt(x) + ", \"y_mm\": " + Fmt(y) + ", \"height_mm\": " + Fmt(h) +
                      ", \"text\": " + Json(text) + "}");
+    c_.items.push_back(e);
+  }
+
+  // A text in the printers' counter font: a serial the printer steps by the font's step every
+  // label, its rightmost digits keeping their places, in the font's device font (scalable).
+  void AddCounterFontText() {
+    const SRoundTripCounterFont& lot = RoundTripCounterFont();
+    const int digits = rng_.Int(1, 4);
+    long long top = 1;
+    for (int k = 0; k < digits; ++k) top *= 10;
+    const long long span = static_cast<long long>(lot.step) * (copies_ - 1);
+    if (span >= top) return;
+    const long long start = static_cast<long long>(rng_.Next() % static_cast<uint64_t>(top - span));
+    const std::string prefix = Letters(rng_.Int(0, 2)) + (rng_.Chance(50) ? "-" : "");
+    const double h = rng_.Mm(2.5, 6);
+    const int rotation = Rotation();
+    auto shown = [&](long long v) {
+      const std::string t = std::to_string(v);
+      return prefix + std::string(static_cast<size_t>(digits) - std::min(static_cast<size_t>(digits), t.size()), '0') + t;
+    };
+    double x = 0, y = 0;
+    if (!Room(static_cast<double>(prefix.size() + digits) * h * 1.0 + 2, h * 1.3, rotation, x, y)) return;
+    SExpectedItem e;
+    e.kind = SExpectedItem::Text;
+    e.where = Where("text");
+    e.orientation = Orientation(rotation);
+    for (int copy = 0; copy < copies_; ++copy) e.perLabel.push_back(shown(start + static_cast<long long>(lot.step) * copy));
+    items_.push_back("{\"kind\": \"text\", \"font\": " + Json(lot.name) + ", \"x_mm\": " + Fmt(x) + ", \"y_mm\": " + Fmt(y) +
+                     ", \"height_mm\": " + Fmt(h) + (rotation ? ", \"rotation\": " + std::to_string(rotation) : "") +
+                     ", \"text\": " + Json(e.perLabel.front()) + "}");
     c_.items.push_back(e);
   }
 
@@ -852,6 +883,11 @@ int SoftFontDots(const SRoundTripSoftFont& font, int dpi) {
   // and below the baseline, each rounded to whole dots.
   const int em = (font.points * 10 * dpi + 360) / 720;
   return (em * font.ascent + 1024) / 2048 + (em * font.descent + 1024) / 2048;
+}
+
+const SRoundTripCounterFont& RoundTripCounterFont() {
+  static const SRoundTripCounterFont font = {"Lot", "ZPL 0", 3};
+  return font;
 }
 
 int SoftFontIndex() { return static_cast<int>(std::size(kFonts)); }

@@ -26,7 +26,8 @@ struct SRoundTripPrinter {
 
 // The printers every case may use, made by the runner with these objects: the date font
 // "Stamp" (ISO dates), the barcode fonts "Bar128" (Code 128) and "Bar39" (Code 39), the font
-// mapping DejaVu Sans -> ZPL 0, and the soft fonts of RoundTripSoftFonts().
+// mapping DejaVu Sans -> ZPL 0, the soft fonts of RoundTripSoftFonts() and the counter font of
+// RoundTripCounterFont().
 const std::vector<SRoundTripPrinter>& RoundTripPrinters();
 
 // A soft font as the soft-font dialog adds it: a TrueType face at a size in points, regular or
@@ -41,6 +42,13 @@ const std::vector<SRoundTripSoftFont>& RoundTripSoftFonts();
 // The soft font's cell height in dots at a resolution (the dialog keeps points; the driver
 // makes dots of them).
 int SoftFontDots(const SRoundTripSoftFont& font, int dpi);
+// The printers' counter font: a text in it is a serial the printer steps by `step` every label.
+struct SRoundTripCounterFont {
+  std::string name, deviceFont;
+  int step = 1;
+};
+const SRoundTripCounterFont& RoundTripCounterFont();
+
 // `qvprint info`'s index of the first soft font and of the barcode font "Bar128" ("Bar39" is the
 // next): the printer's resident fonts come first, then its soft fonts, then its barcode fonts.
 int SoftFontIndex();

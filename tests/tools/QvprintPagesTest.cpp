@@ -1019,6 +1019,50 @@ TEST_F(QvprintPages, SendNowOfASoftFontSendsNothingFalselyAndTheListSaysSo) {
   EXPECT_EQ(after[0][0], nlohmann::json({{"image", 1}})) << "a font that never reached the printer by itself";
 }
 
+// A soft font added in its dialog is downloaded at one size and style: a label's text in its face
+// prints in it only when the text is regular and of the soft font's height, and the document does
+// not print TrueType as graphics; every other text in the face prints as that face's graphics (the
+// soft font's face also being the printer's substitution of the face must not widen that).
+TEST_F(QvprintPages, ASoftFontPrintsOnlyTheTextsOfItsOwnSizeAndStyle) {
+  ASSERT_EQ(Run("add-printer Bold --port file:" + root_.File("bold.zpl") + " --model TL203").exitCode, 0);
+  for (const auto& [printer, font] : {std::pair{"Shipping", "DejaVu Sans,12"}, std::pair{"Bold", "DejaVu Sans,12,bold"}}) {
+    const SRun r = Run(std::string("pages ") + printer + " --out '" + Out() + "' --command 214 --font '" + font +
+                       "' --press 103 --ok --apply");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+  }
+  struct SCase {
+    const char* what;
+    const char* printer;
+    const char* port;
+    const char* document;  // steps on the document sheet before the label, if any
+    double height;         // mm; 12 points are 40 dots, 5 mm at 203 dpi
+    bool inSoftFont;
+  } cases[] = {
+      {"a regular text of the soft font's height", "Shipping", "out.zpl", nullptr, 5, true},
+      {"a smaller text", "Shipping", "out.zpl", nullptr, 3, false},
+      {"a larger text", "Shipping", "out.zpl", nullptr, 8, false},
+      {"a regular text beside a bold soft font", "Bold", "bold.zpl", nullptr, 5, false},
+      {"TrueType printed as graphics", "Shipping", "out.zpl", "--press 512", 5, false},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.document) {
+      const SRun r = Run(std::string("pages ") + c.printer + " --out '" + Out() + "' --document " + c.document + " --apply");
+      ASSERT_EQ(r.exitCode, 0) << r.output;
+    }
+    qvtest::WriteFile(root_.File("soft.json"), R"({"width_mm": 50, "height_mm": 30, "items": [
+        {"kind": "text", "font": "DejaVu Sans", "x_mm": 2, "y_mm": 2, "height_mm": )" +
+                                                   std::to_string(c.height) + R"(, "text": "Soft"}]})");
+    fs::remove(root_.File(c.port));
+    const SRun r = Run(std::string("label ") + c.printer + " '" + root_.File("soft.json") + "'");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string printed = qvtest::ReadFile(root_.File(c.port));
+    EXPECT_EQ(printed.find("~DY") != std::string::npos, c.inSoftFont) << printed.substr(0, 400);
+    EXPECT_EQ(printed.find("^A@N,40,") != std::string::npos, c.inSoftFont) << printed.substr(0, 400);
+    EXPECT_EQ(printed.find("^GF") != std::string::npos, !c.inSoftFont) << printed.substr(0, 400);
+  }
+}
+
 // What --apply says and how it exits, by what the steps did: a step that did not do what it says
 // (an OK its dialog refused, a command no window takes, a file the page refused, a disabled
 // control) fails the run with exit 2, naming itself, and nothing is stored; "applied" is said

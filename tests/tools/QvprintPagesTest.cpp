@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -896,7 +897,8 @@ nlohmann::json WindowOf(const fs::path& json, int id) {
 }
 
 // Every `qvprint pages` example of the README's list of dialogs runs, in order, in a folder that
-// holds the files they name, and ends well.
+// holds the files they name, and ends well; and what each says it keeps is read back by later
+// processes: the printer's lists, its default device mode, and the labels printed after it.
 TEST_F(QvprintPages, TheReadmesDialogExamplesRun) {
   std::ifstream readme(qvtest::SourceDir() + "/README.md");
   ASSERT_TRUE(readme);
@@ -933,11 +935,71 @@ TEST_F(QvprintPages, TheReadmesDialogExamplesRun) {
   ASSERT_FALSE(driverFolder.empty());
   for (const char* name : {"qvlm____.cfd", "qvlm11xx.cfd"})
     qvtest::WriteFile((work / name).string(), qvtest::ReadFile((driverFolder / "qvLM11XX.cfd").string()));
+  // A label of one item printed on the printer's port: what it sent.
+  auto printed = [&](const std::string& item, int copies = 1) {
+    qvtest::WriteFile(root_.File("readback.json"), "{\"width_mm\": 60, \"height_mm\": 30, \"copies\": " +
+                                                       std::to_string(copies) + ", \"items\": [" + item + "]}");
+    fs::remove(root_.File("out.zpl"));
+    const SRun r = Run("label Shipping '" + root_.File("readback.json") + "'");
+    EXPECT_EQ(r.exitCode, 0) << item << "\n" << r.output;
+    return qvtest::ReadFile(root_.File("out.zpl"));
+  };
+  auto has = [](const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos ? ::testing::AssertionSuccess()
+                                                : ::testing::AssertionFailure() << "no \"" << part << "\" in\n" << text;
+  };
+  char due[16];
+  const std::time_t inAWeek = std::time(nullptr) + 7 * 24 * 3600;
+  std::strftime(due, sizeof due, "%d.%m.%Y", std::localtime(&inAWeek));
+  // Each example by the steps that make it, and what a later process finds of it.
+  const std::vector<std::pair<std::string, std::function<void()>>> readBacks = {
+      {"--press 212 --press 103", [&] {
+         EXPECT_TRUE(has(Run("info Shipping").output, "Ship128, "));
+         EXPECT_TRUE(has(printed(R"({"kind": "text", "font": "Ship128", "x_mm": 5, "y_mm": 2, "height_mm": 4, "text": "AB12"})"),
+                         "^BCN,"));
+       }},
+      {"--press 212 --pick 102=Ship128", [&] { EXPECT_FALSE(has(Run("info Shipping").output, "Ship128")); }},
+      {"--press 260", [&] {
+         EXPECT_TRUE(has(printed(R"({"kind": "date", "font": "ZPL 0", "x_mm": 5, "y_mm": 5, "height_mm": 4, "date_font": "Due"})"),
+                         std::string("^FD") + due + "^FS"));
+       }},
+      {"--press 211", [&] {
+         EXPECT_TRUE(has(printed(R"({"kind": "text", "font": "DejaVu Sans", "x_mm": 5, "y_mm": 5, "height_mm": 4, "text": "Mapped"})"),
+                         "^A0N,32,32^FDMapped^FS"));
+       }},
+      {"--press 1210", [&] {
+         EXPECT_EQ(printed(R"({"kind": "box", "x_mm": 5, "y_mm": 5, "width_mm": 10, "height_mm": 10, "line_width_mm": 0.5})")
+                       .rfind("^XA^FDsep^FS^XZ", 0),
+                   0u);
+       }},
+      {"--command 250", [&] {
+         const std::string job =
+             printed(R"({"kind": "text", "font": "Count", "x_mm": 5, "y_mm": 5, "height_mm": 4, "text": "0007"})", 3);
+         EXPECT_TRUE(has(job, "^SN0007,1,Y"));
+         EXPECT_TRUE(has(job, "^PQ3,"));
+       }},
+      {"--command 372", [&] { EXPECT_TRUE(has(Run("defaults Shipping").output, "print offset: 100, 0 (0.01 mm)")); }},
+      {"--font 'DejaVu Sans,12,bold' --press 103", [&] { EXPECT_TRUE(has(Run("info Shipping").output, "DejaVu Sans, height 40")); }},
+      {"--press 1100", [&] {
+         const std::string job =
+             printed(R"({"kind": "box", "x_mm": 5, "y_mm": 5, "width_mm": 10, "height_mm": 10, "line_width_mm": 0.5})");
+         EXPECT_TRUE(has(job, "~SD25"));
+         EXPECT_FALSE(has(job, "^PR"));
+       }},
+  };
+  size_t readBack = 0;
   for (const std::string& example : examples) {
     ASSERT_EQ(example.rfind("qvprint pages Shipping ", 0), 0u) << example;
     const SRun r = Run(example.substr(std::string("qvprint ").size()), work.string());
     EXPECT_EQ(r.exitCode, 0) << example << "\n" << r.output;
+    for (const auto& [steps, check] : readBacks)
+      if (example.find(steps) != std::string::npos) {
+        SCOPED_TRACE(example);
+        check();
+        ++readBack;
+      }
   }
+  EXPECT_EQ(readBack, readBacks.size()) << "an example the read-backs name is no longer in the README";
 }
 
 // The steps that answer the font dialog, click a list's cell and pick a tree item: the soft

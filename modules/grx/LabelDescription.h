@@ -271,7 +271,6 @@ class CTextItem : public CLabelItem {
     FontRef font;          // the device font it prints in
   };
   std::optional<SSerialText> Serial(const SRenderOptions& options) const;
-  // The device font the printer's font mapping gives the face, -1 when none serves this text.
   int SubstitutedFont(const std::u16string& face, const CPageGeometry& page, const SRenderOptions& options) const;
 };
 

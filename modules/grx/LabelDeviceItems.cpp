@@ -110,6 +110,20 @@ bool CTextItem::Serves(const SDeviceFont& font, const std::u16string& face, cons
   return font.nWeight < 600 && std::abs(font.nHeight - height) <= 1;
 }
 
+// The device font the printer's substitutions print a face in, or -1. A soft font's face is
+// substituted by the soft font itself: that substitution holds only where the soft font serves
+// the text, as when the face is named directly.
+int CTextItem::SubstitutedFont(const std::u16string& face, const CPageGeometry& page, const SRenderOptions& o) const {
+  const std::vector<SDeviceFont>& fonts = o.DeviceFonts;
+  for (const SFontSubstitution& s : o.FontSubstitutions) {
+    if (!SameName(s.strFace, face) || s.nFont < 0 || s.nFont >= static_cast<int>(fonts.size())) continue;
+    const SDeviceFont& target = fonts[static_cast<size_t>(s.nFont)];
+    if (target.bSoft && !Serves(target, target.strFace, page, o)) continue;
+    return s.nFont;
+  }
+  return -1;
+}
+
 int CTextItem::CellHeight(const CPageGeometry& page) const {
   const int height = m_nQuadrant % 2 != 0 ? page.XToDots(m_height) : page.YToDots(m_height);
   if (height < 1) Fail(m_where, "\"height_mm\" is less than one dot");
@@ -256,24 +270,11 @@ STextOutData CTextItem::BuildOwnFontRecord(const CPageGeometry& page) const {
 bool CTextItem::PrintsInDeviceFont(const CPageGeometry& page, const SRenderOptions& o) const {
   const std::u16string* named = std::get_if<std::u16string>(&m_font);
   if (!named) return true;
-  auto same = [&](const std::u16string& name) { return SameName(name, *named); };
   return std::any_of(o.DeviceFonts.begin(), o.DeviceFonts.end(),
                      [&](const SDeviceFont& f) { return Serves(f, *named, page, o); }) ||
-         std::any_of(o.CounterFonts.begin(), o.CounterFonts.end(), [&](const SCounterFont& c) { return same(c.strName); }) ||
+         std::any_of(o.CounterFonts.begin(), o.CounterFonts.end(),
+                     [&](const SCounterFont& c) { return SameName(c.strName, *named); }) ||
          SubstitutedFont(*named, page, o) >= 0;
-}
-
-// The printer's device mode lists each soft font as a mapping of its face to it, before the
-// user's font mapping: such an entry serves only what the soft font serves, and the entries
-// after it are looked at for any other text in the face.
-int CTextItem::SubstitutedFont(const std::u16string& face, const CPageGeometry& page, const SRenderOptions& o) const {
-  const std::vector<SDeviceFont>& fonts = o.DeviceFonts;
-  for (const SFontSubstitution& f : o.FontSubstitutions) {
-    if (!SameName(f.strFace, face) || f.nFont < 0 || f.nFont >= static_cast<int>(fonts.size())) continue;
-    const SDeviceFont& font = fonts[static_cast<size_t>(f.nFont)];
-    if (!font.bSoft || Serves(font, font.strFace, page, o)) return f.nFont;
-  }
-  return -1;
 }
 
 void CTextItem::Prepare(const CPageGeometry& page, const SRenderOptions& o) const {

@@ -99,8 +99,10 @@ int CDevVX::DeviceLogFontText(STextData* item, const SFontDat* font, SMeasureFon
     lf.lfWidth = Scale(font->lf.lfWidth, item->Scale.x, item->ScaleBase.x);
     lf.lfEscapement = quadrant * 900;
     lf.lfOrientation = quadrant * 900;
-    lf.lfWeight = item->nBold != 0 ? 700 : 400;
-    lf.lfItalic = static_cast<BYTE>(item->nItalic & 0xFF);
+    // A font of its own style (a bold or italic soft font: a face downloaded in that style)
+    // keeps it; the record's emphasis adds to it.
+    lf.lfWeight = item->nBold != 0 ? 700 : std::max<LONG>(400, font->lf.lfWeight);
+    lf.lfItalic = static_cast<BYTE>((item->nItalic & 0xFF) | font->lf.lfItalic);
     lf.lfCharSet = font->lf.lfCharSet;
     lf.lfPitchAndFamily = font->lf.lfPitchAndFamily;
     lstrcpynW(lf.lfFaceName, font->lf.lfFaceName, LF_FACESIZE);

@@ -296,6 +296,13 @@ std::vector<SLabelCase> FindingCases() {
                 2),
            {Downloaded("items[0]", "SOFT", 56), Downloaded("items[1]", "OTHER", 71), Downloaded("items[2]", "BOLD", 46)}),
       2));
+  // The bold soft font named by its index prints in its bold face: downloaded beside the
+  // regular face a text of another height takes (it printed in the regular face).
+  cases.push_back(Downloading(
+      With(Case("the bold soft font by its index beside its face's regular", "RT300-Download", 70, 40,
+                FaceText(std::to_string(softIndex + 1), 3, 3, 3.88, "BOLD") + ", " + FaceText(serif, 3, 12, 6, "REG")),
+           {Downloaded("items[0]", "BOLD", 46), Downloaded("items[1]", "REG", 71)}),
+      2));
   // A text in a face the job downloads turns with a landscape page, as one in a printer font
   // does (it printed as if the page were upright).
   {

@@ -705,11 +705,11 @@ class CCaseBuilder {
       do h = rng_.Mm(2.5, 7);
       while (std::abs(Dots(h) - own) <= 1);
     }
-    // By the face's name; a soft font's own text now and then by the soft font's index, which
-    // names that device font whatever the document's TrueType option.
-    const bool ownHeight = !soft.bold && std::abs(Dots(h) - own) <= 1;
+    // By the face's name; a text of a soft font's height now and then by the soft font's index,
+    // which names that device font (in its own style) whatever the document's TrueType option.
+    const bool ownHeight = std::abs(Dots(h) - own) <= 1;
     const bool byIndex = ownHeight && rng_.Chance(30);
-    const bool served = byIndex || (ownHeight && !printer_.trueTypeAsGraphics);
+    const bool served = byIndex || (ownHeight && !soft.bold && !printer_.trueTypeAsGraphics);
     SExpectedItem e;
     e.kind = SExpectedItem::Text;
     e.deviceFont = served || printer_.trueTypeDownload;
@@ -721,7 +721,7 @@ class CCaseBuilder {
     e.where = Where("text");
     e.perLabel = {text};
     if (!e.deviceFont) Place(e, Dots(x + h * 0.2), Dots(y + h * 0.4), Dots(h * 0.2), Dots(h * 0.2));
-    if (e.deviceFont) downloadedFaces_.insert(soft.face);
+    if (e.deviceFont) downloadedFaces_.insert(soft.face + (byIndex && soft.bold ? " Bold" : ""));
     if (e.deviceFont) e.orientation = Orientation(0);
     const int index = SoftFontIndex() + static_cast<int>(&soft - softs.data());
     items_.push_back("{\"kind\": \"text\", \"font\": " + (byIndex ? std::to_string(index) : Json(soft.face)) +

@@ -291,10 +291,11 @@ class CCounterItem : public CLabelItem {
   void DrawBand(CBandRaster&, const CPageGeometry&) const override {}
   void WritePageRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& options) const override;
   // The driver steps its counter over the copies of one page as the printer's serial field
-  // (as many labels a step as every serial of the label, zeros as fill, rising, no wrap);
-  // any other driver counter makes each copy a page of its own, stepped after each page.
+  // (as many labels a step as every serial of the label, zeros or blanks as fill, rising, no
+  // wrap); any other driver counter makes each copy a page of its own, stepped after each page.
   bool VariesPerCopy() const override {
-    return m_p.bDriver && (m_p.bWrap || m_p.chFill != u'0' || m_p.nStep < 0 || m_p.nPerStep > 1);
+    return m_p.bDriver &&
+           (m_p.bWrap || (m_p.chFill != u'0' && m_p.chFill != u' ') || m_p.nStep < 0 || m_p.nPerStep > 1);
   }
   // A counter the printer steps prints, on a page of its own copy, the value that copy has.
   void WriteCopyRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& options,
@@ -311,6 +312,9 @@ class CCounterItem : public CLabelItem {
   const SParams& GetParams() const { return m_p; }
 
  private:
+  // The character height (0.01 mm) the definition asks the driver for: the height the label's
+  // text of the start value has in its font.
+  int32_t CharHeight(const CPageGeometry& page, const SRenderOptions& options) const;
   // Where the driver starts the counter's text: the corner of the text before its turn, in dots.
   POINT TextCorner(const CPageGeometry& page, const SRenderOptions& options) const;
   // The printer's serial field: the counter-field escape (the field's digits, its labels per

@@ -38,6 +38,12 @@ std::u16string CCounterItem::ValueText(int64_t value) const {
   return text;
 }
 
+bool CCounterItem::PrinterShowsFill() const {
+  if (m_p.chFill == u'0') return true;
+  if (m_p.chFill != u' ') return false;
+  return m_p.nStep > 0 || StartText().front() == u' ';
+}
+
 void CCounterItem::CheckSerials(int copies) const {
   if (m_p.bDriver || copies < 1) return;
   // The values rise or fall step by step: the first and the last bound them.

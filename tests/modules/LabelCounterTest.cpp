@@ -197,6 +197,8 @@ TEST_F(LabelCounterJob, EverySerialOfEveryLabelIsItsOwn) {
        {{"  8", "  9", " 10", " 11"}}, ""},
       {"printer, blanks as fill, falling", CounterAt(5, R"("digits": 4, "start": 10, "step": -1, "fill": " ")"), 2, "",
        {{"  10", "   9"}}, ""},
+      {"printer, blanks as fill, falling from its full width",
+       CounterAt(5, R"("digits": 2, "start": 13, "step": -3, "fill": " ")"), 5, "", {{"13", "10", " 7", " 4", " 1"}}, ""},
       {"printer beside driver",
        CounterAt(5, R"("digits": 4, "start": 100)") + ", " + CounterAt(15, kDriver + R"("digits": 4)"), 3, "",
        {{"0100", "0101", "0102"}, {"0001", "0002", "0003"}}, "Lot=4"},

@@ -248,6 +248,14 @@ std::vector<SLabelCase> FindingCases() {
                                            "key": "n")"),
                             4),
                        {Text("items[0]", {"  98", "  99", " 100", " 101"})}));
+  // Printer counters whose fill the printer's serial field cannot show over the copies: blanks
+  // where a falling value loses a digit (it showed 07), another character (**9 went on as **0).
+  cases.push_back(With(Case("a printer counter filled with blanks falling from its full width", "RT300", 60, 30,
+                            Counter("5", R"("start": 13, "step": -3, "digits": 2, "fill": " ")"), 5),
+                       {Text("items[0]", {"13", "10", " 7", " 4", " 1"})}));
+  cases.push_back(With(Case("a printer counter filled with stars", "RT203", 60, 30,
+                            Counter("5", R"("start": 8, "digits": 3, "fill": "*")"), 3),
+                       {Text("items[0]", {"**8", "**9", "*10"})}));
   // Lines as long as drawn and where the label says, to the nearest dot, at both ends: an upright
   // line from 6.22 to 30.92 mm is dots 73 to 364 at 300 dpi.
   {

@@ -255,6 +255,7 @@ class CTextItem : public CLabelItem {
   void PlaceBarcode(SPlaced& placed, const SDeviceFont& font, const CPageGeometry& page, POINT topLeft) const;
   bool Serves(const SDeviceFont& font, const std::u16string& face, const CPageGeometry& page,
               const SRenderOptions& options) const;
+  int SubstitutedFont(const std::u16string& face, const CPageGeometry& page, const SRenderOptions& options) const;
 };
 
 // The data of a text in a barcode font: its characters (beyond Latin-1 as NUL, which no type

@@ -110,6 +110,20 @@ bool CTextItem::Serves(const SDeviceFont& font, const std::u16string& face, cons
   return font.nWeight < 600 && std::abs(font.nHeight - height) <= 1;
 }
 
+// The device font the printer's substitutions print a face in, or -1. A soft font's face is
+// substituted by the soft font itself: that substitution holds only where the soft font serves
+// the text, as when the face is named directly.
+int CTextItem::SubstitutedFont(const std::u16string& face, const CPageGeometry& page, const SRenderOptions& o) const {
+  const std::vector<SDeviceFont>& fonts = o.DeviceFonts;
+  for (const SFontSubstitution& s : o.FontSubstitutions) {
+    if (!SameName(s.strFace, face) || s.nFont < 0 || s.nFont >= static_cast<int>(fonts.size())) continue;
+    const SDeviceFont& target = fonts[static_cast<size_t>(s.nFont)];
+    if (target.bSoft && !Serves(target, target.strFace, page, o)) continue;
+    return s.nFont;
+  }
+  return -1;
+}
+
 int CTextItem::CellHeight(const CPageGeometry& page) const {
   const int height = m_nQuadrant % 2 != 0 ? page.XToDots(m_height) : page.YToDots(m_height);
   if (height < 1) Fail(m_where, "\"height_mm\" is less than one dot");
@@ -144,10 +158,7 @@ CTextItem::SPlaced CTextItem::Place(const CPageGeometry& page, const SRenderOpti
           placed.nCounterFont = static_cast<int>(i);
           face = o.CounterFonts[i].strDeviceFont;
         }
-      for (size_t i = 0; i < o.FontSubstitutions.size() && placed.nCounterFont < 0 && substituted < 0; ++i)
-        if (SameName(o.FontSubstitutions[i].strFace, named) && o.FontSubstitutions[i].nFont >= 0 &&
-            o.FontSubstitutions[i].nFont < static_cast<int>(fonts.size()))
-          substituted = o.FontSubstitutions[i].nFont;
+      if (placed.nCounterFont < 0) substituted = SubstitutedFont(named, page, o);
     }
     if (substituted >= 0) {
       if (m_nQuadrant != 0 && !CanTurn(fonts[static_cast<size_t>(substituted)]))
@@ -259,14 +270,11 @@ STextOutData CTextItem::BuildOwnFontRecord(const CPageGeometry& page) const {
 bool CTextItem::PrintsInDeviceFont(const CPageGeometry& page, const SRenderOptions& o) const {
   const std::u16string* named = std::get_if<std::u16string>(&m_font);
   if (!named) return true;
-  auto same = [&](const std::u16string& name) { return SameName(name, *named); };
-  const int fonts = static_cast<int>(o.DeviceFonts.size());
   return std::any_of(o.DeviceFonts.begin(), o.DeviceFonts.end(),
                      [&](const SDeviceFont& f) { return Serves(f, *named, page, o); }) ||
-         std::any_of(o.CounterFonts.begin(), o.CounterFonts.end(), [&](const SCounterFont& c) { return same(c.strName); }) ||
-         std::any_of(o.FontSubstitutions.begin(), o.FontSubstitutions.end(), [&](const SFontSubstitution& f) {
-           return same(f.strFace) && f.nFont >= 0 && f.nFont < fonts;
-         });
+         std::any_of(o.CounterFonts.begin(), o.CounterFonts.end(),
+                     [&](const SCounterFont& c) { return SameName(c.strName, *named); }) ||
+         SubstitutedFont(*named, page, o) >= 0;
 }
 
 void CTextItem::Prepare(const CPageGeometry& page, const SRenderOptions& o) const {

@@ -380,6 +380,8 @@ TEST(LabelTextBarcode, ASoftFontServesOnlyTextsOfItsOwnSizeAndStyle) {
   soft.bSoft = true;
   o.DeviceFonts.push_back(soft);
   const int softIndex = static_cast<int>(o.DeviceFonts.size()) - 1;
+  // The driver also lists each soft font's face as substituted by the soft font.
+  o.FontSubstitutions.push_back({u"DejaVu Sans", softIndex});
   struct Case {
     const char* what;
     double height;

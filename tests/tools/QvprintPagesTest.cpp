@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -896,7 +897,8 @@ nlohmann::json WindowOf(const fs::path& json, int id) {
 }
 
 // Every `qvprint pages` example of the README's list of dialogs runs, in order, in a folder that
-// holds the files they name, and ends well.
+// holds the files they name, and ends well; and what each says it keeps is read back by later
+// processes: the printer's lists, its default device mode, and the labels printed after it.
 TEST_F(QvprintPages, TheReadmesDialogExamplesRun) {
   std::ifstream readme(qvtest::SourceDir() + "/README.md");
   ASSERT_TRUE(readme);
@@ -933,11 +935,71 @@ TEST_F(QvprintPages, TheReadmesDialogExamplesRun) {
   ASSERT_FALSE(driverFolder.empty());
   for (const char* name : {"qvlm____.cfd", "qvlm11xx.cfd"})
     qvtest::WriteFile((work / name).string(), qvtest::ReadFile((driverFolder / "qvLM11XX.cfd").string()));
+  // A label of one item printed on the printer's port: what it sent.
+  auto printed = [&](const std::string& item, int copies = 1) {
+    qvtest::WriteFile(root_.File("readback.json"), "{\"width_mm\": 60, \"height_mm\": 30, \"copies\": " +
+                                                       std::to_string(copies) + ", \"items\": [" + item + "]}");
+    fs::remove(root_.File("out.zpl"));
+    const SRun r = Run("label Shipping '" + root_.File("readback.json") + "'");
+    EXPECT_EQ(r.exitCode, 0) << item << "\n" << r.output;
+    return qvtest::ReadFile(root_.File("out.zpl"));
+  };
+  auto has = [](const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos ? ::testing::AssertionSuccess()
+                                                : ::testing::AssertionFailure() << "no \"" << part << "\" in\n" << text;
+  };
+  char due[16];
+  const std::time_t inAWeek = std::time(nullptr) + 7 * 24 * 3600;
+  std::strftime(due, sizeof due, "%d.%m.%Y", std::localtime(&inAWeek));
+  // Each example by the steps that make it, and what a later process finds of it.
+  const std::vector<std::pair<std::string, std::function<void()>>> readBacks = {
+      {"--press 212 --press 103", [&] {
+         EXPECT_TRUE(has(Run("info Shipping").output, "Ship128, "));
+         EXPECT_TRUE(has(printed(R"({"kind": "text", "font": "Ship128", "x_mm": 5, "y_mm": 2, "height_mm": 4, "text": "AB12"})"),
+                         "^BCN,"));
+       }},
+      {"--press 212 --pick 102=Ship128", [&] { EXPECT_FALSE(has(Run("info Shipping").output, "Ship128")); }},
+      {"--press 260", [&] {
+         EXPECT_TRUE(has(printed(R"({"kind": "date", "font": "ZPL 0", "x_mm": 5, "y_mm": 5, "height_mm": 4, "date_font": "Due"})"),
+                         std::string("^FD") + due + "^FS"));
+       }},
+      {"--press 211", [&] {
+         EXPECT_TRUE(has(printed(R"({"kind": "text", "font": "DejaVu Sans", "x_mm": 5, "y_mm": 5, "height_mm": 4, "text": "Mapped"})"),
+                         "^A0N,32,32^FDMapped^FS"));
+       }},
+      {"--press 1210", [&] {
+         EXPECT_EQ(printed(R"({"kind": "box", "x_mm": 5, "y_mm": 5, "width_mm": 10, "height_mm": 10, "line_width_mm": 0.5})")
+                       .rfind("^XA^FDsep^FS^XZ", 0),
+                   0u);
+       }},
+      {"--command 250", [&] {
+         const std::string job =
+             printed(R"({"kind": "text", "font": "Count", "x_mm": 5, "y_mm": 5, "height_mm": 4, "text": "0007"})", 3);
+         EXPECT_TRUE(has(job, "^SN0007,1,Y"));
+         EXPECT_TRUE(has(job, "^PQ3,"));
+       }},
+      {"--command 372", [&] { EXPECT_TRUE(has(Run("defaults Shipping").output, "print offset: 100, 0 (0.01 mm)")); }},
+      {"--font 'DejaVu Sans,12,bold' --press 103", [&] { EXPECT_TRUE(has(Run("info Shipping").output, "DejaVu Sans, height 40")); }},
+      {"--press 1100", [&] {
+         const std::string job =
+             printed(R"({"kind": "box", "x_mm": 5, "y_mm": 5, "width_mm": 10, "height_mm": 10, "line_width_mm": 0.5})");
+         EXPECT_TRUE(has(job, "~SD25"));
+         EXPECT_FALSE(has(job, "^PR"));
+       }},
+  };
+  size_t readBack = 0;
   for (const std::string& example : examples) {
     ASSERT_EQ(example.rfind("qvprint pages Shipping ", 0), 0u) << example;
     const SRun r = Run(example.substr(std::string("qvprint ").size()), work.string());
     EXPECT_EQ(r.exitCode, 0) << example << "\n" << r.output;
+    for (const auto& [steps, check] : readBacks)
+      if (example.find(steps) != std::string::npos) {
+        SCOPED_TRACE(example);
+        check();
+        ++readBack;
+      }
   }
+  EXPECT_EQ(readBack, readBacks.size()) << "an example the read-backs name is no longer in the README";
 }
 
 // The steps that answer the font dialog, click a list's cell and pick a tree item: the soft
@@ -1017,6 +1079,50 @@ TEST_F(QvprintPages, SendNowOfASoftFontSendsNothingFalselyAndTheListSaysSo) {
   const nlohmann::json after = ContentOf(fs::path(Out()) / "dialog-01.json", IDC_SOFT_LIST)["rows"];
   ASSERT_EQ(after.size(), 1u) << after.dump();
   EXPECT_EQ(after[0][0], nlohmann::json({{"image", 1}})) << "a font that never reached the printer by itself";
+}
+
+// A soft font added in its dialog is downloaded at one size and style: a label's text in its face
+// prints in it only when the text is regular and of the soft font's height, and the document does
+// not print TrueType as graphics; every other text in the face prints as that face's graphics (the
+// soft font's face also being the printer's substitution of the face must not widen that).
+TEST_F(QvprintPages, ASoftFontPrintsOnlyTheTextsOfItsOwnSizeAndStyle) {
+  ASSERT_EQ(Run("add-printer Bold --port file:" + root_.File("bold.zpl") + " --model TL203").exitCode, 0);
+  for (const auto& [printer, font] : {std::pair{"Shipping", "DejaVu Sans,12"}, std::pair{"Bold", "DejaVu Sans,12,bold"}}) {
+    const SRun r = Run(std::string("pages ") + printer + " --out '" + Out() + "' --command 214 --font '" + font +
+                       "' --press 103 --ok --apply");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+  }
+  struct SCase {
+    const char* what;
+    const char* printer;
+    const char* port;
+    const char* document;  // steps on the document sheet before the label, if any
+    double height;         // mm; 12 points are 40 dots, 5 mm at 203 dpi
+    bool inSoftFont;
+  } cases[] = {
+      {"a regular text of the soft font's height", "Shipping", "out.zpl", nullptr, 5, true},
+      {"a smaller text", "Shipping", "out.zpl", nullptr, 3, false},
+      {"a larger text", "Shipping", "out.zpl", nullptr, 8, false},
+      {"a regular text beside a bold soft font", "Bold", "bold.zpl", nullptr, 5, false},
+      {"TrueType printed as graphics", "Shipping", "out.zpl", "--press 512", 5, false},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.document) {
+      const SRun r = Run(std::string("pages ") + c.printer + " --out '" + Out() + "' --document " + c.document + " --apply");
+      ASSERT_EQ(r.exitCode, 0) << r.output;
+    }
+    qvtest::WriteFile(root_.File("soft.json"), R"({"width_mm": 50, "height_mm": 30, "items": [
+        {"kind": "text", "font": "DejaVu Sans", "x_mm": 2, "y_mm": 2, "height_mm": )" +
+                                                   std::to_string(c.height) + R"(, "text": "Soft"}]})");
+    fs::remove(root_.File(c.port));
+    const SRun r = Run(std::string("label ") + c.printer + " '" + root_.File("soft.json") + "'");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string printed = qvtest::ReadFile(root_.File(c.port));
+    EXPECT_EQ(printed.find("~DY") != std::string::npos, c.inSoftFont) << printed.substr(0, 400);
+    EXPECT_EQ(printed.find("^A@N,40,") != std::string::npos, c.inSoftFont) << printed.substr(0, 400);
+    EXPECT_EQ(printed.find("^GF") != std::string::npos, !c.inSoftFont) << printed.substr(0, 400);
+  }
 }
 
 // What --apply says and how it exits, by what the steps did: a step that did not do what it says

@@ -246,6 +246,10 @@ class CCaseBuilder {
     // Blanks at an end are kept by the label but a run of blanks alone prints nothing.
     if (s.front() == ' ') s.front() = 'X';
     if (s.back() == ' ') s.back() = 'Y';
+    // The text escape and another, CNT or DATE after it are an instruction to the driver (the
+    // page's fields file, a counter, a date), which prints no text of its own.
+    if (s.front() == '@' && (s.compare(1, 1, "@") == 0 || s.compare(1, 3, "CNT") == 0 || s.compare(1, 4, "DATE") == 0))
+      s.front() = 'W';
     return s;
   }
 

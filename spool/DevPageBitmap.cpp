@@ -402,9 +402,25 @@ int CDev::SplitIntoRects(const BYTE* bits, int stride, const RECT& rect, std::ve
   // 1 = white cell; then, per column from the bottom up, the end row of each white run (0 black).
   std::vector<int> map(static_cast<size_t>(W) * H, 1);
   auto at = [&](int x, int y) -> int& { return map[static_cast<size_t>(y) * W + x]; };
+  // A cell of 32 whole pixels is one aligned 32-bit word of each of its rows: the AND of its
+  // words over the rows is all ones when it is white. A cell the bitmap's edge cuts is scanned
+  // by its pixels.
+  const int fullCells = std::clamp(bw / 32 - cl, 0, W);
+  std::vector<uint32_t> words(static_cast<size_t>(fullCells));
   for (int cy = 0; cy < H; ++cy) {
     const int y0 = (ct + cy) * 32, y1 = std::min(y0 + 32, bh);
-    for (int cx = 0; cx < W; ++cx) {
+    std::fill(words.begin(), words.end(), ~uint32_t{0});
+    for (int y = y0; y < y1; ++y) {
+      const BYTE* cells = bits + static_cast<ptrdiff_t>(y) * stride + static_cast<ptrdiff_t>(cl) * 4;
+      for (int cx = 0; cx < fullCells; ++cx) {
+        uint32_t w;
+        std::memcpy(&w, cells + static_cast<ptrdiff_t>(cx) * 4, 4);
+        words[static_cast<size_t>(cx)] &= w;
+      }
+    }
+    for (int cx = 0; cx < fullCells; ++cx)
+      if (words[static_cast<size_t>(cx)] != ~uint32_t{0}) at(cx, cy) = 0;
+    for (int cx = fullCells; cx < W; ++cx) {
       const int x0 = (cl + cx) * 32, x1 = std::min(x0 + 32, bw);
       for (int y = y0; y < y1 && at(cx, cy); ++y)
         if (!RangeWhite(bits + static_cast<ptrdiff_t>(y) * stride, x0, x1)) at(cx, cy) = 0;

@@ -75,12 +75,13 @@ std::vector<RECT> CBandRaster::GetInkRuns(size_t recordBytes) const {
   int firstRow = -1, lastRow = -1;
   for (int y = m_nTop; y < GetBottom(); ++y) {
     const uint8_t* row = Row(y);
-    bool ink = false;
+    // Both ANDs without a branch, so that the loop goes a vector at a time.
+    uint8_t all = 0xFF;
     for (int i = 0; i < m_nStride; ++i) {
       columns[static_cast<size_t>(i)] &= row[i];
-      ink = ink || row[i] != 0xFF;
+      all &= row[i];
     }
-    if (!ink) continue;
+    if (all == 0xFF) continue;
     if (firstRow < 0) firstRow = y;
     lastRow = y;
   }

@@ -707,7 +707,15 @@ int CZplEngineContext::PrintDib(const POINT* position, const SIZE* size, const v
       DropLabelFrom(start);
       return -1;
     }
-    for (const CZplFieldEncoder::SField& field : fields) label_ += "^FO" + CZplText::Pair(field.x, field.y) + field.text + "^FS\n";
+    // Each field goes into the label as it is, without a copy of its text on the way; what the
+    // batch held is let go before the next one is cut.
+    for (CZplFieldEncoder::SField& field : fields) {
+      label_ += "^FO";
+      label_ += CZplText::Pair(field.x, field.y);
+      label_ += field.text;
+      label_ += "^FS\n";
+      field = CZplFieldEncoder::SField();
+    }
     WriteLabelPiece();
   }
   return LabelSize() == start ? 0 : 1;

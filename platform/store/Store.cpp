@@ -478,6 +478,11 @@ void QvStore::Open(const std::string& path) {
                                                       "was deleted; put it back, or remove the root's drivers folder "
                                                       "to start the root anew");
   if (existed) MakeCompanionFiles(path, existing);
+  // SQLite counts every allocation it makes under a mutex of its own for statistics nothing here
+  // reads: some 16,000 locks a print. Only a process whose SQLite has not started can turn that
+  // off, which it does before its first store opens.
+  static const bool noMemoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+  (void)noMemoryStatistics;
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);

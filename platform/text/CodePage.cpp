@@ -17,8 +17,19 @@ bool IsAnsiPage(UINT cp) { return cp == CP_ACP || cp == CP_OEMCP || cp == CP_125
 
 // Decodes UTF-8 to UTF-16; invalid sequences become U+FFFD (or fail with the strict flag).
 bool DecodeUtf8(const unsigned char* s, size_t n, std::u16string& out, bool strict) {
+  out.reserve(out.size() + n);
   size_t i = 0;
   while (i < n) {
+    // A run of ASCII is its own UTF-16, copied a run at a time rather than a character at a time.
+    size_t end = i;
+    while (end < n && s[end] < 0x80) ++end;
+    if (end > i) {
+      const size_t at = out.size();
+      out.resize(at + (end - i));
+      for (size_t k = i; k < end; ++k) out[at + (k - i)] = static_cast<char16_t>(s[k]);
+      i = end;
+      continue;
+    }
     unsigned c = s[i];
     unsigned cp = 0xFFFD;
     size_t len = 1;
@@ -51,8 +62,21 @@ bool DecodeUtf8(const unsigned char* s, size_t n, std::u16string& out, bool stri
 }
 
 void EncodeUtf8(const WCHAR* s, size_t n, std::string& out) {
+  out.reserve(out.size() + n);
   const std::u16string_view text(s, n);
-  for (size_t i = 0; i < n;) QvAppendUtf8(out, QvNextUtf16(text, i));
+  for (size_t i = 0; i < n;) {
+    // A run of ASCII is its own UTF-8, copied a run at a time.
+    size_t end = i;
+    while (end < n && s[end] < 0x80) ++end;
+    if (end > i) {
+      const size_t at = out.size();
+      out.resize(at + (end - i));
+      for (size_t k = i; k < end; ++k) out[at + (k - i)] = static_cast<char>(s[k]);
+      i = end;
+      continue;
+    }
+    QvAppendUtf8(out, QvNextUtf16(text, i));
+  }
 }
 
 }  // namespace
@@ -88,8 +112,8 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int cbMultiByte,
   std::u16string out;
   const auto* bytes = reinterpret_cast<const unsigned char*>(src);
   if (IsAnsiPage(codePage)) {
-    out.reserve(n);
-    for (size_t i = 0; i < n; ++i) out += AnsiToWide(bytes[i]);
+    out.resize(n);
+    for (size_t i = 0; i < n; ++i) out[i] = AnsiToWide(bytes[i]);
   } else if (codePage == CP_UTF8) {
     if (!DecodeUtf8(bytes, n, out, (flags & MB_ERR_INVALID_CHARS) != 0)) {
       SetLastError(ERROR_NO_UNICODE_TRANSLATION);
@@ -149,4 +173,16 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int cchWideChar
   }
   out.copy(dst, out.size());
   return static_cast<int>(out.size());
+}
+
+std::string QvUtf16ToUtf8(std::u16string_view text) {
+  std::string out;
+  EncodeUtf8(text.data(), text.size(), out);
+  return out;
+}
+
+std::u16string QvUtf8ToUtf16(std::string_view text) {
+  std::u16string out;
+  DecodeUtf8(reinterpret_cast<const unsigned char*>(text.data()), text.size(), out, false);
+  return out;
 }

@@ -1,6 +1,9 @@
 // The ANSI code page of the system (Windows-1252) and the conversions between it and UTF-16.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "platform/types/WinTypes.h"
 
 #define CP_ACP 0
@@ -25,3 +28,8 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int cbMultiByte,
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int cchWideChar, LPSTR dst, int cbMultiByte,
                         LPCSTR defaultChar, LPBOOL usedDefault);
 UINT GetACP();
+
+// UTF-16 to UTF-8 and back in one pass, as WideCharToMultiByte and MultiByteToWideChar with
+// CP_UTF8 and no flags convert them (a lone surrogate, an invalid sequence: U+FFFD).
+std::string QvUtf16ToUtf8(std::u16string_view text);
+std::u16string QvUtf8ToUtf16(std::string_view text);

@@ -399,19 +399,10 @@ std::string CStringW::ToAnsi() const {
   return out;
 }
 
-std::string CStringW::ToUtf8() const {
-  if (s_.empty()) return std::string();
-  int n = WideCharToMultiByte(CP_UTF8, 0, s_.data(), GetLength(), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, s_.data(), GetLength(), out.data(), n, nullptr, nullptr);
-  return out;
-}
+std::string CStringW::ToUtf8() const { return QvUtf16ToUtf8(s_); }
 
 CStringW CStringW::FromUtf8(std::string_view utf8) {
   CStringW r;
-  if (utf8.empty()) return r;
-  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  r.s_.resize(static_cast<size_t>(n));
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), r.s_.data(), n);
+  r.s_ = QvUtf8ToUtf16(utf8);
   return r;
 }

@@ -135,8 +135,19 @@ TEST(CodePage, Utf8Decoding) {
       {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // an encoded surrogate
       {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
       {"\xEF\xBF\xBD", u"\uFFFD"},            // a real replacement character
+      {"ab\xC3\xA4" "cd\xE2\x82\xAC" "efgh", u"ab\u00E4cd\u20ACefgh"},  // ASCII runs between others
+      {"x\xE2\x82" "yz", u"x\uFFFD\uFFFDyz"},  // a sequence cut short by ASCII
   };
-  for (const Row& r : rows) EXPECT_EQ(ToWide(CP_UTF8, r.bytes), r.want);
+  for (const Row& r : rows) {
+    EXPECT_EQ(ToWide(CP_UTF8, r.bytes), r.want);
+    EXPECT_EQ(QvUtf8ToUtf16(r.bytes), r.want);
+    // Every valid text comes back as it went.
+    if (r.want.find(u'\uFFFD') == std::u16string::npos) {
+      EXPECT_EQ(ToBytes(CP_UTF8, r.want), r.bytes);
+      EXPECT_EQ(QvUtf16ToUtf8(r.want), r.bytes);
+    }
+  }
+  EXPECT_EQ(QvUtf16ToUtf8(u"ab\xD800" u"cd\xDC00"), "ab\xEF\xBF\xBD" "cd\xEF\xBF\xBD");  // lone surrogates
 
   SetLastError(0);
   EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, "A\xFF", 2, nullptr, 0), 0);

@@ -2,6 +2,7 @@
 // the rectangles and rows handed to the device, and the PCX row encoder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -311,6 +312,47 @@ TEST(PageBitmapTest, SplitHandlesTallLabels) {
   dev.SplitIntoRects(dev.PageBitmap.GetBits(), dev.PageBitmap.GetWidthBytes(), RECT{0, 0, 64, 300 * 32}, rects);
   ASSERT_EQ(rects.size(), 2u);
   for (const RECT& r : rects) EXPECT_EQ(r.bottom - r.top, 32);
+}
+
+TEST(PageBitmapTest, SplitKeepsEveryInkDotAndNoneOfTheRowPadding) {
+  // A page 100 dots wide: three whole 32-dot cells and a fourth the page's edge cuts after 4
+  // dots; its rows are padded to 128 dots, and what lies in the padding is no ink.
+  struct SCase {
+    const char* what;
+    RECT area;
+    std::vector<POINT> ink;
+    bool padding;  // a black bit beyond the page's width, on every row
+  };
+  std::vector<POINT> scattered;
+  for (uint32_t seed = 7, i = 0; i < 40; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    scattered.push_back(POINT{static_cast<LONG>(seed >> 8) % 100, static_cast<LONG>(seed >> 20) % 256});
+  }
+  const SCase cases[] = {
+      {"in the cut cell", RECT{0, 0, 100, 256}, {{97, 40}}, true},
+      {"only in the padding", RECT{0, 0, 100, 256}, {}, true},
+      {"an area off the cells' grid", RECT{40, 8, 100, 256}, {{70, 10}, {99, 200}, {41, 255}}, false},
+      {"scattered", RECT{0, 0, 100, 256}, scattered, true},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CRecordingDev dev(EngineModel());
+    dev.MakePage(100, 256);
+    for (const POINT& p : c.ink) dev.Black(p.x, p.y);
+    const int stride = dev.PageBitmap.GetWidthBytes();
+    ASSERT_EQ(stride, 16);
+    if (c.padding)
+      for (int y = 0; y < 256; ++y) dev.PageBitmap.GetRow(y)[15] = 0xFE;
+    std::vector<RECT> rects;
+    dev.SplitIntoRects(dev.PageBitmap.GetBits(), stride, c.area, rects);
+    for (const POINT& p : c.ink) {
+      const bool kept = std::any_of(rects.begin(), rects.end(), [&](const RECT& r) {
+        return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+      });
+      EXPECT_TRUE(kept) << "the dot at " << p.x << "," << p.y << " is in no piece";
+    }
+    if (c.ink.empty()) EXPECT_TRUE(rects.empty()) << rects.size() << " pieces of a white page, the first " << rects[0];
+  }
 }
 
 TEST(PageBitmapTest, PcxRunsAreAtMost63Long) {

@@ -59,7 +59,8 @@ bool CounterText(const SCounterData& c, CStringW& text) {
 
 // Whether the page's labels can print the counter from its present state: every value fits
 // its places, and on a page the printer copies (a serial field it steps) the values are the
-// ones the printer counts: never below 0, zeros as fill, no return to the restart value.
+// ones the printer counts: never below 0, zeros or blanks as fill (the printer shows leading
+// zeros as blanks), no return to the restart value.
 DWORD CheckPageLabels(const SCounterData& counter, int copies, int& failedValue) {
   SCounterData c = counter;
   const int perStep = std::max(c.nPerStep, 1);
@@ -73,7 +74,7 @@ DWORD CheckPageLabels(const SCounterData& counter, int copies, int& failedValue)
       const int64_t counted = int64_t{counter.nValue} + int64_t{counter.nStep} * (i / perStep);
       CStringW bare;
       bare.Format(u"%i", c.nValue);
-      const bool otherFill = bare.GetLength() < text.GetLength() && c.chFill != u'0';
+      const bool otherFill = bare.GetLength() < text.GetLength() && c.chFill != u'0' && c.chFill != u' ';
       if (c.nValue != counted || c.nValue < 0 || otherFill || text.GetLength() != first.GetLength())
         return QV_ERROR_COUNTER_COPIES;
     }
@@ -314,7 +315,7 @@ int CDev::ReserveCounter(SCounterData* counter, int copies) {
   if (error == QV_ERROR_COUNTER_COPIES)
     LogDriverEvent(TRUE,
                    u"The counter %s cannot be stepped by the printer over %i copies from %i (a value below 0, a fill "
-                   u"other than 0 or a return to its restart value): the job is not printed",
+                   u"other than 0 or blanks, or a return to its restart value): the job is not printed",
                    CounterName(*counter).GetString(), copies, failedValue);
   if (error == QV_ERROR_COUNTER_VALUE)
     LogDriverEvent(TRUE, u"The counter %s holds a value that is no number: the job is not printed and the file is kept",

@@ -38,6 +38,12 @@ std::u16string CCounterItem::ValueText(int64_t value) const {
   return text;
 }
 
+bool CCounterItem::PrinterShowsFill() const {
+  if (m_p.chFill == u'0') return true;
+  if (m_p.chFill != u' ') return false;
+  return m_p.nStep > 0 || StartText().front() == u' ';
+}
+
 void CCounterItem::CheckSerials(int copies) const {
   if (m_p.bDriver || copies < 1) return;
   // The values rise or fall step by step: the first and the last bound them.
@@ -84,6 +90,18 @@ POINT CCounterItem::TextCorner(const CPageGeometry& page, const SRenderOptions& 
   return {b.right - 1, b.top};
 }
 
+int32_t CCounterItem::CharHeight(const CPageGeometry& page, const SRenderOptions& o) const {
+  // The driver magnifies a bitmap font by the whole factor nearest the height asked (half
+  // way: the larger), where a text takes the magnification of the printer's list that the label
+  // chooses (half way: the smaller). Asked for the height its text has, the driver prints the
+  // counter in that size, and so where its text would.
+  const CTextItem text(m_where, m_p.font, m_p.x, m_p.y, m_p.nHeight, m_p.nQuadrant, ValueText(m_p.nStart));
+  const CTextItem::SPlaced placed = text.Place(page, o);
+  const SDeviceFont& font = o.DeviceFonts.at(static_cast<size_t>(placed.nFontIndex));
+  if (font.nXFormCaps != kXFormMagnRot90) return m_p.nHeight;
+  return Hundredths(ScaledHeight(font, placed.Scale), page.GetDpiY(), &CPageGeometry::YToDots, page);
+}
+
 std::vector<uint8_t> CCounterItem::BuildDefinition(const SRenderOptions& o, const CPageGeometry& page) const {
   const std::u16string face = FaceOf(m_p.font, o, m_where);
   const POINT corner = TextCorner(page, o);
@@ -93,7 +111,7 @@ std::vector<uint8_t> CCounterItem::BuildDefinition(const SRenderOptions& o, cons
   Put16(b, kCdKeyOffset, static_cast<uint16_t>(kCdSize + m_p.strFile.size() + 1));
   for (size_t i = 0; i < face.size() && i < 31; ++i) b[kCdFace + i] = static_cast<uint8_t>(face[i] < 0x100 ? face[i] : '?');
   Put32(b, kCdCharWidth, 0);
-  Put32(b, kCdCharHeight, m_p.nHeight);
+  Put32(b, kCdCharHeight, CharHeight(page, o));
   const bool moved = corner.x != page.XToDots(m_p.x) || corner.y != page.YToDots(m_p.y);
   Put32(b, kCdX, moved ? Hundredths(corner.x, page.GetDpiX(), &CPageGeometry::XToDots, page) : m_p.x);
   Put32(b, kCdY, moved ? Hundredths(corner.y, page.GetDpiY(), &CPageGeometry::YToDots, page) : m_p.y);

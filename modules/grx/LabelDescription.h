@@ -292,10 +292,12 @@ class CCounterItem : public CLabelItem {
   void DrawBand(CBandRaster&, const CPageGeometry&) const override {}
   void WritePageRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& options) const override;
   // The driver steps its counter over the copies of one page as the printer's serial field
-  // (as many labels a step as every serial of the label, zeros as fill, rising, no wrap);
-  // any other driver counter makes each copy a page of its own, stepped after each page.
+  // (as many labels a step as every serial of the label, zeros or blanks as fill, rising, no
+  // wrap); any other driver counter makes each copy a page of its own, stepped after each page.
+  // So does a counter the printer steps whose fill it cannot show over the copies.
   bool VariesPerCopy() const override {
-    return m_p.bDriver && (m_p.bWrap || m_p.chFill != u'0' || m_p.nStep < 0 || m_p.nPerStep > 1);
+    if (!m_p.bDriver) return !PrinterShowsFill();
+    return m_p.bWrap || (m_p.chFill != u'0' && m_p.chFill != u' ') || m_p.nStep < 0 || m_p.nPerStep > 1;
   }
   // A counter the printer steps prints, on a page of its own copy, the value that copy has.
   void WriteCopyRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& options,
@@ -312,6 +314,13 @@ class CCounterItem : public CLabelItem {
   const SParams& GetParams() const { return m_p; }
 
  private:
+  // Whether the printer's serial field shows the fill of every value: it shows leading zeros, or
+  // shows them as blanks where the start's text has a blank to grow into, and fills no other
+  // way (a falling value that loses a digit would show a 0 in the blank's place).
+  bool PrinterShowsFill() const;
+  // The character height (0.01 mm) the definition asks the driver for: the height the label's
+  // text of the start value has in its font.
+  int32_t CharHeight(const CPageGeometry& page, const SRenderOptions& options) const;
   // Where the driver starts the counter's text: the corner of the text before its turn, in dots.
   POINT TextCorner(const CPageGeometry& page, const SRenderOptions& options) const;
   // The printer's serial field: the counter-field escape (the field's digits, its labels per

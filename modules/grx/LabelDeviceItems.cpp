@@ -447,6 +447,13 @@ SLineDots LineDots(const CPageGeometry& page, bool box, int32_t x1, int32_t y1, 
     d = {d.x1 + half, d.y1 + half, d.x2 - d.width + half, d.y2 - d.width + half, d.width, 4};
   } else {
     d.kind = horizontal ? 1 : d.x1 == d.x2 ? 2 : 3;
+    // The device inks a level or upright line's end dots both; the line's dots are those from
+    // its first end up to its second, so that it is as long as drawn, to the nearest dot, as a
+    // box is. A line one dot long keeps its second dot: with both ends on one dot it is a point,
+    // which the device does not draw.
+    LONG& a = d.kind == 1 ? d.x1 : d.y1;
+    LONG& b = d.kind == 1 ? d.x2 : d.y2;
+    if (d.kind != 3 && std::abs(b - a) > 1) (b > a ? b : a) -= 1;
   }
   return d;
 }

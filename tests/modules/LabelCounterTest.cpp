@@ -189,12 +189,16 @@ TEST_F(LabelCounterJob, EverySerialOfEveryLabelIsItsOwn) {
       {"driver, falling without a limit", CounterAt(5, kDriver + R"("start": 3, "step": -1)"), 3, "", {{"3", "2", "1"}},
        "Lot=0"},
       {"driver, another fill", CounterAt(5, kDriver + R"("digits": 3, "fill": "*")"), 2, "", {{"**1", "**2"}}, "Lot=3"},
+      {"driver, blanks as fill, one page of copies", CounterAt(5, kDriver + R"("digits": 3, "fill": " ")"), 4, "8",
+       {{"  8", "  9", " 10", " 11"}}, "Lot=12", 2, {{" 12", " 13"}}},
       {"printer, two labels a step", CounterAt(5, R"("digits": 3, "start": 7, "labels_per_step": 2)"), 5, "",
        {{"007", "007", "008", "008", "009"}}, ""},
       {"printer, blanks as fill, growing into them", CounterAt(5, R"("digits": 3, "start": 8, "fill": " ")"), 4, "",
        {{"  8", "  9", " 10", " 11"}}, ""},
       {"printer, blanks as fill, falling", CounterAt(5, R"("digits": 4, "start": 10, "step": -1, "fill": " ")"), 2, "",
        {{"  10", "   9"}}, ""},
+      {"printer, blanks as fill, falling from its full width",
+       CounterAt(5, R"("digits": 2, "start": 13, "step": -3, "fill": " ")"), 5, "", {{"13", "10", " 7", " 4", " 1"}}, ""},
       {"printer beside driver",
        CounterAt(5, R"("digits": 4, "start": 100)") + ", " + CounterAt(15, kDriver + R"("digits": 4)"), 3, "",
        {{"0100", "0101", "0102"}, {"0001", "0002", "0003"}}, "Lot=4"},
@@ -248,7 +252,7 @@ TEST_F(LabelCounterJob, ASerialThatCannotPrintAsItsCounterSaysFailsTheJob) {
       {"no int", CounterAt(5, kDriver + R"("digits": 4)"), 2, "99999999999", 5, "holds a value that is no number"},
       {"past its digits", CounterAt(5, kDriver + R"("digits": 4)"), 4, "9998", 2,
        "The counter 'Lot' of the counters file 'serials.ini' reaches 10000, which does not fit its 4 places"},
-      {"past its digits, a page a copy", CounterAt(5, kDriver + R"("digits": 4, "fill": " ")"), 4, "9998", 2,
+      {"past its digits, a page a copy", CounterAt(5, kDriver + R"("digits": 4, "fill": "*")"), 4, "9998", 2,
        "reaches 10000, which does not fit its 4 places"},
       {"a printer serial past its digits", CounterAt(5, R"("digits": 4, "start": 9998)"), 4, "", 2,
        "items[0] (counter): the serial reaches 10001 in 4 copies, which does not fit its 4 digits"},
@@ -370,29 +374,43 @@ TEST_F(LabelCounterJob, ACounterFileThatIsALinkFailsTheJob) {
   EXPECT_TRUE(LabelTexts(qvtest::ReadFile(port)).empty());
 }
 
-// A counter the driver steps, turned, prints where a text of its value in its font would: the
-// corner of the description is the top-left corner of the turned text's box in both. (Turned
-// by 90 degrees it ran up off the label, by 180 above its box.)
+// A counter the driver steps, turned or not, prints where a text of its value in its font would
+// and in its size: the corner of the description is the top-left corner of the turned text's
+// box in both. (Turned by 90 degrees it ran up off the label, by 180 above its box; at a height
+// half way between two magnifications of a bitmap font it printed at the larger.)
 TEST_F(LabelCounterJob, ATurnedDriverCounterPrintsWhereItsTextWould) {
-  const std::string port = dir_.File("turned.prn");
+  const std::string port = dir_.File("turned.prn"), port300 = dir_.File("turned300.prn");
   InstallPrinter(port);
+  ASSERT_EQ(Qvprint({"add-printer", "Labels300", "--port", "file:" + port300, "--model", "TL300"}), 0) << Log();
   UserFolder();
   // The field's line: its origin and font, without its data.
-  auto field = [&](const std::string& item) {
+  auto field = [&](const std::string& printer, const std::string& item) {
+    const std::string& out = printer == "Labels" ? port : port300;
     qvtest::WriteFile(dir_.File("label.json"), Label(item));
-    std::filesystem::remove(port);
-    EXPECT_EQ(Qvprint({"label", "Labels", dir_.File("label.json")}), 0) << Log();
-    const std::string zpl = qvtest::ReadFile(port);
+    std::filesystem::remove(out);
+    EXPECT_EQ(Qvprint({"label", printer, dir_.File("label.json")}), 0) << Log();
+    const std::string zpl = qvtest::ReadFile(out);
     const size_t at = zpl.find("^FT");
     return at == std::string::npos ? zpl : zpl.substr(at, zpl.find("^FD", at) - at);
   };
-  for (const char* font : {"ZPL E", "ZPL 0"})
-    for (const int turn : {0, 90, 180, 270}) {
-      const std::string place = std::string(R"("font": ")") + font + R"(", "x_mm": 20, "y_mm": 6, "height_mm": 3.5, "rotation": )" +
-                                std::to_string(turn);
-      SCOPED_TRACE(std::string(font) + " turned " + std::to_string(turn));
-      EXPECT_EQ(field(R"({"kind": "counter", )" + place + R"(, "start": 902, "digits": 3, )" + kDriver + R"("fill": "0"})"),
-                field(R"({"kind": "text", )" + place + R"(, "text": "902"})"));
+  // ZPL D at 2.25 mm on 300 dpi is 26.6 dots, half way between the font's 18 and 36: the
+  // counter printed at 36, its text at 18 (and, turned, off the label).
+  struct SFont {
+    const char* printer;
+    const char* font;
+    const char* height;
+    std::vector<int> turns;
+  };
+  const SFont fonts[] = {{"Labels", "ZPL E", "3.5", {0, 90, 180, 270}},
+                         {"Labels", "ZPL 0", "3.5", {0, 90, 180, 270}},
+                         {"Labels300", "ZPL D", "2.25", {0, 90}}};
+  for (const SFont& f : fonts)
+    for (const int turn : f.turns) {
+      const std::string place = std::string(R"("font": ")") + f.font + R"(", "x_mm": 20, "y_mm": 6, "height_mm": )" + f.height +
+                                R"(, "rotation": )" + std::to_string(turn);
+      SCOPED_TRACE(std::string(f.printer) + ": " + f.font + " turned " + std::to_string(turn));
+      EXPECT_EQ(field(f.printer, R"({"kind": "counter", )" + place + R"(, "start": 902, "digits": 3, )" + kDriver + R"("fill": "0"})"),
+                field(f.printer, R"({"kind": "text", )" + place + R"(, "text": "902"})"));
     }
 }
 

@@ -232,6 +232,45 @@ std::vector<SLabelCase> FindingCases() {
     cases.push_back(With(Case("a driver counter turned " + std::to_string(turn) + " degrees", "RT203", 75.7, 46.3, item),
                          {Text("items[0]", {"902"})}));
   }
+  // A driver counter in a bitmap font at a height half way between two of its magnifications
+  // (2.25 mm at 300 dpi: 26.6 dots, between 18 and 36): the driver printed it at the larger,
+  // where its text takes the smaller, and so off the label once turned.
+  cases.push_back(
+      With(Case("a driver counter in a bitmap font half way between two sizes, turned 90 degrees", "RT300", 52.3, 37.7,
+                R"({"kind": "counter", "font": 2, "x_mm": 35.4, "y_mm": 3, "height_mm": 2.25, "rotation": 90, "start": 3342,
+                    "step": -3, "labels_per_step": 2, "digits": 4, "stepped_by": "driver", "file": "half.ini", "key": "n",
+                    "limit": 2072})",
+                3),
+           {Text("items[0]", {"3342", "3342", "3339"})}));
+  // A driver counter filled with blanks on one page the printer copies: each copy its number.
+  cases.push_back(With(Case("a driver counter filled with blanks over the copies of one page", "RT203", 60, 30,
+                            Counter("5", R"("start": 98, "digits": 4, "fill": " ", "stepped_by": "driver", "file": "blank.ini",
+                                           "key": "n")"),
+                            4),
+                       {Text("items[0]", {"  98", "  99", " 100", " 101"})}));
+  // Printer counters whose fill the printer's serial field cannot show over the copies: blanks
+  // where a falling value loses a digit (it showed 07), another character (**9 went on as **0).
+  cases.push_back(With(Case("a printer counter filled with blanks falling from its full width", "RT300", 60, 30,
+                            Counter("5", R"("start": 13, "step": -3, "digits": 2, "fill": " ")"), 5),
+                       {Text("items[0]", {"13", "10", " 7", " 4", " 1"})}));
+  cases.push_back(With(Case("a printer counter filled with stars", "RT203", 60, 30,
+                            Counter("5", R"("start": 8, "digits": 3, "fill": "*")"), 3),
+                       {Text("items[0]", {"**8", "**9", "*10"})}));
+  // Lines as long as drawn and where the label says, to the nearest dot, at both ends: an upright
+  // line from 6.22 to 30.92 mm is dots 73 to 364 at 300 dpi.
+  {
+    auto line = [](int x, int y, int w, int h) {
+      SExpectedItem e;
+      e.kind = SExpectedItem::Box;
+      e.where = "items[" + std::string(w > h ? "0" : "1") + "]";
+      e.x = x, e.y = y, e.w = w, e.h = h, e.t = std::min(w, h);
+      return e;
+    };
+    cases.push_back(With(Case("a level and an upright line", "RT300", 93.9, 46.3,
+                              R"({"kind": "line", "x1_mm": 6.2, "y1_mm": 3.86, "x2_mm": 34.5, "y2_mm": 3.86, "width_mm": 0.72},
+                                 {"kind": "line", "x1_mm": 60.86, "y1_mm": 6.22, "x2_mm": 60.86, "y2_mm": 30.92, "width_mm": 0.72})"),
+                         {line(73, 42, 334, 9), line(715, 73, 9, 292)}));
+  }
   // {} alone: no size, no items.
   SLabelCase empty = Refused(Case("an empty description", "RT203", 60, 30, ""));
   empty.json = "{}";

@@ -595,8 +595,11 @@ TEST(LabelTextBarcode, DeviceDrawsBarcodesLinesAndBoxesWhereTheDescriptionPutsTh
     const auto* item = dynamic_cast<const grx::CLineItem*>(label.GetItems()[3 + i].get());
     EXPECT_EQ(Str(dev.Lines[i].rect), Str(item->GetDotRect(page))) << i;
   }
-  // The box's outer edges are the description's.
+  // The box's outer edges are the description's, and so are the lines' ends: 10 to 60 mm and
+  // 5 to 45 mm, to the nearest dot (the device inks both end dots of the record).
   EXPECT_EQ(Str(dev.Lines[2].rect), Str(RECT{8, 8, 799, 392}));  // 1 mm to 100 mm and 49 mm
+  EXPECT_EQ(Str(dev.Lines[0].rect), Str(RECT{80, 358, 480, 362}));
+  EXPECT_EQ(Str(dev.Lines[1].rect), Str(RECT{558, 40, 560, 360}));
 }
 
 // A slanted line is drawn as graphics, as wide as asked along its whole length, since the printer

@@ -365,6 +365,8 @@ TEST_F(PersistentCounters, APageOfCopiesIsTheSerialFieldThePrinterSteps) {
       {"a step begun by an earlier job is skipped", "Serial=5\r\n[wamu OLE Counters Labels]\r\nSerial=1", 4, 2, 0,
        INT_MAX, '0', u"006", 0, "Serial=8"},
       {"one copy keeps its fill", "Serial=5", 1, 1, 0, INT_MAX, '*', u"**5", 0, "Serial=6"},
+      {"blanks as fill, shown by the printer as its leading zeros", "Serial=5", 3, 1, 0, INT_MAX, ' ', u"  5", 0,
+       "Serial=8"},
       {"another fill", "Serial=5", 2, 1, 0, INT_MAX, '*', nullptr, QV_ERROR_COUNTER_COPIES},
       {"below 0", "Serial=-1", 2, 1, 0, INT_MAX, '0', nullptr, QV_ERROR_COUNTER_COPIES},
       {"a wrap among the copies", "Serial=5", 3, 1, 1, 6, '0', nullptr, QV_ERROR_COUNTER_COPIES},

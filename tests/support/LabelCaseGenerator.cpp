@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "tests/support/ZplLabelReader.h"
 
@@ -42,6 +43,10 @@ std::string Fmt(double v) {
   if (s.back() == '.') s.pop_back();
   return s;
 }
+
+// The length as the description writes it (Fmt's hundredths): what the driver reads, and so
+// what the printed dots are worked out from (6.225 is written 6.22, whose dot is another).
+double Written(double v) { return std::strtod(Fmt(v).c_str(), nullptr); }
 
 // A JSON string of UTF-8 text.
 std::string Json(const std::string& s) {
@@ -241,6 +246,10 @@ class CCaseBuilder {
     // Blanks at an end are kept by the label but a run of blanks alone prints nothing.
     if (s.front() == ' ') s.front() = 'X';
     if (s.back() == ' ') s.back() = 'Y';
+    // The text escape and another, CNT or DATE after it are an instruction to the driver (the
+    // page's fields file, a counter, a date), which prints no text of its own.
+    if (s.front() == '@' && (s.compare(1, 1, "@") == 0 || s.compare(1, 3, "CNT") == 0 || s.compare(1, 4, "DATE") == 0))
+      s.front() = 'W';
     return s;
   }
 
@@ -552,9 +561,10 @@ class CCaseBuilder {
 
   void AddBox() {
     const double w = rng_.Mm(5, std::max(5.0, pageW_ - 2 * margin_ - 1)), h = rng_.Mm(3, 15);
-    const double t = rng_.Int(1, 8) * 0.125 + 0.1;
+    const double t = Written(rng_.Int(1, 8) * 0.125 + 0.1);
     double x = 0, y = 0;
     if (!Room(w, h, 0, x, y)) return;
+    x = Written(x), y = Written(y);
     SExpectedItem e;
     e.kind = SExpectedItem::Box;
     e.where = Where("box");
@@ -567,7 +577,7 @@ class CCaseBuilder {
 
   void AddLine() {
     const int kind = rng_.Int(0, 4);  // 0-1 level, 2-3 upright, 4 slanted
-    const double t = rng_.Int(1, 6) * 0.125 + 0.1;
+    const double t = Written(rng_.Int(1, 6) * 0.125 + 0.1);
     const double len = rng_.Mm(5, std::max(5.0, std::min(pageW_, pageH_) - 2 * margin_ - 2));
     double x = 0, y = 0;
     SExpectedItem e;
@@ -575,20 +585,22 @@ class CCaseBuilder {
     std::string json;
     if (kind < 2) {
       if (!Room(len, t + 1, 0, x, y)) return;
-      const double yl = y + 0.5 + t / 2;
-      json = "{\"kind\": \"line\", \"x1_mm\": " + Fmt(x) + ", \"y1_mm\": " + Fmt(yl) + ", \"x2_mm\": " + Fmt(x + len) +
+      x = Written(x);
+      const double yl = Written(y + 0.5 + t / 2), x2 = Written(x + len);
+      json = "{\"kind\": \"line\", \"x1_mm\": " + Fmt(x) + ", \"y1_mm\": " + Fmt(yl) + ", \"x2_mm\": " + Fmt(x2) +
              ", \"y2_mm\": " + Fmt(yl) + ", \"width_mm\": " + Fmt(t) + "}";
       e.kind = SExpectedItem::Box;
       e.t = Dots(t);
-      Place(e, Dots(x), Dots(yl) - Dots(t) / 2, Dots(x + len) - Dots(x), Dots(t));
+      Place(e, Dots(x), Dots(yl) - Dots(t) / 2, Dots(x2) - Dots(x), Dots(t));
     } else if (kind < 4) {
       if (!Room(t + 1, len, 0, x, y)) return;
-      const double xl = x + 0.5 + t / 2;
+      y = Written(y);
+      const double xl = Written(x + 0.5 + t / 2), y2 = Written(y + len);
       json = "{\"kind\": \"line\", \"x1_mm\": " + Fmt(xl) + ", \"y1_mm\": " + Fmt(y) + ", \"x2_mm\": " + Fmt(xl) +
-             ", \"y2_mm\": " + Fmt(y + len) + ", \"width_mm\": " + Fmt(t) + "}";
+             ", \"y2_mm\": " + Fmt(y2) + ", \"width_mm\": " + Fmt(t) + "}";
       e.kind = SExpectedItem::Box;
       e.t = Dots(t);
-      Place(e, Dots(xl) - Dots(t) / 2, Dots(y), Dots(t), Dots(y + len) - Dots(y));
+      Place(e, Dots(xl) - Dots(t) / 2, Dots(y), Dots(t), Dots(y2) - Dots(y));
     } else {
       const double dy = rng_.Mm(2, 10);
       if (!Room(len, dy + t + 1, 0, x, y)) return;

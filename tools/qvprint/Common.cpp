@@ -62,7 +62,7 @@ std::string ErrorText(DWORD error) {
        "label's serials alike"},
       {QV_ERROR_COUNTER_COPIES,
        "a counter the driver steps is on a page the printer copies, where the printer cannot step it as the driver "
-       "would (a value below 0, a fill other than 0 or a wrap among the copies; see qvprint events)"},
+       "would (a value below 0, a fill other than 0 or blanks, or a wrap among the copies; see qvprint events)"},
   };
   for (const Name& n : kDriverNames)
     if (n.code == error) return std::string(n.text) + " (error " + std::to_string(error) + ")";

@@ -15,18 +15,24 @@ const WCHAR kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020,
 
 bool IsAnsiPage(UINT cp) { return cp == CP_ACP || cp == CP_OEMCP || cp == CP_1252; }
 
+// A run of ASCII from s[from] is the same characters in either encoding: appended a run at a time
+// rather than a character at a time. Returns where the run ends (from when s[from] is no ASCII).
+template <typename Char, typename Out>
+size_t AppendAsciiRun(const Char* s, size_t from, size_t n, Out& out) {
+  size_t end = from;
+  while (end < n && s[end] < 0x80) ++end;
+  const size_t at = out.size();
+  out.resize(at + (end - from));
+  for (size_t k = from; k < end; ++k) out[at + (k - from)] = static_cast<typename Out::value_type>(s[k]);
+  return end;
+}
+
 // Decodes UTF-8 to UTF-16; invalid sequences become U+FFFD (or fail with the strict flag).
 bool DecodeUtf8(const unsigned char* s, size_t n, std::u16string& out, bool strict) {
   out.reserve(out.size() + n);
   size_t i = 0;
   while (i < n) {
-    // A run of ASCII is its own UTF-16, copied a run at a time rather than a character at a time.
-    size_t end = i;
-    while (end < n && s[end] < 0x80) ++end;
-    if (end > i) {
-      const size_t at = out.size();
-      out.resize(at + (end - i));
-      for (size_t k = i; k < end; ++k) out[at + (k - i)] = static_cast<char16_t>(s[k]);
+    if (const size_t end = AppendAsciiRun(s, i, n, out); end > i) {
       i = end;
       continue;
     }
@@ -65,13 +71,7 @@ void EncodeUtf8(const WCHAR* s, size_t n, std::string& out) {
   out.reserve(out.size() + n);
   const std::u16string_view text(s, n);
   for (size_t i = 0; i < n;) {
-    // A run of ASCII is its own UTF-8, copied a run at a time.
-    size_t end = i;
-    while (end < n && s[end] < 0x80) ++end;
-    if (end > i) {
-      const size_t at = out.size();
-      out.resize(at + (end - i));
-      for (size_t k = i; k < end; ++k) out[at + (k - i)] = static_cast<char>(s[k]);
+    if (const size_t end = AppendAsciiRun(s, i, n, out); end > i) {
       i = end;
       continue;
     }

@@ -131,14 +131,18 @@ std::vector<uint8_t> CCounterItem::BuildDefinition(const SRenderOptions& o, cons
   return b;
 }
 
+void WriteCounterField(CRecordWriter& writer, size_t digits, int repeat, int increment) {
+  std::vector<uint8_t> field(kCfSize, 0);
+  Put16(field, kCfDigits, static_cast<uint16_t>(digits));
+  Put16(field, kCfRepeat, static_cast<uint16_t>(repeat));
+  Put32(field, kCfIncrement, increment);
+  writer.Escape(kEscapeSetCounterField, field, POINT{0, 0});
+}
+
 void CCounterItem::WriteSerial(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& o, int64_t value,
                                int perStep) const {
   const std::u16string text = ValueText(value);
-  std::vector<uint8_t> field(kCfSize, 0);
-  Put16(field, kCfDigits, static_cast<uint16_t>(text.size()));
-  Put16(field, kCfRepeat, static_cast<uint16_t>(perStep));
-  Put32(field, kCfIncrement, m_p.nStep);
-  writer.Escape(kEscapeSetCounterField, field, POINT{0, 0});
+  WriteCounterField(writer, text.size(), perStep, m_p.nStep);
   CTextItem(m_where, m_p.font, m_p.x, m_p.y, m_p.nHeight, m_p.nQuadrant, text).WritePageRecords(writer, page, o);
 }
 

@@ -350,6 +350,10 @@ class CCounterItem : public CLabelItem {
 // Escape numbers of the counter escapes.
 enum : uint32_t { kEscapeSetCounterField = 121, kEscapeDefineCounter = 8080 };
 
+// The SETCOUNTERFIELD escape: the next text's last `digits` characters are a serial the printer
+// steps by `increment` after `repeat` labels.
+void WriteCounterField(CRecordWriter& writer, size_t digits, int repeat, int increment);
+
 // A text field: a text placed in a rectangle with an alignment, in the device font that best
 // matches its face and height, as one TEXTFIELD escape in dots.
 class CFieldItem : public CLabelItem {

@@ -391,10 +391,9 @@ void CTextItem::WriteCopyRecords(CRecordWriter& writer, const CPageGeometry& pag
     return;
   }
   // The page prints one label: the value the printer would have counted to, a serial that
-  // steps after that one label, in the serial's device font.
-  std::u16string text = u"@CNT";
-  for (const char c : std::to_string(serial->step)) text += static_cast<char16_t>(c);
-  text += u";1@" + StepSerialText(serial->value, int64_t{serial->step} * (copy / serial->perStep));
+  // steps after that one label, in the serial's device font (laid out as the value alone).
+  std::u16string text = StepSerialText(serial->value, int64_t{serial->step} * (copy / serial->perStep));
+  WriteCounterField(writer, text.size(), 1, serial->step);
   CTextItem(m_where, serial->font, m_x, m_y, m_height, m_nQuadrant, std::move(text)).WritePageRecords(writer, page, o);
 }
 

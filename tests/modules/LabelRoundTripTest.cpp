@@ -324,6 +324,13 @@ std::vector<SLabelCase> FindingCases() {
                                 Counter("5", R"("start": 1, "digits": 2, "labels_per_step": 2)"),
                             4),
                        {Text("items[0]", {"A-07", "A-10", "A-13", "A-16"}), Text("items[1]", {"01", "01", "02", "02"})}));
+  // The same near the right edge: each page's text is laid out as its value alone (measured
+  // with the driver's counter prefix before it, it was refused as running off the label).
+  cases.push_back(With(Case("a counter-font text near the edge of a label printed a page a copy", "RT300", 60, 30,
+                            FaceText("\"Lot\"", 47, 15, 5.2, "6404") + ", " +
+                                Counter("5", R"("start": 1, "digits": 2, "labels_per_step": 2)"),
+                            3),
+                       {Text("items[0]", {"6404", "6407", "6410"}), Text("items[1]", {"01", "01", "02"})}));
   // Bars of a barcode-font text twice the text's em high reach past the label's foot: refused,
   // naming the barcode's box.
   cases.push_back(Refused(Case("a barcode-font text whose bars run past the foot", "RT203", 67, 38.9,

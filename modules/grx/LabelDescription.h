@@ -408,6 +408,7 @@ class CBarcodeItem : public CLabelItem {
     int nNarrow = 0, nWide = 0, nHeight = 0;  // dots
     POINT Origin = {};                         // the record's corner
     RECT Box = {};                             // the bars' box on the page
+    RECT Printed = {};                         // the bars and their human-readable line
     int nRotation = 0;                         // tenths of a degree
   };
   SPlaced Place(const CPageGeometry& page, const SRenderOptions& options) const;

@@ -478,13 +478,18 @@ CBarcodeItem::SPlaced CBarcodeItem::Place(const CPageGeometry& page, const SRend
   const LONG left = page.XToDots(m_p.x), top = page.YToDots(m_p.y);
   placed.Origin = {left - probe.left, top - probe.top};
   placed.Box = OrientedRect(placed.Origin, {width, placed.nHeight}, q);
+  // The human-readable line runs under the bars, in the symbol's own turn: font A magnified by
+  // the narrow module, nine dots a module and one of space.
+  const int human = m_p.bHumanReadable ? 10 * placed.nNarrow : 0;
+  placed.Printed = OrientedRect(placed.Origin, {width, placed.nHeight + human}, q);
   placed.nRotation = q * 900;
   return placed;
 }
 
 std::vector<uint8_t> CBarcodeItem::BuildRecord(const CPageGeometry& page, const SRenderOptions& o) const {
   const SPlaced placed = Place(page, o);
-  RequireItemOnPage(m_where, "the barcode", placed.Box, page);
+  RequireItemOnPage(m_where, m_p.bHumanReadable ? "the barcode with its human-readable line" : "the barcode",
+                    placed.Printed, page);
   std::vector<uint8_t> rec(kBcRecordSize + placed.strData.size(), 0);
   rec[kBcType] = static_cast<uint8_t>(placed.nType);
   Put16(rec, kBcX, static_cast<uint16_t>(Coordinate16(m_where, placed.Origin.x, "the barcode")));

@@ -723,7 +723,14 @@ TEST(LabelTextBarcode, RefusesWhatThePrinterCannotPrint) {
       // What the printer would leave out without a word: a barcode wider than the label, a text
       // taller than it, a text that runs past its edge.
       {"{" + bar + R"("type": "code 128", "data": ")" + std::string(80, '7') + R"("})",
-       "the barcode (229.0 x 5.0 mm at 1.0, 1.0 mm) does not lie on the 101.6 x 50.8 mm label"},
+       "the barcode with its human-readable line (229.0 x 7.5 mm at 1.0, 1.0 mm) does not lie on the 101.6 x 50.8 mm label"},
+      // The human-readable line under the bars (above them when the symbol is turned over) is
+      // part of what prints.
+      {R"({"kind": "barcode", "x_mm": 1, "y_mm": 45, "height_mm": 5, "narrow_mm": 0.25, "type": "code 128", "data": "AB12"})",
+       "the barcode with its human-readable line (19.8 x 7.5 mm at 1.0, 45.0 mm) does not lie on the 101.6 x 50.8 mm label"},
+      {R"({"kind": "barcode", "x_mm": 1, "y_mm": 1, "height_mm": 5, "narrow_mm": 0.25, "type": "code 128", "data": "AB12",
+           "rotation": 180})",
+       "the barcode with its human-readable line (19.8 x 7.5 mm at 1.0, -1.5 mm) does not lie"},
       {R"({"kind": "text", "x_mm": 1, "y_mm": 1, "height_mm": 200, "font": 1, "text": "Hi"})",
        "the text (146.0 x 199.9 mm at 1.0, 1.0 mm) does not lie on the 101.6 x 50.8 mm label"},
       {R"({"kind": "text", "x_mm": 90, "y_mm": 1, "height_mm": 3, "font": 1, "text": "Running off"})",
@@ -739,6 +746,10 @@ TEST(LabelTextBarcode, RefusesWhatThePrinterCannotPrint) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
   }
+  // Without its human-readable line the same barcode lies on the label.
+  EXPECT_NO_THROW(Parse(Label(R"({"kind": "barcode", "x_mm": 1, "y_mm": 45, "height_mm": 5, "narrow_mm": 0.25,
+                                  "type": "code 128", "data": "AB12", "human_readable": false})"))
+                      .Render(TestOptions()));
   // Without the printer's fonts text cannot be placed at all.
   EXPECT_THROW(Parse(Label("{" + text + R"("font": 0, "text": "x"})")).Render(grx::SRenderOptions()), grx::CGrxError);
 }

@@ -437,6 +437,10 @@ class CCaseBuilder {
       rotation = 0;
       if (!Room(width, tall, 0, x, y)) return;
     }
+    // The corner is the bars' top-left; the human-readable line runs under the bars in the
+    // symbol's turn: above them on the page when turned over, left of them turned 270 degrees.
+    if (hr && rotation == 180) y += 4;
+    if (hr && rotation == 270) x += 4;
     SExpectedItem e;
     e.kind = SExpectedItem::Barcode;
     e.where = Where("barcode");

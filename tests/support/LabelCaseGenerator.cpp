@@ -522,8 +522,12 @@ class CCaseBuilder {
     // A start whose serials all fit the places, none below 0.
     if (span >= top) return;
     const long long lo = step < 0 ? span : 0, hi = step < 0 ? top - 1 : top - 1 - span;
-    const long long start = lo + static_cast<long long>(rng_.Next() % static_cast<uint64_t>(std::max(1LL, hi - lo + 1)));
-    const char fill = rng_.Chance(70) ? '0' : ' ';
+    long long start = lo + static_cast<long long>(rng_.Next() % static_cast<uint64_t>(std::max(1LL, hi - lo + 1)));
+    // Near the largest (or, falling, the smallest) start whose serials all fit their places.
+    if (rng_.Chance(15)) start = step < 0 ? lo + rng_.Int(0, static_cast<int>(std::min(2LL, hi - lo))) : hi - rng_.Int(0, static_cast<int>(std::min(2LL, hi - lo)));
+    // Fills: zeros, blanks, or another printable character (a page a copy, each its own number).
+    static const char kOtherFills[] = "*#x-.";
+    const char fill = rng_.Chance(70) ? '0' : rng_.Chance(60) ? ' ' : kOtherFills[rng_.Int(0, 4)];
     const int rotation = Rotation();
     const double width = (digits + 1) * h * 1.0 + 2;
     double x = 0, y = 0;
@@ -554,19 +558,30 @@ class CCaseBuilder {
       const std::string v = std::to_string(value);
       e.perLabel.push_back(std::string(static_cast<size_t>(digits) - std::min(static_cast<size_t>(digits), v.size()), fill) + v);
     }
-    std::string json = "{\"kind\": \"counter\", \"font\": " + font + ", \"x_mm\": " + Fmt(x) + ", \"y_mm\": " + Fmt(y) +
-                       ", \"height_mm\": " + Fmt(h) + (rotation ? ", \"rotation\": " + std::to_string(rotation) : "") +
-                       ", \"start\": " + std::to_string(start) + ", \"step\": " + std::to_string(step) +
-                       ", \"labels_per_step\": " + std::to_string(perStep) + ", \"digits\": " + std::to_string(digits) +
-                       ", \"fill\": " + Json(std::string(1, fill));
+    const std::string settings = ", \"height_mm\": " + Fmt(h) + (rotation ? ", \"rotation\": " + std::to_string(rotation) : "") +
+                                 ", \"start\": " + std::to_string(start) + ", \"step\": " + std::to_string(step) +
+                                 ", \"labels_per_step\": " + std::to_string(perStep) + ", \"digits\": " + std::to_string(digits) +
+                                 ", \"fill\": " + Json(std::string(1, fill));
+    std::string stepping;
     if (driver) {
-      json += ", \"stepped_by\": \"driver\", \"file\": \"rt" + std::to_string(index_) + "-" +
-              std::to_string(items_.size()) + ".ini\", \"key\": \"n\"" + restart;
+      stepping = ", \"stepped_by\": \"driver\", \"file\": \"rt" + std::to_string(index_) + "-" + std::to_string(items_.size()) +
+                 ".ini\", \"key\": \"n\"" + restart;
     } else {
-      if (rng_.Chance(50)) json += ", \"stepped_by\": \"printer\"";
+      if (rng_.Chance(50)) stepping = ", \"stepped_by\": \"printer\"";
     }
-    items_.push_back(json + "}");
+    auto place = [&](double px, double py) {
+      return "{\"kind\": \"counter\", \"font\": " + font + ", \"x_mm\": " + Fmt(px) + ", \"y_mm\": " + Fmt(py) + settings +
+             stepping + "}";
+    };
+    items_.push_back(place(x, y));
     c_.items.push_back(e);
+    // A driver counter placed again on the label (a ticket and its stub: the same file and
+    // key): each label carries its one value in both places.
+    if (driver && rng_.Chance(25) && Room(width, h * 1.3, rotation, x, y)) {
+      e.where = Where("counter");
+      items_.push_back(place(x, y));
+      c_.items.push_back(e);
+    }
   }
 
   void AddDate() {

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -149,6 +150,24 @@ class LabelCounterJob : public ::testing::Test {
     ASSERT_TRUE(qvtest::CopyInstalledRoot(dir_.File("root"), &why)) << why;
     ASSERT_EQ(Qvprint({"add-printer", "Labels", "--port", "file:" + port}), 0) << Log();
   }
+  // The DEFINECOUNTER input of the driver counter "Lot" of serials.ini (4 digits) at the height
+  // y (mm), as an application sends it with the printer's device font.
+  static std::vector<uint8_t> CounterDefinition(int y);
+  // Prints an application's record stream of one page that asks for three copies (the copy-count
+  // escape) and defines these counters; qvprint's exit.
+  int PrintThreeCopies(const std::vector<std::vector<uint8_t>>& definitions) {
+    std::vector<uint8_t> stream;
+    grx::CRecordWriter w(stream);
+    w.StartDoc({}, std::u16string_view(u"copies"));
+    w.StartPage();
+    const int32_t three = 3;
+    w.Escape(17, std::span(reinterpret_cast<const uint8_t*>(&three), sizeof(three)), POINT{0, 0}, 2);
+    for (const std::vector<uint8_t>& d : definitions) w.Escape(grx::kEscapeDefineCounter, d, POINT{0, 0});
+    w.EndPage();
+    w.EndDoc();
+    qvtest::WriteFile(dir_.File("copies.spl"), std::string(stream.begin(), stream.end()));
+    return Qvprint({"print", "Labels", dir_.File("copies.spl")});
+  }
   qvtest::TempDir dir_;
 };
 
@@ -158,6 +177,14 @@ std::string CounterAt(int y, const std::string& settings) {
          settings + "}";
 }
 const std::string kDriver = R"("stepped_by": "driver", "file": "serials.ini", "key": "Lot", )";
+
+std::vector<uint8_t> LabelCounterJob::CounterDefinition(int y) {
+  const auto label = Parse(Label(CounterAt(y, kDriver + R"("digits": 4)")));
+  grx::SRenderOptions options;
+  options.DeviceFonts.push_back(grx::SDeviceFont{});
+  options.DeviceFonts.back().strFace = u"ZPL 0";
+  return dynamic_cast<const grx::CCounterItem&>(*label.GetItems().at(0)).BuildDefinition(options, grx::CPageGeometry(400, 240, 203, 203));
+}
 // A text in ZPL 0 of a 50 x 30 mm label at the height y (mm).
 std::string TextAt(int y, const std::string& text) {
   return R"({"kind": "text", "font": "ZPL 0", "x_mm": 5, "height_mm": 4, "y_mm": )" + std::to_string(y) + R"(, "text": ")" +
@@ -302,23 +329,7 @@ TEST_F(LabelCounterJob, ACopyCountEscapePrintsTheCopiesItsCountersStepBy) {
   const std::string port = dir_.File("copies.prn");
   InstallPrinter(port);
   const std::string counters = UserFolder() + "/serials.ini";
-  const auto label = Parse(Label(CounterAt(5, kDriver + R"("digits": 4)")));
-  const auto& counter = dynamic_cast<const grx::CCounterItem&>(*label.GetItems().at(0));
-  std::vector<uint8_t> stream;
-  grx::CRecordWriter w(stream);
-  w.StartDoc({}, std::u16string_view(u"copies"));
-  w.StartPage();
-  const int32_t three = 3;
-  w.Escape(17, std::span(reinterpret_cast<const uint8_t*>(&three), sizeof(three)), POINT{0, 0}, 2);
-  // The printer's device font the counter names, as a printer's options hold it.
-  grx::SRenderOptions options;
-  options.DeviceFonts.push_back(grx::SDeviceFont{});
-  options.DeviceFonts.back().strFace = u"ZPL 0";
-  w.Escape(grx::kEscapeDefineCounter, counter.BuildDefinition(options, grx::CPageGeometry(400, 240, 203, 203)), POINT{0, 0});
-  w.EndPage();
-  w.EndDoc();
-  qvtest::WriteFile(dir_.File("copies.spl"), std::string(stream.begin(), stream.end()));
-  ASSERT_EQ(Qvprint({"print", "Labels", dir_.File("copies.spl")}), 0) << Log();
+  ASSERT_EQ(PrintThreeCopies({CounterDefinition(5)}), 0) << Log();
   EXPECT_EQ(LabelTexts(qvtest::ReadFile(port)), (std::vector<std::vector<std::string>>{{"0001", "0002", "0003"}}))
       << qvtest::ReadFile(port);
   EXPECT_NE(qvtest::ReadFile(counters).find("Lot=4\r\n"), std::string::npos);
@@ -331,32 +342,49 @@ TEST_F(LabelCounterJob, ACounterDefinedTwiceByAnApplicationPrintsOneValue) {
   const std::string port = dir_.File("twice.prn");
   InstallPrinter(port);
   const std::string counters = UserFolder() + "/serials.ini";
-  grx::SRenderOptions options;
-  options.DeviceFonts.push_back(grx::SDeviceFont{});
-  options.DeviceFonts.back().strFace = u"ZPL 0";
-  const grx::CPageGeometry page(400, 240, 203, 203);
-  auto definition = [&](int y) {
-    const auto label = Parse(Label(CounterAt(y, kDriver + R"("digits": 4)")));
-    return dynamic_cast<const grx::CCounterItem&>(*label.GetItems().at(0)).BuildDefinition(options, page);
-  };
-  std::vector<uint8_t> stub = definition(15);
+  std::vector<uint8_t> stub = CounterDefinition(15);
   stub[78] = 0;  // the fill
-  std::vector<uint8_t> stream;
-  grx::CRecordWriter w(stream);
-  w.StartDoc({}, std::u16string_view(u"twice"));
-  w.StartPage();
-  const int32_t three = 3;
-  w.Escape(17, std::span(reinterpret_cast<const uint8_t*>(&three), sizeof(three)), POINT{0, 0}, 2);
-  w.Escape(grx::kEscapeDefineCounter, definition(5), POINT{0, 0});
-  w.Escape(grx::kEscapeDefineCounter, stub, POINT{0, 0});
-  w.EndPage();
-  w.EndDoc();
-  qvtest::WriteFile(dir_.File("twice.spl"), std::string(stream.begin(), stream.end()));
-  ASSERT_EQ(Qvprint({"print", "Labels", dir_.File("twice.spl")}), 0) << Log();
+  ASSERT_EQ(PrintThreeCopies({CounterDefinition(5), stub}), 0) << Log();
   EXPECT_EQ(LabelTexts(qvtest::ReadFile(port)),
             (std::vector<std::vector<std::string>>{{"0001", "0002", "0003"}, {"0001", "0002", "0003"}}))
       << qvtest::ReadFile(port);
   EXPECT_NE(qvtest::ReadFile(counters).find("Lot=4\r\n"), std::string::npos);
+}
+
+// An application's counter that cannot print as it says fails the job naming it and leaves its
+// file: one that would step past the largest int (it printed 2147483647 again and again, its
+// step held there), and one whose fill is a control character (it was dropped, with every
+// counter after it on the page, and the job printed without them).
+TEST_F(LabelCounterJob, AnApplicationsCounterThatCannotPrintFailsTheJobNamingIt) {
+  const std::string port = dir_.File("limits.prn");
+  InstallPrinter(port);
+  const std::string counters = UserFolder() + "/serials.ini";
+  struct SCase {
+    const char* name;
+    std::string stored;
+    int digits;
+    uint8_t fill;
+    std::string message;
+  };
+  const SCase cases[] = {
+      {"past the largest int", "2147483645", 10, '0',
+       "The counter 'Lot' of the counters file 'serials.ini' reaches 2147483648, past the largest number a counter holds"},
+      {"a fill of 1", "7", 4, 1, "The counter 'Lot' of the counters file 'serials.ini' cannot print: its fill character 1"},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = "[wamu OLE Counters]\r\nLot=" + c.stored + "\r\n";
+    qvtest::WriteFile(counters, before);
+    std::filesystem::remove(port);
+    std::vector<uint8_t> definition = CounterDefinition(5);
+    const int32_t digits = c.digits;
+    std::memcpy(definition.data() + 74, &digits, sizeof(digits));
+    definition[78] = c.fill;
+    EXPECT_EQ(PrintThreeCopies({definition, CounterDefinition(15)}), 2) << Log();
+    EXPECT_NE(Log().find(c.message), std::string::npos) << Log();
+    EXPECT_EQ(qvtest::ReadFile(counters), before);
+    EXPECT_TRUE(LabelTexts(qvtest::ReadFile(port)).empty()) << qvtest::ReadFile(port);
+  }
 }
 
 // Two jobs at once on one counter take numbers of their own: every label of both carries a

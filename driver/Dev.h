@@ -196,6 +196,16 @@ class CDev : public CObject {
   // ERROR_INVALID_DATA, unless the job already failed for a reason of its own: nothing of a
   // label is left out while the rest prints.
   int RunRecord();
+  // An application's page of copies whose driver counters the printer cannot step (DEFINECOUNTER:
+  // falling, wrapping, another fill than "0" or blanks, more than one label a step) prints a page
+  // a copy, each with its own numbers, as a label description's copies do: the page's records,
+  // kept as they ran (PageRecords), run again for every further copy. A page whose records were
+  // not all kept (a drawing before its copies were known, more than kMaxPageRecordBytes, a
+  // device-mode change inside it) or that holds a serial the printer steps (a counter field)
+  // prints as one page the printer copies.
+  void KeepPageRecord();
+  int NeedsPageACopy();
+  int EndPageACopy(int copies);
   // Whether the record in RecordHeader may run where the stream put it: one document, started
   // and ended once; pages inside it; whatever draws inside a page.
   bool IsRecordInPlace() const;
@@ -783,6 +793,13 @@ class CDev : public CObject {
   int nRecordCapacity = 0;
   uint32_t nRecordSkipped = 0;  // body bytes read past of a refused record
   std::vector<std::unique_ptr<BYTE[]>> RecordQueue;
+  static constexpr size_t kMaxPageRecordBytes = 16 * 1024 * 1024;
+  std::vector<std::unique_ptr<BYTE[]>> PageRecords;  // of the open page, while it has copies
+  size_t nPageRecordBytes = 0;
+  int bPageRecordsLost = 0;   // a record of the open page was not kept
+  int bPageSerialField = 0;   // the open page took a counter field (a serial the printer steps)
+  int bReplayingPage = 0;     // the page's records run again for a further copy
+  int nPageCopy = 0;          // which copy of its page a page a copy prints (from 0)
   POINT EscapeOrigin = {};
   std::unique_ptr<CFontDatabase> pFontDatabase;  // built on first use
   int bBarcodeFontText = 0;                      // set while a barcode-font text is printed

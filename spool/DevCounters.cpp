@@ -187,6 +187,7 @@ int CDev::SetPendingCounter(const SCounterField* field) {
   }
   PendingCounterField = *field;
   bCounterFieldPending = 1;
+  bPageSerialField = 1;
   return 1;
 }
 
@@ -241,8 +242,20 @@ int CDev::DefineCounter(const SCounterDefData& definition) {
   c.bWrap = r.bWrap;
   c.nLimit = r.nLimit;
   c.nRestart = r.nStart;
+  // A page a copy's further copies print a plain counter's values of those labels (a persistent
+  // one goes on from its file).
+  if (c.nType != COUNTER_PERSISTENT)
+    for (int i = 0; i < nPageCopy; ++i) StepLabel(c);
   Counters.push_back(std::move(counter));
   return 1;
+}
+
+int CDev::NeedsPageACopy() {
+  if (bPageRecordsLost || bPageSerialField) return 0;
+  // The counters the printer cannot step over copies, as a label description's are decided.
+  return std::any_of(Counters.begin(), Counters.end(), [](const std::unique_ptr<SCounterData>& c) {
+    return c->bWrap || c->nStep < 0 || (c->chFill != u'0' && c->chFill != u' ') || c->nPerStep > 1;
+  });
 }
 
 int CDev::NumberCounters() {

@@ -41,10 +41,11 @@ int CDev::Escape(int escape, DWORD inputSize, const BYTE* input, DWORD outputSiz
     case ESCAPE_QUERYESCSUPPORT:
       return EscQuerySupport(input, inputSize);
     case ESCAPE_SETCOPYCOUNT:
-      EscSetCopyCount(input, inputSize, output, outputSize);
+      // A page a copy's further copies print one label each, and send what passes through once.
+      if (!bReplayingPage) EscSetCopyCount(input, inputSize, output, outputSize);
       return 1;
     case ESCAPE_PASSTHROUGH:
-      return EscPassThrough(input, inputSize);
+      return bReplayingPage ? 1 : EscPassThrough(input, inputSize);
     case ESCAPE_SETCOUNTERFIELD:
       return EscCounterField(input, inputSize);
     case ESCAPE_DRAWLINE:

@@ -198,6 +198,7 @@ int CDev::StartPage() {
   bPageOpen = 1;
   ++nPageCount;
   PendingCounterField = SCounterField{};
+  bPageSerialField = 0;
   nSuppressCount = 0;
   ClearPendingFieldData();
   nBitmapRects = 0;
@@ -224,6 +225,8 @@ int CDev::EndPage() {
   // A picture still being captured prints as drawn, with the rest of the page.
   EndPictureCapture(TRUE);
   NumberCounters();
+  const int copies = static_cast<int16_t>(DevModePublic(pDevMode.get())->dmCopies);
+  if (copies > 1 && !bReplayingPage && NeedsPageACopy()) return EndPageACopy(copies);
   // A counter that cannot print fails the job (naming it), which prints no page: a label
   // without its number would print as if it had one.
   if (!PrintCounters() && !dwJobError) FailJob(QV_ERROR_COUNTER_UNPRINTABLE);
@@ -232,7 +235,7 @@ int CDev::EndPage() {
     FreeCounters();
     return 0;
   }
-  StepCounters(static_cast<int16_t>(DevModePublic(pDevMode.get())->dmCopies));
+  StepCounters(copies);
   if (!pPrnProp->Pictures.bSaved) {
     CPrinterDataAccess access(*this, TRUE);
     SavePictureList();

@@ -8,6 +8,7 @@
 
 #include "abi/JobErrors.h"
 #include "driver/Dev.h"
+#include "driver/DrvPrivateDevMode.h"
 #include "abi/RecordStream.h"
 #include "spool/EscapeRecords.h"
 #include "spool/TextData.h"
@@ -267,7 +268,73 @@ int CDev::FinishRecordStream() {
   return CallEndDoc(*this);
 }
 
+void CDev::KeepPageRecord() {
+  if (bReplayingPage) return;
+  const uint32_t command = RecordHeader.nCommand;
+  if (command == DRVOUT_STARTPAGE) {
+    PageRecords.clear();
+    nPageRecordBytes = 0;
+    bPageRecordsLost = 0;
+  } else if (!bPageOpen || command == DRVOUT_ENDPAGE) {
+    return;
+  }
+  if (command == DRVOUT_STARTDOC) {
+    bPageRecordsLost = 1;
+    return;
+  }
+  // Set-up records are kept whatever the copies; a drawing only while the page has copies.
+  uint32_t first = 0;
+  if (RecordHeader.nLength >= 4) std::memcpy(&first, pRecordBody.get(), sizeof(first));
+  const bool setUp = command == DRVOUT_STARTPAGE || (command == DRVOUT_ESCAPE && !IsDrawingEscape(first));
+  const size_t size = sizeof(SDrvOutHdr) + size_t{RecordHeader.nLength};
+  const bool copies = static_cast<int16_t>(DevModePublic(pDevMode.get())->dmCopies) > 1;
+  if (bPageRecordsLost || (!setUp && !copies) || nPageRecordBytes + size > kMaxPageRecordBytes) {
+    bPageRecordsLost = 1;
+    PageRecords.clear();
+    return;
+  }
+  auto block = std::make_unique<BYTE[]>(size);
+  std::memcpy(block.get(), &RecordHeader, sizeof(SDrvOutHdr));
+  if (RecordHeader.nLength > 0) std::memcpy(block.get() + sizeof(SDrvOutHdr), pRecordBody.get(), RecordHeader.nLength);
+  PageRecords.push_back(std::move(block));
+  nPageRecordBytes += size;
+}
+
+int CDev::EndPageACopy(int copies) {
+  DEVMODEW* dm = DevModePublic(pDevMode.get());
+  const auto restore = [&](int result) {
+    bReplayingPage = 0;
+    nPageCopy = 0;
+    dm->dmCopies = static_cast<short>(copies);
+    return DeviceCopiesChanged() && result ? 1 : 0;
+  };
+  // Each page prints one label: the printer is told one copy before the first ends.
+  dm->dmCopies = 1;
+  if (!DeviceCopiesChanged()) return restore(0);
+  const std::vector<std::unique_ptr<BYTE[]>> records = std::move(PageRecords);
+  PageRecords.clear();
+  const SDrvOutHdr header = RecordHeader;
+  bReplayingPage = 1;
+  int result = EndPage();
+  for (int copy = 1; result && copy < copies && !dwJobError; ++copy) {
+    nPageCopy = copy;
+    for (const auto& block : records) {
+      std::memcpy(&RecordHeader, block.get(), sizeof(SDrvOutHdr));
+      // Every kept body was copied from the body buffer, which only grows.
+      if (RecordHeader.nLength > 0) std::memcpy(pRecordBody.get(), block.get() + sizeof(SDrvOutHdr), RecordHeader.nLength);
+      if (!RunRecord()) {
+        result = 0;
+        break;
+      }
+    }
+    if (result) result = EndPage();
+  }
+  RecordHeader = header;
+  return restore(result);
+}
+
 int CDev::RunRecord() {
+  KeepPageRecord();
   if (ExecuteRecord()) return 1;
   // The document and page records answer for their own failures (their output, the port).
   const uint32_t command = RecordHeader.nCommand;

@@ -150,18 +150,18 @@ class LabelCounterJob : public ::testing::Test {
     ASSERT_TRUE(qvtest::CopyInstalledRoot(dir_.File("root"), &why)) << why;
     ASSERT_EQ(Qvprint({"add-printer", "Labels", "--port", "file:" + port}), 0) << Log();
   }
-  // The DEFINECOUNTER input of the driver counter "Lot" of serials.ini (4 digits) at the height
-  // y (mm), as an application sends it with the printer's device font.
-  static std::vector<uint8_t> CounterDefinition(int y);
-  // Prints an application's record stream of one page that asks for three copies (the copy-count
-  // escape) and defines these counters; qvprint's exit.
-  int PrintThreeCopies(const std::vector<std::vector<uint8_t>>& definitions) {
+  // The DEFINECOUNTER input of a driver counter at the height y (mm), by default "Lot" of
+  // serials.ini in 4 digits, as an application sends it with the printer's device font.
+  static std::vector<uint8_t> CounterDefinition(int y, const std::string& settings = "");
+  // Prints an application's record stream of one page that asks for that many copies (the
+  // copy-count escape) and defines these counters; qvprint's exit.
+  int PrintThreeCopies(const std::vector<std::vector<uint8_t>>& definitions) { return PrintCopies(3, definitions); }
+  int PrintCopies(int32_t copies, const std::vector<std::vector<uint8_t>>& definitions) {
     std::vector<uint8_t> stream;
     grx::CRecordWriter w(stream);
     w.StartDoc({}, std::u16string_view(u"copies"));
     w.StartPage();
-    const int32_t three = 3;
-    w.Escape(17, std::span(reinterpret_cast<const uint8_t*>(&three), sizeof(three)), POINT{0, 0}, 2);
+    w.Escape(17, std::span(reinterpret_cast<const uint8_t*>(&copies), sizeof(copies)), POINT{0, 0}, 2);
     for (const std::vector<uint8_t>& d : definitions) w.Escape(grx::kEscapeDefineCounter, d, POINT{0, 0});
     w.EndPage();
     w.EndDoc();
@@ -178,8 +178,8 @@ std::string CounterAt(int y, const std::string& settings) {
 }
 const std::string kDriver = R"("stepped_by": "driver", "file": "serials.ini", "key": "Lot", )";
 
-std::vector<uint8_t> LabelCounterJob::CounterDefinition(int y) {
-  const auto label = Parse(Label(CounterAt(y, kDriver + R"("digits": 4)")));
+std::vector<uint8_t> LabelCounterJob::CounterDefinition(int y, const std::string& settings) {
+  const auto label = Parse(Label(CounterAt(y, settings.empty() ? kDriver + R"("digits": 4)" : settings)));
   grx::SRenderOptions options;
   options.DeviceFonts.push_back(grx::SDeviceFont{});
   options.DeviceFonts.back().strFace = u"ZPL 0";
@@ -384,6 +384,52 @@ TEST_F(LabelCounterJob, AnApplicationsCounterThatCannotPrintFailsTheJobNamingIt)
     EXPECT_NE(Log().find(c.message), std::string::npos) << Log();
     EXPECT_EQ(qvtest::ReadFile(counters), before);
     EXPECT_TRUE(LabelTexts(qvtest::ReadFile(port)).empty()) << qvtest::ReadFile(port);
+  }
+}
+
+// An application's page of copies whose counters the printer cannot step (falling, wrapping,
+// steps of more than one label, another fill, counters of different labels a step) prints a
+// page a copy, each label its own numbers, as a label description's copies do (the job failed,
+// exit 2); the next job finishes a step an earlier one began (it skipped the step's rest), and
+// a plain counter beside them counts on over the pages.
+TEST_F(LabelCounterJob, AnApplicationsCopiesOfCountersThePrinterCannotStepPrintAPageACopy) {
+  const std::string port = dir_.File("pages.prn");
+  InstallPrinter(port);
+  const std::string counters = UserFolder() + "/serials.ini";
+  using Labels = std::vector<std::vector<std::string>>;
+  const std::string kFile = R"("stepped_by": "driver", "file": "serials.ini", )";
+  struct SCase {
+    const char* name;
+    std::vector<std::string> settings;  // of each counter, top first
+    int copies;
+    Labels labels;
+    int nextCopies = 0;
+    Labels next = {};
+  };
+  const SCase cases[] = {
+      {"falling", {kFile + R"("key": "a", "start": 2, "step": -1, "limit": 0)"}, 3, {{"2", "1", "0"}}, 2, {{"2", "1"}}},
+      {"wrapping", {kFile + R"("key": "a", "digits": 2, "start": 10, "step": 5, "limit": 20, "wrap": true)"}, 4,
+       {{"10", "15", "20", "10"}}, 2, {{"15", "20"}}},
+      {"three labels a step", {kFile + R"("key": "a", "digits": 2, "labels_per_step": 3)"}, 7,
+       {{"01", "01", "01", "02", "02", "02", "03"}}, 4, {{"03", "03", "04", "04"}}},
+      {"one and two labels a step",
+       {kFile + R"("key": "a", "digits": 2)", kFile + R"("key": "b", "digits": 2, "labels_per_step": 2)"}, 4,
+       {{"01", "02", "03", "04"}, {"01", "01", "02", "02"}}},
+      {"another fill", {kFile + R"("key": "a", "digits": 3, "fill": "*")"}, 3, {{"**1", "**2", "**3"}}},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(counters);
+    std::vector<std::vector<uint8_t>> definitions;
+    for (size_t i = 0; i < c.settings.size(); ++i)
+      definitions.push_back(CounterDefinition(5 + 10 * static_cast<int>(i), c.settings[i]));
+    std::filesystem::remove(port);
+    ASSERT_EQ(PrintCopies(c.copies, definitions), 0) << Log();
+    EXPECT_EQ(LabelTexts(qvtest::ReadFile(port)), c.labels) << qvtest::ReadFile(port);
+    if (c.nextCopies == 0) continue;
+    std::filesystem::remove(port);
+    ASSERT_EQ(PrintCopies(c.nextCopies, definitions), 0) << Log();
+    EXPECT_EQ(LabelTexts(qvtest::ReadFile(port)), c.next) << qvtest::ReadFile(port);
   }
 }
 

@@ -228,7 +228,9 @@ int CDev::PrintCounter(SCounterData* counter) {
   lf.lfOrientation = counter->nRotation;
   lstrcpynW(lf.lfFaceName, counter->szFaceName, LF_FACESIZE);
   STextData item;
-  if (!ChooseDeviceFont(&item, &lf)) return 0;
+  CStringW itemName(u"The counter ");
+  itemName += CounterName(*counter);
+  if (!MapItemFace(lf, itemName.GetString()) || !ChooseDeviceFont(&item, &lf)) return 0;
   // A fill the font cannot print is refused rather than sent as an unknown character.
   const SFontDat* font = pFontDatabase ? pFontDatabase->FontAt(item.nFontIndex) : nullptr;
   if (font && font->LastChar > font->FirstChar && counter->nDigits > 0 &&

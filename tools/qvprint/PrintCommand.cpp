@@ -86,7 +86,8 @@ std::atomic<bool> g_warningsTold{false};
 // A counter error's cause is the driver's warning of which counter and value, and a face error's
 // the warning of which item asked for which face: the failure's message gives it.
 bool IsCounterFailure(DWORD error) {
-  return error == QV_ERROR_COUNTER_VALUE || error == QV_ERROR_COUNTER_OVERFLOW || error == QV_ERROR_COUNTER_COPIES;
+  return error == QV_ERROR_COUNTER_VALUE || error == QV_ERROR_COUNTER_OVERFLOW || error == QV_ERROR_COUNTER_COPIES ||
+         error == QV_ERROR_COUNTER_UNPRINTABLE || error == QV_ERROR_COUNTER_STORE;
 }
 bool IsFaceWarning(const QvEventRecord& r) { return r.strings[0].find(u" asks for the face ") != std::u16string::npos; }
 bool IsToldByWarning(DWORD error) { return IsCounterFailure(error) || error == QV_ERROR_UNKNOWN_FACE; }

@@ -1299,7 +1299,7 @@ TEST_F(QvprintPages, ASaveThatFailsFailsTheRun) {
       {" --command 214 --font 'DejaVu Sans,12' --press 103 --ok --apply",
        "not everything was applied: The changes could not be saved: busy"},
       {" --document --command 371 --set 102=Held --set 106=50 --set 108=30 --press 116 --ok --apply",
-       "step 7 (--ok): The changes could not be saved: busy"},
+       "step 6 (--ok): The changes could not be saved: busy"},
   };
   QvSetSystemRoot(root_.Path());
   QvStore::Instance().Close();

@@ -6,19 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-
 #include "resources/ResourceIds.h"
 #include "tests/support/InstalledRoot.h"
+#include "tests/support/QvprintRun.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ZplLabelReader.h"
 
 namespace settingsroundtrip {
+
+using Steps = std::vector<std::string>;
 
 struct SRun {
   int exitCode;
@@ -94,36 +97,47 @@ std::vector<std::string> Contradictions(const std::string& defaults, const qvtes
   return wrong;
 }
 
+// The field whose top left lies within 8 dots of x, y (before ^LS and ^LT); null when none does.
+const qvtest::SZplField* FieldAt(const qvtest::SZplLabel& label, int x, int y) {
+  for (const qvtest::SZplField& f : label.fields)
+    if (std::abs(f.x + label.shift - x) <= 8 && std::abs(f.y - label.top - y) <= 8) return &f;
+  return nullptr;
+}
+
 class QvprintSettingsRoundTrip : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string why;
     ASSERT_TRUE(qvtest::CopyInstalledRoot(root_.Path(), &why)) << why;
     port_ = root_.File("out.zpl");
-    ASSERT_EQ(Run("add-printer P --port file:" + port_ + " --model TL203").exitCode, 0);
-    // A box 1 mm from the corner; the size, orientation and copies come from the defaults.
+    ASSERT_EQ(Run({"add-printer", "P", "--port", "file:" + port_, "--model", "TL203"}).exitCode, 0);
+    // A box 1 mm from the corner, a halftoned picture and a text in a TrueType face; the size,
+    // orientation and copies come from the defaults.
     label_ = root_.File("label.json");
-    qvtest::WriteFile(label_, R"({"items": [{"kind": "box", "x_mm": 1, "y_mm": 1, "width_mm": 10, "height_mm": 10,
-                                   "line_width_mm": 0.5}]})");
+    std::filesystem::copy_file(QV_SOURCE_DIR "/modules/grx/samples/logo.png", root_.File("logo.png"));
+    qvtest::WriteFile(label_, R"({"items": [
+        {"kind": "box", "x_mm": 1, "y_mm": 1, "width_mm": 10, "height_mm": 10, "line_width_mm": 0.5},
+        {"kind": "image", "file": "logo.png", "x_mm": 13, "y_mm": 1, "width_mm": 10, "height_mm": 10, "render": "halftone"},
+        {"kind": "text", "font": "DejaVu Sans", "x_mm": 1, "y_mm": 13, "height_mm": 4, "text": "TT"}]})");
   }
-  SRun Run(const std::string& args) {
-    const std::string cmd = std::string(QV_BINARY_DIR) + "/bin/qvprint --root '" + root_.Path() + "' --driver-dir '" +
-                            QV_DRIVER_DIR + "' " + args + " 2>&1";
-    SRun r{-1, {}};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[512];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) r.output.append(buf, n);
-    const int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+  SRun Run(const std::vector<std::string>& args) {
+    const qvtest::SQvprintResult r = qvtest::RunQvprint(root_.Path(), args, root_.File("run"));
+    return {r.code, r.out + r.err};
+  }
+  // qvprint pages with the steps, applied.
+  SRun ApplyPages(const Steps& steps) {
+    Steps args = {"pages", "P", "--out", root_.File("pics")};
+    args.insert(args.end(), steps.begin(), steps.end());
+    args.push_back("--apply");
+    return Run(args);
   }
   // The label printed now, as the printer reads the job.
   qvtest::SZplLabel PrintLabel() {
     std::remove(port_.c_str());
-    const SRun printed = Run("label P '" + label_ + "'");
+    const SRun printed = Run({"label", "P", label_});
     EXPECT_EQ(printed.exitCode, 0) << printed.output;
-    const qvtest::SZplJob job = qvtest::CZplLabelReader().Read(qvtest::ReadFile(port_));
+    job_ = qvtest::ReadFile(port_);
+    const qvtest::SZplJob job = qvtest::CZplLabelReader().Read(job_);
     EXPECT_TRUE(job.errors.empty()) << job.errors.front();
     EXPECT_FALSE(job.labels.empty());
     return job.labels.empty() ? qvtest::SZplLabel() : job.labels.front();
@@ -131,87 +145,130 @@ class QvprintSettingsRoundTrip : public ::testing::Test {
 
   qvtest::TempDir root_;
   std::string port_, label_;
+  std::string job_;  // the bytes of the last label printed
 };
 
+// The graphic fields of a job as it sends them (^GF up to the next command).
+std::string GraphicFields(const std::string& job) {
+  std::string out;
+  for (size_t at = job.find("^GF"); at != std::string::npos; at = job.find("^GF", at + 3))
+    out += job.substr(at, job.find('^', at + 3) - at);
+  return out;
+}
+
 TEST_F(QvprintSettingsRoundTrip, EveryChoiceReachesTheLabelAndDefaultsShowsWhatItCarries) {
-  const std::string setup = "--press " + std::to_string(IDC_PRINTER_SETUP) + " ";
+  // The document sheet's steps; those of Printer Setup after the press that opens it.
+  auto pages = [](Steps steps) {
+    steps.insert(steps.begin(), "--document");
+    return steps;
+  };
+  auto setup = [](Steps steps) {
+    steps.insert(steps.begin(), {"--document", "--press", std::to_string(IDC_PRINTER_SETUP)});
+    steps.push_back("--ok");
+    return steps;
+  };
   struct SCase {
     const char* what;
-    std::string steps;  // of the document sheet; empty: the new printer
+    Steps steps;  // of qvprint pages; none: the new printer
     std::map<std::string, std::string> settings;  // the header's settings ("(none)": not given)
     std::vector<std::string> lines;               // of defaults
-    int boxX = 8;                                 // the box's dots from the left edge, before ^LS
+    int offset = 0;                               // dots the label adjustment moves the fields by
+    // What the picture and the TrueType text print as: a picture different from the case
+    // before's, the text as a downloaded face (^A@) rather than graphics.
+    bool newPicture = false, downloadedText = false;
+    bool turned = false;  // the page is turned on the label: the box lies elsewhere
   } cases[] = {
-      {"a new printer", "", {{"MN", "Y"}, {"MT", "D"}, {"MM", "T"}, {"PR", "4"}, {"~SD", "15"}}, {}},
+      {"a new printer", {}, {{"MN", "Y"}, {"MT", "D"}, {"MM", "T"}, {"PR", "4"}, {"~SD", "15"}}, {}},
       {"Printer Setup: darkness, speed, method, cutter, width, top, shift",
-       setup + "--set 201=25 --set '202=6 in/s' --set '203=Thermal transfer' --set 204=Cutter --set 206=600 "
-               "--set 207=10 --set 208=20 --ok",
+       setup({"--set", "201=25", "--set", "202=6 in/s", "--set", "203=Thermal transfer", "--set", "204=Cutter", "--set",
+              "206=600", "--set", "207=10", "--set", "208=20"}),
        {{"MT", "T"}, {"MM", "C"}, {"PR", "6"}, {"~SD", "25"}},
        {"print method: 2 (Thermal transfer)", "print mode: 3 (Cutter)", "print width: 600 (dots)"}},
       {"Printer Setup: the printer's own settings, the least top and shift",
-       setup + "--set \"201=Printer's setting\" --set \"202=Printer's setting\" --set \"203=Printer's setting\" "
-               "--set \"204=Printer's setting\" --set 206=0 --set 207=-120 --set 208=-9999 --ok",
+       setup({"--set", "201=Printer's setting", "--set", "202=Printer's setting", "--set", "203=Printer's setting",
+              "--set", "204=Printer's setting", "--set", "206=0", "--set", "207=-120", "--set", "208=-9999"}),
        {{"MT", "(none)"}, {"MM", "(none)"}, {"PR", "(none)"}, {"~SD", "(none)"}},
        {"darkness: -1 (Printer's setting)"}},
       {"Printer Setup: direct thermal, peel off, the slowest speed, the greatest top and shift",
-       setup + "--set 201=0 --set '202=2 in/s' --set '203=Direct thermal' --set '204=Peel off' --set 207=120 "
-               "--set 208=9999 --ok",
+       setup({"--set", "201=0", "--set", "202=2 in/s", "--set", "203=Direct thermal", "--set", "204=Peel off", "--set",
+              "207=120", "--set", "208=9999"}),
        {{"MT", "D"}, {"MM", "P"}, {"PR", "2"}, {"~SD", "00"}}, {}},
       {"Printer Setup: rewind, the fastest speed, the darkest",
-       setup + "--set 204=Rewind --set '202=8 in/s' --set 201=30 --set 207=0 --set 208=0 --ok",
+       setup({"--set", "204=Rewind", "--set", "202=8 in/s", "--set", "201=30", "--set", "207=0", "--set", "208=0"}),
        {{"MM", "R"}, {"PR", "8"}, {"~SD", "30"}}, {}},
       {"label page: continuous, 60 x 40 mm, three copies",
-       "--set 1111=Continuous --set 321=60 --set 319=40 --set 361=3", {{"MN", "N"}}, {"copies: 3"}},
-      {"label page: marks, landscape, turned", "--set '1111=Label with marks' --set 353=1 --set 354=1 --set 361=1",
-       {{"MN", "M"}}, {"orientation: 2 (landscape)", "turned 180 degrees: yes"}},
-      {"label page: gaps, portrait, upright", "--set '1111=Label with gaps' --set 352=1 --set 355=1", {{"MN", "Y"}},
-       {"orientation: 1 (portrait)", "turned 180 degrees: no"}},
+       pages({"--set", "1111=Continuous", "--set", "321=60", "--set", "319=40", "--set", "361=3"}), {{"MN", "N"}},
+       {"copies: 3"}},
+      {"label page: marks, landscape, turned",
+       pages({"--set", "1111=Label with marks", "--set", "353=1", "--set", "354=1", "--set", "361=1"}),
+       {{"MN", "M"}}, {"orientation: 2 (landscape)", "turned 180 degrees: yes"}, 0, true, false, true},
+      {"label page: gaps, portrait, upright", pages({"--set", "1111=Label with gaps", "--set", "352=1", "--set", "355=1"}),
+       {{"MN", "Y"}}, {"orientation: 1 (portrait)", "turned 180 degrees: no"}, 0, true},
       {"media database: two media added, the last one chosen",
-       "--command 371 --set 102=Ship --set 106=50 --set 108=30 --press 116 --set 102=Tall --set 106=40 "
-       "--set 108=90 --press 116 --ok",
+       pages({"--command", "371", "--set", "102=Ship", "--set", "106=50", "--set", "108=30", "--press", "116", "--set",
+              "102=Tall", "--set", "106=40", "--set", "108=90", "--press", "116", "--ok"}),
        {{"MN", "Y"}}, {"paper width: 40.0 mm", "paper length: 90.0 mm", "(Tall 40 * 90)"}},
-      {"media database: a saved medium chosen by selecting it", "--command 371 --pick '115=Ship' --ok", {},
+      {"media database: a saved medium chosen by selecting it", pages({"--command", "371", "--pick", "115=Ship", "--ok"}), {},
        {"paper width: 50.0 mm", "paper length: 30.0 mm", "(Ship 50 * 30)"}},
-      {"label adjustment: 1 mm to the right", "--command 372 --set 102=1 --ok", {}, {"print offset: 100, 0"}, 16},
+      {"label adjustment: 1 mm to the right", pages({"--command", "372", "--set", "102=1", "--ok"}), {},
+       {"print offset: 100, 0"}, 8},
+      {"graphics page: no dithering", pages({"--set", "422=1"}), {}, {"dither type: 1"}, 8, true},
+      {"graphics page: error diffusion", pages({"--set", "424=1"}), {}, {"dither type: 5"}, 8, true},
+      {"graphics page: the first pattern, brighter", pages({"--set", "423=1", "--set", "425=1", "--set", "430=40"}), {},
+       {"dither type: 3", "halftone pattern: 1", "brightness: 40"}, 8, true},
+      {"fonts page: TrueType downloaded", pages({"--set", "514=1"}), {}, {"truetype option: 1027"}, 8, false, true},
+      {"fonts page: TrueType as graphics", pages({"--set", "512=1"}), {}, {"truetype option: 1 "}, 8, true},
+      {"fonts page: TrueType in device fonts", pages({"--set", "513=1"}), {}, {"truetype option: 3 "}, 8},
   };
+  std::string picture;
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.what);
     if (!c.steps.empty()) {
-      const SRun applied = Run("pages P --out '" + root_.File("pics") + "' --document " + c.steps + " --apply");
+      const SRun applied = ApplyPages(c.steps);
       ASSERT_EQ(applied.exitCode, 0) << applied.output;
     }
     const qvtest::SZplLabel label = PrintLabel();
-    const std::string defaults = Run("defaults P").output;
+    const std::string defaults = Run({"defaults", "P"}).output;
     for (const auto& [command, want] : c.settings) {
       const auto it = label.settings.find(command);
       EXPECT_EQ(it == label.settings.end() ? std::string("(none)") : it->second, want) << command;
     }
     for (const std::string& line : c.lines) EXPECT_NE(defaults.find(line), std::string::npos) << line << "\n" << defaults;
     for (const std::string& wrong : Contradictions(defaults, label)) ADD_FAILURE() << wrong;
-    ASSERT_FALSE(label.fields.empty());
-    EXPECT_EQ(label.fields.front().x + label.shift, c.boxX);  // ^LS moves every field
+    // The box where the label puts it; the picture (with the text when that prints as
+    // graphics) in the page's graphic field.
+    const qvtest::SZplField* box = FieldAt(label, 8 + c.offset, 8);
+    if (!c.turned) EXPECT_TRUE(box && box->kind == qvtest::SZplField::Box) << "no box where the label puts it";
+    const std::string graphics = GraphicFields(job_);
+    bool downloaded = false;
+    for (const qvtest::SZplField& f : label.fields)
+      downloaded = downloaded || (f.kind == qvtest::SZplField::Text && f.font == '@' && f.data == "TT");
+    EXPECT_FALSE(graphics.empty());
+    if (!picture.empty()) EXPECT_EQ(graphics != picture, c.newPicture || c.downloadedText);
+    picture = graphics;
+    EXPECT_EQ(downloaded, c.downloadedText);
   }
 
   // What this printer cannot take is refused where it is typed, with its range, and changes
   // nothing the next label carries.
-  const std::string before = Run("defaults P").output;
+  const std::string before = Run({"defaults", "P"}).output;
   struct SRefusal {
-    std::string steps;
+    Steps steps;
     const char* part;
   } refusals[] = {
-      {setup + "--set 206=833 --ok", "Enter a whole number from 0 to 832."},
-      {setup + "--set 207=121 --ok", "Enter a whole number from -120 to 120."},
-      {setup + "--set 208=-10000 --ok", "Enter a whole number from -9999 to 9999."},
-      {setup + "--set 201=31 --ok", "control 201 has no item '31' (its items: 'Printer's setting', '0', '1',"},
-      {setup + "--set 202=6 --ok", "control 202 has no item '6' (its items: 'Printer's setting', '2 in/s',"},
+      {setup({"--set", "206=833"}), "Enter a whole number from 0 to 832."},
+      {setup({"--set", "207=121"}), "Enter a whole number from -120 to 120."},
+      {setup({"--set", "208=-10000"}), "Enter a whole number from -9999 to 9999."},
+      {setup({"--set", "201=31"}), "control 201 has no item '31' (its items: 'Printer's setting', '0', '1',"},
+      {setup({"--set", "202=6"}), "control 202 has no item '6' (its items: 'Printer's setting', '2 in/s',"},
   };
   for (const SRefusal& r : refusals) {
-    SCOPED_TRACE(r.steps);
-    const SRun refused = Run("pages P --out '" + root_.File("pics") + "' --document " + r.steps + " --apply");
+    SCOPED_TRACE(r.part);
+    const SRun refused = ApplyPages(r.steps);
     EXPECT_NE(refused.exitCode, 0);
     EXPECT_NE(refused.output.find(r.part), std::string::npos) << refused.output;
   }
-  EXPECT_EQ(Run("defaults P").output, before);
+  EXPECT_EQ(Run({"defaults", "P"}).output, before);
   for (const std::string& wrong : Contradictions(before, PrintLabel())) ADD_FAILURE() << wrong;
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "abi/JobErrors.h"
 #include "driver/Dev.h"
 #include "spool/TextData.h"
 #include "driver/DrvPrivateDevMode.h"
@@ -223,9 +224,10 @@ int CDev::EndPage() {
   // A picture still being captured prints as drawn, with the rest of the page.
   EndPictureCapture(TRUE);
   NumberCounters();
-  PrintCounters();  // a counter that cannot print does not stop the page
+  // A counter that cannot print fails the job (naming it), which prints no page: a label
+  // without its number would print as if it had one.
+  if (!PrintCounters() && !dwJobError) FailJob(QV_ERROR_COUNTER_UNPRINTABLE);
   bPageOpen = 0;
-  // ...but a failed job prints no further page (a counter whose file failed, above all).
   if (dwJobError || !OutputPageBitmap() || !DeviceEndPage()) {
     FreeCounters();
     return 0;
@@ -245,6 +247,8 @@ int CDev::EndPage() {
 }
 
 int CDev::EndDoc() {
+  // The numbers the job took reach the disk before its labels reach the printer.
+  if (!SyncCounters()) return 0;
   if (!DeviceEndDoc()) return 0;
   if (!OnEndDoc()) return 0;
   if (pOutBuffer) pOutBuffer->Flush();

@@ -8,10 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "resources/ResourceIds.h"
 #include "tests/support/InstalledRoot.h"
@@ -270,6 +273,19 @@ TEST_F(QvprintSettingsRoundTrip, EveryChoiceReachesTheLabelAndDefaultsShowsWhatI
   }
   EXPECT_EQ(Run({"defaults", "P"}).output, before);
   for (const std::string& wrong : Contradictions(before, PrintLabel())) ADD_FAILURE() << wrong;
+
+  // The window tree of Printer Setup gives each combo's items and the one selected.
+  std::ifstream json(root_.File("pics") + "/dialog-01.json");
+  const nlohmann::json tree = nlohmann::json::parse(json, nullptr, false);
+  ASSERT_FALSE(tree.is_discarded());
+  std::map<int, nlohmann::json> combos;
+  for (const nlohmann::json& child : tree.value("children", nlohmann::json::array()))
+    if (child.value("class", "") == "ComboBox") combos[child.value("id", 0)] = child.value("content", nlohmann::json());
+  ASSERT_EQ(combos.size(), 5u);
+  EXPECT_EQ(combos[202]["items"][5], nlohmann::json::array({"6 in/s"}));
+  EXPECT_EQ(combos[203]["items"], nlohmann::json::parse(R"([["Printer's setting"], ["Direct thermal"], ["Thermal transfer"]])"));
+  EXPECT_EQ(combos[204]["items"].size(), 5u);
+  EXPECT_EQ(combos[204]["selection"], 4);  // Rewind, as the cases left it
 }
 
 }  // namespace settingsroundtrip

@@ -250,10 +250,16 @@ class CCaseMaker {
         while (r.body[byte] == was);
         c.damage = "field: " + which + " byte " + std::to_string(byte) + " " + std::to_string(was) + " made " +
                    std::to_string(r.body[byte]);
+        // A line's end points moved make another line: a slanted one prints as graphics, a point
+        // of the pen as nothing (as the damaged stream says).
+        const bool line = r.command == kRecPolyline || (r.command == kRecEscape && r.body[0] == kEscLine && r.body[1] == 0);
+        if (line) c.movedRecord = static_cast<long long>(at);
         break;
       }
       default: {
         const int how = Int(0, 2);
+        c.suppressionMoved = r.command == kRecEscape && r.body.size() >= 4 && r.body[1] == (kEscBeginSuppress >> 8) &&
+                             (r.body[0] == (kEscBeginSuppress & 0xFF) || r.body[0] == (kEscEndSuppress & 0xFF));
         if (how == 0 && records.size() > 1) {
           const size_t to = static_cast<size_t>(Int(0, static_cast<int>(records.size()) - 1));
           STestRecord moved = r;

@@ -40,9 +40,13 @@ struct SRecordCase {
   std::vector<SRecordPage> pages;
   std::string damaged;             // the same stream damaged at one record
   std::string damage;              // how: "kind", "size", "field" or "order", and where
-  // A record the damaged stream dropped or moved elsewhere: what it draws may be missing from
-  // its page, as the damaged stream says (-1: none).
+  // A record the damaged stream dropped or moved elsewhere, or a line whose end points it moved:
+  // what it draws may be missing from its page or drawn otherwise, as the damaged stream says
+  // (-1: none).
   long long movedRecord = -1;
+  // The damage moved, dropped or repeated a suppression escape: the texts and bands a
+  // suppression then covers are not printed, as the damaged stream says.
+  bool suppressionMoved = false;
 };
 
 // The printer the cases print on: a TL203 (203 dpi) whose font mapping maps "DejaVu Sans" to

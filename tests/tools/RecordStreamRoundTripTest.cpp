@@ -6,8 +6,9 @@
 // of a page with all of that page's items) or fails with nothing at the port.
 //
 // QV_RECORDS_SEED, QV_RECORDS_COUNT (200 cases, each with its damaged stream, shared out over
-// the shards), QV_RECORDS_CASE (one case alone) and QV_RECORDS_LOG (a line a stream: the case,
-// its damage, and how it ended) set a run.
+// the shards), QV_RECORDS_CASE (one case alone), QV_RECORDS_LOG (a line a case: its outcome as
+// written, its damage, and how the damaged stream ended) and QV_RECORDS_SHOW (each case's
+// printed labels and its records) set a run.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -127,8 +128,12 @@ bool CarriesThePage(const SRecordPage& page, const SZplLabel& label) {
 // (a damaged copy count may change how many), every label with all of its page's items.
 std::string CheckDamagedPrint(SRecordCase c, const SZplJob& job) {
   // What a record the damage dropped or moved draws need not be on its page.
+  // Nor what a suppression the damage moved covers.
   for (SRecordPage& page : c.pages)
-    std::erase_if(page.items, [&](const SRecordItem& e) { return static_cast<long long>(e.record) == c.movedRecord; });
+    std::erase_if(page.items, [&](const SRecordItem& e) {
+      return static_cast<long long>(e.record) == c.movedRecord ||
+             (c.suppressionMoved && (e.kind == SRecordItem::Text || e.kind == SRecordItem::Graphic));
+    });
   const size_t pages = c.pages.size(), labels = job.labels.size();
   if (labels == 0 || pages == 0) return "printed no label";
   // reach[k][p]: labels 0..k can be pages 0..p in order, label k on page p.

@@ -53,3 +53,7 @@ enum : DWORD {
   // as the driver would (its value below 0, a fill other than "0", or a wrap among the copies).
   QV_ERROR_COUNTER_COPIES = 0x20000024u,
 };
+
+// The driver's event that names the item off the label (QV_ERROR_OFF_LABEL) and the edge it
+// reaches past begins with this text.
+inline constexpr char16_t kOffLabelEventPrefix[] = u"An item off the label: ";

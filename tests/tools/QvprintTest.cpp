@@ -446,9 +446,56 @@ TEST_F(QvprintTest, PrintOffsetsThatMoveAnItemOffTheLabelFailTheJob) {
                 .code,
             0);
   qvtest::WriteFile(dir_.File("out.prn"), "");
-  ExpectError(Run({"label", "Labels", dir_.File("lot.json")}), 2,
-              "(a text, a barcode, a line, a box or a picture) would not lie on the label whole where the print offsets");
+  const Result moved = Run({"label", "Labels", dir_.File("lot.json")});
+  ExpectError(moved, 2, "(a text, a barcode, a line, a box or a picture) would not lie whole on what the printer prints");
+  // The item, its box and the edge, and that the offsets put it there.
+  EXPECT_NE(moved.err.find("the text \"LOT 4711\" (page 1: "), std::string::npos) << moved.err;
+  EXPECT_NE(moved.err.find("it reaches past the label's right side, where the print offsets (8.0, 0.0 mm) move it"),
+            std::string::npos)
+      << moved.err;
   EXPECT_EQ(qvtest::ReadFile(dir_.File("out.prn")).find("^FD"), std::string::npos);
+}
+
+// The printer's own settings narrow what it prints of a label (Printer Setup: the print width,
+// the label top, the label shift): an item they would cut fails the job, naming the item and the
+// setting, where without them it prints.
+TEST_F(QvprintTest, ThePrintWidthLabelTopAndShiftRefuseWhatTheyWouldCut) {
+  ASSERT_TRUE(InstallCopy());
+  ASSERT_EQ(Run({"add-printer", "Labels", "--port", "file:" + dir_.File("out.prn")}).code, 0);
+  struct SCase {
+    const char* setting;  // control of the engine's setup dialog
+    const char* box;      // x_mm, y_mm of a 10 x 10 mm box
+    const char* edge;
+  };
+  const SCase cases[] = {
+      {"206=600", R"("x_mm": 70, "y_mm": 5)", "it reaches past the print width (600 dots)"},
+      {"208=40", R"("x_mm": 2, "y_mm": 5)", "it reaches past the label shift (40 dots)"},
+      {"208=-40", R"("x_mm": 90, "y_mm": 5)", "it reaches past the label shift (-40 dots)"},
+      {"207=40", R"("x_mm": 5, "y_mm": 40)", "it reaches past the label top (40 dot rows)"},
+      {"207=-40", R"("x_mm": 5, "y_mm": 2)", "it reaches past the label top (-40 dot rows)"},
+  };
+  auto setup = [&](const std::string& setting) {
+    return Run({"pages", "Labels", "--out", dir_.File("pictures"), "--document", "--press", "1100", "--set", setting,
+                "--ok", "--apply"})
+        .code;
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.setting);
+    const std::string label = dir_.File("box.json");
+    qvtest::WriteFile(label, std::string(R"({"width_mm": 101.6, "height_mm": 50.8, "items": [{"kind": "box", )") + c.box +
+                                 R"(, "width_mm": 10, "height_mm": 10, "line_width_mm": 0.5}]})");
+    qvtest::WriteFile(dir_.File("out.prn"), "");
+    ASSERT_EQ(Run({"label", "Labels", label}).code, 0);
+    ASSERT_EQ(setup(c.setting), 0);
+    qvtest::WriteFile(dir_.File("out.prn"), "");
+    const Result r = Run({"label", "Labels", label});
+    ExpectError(r, 2, "the box (page 1: 10.0 x 10.0 mm at ");
+    EXPECT_NE(r.err.find(c.edge), std::string::npos) << r.err;
+    EXPECT_EQ(qvtest::ReadFile(dir_.File("out.prn")), "");
+    // Back to the printer's defaults.
+    const std::string name(c.setting, std::string(c.setting).find('='));
+    ASSERT_EQ(setup(name + "=0"), 0);
+  }
 }
 
 // Lines, boxes, pictures and fills are not cut at the label's edge either: each item, reaching
@@ -503,7 +550,7 @@ TEST_F(QvprintTest, PrintOffsetsThatMoveALineABoxOrAPictureOffTheLabelFailTheJob
       if ((item.level && !sideways) || (item.upright && sideways)) continue;
       SCOPED_TRACE(item.kind);
       qvtest::WriteFile(dir_.File("out.prn"), "");
-      ExpectError(Run({"label", "Labels", labelOf(item)}), 2, "would not lie on the label whole where the print offsets");
+      ExpectError(Run({"label", "Labels", labelOf(item)}), 2, "where the print offsets (");
       EXPECT_EQ(qvtest::ReadFile(dir_.File("out.prn")), "");
     }
   }

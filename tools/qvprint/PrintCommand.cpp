@@ -88,6 +88,8 @@ bool IsCounterFailure(DWORD error) {
   return error == QV_ERROR_COUNTER_VALUE || error == QV_ERROR_COUNTER_OVERFLOW || error == QV_ERROR_COUNTER_COPIES;
 }
 bool IsCounterWarning(const QvEventRecord& r) { return r.strings[0].rfind(u"The counter ", 0) == 0; }
+// An item off the label is named by the driver's warning of it: the item, its box and the edge.
+bool IsOffLabelWarning(const QvEventRecord& r) { return r.strings[0].rfind(kOffLabelEventPrefix, 0) == 0; }
 
 // The driver's warnings of this process's job, oldest first.
 std::vector<QvEventRecord> JobWarnings() {
@@ -105,6 +107,7 @@ void ReportJobWarnings(DWORD failure) {
   if (g_warningsTold.exchange(true)) return;
   for (const QvEventRecord& r : JobWarnings()) {
     if (IsCounterFailure(failure) && IsCounterWarning(r)) continue;
+    if (failure == QV_ERROR_OFF_LABEL && IsOffLabelWarning(r)) continue;
     // The driver's warnings are "SUBJECT\r\nWHAT HAPPENED": said as one line, subject last.
     std::vector<std::u16string> lines;
     std::u16string line;
@@ -153,6 +156,11 @@ std::string JobFailureText(const CStringW& printerName, DWORD error) {
     for (auto it = warnings.rbegin(); it != warnings.rend(); ++it)
       if (IsCounterWarning(*it)) return text + "; " + Utf8(it->strings[0]);
   }
+  // The first item off the label, as the driver found it.
+  if (error == QV_ERROR_OFF_LABEL)
+    for (const QvEventRecord& r : JobWarnings())
+      if (IsOffLabelWarning(r))
+        return text + "; " + Utf8(std::u16string_view(r.strings[0]).substr(std::size(kOffLabelEventPrefix) - 1));
   return text;
 }
 

@@ -123,7 +123,7 @@ void CDev::RefuseOffPrintableArea(const RECT& box, const CStringW& item) {
                            mm(PrintableRect.bottom - PrintableRect.top, 0) + " mm";
   std::string text = " (page " + std::to_string(nPageCount) + ": " + mm(SpanOf(box.left, box.right), 1) + " x " +
                      mm(SpanOf(box.top, box.bottom), 0) + " mm at " + mm(box.left, 1) + ", " + mm(box.top, 0) +
-                     " mm) does not lie on the " + size + " the printer prints: it reaches past " + edges;
+                     " mm) does not lie within the " + size + " the printer prints of the label: it reaches past " + edges;
   if (moved)
     text += ", where the print offsets (" + tenthsMm(PrintOffsetMm.x) + ", " + tenthsMm(PrintOffsetMm.y) + " mm) move it";
   text += "; the job is not printed";

@@ -610,6 +610,21 @@ TEST(LabelTextBarcode, DeviceDrawsBarcodesLinesAndBoxesWhereTheDescriptionPutsTh
   EXPECT_EQ(Str(dev.Lines[1].rect), Str(RECT{558, 40, 560, 360}));
 }
 
+// A level or an upright line one dot long is the printer's line of two end dots, never a point,
+// which the device would not draw.
+TEST(LabelTextBarcode, ALineOneDotLongIsDrawn) {
+  const auto label = Parse(Label(R"(
+      {"kind": "line", "x1_mm": 10, "y1_mm": 20, "x2_mm": 10.125, "y2_mm": 20, "width_mm": 0.5},
+      {"kind": "line", "x1_mm": 30, "y1_mm": 20, "x2_mm": 30, "y2_mm": 20.125, "width_mm": 0.5})"));
+  CCaptureDev dev;
+  dev.Execute(label.Render(TestOptions()));
+  ASSERT_EQ(dev.Lines.size(), 2u);
+  EXPECT_EQ(dev.Lines[0].kind, 1);
+  EXPECT_EQ(dev.Lines[0].rect.right - dev.Lines[0].rect.left, 2);
+  EXPECT_EQ(dev.Lines[1].kind, 2);
+  EXPECT_EQ(dev.Lines[1].rect.bottom - dev.Lines[1].rect.top, 2);
+}
+
 // A slanted line is drawn as graphics, as wide as asked along its whole length, since the printer
 // draws level and upright lines only: no line escape is written for it.
 TEST(LabelTextBarcode, ASlantedLinePrintsAsGraphics) {

@@ -382,6 +382,15 @@ TEST_F(QvprintTest, ALabelWiderThanThePrinterIsTurnedOrRefused) {
               "is 203.2 mm wide and 304.8 mm long; 'Labels' prints labels of at most 104.");
   EXPECT_EQ(qvtest::ReadFile(dir_.File("out.prn")), "");
   EXPECT_EQ(Run({"jobs", "Labels"}).out.find("\tLabels\t"), std::string::npos);
+  // Smaller than the least paper it takes, in either side: refused with the limits, where the
+  // driver would print it at that size without a word.
+  for (const char* size : {R"("width_mm": 5, "height_mm": 30)", R"("width_mm": 50, "height_mm": 5)"}) {
+    SCOPED_TRACE(size);
+    qvtest::WriteFile(dir_.File("small.json"), std::string("{") + size + R"(, "items": [
+        {"kind": "fill", "x_mm": 1, "y_mm": 1, "width_mm": 2, "height_mm": 2}]})");
+    ExpectError(Run({"label", "Labels", dir_.File("small.json")}), 2, "'Labels' prints labels of at least ");
+    EXPECT_EQ(qvtest::ReadFile(dir_.File("out.prn")), "");
+  }
 
   // 150 x 60 mm: the paper runs 60 mm wide and 150 mm long, the page drawn turned on it.
   qvtest::WriteFile(dir_.File("turned.json"), R"({"width_mm": 150, "height_mm": 60, "items": [
@@ -449,7 +458,9 @@ TEST_F(QvprintTest, PrintOffsetsThatMoveAnItemOffTheLabelFailTheJob) {
   const Result moved = Run({"label", "Labels", dir_.File("lot.json")});
   ExpectError(moved, 2, "(a text, a barcode, a line, a box or a picture) would not lie whole on what the printer prints");
   // The item, its box and the edge, and that the offsets put it there.
-  EXPECT_NE(moved.err.find("the text \"LOT 4711\" (page 1: "), std::string::npos) << moved.err;
+  EXPECT_NE(moved.err.find("the barcode of type 23 \"400638133393\" (page 1: 26.3 x 12.5 mm at 75.5, 20.0 mm)"),
+            std::string::npos)
+      << moved.err;
   EXPECT_NE(moved.err.find("it reaches past the label's right side, where the print offsets (8.0, 0.0 mm) move it"),
             std::string::npos)
       << moved.err;
@@ -569,11 +580,18 @@ TEST_F(QvprintTest, ASpecialTextThatCannotBeCarriedOutFailsTheJobNamingIt) {
   // The fields file's path in the system's form (drive Z: is the Linux root), written in JSON.
   std::string escaped = "@@Z:";
   for (char c : dir_.File("missing.ini")) escaped += c == '/' ? std::string("\\\\") : std::string(1, c);
+  // A fields file whose counter field's numbers do not read.
+  const std::string fields = dir_.File("fields.ini");
+  qvtest::WriteFile(fields, "[TextEscapeFields]\nField3=|C|ABC|x|y\n");
+  std::string named = "@@Z:";
+  for (char c : fields) named += c == '/' ? std::string("\\\\") : std::string(1, c);
   struct SCase {
     std::string items, named;
   } cases[] = {
       {text("@CNTx;1@01", 2), "\"@CNTx;1@01\""},
       {text(escaped, 2, "1.2") + ", " + text("@12", 10), "\"@12\""},
+      {text("@CNT1;1@   ", 2), "\"@CNT1;1@   \""},  // a counter of blanks would print nothing
+      {text(named, 2, "1.2") + ", " + text("@3", 10), "\"@3\""},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.items);
@@ -584,6 +602,21 @@ TEST_F(QvprintTest, ASpecialTextThatCannotBeCarriedOutFailsTheJobNamingIt) {
     EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
     EXPECT_EQ(qvtest::ReadFile(dir_.File("out.prn")), "");
   }
+}
+
+// A text that begins with "@@" names the fields file: one that names no file fails the job
+// naming it, where it printed nothing and the job succeeded.
+TEST_F(QvprintTest, ATextNamingAFieldsFileThatIsNoneFailsTheJob) {
+  ASSERT_TRUE(InstallCopy());
+  ASSERT_EQ(Run({"add-printer", "Labels", "--port", "file:" + dir_.File("out.prn")}).code, 0);
+  qvtest::WriteFile(dir_.File("at.json"), R"({"width_mm": 101.6, "height_mm": 30, "items": [
+      {"kind": "box", "x_mm": 1, "y_mm": 1, "width_mm": 90, "height_mm": 20, "line_width_mm": 0.5},
+      {"kind": "text", "font": "ZPL 0", "x_mm": 2, "y_mm": 2, "height_mm": 4, "text": "@@home: 12 Main St"}]})");
+  qvtest::WriteFile(dir_.File("out.prn"), "");
+  const Result r = Run({"label", "Labels", dir_.File("at.json")});
+  ExpectError(r, 10, "cannot be carried out");
+  EXPECT_NE(r.err.find("\"@@home: 12 Main St\""), std::string::npos) << r.err;
+  EXPECT_EQ(qvtest::ReadFile(dir_.File("out.prn")), "");
 }
 
 // A record stream prints as written or not at all: a stream whose records are out of their

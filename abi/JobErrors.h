@@ -52,6 +52,9 @@ enum : DWORD {
   // A counter the driver steps is on a page the printer copies, and the printer cannot step it
   // as the driver would (its value below 0, a fill other than "0", or a wrap among the copies).
   QV_ERROR_COUNTER_COPIES = 0x20000024u,
+  // A counter the job defines cannot print: the printer has no device font of its face, or its
+  // fill is a character its font does not print. The label would print without it.
+  QV_ERROR_COUNTER_UNPRINTABLE = 0x20000025u,
 };
 
 // The driver's event that names the item off the label (QV_ERROR_OFF_LABEL) and the edge it

@@ -507,6 +507,10 @@ class CDev : public CObject {
   // Gives back what ReserveCounter took in a job that printed nothing, where no other job has
   // moved the counter since.
   virtual void ReleaseCounters();
+  // Gives back the labels of the job's counter blocks it did not print (where no other job has
+  // moved the counter since) and brings the counters files it moved to the disk, once, before
+  // any of its output goes to the printer; 0 (the job failed) when one could not be synced.
+  int SyncCounters();
   virtual void FreeCounters();
   // The face of the n-th resident, cartridge or soft font of the database (from 0).
   virtual int GetPrinterFontName(int n, CStringW& face);

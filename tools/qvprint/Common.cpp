@@ -64,6 +64,9 @@ std::string ErrorText(DWORD error) {
       {QV_ERROR_COUNTER_COPIES,
        "a counter the driver steps is on a page the printer copies, where the printer cannot step it as the driver "
        "would (a value below 0, a fill other than 0 or blanks, or a wrap among the copies; see qvprint events)"},
+      {QV_ERROR_COUNTER_UNPRINTABLE,
+       "a counter cannot print: the printer has no device font of its face, or its fill is a character its font does "
+       "not print (the counter is in qvprint events)"},
   };
   for (const Name& n : kDriverNames)
     if (n.code == error) return std::string(n.text) + " (error " + std::to_string(error) + ")";
@@ -86,6 +89,7 @@ int JobFailureExit(DWORD error) {
     case QV_ERROR_COUNTER_OVERFLOW:
     case QV_ERROR_COUNTER_REPEAT:
     case QV_ERROR_COUNTER_COPIES:
+    case QV_ERROR_COUNTER_UNPRINTABLE:
       return kExitUsage;
     case ERROR_HANDLE_EOF:
     case ERROR_INVALID_DATA:

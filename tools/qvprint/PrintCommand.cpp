@@ -85,7 +85,8 @@ std::atomic<bool> g_warningsTold{false};
 // A counter error's cause is the driver's warning of which counter and value: the failure's
 // message gives it.
 bool IsCounterFailure(DWORD error) {
-  return error == QV_ERROR_COUNTER_VALUE || error == QV_ERROR_COUNTER_OVERFLOW || error == QV_ERROR_COUNTER_COPIES;
+  return error == QV_ERROR_COUNTER_VALUE || error == QV_ERROR_COUNTER_OVERFLOW || error == QV_ERROR_COUNTER_COPIES ||
+         error == QV_ERROR_COUNTER_UNPRINTABLE || error == QV_ERROR_COUNTER_STORE;
 }
 bool IsCounterWarning(const QvEventRecord& r) { return r.strings[0].rfind(u"The counter ", 0) == 0; }
 // An item off the label is named by the driver's warning of it: the item, its box and the edge.

@@ -40,6 +40,9 @@ enum : DWORD {
   // A text that begins with the escape character names a counter, a date or a field that cannot
   // be carried out: the label would print without it.
   QV_ERROR_SPECIAL_TEXT = 0x20000011u,
+  // A text field or a counter asks for a face that is no printer font and that the printer's font
+  // mapping does not map: it would print in another font at another size, or not at all.
+  QV_ERROR_UNKNOWN_FACE = 0x20000012u,
   // A counter's file holds a value that is no number (or none an int holds): taking the start
   // value would print numbers again, so the file is left as it is.
   QV_ERROR_COUNTER_VALUE = 0x20000021u,

@@ -285,6 +285,9 @@ int CDev::PrintCounter(SCounterData* counter) {
   lf.lfOrientation = counter->nRotation;
   lstrcpynW(lf.lfFaceName, counter->szFaceName, LF_FACESIZE);
   STextData item;
+  CStringW itemName(u"The counter ");
+  itemName += CounterName(*counter);
+  if (!MapItemFace(lf, itemName.GetString())) return 0;
   if (!ChooseDeviceFont(&item, &lf)) {
     LogDriverEvent(TRUE, u"The counter %s cannot print: the printer has no device font of the face '%s': the job is not printed",
                    CounterName(*counter).GetString(), counter->szFaceName);

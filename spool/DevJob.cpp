@@ -110,14 +110,18 @@ bool FormatDiagName(const std::u16string& pattern, int n, std::u16string& out) {
 // The diagnostic copy of a job's printer output. The file an administrator named may lie in a
 // folder others can write to, so it is opened as a user's counter files are: a link there is
 // never followed, another user's file or no regular file is not written, and the copy is written
-// to a new file that takes the named file's place when the output closes.
+// to a new file that takes the named file's place when the output closes. The named file is
+// emptied when the document starts: a job that fails leaves no earlier job's output there to be
+// read as its own.
 class CDiagOutputCopy final : public CFile {
  public:
   // Null when the file cannot be written: the job goes without a copy.
   static std::unique_ptr<CDiagOutputCopy> Open(const CStringW& path) {
     auto copy = std::make_unique<CDiagOutputCopy>();
     std::u16string name;
+    QvFileReplacement empty;
     if (copy->m_folder.OpenFolderOf(path.GetString(), name) != ERROR_SUCCESS ||
+        copy->m_folder.BeginReplace(name, empty) != ERROR_SUCCESS || empty.Commit() != ERROR_SUCCESS ||
         copy->m_folder.BeginReplace(name, copy->m_replacement) != ERROR_SUCCESS)
       return nullptr;
     return copy;

@@ -53,6 +53,9 @@ std::string ErrorText(DWORD error) {
        "a text that begins with the escape character (a counter, a date or a field of the text-escape fields file) "
        "cannot be carried out: its numbers, its closing escape character, its fields file or its field is missing or "
        "wrong"},
+      {QV_ERROR_UNKNOWN_FACE,
+       "a text field or a counter asks for a face that is no font of the printer and that its font mapping does not "
+       "map"},
       {QV_ERROR_COUNTER_VALUE,
        "a counter's file holds a value that is no number: the file is left as it is (correct or remove the value)"},
       {QV_ERROR_COUNTER_OVERFLOW,
@@ -86,6 +89,7 @@ int JobFailureExit(DWORD error) {
     case QV_ERROR_OFF_LABEL:
     case QV_ERROR_BARCODE_DATA:
     case QV_ERROR_BARCODE_TYPE:
+    case QV_ERROR_UNKNOWN_FACE:
     case QV_ERROR_COUNTER_OVERFLOW:
     case QV_ERROR_COUNTER_REPEAT:
     case QV_ERROR_COUNTER_COPIES:

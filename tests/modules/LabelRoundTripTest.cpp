@@ -279,10 +279,6 @@ std::vector<SLabelCase> FindingCases() {
       Refused(Case("a font 0 text whose last letter ran past the edge", "RT203", 40, 20,
                    FaceText("\"ZPL 0\"", 30, 5, 5, "Wxyz")),
               "it reaches past its right side"),
-      // A label smaller than the printer's least paper was printed at that size.
-      Refused(Case("a label below the least size", "RT203", 5, 3,
-                   R"({"kind": "fill", "x_mm": 1, "y_mm": 1, "width_mm": 2, "height_mm": 1})"),
-              "prints labels of at least"),
       // Special texts that would print nothing.
       Refused(Case("a text naming a fields file that is none", "RT203", 60, 30, FaceText("\"ZPL 0\"", 5, 5, 4, "@@home: 12 Main St")),
               "cannot be carried out"),

@@ -75,9 +75,17 @@ TEST(PageGeometryTest, MarginsShrinkThePrintableSize) {
   dm->dmOrientation = 1;
   dm->dmPaperWidth = 1000;
   dm->dmPaperLength = 500;
+  dev->pModel->nMaxPrintableLength = 3000;  // CustMaxPrintableCy of 30 mm under a 50 mm label
   dev->SetupPageGeometry();
   EXPECT_EQ(dev->PrintableSizeMm.cx, 8000);
   EXPECT_EQ(dev->PrintableSize.cx, 640);
+  EXPECT_EQ(dev->PrintableSize.cy, 240);
+  // The sides they cut are named by what cut them.
+  EXPECT_EQ(dev->PrintableEdges[2].nKind, CDev::kEdgeHeadWidth);
+  EXPECT_EQ(dev->PrintableEdges[2].nValue, 8000);
+  EXPECT_EQ(dev->PrintableEdges[3].nKind, CDev::kEdgePrintableLength);
+  EXPECT_EQ(dev->PrintableEdges[3].nValue, 3000);
+  EXPECT_EQ(dev->PrintableEdges[0].nKind, CDev::kEdgeLabel);
 }
 
 // What the printer prints of a label narrows the printable area, in the page's orientation: a

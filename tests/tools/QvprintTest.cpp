@@ -382,16 +382,6 @@ TEST_F(QvprintTest, ALabelWiderThanThePrinterIsTurnedOrRefused) {
               "is 203.2 mm wide and 304.8 mm long; 'Labels' prints labels of at most 104.");
   EXPECT_EQ(qvtest::ReadFile(dir_.File("out.prn")), "");
   EXPECT_EQ(Run({"jobs", "Labels"}).out.find("\tLabels\t"), std::string::npos);
-  // Smaller than the least paper it takes, in either side: refused with the limits, where the
-  // driver would print it at that size without a word.
-  for (const char* size : {R"("width_mm": 5, "height_mm": 30)", R"("width_mm": 50, "height_mm": 5)"}) {
-    SCOPED_TRACE(size);
-    qvtest::WriteFile(dir_.File("small.json"), std::string("{") + size + R"(, "items": [
-        {"kind": "fill", "x_mm": 1, "y_mm": 1, "width_mm": 2, "height_mm": 2}]})");
-    ExpectError(Run({"label", "Labels", dir_.File("small.json")}), 2, "'Labels' prints labels of at least ");
-    EXPECT_EQ(qvtest::ReadFile(dir_.File("out.prn")), "");
-  }
-
   // 150 x 60 mm: the paper runs 60 mm wide and 150 mm long, the page drawn turned on it.
   qvtest::WriteFile(dir_.File("turned.json"), R"({"width_mm": 150, "height_mm": 60, "items": [
       {"kind": "text", "font": "ZPL 0", "x_mm": 140, "y_mm": 2, "height_mm": 5, "text": "Edge"}]})");
@@ -628,15 +618,21 @@ TEST_F(QvprintTest, ARecordStreamThatCannotPrintAsWrittenPrintsNothing) {
   const std::vector<uint8_t> line = {40, 0, 40, 0, 240, 0, 40, 0, 1, 4, 0, 0, 0, 0, 0, 0, 0};
   std::vector<uint8_t> kind5 = line;
   kind5[8] = 5;
+  // From 40 to 2000 dots: past the label's right side, which the refusal names.
+  std::vector<uint8_t> past = line;
+  past[4] = 2000 & 0xFF;
+  past[5] = 2000 >> 8;
   struct SCase {
     const char* what;
     std::vector<uint8_t> line;
     bool secondEnd;
     int code;
+    const char* message = "";
   } cases[] = {
       {"as written", line, false, 0},
       {"a line of kind 5", kind5, false, 10},
       {"a second end of the document", line, true, 10},
+      {"a line past the label", past, false, 2, "; the line (page 1: "},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -652,6 +648,10 @@ TEST_F(QvprintTest, ARecordStreamThatCannotPrintAsWrittenPrintsNothing) {
     qvtest::WriteFile(dir_.File("out.prn"), "");
     const Result r = Run({"print", "Labels", dir_.File("job.spl")});
     EXPECT_EQ(r.code, c.code) << r.err;
+    if (*c.message) {
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("it reaches past the label's right side"), std::string::npos) << r.err;
+    }
     const std::string port = qvtest::ReadFile(dir_.File("out.prn"));
     if (c.code == 0)
       EXPECT_NE(port.find("^GB"), std::string::npos) << port;

@@ -7,7 +7,6 @@
 // records go into the context's document, which the spooler hands to the driver at its end.
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -104,24 +103,17 @@ std::string Millimetres(int tenths) {
   return text;
 }
 
-// The driver cuts a page to the printer's largest paper (DC_MAXEXTENT, 0.1 mm) and widens it to
-// its least (DC_MINEXTENT): a label wider than the printhead that fits lengthwise is printed
-// turned, its page drawn as it is; any other label that does not fit, larger or smaller, is
-// refused before anything is spooled, never printed in part or at another size.
+// The driver cuts a page to the printer's largest paper (DC_MAXEXTENT, 0.1 mm): a label wider
+// than the printhead that fits lengthwise is printed turned, its page drawn as it is; any other
+// label that does not fit is refused before anything is spooled, never printed in part.
 void FitLabelToPrinter(grx::CLabelDescription& label, const std::string& labelPath, HMODULE driver, HANDLE printer,
                        const CStringW& name) {
   const auto caps = reinterpret_cast<PFN_DrvDeviceCapabilities>(GetProcAddress(driver, "DrvDeviceCapabilities"));
   if (!caps) throw CQvprintError(kExitModule, "the driver module of '" + Utf8(name) + "' lacks DrvDeviceCapabilities");
-  const int width = label.GetPaperWidth(), length = label.GetPaperLength();
-  // A label smaller than the printer's least paper would be printed at that size without a word.
-  const DWORD least = caps(printer, const_cast<LPWSTR>(name.GetString()), DC_MINEXTENT, nullptr, nullptr);
-  if (least != 0xFFFFFFFFu && (width < LOWORD(least) || length < HIWORD(least)))
-    throw CQvprintError(kExitUsage, "the label " + labelPath + " is " + Millimetres(width) + " wide and " +
-                                        Millimetres(length) + " long; '" + Utf8(name) + "' prints labels of at least " +
-                                        Millimetres(LOWORD(least)) + " wide and " + Millimetres(HIWORD(least)) + " long");
   const DWORD extent = caps(printer, const_cast<LPWSTR>(name.GetString()), DC_MAXEXTENT, nullptr, nullptr);
   if (extent == 0xFFFFFFFFu) return;  // the driver names no limit
   const int maxWidth = LOWORD(extent), maxLength = HIWORD(extent);
+  const int width = label.GetPaperWidth(), length = label.GetPaperLength();
   if (width <= maxWidth && length <= maxLength) return;
   if (width > maxWidth && length <= maxWidth && width <= maxLength) {
     label.Turn();

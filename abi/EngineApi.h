@@ -220,7 +220,7 @@ struct SEnginePrinterNames {
 static_assert(sizeof(SEnginePrinterNames) == 652 && offsetof(SEnginePrinterNames, szPrinter) == 4 &&
               offsetof(SEnginePrinterNames, szPort) == 68 && offsetof(SEnginePrinterNames, Reserved) == 588);
 
-// Output of escape QUERYPRINTAREA (8266): what the printer prints of each label, in its own
+// Output of escape QUERYPRINTAREA (8267): what the printer prints of each label, in its own
 // orientation and dots, as the context's settings make it. A field at (x, y) prints at
 // (x - nShiftLeft, y + nShiftDown), and only where that lies within nWidth x nLength.
 struct SEnginePrintArea {
@@ -280,7 +280,11 @@ enum : int {
   ENGINE_ESC_SETJOBMODE = 8263,           // in: int
   ENGINE_ESC_SYNCDOWNLOADEDFONTS = 8264,  // in: font list; out: font names
   ENGINE_ESC_SETMEASURECALLBACK = 8265,   // in: SEngineMeasureCallback
-  ENGINE_ESC_QUERYPRINTAREA = 8266,       // out: SEnginePrintArea
+  // in: int, the output's size in bytes; out: what the context's labels carry of its device mode,
+  // one "name: value" line each, as ANSI text with its terminator. The answer is that text's size
+  // in bytes with the terminator; an output too small for it (or none) receives nothing
+  ENGINE_ESC_QUERYSETTINGS = 8266,
+  ENGINE_ESC_QUERYPRINTAREA = 8267,       // out: SEnginePrintArea
 };
 #define ENGINE_TEXT_ESCAPE_SIZE 256
 

@@ -282,7 +282,7 @@ TEST(EngineStartDoc, CallSequenceAndEachFailure) {
                    "country",      "pen 0 1",     "escape 8263 3", "startdoc Order into the context's file"};
   // A started document asks what the printer prints of each label.
   V started = whole;
-  started.push_back("escape 8266");
+  started.push_back("escape 8267");
   struct Case {
     const char* what;
     HENGINECTX handle;
@@ -329,7 +329,7 @@ TEST(EngineStartDoc, CallSequenceAndEachFailure) {
       EXPECT_EQ(dev->RestartDoc(reinterpret_cast<const DEVMODEW*>(devMode.data()), nullptr), 1);
       ASSERT_GE(engine.calls.size(), 2u);
       EXPECT_EQ(engine.calls[engine.calls.size() - 2], "reset 77");
-      EXPECT_EQ(engine.calls.back(), "escape 8266");
+      EXPECT_EQ(engine.calls.back(), "escape 8267");
       EXPECT_EQ(engine.resetCopies, 4);
       engine.reset = -1;
       EXPECT_EQ(dev->RestartDoc(reinterpret_cast<const DEVMODEW*>(devMode.data()), nullptr), 0);

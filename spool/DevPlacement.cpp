@@ -52,14 +52,23 @@ void CDev::LimitPrintableArea(int width, int length, int shiftLeft, int shiftDow
   };
   for (const SLimit& l : limits) {
     RECT r = l.rect;
-    ClipRect(r, RECT{0, 0, device.cx, device.cy});
-    OrientRectInFrame(r, -nPageRotation, PrintableSize);
     RECT cut = PrintableRect;
-    if (ClipRect(cut, r) == CLIPRECT_INSIDE) continue;
+    bool empty = ClipRect(r, RECT{0, 0, device.cx, device.cy}) == CLIPRECT_EMPTY;
+    if (!empty) {
+      OrientRectInFrame(r, -nPageRotation, PrintableSize);
+      const int clipped = ClipRect(cut, r);
+      if (clipped == CLIPRECT_INSIDE) continue;
+      empty = clipped == CLIPRECT_EMPTY;
+    }
+    if (empty) {
+      // A limit that leaves nothing of the label narrows every side: it names them all.
+      for (SPrintableEdge& e : PrintableEdges) e = SPrintableEdge{l.kind, l.value};
+      PrintableRect = RECT{full.left, full.top, full.left, full.top};
+      return;
+    }
     const int side = PageSideOf(PrintableRect, cut);
-    // A shift that leaves nothing of the label narrows every side: the first names it.
     if (side >= 0) PrintableEdges[side] = SPrintableEdge{l.kind, l.value};
-    PrintableRect = cut.right <= cut.left || cut.bottom <= cut.top ? RECT{full.left, full.top, full.left, full.top} : cut;
+    PrintableRect = cut;
   }
 }
 

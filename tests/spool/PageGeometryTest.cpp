@@ -110,6 +110,9 @@ TEST(PageGeometryTest, ThePrintWidthLabelShiftAndTopNarrowThePrintableArea) {
       {"width and shift", 1, 600, 400, 30, 0, {30, 0, 630, 400}, {CDev::kEdgeLabelShift, L, CDev::kEdgePrintWidth, L}},
       {"moved down by 20", 1, 800, 400, 0, 20, {0, 0, 800, 380}, {L, L, L, CDev::kEdgeLabelTop}},
       {"moved up by 20", 1, 800, 400, 0, -20, {0, 20, 800, 400}, {L, CDev::kEdgeLabelTop, L, L}},
+      // A shift past the whole label leaves nothing: every side is the shift's.
+      {"shifted left past the label", 1, 800, 400, 9999, 0, {0, 0, 0, 0},
+       {CDev::kEdgeLabelShift, CDev::kEdgeLabelShift, CDev::kEdgeLabelShift, CDev::kEdgeLabelShift}},
       // Landscape: the printer's width runs down the page (page rotation 3).
       {"a print width of 300, landscape", 2, 300, 400, 0, 0, {0, 500, 400, 800}, {L, CDev::kEdgePrintWidth, L, L}},
   };

@@ -156,9 +156,26 @@ CStringW ChooseDiagOutputName(const CStringW& setting) {
 int CDev::SendRawJob() {
   CStringW name;
   name.LoadString(AfxGetResourceHandle(), 162);
-  StartRawJob(name.GetString());
+  const int bytesBefore = nBytesWritten;
+  if (!StartRawJob(name.GetString())) {
+    const DWORD error = GetLastError();
+    EndRawJob();  // closes the access bracket
+    SetLastError(error ? error : ERROR_GEN_FAILURE);
+    return 0;
+  }
   WriteRawJobBody(1);
-  EndRawJob();
+  if (pOutBuffer) pOutBuffer->Flush();
+  // A job that sent nothing (the shipped models' hook writes nothing) is dropped, recorded as
+  // cancelled: the printer got no commands, and no record says it printed any.
+  if (nBytesWritten == bytesBefore && !bWriteFailed) {
+    AbortRawJob();
+    return 1;
+  }
+  if (!EndRawJob()) {
+    const DWORD error = dwWriteError ? dwWriteError : GetLastError();
+    SetLastError(error ? error : ERROR_WRITE_FAULT);
+    return 0;
+  }
   return 1;
 }
 
@@ -312,10 +329,12 @@ void CDev::ResumeOutput() {
   if (nSuppressCount > 0) --nSuppressCount;
 }
 
-DWORD CDev::ReadSeparatorPage(std::string& page) {
+DWORD CDev::ReadSeparatorPage(std::string& page) { return ReadSeparatorPageFile(pPrnProp->SeparatorPage, page); }
+
+DWORD CDev::ReadSeparatorPageFile(const CStringW& file, std::string& page) {
   page.clear();
   DWORD error = 0;
-  const std::string path = QvPathToLinux(pPrnProp->SeparatorPage.GetString(), false, &error);
+  const std::string path = QvPathToLinux(file.GetString(), false, &error);
   if (path.empty()) return error ? error : ERROR_FILE_NOT_FOUND;
   // Not blocking, so that a FIFO opens at once and is then refused as no regular file.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

@@ -287,6 +287,18 @@ int AbortDoc(HDC hdc) {
   return AbortPrinter(dc->printer) ? 1 : SP_ERROR;
 }
 
+int QvFailDoc(HDC hdc, DWORD error) {
+  auto dc = Lookup(hdc);
+  if (!dc) return SP_ERROR;
+  if (!dc->docOpen) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return SP_ERROR;
+  }
+  dc->docOpen = dc->pageOpen = false;
+  dc->Event(DOCUMENTEVENT_ABORTDOC, 0, nullptr);
+  return QvFailDocPrinter(dc->printer, error) ? 1 : SP_ERROR;
+}
+
 BOOL QvGetPrinterDCDevMode(HDC hdc, std::vector<BYTE>& block) {
   auto dc = Lookup(hdc);
   if (!dc) return FALSE;

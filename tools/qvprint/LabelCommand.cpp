@@ -210,6 +210,8 @@ DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPat
   try {
     label->Render(writer, options);
   } catch (const grx::CGrxError& e) {
+    // Refused by this program, not cancelled by anyone: the job's record says it failed, and why.
+    QvFailDoc(dc.Get(), QV_ERROR_LABEL_REFUSED);
     throw CQvprintError(kExitUsage, "the label " + labelPath + ": " + e.what());
   }
   if (!written) throw CQvprintError(kExitFailed, "cannot spool the document: " + ErrorText(writeError));

@@ -387,34 +387,38 @@ void CPageSteps::Run() {
   if (!m_error.empty()) throw CQvprintError(m_errorCode, m_error);
 }
 
-// The texts of the message boxes shown since `from`, one after the other.
-std::string CPageSteps::BoxTexts(size_t from, bool errorsOnly) {
+// The texts of the message boxes shown since `from`, one after the other: all of them (icon 0),
+// or those of one icon.
+std::string CPageSteps::BoxTexts(size_t from, UINT icon) {
   std::string texts;
   const std::vector<QvMessageBoxRecord> log = QvMessageBoxLog();
   for (size_t b = from; b < log.size(); ++b) {
-    if (errorsOnly && (log[b].type & MB_ICONMASK) != MB_ICONERROR) continue;
+    if (icon && (log[b].type & MB_ICONMASK) != icon) continue;
     texts += (texts.empty() ? "" : " / ") + Utf8(log[b].text);
   }
   return texts;
 }
 
 // What the step that ran last left behind: a dialog its OK did not close (the dialog refused
-// what it holds: exit 2, as a step that finds nothing), or an error the pages showed (a file
-// refused, a print or a save that failed: exit 7). Either fails that step: nothing after it did
-// what it says.
+// what it holds: exit 2, as a step that finds nothing), an error the pages showed (a file
+// refused, a print or a save that failed: exit 7), or a refusal of what the step asked (a
+// warning: a command this sheet does not keep, a value out of range, a font that would not fit:
+// exit 2). Each fails that step: nothing after it did what it says.
 void CPageSteps::CheckOutcome() {
   if (!m_error.empty() || !m_running) return;
   if (m_okDialog) {
     const HWND dialog = m_okDialog;
     m_okDialog = nullptr;
     if (IsWindow(dialog) && IsWindowVisible(dialog) && Front() == dialog) {
-      const std::string why = BoxTexts(m_boxesAtStep, false);
+      const std::string why = BoxTexts(m_boxesAtStep, 0);
       Fail(m_current, kExitUsage, "OK did not close the dialog" + (why.empty() ? std::string() : ": " + why));
       return;
     }
   }
-  const std::string errors = BoxTexts(m_boxesAtStep, true);
-  if (!errors.empty()) Fail(m_current, kExitFailed, errors);
+  if (const std::string errors = BoxTexts(m_boxesAtStep, MB_ICONERROR); !errors.empty())
+    Fail(m_current, kExitFailed, errors);
+  else if (const std::string refusals = BoxTexts(m_boxesAtStep, MB_ICONWARNING); !refusals.empty())
+    Fail(m_current, kExitUsage, "refused: " + refusals);
 }
 
 void CPageSteps::BeginStep(size_t i) {

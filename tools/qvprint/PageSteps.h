@@ -61,7 +61,7 @@ class CPageSteps {
   void Fail(size_t i, int code, const std::string& why);
   void BeginStep(size_t i);
   void CheckOutcome();
-  static std::string BoxTexts(size_t from, bool errorsOnly);
+  static std::string BoxTexts(size_t from, UINT icon);
 
   QvPropertySheet& m_sheet;
   const std::vector<SPageStep>& m_steps;

@@ -451,6 +451,53 @@ TEST_F(QvprintTest, PrintOffsetsThatMoveAnItemOffTheLabelFailTheJob) {
   EXPECT_EQ(qvtest::ReadFile(dir_.File("out.prn")).find("^FD"), std::string::npos);
 }
 
+// Code 11 takes digits and '-', Codabar digits, - $ : / . + and its start and stop characters
+// A to D: each reaches the printer's language as given (Codabar's start and stop as its own);
+// a character outside the set is refused (exit 2). A label refused while it was drawn (a text off
+// the label) is recorded failed with the reason, never as cancelled by someone.
+TEST_F(QvprintTest, Code11AndCodabarTakeTheirOwnCharactersAndARefusedLabelIsRecordedFailed) {
+  ASSERT_EQ(Run({"install"}).code, 0);
+  ASSERT_EQ(Run({"add-printer", "Labels", "--port", "file:" + dir_.File("out.prn")}).code, 0);
+  auto barcode = [&](const char* type, const std::string& data) {
+    qvtest::WriteFile(dir_.File("b.json"), std::string(R"({"width_mm": 100, "height_mm": 30, "items": [
+        {"kind": "barcode", "type": ")") + type + R"(", "data": ")" + data +
+                                               R"(", "x_mm": 5, "y_mm": 5, "narrow_mm": 0.25, "height_mm": 10}]})");
+    qvtest::WriteFile(dir_.File("out.prn"), "");
+    return Run({"label", "Labels", dir_.File("b.json")});
+  };
+  struct SCase {
+    const char* type;
+    std::string data;
+    const char* zpl;  // what the printer gets, or null: refused
+  } cases[] = {
+      {"Code 11", "12-34", "^B1N,N,80,Y,N^FD12-34^FS"},
+      {"Code 11", "0123456789", "^FD0123456789^FS"},
+      {"Code 11", "12+34", nullptr},
+      {"Codabar", "A12-$34:/.+B", ",N,A,B^FD12-$34:/.+^FS"},
+      {"Codabar", "c0d", ",N,C,D^FD0^FS"},
+      {"Codabar", "$12.34", ",N,A,A^FD$12.34^FS"},
+      {"Codabar", "1A2B", nullptr},
+      {"Codabar", "AB", nullptr},
+      {"Codabar", "12E", nullptr},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.data);
+    const auto r = barcode(c.type, c.data);
+    if (c.zpl) {
+      EXPECT_EQ(r.code, 0) << r.err;
+      EXPECT_NE(qvtest::ReadFile(dir_.File("out.prn")).find(c.zpl), std::string::npos) << qvtest::ReadFile(dir_.File("out.prn"));
+    } else {
+      ExpectError(r, 2, std::string("barcode type ") + c.type);
+    }
+  }
+  qvtest::WriteFile(dir_.File("off.json"), R"({"width_mm": 50, "height_mm": 30, "items": [
+      {"kind": "text", "font": "ZPL 0", "x_mm": 45, "y_mm": 4, "height_mm": 6, "text": "Far off the label"}]})");
+  ExpectError(Run({"label", "Labels", dir_.File("off.json")}), 2, "does not lie on the");
+  const std::string jobs = Run({"jobs", "Labels"}).out;
+  EXPECT_NE(jobs.find("off.json\tfailed: the label was refused as it was drawn"), std::string::npos) << jobs;
+  EXPECT_EQ(jobs.find("cancelled"), std::string::npos) << jobs;
+}
+
 // Lines, boxes, pictures and fills are not cut at the label's edge either: each item, reaching
 // to within 1 mm of the edges it runs along, prints whole without offsets and fails the job
 // (exit 2, nothing printed) where offsets of 3 mm push it off any edge.

@@ -4,6 +4,7 @@
 #include "abi/JobErrors.h"
 #include "platform/base/ErrorText.h"
 #include "platform/spooler/Port.h"
+#include "platform/store/Store.h"
 #include "tools/qvprint/Qvprint.h"
 
 std::string Utf8(const CStringW& text) { return text.ToUtf8(); }
@@ -59,4 +60,14 @@ int JobFailureExit(DWORD error) {
     default:
       return kExitPort;
   }
+}
+
+CQvprintError DocumentStartError(DWORD error) {
+  if (error == ERROR_ACCESS_DENIED) {
+    std::string store = QvStore::Instance().Path();
+    if (store.empty()) store = QvStore::RootFolder() + "/system.db";
+    return CQvprintError(kExitDenied, "cannot start the document: " + ErrorText(error) + ": this user may not write " +
+                                          store + ", where the spooler keeps its jobs");
+  }
+  return CQvprintError(kExitFailed, "cannot start the document: " + ErrorText(error));
 }

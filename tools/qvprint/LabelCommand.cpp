@@ -193,7 +193,7 @@ DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPat
   const CStringW document = Wide(labelPath);
   DOCINFOW doc = {sizeof(DOCINFOW), document.GetString(), nullptr, nullptr, 0};
   const int job = StartDocW(dc.Get(), &doc);
-  if (job <= 0) throw CQvprintError(kExitFailed, "cannot start the document: " + ErrorText(GetLastError()));
+  if (job <= 0) throw DocumentStartError(GetLastError());
   SetActiveJob(name, static_cast<DWORD>(job));
   NoteJobStart();
   if (StartPage(dc.Get()) <= 0) throw CQvprintError(kExitFailed, "cannot start the page: " + ErrorText(GetLastError()));

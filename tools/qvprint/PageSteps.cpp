@@ -438,6 +438,13 @@ void CPageSteps::Picture(HWND dialog, const char* what) {
   m_files.push_back(m_pictures.Render(dialog, stem));
 }
 
+void CPageSteps::Disabled(int id, HWND front) const {
+  // A sheet the user may not change is read-only: its controls are disabled for that reason.
+  if (!front && !m_readOnly.empty())
+    throw CQvprintError(kExitDenied, "control " + std::to_string(id) + " is disabled: " + m_readOnly);
+  throw CQvprintError(kExitUsage, "control " + std::to_string(id) + " is disabled");
+}
+
 void CPageSteps::Fail(size_t i, int code, const std::string& why) {
   m_errorCode = code;
   m_error = "step " + std::to_string(i + 1) + " (" + m_steps[i].first +
@@ -519,7 +526,7 @@ bool CPageSteps::RunStep(size_t i, HWND front) {
     const SIdValue s = ParseIdValue(step);
     HWND control = Find(front, s.id, true);
     if (!control) throw CQvprintError(kExitUsage, "no control " + std::to_string(s.id) + " in the window in front");
-    if (!IsWindowEnabled(control)) throw CQvprintError(kExitUsage, "control " + std::to_string(s.id) + " is disabled");
+    if (!IsWindowEnabled(control)) Disabled(s.id, front);
     SetControl(control, s.id, s.value);
     if (!front) m_changedPages.insert(m_sheet.CurrentPage());
     return true;
@@ -539,7 +546,7 @@ bool CPageSteps::RunStep(size_t i, HWND front) {
     const bool tree = control && IsTree(control) && kind == "--pick";
     if (!control || !(tree || (kind == "--click" ? ClassOf(control) == u"ListBox" : IsList(control))))
       throw CQvprintError(kExitUsage, "no list " + std::to_string(s.id) + " in the window in front");
-    if (!IsWindowEnabled(control)) throw CQvprintError(kExitUsage, "control " + std::to_string(s.id) + " is disabled");
+    if (!IsWindowEnabled(control)) Disabled(s.id, front);
     if (tree) {
       ClickTreeItem(control, s.id, TreeItemOf(control, s.id, s.value), s.value);
     } else if (kind == "--click") {
@@ -596,7 +603,7 @@ bool CPageSteps::RunStep(size_t i, HWND front) {
     if (kind == "--press") {
       target = Find(front, id, false);
       if (!target) throw CQvprintError(kExitUsage, "no control " + std::to_string(id) + " in the window in front");
-      if (!IsWindowEnabled(target)) throw CQvprintError(kExitUsage, "control " + std::to_string(id) + " is disabled");
+      if (!IsWindowEnabled(target)) Disabled(id, front);
     } else {
       // Command ids are 16 bits, and 0 is none.
       if (id < 1 || id > 0xFFFF) throw CQvprintError(kExitUsage, "no command " + step.second + ": a command is 1 to 65535");

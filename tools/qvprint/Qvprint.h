@@ -54,6 +54,9 @@ std::string ErrorText(DWORD error);
 std::string JobFailureText(const CStringW& printerName, DWORD error);
 // The exit code of a job that failed with the error.
 int JobFailureExit(DWORD error);
+// Why a document did not start, as the error to throw: a store this user may not write is an
+// access problem (exit 5) named with its path; anything else a failure (exit 7).
+CQvprintError DocumentStartError(DWORD error);
 
 // The driver in the store.
 struct SInstalledModel {

@@ -68,7 +68,7 @@ void CSeparatorPageDlg::OnOK() {
   const CStringW full = strPath.IsEmpty() ? strPath : FullPath(strPath);
   // Taken only as a job takes it: a file the job would not send is refused with the job's reason.
   std::string page;
-  const DWORD error = full.IsEmpty() ? ERROR_SUCCESS : CDev::ReadSeparatorPageFile(full, page);
+  const DWORD error = full.IsEmpty() ? ERROR_SUCCESS : m_pDevice->ReadSeparatorPageFile(full, page);
   if (!error) {
     strPath = full;
     CDrvDialog::OnOK();

@@ -160,6 +160,9 @@ LPCWSTR SeparatorPageRefusal(DWORD error) {
     case ERROR_CANT_ACCESS_FILE:
       return u"it is no regular file (a FIFO, a folder, a device, or a file of the system's own whose size does not "
              u"tell its bytes)";
+    case ERROR_CANT_RESOLVE_FILENAME:
+      return u"it is a link, a file with a second name, or a file of another user than root and the printer's "
+             u"administrators, or a folder of its path is a link or a folder another user could change";
     case ERROR_FILE_TOO_LARGE:
       return u"it is larger than 16 MiB, the most a separator page may hold";
     default:

@@ -2,6 +2,7 @@
 // output, pages, the document end with the program started after printing, a device-mode
 // change inside a running document, output suppression and the separator page.
 #include <fcntl.h>
+#include <pwd.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -11,7 +12,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "abi/JobErrors.h"
 #include "driver/Dev.h"
 #include "spool/TextData.h"
 #include "driver/DrvPrivateDevMode.h"
@@ -20,6 +23,7 @@
 #include "platform/files/Paths.h"
 #include "platform/files/Files.h"
 #include "platform/files/PrivateFolder.h"
+#include "platform/spooler/Spooler.h"
 #include "spool/DstBuffer.h"
 #include "spool/ExecuteAfterPrint.h"
 
@@ -106,14 +110,18 @@ bool FormatDiagName(const std::u16string& pattern, int n, std::u16string& out) {
 // The diagnostic copy of a job's printer output. The file an administrator named may lie in a
 // folder others can write to, so it is opened as a user's counter files are: a link there is
 // never followed, another user's file or no regular file is not written, and the copy is written
-// to a new file that takes the named file's place when the output closes.
+// to a new file that takes the named file's place when the output closes. The named file is
+// emptied when the document starts: a job that fails leaves no earlier job's output there to be
+// read as its own.
 class CDiagOutputCopy final : public CFile {
  public:
   // Null when the file cannot be written: the job goes without a copy.
   static std::unique_ptr<CDiagOutputCopy> Open(const CStringW& path) {
     auto copy = std::make_unique<CDiagOutputCopy>();
     std::u16string name;
+    QvFileReplacement empty;
     if (copy->m_folder.OpenFolderOf(path.GetString(), name) != ERROR_SUCCESS ||
+        copy->m_folder.BeginReplace(name, empty) != ERROR_SUCCESS || empty.Commit() != ERROR_SUCCESS ||
         copy->m_folder.BeginReplace(name, copy->m_replacement) != ERROR_SUCCESS)
       return nullptr;
     return copy;
@@ -237,9 +245,10 @@ int CDev::EndPage() {
   // A picture still being captured prints as drawn, with the rest of the page.
   EndPictureCapture(TRUE);
   NumberCounters();
-  PrintCounters();  // a counter that cannot print does not stop the page
+  // A counter that cannot print fails the job (naming it), which prints no page: a label
+  // without its number would print as if it had one.
+  if (!PrintCounters() && !dwJobError) FailJob(QV_ERROR_COUNTER_UNPRINTABLE);
   bPageOpen = 0;
-  // ...but a failed job prints no further page (a counter whose file failed, above all).
   if (dwJobError || !OutputPageBitmap() || !DeviceEndPage()) {
     FreeCounters();
     return 0;
@@ -259,6 +268,8 @@ int CDev::EndPage() {
 }
 
 int CDev::EndDoc() {
+  // The numbers the job took reach the disk before its labels reach the printer.
+  if (!SyncCounters()) return 0;
   if (!DeviceEndDoc()) return 0;
   if (!OnEndDoc()) return 0;
   if (pOutBuffer) pOutBuffer->Flush();
@@ -333,12 +344,27 @@ DWORD CDev::ReadSeparatorPage(std::string& page) { return ReadSeparatorPageFile(
 
 DWORD CDev::ReadSeparatorPageFile(const CStringW& file, std::string& page) {
   page.clear();
-  DWORD error = 0;
-  const std::string path = QvPathToLinux(file.GetString(), false, &error);
-  if (path.empty()) return error ? error : ERROR_FILE_NOT_FOUND;
-  // Not blocking, so that a FIFO opens at once and is then refused as no regular file.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return errno == EACCES || errno == EPERM ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
+  // The page an administrator chose may lie in a folder others can write to: it is opened as the
+  // diagnostic files are, so a link there is never followed (in the folder's path neither, where
+  // another user could have planted it), and only a file of root's, of the printer's
+  // administrators or of this user is sent.
+  QvPrivateFolder folder;
+  std::u16string name;
+  DWORD error = folder.OpenFolderOf(file.GetString(), name);
+  if (error == ERROR_CANT_ACCESS_FILE) return ERROR_CANT_RESOLVE_FILENAME;
+  if (error) return error == ERROR_ACCESS_DENIED ? error : ERROR_FILE_NOT_FOUND;
+  std::vector<uid_t> owners{0};
+  for (const std::u16string& user : QvGetPrinterAdministrators(strPrinterName.GetString())) {
+    struct passwd entry {}, *found = nullptr;
+    char buffer[4096];
+    if (getpwnam_r(CStringW(user).ToUtf8().c_str(), &entry, buffer, sizeof buffer, &found) == 0 && found)
+      owners.push_back(found->pw_uid);
+  }
+  int fd = -1;
+  error = folder.OpenToRead(name, owners, &fd);
+  if (error) return error == ERROR_CANT_ACCESS_FILE || error == ERROR_CANT_RESOLVE_FILENAME || error == ERROR_ACCESS_DENIED
+                        ? error
+                        : ERROR_FILE_NOT_FOUND;
   struct SClose {
     int fd;
     ~SClose() { ::close(fd); }

@@ -7,7 +7,8 @@
 // The labels are pictures, one pixel per dot: a dithered 8-bit grey photo and a sparse 1-bit
 // picture (line art), at 2 x 1, 4 x 1.5, 4 x 6 and 4 x 24 inch and 203 and 300 dpi, and at
 // 4 x 6 inch 203 dpi also 100 copies of each; and a job of 100 labels of a serial the driver steps
-// (on the line art), against the raster label filter printing 100 pages of that label's page.
+// a page a copy (on the line art), against the raster label filter printing 100 pages of that
+// label's page.
 // Each side runs as a whole process, the three in turn, a few times after one warm-up; the table
 // gives the medians per label: printer-language bytes, wall and processor time, instructions per
 // dot (one run of each under callgrind, where valgrind is installed; ours without the deflate of
@@ -190,7 +191,9 @@ std::string WritePictureLabel(const std::string& stem, const SCase& c) {
   }
   std::string more;
   if (serial)
-    more = R"(, { "kind": "counter", "font": "ZPL 0", "x_mm": 40, "y_mm": 40, "height_mm": 6, "digits": 6,)"
+    // A fill the printer's serial field cannot show: the driver prints a page a copy, each
+    // with its own number, as it does for any serial the printer cannot step.
+    more = R"(, { "kind": "counter", "font": "ZPL 0", "x_mm": 40, "y_mm": 40, "height_mm": 6, "digits": 6, "fill": "*",)"
            R"( "stepped_by": "driver", "file": "Bench", "key": "Serial" })";
   char json[1024];
   std::snprintf(json, sizeof(json),
@@ -280,7 +283,7 @@ int main(int argc, char** argv) {
               " rastertolabel alone from the label's raster; / pipe: %s from the label's PNG; load %s\n",
               runs, pipeline ? "imagetoraster | rastertolabel" : "(no imagetoraster here)", LoadAverage().c_str());
   std::printf("a ratio is the median of the runs' paired ratios (least-largest); serial: 100 labels of a serial the"
-              " driver steps, the raster filter given 100 pages of its page\n");
+              " driver steps a page a copy, the raster filter given 100 pages of its page\n");
   std::printf("instructions per dot: one run under callgrind; ours without the graphic fields' deflate (its own column);"
               " sha: the driver files' SHA-256 check, within ins/dt\n");
   cpu_set_t cpus;

@@ -79,7 +79,7 @@ TEST_F(SmallDialogs, TheSeparatorPageTakesAnEmptyPathOrAReadableFileOnly) {
       {Platform(dir / "missing.prn"), false, u"", kUnreadable},  // nor is a file that is not there
       {Platform(dir / "pipe.prn"), false, u"", kNotRegular},     // nor a FIFO, which is not waited on either
       {Platform(dir / "large.prn"), false, u"", u"it is larger than 16 MiB"},
-      {u"Z:\\proc\\self\\status", false, u"", kNotRegular},
+      {u"Z:\\proc\\version", false, u"", kNotRegular},
       // A name of the folder the sheet runs in is kept as its full path: the spooler, which
       // reads the file, runs elsewhere.
       {u" sep.prn", true, Platform(dir / "sep.prn")},

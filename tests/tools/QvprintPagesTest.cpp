@@ -832,7 +832,7 @@ TEST_F(QvprintPages, AStepWhoseWorkWasRefusedOrFailedFailsWithWhatItWasTold) {
       {"Shipping", "--command 371 --set 102=Neg --set 106=-5 --set 108=30 --press 116 --ok --apply", 2,
        "step 5 (--press 116): refused: Enter a value from 0.1 mm to 3276.7 mm."},
       {"Shipping", "--press 1210 --set '102=" + large + "' --ok --apply", 2, "it is larger than 16 MiB"},
-      {"Shipping", "--press 1210 --set '102=Z:\\proc\\self\\status' --ok --apply", 2,
+      {"Shipping", "--press 1210 --set '102=Z:\\proc\\version' --ok --apply", 2,
        "would not be sent as a separator page: it is no regular file"},
       {"Shipping", "--command 190 --file '" + damaged + "' --press 107 --ok --apply", 7,
        "step 3 (--press 107): The file " + damaged + " cannot be read."},

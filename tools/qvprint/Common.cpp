@@ -30,9 +30,11 @@ int JobFailureExit(DWORD error) {
     case QV_ERROR_OFF_LABEL:
     case QV_ERROR_BARCODE_DATA:
     case QV_ERROR_BARCODE_TYPE:
+    case QV_ERROR_UNKNOWN_FACE:
     case QV_ERROR_COUNTER_OVERFLOW:
     case QV_ERROR_COUNTER_REPEAT:
     case QV_ERROR_COUNTER_COPIES:
+    case QV_ERROR_COUNTER_UNPRINTABLE:
       return kExitUsage;
     case ERROR_HANDLE_EOF:
     case ERROR_INVALID_DATA:

@@ -485,7 +485,8 @@ void OpenToAll(const std::string& path) {
 std::vector<std::string> AsNobody() { return {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"}; }
 
 // Another Linux user ("nobody") may print, but not delete, add or change a printer or install
-// a driver: each is refused as access denied (exit 5) and nothing changes.
+// a driver: each is refused as access denied (exit 5) and nothing changes. Without the right to
+// write the store it may not print either, and is told which file.
 TEST_F(QvprintDeliveryTest, AnotherUserIsRefusedTheSpoolersOwnOperations) {
   if (geteuid() != 0) GTEST_SKIP() << "running as a second user needs root";
   const std::vector<std::string> nobody = AsNobody();
@@ -511,6 +512,11 @@ TEST_F(QvprintDeliveryTest, AnotherUserIsRefusedTheSpoolersOwnOperations) {
   }
   EXPECT_EQ(Run({"printers"}).out, before);
   EXPECT_EQ(Run({"get", "Labels", "ExeFilePath"}).code, 3);
+  // A user who may print but not write the store is told so with the store's path.
+  for (const auto& e : std::filesystem::directory_iterator(Root()))
+    if (e.path().filename().string().rfind("system.db", 0) == 0)
+      std::filesystem::permissions(e.path(), std::filesystem::perms::others_write, std::filesystem::perm_options::remove);
+  ExpectQvprintError(Run({"print", "Labels", file}, nobody), 5, "this user may not write " + Root() + "/system.db");
   EXPECT_EQ(Run({"delete-printer", "Labels"}).code, 0);  // its administrator may
 }
 
@@ -541,24 +547,6 @@ TEST_F(QvprintDeliveryTest, ApplyOnAReadOnlyPrinterSheetSaysNothingWasApplied) {
   ExpectQvprintError(Run({"pages", "Labels", "--out", dir_.File("pictures"), "--press", "260"}, nobody), 5,
                      "step 1 (--press 260): control 260 is disabled: you may not change the printer 'Labels', so its "
                      "sheet is read-only");
-}
-
-// A user who may print but not write the spooler's store is told so with the store's path
-// (exit 5), as for any file the user may not write.
-TEST_F(QvprintDeliveryTest, AUserWhoMayNotWriteTheStoreIsToldWhichFile) {
-  if (geteuid() != 0) GTEST_SKIP() << "running as a second user needs root";
-  const std::vector<std::string> nobody = AsNobody();
-  const std::string file = dir_.File("one.spl");
-  qvtest::WriteFile(file, LabelStream(1).bytes);
-  qvtest::WriteFile(PortFile(), "");
-  OpenToAll(dir_.Path());
-  namespace fs = std::filesystem;
-  for (const auto& e : fs::directory_iterator(Root()))
-    if (e.path().filename().string().rfind("system.db", 0) == 0)
-      fs::permissions(e.path(), fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove);
-  const SQvprintResult r = Run({"print", "Labels", file}, nobody);
-  EXPECT_EQ(r.code, 5) << r.err;
-  EXPECT_NE(r.err.find(Root() + "/system.db"), std::string::npos) << r.err;
 }
 
 // Every user who prints to a network printer takes its one lock file, whoever made it: after

@@ -1455,36 +1455,40 @@ std::vector<BYTE> CounterFontsBlob(const std::vector<BYTE>& one, int n) {
   return blob;
 }
 
-// The printer's stored value, or written in its place (as another program of its administrator
-// would), through the store of this process.
-std::vector<BYTE> StoredValue(const std::string& root, const std::u16string& printer, const std::u16string& value) {
-  QvSetSystemRoot(root);
-  QvStore::Instance().Close();
-  HANDLE h = nullptr;
-  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &h, &all));
-  DWORD type = 0, needed = 0;
-  GetPrinterDataW(h, const_cast<LPWSTR>(value.c_str()), &type, nullptr, 0, &needed);
-  std::vector<BYTE> data(needed);
-  EXPECT_EQ(GetPrinterDataW(h, const_cast<LPWSTR>(value.c_str()), &type, data.data(), needed, &needed),
-            static_cast<DWORD>(ERROR_SUCCESS));
-  ClosePrinter(h);
-  QvStore::Instance().Close();
-  return data;
-}
-
-void StoreValue(const std::string& root, const std::u16string& printer, const std::u16string& value,
-                const std::vector<BYTE>& data) {
+// The printer opened by its administrator through the store of this process, for `use`.
+template <class TUse>
+void AsItsAdministrator(const std::string& root, const std::u16string& printer, TUse use) {
   QvSetSystemRoot(root);
   QvStore::Instance().Close();
   HANDLE h = nullptr;
   PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
   ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &h, &all));
-  EXPECT_EQ(SetPrinterDataW(h, const_cast<LPWSTR>(value.c_str()), REG_BINARY, const_cast<BYTE*>(data.data()),
-                            static_cast<DWORD>(data.size())),
-            static_cast<DWORD>(ERROR_SUCCESS));
+  use(h);
   ClosePrinter(h);
   QvStore::Instance().Close();
+}
+
+// The printer's stored value, or written in its place (as another program of its administrator
+// would).
+std::vector<BYTE> StoredValue(const std::string& root, const std::u16string& printer, const std::u16string& value) {
+  std::vector<BYTE> data;
+  AsItsAdministrator(root, printer, [&](HANDLE h) {
+    DWORD type = 0, needed = 0;
+    GetPrinterDataW(h, const_cast<LPWSTR>(value.c_str()), &type, nullptr, 0, &needed);
+    data.resize(needed);
+    EXPECT_EQ(GetPrinterDataW(h, const_cast<LPWSTR>(value.c_str()), &type, data.data(), needed, &needed),
+              static_cast<DWORD>(ERROR_SUCCESS));
+  });
+  return data;
+}
+
+void StoreValue(const std::string& root, const std::u16string& printer, const std::u16string& value,
+                const std::vector<BYTE>& data) {
+  AsItsAdministrator(root, printer, [&](HANDLE h) {
+    EXPECT_EQ(SetPrinterDataW(h, const_cast<LPWSTR>(value.c_str()), REG_BINARY, const_cast<BYTE*>(data.data()),
+                              static_cast<DWORD>(data.size())),
+              static_cast<DWORD>(ERROR_SUCCESS));
+  });
 }
 
 // One sheet adds the 30th soft font while another adds a counter font, over 29 stored soft fonts

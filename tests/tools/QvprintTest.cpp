@@ -2,6 +2,8 @@
 // error line with a distinct exit code per kind of failure, and a store left whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -252,6 +254,17 @@ TEST_F(QvprintTest, DemoLoadsTheModuleAndShowsSettings) {
                            "\"text\": \"Run a program after each document\"", "\"text\": \"Media quality:\"",
                            "\"text\": \"Label width:\"", "\"text\": \"Print offset\""})
     EXPECT_NE(samplePage.find(text), std::string::npos) << text;
+  // The pictures of both sheets' pages, each picture it names there (page 100 of the printer
+  // sheet beside the document sheet's).
+  std::vector<std::string> pictures;
+  for (size_t at = r.out.find("page picture: "); at != std::string::npos; at = r.out.find("page picture: ", at + 1))
+    pictures.push_back(r.out.substr(at + 14, r.out.find('\n', at) - at - 14));
+  EXPECT_GE(pictures.size(), 5u) << r.out;
+  EXPECT_NE(std::find(pictures.begin(), pictures.end(), dir_.File("out/page-100.png")), pictures.end()) << r.out;
+  for (const std::string& png : pictures) {
+    if (png.size() < 4 || png.substr(png.size() - 4) != ".png") continue;
+    EXPECT_EQ(qvtest::ReadFile(png).substr(1, 3), "PNG") << png;
+  }
   // The demo's root is its own: the given one stays empty.
   EXPECT_TRUE(Printers().empty());
 

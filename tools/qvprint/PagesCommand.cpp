@@ -145,7 +145,8 @@ void ClearEarlierRun(const std::string& outDir) {
 }  // namespace
 
 std::vector<std::string> RenderPrinterPages(const std::string& printerName, const std::string& outDir, bool document,
-                                            const std::vector<SPageStep>& steps, bool apply, bool* stored) {
+                                            const std::vector<SPageStep>& steps, bool apply, bool* stored,
+                                            bool keepEarlier) {
   bool storedHere = false;
   if (!stored) stored = &storedHere;
   *stored = false;
@@ -153,7 +154,7 @@ std::vector<std::string> RenderPrinterPages(const std::string& printerName, cons
   fs::create_directories(outDir, ec);
   if (!fs::is_directory(outDir, ec)) throw CQvprintError(kExitFailed, "cannot make the output folder " + outDir);
   CQvprintPrinter printer(Wide(printerName), PRINTER_ACCESS_USE);
-  ClearEarlierRun(outDir);
+  if (!keepEarlier) ClearEarlierRun(outDir);
   DriverModulePath(printer.Get());  // a printer without a driver module is refused here
   const std::vector<int> pageIds = SheetPageIds(printerName, document);
   // A model may hide every page of a sheet: there is then no sheet to show.

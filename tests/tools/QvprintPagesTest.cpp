@@ -1569,7 +1569,7 @@ TEST_F(QvprintPages, MediaAddedAtOnceAreAllKeptAndAClashExitsSeven) {
       names.push_back(name);
       runs.push_back({"pages Shipping --out '" + root_.File(side) + "' --command 371 --set 102=" + name + " --set 106=" +
                           std::to_string(40 + round % 50 + (*side == 'B' ? 50 : 0)) +
-                          " --set 108=30 --press 111 --press 116 --answer IDYES --ok --apply",
+                          " --set 108=30 --press 116 --ok --apply",
                       root_.File(side)});
     }
     const std::vector<SRun> r = RunTogether(*this, root_.Path(), round, runs);

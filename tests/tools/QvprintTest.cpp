@@ -469,7 +469,7 @@ TEST_F(QvprintTest, PrintOffsetsThatMoveAnItemOffTheLabelFailTheJob) {
 // a character outside the set is refused (exit 2). A label refused while it was drawn (a text off
 // the label) is recorded failed with the reason, never as cancelled by someone.
 TEST_F(QvprintTest, Code11AndCodabarTakeTheirOwnCharactersAndARefusedLabelIsRecordedFailed) {
-  ASSERT_EQ(Run({"install"}).code, 0);
+  ASSERT_TRUE(InstallCopy());
   ASSERT_EQ(Run({"add-printer", "Labels", "--port", "file:" + dir_.File("out.prn")}).code, 0);
   auto barcode = [&](const char* type, const std::string& data) {
     qvtest::WriteFile(dir_.File("b.json"), std::string(R"({"width_mm": 100, "height_mm": 30, "items": [
@@ -509,6 +509,21 @@ TEST_F(QvprintTest, Code11AndCodabarTakeTheirOwnCharactersAndARefusedLabelIsReco
   const std::string jobs = Run({"jobs", "Labels"}).out;
   EXPECT_NE(jobs.find("off.json\tfailed: the label was refused as it was drawn"), std::string::npos) << jobs;
   EXPECT_EQ(jobs.find("cancelled"), std::string::npos) << jobs;
+}
+
+// A label adjustment is typed as a decimal number: C's hexadecimal numbers and infinity are
+// refused as no number, and nothing is stored (0x10 was stored as 16 mm and 0x1p3 as 8 mm).
+TEST_F(QvprintTest, ALabelAdjustmentIsTypedInDecimalOnly) {
+  ASSERT_TRUE(InstallCopy());
+  ASSERT_EQ(Run({"add-printer", "Labels", "--port", "file:" + dir_.File("out.prn")}).code, 0);
+  const std::string before = Run({"defaults", "Labels"}).out;
+  for (const std::string text : {"0x10", "0x1p3", "inf"}) {
+    SCOPED_TRACE(text);
+    ExpectError(Run({"pages", "Labels", "--out", dir_.File("pictures"), "--document", "--command", "372", "--set",
+                     "102=" + text, "--ok", "--apply"}),
+                2, "\"" + text + "\" is not a number");
+  }
+  EXPECT_EQ(Run({"defaults", "Labels"}).out, before);
 }
 
 // Lines, boxes, pictures and fills are not cut at the label's edge either: each item, reaching

@@ -72,3 +72,7 @@ enum : DWORD {
 // its words ("... (error 536870923)"), the layer's description for any other code.
 const char* QvJobErrorWords(DWORD error);
 std::string QvJobErrorText(DWORD error);
+
+// The driver's event that names the item off the label (QV_ERROR_OFF_LABEL) and the edge it
+// reaches past begins with this text.
+inline constexpr char16_t kOffLabelEventPrefix[] = u"An item off the label: ";

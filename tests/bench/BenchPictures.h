@@ -1,5 +1,5 @@
 // The pictures of the side-by-side table, one pixel per dot of their label: the photo (8-bit
-// grey, benchlabels::PhotoGrey), a sparse picture (1-bit, white with two black bars) and the
+// grey, benchlabels::PhotoGrey, or dithered to one bit), a sparse picture (1-bit, white with two black bars) and the
 // sparse picture in a frame, written as PNG files.
 #pragma once
 
@@ -62,6 +62,30 @@ inline std::vector<uint8_t> PhotoRows(int width, int height) {
   uint32_t seed = 12345;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) rows[static_cast<size_t>(y) * width + x] = benchlabels::PhotoGrey(x, y, width, height, seed);
+  return rows;
+}
+
+// The photo dithered to one bit a pixel (error diffusion), as a user who dithers elsewhere hands it
+// over: rows of packed pixels, 1 = white.
+inline std::vector<uint8_t> OneBitPhotoRows(int width, int height) {
+  const std::vector<uint8_t> grey = PhotoRows(width, height);
+  const size_t stride = (static_cast<size_t>(width) + 7) / 8;
+  std::vector<uint8_t> rows(stride * height, 0);
+  std::vector<int> error(static_cast<size_t>(width) + 2, 0), next(error.size(), 0);
+  for (int y = 0; y < height; ++y) {
+    std::fill(next.begin(), next.end(), 0);
+    for (int x = 0; x < width; ++x) {
+      const int value = grey[static_cast<size_t>(y) * width + x] + error[static_cast<size_t>(x) + 1] / 16;
+      const bool white = value >= 128;
+      if (white) rows[y * stride + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      const int e = value - (white ? 255 : 0);
+      error[static_cast<size_t>(x) + 2] += e * 7;
+      next[static_cast<size_t>(x)] += e * 3;
+      next[static_cast<size_t>(x) + 1] += e * 5;
+      next[static_cast<size_t>(x) + 2] += e;
+    }
+    std::swap(error, next);
+  }
   return rows;
 }
 

@@ -6,9 +6,10 @@
 // raster label filter (imagetoraster | rastertolabel), is given the same PNG at one pixel a dot.
 // The labels, at 2 x 1, 4 x 1.5, 4 x 6 and 4 x 24 inch and 203 and 300 dpi: pictures one pixel per
 // dot (an 8-bit grey photo the driver dithers, that photo dithered to one bit before, a sparse
-// 1-bit picture: line art), and 10 texts and 3 barcodes the printer draws, whose picture the other
-// sides are given; at 4 x 6 inch 203 dpi also 100 copies of the photo and the line art; the line
-// art also at 4 x 8 to 4 x 38 inch, 300 dpi, for its growth with the area; line art in a frame;
+// 1-bit picture: line art of two bars, and the line art of a form), and 10 texts and 3 barcodes
+// the printer draws, whose picture the other sides are given; at 4 x 6 inch 203 dpi also 100
+// copies of the photo and the sparse line art; the form also at 4 x 8 to 4 x 38 inch, 300 dpi, for
+// its growth with the area; line art in a frame;
 // and a job of 100 labels of a serial the driver steps (on the line art), against the raster
 // label filter printing 100 pages of that label's page.
 // Each side runs as a whole process, the three in turn, a few times after one warm-up; the table
@@ -23,7 +24,7 @@
 // growth of the page bitmap.
 //
 //   bench_SideBySide [--ppd FILE] [--filter PROGRAM] [--image-filter PROGRAM] [--runs N] [--instructions 0|1]
-//                    [--only photo|photo1|sparse|text|frame|serial] [--smallest 0|1]
+//                    [--only photo|photo1|sparse|form|text|frame|serial] [--smallest 0|1]
 // The PPD comes from $QV_BENCH_PPD when --ppd is not given, else it is compiled from the print
 // system's sample driver file. Where the raster filter or the PPD is missing, qvprint's figures
 // are given alone, and the first line says what is missing. --smallest 1 runs the first (the
@@ -67,7 +68,7 @@ struct SRuns {
 };
 
 struct SCase {
-  const char* picture;  // "photo", "sparse" or "serial" (the sparse picture with a serial)
+  const char* picture;  // "photo", "photo1", "sparse", "form", "text", "frame" or "serial" (the sparse picture with a serial)
   const char* size;     // as the table names it
   double widthMm, heightMm;
   int dpi;
@@ -258,6 +259,8 @@ std::string WritePictureLabel(const std::string& stem, const SCase& c) {
     else if (kind == "photo1")
       benchpictures::WritePng(png, static_cast<uint32_t>(w), static_cast<uint32_t>(h), 1,
                               benchpictures::OneBitPhotoRows(w, h));
+    else if (kind == "form")
+      benchpictures::WritePng(png, static_cast<uint32_t>(w), static_cast<uint32_t>(h), 1, benchpictures::FormRows(w, h, c.dpi));
     else if (kind == "frame")
       benchpictures::WritePng(png, static_cast<uint32_t>(w), static_cast<uint32_t>(h), 1,
                               benchpictures::FramedRows(w, h, mm, mm / 2));
@@ -339,7 +342,7 @@ int main(int argc, char** argv) {
     else {
       std::fprintf(stderr,
                    "usage: bench_SideBySide [--ppd FILE] [--filter PROGRAM] [--image-filter PROGRAM] [--runs N]"
-                   " [--instructions 0|1] [--only photo|photo1|sparse|text|frame|serial] [--smallest 0|1]\n");
+                   " [--instructions 0|1] [--only photo|photo1|sparse|form|text|frame|serial] [--smallest 0|1]\n");
       return 2;
     }
   }
@@ -361,16 +364,17 @@ int main(int argc, char** argv) {
     const char* name;
     double w, h;
   } sizes[] = {{"2x1", 50.8, 25.4}, {"4x1.5", 101.6, 38.1}, {"4x6", 101.6, 152.4}, {"4x24", 101.6, 609.6}};
-  for (const char* picture : {"photo", "photo1", "sparse", "text"}) {
+  for (const char* picture : {"photo", "photo1", "sparse", "form", "text"}) {
     for (const SSize& size : sizes)
       for (int dpi : {203, 300}) cases.push_back({picture, size.name, size.w, size.h, dpi, 1});
     if (std::string(picture) == "photo" || std::string(picture) == "sparse")
       cases.push_back({picture, "4x6", 101.6, 152.4, 203, 100});
   }
-  // Line art from 4 x 8 to 4 x 38 inch at 300 dpi, for its growth with the area (4 x 24 is above).
+  // The form's line art from 4 x 8 to 4 x 38 inch at 300 dpi, for its growth with the area (4 x 24
+  // is above).
   for (const SSize& size : {SSize{"4x8", 101.6, 203.2}, SSize{"4x16", 101.6, 406.4}, SSize{"4x32", 101.6, 812.8},
                             SSize{"4x38", 101.6, 965.2}})
-    cases.push_back({"sparse", size.name, size.w, size.h, 300, 1});
+    cases.push_back({"form", size.name, size.w, size.h, 300, 1});
   for (int dpi : {203, 300}) {
     cases.push_back({"frame", "4x2", 101.6, 50.8, dpi, 1});
     cases.push_back({"frame", "4x6", 101.6, 152.4, dpi, 1});
@@ -391,7 +395,7 @@ int main(int argc, char** argv) {
               runs, !raster ? missing.c_str() : pipeline ? "imagetoraster | rastertolabel" : "(no imagetoraster here)",
               LoadAverage().c_str());
   std::printf("photo: an 8-bit grey photo the driver dithers; photo1: that photo dithered to one bit before; sparse:"
-              " line art; text: 10 texts and 3 barcodes the printer draws (the other sides get their picture, the"
+              " line art of two bars; form: the line art of a form (rules, boxes, strokes); text: 10 texts and 3 barcodes the printer draws (the other sides get their picture, the"
               " barcodes as bars)\n");
   std::printf("a ratio is the median of the runs' paired ratios (least-largest); serial: 100 labels of a serial the"
               " driver steps, the raster filter given 100 pages of its page\n");
@@ -540,7 +544,7 @@ int main(int argc, char** argv) {
         (std::string(c.size) == "4x24" ? entry.second : entry.first) = sides[k]->ok ? Median(sides[k]->peak) : 0;
       }
     }
-    if (std::string(c.picture) == "sparse" && c.dpi == 300 && c.copies == 1 && c.widthMm == 101.6 && c.heightMm >= 200)
+    if (std::string(c.picture) == "form" && c.dpi == 300 && c.copies == 1 && c.widthMm == 101.6 && c.heightMm >= 200)
       lineArt[static_cast<int>(c.heightMm / 25.4 + 0.5)] = {Median(ours.cpu), ourIns};
   }
   // 4 x 24 inch is 16 times the area of 4 x 1.5 inch.
@@ -562,7 +566,7 @@ int main(int argc, char** argv) {
   // Each length's growth over 4 x 8 inch beside its area's: at most 1.0x where the cost is in
   // proportion to the area (a process's fixed start makes it less).
   if (lineArt.size() > 1) {
-    std::printf("line art at 300 dpi by length: processor ms and instructions of one label, and their growth from 4x8 in"
+    std::printf("the form's line art at 300 dpi by length: processor ms and instructions of one label, and their growth from 4x8 in"
                 " over the area's\n");
     const auto& [firstInches, first] = *lineArt.begin();
     for (const auto& [inches, figures] : lineArt) {

@@ -162,6 +162,10 @@ void ReportSeparatorPageRefused(const CStringW& path, DWORD error) {
       why = u"it is no regular file (a FIFO, a folder, a device, or a file of the system's own whose size does not "
             u"tell its bytes)";
       break;
+    case ERROR_CANT_RESOLVE_FILENAME:
+      why = u"it is a link, a file with a second name, or a file of another user than root and the printer's "
+            u"administrators, or a folder of its path is a link or a folder another user could change";
+      break;
     case ERROR_FILE_TOO_LARGE:
       why = u"it is larger than 16 MiB, the most a separator page may hold";
       break;

@@ -2,6 +2,7 @@
 // output, pages, the document end with the program started after printing, a device-mode
 // change inside a running document, output suppression and the separator page.
 #include <fcntl.h>
+#include <pwd.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "driver/Dev.h"
 #include "spool/TextData.h"
@@ -20,6 +22,7 @@
 #include "platform/files/Paths.h"
 #include "platform/files/Files.h"
 #include "platform/files/PrivateFolder.h"
+#include "platform/spooler/Spooler.h"
 #include "spool/DstBuffer.h"
 #include "spool/ExecuteAfterPrint.h"
 
@@ -314,12 +317,27 @@ void CDev::ResumeOutput() {
 
 DWORD CDev::ReadSeparatorPage(std::string& page) {
   page.clear();
-  DWORD error = 0;
-  const std::string path = QvPathToLinux(pPrnProp->SeparatorPage.GetString(), false, &error);
-  if (path.empty()) return error ? error : ERROR_FILE_NOT_FOUND;
-  // Not blocking, so that a FIFO opens at once and is then refused as no regular file.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return errno == EACCES || errno == EPERM ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
+  // The page an administrator chose may lie in a folder others can write to: it is opened as the
+  // diagnostic files are, so a link there is never followed (in the folder's path neither, where
+  // another user could have planted it), and only a file of root's, of the printer's
+  // administrators or of this user is sent.
+  QvPrivateFolder folder;
+  std::u16string name;
+  DWORD error = folder.OpenFolderOf(pPrnProp->SeparatorPage.GetString(), name);
+  if (error == ERROR_CANT_ACCESS_FILE) return ERROR_CANT_RESOLVE_FILENAME;
+  if (error) return error == ERROR_ACCESS_DENIED ? error : ERROR_FILE_NOT_FOUND;
+  std::vector<uid_t> owners{0};
+  for (const std::u16string& user : QvGetPrinterAdministrators(strPrinterName.GetString())) {
+    struct passwd entry {}, *found = nullptr;
+    char buffer[4096];
+    if (getpwnam_r(CStringW(user).ToUtf8().c_str(), &entry, buffer, sizeof buffer, &found) == 0 && found)
+      owners.push_back(found->pw_uid);
+  }
+  int fd = -1;
+  error = folder.OpenToRead(name, owners, &fd);
+  if (error) return error == ERROR_CANT_ACCESS_FILE || error == ERROR_CANT_RESOLVE_FILENAME || error == ERROR_ACCESS_DENIED
+                        ? error
+                        : ERROR_FILE_NOT_FOUND;
   struct SClose {
     int fd;
     ~SClose() { ::close(fd); }

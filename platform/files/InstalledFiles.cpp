@@ -19,6 +19,8 @@
 
 #include <nettle/sha2.h>
 
+#include "platform/files/Paths.h"
+
 namespace {
 
 constexpr char kRecordFolder[] = ".sha256";
@@ -262,6 +264,32 @@ bool NoteSays(const std::string& notePath, const std::string& expected) {
   return std::string_view(bytes, ReadUpTo(f.fd, bytes, sizeof bytes)) == expected;
 }
 
+bool SameNameNoCase(const std::string& a, const std::string& b) {
+  return QvCompareNoCase(QvNameFromLinux(a).c_str(), QvNameFromLinux(b).c_str()) == 0;
+}
+
+// The recorded name of the folder that is the name ignoring case (the smallest by byte order
+// when several are), or "".
+std::string RecordedNameNoCase(const std::string& folder, const std::string& name) {
+  for (const std::string& recorded : ReadIndex(folder + "/" + kRecordFolder))
+    if (SameNameNoCase(recorded, name)) return recorded;
+  return {};
+}
+
+// The file of the folder whose name is the name ignoring case (the smallest by byte order), or "".
+std::string FileNameNoCase(const std::string& folder, const std::string& name) {
+  std::string found;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string n = entry->d_name;
+      if (n.empty() || n[0] == '.' || !SameNameNoCase(n, name)) continue;
+      if (found.empty() || n < found) found = n;
+    }
+    ::closedir(dir);
+  }
+  return found;
+}
+
 }  // namespace
 
 DWORD QvSha256OfFile(const std::string& linuxPath, QvSha256& digest) {
@@ -293,6 +321,10 @@ DWORD QvRecordInstalledFile(const std::string& linuxPath) {
 DWORD QvCheckInstalledFile(const std::string& linuxPath) {
   std::string folder, name;
   Split(linuxPath, folder, name);
+  // A file is found by its name ignoring case, as paths are: a recorded file moved to another
+  // case of its name is checked against the record of the name it was recorded under.
+  if (!ReadIndex(folder + "/" + kRecordFolder).count(name))
+    if (const std::string recordedAs = RecordedNameNoCase(folder, name); !recordedAs.empty()) name = recordedAs;
   QvSha256 recorded;
   const DWORD record = ReadRecord(RecordPath(folder, name), recorded);
   // A file that never had a record is not checked; one whose record is gone counts as changed.
@@ -334,11 +366,14 @@ std::vector<std::string> QvChangedInstalledFiles(const std::string& linuxFolder)
     ::closedir(dir);
   }
   std::vector<std::string> changed;
-  for (const std::string& name : names) {
-    const std::string file = linuxFolder + "/" + name;
+  for (const std::string& recordedName : names) {
+    // One missing exactly is the file of that name ignoring case, which the loader would open.
+    std::string name = recordedName;
     struct stat st;
-    if (::lstat(file.c_str(), &st) != 0) continue;  // gone: the loader says so
-    if (QvCheckInstalledFile(file) == ERROR_INVALID_IMAGE_HASH) changed.push_back(name);
+    if (::lstat((linuxFolder + "/" + name).c_str(), &st) != 0) name = FileNameNoCase(linuxFolder, name);
+    if (name.empty() || ::lstat((linuxFolder + "/" + name).c_str(), &st) != 0) continue;  // gone: the loader says so
+    if (QvCheckInstalledFile(linuxFolder + "/" + name) == ERROR_INVALID_IMAGE_HASH) changed.push_back(name);
   }
-  return changed;  // sorted: the set is
+  std::sort(changed.begin(), changed.end());
+  return changed;
 }

@@ -8,9 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cerrno>
 #include <ctime>
+#include <vector>
 
 #include "platform/files/Paths.h"
 
@@ -27,6 +30,7 @@ class CFd {
   }
   CFd(const CFd&) = delete;
   CFd& operator=(const CFd&) = delete;
+  CFd(CFd&& other) noexcept : fd_(other.Release()) {}
   int Get() const { return fd_; }
   void Reset(int fd) {
     if (fd_ >= 0) close(fd_);
@@ -65,6 +69,77 @@ DWORD WriteAll(int fd, std::string_view bytes) {
     if (n <= 0) return n < 0 ? QvErrnoToError(errno) : ERROR_WRITE_FAULT;
     done += static_cast<size_t>(n);
   }
+  return ERROR_SUCCESS;
+}
+
+// Whether an entry of a folder stands as its owner made it, for a user who trusts only root and
+// itself: the entry is root's or the user's, and its folder lets nobody else replace it (others
+// may not write there, or the sticky bit keeps them to their own entries).
+bool Trusted(const struct stat& entry, const struct stat& folder, uid_t self) {
+  if (entry.st_uid != 0 && entry.st_uid != self) return false;
+  return !(folder.st_mode & (S_IWGRP | S_IWOTH)) || (folder.st_mode & S_ISVTX);
+}
+
+// Opens an absolute Linux folder path from the root down, one component at a time, following a
+// link only where neither it nor a folder before it could have been planted or replaced by a user
+// other than root and the caller. ERROR_CANT_ACCESS_FILE where one could, else the error of the
+// component that failed.
+DWORD OpenTrustedFolder(const std::string& path, int* out) {
+  *out = -1;
+  const uid_t self = geteuid();
+  std::vector<CFd> walked;  // the folders from the root down, for ".."
+  walked.emplace_back(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (walked.back().Get() < 0) return QvErrnoToError(errno);
+  // The components still to walk, the next last.
+  std::vector<std::string> pending;
+  const auto push = [&pending](const std::string& text) {
+    std::vector<std::string> parts;
+    for (size_t at = 0; at <= text.size();) {
+      size_t end = text.find('/', at);
+      if (end == std::string::npos) end = text.size();
+      if (end > at) parts.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    pending.insert(pending.end(), parts.rbegin(), parts.rend());
+  };
+  if (path.empty() || path[0] != '/') return ERROR_PATH_NOT_FOUND;
+  push(path);
+  int links = 0;
+  while (!pending.empty()) {
+    const std::string name = pending.back();
+    pending.pop_back();
+    if (name == ".") continue;
+    if (name == "..") {
+      if (walked.size() > 1) walked.pop_back();
+      continue;
+    }
+    const int at = walked.back().Get();
+    struct stat folder {}, entry {};
+    if (fstat(at, &folder) != 0) return QvErrnoToError(errno);
+    if (fstatat(at, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
+      return errno == ENOENT ? ERROR_PATH_NOT_FOUND : QvErrnoToError(errno);
+    if (!Trusted(entry, folder, self)) return ERROR_CANT_ACCESS_FILE;
+    if (S_ISLNK(entry.st_mode)) {
+      if (++links > 40) return ERROR_CANT_ACCESS_FILE;
+      std::string target(PATH_MAX, '\0');
+      const ssize_t n = readlinkat(at, name.c_str(), target.data(), target.size());
+      if (n <= 0 || static_cast<size_t>(n) >= target.size()) return ERROR_CANT_ACCESS_FILE;
+      target.resize(static_cast<size_t>(n));
+      if (target[0] == '/') walked.resize(1);
+      push(target);
+      continue;
+    }
+    if (!S_ISDIR(entry.st_mode)) return ERROR_PATH_NOT_FOUND;
+    CFd next(openat(at, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat opened {};
+    if (next.Get() < 0) return errno == ENOENT ? ERROR_PATH_NOT_FOUND : OpenError(errno);
+    // What was opened is what was checked, not a folder swapped in meanwhile.
+    if (fstat(next.Get(), &opened) != 0 || opened.st_dev != entry.st_dev || opened.st_ino != entry.st_ino)
+      return ERROR_CANT_ACCESS_FILE;
+    walked.emplace_back(next.Release());
+  }
+  *out = openat(walked.back().Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (*out < 0) return errno == EACCES || errno == EPERM ? ERROR_ACCESS_DENIED : QvErrnoToError(errno);
   return ERROR_SUCCESS;
 }
 
@@ -191,6 +266,25 @@ DWORD QvPrivateFolder::Read(std::u16string_view name, size_t limit, std::string&
   return ERROR_SUCCESS;
 }
 
+DWORD QvPrivateFolder::OpenToRead(std::u16string_view name, const std::vector<uid_t>& owners, int* out) const {
+  *out = -1;
+  std::string file;
+  if (!LinuxName(name, file)) return ERROR_INVALID_NAME;
+  if (fd_ < 0) return ERROR_INVALID_HANDLE;
+  CFd fd(openat(fd_, file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.Get() < 0) {
+    if (errno == ENOENT) return ERROR_FILE_NOT_FOUND;
+    return errno == ELOOP ? ERROR_CANT_RESOLVE_FILENAME : OpenError(errno);
+  }
+  struct stat st;
+  if (fstat(fd.Get(), &st) != 0) return QvErrnoToError(errno);
+  if (!S_ISREG(st.st_mode)) return ERROR_CANT_ACCESS_FILE;
+  const bool owned = st.st_uid == geteuid() || std::find(owners.begin(), owners.end(), st.st_uid) != owners.end();
+  if (!owned || st.st_nlink != 1) return ERROR_CANT_RESOLVE_FILENAME;
+  *out = fd.Release();
+  return ERROR_SUCCESS;
+}
+
 DWORD QvPrivateFolder::CheckReadable(std::u16string_view name, size_t limit) const {
   std::string file;
   if (!LinuxName(name, file)) return ERROR_INVALID_NAME;
@@ -229,8 +323,8 @@ DWORD QvPrivateFolder::OpenFolderOf(LPCWSTR path, std::u16string& name) {
   const size_t slash = linuxPath.rfind('/');
   if (slash == std::string::npos || slash + 1 == linuxPath.size()) return ERROR_INVALID_NAME;
   const std::string folder = slash == 0 ? std::string("/") : linuxPath.substr(0, slash);
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? ERROR_PATH_NOT_FOUND : OpenError(errno);
+  int fd = -1;
+  if (const DWORD error = OpenTrustedFolder(folder, &fd)) return error;
   fd_ = fd;
   name = QvNameFromLinux(linuxPath.substr(slash + 1));
   return ERROR_SUCCESS;

@@ -7,6 +7,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <sys/types.h>
 
 #include "platform/types/WinTypes.h"
 
@@ -52,7 +55,10 @@ class QvPrivateFolder {
   // Opens the folder of a file that a platform path names (a file an administrator chose, in a
   // folder others may write to), without the checks of Open: the checks of the file operations
   // (no link followed, a regular file of the user's own with one name) are what keep a file
-  // another user planted there from being followed. *name receives the file's name.
+  // another user planted there from being followed. The folder's path is walked from the root
+  // down, and a link in it is followed only where no user but root and this one could have
+  // planted it: ERROR_CANT_ACCESS_FILE when a folder of the path, or a link, belongs to another
+  // user or stands in a folder where others may replace it. *name receives the file's name.
   DWORD OpenFolderOf(LPCWSTR path, std::u16string& name);
   // Waits for the folder's lock and holds it until the folder is closed: processes that change
   // a file of the folder through its lock do so one at a time.
@@ -62,6 +68,11 @@ class QvPrivateFolder {
   // none; ERROR_CANT_ACCESS_FILE when it is a link (symbolic or hard), no regular file or not
   // the user's own; ERROR_FILE_TOO_LARGE above the limit.
   DWORD Read(std::u16string_view name, size_t limit, std::string& bytes) const;
+  // Opens a file of the folder for reading that this user or one of `owners` owns, following no
+  // link and not waiting on a FIFO: *fd receives the descriptor, the caller's to close.
+  // ERROR_FILE_NOT_FOUND when there is none; ERROR_CANT_RESOLVE_FILENAME when it is a link
+  // (symbolic or hard) or another user's; ERROR_CANT_ACCESS_FILE when it is no regular file.
+  DWORD OpenToRead(std::u16string_view name, const std::vector<uid_t>& owners, int* fd) const;
   // Whether Read would take the file, without reading it: ERROR_SUCCESS (also when there is none
   // yet) or the error Read would give.
   DWORD CheckReadable(std::u16string_view name, size_t limit) const;

@@ -364,30 +364,75 @@ bool StillNamed(int folder, const std::string& name, int fd) {
 }
 
 // Opens the shared folder of the lock files, making it when missing: every user's jobs make
-// their lock files there, and none may remove another's. A folder of another mode is given the
-// right one where this user may; otherwise (or when the name is no folder) it blocks every job.
+// their lock files there, and none may remove another's. It is root's, or (made before root's
+// first job) the user's own: root moves aside and removes anything else under its name (another
+// user's folder, where that user could remove the locks of root's jobs, a link, a file) and makes
+// it again; another user is blocked by it. A folder of another mode is given the right one where
+// this user may; otherwise it blocks every job.
 int OpenLockFolder(const std::string& path, DWORD* error) {
-  const bool made = mkdir(path.c_str(), 0700) == 0;
-  const int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (folder < 0) {
-    if (errno == ENOTDIR || errno == ELOOP) {
-      NoteBlocking(path);
-      *error = QV_ERROR_PORT_LOCK_BLOCKED;
-    } else {
-      *error = QvPortError(errno, QvPort::Kind::File);
-    }
-    return -1;
-  }
-  if (made) fchmod(folder, kLockFolderMode);
-  struct stat st {};
-  if (fstat(folder, &st) != 0 ||
-      ((st.st_mode & 07777) != kLockFolderMode && fchmod(folder, kLockFolderMode) != 0)) {
-    close(folder);
+  const uid_t self = geteuid();
+  const auto blocked = [&] {
     NoteBlocking(path);
     *error = QV_ERROR_PORT_LOCK_BLOCKED;
     return -1;
+  };
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    const bool made = mkdir(path.c_str(), 0700) == 0;
+    const int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0 && errno != ENOTDIR && errno != ELOOP) {
+      *error = QvPortError(errno, QvPort::Kind::File);
+      return -1;
+    }
+    struct stat st {};
+    if (folder >= 0) {
+      if (made) fchmod(folder, kLockFolderMode);
+      if (fstat(folder, &st) != 0) {
+        close(folder);
+        return blocked();
+      }
+      if (st.st_uid == 0 || st.st_uid == self) {
+        if ((st.st_mode & 07777) != kLockFolderMode && fchmod(folder, kLockFolderMode) != 0) {
+          close(folder);
+          return blocked();
+        }
+        return folder;
+      }
+      close(folder);
+    }
+    if (self != 0) return blocked();
+    // Root replaces what stands under the folder's name.
+    const size_t slash = path.rfind('/');
+    const std::string parentPath = slash == 0 ? std::string("/") : path.substr(0, slash);
+    const std::string name = path.substr(slash + 1);
+    const int parent = open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0) return blocked();
+    static std::atomic<unsigned> counter{0};
+    const std::string aside = name + ".gone-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+    const bool moved = renameat(parent, name.c_str(), parent, aside.c_str()) == 0;
+    if (moved) RemoveTree(parent, aside, 0);
+    close(parent);
+    if (!moved && errno != ENOENT) return blocked();
   }
-  return folder;
+  return blocked();
+}
+
+// A lock file that root's job holds is root's own, so that no other user may remove it while it
+// is held (the folder's sticky bit keeps others to their own files): one another user made is
+// replaced by a fresh one, locked before it takes the name. The descriptor of the lock held.
+int OwnLock(int folder, const std::string& name, int fd) {
+  struct stat st {};
+  if (geteuid() != 0 || fstat(fd, &st) != 0 || st.st_uid == 0) return fd;
+  static std::atomic<unsigned> counter{0};
+  const std::string fresh = name + ".own-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+  const int made = CreateLock(folder, fresh);
+  if (made < 0) return fd;
+  if (flock(made, LOCK_EX | LOCK_NB) != 0 || renameat(folder, fresh.c_str(), folder, name.c_str()) != 0) {
+    unlinkat(folder, fresh.c_str(), 0);
+    close(made);
+    return fd;
+  }
+  close(fd);
+  return made;
 }
 
 // The lock files of a socket port's endpoints, each locked, in the order of their names (so
@@ -424,6 +469,7 @@ std::vector<int> LockSocketPort(const std::vector<QvPort::Endpoint>& endpoints, 
         *error = ERROR_BUSY;
       }
     }
+    if (fd >= 0) fd = OwnLock(folder, name, fd);
     if (fd < 0) {
       release();
       break;
@@ -700,9 +746,10 @@ bool QvPort::ConfirmDelivery(int fd, DWORD* error) {
     return false;
   }
   // What the printer sends back (status, echoes) is read and dropped until it closes: a raw-port
-  // printer ends the connection once it has the whole job. The wait is for the printer's
-  // silence: every byte it acknowledges or sends starts the close time again, so a printer that
-  // reads slowly is waited for as long as it goes on reading.
+  // printer ends the connection once it has the whole job. The close time runs from the last
+  // byte of the job the printer acknowledged: every byte it acknowledges starts it again, so a
+  // printer that reads slowly is waited for as long as it goes on reading, but what it sends
+  // does not, so a printer that talks without end and never closes is not waited for beyond it.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeouts_.closeMs);
   int queued = Unacknowledged(fd);
   char answer[4096];
@@ -726,7 +773,6 @@ bool QvPort::ConfirmDelivery(int fd, DWORD* error) {
     if (rc == 0) continue;
     ssize_t n = recv(fd, answer, sizeof(answer), 0);
     ended = n == 0;
-    if (n > 0) deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeouts_.closeMs);
     if (n >= 0 || errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
     *error = QvPortError(errno, kind_);
     return false;

@@ -901,12 +901,93 @@ TEST(PortLocks, ALockFileTheSpoolerDidNotMakeIsReplacedOrNamed) {
   close(named);
   held.reset();
 
-  // A lock folder that is a link is used by no job.
+  // A lock folder that is a link is used by no job: root's job puts a folder of its own in its
+  // place, and what the link named stays as it was; another user's job is blocked by it.
   ASSERT_EQ(symlink(folder.c_str(), dir.File("linked").c_str()), 0);
   QvPort::SetLockFolder(dir.File("linked"));
-  EXPECT_FALSE(OpenWithin(address, timeouts, &error));
-  EXPECT_EQ(error, QV_ERROR_PORT_LOCK_BLOCKED);
-  EXPECT_EQ(QvPort::BlockingLockFile(), dir.File("linked"));
+  if (geteuid() == 0) {
+    EXPECT_TRUE(OpenWithin(address, timeouts, &error)) << error;
+    ASSERT_EQ(lstat(dir.File("linked").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 01777u);
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+  } else {
+    EXPECT_FALSE(OpenWithin(address, timeouts, &error));
+    EXPECT_EQ(error, QV_ERROR_PORT_LOCK_BLOCKED);
+    EXPECT_EQ(QvPort::BlockingLockFile(), dir.File("linked"));
+  }
+  QvPort::SetLockFolder("");
+}
+
+// The lock folder is root's, and a lock that root's job holds is root's too: a folder another
+// user made at its name (before root's first job) is replaced by root's job, and a lock file
+// that user made is replaced by one of root's while root's job holds it, so that user cannot
+// remove it and send a second job to the printer meanwhile (root's job took that user's folder
+// and file, whose owner could remove them). Another user's job is blocked by a third user's
+// folder, and takes its own and root's.
+TEST(PortLocks, TheLockFolderAndAHeldLockAreRoots) {
+  if (geteuid() != 0) GTEST_SKIP() << "the folder of another user needs root to make";
+  qvtest::TempDir dir;
+  ASSERT_EQ(chmod(dir.Path().c_str(), 01777), 0);
+  const std::string folder = dir.File("locks");
+  QvPort::SetLockFolder(folder);
+  qvtest::FakePrinter printer;
+  const QvPort::Address address{QvPort::Kind::Socket, "127.0.0.1", printer.Port(), ""};
+  std::vector<QvPort::Endpoint> endpoints;
+  ASSERT_EQ(QvPort::Resolve(address, endpoints), ERROR_SUCCESS);
+  const std::string lock = folder + "/" + QvPort::LockFileName(endpoints[0]);
+  QvPort::Timeouts timeouts;
+  timeouts.lockMs = 10000;
+  // Runs the step as the user `uid` in a child and answers its exit code (100 and up: it died).
+  const auto asUser = [](uid_t uid, const std::function<int()>& step) {
+    const pid_t child = fork();
+    if (child == 0) {
+      const bool changed =
+          setgroups(0, nullptr) == 0 && setresgid(uid, uid, uid) == 0 && setresuid(uid, uid, uid) == 0;
+      _exit(changed ? step() : 99);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + status;
+  };
+  const auto openPort = [&] {
+    DWORD e = 0;
+    return QvPort::Open(address, timeouts, {}, &e) ? 0 : e == QV_ERROR_PORT_LOCK_BLOCKED ? 1 : 2;
+  };
+  // The user makes the folder and its lock with its first job.
+  ASSERT_EQ(asUser(65534, openPort), 0);
+  struct stat st {};
+  ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(asUser(65533, openPort), 1) << "a third user's job takes another user's folder";
+  DWORD error = 0;
+  {
+    std::unique_ptr<QvPort> held = OpenWithin(address, timeouts, &error);
+    ASSERT_TRUE(held) << error;
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 01777u);
+    ASSERT_EQ(lstat(lock.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+  }
+  // Now a lock file of that user's in root's folder.
+  std::filesystem::remove(lock);
+  ASSERT_EQ(asUser(65534, openPort), 0);
+  ASSERT_EQ(lstat(lock.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  std::unique_ptr<QvPort> held = OpenWithin(address, timeouts, &error);
+  ASSERT_TRUE(held) << error;
+  EXPECT_EQ(asUser(65534, [&] { return unlink(lock.c_str()) == 0 ? 0 : 1; }), 1) << "the held lock was removed";
+  // The lock is held: the user's job waits for it and does not get it.
+  timeouts.lockMs = 300;
+  EXPECT_EQ(asUser(65534, [&] {
+              DWORD e = 0;
+              return QvPort::Open(address, timeouts, {}, &e) ? 0 : e == ERROR_TIMEOUT ? 1 : 2;
+            }),
+            1);
+  held.reset();
+  EXPECT_EQ(asUser(65534, openPort), 0);  // and takes root's lock once it is given back
   QvPort::SetLockFolder("");
 }
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -226,6 +227,13 @@ struct SPrinterScript {
   // Reads nothing, and ends its side once the sender's end is on its way but still waits for its
   // acknowledgement (behind bytes its machine has no room for).
   bool endAfterSendersEnd = false;
+  // Talks without end: sends a byte back every talkMs (from the start, or once it has read the
+  // job's end with talkAfterEnd), or with flood sends all it can and reads nothing; it never
+  // closes the connection before talkForMs has passed.
+  int talkMs = 0;
+  bool talkAfterEnd = false;
+  bool flood = false;
+  int talkForMs = 20000;
 };
 
 // A printer on the loopback address that behaves as its script says. One that reads to the job's
@@ -265,6 +273,11 @@ class ScriptedPrinter {
       const int c = accept4(fd_, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
       if (c < 0) continue;
       if (script_.endFirst) shutdown(c, SHUT_WR);
+      if (script_.talkMs || script_.flood) {
+        Talk(c);
+        close(c);
+        continue;
+      }
       if (script_.endAfterSendersEnd) {
         for (int waited = 0; waited < 60000 && !stop_ && !SenderEnding(ntohs(peer.sin_port)); waited += 5)
           poll(nullptr, 0, 5);
@@ -281,6 +294,35 @@ class ScriptedPrinter {
   }
   void Hold() {
     while (!stop_) poll(nullptr, 0, 20);
+  }
+  void Talk(int c) {
+    const auto start = std::chrono::steady_clock::now();
+    auto lastSent = start - std::chrono::hours(1);
+    std::string buf(std::max<size_t>(script_.chunk, 4096), '\0');
+    bool readEnd = false;
+    while (!stop_ && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(script_.talkForMs)) {
+      if (script_.flood) {
+        if (send(c, buf.data(), buf.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0 && errno != EAGAIN) return;
+        poll(nullptr, 0, 1);
+        continue;
+      }
+      pollfd q{c, POLLIN, 0};
+      if (!readEnd && poll(&q, 1, 10) == 1) {
+        const ssize_t n = read(c, buf.data(), buf.size());
+        if (n < 0) return;
+        readEnd = n == 0;
+        if (readEnd) ending_ = 1;
+        std::lock_guard<std::mutex> g(lock_);
+        received_.append(buf.data(), static_cast<size_t>(n));
+      } else if (readEnd) {
+        poll(nullptr, 0, 10);
+      }
+      const auto now = std::chrono::steady_clock::now();
+      if ((readEnd || !script_.talkAfterEnd) && now - lastSent >= std::chrono::milliseconds(script_.talkMs)) {
+        if (send(c, "?", 1, MSG_NOSIGNAL) < 0) return;
+        lastSent = now;
+      }
+    }
   }
   // True at the job's end.
   bool Read(int c) {

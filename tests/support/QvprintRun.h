@@ -3,6 +3,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <string>
@@ -37,6 +40,36 @@ inline SQvprintResult RunQvprint(const std::string& root, const std::vector<std:
   const SProgramRun run = RunProgram(QvprintCommand(root, args, prefix), outPath, errPath);
   if (!run.Started()) return r;
   r.code = run.ExitCode();
+  r.out = ReadFile(outPath);
+  r.err = ReadFile(errPath);
+  return r;
+}
+
+// Runs the tool as RunQvprint does, for at most `seconds`: one still running then is killed, and
+// the result's code is -1, its err naming the command that hung. The bound is for a program that
+// goes wrong, never a time goal.
+inline SQvprintResult RunQvprintWithin(int seconds, const std::string& root, const std::vector<std::string>& args,
+                                       const std::string& scratch) {
+  const std::string outPath = scratch + ".out", errPath = scratch + ".err";
+  SQvprintResult r;
+  int error = 0;
+  const std::vector<std::string> command = QvprintCommand(root, args);
+  const pid_t pid = StartProgram(command, outPath, errPath, &error);
+  if (!pid) return r;
+  int status = 0;
+  bool ended = false;
+  for (int waited = 0; waited < seconds * 1000 && !ended; waited += 20) {
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended) poll(nullptr, 0, 20);
+  }
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    r.err = "hung for " + std::to_string(seconds) + " s:";
+    for (const std::string& a : command) r.err += " " + a;
+    return r;
+  }
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.out = ReadFile(outPath);
   r.err = ReadFile(errPath);
   return r;

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -278,6 +280,45 @@ TEST_F(QvprintDeliveryTest, APrinterThatReadsSlowlyIsWaitedFor) {
   const SQvprintResult r = Run({"--port-close", "1", "print", "Slow", file});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(printer.Received(), whole);
+}
+
+// A printer that talks without end and keeps the connection open did not take the job, and is
+// waited for no longer than the close time after the job's last byte, whatever it sends: one that
+// reads the whole job and then sends a byte every 0.5 s, one that sends a byte every 0.1 s while
+// it reads, and one that sends all it can and never reads (each was waited for as long as it
+// talked, and the first then recorded printed). QV_TALKING_PRINTER_ROUNDS runs each more often
+// and prints the longest run.
+TEST_F(QvprintDeliveryTest, APrinterThatNeverStopsTalkingDidNotTakeTheJob) {
+  const std::string file = dir_.File("talk.spl");
+  qvtest::WriteFile(file, LabelStream(3).bytes);
+  const char* env = std::getenv("QV_TALKING_PRINTER_ROUNDS");
+  const int rounds = env ? std::max(1, std::atoi(env)) : 1;
+  struct SCase {
+    const char* what;
+    qvtest::SPrinterScript script;
+  } cases[] = {
+      {"talks after the job's end", {.talkMs = 500, .talkAfterEnd = true}},
+      {"talks while it reads", {.talkMs = 100}},
+      {"floods and never reads", {.reads = 0, .flood = true}},
+  };
+  int n = 0;
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    double longest = 0;
+    for (int round = 0; round < rounds; ++round) {
+      qvtest::ScriptedPrinter printer(c.script);
+      const std::string name = "Talk" + std::to_string(++n);
+      ASSERT_EQ(Run({"add-printer", name, "--port", printer.PortName()}).code, 0);
+      const auto start = std::chrono::steady_clock::now();
+      ExpectQvprintError(Run({"--port-close", "1", "print", name, file}), 9,
+                         "did not end the connection within the close time");
+      longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      for (const QvJobInfo& job : Jobs(std::u16string(name.begin(), name.end()).c_str()))
+        EXPECT_FALSE(job.status & JOB_STATUS_PRINTED) << job.id;
+      ASSERT_EQ(Run({"delete-printer", name}).code, 0);
+    }
+    if (rounds > 1) std::printf("%s: %d runs, the longest %.2f s\n", c.what, rounds, longest);
+  }
 }
 
 // A cancel reaches the job that is writing: the job stops sending, fails as cancelled, and its
@@ -811,6 +852,26 @@ TEST_F(QvprintDeliveryTest, TheDiagnosticOutputFileFollowsNoLink) {
   const SQvprintResult free = Print("Labels", stream);
   EXPECT_EQ(free.code, 0) << free.err;
   EXPECT_EQ(qvtest::ReadFile(folder + "/free.prn"), whole);
+  ASSERT_EQ(Run({"unset", "Labels", "DiagOutputFileName"}).code, 0);
+
+  // Nor a link in the folder's path: another user plants "sub" in the shared folder as a link to
+  // a folder only root may enter, where root's own files keep their bytes, for the output copy
+  // and the log alike (root's mode-600 diag.prn was replaced by the job's printer output).
+  if (geteuid() != 0) GTEST_SKIP() << "a link of another user's needs root to make";
+  const std::string rootOnly = dir_.File("rootonly");
+  ASSERT_EQ(mkdir(rootOnly.c_str(), 0700), 0);
+  ASSERT_EQ(symlink(rootOnly.c_str(), (folder + "/sub").c_str()), 0);
+  ASSERT_EQ(lchown((folder + "/sub").c_str(), 65534, 65534), 0);
+  for (const char* setting : {"DiagOutputFileName", "DiagLogFileName"}) {
+    SCOPED_TRACE(setting);
+    qvtest::WriteFile(rootOnly + "/diag.prn", "root's own");
+    ASSERT_EQ(chmod((rootOnly + "/diag.prn").c_str(), 0600), 0);
+    ASSERT_EQ(Run({"set", "Labels", setting, platform(folder + "/sub/diag.prn")}).code, 0);
+    const SQvprintResult planted = Print("Labels", stream);
+    EXPECT_EQ(planted.code, 0) << planted.err;
+    EXPECT_EQ(qvtest::ReadFile(rootOnly + "/diag.prn"), "root's own");
+    ASSERT_EQ(Run({"unset", "Labels", setting}).code, 0);
+  }
 }
 
 // A separator page is a regular file, read to its size: a FIFO, a folder, a link to a device and
@@ -837,10 +898,34 @@ TEST_F(QvprintDeliveryTest, ASeparatorPageIsARegularFileReadToItsSize) {
                               {dir_.File("zero.sep"), false},
                               {"/proc/self/environ", false},
                               {dir_.File("page.sep"), true}};
+  // In a folder every user may write to, a page another user planted there is not sent: a link
+  // to a file only root may read (it was sent: "SECRET ... password=..."), that user's own file,
+  // a second name of root's file, and root's page behind a link that user planted in the path.
+  // Root's own page there is sent.
+  if (geteuid() == 0) {
+    const std::string shared = dir_.File("shared"), secret = dir_.File("secret");
+    ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    qvtest::WriteFile(secret, "SECRET password=separator");
+    ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+    ASSERT_EQ(symlink(secret.c_str(), (shared + "/linked.sep").c_str()), 0);
+    ASSERT_EQ(lchown((shared + "/linked.sep").c_str(), 65534, 65534), 0);
+    qvtest::WriteFile(shared + "/theirs.sep", "^XA^FDseparator^FS^XZ");
+    ASSERT_EQ(chown((shared + "/theirs.sep").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(link(secret.c_str(), (shared + "/second.sep").c_str()), 0);
+    ASSERT_EQ(symlink(dir_.Path().c_str(), (shared + "/sub").c_str()), 0);
+    ASSERT_EQ(lchown((shared + "/sub").c_str(), 65534, 65534), 0);
+    qvtest::WriteFile(shared + "/roots.sep", "^XA^FDseparator^FS^XZ");
+    cases.push_back({shared + "/linked.sep", false});
+    cases.push_back({shared + "/theirs.sep", false});
+    cases.push_back({shared + "/second.sep", false});
+    cases.push_back({shared + "/sub/page.sep", false});
+    cases.push_back({shared + "/roots.sep", true});
+  }
   // A file of the system's own whose size is that of its bytes (the kernel's notes), where the
   // system has one: only what it is keeps it from being sent.
   if (std::filesystem::is_regular_file("/sys/kernel/notes")) cases.insert(cases.begin(), {"/sys/kernel/notes", false});
-  const std::string kRefused = "The separator page is not a readable file and was not sent: it is no regular file";
+  const std::string kRefused = "The separator page is not a readable file and was not sent: it is ";
   size_t refusals = 0;
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.page);
@@ -850,6 +935,7 @@ TEST_F(QvprintDeliveryTest, ASeparatorPageIsARegularFileReadToItsSize) {
     EXPECT_EQ(r.code, 0) << r.err;
     const std::string out = qvtest::ReadFile(PortFile());
     EXPECT_EQ(out.find("PATH="), std::string::npos);
+    EXPECT_EQ(out.find("SECRET"), std::string::npos);
     EXPECT_EQ(out.find("separator") != std::string::npos, c.sent) << out.substr(0, 200);
     // Each page that is not sent is told once more in the event log.
     const std::string events = Run({"events"}).out;
@@ -862,20 +948,35 @@ TEST_F(QvprintDeliveryTest, ASeparatorPageIsARegularFileReadToItsSize) {
   }
 }
 
-// A recorded driver file that is no regular file any more (a FIFO, a link to a device, a folder)
-// or that changed and lost its record is refused as changed, by every command that may load the
-// driver: the driver ran without it (a label failed for a wrong reason, the sheet's commands and
-// a print with a removed record exited 0). A file that was never recorded is not checked.
+// A recorded driver file that is no regular file any more (a FIFO, a link to a device, a folder),
+// that changed and lost its record, or that was moved to another case of its name and changed
+// is refused as changed, by every command that may load the driver: the driver ran without it (a
+// label failed for a wrong reason, the sheet's commands and a print with a removed record exited
+// 0, the file moved to another case was loaded unchecked). A file that was never recorded is not
+// checked. Each run is bounded: one that hangs on a file that never ends fails, naming itself.
 TEST_F(QvprintDeliveryTest, ADriverFileReplacedOrWithoutItsRecordIsRefused) {
   namespace fs = std::filesystem;
   const std::string file = dir_.File("one.spl");
   qvtest::WriteFile(file, LabelStream(1).bytes);
   std::filesystem::create_directories(dir_.File("pictures"));
+  // Moves the file to another case of its name, one byte longer.
+  const auto moved = [](const char* name) {
+    return [name](const std::string& p) {
+      const std::string bytes = qvtest::ReadFile(p);
+      fs::remove(p);
+      qvtest::WriteFile((fs::path(p).parent_path() / name).string(), bytes + "x");
+    };
+  };
   struct SCase {
     const char* what;
     const char* name;
     std::function<void(const std::string&)> change;
+    const char* told = nullptr;  // the file the refusal names, when not `name`
   } cases[] = {
+      {"the engine moved to another case and changed", "ZPL.DLL", moved("zpl.dll"), "zpl.dll"},
+      {"the resources moved to another case and changed", "qvR_LM11.DLL", moved("QVR_LM11.DLL"), "QVR_LM11.DLL"},
+      {"the cartridge file moved to another case and changed", "qvLM11XX.cfd", moved("QVLM11XX.CFD"),
+       "QVLM11XX.CFD"},
       {"a FIFO", "ZPL.DLL", [](const std::string& p) { fs::remove(p), mkfifo(p.c_str(), 0644); }},
       {"a link to a device", "qvR_LM11.DLL", [](const std::string& p) { fs::remove(p), fs::create_symlink("/dev/zero", p); }},
       {"a folder", "ZPL.DLL", [](const std::string& p) { fs::remove(p), fs::create_directory(p); }},
@@ -891,12 +992,12 @@ TEST_F(QvprintDeliveryTest, ADriverFileReplacedOrWithoutItsRecordIsRefused) {
     const std::string root = dir_.File("changed" + std::to_string(++n));
     ASSERT_TRUE(qvtest::CopyInstalledRoot(root));
     const auto run = [&](const std::vector<std::string>& args) {
-      return qvtest::RunQvprint(root, args, dir_.File("changedrun" + std::to_string(++runs_)));
+      return qvtest::RunQvprintWithin(120, root, args, dir_.File("changedrun" + std::to_string(++runs_)));
     };
     ASSERT_EQ(run({"add-printer", "Labels", "--port", "file:" + PortFile()}).code, 0);
-    const std::string path = root + "/Windows/System32/spool/DRIVERS/x64/3/" + c.name;
-    c.change(path);
-    const std::string refused = "the driver file " + path + " was changed after installation";
+    const std::string folder = root + "/Windows/System32/spool/DRIVERS/x64/3/";
+    c.change(folder + c.name);
+    const std::string refused = "the driver file " + folder + (c.told ? c.told : c.name) + " was changed after installation";
     ExpectQvprintError(run({"print", "Labels", file}), 8, refused);
     ExpectQvprintError(run({"pages", "Labels", "--out", dir_.File("pictures"), "--command", "213"}), 8, refused);
   }

@@ -16,8 +16,8 @@ constexpr int kMaxWindowBits = 15;
 
 CZplDeflater::~CZplDeflater() {
   Release();
-  if (small_) libdeflate_free_compressor(small_);
-  if (large_) libdeflate_free_compressor(large_);
+  for (libdeflate_compressor* c : compressors_)
+    if (c) libdeflate_free_compressor(c);
 }
 
 int CZplDeflater::WindowBitsFor(size_t size) {
@@ -47,7 +47,8 @@ bool CZplDeflater::Open(int windowBits) {
 // The whole field's stream at once, handed on in pieces of whole base64 groups; its buffer is
 // left unfilled beyond what the stream takes, so only that much of it is ever touched.
 bool CZplDeflater::DeflateWhole(const uint8_t* data, size_t size, const Sink& sink, int level) {
-  libdeflate_compressor*& compressor = level == kSmallPictureLevel ? small_ : large_;
+  libdeflate_compressor*& compressor =
+      compressors_[level == kSmallPictureLevel ? 0 : level == kMiddlingPictureLevel ? 1 : 2];
   if (!compressor) compressor = libdeflate_alloc_compressor(level);
   if (!compressor) return false;
   const size_t bound = libdeflate_zlib_compress_bound(compressor, size);

@@ -2,14 +2,16 @@
 // zlib at level 9, with a window sized to the field; a context keeps one stream for all of them
 // and resets it between fields, so zlib's window and hash tables are allocated (and faulted in)
 // once per context instead of once per field. Larger fields go through libdeflate, whole, at a
-// level chosen by the picture they belong to, for a label that costs less than the image filter
-// and raster filter a user would run instead (bench_SideBySide, bench_GraphicField's
-// BM_PhotoLevel): a small picture, whose process start outweighs its deflate, at kSmallPictureLevel
-// (libdeflate's strongest: on a 2 x 1 inch dithered photo 5.6 % fewer bytes than zlib's level 9,
-// which a small label's bytes need); a large one at kLargePictureLevel, 10 to 40 times faster than
-// level 10 for 9 % more bytes on a dithered photo and 1 % on a one-bit one. Each level's compressor
-// is made once per context for the first field that needs it and reused after; level 6's holds
-// 0.7 MB, level 12's 9.0 MB (only small pictures take it, and they touch little of it).
+// level chosen by the picture they belong to, so that a label costs less than the image filter
+// and raster filter a user would run instead, in processor time and in bytes (at most 0.6 of
+// theirs; bench_SideBySide, and bench_GraphicField's BM_PhotoLevel for every level): a small
+// picture, whose bytes weigh most against the raster filter's and whose deflate is little beside
+// the process's start, at libdeflate's strongest level (on a 2 x 1 inch dithered photo 5.6 % fewer
+// bytes than zlib's level 9); a middling one at level 8 (8 % more bytes than level 10, some three
+// times as fast as level 12); a large one at level 6, 10 to 40 times level 10's speed for 9 % more
+// bytes on a dithered photo and 1 % on a one-bit one. Each level's compressor is made once per
+// context for the first field that needs it and reused after; levels 6 and 8 hold 0.7 MB, level
+// 12 9.0 MB (only small pictures take it, and they touch little of it).
 #pragma once
 
 #include <libdeflate.h>
@@ -24,8 +26,10 @@ class CZplDeflater {
  public:
   static constexpr int kLevel = 9;  // zlib's, for the small fields
   static constexpr size_t kWholeFieldBytes = 4096;
-  static constexpr size_t kLargePictureBytes = 65536;
+  static constexpr size_t kMiddlingPictureBytes = 24576;  // from here level 8
+  static constexpr size_t kLargePictureBytes = 65536;     // from here level 6
   static constexpr int kSmallPictureLevel = 12;
+  static constexpr int kMiddlingPictureLevel = 8;
   static constexpr int kLargePictureLevel = 6;
 
   CZplDeflater() = default;
@@ -41,7 +45,9 @@ class CZplDeflater {
 
   // libdeflate's level for the large fields of a picture of `pictureBytes` bytes.
   static int LevelFor(size_t pictureBytes) {
-    return pictureBytes < kLargePictureBytes ? kSmallPictureLevel : kLargePictureLevel;
+    return pictureBytes < kMiddlingPictureBytes ? kSmallPictureLevel
+           : pictureBytes < kLargePictureBytes  ? kMiddlingPictureLevel
+                                                : kLargePictureLevel;
   }
   // The window of the stream a field of `size` bytes needs: the smallest that holds the whole
   // field and zlib's lookahead, so that every match the full window would find is found (only
@@ -58,8 +64,9 @@ class CZplDeflater {
 
   z_stream stream_{};
   int windowBits_ = 0;  // 0 while there is no stream
-  libdeflate_compressor* small_ = nullptr;  // kSmallPictureLevel's, made for the first field that needs it
-  libdeflate_compressor* large_ = nullptr;  // kLargePictureLevel's
+  // libdeflate's compressors by level (small, middling, large), each made for the first field
+  // that needs it.
+  std::array<libdeflate_compressor*, 3> compressors_{};
   // The output is passed on through a small buffer, so a field's stream is never held whole.
   std::array<uint8_t, 16383> chunk_;  // a multiple of 3: whole base64 groups
 };

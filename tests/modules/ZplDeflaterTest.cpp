@@ -132,15 +132,16 @@ Bytes Libdeflate(const Bytes& in, int level) {
 
 TEST(ZplDeflater, ALargeFieldTakesItsPicturesLevel) {
   // A field from kWholeFieldBytes on is deflated at the level of the picture it belongs to: the
-  // strongest for a picture under kLargePictureBytes, the fast one from there; smaller fields are
+  // strongest for a small picture, 8 for a middling one, 6 for a large one; smaller fields are
   // zlib's level 9 whatever their picture.
   const Bytes picture = Picture(102, 980, 8);
   const struct {
     size_t field, picture;
     int level;  // 0: zlib's
   } kCases[] = {
-      {4095, 0, 0},          {4095, 1 << 20, 0},   {4096, 0, 12},     {16122, 65535, 12},
-      {16122, 65536, 6},     {65535, 0, 12},       {65536, 0, 6},     {99960, 0, 6},
+      {4095, 0, 0},          {4095, 1 << 20, 0},  {4096, 0, 12},     {16122, 24575, 12},
+      {16122, 24576, 8},     {16122, 65535, 8},   {16122, 65536, 6}, {24575, 0, 12},
+      {24576, 0, 8},         {65536, 0, 6},       {99960, 0, 6},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::to_string(c.field) + " bytes of a picture of " + std::to_string(c.picture));

@@ -687,14 +687,11 @@ int CZplEngineContext::PrintDib(const POINT* position, const SIZE* size, const v
   // each trimmed of its own white margins.
   // The fields go into the label as they are encoded, and out to the file whenever the label
   // has grown large; a field that fails takes the picture's fields out again, from the file too.
-  // They are encoded a batch at a time, the fields of a batch side by side where they can be
-  // (CZplFieldEncoder::SideBySide); other Z64 fields are deflated one after the other, so one is
-  // held at a time.
+  // They are encoded a batch at a time, the hexadecimal fields of a batch side by side; Z64
+  // fields are deflated one after the other, so one is held at a time.
   const int rowsPerField = std::max(1, CZplGraphicField::kMaxFieldBytes / ((width + 7) / 8));
-  const size_t pictureBytes = static_cast<size_t>((width + 7) / 8) * static_cast<size_t>(height);
-  const size_t batch = CZplFieldEncoder::SideBySide(settings_.nGraphicsCompression, pictureBytes)
-                           ? 2 * static_cast<size_t>(CZplFieldEncoder::Threads())
-                           : 1;
+  const size_t batch =
+      settings_.nGraphicsCompression == ZPL_GF_ASCII ? 2 * static_cast<size_t>(CZplFieldEncoder::Threads()) : 1;
   const long long start = LabelSize();
   std::vector<CZplFieldEncoder::SField> fields;
   for (int top = 0; top < height;) {
@@ -706,7 +703,8 @@ int CZplEngineContext::PrintDib(const POINT* position, const SIZE* size, const v
       if (part.IsEmpty() || py > kMaxCoordinate) continue;
       fields.push_back({px, py, std::move(part), {}});
     }
-    if (!fieldEncoder_.Encode(fields, settings_.nGraphicsCompression, deflater_, pictureBytes)) {
+    if (!fieldEncoder_.Encode(fields, settings_.nGraphicsCompression, deflater_,
+                              static_cast<size_t>((width + 7) / 8) * static_cast<size_t>(height))) {
       DropLabelFrom(start);
       return -1;
     }

@@ -37,15 +37,11 @@ int CZplFieldEncoder::Threads() {
   return std::clamp(available, 1, kMaxThreads);
 }
 
-bool CZplFieldEncoder::SideBySide(int compression, size_t pictureBytes) {
-  return compression == ZPL_GF_ASCII || CZplDeflater::LevelFor(pictureBytes) == CZplDeflater::kLargePictureLevel;
-}
-
 bool CZplFieldEncoder::Encode(std::vector<SField>& fields, int compression, CZplDeflater& own, size_t pictureBytes) {
   bool ok = true;
-  std::vector<SField*> alone;  // the fields encoded side by side, whose text depends on their rows alone
+  std::vector<SField*> alone;  // the hexadecimal fields, whose text depends on their rows alone
   for (SField& field : fields) {
-    if (SideBySide(compression, pictureBytes)) alone.push_back(&field);
+    if (compression == ZPL_GF_ASCII) alone.push_back(&field);
     else ok = Append(field, compression, own, pictureBytes) && ok;
   }
   const size_t threads = std::min(alone.size(), static_cast<size_t>(Threads()));

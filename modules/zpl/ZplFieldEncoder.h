@@ -1,9 +1,8 @@
-// The graphic fields of one picture: the hexadecimal ones, and the Z64 ones of a large picture
-// (deflated at the fast level, whose compressor holds 0.7 MB), are encoded side by side, each
-// going to whichever of a few threads is free; the other Z64 fields are deflated in their order on
-// the context's own stream, whose compressors serve every field of the job (level 12's 9 MB among
-// them), rather than one on every thread. The text is the same whatever the number of threads;
-// only the fields of one batch are held at once.
+// The graphic fields of one picture: the hexadecimal ones are encoded side by side, each going
+// to whichever of a few threads is free; the Z64 fields are deflated in their order on the
+// context's own stream, whose compressors serve every field of the job, rather than one on every
+// thread. The text is the same whatever the number of threads; only the fields of one batch are
+// held at once.
 #pragma once
 
 #include <cstddef>
@@ -27,9 +26,6 @@ class CZplFieldEncoder {
   // The threads a picture's fields are encoded on, this one included: QV_ZPL_THREADS when it is
   // set (1 to 16), else the processors this process may run on, at most kMaxThreads.
   static int Threads();
-
-  // Whether the fields of a picture of `pictureBytes` bytes are encoded side by side.
-  static bool SideBySide(int compression, size_t pictureBytes);
 
   // Encodes every field's text with the compression ZPL_GF_Z64 or ZPL_GF_ASCII, `own` being the
   // context's stream, the fields being part of a picture of `pictureBytes` bytes (its level:

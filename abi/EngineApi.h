@@ -266,6 +266,10 @@ enum : int {
   ENGINE_ESC_SETJOBMODE = 8263,           // in: int
   ENGINE_ESC_SYNCDOWNLOADEDFONTS = 8264,  // in: font list; out: font names
   ENGINE_ESC_SETMEASURECALLBACK = 8265,   // in: SEngineMeasureCallback
+  // in: int, the output's size in bytes; out: what the context's labels carry of its device mode,
+  // one "name: value" line each, as ANSI text with its terminator. The answer is that text's size
+  // in bytes with the terminator; an output too small for it (or none) receives nothing
+  ENGINE_ESC_QUERYSETTINGS = 8266,
 };
 #define ENGINE_TEXT_ESCAPE_SIZE 256
 

@@ -40,6 +40,9 @@ enum : DWORD {
   // A text that begins with the escape character names a counter, a date or a field that cannot
   // be carried out: the label would print without it.
   QV_ERROR_SPECIAL_TEXT = 0x20000011u,
+  // A text field or a counter asks for a face that is no printer font and that the printer's font
+  // mapping does not map: it would print in another font at another size, or not at all.
+  QV_ERROR_UNKNOWN_FACE = 0x20000012u,
   // A counter's file holds a value that is no number (or none an int holds): taking the start
   // value would print numbers again, so the file is left as it is.
   QV_ERROR_COUNTER_VALUE = 0x20000021u,
@@ -52,4 +55,7 @@ enum : DWORD {
   // A counter the driver steps is on a page the printer copies, and the printer cannot step it
   // as the driver would (its value below 0, a fill other than "0", or a wrap among the copies).
   QV_ERROR_COUNTER_COPIES = 0x20000024u,
+  // A counter the job defines cannot print: the printer has no device font of its face, or its
+  // fill is a character its font does not print. The label would print without it.
+  QV_ERROR_COUNTER_UNPRINTABLE = 0x20000025u,
 };

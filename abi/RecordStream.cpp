@@ -58,6 +58,14 @@ std::optional<LOGFONTW> CRecordReader::LogFont(size_t offset) const {
   return lf;
 }
 
+namespace {
+
+// A part of a body lies behind the record's fixed fields, never over them: an offset into them
+// (0, most often) is a damaged slot, not a part.
+bool IsPartOffset(uint64_t offset, size_t fixedSize) { return offset >= fixedSize; }
+
+}  // namespace
+
 POINT SPolylineData::GetPoint(uint32_t index) const {
   CRecordReader r(Points);
   return POINT{r.I32(size_t{index} * 8).value_or(0), r.I32(size_t{index} * 8 + 4).value_or(0)};
@@ -68,7 +76,10 @@ std::optional<SDocRecordData> DecodeDocRecord(std::span<const BYTE> body) {
   if (r.Size() < sizeof(SDocRecord)) return std::nullopt;
   SDocRecordData d;
   d.nKind = *r.U32(offsetof(SDocRecord, nKind));
-  if (const uint32_t at = *r.Slot(offsetof(SDocRecord, DevMode))) {
+  const uint32_t devModeAt = *r.Slot(offsetof(SDocRecord, DevMode)), nameAt = *r.Slot(offsetof(SDocRecord, Name));
+  if ((devModeAt && !IsPartOffset(devModeAt, sizeof(SDocRecord))) || (nameAt && !IsPartOffset(nameAt, sizeof(SDocRecord))))
+    return std::nullopt;
+  if (const uint32_t at = devModeAt) {
     // The device mode's own sizes say how long it is; all of it must lie in the body.
     auto size = r.U16(size_t{at} + offsetof(DEVMODEW, dmSize));
     auto extra = r.U16(size_t{at} + offsetof(DEVMODEW, dmDriverExtra));
@@ -80,7 +91,7 @@ std::optional<SDocRecordData> DecodeDocRecord(std::span<const BYTE> body) {
     d.DevMode = std::make_unique<BYTE[]>(alloc);  // zero-filled beyond the copied bytes
     std::memcpy(d.DevMode.get(), part->data(), part->size());
   }
-  if (const uint32_t at = *r.Slot(offsetof(SDocRecord, Name))) {
+  if (const uint32_t at = nameAt) {
     auto name = r.WideText(at);
     if (!name) return std::nullopt;
     d.bHasName = true;
@@ -145,6 +156,7 @@ std::optional<STextRecordBody> DecodeTextRecord(std::span<const BYTE> body) {
   // Arrays with a count above 0 must lie in the body; the font only for kind 6.
   auto array = [&](uint32_t count, const SRecordSlot& slot, size_t element, std::span<const BYTE>& out) {
     if (count == 0) return true;
+    if (!IsPartOffset(slot.nOffset, sizeof(STextRecord))) return false;
     auto part = r.Part(slot.nOffset, count, element);
     if (!part) return false;
     out = *part;
@@ -155,7 +167,7 @@ std::optional<STextRecordBody> DecodeTextRecord(std::span<const BYTE> body) {
     return std::nullopt;
   if (h.nKind == 6) {
     auto part = r.Part(h.LogFont.nOffset, 1, kLogFontSize);
-    if (!part) return std::nullopt;
+    if (!part || !IsPartOffset(h.LogFont.nOffset, sizeof(STextRecord))) return std::nullopt;
     t.LogFont = *part;
   }
   return t;
@@ -170,8 +182,9 @@ std::optional<SEscapeRecordData> DecodeEscapeRecord(std::span<const BYTE> body) 
   e.Origin = POINT{*r.I32(8), *r.I32(12)};
   e.nOutputSize = *r.U32(24);
   if (e.nInputSize > 0) {
-    auto part = r.Part(*r.Slot(16), e.nInputSize, 1);
-    if (!part) return std::nullopt;
+    const uint32_t at = *r.Slot(16);
+    auto part = r.Part(at, e.nInputSize, 1);
+    if (!part || !IsPartOffset(at, sizeof(SEscapeRecord))) return std::nullopt;
     e.pInput = part->data();
   }
   return e;
@@ -183,8 +196,12 @@ std::optional<SPolylineData> DecodePolylineRecord(std::span<const BYTE> body) {
   SPolylineData p;
   p.nWidth = *r.U32(0);
   p.nCount = *r.U32(8);
-  auto part = r.Part(*r.Slot(12), p.nCount, 8);
-  if (!part) return std::nullopt;
+  const uint32_t at = *r.Slot(12);
+  auto part = r.Part(at, p.nCount, 8);
+  if (!part || !IsPartOffset(at, sizeof(SPolylineRecord))) return std::nullopt;
+  // The points end the body: a whole point behind the counted ones means a count that lost
+  // points of the line (a body padded to 4 bytes holds less than a point more).
+  if (r.Size() - (size_t{at} + part->size()) >= 8) return std::nullopt;
   p.Points = *part;
   return p;
 }

@@ -1,4 +1,5 @@
-# The layering check: fails when a source or header includes one of a layer above its own.
+# The layering check: fails when a source or header includes one of a layer above its own, or
+# when qvprint includes the driver's own headers (it reaches the driver through its exports).
 #   cmake -DSOURCE_DIR=<source root> -P cmake/CheckLayers.cmake
 # The include roots of the libraries (cmake/QvLayers.cmake) make such an include fail to compile;
 # this check also catches one in a header that no source of its own layer includes.
@@ -94,7 +95,7 @@ file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR}
   ${SOURCE_DIR}/grid/*.h ${SOURCE_DIR}/grid/*.cpp ${SOURCE_DIR}/driver/*.h ${SOURCE_DIR}/driver/*.cpp
   ${SOURCE_DIR}/engine/*.h ${SOURCE_DIR}/engine/*.cpp ${SOURCE_DIR}/spool/*.h ${SOURCE_DIR}/spool/*.cpp
   ${SOURCE_DIR}/ui/*.h ${SOURCE_DIR}/ui/*.cpp ${SOURCE_DIR}/dialogs/*.h ${SOURCE_DIR}/dialogs/*.cpp
-  ${SOURCE_DIR}/modules/*.h ${SOURCE_DIR}/modules/*.cpp)
+  ${SOURCE_DIR}/modules/*.h ${SOURCE_DIR}/modules/*.cpp ${SOURCE_DIR}/tools/qvprint/*.h ${SOURCE_DIR}/tools/qvprint/*.cpp)
 set(failures 0)
 foreach(f ${files})
   qv_part("${f}" from)
@@ -110,6 +111,8 @@ foreach(f ${files})
     set(bad FALSE)
     if(to STREQUAL "modules" AND NOT from STREQUAL "tools")
       set(bad TRUE)
+    elseif(f MATCHES "^tools/qvprint/" AND (to STREQUAL "device" OR to STREQUAL "ui" OR to STREQUAL "module"))
+      set(bad TRUE)  # qvprint drives the installed driver module through its exports, never its code
     elseif(from STREQUAL "abi" AND inc STREQUAL "platform/Win.h")
       set(bad TRUE)  # abi/ includes only the layer's parts it uses, not the umbrella header
     elseif(NOT toRank STREQUAL "" AND NOT fromRank STREQUAL "" AND NOT toRank LESS fromRank)

@@ -210,7 +210,7 @@ void CDrvAddEditBarcodeFontDlg::OnAfterLoad() {
 
 void CDrvAddEditBarcodeFontDlg::OnOK() {
   StoreControls();
-  if (!DrvCheckObjectName(this, &nameEdit, IDS_BARCODE_CAPTION, record.szName, *pFonts, nSelf)) return;
+  if (!DrvCheckObjectName(this, &nameEdit, IDS_BARCODE_CAPTION, record.szName, *pFonts, nSelf, EDrvFontKind::Barcode)) return;
   for (const SRange& range : kRanges) {
     auto* edit = static_cast<CCtlEdit*>(GetDlgItem(static_cast<int>(range.id)));
     if (!edit || !edit->IsWindowVisible()) continue;

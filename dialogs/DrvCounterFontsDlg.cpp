@@ -78,7 +78,7 @@ void CDrvAddEditCounterFontDlg::OnBeforeLoad() {
 
 void CDrvAddEditCounterFontDlg::OnOK() {
   StoreControls();
-  if (!DrvCheckObjectName(this, &nameEdit, IDS_COUNTER_CAPTION, record.szName, *pFonts, nSelf)) return;
+  if (!DrvCheckObjectName(this, &nameEdit, IDS_COUNTER_CAPTION, record.szName, *pFonts, nSelf, EDrvFontKind::Counter)) return;
   OnBeforeLoad();
   CDrvDialog::OnOK();
 }

@@ -267,7 +267,7 @@ void CDrvAddEditDateFontDlg::OnAfterLoad() {
 
 void CDrvAddEditDateFontDlg::OnOK() {
   StoreControls();
-  if (!DrvCheckObjectName(this, &nameEdit, IDS_DATE_CAPTION, record.szName, *pFonts, nSelf)) return;
+  if (!DrvCheckObjectName(this, &nameEdit, IDS_DATE_CAPTION, record.szName, *pFonts, nSelf, EDrvFontKind::Date)) return;
   if (bCustomFormat) {
     const CStringW format = strCustomFormat;
     if (format.IsEmpty()) {

@@ -75,6 +75,7 @@ BOOL CDrvMediaDatabaseDlg::CreateControls() {
                   static_cast<CWnd*>(&m_typeCombo), static_cast<CWnd*>(&m_widthLabel), static_cast<CWnd*>(&m_widthEdit),
                   static_cast<CWnd*>(&m_lengthLabel), static_cast<CWnd*>(&m_lengthEdit), static_cast<CWnd*>(&m_gapLabel),
                   static_cast<CWnd*>(&m_gapEdit), static_cast<CWnd*>(&m_directRadio), static_cast<CWnd*>(&m_transferRadio),
+                  static_cast<CWnd*>(&m_handlingNote),
                   static_cast<CWnd*>(&m_filterLabel), static_cast<CWnd*>(&m_filterCombo), static_cast<CWnd*>(&m_list),
                   static_cast<CWnd*>(&m_addButton), static_cast<CWnd*>(&m_newQualityButton),
                   static_cast<CWnd*>(&m_modifyButton), static_cast<CWnd*>(&m_deleteButton),
@@ -112,6 +113,8 @@ BOOL CDrvMediaDatabaseDlg::CreateControls() {
     if (!AddControl(dat)) return FALSE;
   CreateExtraControls();
   SCtlCreateDat rest[] = {
+      SCtlCreateDat::Of(&m_handlingNote).Style(kLabelStyle).Id(IDC_MEDIA_NOTE).Text(IDS_MEDIA_HANDLING_ELSEWHERE)
+          .Help(IDH_MEDIA_TYPE).Left(IDC_MEDIA_GAP_LABEL, L, 0).Top(PREV, B, 5).Right(P, R, -7).Bottom(S, T, 20),
       SCtlCreateDat::Of(&m_filterLabel).Style(kLabelStyle).Id(IDC_MEDIA_FILTER_LABEL).Text(IDS_MEDIA_FILTER_LABEL)
           .Help(IDH_MEDIA_FILTER).Left(IDC_MEDIA_GAP_LABEL, L, 0).Top(PREV, B, 7).Right(IDC_MEDIA_GAP_LABEL, R, 0)
           .Bottom(S, T, 10),
@@ -232,24 +235,33 @@ void CDrvMediaDatabaseDlg::OnAfterLoad() {
   const BOOL none = FindMedium([&edit](const SPrnMedium& m) { return m.IsSameSize(edit) != FALSE; }) < 0;
   const BOOL selectedUser = rowSelected && m_copy[selected].bUserDefined != 0;
   EnableControl(TRUE, user, &m_qualityEdit, &m_qualityLabel);
-  EnableControl(TRUE, user, &m_typeCombo, &m_typeLabel);
+  EnableControl(TRUE, user && TakesType(), &m_typeCombo, &m_typeLabel);
   EnableControl(TRUE, user, &m_widthEdit, &m_widthLabel);
   EnableControl(TRUE, user, &m_lengthEdit, &m_lengthLabel);
-  EnableControl(TRUE, user && label, &m_gapEdit, &m_gapLabel);
-  EnableControl(TRUE, user, &m_directRadio, nullptr);
-  EnableControl(TRUE, user, &m_transferRadio, nullptr);
+  EnableControl(TRUE, user && label && TakesGap(), &m_gapEdit, &m_gapLabel);
+  EnableControl(TRUE, user && TakesPrintMethod(), &m_directRadio, nullptr);
+  EnableControl(TRUE, user && TakesPrintMethod(), &m_transferRadio, nullptr);
   // No medium is shown to derive a quality from: the place New Quality shares is Add's.
+  EnableControl(!(TakesType() && TakesGap() && TakesPrintMethod()), TRUE, &m_handlingNote, nullptr);
   EnableControl(rowSelected && !user, TRUE, &m_newQualityButton, nullptr);
   EnableControl(user, changed && none, &m_addButton, nullptr);
   EnableControl(TRUE, selectedUser && changed && none, &m_modifyButton, nullptr);
   EnableControl(TRUE, selectedUser, &m_deleteButton, nullptr);
 }
 
+BOOL CDrvMediaDatabaseDlg::TakesType() const { return m_pDevice->pModel->MediaTypes.nCount > 0; }
+BOOL CDrvMediaDatabaseDlg::TakesGap() const { return m_pDevice->pModel->nMaxGap > m_pDevice->pModel->nMinGap; }
+BOOL CDrvMediaDatabaseDlg::TakesPrintMethod() const { return m_pDevice->pModel->PrintMethods.nCount > 1; }
+
 void CDrvMediaDatabaseDlg::OnDataChanged(CWnd* pSender) {
-  if (pSender == &m_filterCombo)
+  if (pSender == &m_filterCombo) {
     OnFilterChanged();
-  else if (pSender == &m_list)
+  } else if (pSender == &m_list) {
     OnListSelChanged();
+    // The medium the user selects is chosen, once the fields show it.
+    const int index = CtlObjectListSelectedIndex(&m_list);
+    if (index >= 0 && index < m_copy.GetSize() && m_copy[index].IsSame(m_edit)) m_chosen = m_copy[index];
+  }
   LoadControls();
   CDrvDialog::OnDataChanged(pSender);
 }
@@ -270,14 +282,18 @@ BOOL CDrvMediaDatabaseDlg::ValidateMedium() {
     bool shown;
   } sizes[] = {{&m_widthEdit, m_edit.nWidth, true},
                {&m_lengthEdit, m_edit.nLength, true},
-               {&m_gapEdit, m_edit.nGap, m_edit.Type == 2}};
+               {&m_gapEdit, m_edit.nGap, m_edit.Type == 2 && TakesGap()}};
   for (const auto& size : sizes)
     if (size.shown && !DrvCheckRange(this, size.edit, size.edit->val, IDS_MEDIA_TITLE, size.value, kMinMediumSize,
                                      kMaxMediumSize))
       return FALSE;
   if (m_edit.nWidth > model.nMaxPaperWidth && refuse(IDS_MEDIA_TOO_WIDE, &m_widthEdit)) return FALSE;
   if (m_edit.nLength > model.nMaxPaperLength && refuse(IDS_MEDIA_TOO_LONG, &m_lengthEdit)) return FALSE;
-  if (model.PrintMethods.nCount == 0 && !m_edit.bDirectThermal && CtlMsgBoxTypeId(kQuestion, IDS_MEDIA_NO_TRANSFER) != IDYES) {
+  // Asked only of a model whose print methods the medium chooses from and which lacks thermal
+  // transfer; a model without a list prints by the method its printer setup gives.
+  const SModelList& methods = model.PrintMethods;
+  const bool transfer = methods.pList && std::find(methods.pList, methods.pList + methods.nCount, 2) != methods.pList + methods.nCount;
+  if (methods.nCount > 0 && !transfer && !m_edit.bDirectThermal && CtlMsgBoxTypeId(kQuestion, IDS_MEDIA_NO_TRANSFER) != IDYES) {
     m_directRadio.SetFocus();
     return FALSE;
   }

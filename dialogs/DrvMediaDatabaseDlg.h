@@ -1,8 +1,10 @@
 // The media database dialog: the model's media and the user's in a list filtered by media type,
 // one medium at a time in the editing fields. Predefined media are shown but not changed: the
 // user derives a new quality from one and adds it, modifies user media and deletes them, all on
-// a working copy that the opener takes back after OK. The medium last added or modified is the
-// chosen medium, which the opener writes into the device mode.
+// a working copy that the opener takes back after OK. The medium last selected, added or
+// modified is the chosen medium, which the opener writes into the device mode. A medium's type,
+// gap and print method are offered only where the model's device mode carries them; elsewhere a
+// note says where the printer's media handling and print method are set.
 //
 // Every medium of the working copy carries an id no other medium has (a new one takes the
 // smallest free id), and the list rows carry record indexes: a row never points into the
@@ -65,9 +67,11 @@ class CDrvMediaDatabaseDlg : public CDrvDialog {
   SPrnMedium m_edit{};        // what the editing controls show
   SPrnMedium m_committed{};   // the edit record as last loaded, added or modified
   int m_nFilter = -1;         // the media type the list shows; -1 all
-  SPrnMedium m_chosen{};      // the medium last added or modified; all zero for none
+  SPrnMedium m_chosen{};      // the medium last selected, added or modified; all zero for none
 
   CCtlStatic m_qualityLabel, m_typeLabel, m_widthLabel, m_lengthLabel, m_gapLabel, m_filterLabel;
+  // Where the model takes a medium's size only: where its media handling and print method are set.
+  CCtlStatic m_handlingNote;
   CCtlEdit m_qualityEdit, m_widthEdit, m_lengthEdit, m_gapEdit;
   CCtlMediaTypeComboBox m_typeCombo, m_filterCombo;
   CCtlRadioButton m_directRadio, m_transferRadio;
@@ -78,5 +82,11 @@ class CDrvMediaDatabaseDlg : public CDrvDialog {
   DECLARE_MESSAGE_MAP()
 
  private:
+  // What of a medium reaches this model's printer besides its size: its type, its gap (for
+  // labels) and its print method, each only where the model's device mode carries it.
+  BOOL TakesType() const;
+  BOOL TakesGap() const;
+  BOOL TakesPrintMethod() const;
+
   std::vector<int> m_typeValues;  // the type combo's item data
 };

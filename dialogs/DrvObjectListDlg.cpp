@@ -15,6 +15,53 @@ using namespace drvlayout;
 
 }  // namespace
 
+namespace {
+
+// The kind of font that has the name, as the message names it (0: none).
+UINT FontNameOwner(CDev* device, const CStringW& name, EDrvFontKind kind) {
+  if (!device || !device->pPrnProp) return 0;
+  const SPrnProp& prop = *device->pPrnProp;
+  auto in = [&](const auto& coll) {
+    for (int i = 0; i < coll.GetSize(); ++i)
+      if (PrnFieldText(coll[i].szName).CompareNoCase(name) == 0) return true;
+    return false;
+  };
+  if (kind != EDrvFontKind::Barcode && in(prop.BarcodeFonts)) return IDS_FONT_KIND_BARCODE;
+  if (kind != EDrvFontKind::Counter && in(prop.CounterFonts)) return IDS_FONT_KIND_COUNTER;
+  if (kind != EDrvFontKind::Date && in(prop.DateFonts)) return IDS_FONT_KIND_DATE;
+  for (int i = 0; i < prop.SoftFonts.GetSize(); ++i)
+    if (PrnFieldText(prop.SoftFonts[i].lf.lfFaceName).CompareNoCase(name) == 0) return IDS_FONT_KIND_SOFT;
+  CStringW face;
+  for (int n = 0; device->GetPrinterFontName(n, face); ++n)
+    if (face.CompareNoCase(name) == 0) return IDS_FONT_KIND_PRINTER;
+  struct SFound {
+    const CStringW* name;
+    bool found;
+  } found{&name, false};
+  HDC screen = GetDC(nullptr);
+  EnumFontFamiliesW(
+      screen, nullptr,
+      [](const LOGFONTW* lf, const TEXTMETRICW*, DWORD, LPARAM data) -> int {
+        auto* f = reinterpret_cast<SFound*>(data);
+        f->found = f->name->CompareNoCase(lf->lfFaceName) == 0;
+        return f->found ? 0 : 1;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  ReleaseDC(nullptr, screen);
+  return found.found ? IDS_FONT_KIND_FACE : 0;
+}
+
+}  // namespace
+
+BOOL DrvCheckFontNameFree(CDrvDialog* dlg, CWnd* edit, UINT caption, const CStringW& name, EDrvFontKind kind) {
+  const UINT owner = FontNameOwner(dlg ? dlg->GetDevice() : nullptr, name, kind);
+  if (!owner) return TRUE;
+  CStringW what;
+  what.LoadString(owner);
+  ShowMessageAndFocus(dlg, edit, caption, IDS_FONT_NAME_CLASH, name.GetString(), what.GetString());
+  return FALSE;
+}
+
 CDrvObjectListDlg::CDrvObjectListDlg(CDev* device, CWnd* parent, const SDrvObjectListIds& ids)
     : CDrvDialog(device, kDrvDialogStyle, CSize(260, 160), ids.nTitle, parent), m_ids(ids) {}
 

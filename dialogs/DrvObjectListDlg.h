@@ -85,23 +85,42 @@ class CDrvObjectListDlg : public CDrvDialog {
   virtual BOOL RunRecordDialog(int index) = 0;
 };
 
-// A record dialog's name: trimmed in place, then refused when empty or when another record of
-// the collection (all but `self`; -1 when adding) has it, letter case ignored.
+// The kinds of font a record dialog names, whose names the printer's texts are looked up by.
+enum class EDrvFontKind { Barcode, Counter, Date };
+
+// Whether a font of another kind than `kind` already has the name (a barcode, counter, date or
+// soft font, a printer font or an installed face, letter case ignored), which a text in that
+// face would print as: the message names the clash and the edit gets the focus.
+BOOL DrvCheckFontNameFree(CDrvDialog* dlg, CWnd* edit, UINT caption, const CStringW& name, EDrvFontKind kind);
+
+// A record dialog's name: trimmed in place, then refused when empty, when it holds a control
+// character (the lists are tab-separated: a tab or a line feed would split its row), when
+// another record of the collection (all but `self`; -1 when adding) has it, letter case ignored,
+// or when a new name is a font of another kind's (DrvCheckFontNameFree).
 template <class TColl, size_t N>
-BOOL DrvCheckObjectName(CDrvDialog* dlg, CWnd* edit, UINT caption, WCHAR (&name)[N], const TColl& coll, int self) {
+BOOL DrvCheckObjectName(CDrvDialog* dlg, CWnd* edit, UINT caption, WCHAR (&name)[N], const TColl& coll, int self,
+                        EDrvFontKind kind) {
   TrimTextField(name);
   const CStringW text = PrnFieldText(name);
   if (text.IsEmpty()) {
-    ShowMessageAndFocus(dlg, edit, caption, 781);
+    ShowMessageAndFocus(dlg, edit, caption, IDS_FONT_NAME_MISSING);
     return FALSE;
   }
-  for (int i = 0; i < coll.GetSize(); ++i) {
-    if (i != self && PrnFieldText(coll[i].szName).CompareNoCase(text) == 0) {
-      ShowMessageAndFocus(dlg, edit, caption, 782, text.GetString());
+  for (int i = 0; i < text.GetLength(); ++i) {
+    if (text[i] < 0x20 || text[i] == 0x7F) {
+      ShowMessageAndFocus(dlg, edit, caption, IDS_FONT_NAME_CONTROL);
       return FALSE;
     }
   }
-  return TRUE;
+  for (int i = 0; i < coll.GetSize(); ++i) {
+    if (i != self && PrnFieldText(coll[i].szName).CompareNoCase(text) == 0) {
+      ShowMessageAndFocus(dlg, edit, caption, IDS_FONT_NAME_TAKEN, text.GetString());
+      return FALSE;
+    }
+  }
+  // A record that keeps its name keeps it: only a new name is looked for among the others.
+  if (self >= 0 && self < coll.GetSize() && PrnFieldText(coll[self].szName).CompareNoCase(text) == 0) return TRUE;
+  return DrvCheckFontNameFree(dlg, edit, caption, text, kind);
 }
 
 // A shown control's number within min..max (in the bound variable's units); else the message

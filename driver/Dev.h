@@ -495,6 +495,10 @@ class CDev : public CObject {
   // Gives back what ReserveCounter took in a job that printed nothing, where no other job has
   // moved the counter since.
   virtual void ReleaseCounters();
+  // Gives back the labels of the job's counter blocks it did not print (where no other job has
+  // moved the counter since) and brings the counters files it moved to the disk, once, before
+  // any of its output goes to the printer; 0 (the job failed) when one could not be synced.
+  int SyncCounters();
   virtual void FreeCounters();
   // The face of the n-th resident, cartridge or soft font of the database (from 0).
   virtual int GetPrinterFontName(int n, CStringW& face);
@@ -524,6 +528,11 @@ class CDev : public CObject {
   // Text items the device builds itself: the best device font for a logical font, the glyphs of
   // a text, its extent, printing it, and the metrics of its font at its scale.
   virtual int ChooseDeviceFont(STextData* item, const LOGFONTW* wanted);
+  // The face of an item that names its own (a text field, a counter) as a text in that face
+  // prints: a device font of that name, or the printer's font mapping of it (not when the
+  // document prints TrueType as graphics), the face then replaced by the printer font's. 0 when
+  // neither serves: the job fails (QV_ERROR_UNKNOWN_FACE) with a warning naming the item.
+  int MapItemFace(LOGFONTW& font, LPCWSTR item);
   virtual int SetTextGlyphs(STextData* item, LPCWSTR text, int count, POINT position);
   virtual void GetTextExtent(SIZE& out, STextData* item);
   virtual int PrintTextItem(STextData* item);
@@ -780,6 +789,9 @@ class CDev : public CObject {
   uint32_t nRecordSkipped = 0;  // body bytes read past of a refused record
   std::vector<std::unique_ptr<BYTE[]>> RecordQueue;
   POINT EscapeOrigin = {};
+  // Set by an escape whose 0 is its answer, not a failure (a printer without picture slots, a
+  // picture inside a picture): the application's drawing goes on as drawn, and so does the job.
+  int bEscapeDeclined = 0;
   std::unique_ptr<CFontDatabase> pFontDatabase;  // built on first use
   int bBarcodeFontText = 0;                      // set while a barcode-font text is printed
   int bCounterFieldPending = 0;

@@ -10,6 +10,7 @@
 
 #include "driver/DevType.h"
 #include "driver/DrvConfig.h"
+#include "driver/DrvPrivateDevMode.h"
 #include "driver/EventLog.h"
 #include "driver/PrinterApi.h"
 #include "driver/PrinterDataAccess.h"
@@ -122,6 +123,23 @@ std::string SettingsText(CDev& dev, const SDevType& code) {
   return out;
 }
 
+// What the device mode's private part and the engine's part within it make of a job: the driver's
+// values that reach a label, then the engine's lines.
+std::string DevModeText(CDevVX& vx) {
+  const SDrvPrivateDevMode& priv = *DevModePrivate(vx.pDevMode);
+  std::string out;
+  AppendFormat(out, "turned 180 degrees: %s\n", priv.bRotate180 != 0 ? "yes" : "no");
+  AppendFormat(out, "halftone pattern: %d\n", static_cast<int>(priv.nHalftonePattern));
+  AppendFormat(out, "brightness: %d\n", static_cast<int>(priv.nBrightness));
+  AppendFormat(out, "print offset: %d, %d (0.01 mm)\n", static_cast<int>(priv.nPrintOffsetX),
+               static_cast<int>(priv.nPrintOffsetY));
+  const int unit = priv.nLengthUnit;
+  AppendFormat(out, "length unit: %d%s\n", unit, unit == 1 ? " (mm)" : unit == 2 ? " (cm)" : unit == 3 ? " (inches)" : "");
+  const int mode = priv.nFormatMode;
+  AppendFormat(out, "stored-format mode: %d%s\n", mode, mode == 4 ? " (ask at print time)" : "");
+  return out + vx.DescribeEngineSettings();
+}
+
 // Characters of text before its terminator, or limit when there is none before limit.
 size_t BoundedLength(LPCWSTR text, size_t limit) {
   size_t n = 0;
@@ -187,6 +205,46 @@ BOOL DescribeSettingsEntry(LPWSTR printerName, LPSTR text, DWORD size, LPDWORD n
         }))
       return FALSE;
     return GiveText(out, text, size, needed);
+  });
+}
+
+BOOL DescribeDevModeEntry(LPWSTR printerName, const DEVMODEW* devMode, LPSTR text, DWORD size, LPDWORD needed) {
+  return GuardedEntryPoint<BOOL>("QvDrvDescribeDevMode", FALSE, [&]() -> BOOL {
+    if (!printerName || !needed) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    std::string out;
+    if (!WithPrinterDevice(printerName, PRINTER_READ, [&](CDevVX& vx) {
+          // As a job takes it: over the printer's default device mode, merged and validated.
+          {
+            CPrinterDataAccess access(vx, FALSE);
+            LoadSettingsAndDefaultDevMode(vx);
+          }
+          vx.MergeDevMode(devMode, FALSE);
+          ValidateDeviceState(vx);
+          out = DevModeText(vx);
+          return TRUE;
+        }))
+      return FALSE;
+    return GiveText(out, text, size, needed);
+  });
+}
+
+BOOL SetHalftoningEntry(DEVMODEW* devMode, DWORD size, const LONG* brightness, const LONG* pattern) {
+  return GuardedEntryPoint<BOOL>("QvDrvSetHalftoning", FALSE, [&]() -> BOOL {
+    // Only a device mode that holds this driver's private part whole.
+    if (!devMode || size < kPublicDevModeSize + sizeof(SDrvPrivateDevMode) || devMode->dmSize != kPublicDevModeSize ||
+        static_cast<DWORD>(devMode->dmSize) + devMode->dmDriverExtra > size ||
+        devMode->dmDriverExtra < sizeof(SDrvPrivateDevMode) || (brightness && (*brightness < -100 || *brightness > 100)) ||
+        (pattern && (*pattern < 1 || *pattern > 3))) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    SDrvPrivateDevMode& priv = *DevModePrivate(reinterpret_cast<BYTE*>(devMode));
+    if (brightness) priv.nBrightness = *brightness;
+    if (pattern) priv.nHalftonePattern = *pattern;
+    return TRUE;
   });
 }
 

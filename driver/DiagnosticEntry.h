@@ -24,6 +24,18 @@ BOOL DescribeModuleEntry(LPCWSTR dataFile, LPSTR text, DWORD size, LPDWORD neede
 // then one indented line a setting. Errors as DescribePrinterEntry.
 BOOL DescribeSettingsEntry(LPWSTR printerName, LPSTR text, DWORD size, LPDWORD needed);
 
+// What a job made from devMode (null: the printer's default device mode) prints with: the driver's
+// own values that reach a label (turn, halftoning, print offsets, ...) and the engine's (media
+// handling, print method, darkness, speed, print width, label top and shift), one "name: value"
+// line each, for `qvprint defaults`. Errors as DescribePrinterEntry.
+BOOL DescribeDevModeEntry(LPWSTR printerName, const DEVMODEW* devMode, LPSTR text, DWORD size, LPDWORD needed);
+
+// The document's halftoning written into a device mode of this driver (`qvprint label`): a
+// brightness of -100 to 100 and a pattern of 1 to 3, each only when given. ERROR_INVALID_PARAMETER
+// for a device mode that does not hold the driver's private part within size bytes, or a value
+// out of its range.
+BOOL SetHalftoningEntry(DEVMODEW* devMode, DWORD size, const LONG* brightness, const LONG* pattern);
+
 // Adds the date font name (format, offset in unit: 0 none, 1 years, 2 months, 3 days, 4 hours,
 // 5 minutes, 6 seconds) to the printer's stored date fonts, keeping the ones it has; a name the
 // printer already has is kept as it is. ERROR_INVALID_PARAMETER for an empty or too long name or

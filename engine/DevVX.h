@@ -190,6 +190,10 @@ class CDevVX : public CDev {
   // The paper limits asked again (handle 0: through a context of their own on the current
   // device mode).
   virtual void QueryPaperLimits(HENGINECTX handle);
+  // What the engine's labels carry of the current device mode (media handling, print method,
+  // darkness, ...), one "name: value" line each, asked of a context of its own on that device
+  // mode; empty when the engine does not tell. Not one of the table's virtual operations.
+  std::string DescribeEngineSettings();
   // What every context is told: the printer and port names, and the country, measurement system
   // and dialog font.
   virtual int SendPrinterNames(HENGINECTX handle);

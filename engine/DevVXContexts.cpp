@@ -285,6 +285,28 @@ CStringW QueryEngineText(CLumoraDriverEngine* engine, HENGINECTX handle, int cod
 
 }  // namespace
 
+std::string CDevVX::DescribeEngineSettings() {
+  if (!pEngine) return {};
+  std::vector<BYTE> engine = MakeEngineDevMode();
+  SEngineDeviceInfo info;
+  const HENGINECTX context = OpenEngineContext(engine.data(), info, u"LPT1");
+  if (!context) {
+    ReportContextFailure(u"its settings");
+    return {};
+  }
+  std::string text;
+  int capacity = 0;
+  const int needed = pEngine->EscapeW(context, ENGINE_ESC_QUERYSETTINGS, sizeof(capacity), &capacity, nullptr);
+  if (needed > 1 && needed <= 65536) {
+    std::vector<char> buffer(static_cast<size_t>(needed) + 1, 0);
+    capacity = needed;
+    if (pEngine->EscapeW(context, ENGINE_ESC_QUERYSETTINGS, sizeof(capacity), &capacity, buffer.data()) == needed)
+      text.assign(buffer.data(), strnlen(buffer.data(), static_cast<size_t>(needed)));
+  }
+  CloseEngineContext(context);
+  return text;
+}
+
 CStringW CDevVX::GetEngineInfoText() {
   if (!bEngineTextRead) {
     strEngineText = QueryEngineText(pEngine, hInfoContext, ENGINE_ESC_QUERYENGINETEXT);

@@ -37,15 +37,22 @@ struct SCounterData {
   int nNumber = 0;
   int nLabelCount = 0;  // labels since the last step
   int nRestart = 0;
+  int bReserved = 0;  // the page's labels of it are taken (ReserveCounter)
 };
 
 // The numbers a job took of a persistent counter: what its counters file held before the
-// job's first page and what the job stored after its last; given back when the job printed
-// nothing and no other job has moved the counter since.
+// job's first page and what the job stored last; given back when the job printed nothing and
+// no other job has moved the counter since. A job takes its labels in blocks that grow as it
+// prints (its pages are not known ahead): the labels of a block the job has not printed yet
+// begin at the next state, and the unused ones are given back at the job's end on the same
+// terms.
 struct SCounterReservation {
   CStringW strFile, strKey;
   int nHeldValue = 0, nHeldLabels = 0;
   int nStoredValue = 0, nStoredLabels = 0;
+  int nNextValue = 0, nNextLabels = 0;
+  int nLeft = 0;   // labels of the block not printed yet
+  int nBlock = 0;  // labels of the last block taken
 };
 
 // The date-font selection for the next object.

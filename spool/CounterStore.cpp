@@ -82,6 +82,10 @@ bool CCounterStore::IsValidKey(const CStringW& key) {
 
 DWORD CCounterStore::Open(const CStringW& file, const CStringW& key, QvPrivateFolder& folder) const {
   if (!IsValidKey(key) || !QvPrivateFolder::IsPlainName(file.Str())) return QV_ERROR_COUNTER_NAME;
+  return OpenOwnerFolder(folder);
+}
+
+DWORD CCounterStore::OpenOwnerFolder(QvPrivateFolder& folder) const {
   std::u16string user;
   {
     // The folder is the owner's even inside a printer-data bracket of the device.
@@ -106,7 +110,7 @@ DWORD CCounterStore::Check(const CStringW& file, const CStringW& key) const {
   return JobError(folder.CheckWritable(file.Str()));
 }
 
-DWORD CCounterStore::Update(const CStringW& file, const CStringW& key, const Next& next) const {
+DWORD CCounterStore::Update(const CStringW& file, const CStringW& key, const Next& next, QvDurability durability) const {
   QvPrivateFolder folder;
   std::string bytes;
   // The folder stays locked from the read to the replacement.
@@ -130,5 +134,14 @@ DWORD CCounterStore::Update(const CStringW& file, const CStringW& key, const Nex
   // The labels printed at the value are kept only where there are any, or were.
   if (store->nLabels != 0 || QvProfileValue(bytes, kCounterLabelsSection, key.Str()))
     out = QvProfileWithValue(out, kCounterLabelsSection, key.Str(), Decimal(store->nLabels));
-  return JobError(folder.Replace(file.Str(), out));
+  return JobError(folder.Replace(file.Str(), out, durability));
+}
+
+DWORD CCounterStore::Sync(const CStringW& file) const {
+  QvPrivateFolder folder;
+  if (!QvPrivateFolder::IsPlainName(file.Str())) return QV_ERROR_COUNTER_NAME;
+  if (const DWORD error = OpenOwnerFolder(folder)) return error;
+  DWORD error = folder.Lock();
+  if (!error) error = folder.Sync(file.Str());
+  return JobError(error);
 }

@@ -36,8 +36,14 @@ class CCounterStore {
   // there yet) and answers ERROR_SUCCESS with the state to store in `store` (which starts as the
   // stored one; the file is replaced only when it changes), or an error, which stores nothing.
   // A value that is no number (QV_ERROR_COUNTER_VALUE) stores nothing either.
+  // The new file is seen by every other job at once; with QvDurability::Deferred it reaches
+  // the disk with the next Sync of the file (a job's numbers must be on the disk before any
+  // label of them goes to the printer, not before each page).
   using Next = std::function<DWORD(const std::optional<SState>& stored, std::optional<SState>& store)>;
-  DWORD Update(const CStringW& file, const CStringW& key, const Next& next) const;
+  DWORD Update(const CStringW& file, const CStringW& key, const Next& next,
+               QvDurability durability = QvDurability::Synced) const;
+  // Brings what the counters file holds now to the disk, under the folder's lock.
+  DWORD Sync(const CStringW& file) const;
 
   // A key that the counters file can hold and give back: not empty, at most 64 characters, no
   // control character or '=', not beginning with ';' or '[' nor beginning or ending with a blank.
@@ -48,6 +54,8 @@ class CCounterStore {
  private:
   // Checks the names and opens the owner's folder.
   DWORD Open(const CStringW& file, const CStringW& key, QvPrivateFolder& folder) const;
+  // Opens the owner's folder.
+  DWORD OpenOwnerFolder(QvPrivateFolder& folder) const;
   // Checks the names, opens and locks the owner's folder and reads the file (empty when there
   // is none).
   DWORD Load(const CStringW& file, const CStringW& key, QvPrivateFolder& folder, std::string& bytes) const;

@@ -81,7 +81,10 @@ int CDev::EnsurePageStarted() { return bPageOpen || StartPage() ? 1 : 0; }
 
 int CDev::OutputBarcode(const BYTE* record, DWORD size) {
   if (!record || size < static_cast<DWORD>(kBarcodeRecSize)) return DamagedRecord();
-  if (record[0] != 0) return 1;  // skipped: nothing printed
+  // The skip flag: 1 is an application's record that is not printed (kept: it is legal), 0 one
+  // that prints; any other value is a damaged record whose barcode would be lost.
+  if (record[0] == 1) return 1;
+  if (record[0] != 0) return DamagedRecord();
   if (!EnsurePageStarted()) {
     ClearPendingFieldData();
     return 0;

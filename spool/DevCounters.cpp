@@ -23,21 +23,34 @@ constexpr int kAxisY = 0;
 int AddSat(int a, int b) { return SaturateInt(int64_t{a} + b); }
 
 // The value steps, and returns to the restart value past the limit (falling counters whatever
-// their wrap flag says).
-void StepValue(SCounterData& c) {
-  c.nValue = AddSat(c.nValue, c.nStep);
-  const bool above = c.bWrap && c.nStep > 0 && c.nValue > c.nLimit;
-  const bool below = c.nStep < 0 && c.nValue < c.nLimit;
-  if (above || below) c.nValue = c.nRestart;
+// their wrap flag says; one that falls below the smallest int is below any limit). False when a
+// rising counter that does not wrap would step past the largest value an int holds (`reached`
+// gets that value): its next label has no number, and the counter has outgrown its places as
+// one past its digits has.
+bool StepValue(SCounterData& c, int64_t* reached = nullptr) {
+  const int64_t next = int64_t{c.nValue} + c.nStep;
+  const bool above = c.bWrap && c.nStep > 0 && next > c.nLimit;
+  const bool below = c.nStep < 0 && next < c.nLimit;
+  if (above || below) {
+    c.nValue = c.nRestart;
+    return true;
+  }
+  if (next > INT32_MAX) {
+    if (reached) *reached = next;
+    c.nValue = INT32_MAX;
+    return false;
+  }
+  c.nValue = static_cast<int>(next);
+  return true;
 }
 
 // One label printed: at labels per step (compared unsigned, so that 0 steps on every label)
 // the value steps.
-void StepLabel(SCounterData& c) {
+bool StepLabel(SCounterData& c, int64_t* reached = nullptr) {
   c.nLabelCount = AddSat(c.nLabelCount, 1);
-  if (static_cast<uint32_t>(c.nLabelCount) < static_cast<uint32_t>(c.nPerStep)) return;
+  if (static_cast<uint32_t>(c.nLabelCount) < static_cast<uint32_t>(c.nPerStep)) return true;
   c.nLabelCount = 0;
-  StepValue(c);
+  return StepValue(c, reached);
 }
 
 // The counter's value in its places; false when it needs more of them than it has, where
@@ -60,8 +73,10 @@ bool CounterText(const SCounterData& c, CStringW& text) {
 // Whether the page's labels can print the counter from its present state: every value fits
 // its places, and on a page the printer copies (a serial field it steps) the values are the
 // ones the printer counts: never below 0, zeros or blanks as fill (the printer shows leading
-// zeros as blanks), no return to the restart value.
-DWORD CheckPageLabels(const SCounterData& counter, int copies, int& failedValue) {
+// zeros as blanks), no return to the restart value. With `after`, the counter must also step
+// past the page's last label (a counter whose next value is kept in its file), and `after`
+// gets the state that follows the page.
+DWORD CheckPageLabels(const SCounterData& counter, int copies, int64_t& failedValue, SCounterData* after = nullptr) {
   SCounterData c = counter;
   const int perStep = std::max(c.nPerStep, 1);
   CStringW first;
@@ -78,10 +93,28 @@ DWORD CheckPageLabels(const SCounterData& counter, int copies, int& failedValue)
       if (c.nValue != counted || c.nValue < 0 || otherFill || text.GetLength() != first.GetLength())
         return QV_ERROR_COUNTER_COPIES;
     }
-    StepLabel(c);
+    if (!StepLabel(c, &failedValue) && (after || i + 1 < copies)) return QV_ERROR_COUNTER_OVERFLOW;
   }
+  if (after) *after = c;
   return ERROR_SUCCESS;
 }
+
+// The state a page the printer copies starts from: it begins a step of its own (the printer
+// cannot finish one that an earlier page began), and the labels left of that step are skipped.
+// Answers the labels skipped, or -1 when the counter cannot step.
+int BeginCopiedPage(SCounterData& c, int copies, int64_t& failedValue) {
+  int skipped = 0;
+  if (copies <= 1 || c.nPerStep <= 1) return 0;
+  while (c.nLabelCount != 0) {
+    if (!StepLabel(c, &failedValue)) return -1;
+    ++skipped;
+  }
+  return skipped;
+}
+
+// The most labels a job takes of a counter at once beyond those of the page in hand: what a
+// crash of the job, or another job on the counter, may skip.
+constexpr int kMaxCounterBlock = 1024;
 
 // What the job took of the counter's file and key (names that differ in case are one counter).
 std::vector<SCounterReservation>::iterator FindReservation(std::vector<SCounterReservation>& taken, const SCounterData& c) {
@@ -98,6 +131,28 @@ CStringW CounterName(const SCounterData& c) {
   else
     name.Format(u"number %i of the page", c.nNumber);
   return name;
+}
+
+// Gives the reservation's numbers back from `from` on, while its file holds what the job
+// stored (no other job has moved the counter since); whether it did.
+bool GiveCounterBack(CDev& dev, SCounterReservation& r, const CCounterStore::SState& from) {
+  const CCounterStore::SState ours{r.nStoredValue, r.nStoredLabels};
+  bool given = false;
+  CCounterStore(dev).Update(
+      r.strFile, r.strKey,
+      [&](const std::optional<CCounterStore::SState>& stored, std::optional<CCounterStore::SState>& store) -> DWORD {
+        given = stored == ours;
+        if (given) store = from;
+        return ERROR_SUCCESS;
+      },
+      // Numbers given back and lost in a crash are skipped, never printed twice.
+      QvDurability::Deferred);
+  if (given) {
+    r.nStoredValue = from.nValue;
+    r.nStoredLabels = from.nLabels;
+    r.nLeft = 0;
+  }
+  return given;
 }
 
 }  // namespace
@@ -177,7 +232,9 @@ int CDev::DefineCounter(const SCounterDefData& definition) {
   c.nValue70 = r.nValue70;
   // More places than any label holds are cut; none or fewer mean the number as it is.
   c.nDigits = std::clamp(static_cast<int>(r.nDigits), 0, kMaxCounterDigits);
-  c.chFill = static_cast<WCHAR>(static_cast<int16_t>(static_cast<signed char>(r.chFill)));
+  // A fill byte of 0 is the record's default, "0": what an application that zeroes its record
+  // and sets no fill means.
+  c.chFill = r.chFill == 0 ? u'0' : static_cast<WCHAR>(static_cast<int16_t>(static_cast<signed char>(r.chFill)));
   c.nValue = r.nStart;
   c.nStep = r.nStep;
   c.nPerStep = r.nPerStep;
@@ -228,12 +285,26 @@ int CDev::PrintCounter(SCounterData* counter) {
   lf.lfOrientation = counter->nRotation;
   lstrcpynW(lf.lfFaceName, counter->szFaceName, LF_FACESIZE);
   STextData item;
-  if (!ChooseDeviceFont(&item, &lf)) return 0;
-  // A fill the font cannot print is refused rather than sent as an unknown character.
-  const SFontDat* font = pFontDatabase ? pFontDatabase->FontAt(item.nFontIndex) : nullptr;
-  if (font && font->LastChar > font->FirstChar && counter->nDigits > 0 &&
-      (counter->chFill < font->FirstChar || counter->chFill > font->LastChar))
+  CStringW itemName(u"The counter ");
+  itemName += CounterName(*counter);
+  if (!MapItemFace(lf, itemName.GetString())) return 0;
+  if (!ChooseDeviceFont(&item, &lf)) {
+    LogDriverEvent(TRUE, u"The counter %s cannot print: the printer has no device font of the face '%s': the job is not printed",
+                   CounterName(*counter).GetString(), counter->szFaceName);
+    FailJob(QV_ERROR_COUNTER_UNPRINTABLE);
     return 0;
+  }
+  // A fill the font cannot print (a control character, a character outside the font) is
+  // refused rather than sent as an unknown character, and the job fails naming the counter.
+  const SFontDat* font = pFontDatabase ? pFontDatabase->FontAt(item.nFontIndex) : nullptr;
+  const WCHAR fill = counter->chFill;
+  const bool outside = font && font->LastChar > font->FirstChar && (fill < font->FirstChar || fill > font->LastChar);
+  if (counter->nDigits > 0 && (fill < 0x20 || fill == 0x7F || outside)) {
+    LogDriverEvent(TRUE, u"The counter %s cannot print: its fill character %i is none its font prints: the job is not printed",
+                   CounterName(*counter).GetString(), static_cast<int>(static_cast<int16_t>(fill)));
+    FailJob(QV_ERROR_COUNTER_UNPRINTABLE);
+    return 0;
+  }
 
   // A page the printer copies steps the counter in the printer, one value a step, as the
   // driver would have stepped it; on a model that steps all serials of a label alike, only
@@ -269,54 +340,123 @@ int CDev::PrintCounter(SCounterData* counter) {
 int CDev::ReserveCounter(SCounterData* counter, int copies) {
   if (!counter) return 0;
   copies = std::max(copies, 1);
-  int failedValue = 0;
-  // The state the page starts from: a page the printer copies begins a step of its own (the
-  // printer cannot finish one that an earlier page began); the labels left of it are skipped.
-  auto begin = [&](SCounterData& c) {
-    if (copies > 1 && c.nLabelCount != 0 && c.nPerStep > 1) {
-      c.nLabelCount = 0;
-      StepValue(c);
-    }
-    return CheckPageLabels(c, copies, failedValue);
-  };
+  int64_t failedValue = 0;
   DWORD error = ERROR_SUCCESS;
+  // A counter placed again on the page (the same file and key: a ticket and its stub) prints
+  // the value its first place took, stepped as that place steps: one counter, one number a
+  // label, and the file moves by the page's labels once.
+  const auto samePage = std::find_if(Counters.begin(), Counters.end(), [&](const std::unique_ptr<SCounterData>& other) {
+    return other.get() != counter && other->bReserved && other->nType == COUNTER_PERSISTENT &&
+           other->strFile.CompareNoCase(counter->strFile.GetString()) == 0 &&
+           other->strKey.CompareNoCase(counter->strKey.GetString()) == 0;
+  });
   if (counter->nType != COUNTER_PERSISTENT) {
-    error = begin(*counter);
+    error = CheckPageLabels(*counter, copies, failedValue);
+  } else if (samePage != Counters.end()) {
+    const SCounterData& first = **samePage;
+    counter->nValue = first.nValue;
+    counter->nLabelCount = first.nLabelCount;
+    counter->nStep = first.nStep;
+    counter->nPerStep = first.nPerStep;
+    counter->bWrap = first.bWrap;
+    counter->nLimit = first.nLimit;
+    counter->nRestart = first.nRestart;
+    error = CheckPageLabels(*counter, copies, failedValue);
   } else {
-    // The file moves by the page's labels before the page prints: a job that stops after this
-    // may skip numbers, never print one twice; a job beside it takes the numbers after these.
-    error = CCounterStore(*this).Update(
-        counter->strFile, counter->strKey,
-        [&](const std::optional<CCounterStore::SState>& stored, std::optional<CCounterStore::SState>& store) -> DWORD {
-          SCounterData c = *counter;
-          if (stored) {
-            c.nValue = stored->nValue;
-            c.nLabelCount = stored->nLabels;
-          }
-          const CCounterStore::SState held{c.nValue, c.nLabelCount};
-          if (const DWORD refused = begin(c)) return refused;
-          counter->nValue = c.nValue;
-          counter->nLabelCount = c.nLabelCount;
-          for (int i = 0; i < copies; ++i) StepLabel(c);
-          store = CCounterStore::SState{c.nValue, c.nLabelCount};
-          // The job's first numbers of the counter say what it held before the job.
-          auto taken = FindReservation(CounterReservations, *counter);
-          if (taken == CounterReservations.end())
-            taken = CounterReservations.insert(CounterReservations.end(),
-                                               {counter->strFile, counter->strKey, held.nValue, held.nLabels, 0, 0});
-          taken->nStoredValue = c.nValue;
-          taken->nStoredLabels = c.nLabelCount;
-          return ERROR_SUCCESS;
-        });
+    // The job takes its labels from the file in blocks, before they print: a block of the
+    // page's labels first, and then, while the file holds what the job stored, twice the last
+    // one (at most kMaxCounterBlock beyond the page's), so that a long job moves the file a few
+    // times and gives back what it did not print at its end (ReturnUnusedCounters). Every
+    // other job sees a move at once and takes numbers after the block; the file reaches the
+    // disk before anything of the job goes to the printer (SyncCounters), once a job: a crash
+    // before may lose a move, but none of its numbers had printed.
+    auto taken = FindReservation(CounterReservations, *counter);
+    SCounterData c = *counter;
+    bool fromBlock = false;
+    if (taken != CounterReservations.end()) {
+      c.nValue = taken->nNextValue;
+      c.nLabelCount = taken->nNextLabels;
+      SCounterData probe = c;
+      const int skipped = BeginCopiedPage(probe, copies, failedValue);
+      fromBlock = skipped >= 0 && skipped + copies <= taken->nLeft;
+    }
+    if (fromBlock) {
+      const int skipped = BeginCopiedPage(c, copies, failedValue);
+      SCounterData after;
+      error = CheckPageLabels(c, copies, failedValue, &after);
+      if (!error) {
+        taken->nLeft -= skipped + copies;
+        taken->nNextValue = after.nValue;
+        taken->nNextLabels = after.nLabelCount;
+        counter->nValue = c.nValue;
+        counter->nLabelCount = c.nLabelCount;
+      }
+    } else {
+      error = CCounterStore(*this).Update(
+          counter->strFile, counter->strKey,
+          [&](const std::optional<CCounterStore::SState>& stored, std::optional<CCounterStore::SState>& store) -> DWORD {
+            SCounterData from = *counter;
+            if (stored) {
+              from.nValue = stored->nValue;
+              from.nLabelCount = stored->nLabels;
+            }
+            const CCounterStore::SState held{from.nValue, from.nLabelCount};
+            const bool ours = taken != CounterReservations.end() &&
+                              stored == CCounterStore::SState{taken->nStoredValue, taken->nStoredLabels};
+            // The file still holds the job's block: the block goes on from its unused labels.
+            // Another job moved it: those are skipped, and the job goes on from the file.
+            if (ours) {
+              from.nValue = taken->nNextValue;
+              from.nLabelCount = taken->nNextLabels;
+            }
+            SCounterData at = from;
+            const int skipped = BeginCopiedPage(at, copies, failedValue);
+            if (skipped < 0) return QV_ERROR_COUNTER_OVERFLOW;
+            SCounterData after;
+            if (const DWORD refused = CheckPageLabels(at, copies, failedValue, &after)) return refused;
+            // The labels beyond the page's, while their values print in the counter's places.
+            const int previous = taken != CounterReservations.end() ? taken->nBlock : 0;
+            const int extra = std::min(previous * 2, kMaxCounterBlock);
+            SCounterData end = after;
+            int left = 0;
+            for (CStringW text; left < extra && CounterText(end, text); ++left) {
+              SCounterData stepped = end;
+              if (!StepLabel(stepped)) break;
+              end = stepped;
+            }
+            store = CCounterStore::SState{end.nValue, end.nLabelCount};
+            counter->nValue = at.nValue;
+            counter->nLabelCount = at.nLabelCount;
+            // The job's first numbers of the counter say what it held before the job.
+            if (taken == CounterReservations.end()) {
+              taken = CounterReservations.insert(CounterReservations.end(), SCounterReservation{});
+              taken->strFile = counter->strFile;
+              taken->strKey = counter->strKey;
+              taken->nHeldValue = held.nValue;
+              taken->nHeldLabels = held.nLabels;
+            }
+            taken->nStoredValue = end.nValue;
+            taken->nStoredLabels = end.nLabelCount;
+            taken->nNextValue = after.nValue;
+            taken->nNextLabels = after.nLabelCount;
+            taken->nLeft = left;
+            taken->nBlock = skipped + copies + left;
+            return ERROR_SUCCESS;
+          },
+          QvDurability::Deferred);
+    }
   }
-  if (error == QV_ERROR_COUNTER_OVERFLOW)
-    LogDriverEvent(TRUE, u"The counter %s reaches %i, which does not fit its %i places: the job is not printed",
-                   CounterName(*counter).GetString(), failedValue, counter->nDigits);
+  if (error == QV_ERROR_COUNTER_OVERFLOW && (failedValue > INT32_MAX || failedValue < INT32_MIN))
+    LogDriverEvent(TRUE, u"The counter %s reaches %lld, past the largest number a counter holds: the job is not printed",
+                   CounterName(*counter).GetString(), static_cast<long long>(failedValue));
+  else if (error == QV_ERROR_COUNTER_OVERFLOW)
+    LogDriverEvent(TRUE, u"The counter %s reaches %lld, which does not fit its %i places: the job is not printed",
+                   CounterName(*counter).GetString(), static_cast<long long>(failedValue), counter->nDigits);
   if (error == QV_ERROR_COUNTER_COPIES)
     LogDriverEvent(TRUE,
-                   u"The counter %s cannot be stepped by the printer over %i copies from %i (a value below 0, a fill "
+                   u"The counter %s cannot be stepped by the printer over %i copies from %lld (a value below 0, a fill "
                    u"other than 0 or blanks, or a return to its restart value): the job is not printed",
-                   CounterName(*counter).GetString(), copies, failedValue);
+                   CounterName(*counter).GetString(), copies, static_cast<long long>(failedValue));
   if (error == QV_ERROR_COUNTER_VALUE)
     LogDriverEvent(TRUE, u"The counter %s holds a value that is no number: the job is not printed and the file is kept",
                    CounterName(*counter).GetString());
@@ -324,20 +464,27 @@ int CDev::ReserveCounter(SCounterData* counter, int copies) {
     FailJob(error);
     return 0;
   }
+  counter->bReserved = 1;
+  return 1;
+}
+
+int CDev::SyncCounters() {
+  // The labels of the last blocks the job did not print go back first.
+  for (SCounterReservation& r : CounterReservations)
+    if (r.nLeft > 0) GiveCounterBack(*this, r, {r.nNextValue, r.nNextLabels});
+  for (const SCounterReservation& r : CounterReservations) {
+    if (const DWORD error = CCounterStore(*this).Sync(r.strFile)) {
+      LogDriverEvent(TRUE, u"The counters file '%s' could not be brought to the disk: the job is not printed",
+                     r.strFile.GetString());
+      FailJob(error);
+      return 0;
+    }
+  }
   return 1;
 }
 
 void CDev::ReleaseCounters() {
-  for (const SCounterReservation& r : CounterReservations) {
-    // The numbers go back only while no other job has moved the counter since.
-    const CCounterStore::SState ours{r.nStoredValue, r.nStoredLabels};
-    CCounterStore(*this).Update(
-        r.strFile, r.strKey,
-        [&](const std::optional<CCounterStore::SState>& stored, std::optional<CCounterStore::SState>& store) -> DWORD {
-          if (stored == ours) store = CCounterStore::SState{r.nHeldValue, r.nHeldLabels};
-          return ERROR_SUCCESS;
-        });
-  }
+  for (SCounterReservation& r : CounterReservations) GiveCounterBack(*this, r, {r.nHeldValue, r.nHeldLabels});
   CounterReservations.clear();
 }
 
@@ -354,6 +501,7 @@ int CDev::StepCounters(int copies) {
 int CDev::StepCounter(SCounterData* counter, int copies) {
   if (!counter) return 0;
   // A counter's file already holds the state after the page (ReserveCounter).
+  // A plain counter's value after the page's last label is never printed.
   for (int i = 0; i < copies; ++i) StepLabel(*counter);
   return 1;
 }

@@ -5,7 +5,11 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "abi/JobErrors.h"
 #include "driver/Dev.h"
+#include "driver/DrvPrivateDevMode.h"
+#include "driver/EventLog.h"
+#include "driver/PrnProp.h"
 #include "spool/MeasureFont.h"
 #include "spool/TextData.h"
 #include "spool/TextMath.h"
@@ -115,6 +119,35 @@ int CDev::ChooseDeviceFont(STextData* item, const LOGFONTW* wanted) {
   item->nBackColor = 0xffffff;
   item->pCounterData = nullptr;
   return 1;
+}
+
+int CDev::MapItemFace(LOGFONTW& font, LPCWSTR item) {
+  if (!BuildFontDatabase()) return 0;
+  auto isPrinterFont = [&](const WCHAR* face) {
+    const int fonts = pFontDatabase ? static_cast<int>(pFontDatabase->GetSize()) : 0;
+    for (int i = 0; i < fonts; ++i)
+      if (const SFontDat* f = pFontDatabase->FontAt(i); f && QvCompareNoCaseN(f->lf.lfFaceName, face, LF_FACESIZE) == 0)
+        return true;
+    return false;
+  };
+  if (font.lfFaceName[0] != 0 && isPrinterFont(font.lfFaceName)) return 1;
+  // A face the printer lacks prints as its font mapping says, as the application's texts in it
+  // do; a document that prints TrueType as graphics maps none, and a text field or counter is
+  // never drawn as graphics here.
+  const bool mapped = DevModePublic(pDevMode.get())->dmTTOption != DMTT_BITMAP;
+  const CPrnFontMaps& maps = pPrnProp->FontMaps;
+  for (int i = 0; mapped && font.lfFaceName[0] != 0 && i < maps.GetSize(); ++i) {
+    if (QvCompareNoCaseN(maps[i].szWinFace, font.lfFaceName, LF_FACESIZE) != 0 || !isPrinterFont(maps[i].szPrinterFont))
+      continue;
+    lstrcpynW(font.lfFaceName, maps[i].szPrinterFont, LF_FACESIZE);
+    return 1;
+  }
+  LogDriverEvent(TRUE,
+                 u"%s asks for the face \"%s\", which is no font of the printer and which its font mapping does not "
+                 u"map: the job is not printed",
+                 item, font.lfFaceName);
+  FailJob(QV_ERROR_UNKNOWN_FACE);
+  return 0;
 }
 
 int CDev::SetTextGlyphs(STextData* item, LPCWSTR text, int count, POINT position) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "abi/JobErrors.h"
 #include "driver/Dev.h"
 #include "spool/TextData.h"
 #include "driver/DrvPrivateDevMode.h"
@@ -109,14 +110,18 @@ bool FormatDiagName(const std::u16string& pattern, int n, std::u16string& out) {
 // The diagnostic copy of a job's printer output. The file an administrator named may lie in a
 // folder others can write to, so it is opened as a user's counter files are: a link there is
 // never followed, another user's file or no regular file is not written, and the copy is written
-// to a new file that takes the named file's place when the output closes.
+// to a new file that takes the named file's place when the output closes. The named file is
+// emptied when the document starts: a job that fails leaves no earlier job's output there to be
+// read as its own.
 class CDiagOutputCopy final : public CFile {
  public:
   // Null when the file cannot be written: the job goes without a copy.
   static std::unique_ptr<CDiagOutputCopy> Open(const CStringW& path) {
     auto copy = std::make_unique<CDiagOutputCopy>();
     std::u16string name;
+    QvFileReplacement empty;
     if (copy->m_folder.OpenFolderOf(path.GetString(), name) != ERROR_SUCCESS ||
+        copy->m_folder.BeginReplace(name, empty) != ERROR_SUCCESS || empty.Commit() != ERROR_SUCCESS ||
         copy->m_folder.BeginReplace(name, copy->m_replacement) != ERROR_SUCCESS)
       return nullptr;
     return copy;
@@ -223,9 +228,10 @@ int CDev::EndPage() {
   // A picture still being captured prints as drawn, with the rest of the page.
   EndPictureCapture(TRUE);
   NumberCounters();
-  PrintCounters();  // a counter that cannot print does not stop the page
+  // A counter that cannot print fails the job (naming it), which prints no page: a label
+  // without its number would print as if it had one.
+  if (!PrintCounters() && !dwJobError) FailJob(QV_ERROR_COUNTER_UNPRINTABLE);
   bPageOpen = 0;
-  // ...but a failed job prints no further page (a counter whose file failed, above all).
   if (dwJobError || !OutputPageBitmap() || !DeviceEndPage()) {
     FreeCounters();
     return 0;
@@ -245,6 +251,8 @@ int CDev::EndPage() {
 }
 
 int CDev::EndDoc() {
+  // The numbers the job took reach the disk before its labels reach the printer.
+  if (!SyncCounters()) return 0;
   if (!DeviceEndDoc()) return 0;
   if (!OnEndDoc()) return 0;
   if (pOutBuffer) pOutBuffer->Flush();

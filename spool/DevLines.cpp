@@ -92,11 +92,15 @@ int CDev::DrawLine(const SLineRecord& record) {
   if (!bPageOpen && !StartPage()) return 0;
   if (!IsLinePrinted(record)) return 1;
   int x1 = record.x1, y1 = record.y1, x2 = record.x2, y2 = record.y2;
-  if (x1 == x2 && y1 == y2) return 1;  // a point: nothing to draw
-  int kind = x1 == x2 ? LINE_VERTICAL : y1 == y2 ? LINE_HORIZONTAL : LINE_DIAGONAL;
   const int recordKind = record.bKind;
-  if (recordKind == LINE_BOX) kind = LINE_BOX;
   if (recordKind == 0 || recordKind > LINE_BOX) return 0;
+  if (x1 == x2 && y1 == y2) {
+    // A line from a point to itself is a point of the pen, which draws nothing (a legal line of
+    // no length); a box of no size is no box, and its record carried one that would be lost.
+    return recordKind == LINE_BOX ? DamagedRecord() : 1;
+  }
+  int kind = x1 == x2 ? LINE_VERTICAL : y1 == y2 ? LINE_HORIZONTAL : LINE_DIAGONAL;
+  if (recordKind == LINE_BOX) kind = LINE_BOX;
 
   if (x1 > x2) {
     std::swap(x1, x2);
@@ -183,7 +187,9 @@ int CDev::OutputLine(int left, int top, int right, int bottom, int kind, int dir
 
 int CDev::DrawPolyline(const SPolylineData& record) {
   const uint32_t width = record.nWidth == 0 ? 1 : record.nWidth;
-  // Only the points that lie in the record are read.
+  // Only the points that lie in the record are read. Fewer than two points draw nothing and
+  // succeed: a polyline of a single point (or none) is legal; one whose count lost points it
+  // carries was refused by the record's decoder.
   const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(record.nCount, record.Points.size() / 8));
   int result = 1;
   for (uint32_t i = 0; i + 1 < count; ++i) {

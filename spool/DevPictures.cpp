@@ -42,12 +42,29 @@ int RequestRotation(const CDev& dev, const SPictureRecord& request) {
 
 int PictureSlots(const CDev& dev) { return dev.pModel ? dev.pModel->nPictureSlots : 0; }
 
+// A picture escape's 0 that is its answer: the picture is drawn as the application drew it.
+int Declined(CDev& dev) {
+  dev.bEscapeDeclined = 1;
+  return 0;
+}
+
 void CopyWideField(WCHAR* out, size_t capacity, const char* ansi, size_t size) {
   const std::string text = AnsiFieldText(ansi, size);
   const CStringW wide = AnsiToWide(text.data(), static_cast<int>(text.size()));
   std::memset(out, 0, capacity * sizeof(WCHAR));
   const size_t n = std::min(static_cast<size_t>(wide.GetLength()), capacity - 1);
   std::memcpy(out, wide.GetString(), n * sizeof(WCHAR));
+}
+
+// The text field in the driver's messages: its text, cut to a few words.
+CStringW TextFieldName(const STextFieldData& field) {
+  constexpr size_t kShown = 40;
+  const std::string& text = field.strText;
+  const size_t n = std::min(text.size(), kShown);
+  CStringW shown = AnsiToWide(text.data(), static_cast<int>(n));
+  CStringW name;
+  name.Format(u"The text field \"%s%s\"", shown.GetString(), text.size() > kShown ? u"..." : u"");
+  return name;
 }
 
 }  // namespace
@@ -80,11 +97,12 @@ int CDev::DeleteMarkedPictures(CPrnPictures& pictures) {
 int CDev::BeginPicture(const SPictureRecord* record) {
   if (!record) return 0;
   const SPictureRecord request = ConvertRequest(*this, *record);
-  if (PictureSlots(*this) < 1) return 0;
+  // Without picture slots the picture is drawn as it is: the 0 declines, it does not fail.
+  if (PictureSlots(*this) < 1) return Declined(*this);
   // A picture inside a picture is drawn as it is; its ENDPICTURE is then ignored too.
   if (nOpenPictures > 0) {
     ++nRefusedPictures;
-    return 0;
+    return Declined(*this);
   }
   const int rotation = RequestRotation(*this, request);
   CPrnPictures& pictures = pPrnProp->Pictures;
@@ -102,10 +120,10 @@ int CDev::BeginPicture(const SPictureRecord* record) {
 int CDev::EndPicture(const SPictureRecord* record) {
   if (!record) return 0;
   const SPictureRecord request = ConvertRequest(*this, *record);
-  if (PictureSlots(*this) < 1) return 0;
+  if (PictureSlots(*this) < 1) return Declined(*this);
   if (nRefusedPictures > 0) {
     --nRefusedPictures;
-    return 0;
+    return Declined(*this);
   }
   if (nOpenPictures > 0) --nOpenPictures;
   if (!bCaptureActive) {
@@ -227,8 +245,9 @@ int CDev::PrintTextField(const STextFieldData* field) {
   lf.lfQuality = rec.lf.lfQuality;
   lf.lfPitchAndFamily = rec.lf.lfPitchAndFamily;
   CopyWideField(lf.lfFaceName, LF_FACESIZE, rec.lf.lfFaceName, sizeof(rec.lf.lfFaceName));
-  // Without a device font nothing of it would print: the field fails.
-  if (!ChooseDeviceFont(&item, &lf)) return 0;
+  // Without a device font nothing of it would print, and in another face it would print at
+  // another size: the field fails.
+  if (!MapItemFace(lf, TextFieldName(*field).GetString()) || !ChooseDeviceFont(&item, &lf)) return 0;
 
   // Each byte is the character of the same code.
   std::u16string text;

@@ -237,8 +237,9 @@ bool CDev::IsRecordInPlace() const {
   switch (RecordHeader.nCommand) {
     case DRVOUT_STARTDOC:
       // A second document start would drop the first document's pages; a device-mode change
-      // needs a document to change.
-      return first == 0 ? !bDocumentOpen && !bDocumentEnded : bDocumentOpen != 0;
+      // needs a document to change, and comes between its pages: inside a page it would change
+      // the page under what the page already holds.
+      return first == 0 ? !bDocumentOpen && !bDocumentEnded : bDocumentOpen && !bPageOpen;
     case DRVOUT_STARTPAGE:
       return bDocumentOpen && !bPageOpen;
     case DRVOUT_ENDPAGE:
@@ -319,6 +320,7 @@ int CDev::ExecuteRecord() {
       std::unique_ptr<BYTE[]> output;
       if (outputSize > 0) output = std::make_unique<BYTE[]>(outputSize);
       int result = 0;
+      bEscapeDeclined = 0;
       try {
         result = CallEscape(*this, *escape, output.get(), outputSize);
       } catch (...) {
@@ -326,9 +328,14 @@ int CDev::ExecuteRecord() {
         throw;
       }
       EscapeOrigin = {};
-      // The support query's 0 is its answer; any other escape that did not do what it was given
-      // (an unknown number, damaged input, an object that cannot print) fails the job.
-      return escape->nEscape == ESCAPE_QUERYESCSUPPORT || result ? 1 : 0;
+      // The support query's 0 is its answer, and so is the 0 of an escape the printer declines
+      // by design (no picture slots: the picture is drawn as it is); the set-up escapes (copy
+      // count, cutter, stored format, suppression, null escape) answer 1 whatever the printer
+      // has. Any other escape that did not do what it carries (an unknown number, damaged or
+      // missing input, an object that cannot print) fails the job.
+      const bool answered = escape->nEscape == ESCAPE_QUERYESCSUPPORT || bEscapeDeclined;
+      bEscapeDeclined = 0;
+      return answered || result ? 1 : 0;
     }
     case DRVOUT_POLYLINE: {
       auto line = DecodePolylineRecord(body);

@@ -37,6 +37,14 @@ BOOL QvDrvDescribeModule(LPCWSTR dataFile, LPSTR text, DWORD size, LPDWORD neede
 BOOL QvDrvDescribeSettings(LPWSTR printerName, LPSTR text, DWORD size, LPDWORD needed) {
   return DescribeSettingsEntry(printerName, text, size, needed);
 }
+// What a job made from a device mode prints with (qvprint defaults), as UTF-8 text.
+BOOL QvDrvDescribeDevMode(LPWSTR printerName, const DEVMODEW* devMode, LPSTR text, DWORD size, LPDWORD needed) {
+  return DescribeDevModeEntry(printerName, devMode, text, size, needed);
+}
+// The document's halftoning written into a device mode (qvprint label).
+BOOL QvDrvSetHalftoning(DEVMODEW* devMode, DWORD size, const LONG* brightness, const LONG* pattern) {
+  return SetHalftoningEntry(devMode, size, brightness, pattern);
+}
 // A date font added to a printer's stored date fonts (qvprint demo).
 BOOL QvDrvAddDateFont(LPWSTR printerName, LPCWSTR name, LPCWSTR format, LONG offset, LONG unit) {
   return AddDateFontEntry(printerName, name, format, offset, unit);

@@ -42,7 +42,54 @@ class CByteReader {
 
 bool InRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
 
+constexpr SZplChoice kMethods[] = {
+    {u"Printer's setting", ZPL_METHOD_PRINTER}, {u"Direct thermal", ZPL_METHOD_DIRECT},
+    {u"Thermal transfer", ZPL_METHOD_TRANSFER}};
+constexpr SZplChoice kModes[] = {{u"Printer's setting", ZPL_MODE_PRINTER}, {u"Tear off", ZPL_MODE_TEAROFF},
+                                 {u"Peel off", ZPL_MODE_PEELOFF},          {u"Cutter", ZPL_MODE_CUTTER},
+                                 {u"Rewind", ZPL_MODE_REWIND}};
+constexpr SZplChoice kCompressions[] = {{u"Z64 (deflated)", ZPL_GF_Z64}, {u"ASCII (hexadecimal)", ZPL_GF_ASCII}};
+// The media handling the engine reports (D_DevCapsW 19), by the names the driver gives them.
+constexpr SZplChoice kPaperSupports[] = {{u"Label with gaps", ENGINE_PAPER_LABELGAP},
+                                         {u"Continuous", ENGINE_PAPER_CONTINUOUS},
+                                         {u"Label with marks", ENGINE_PAPER_LABELMARK}};
+
+std::string Ascii(const char16_t* text) {
+  std::string out;
+  for (; text && *text; ++text) out += *text < 0x80 ? static_cast<char>(*text) : '?';
+  return out;
+}
+
+// "value (its choice's text)", or the value alone when no choice has it.
+std::string Named(int value, std::span<const SZplChoice> choices) {
+  for (const SZplChoice& c : choices)
+    if (c.value == value) return std::to_string(value) + " (" + Ascii(c.text) + ")";
+  return std::to_string(value);
+}
+
 }  // namespace
+
+std::span<const SZplChoice> CZplDevMode::PrintMethods() { return kMethods; }
+std::span<const SZplChoice> CZplDevMode::PrintModes() { return kModes; }
+std::span<const SZplChoice> CZplDevMode::Compressions() { return kCompressions; }
+
+std::string CZplDevMode::Describe(const SZplSettings& s, const SZplModel& model) {
+  std::string out;
+  auto line = [&](const char* name, const std::string& value) { out += std::string(name) + ": " + value + "\n"; };
+  line("media handling", Named(s.nPaperSupport, kPaperSupports));
+  line("print method", Named(s.nPrintMethod, kMethods));
+  line("print mode", Named(s.nPrintMode, kModes));
+  line("darkness", s.nDarkness < 0 ? std::to_string(s.nDarkness) + " (Printer's setting)" : std::to_string(s.nDarkness));
+  line("print speed", s.nPrintSpeed > 0 ? std::to_string(s.nPrintSpeed) + " (" + std::to_string(s.nPrintSpeed) + " in/s)"
+                                        : std::to_string(s.nPrintSpeed) + " (Printer's setting)");
+  line("print width", s.nPrintWidth > 0 ? std::to_string(s.nPrintWidth) + " (dots)"
+                                        : std::to_string(s.nPrintWidth) + " (the label's width)");
+  line("label top", std::to_string(s.nLabelTop) + " (dot rows)");
+  line("label shift", std::to_string(s.nLabelShift) + " (dots)");
+  line("graphics compression", Named(s.nGraphicsCompression, kCompressions));
+  line("resolution", std::to_string(model.nDpi) + " dpi");
+  return out;
+}
 
 SZplSettings CZplDevMode::Defaults(const SZplModel& model, const CZplProfile* profile) {
   SZplSettings s;

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string>
 
 #include "abi/EngineApi.h"
 #include "modules/zpl/ZplModels.h"
@@ -107,8 +109,21 @@ struct SZplSettings {
   bool operator==(const SZplSettings&) const = default;
 };
 
+// A setting's choice: the text the setup dialog offers and what it stands for.
+struct SZplChoice {
+  const char16_t* text;
+  int value;
+};
+
 class CZplDevMode {
  public:
+  // The choices of the print method, print mode and graphics compression, in the order offered.
+  static std::span<const SZplChoice> PrintMethods();
+  static std::span<const SZplChoice> PrintModes();
+  static std::span<const SZplChoice> Compressions();
+  // What a label printed with the settings carries, one "name: value (meaning)" line each.
+  static std::string Describe(const SZplSettings& settings, const SZplModel& model);
+
   static constexpr int kMaxLabelCopies = 99999999;
   static constexpr int kMaxJobCopies = 32000;
 

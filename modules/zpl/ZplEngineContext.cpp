@@ -214,7 +214,8 @@ int CZplEngineContext::GlobalEscape(int code, int inputSize, const void* input, 
         case ENGINE_ESC_QUERYESCSUPPORT: case ENGINE_ESC_QUERYENGINETEXT: case ENGINE_ESC_QUERYDATELANGUAGES:
         case ENGINE_ESC_SETPRINTERNAME: case ENGINE_ESC_QUERYVARIABLEFIELDS: case ENGINE_ESC_SETOBJECTNAME:
         case ENGINE_ESC_SETPRINTERINFO: case ENGINE_ESC_SETJOBMODE: case ENGINE_ESC_SYNCDOWNLOADEDFONTS:
-        case ENGINE_ESC_SETMEASURECALLBACK: case ZPL_ESC_SETFAILURES: case ZPL_ESC_RAISEAPPEVENT:
+        case ENGINE_ESC_SETMEASURECALLBACK: case ENGINE_ESC_QUERYSETTINGS: case ZPL_ESC_SETFAILURES:
+        case ZPL_ESC_RAISEAPPEVENT:
           return 1;
         default:
           return 0;
@@ -240,6 +241,7 @@ int CZplEngineContext::GlobalEscape(int code, int inputSize, const void* input, 
     case ENGINE_ESC_SETJOBMODE:
     case ENGINE_ESC_SYNCDOWNLOADEDFONTS:
     case ENGINE_ESC_SETMEASURECALLBACK:
+    case ENGINE_ESC_QUERYSETTINGS:
     case ZPL_ESC_RAISEAPPEVENT:
       return -1;  // these need a context
     default:
@@ -788,6 +790,14 @@ int CZplEngineContext::Escape(int code, int inputSize, const void* input, void* 
       if (inputSize < static_cast<int>(sizeof(SEngineMeasureCallback))) return -1;
       std::memcpy(&measure_, input, sizeof(measure_));
       return 1;
+    case ENGINE_ESC_QUERYSETTINGS: {
+      const std::string text = CZplDevMode::Describe(settings_, *model_);
+      int capacity = 0;
+      if (inputSize >= 4) std::memcpy(&capacity, input, sizeof(capacity));
+      if (output && capacity > 0 && text.size() < static_cast<size_t>(capacity))
+        std::memcpy(output, text.c_str(), text.size() + 1);
+      return static_cast<int>(text.size() + 1);
+    }
     case ZPL_ESC_RAISEAPPEVENT: {
       if (inputSize < static_cast<int>(sizeof(SZplAppEventRequest))) return -1;
       SZplAppEventRequest request;

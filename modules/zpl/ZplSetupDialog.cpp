@@ -16,19 +16,6 @@ constexpr WORD kButton = 0x80, kEdit = 0x81, kStatic = 0x82, kComboBox = 0x85;
 constexpr int kNoteId = 220;
 constexpr int kLabelBase = 210;  // the caption of field id is kLabelBase + (id - IDC_ZPL_DARKNESS)
 
-// A combo's item: the text shown and the value it stands for.
-struct SChoice {
-  const char16_t* text;
-  int value;
-};
-constexpr SChoice kMethods[] = {
-    {u"Printer's setting", ZPL_METHOD_PRINTER}, {u"Direct thermal", ZPL_METHOD_DIRECT},
-    {u"Thermal transfer", ZPL_METHOD_TRANSFER}};
-constexpr SChoice kModes[] = {{u"Printer's setting", ZPL_MODE_PRINTER}, {u"Tear off", ZPL_MODE_TEAROFF},
-                              {u"Peel off", ZPL_MODE_PEELOFF},          {u"Cutter", ZPL_MODE_CUTTER},
-                              {u"Rewind", ZPL_MODE_REWIND}};
-constexpr SChoice kCompressions[] = {{u"Z64 (deflated)", ZPL_GF_Z64}, {u"ASCII (hexadecimal)", ZPL_GF_ASCII}};
-
 // The three numbers typed in edits, with their ranges.
 struct SNumberField {
   int id;
@@ -89,10 +76,9 @@ void FillCombo(HWND dialog, int id, const std::vector<std::pair<std::u16string, 
   }
 }
 
-template <size_t N>
-std::vector<std::pair<std::u16string, int>> Items(const SChoice (&choices)[N]) {
+std::vector<std::pair<std::u16string, int>> Items(std::span<const SZplChoice> choices) {
   std::vector<std::pair<std::u16string, int>> items;
-  for (const SChoice& c : choices) items.emplace_back(c.text, c.value);
+  for (const SZplChoice& c : choices) items.emplace_back(c.text, c.value);
   return items;
 }
 
@@ -144,9 +130,9 @@ void CZplSetupDialog::Fill(HWND dialog) const {
   std::vector<std::pair<std::u16string, int>> speeds{{u"Printer's setting", 0}};
   for (int v = m_model.nMinSpeed; v <= m_model.nMaxSpeed; ++v) speeds.emplace_back(Number(v) + u" in/s", v);
   FillCombo(dialog, IDC_ZPL_SPEED, speeds, s.nPrintSpeed);
-  FillCombo(dialog, IDC_ZPL_METHOD, Items(kMethods), s.nPrintMethod);
-  FillCombo(dialog, IDC_ZPL_MODE, Items(kModes), s.nPrintMode);
-  FillCombo(dialog, IDC_ZPL_COMPRESSION, Items(kCompressions), s.nGraphicsCompression);
+  FillCombo(dialog, IDC_ZPL_METHOD, Items(CZplDevMode::PrintMethods()), s.nPrintMethod);
+  FillCombo(dialog, IDC_ZPL_MODE, Items(CZplDevMode::PrintModes()), s.nPrintMode);
+  FillCombo(dialog, IDC_ZPL_COMPRESSION, Items(CZplDevMode::Compressions()), s.nGraphicsCompression);
   SetDlgItemTextW(dialog, IDC_ZPL_PRINT_WIDTH, Number(s.nPrintWidth).c_str());
   SetDlgItemTextW(dialog, IDC_ZPL_LABEL_TOP, Number(s.nLabelTop).c_str());
   SetDlgItemTextW(dialog, IDC_ZPL_LABEL_SHIFT, Number(s.nLabelShift).c_str());

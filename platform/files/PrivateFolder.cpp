@@ -346,16 +346,17 @@ DWORD QvFileReplacement::Write(const void* bytes, size_t count) {
   return WriteAll(fd_, std::string_view(static_cast<const char*>(bytes), count));
 }
 
-DWORD QvFileReplacement::Commit() {
+DWORD QvFileReplacement::Commit(QvDurability durability) {
   if (fd_ < 0) return ERROR_INVALID_HANDLE;
+  const bool synced = durability == QvDurability::Synced;
   DWORD error = ERROR_SUCCESS;
-  if (fsync(fd_) != 0) error = QvErrnoToError(errno);
+  if (synced && fsync(fd_) != 0) error = QvErrnoToError(errno);
   const int fd = fd_;
   fd_ = -1;
   if (close(fd) != 0 && !error) error = QvErrnoToError(errno);
   if (!error && renameat(folder_, temp_.c_str(), folder_, name_.c_str()) != 0) error = QvErrnoToError(errno);
   if (error) unlinkat(folder_, temp_.c_str(), 0);
-  else fsync(folder_);
+  else if (synced) fsync(folder_);
   close(folder_);
   folder_ = -1;
   return error;
@@ -386,11 +387,26 @@ DWORD QvPrivateFolder::BeginReplace(std::u16string_view name, QvFileReplacement&
   return ERROR_SUCCESS;
 }
 
-DWORD QvPrivateFolder::Replace(std::u16string_view name, std::string_view bytes) const {
+DWORD QvPrivateFolder::Replace(std::u16string_view name, std::string_view bytes, QvDurability durability) const {
   QvFileReplacement replacement;
   if (const DWORD error = BeginReplace(name, replacement)) return error;
   if (const DWORD error = replacement.Write(bytes.data(), bytes.size())) return error;
-  return replacement.Commit();
+  return replacement.Commit(durability);
+}
+
+DWORD QvPrivateFolder::Sync(std::u16string_view name) const {
+  if (fd_ < 0) return ERROR_INVALID_HANDLE;
+  std::string file;
+  if (!LinuxName(name, file)) return ERROR_INVALID_NAME;
+  DWORD error = ERROR_SUCCESS;
+  // The content first, then the name: never a name that reaches the disk before its content.
+  CFd fd(OpenChecked(file, O_RDONLY, &error));
+  if (fd.Get() >= 0) {
+    if (fsync(fd.Get()) != 0) return QvErrnoToError(errno);
+  } else if (error != ERROR_FILE_NOT_FOUND) {
+    return error;
+  }
+  return fsync(fd_) != 0 ? QvErrnoToError(errno) : ERROR_SUCCESS;
 }
 
 DWORD QvPrivateFolder::Append(std::u16string_view name, std::string_view bytes) const {

@@ -15,6 +15,11 @@
 
 class QvPrivateFolder;
 
+// When a replacement reaches the disk: before Commit returns (the file and the folder synced),
+// or with the next QvPrivateFolder::Sync of the file (until then a crash of the system may
+// leave the old content in its place; other processes see the new one at once).
+enum class QvDurability { Synced, Deferred };
+
 // A file's new content, written to a new file of its folder that takes the file's place at
 // Commit, so that a copy that grows as it goes (a job's printer output) replaces the old file
 // whole at its end; it is dropped when it goes uncommitted.
@@ -26,7 +31,7 @@ class QvFileReplacement {
   QvFileReplacement& operator=(const QvFileReplacement&) = delete;
   bool IsOpen() const { return fd_ >= 0; }
   DWORD Write(const void* bytes, size_t count);
-  DWORD Commit();
+  DWORD Commit(QvDurability durability = QvDurability::Synced);
 
  private:
   friend class QvPrivateFolder;
@@ -83,7 +88,11 @@ class QvPrivateFolder {
   // Replaces the file (or makes it) with the bytes: they are written to a new file of the folder
   // which then takes the old one's place, so a crash leaves the old file or the new one, never
   // part of either. The checks of CheckWritable come first.
-  DWORD Replace(std::u16string_view name, std::string_view bytes) const;
+  DWORD Replace(std::u16string_view name, std::string_view bytes, QvDurability durability = QvDurability::Synced) const;
+  // Brings the file's present content and its name in the folder to the disk: what deferred
+  // replacements left is kept through a crash of the system from here on. A missing file
+  // syncs the folder alone.
+  DWORD Sync(std::u16string_view name) const;
   // Begins such a replacement, to be written in parts.
   DWORD BeginReplace(std::u16string_view name, QvFileReplacement& out) const;
   // Appends the bytes to the file, making it when missing, with the checks of CheckWritable.

@@ -20,6 +20,7 @@
 #include "platform/text/Utf.h"
 #include "platform/ui/CommonControls.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/ListBoxControl.h"
 #include "platform/ui/SystemMetrics.h"
 #include "platform/ui/Window.h"
 
@@ -40,6 +41,30 @@ std::string Hex(DWORD v) {
 }
 
 // The children in z-order, the bottom one first (the order they are painted in).
+// The items of a list or combo box of the system's own that keeps its texts, as the controls of
+// the control library describe theirs: one row of cells an item, then the selection. Empty for
+// one that draws items it does not keep as texts.
+std::string SystemListContent(HWND window, const std::u16string& cls) {
+  const bool combo = cls == u"ComboBox";
+  if (!combo && cls != u"ListBox") return {};
+  const DWORD style = static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE));
+  const DWORD ownerDraw = combo ? (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE) : (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE);
+  if ((style & ownerDraw) && !(style & (combo ? CBS_HASSTRINGS : LBS_HASSTRINGS))) return {};
+  const LRESULT count = SendMessageW(window, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+  Json items = Json::array();
+  for (LRESULT i = 0; i < count; ++i) {
+    const LRESULT n = SendMessageW(window, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+    std::u16string text(static_cast<size_t>(n > 0 ? n : 0) + 1, u'\0');
+    if (n > 0) SendMessageW(window, combo ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(n > 0 ? n : 0));
+    items.push_back(Json::array({Utf8(text)}));
+  }
+  Json j;
+  j[combo ? "items" : "rows"] = std::move(items);
+  j["selection"] = SendMessageW(window, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0);
+  return j.dump();
+}
+
 std::vector<HWND> ChildrenBottomUp(HWND window) {
   std::vector<HWND> out;
   for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) out.push_back(c);
@@ -145,7 +170,9 @@ Json Describe(HWND window, HWND root, const SIZE& units) {
     j["bound"] = std::move(b);
   }
   std::string content;
-  if (SendMessageW(window, QV_WM_DESCRIBECONTENT, 0, reinterpret_cast<LPARAM>(&content)) == TRUE && !content.empty()) {
+  if (SendMessageW(window, QV_WM_DESCRIBECONTENT, 0, reinterpret_cast<LPARAM>(&content)) != TRUE || content.empty())
+    content = SystemListContent(window, std::u16string(cls));
+  if (!content.empty()) {
     Json parsed = Json::parse(content, nullptr, false);
     if (!parsed.is_discarded()) j["content"] = std::move(parsed);
   }

@@ -500,6 +500,13 @@ void QvStore::Open(const std::string& path) {
   // Nor is the journal folded into the store at every close: a checkpoint comes after
   // kCheckpointPages, whichever process commits then.
   sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  // A job's spool data goes when the job ends: the commit that deleted it gives the space back.
+  sqlite3_update_hook(
+      db,
+      [](void* store, int op, const char*, const char* table, sqlite3_int64) {
+        if (op == SQLITE_DELETE && std::strcmp(table, "job_data") == 0) static_cast<QvStore*>(store)->freedJobData_ = true;
+      },
+      this);
   db_ = db;
   pid_ = static_cast<long>(getpid());
   try {
@@ -518,6 +525,9 @@ void QvStore::Open(const std::string& path) {
     Exec("PRAGMA journal_size_limit=0");
     Exec("PRAGMA foreign_keys=ON");
     Exec("PRAGMA cache_size=-256");
+    // Freed pages can be given back (ReclaimFreePages): a new store is made so; an older one
+    // becomes so when it is first rebuilt to give its space back.
+    Exec("PRAGMA auto_vacuum=INCREMENTAL");
     if (!SchemaIsCurrent()) CreateSchema();
     if (!existed) SyncFolderOf(path);  // the new store and the journal SQLite made for it
   } catch (...) {
@@ -667,6 +677,10 @@ void QvStore::DropCache(bool finalize) noexcept {
 // in, does not need.
 void QvStore::Commit() {
   Exec("COMMIT");
+  if (freedJobData_) {
+    freedJobData_ = false;
+    ReclaimFreePages();
+  }
   if (!durable_) return;
   durable_ = false;
   const char* file = sqlite3_db_filename(db_, "main");
@@ -680,8 +694,30 @@ void QvStore::Commit() {
                        std::string("sync of the store's journal: ") + std::strerror(error));
 }
 
+// A label's job frees a few pages, which the next job takes again; a large job's data (a long
+// stream, many copies) would leave the store that much larger for good. Past a megabyte of free
+// pages they go back: an incremental store moves its last pages into the free ones and is cut
+// at the checkpoint that follows; an older store is rebuilt once, and is incremental from then on.
+void QvStore::ReclaimFreePages() noexcept {
+  constexpr int64_t kReclaimPages = 256;
+  try {
+    auto pragma = [&](const char* sql) {
+      QvStatement q(db_, sql);
+      return q.Step() ? q.Int(0) : 0;
+    };
+    if (pragma("PRAGMA freelist_count") < kReclaimPages) return;
+    Exec(pragma("PRAGMA auto_vacuum") == 2 ? "PRAGMA incremental_vacuum" : "VACUUM");
+    // The store file is cut when the journal is folded into it whole; readers of an older view
+    // are not waited for (the next fold cuts it then).
+    Exec("PRAGMA wal_checkpoint(PASSIVE)");
+  } catch (const QvStoreError&) {
+    // Another process reads or writes the store: its space comes back after a later commit.
+  }
+}
+
 void QvStore::Rollback() noexcept {
   durable_ = false;
+  freedJobData_ = false;
   if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 

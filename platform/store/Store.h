@@ -140,6 +140,9 @@ class QvStore {
   void Begin(bool write);
   void Commit();
   void Rollback() noexcept;
+  // Gives the pages that a commit freed of job data back to the file system, once there are
+  // enough of them to matter; a store that cannot do it now does it after a later commit.
+  void ReclaimFreePages() noexcept;
   // The statement cache of the open connection: SQL text to prepared statements not in use.
   sqlite3_stmt* TakeCached(const char* sql);
   void GiveBack(sqlite3_stmt* stmt) noexcept;
@@ -185,6 +188,7 @@ class QvStore {
   long pid_ = 0;   // the process that opened db_ (a forked child opens its own)
   int depth_ = 0;  // transaction nesting on the thread that holds lock_
   bool durable_ = false;  // the running transaction's commit syncs
+  bool freedJobData_ = false;  // the running transaction deleted job data
 };
 
 // Text helpers of the store: the one case-insensitive key form of a name (QvFoldCase).

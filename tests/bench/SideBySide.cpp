@@ -9,9 +9,9 @@
 // 1-bit picture: line art of two bars, and the line art of a form), and 10 texts and 3 barcodes
 // the printer draws, whose picture the other sides are given; at 4 x 6 inch 203 dpi also 100
 // copies of the photo and the sparse line art; the form also at 4 x 8 to 4 x 38 inch, 300 dpi, for
-// its growth with the area; line art in a frame;
-// and a job of 100 labels of a serial the driver steps (on the line art), against the raster
-// label filter printing 100 pages of that label's page.
+// its growth with the area; line art in a frame; and a job of 100 labels of a serial the driver
+// steps a page a copy (on the line art), against the raster label filter printing 100 pages of
+// that label's page.
 // Each side runs as a whole process, the three in turn, a few times after one warm-up; the table
 // gives the medians per label: printer-language bytes, wall and processor time, instructions per
 // dot (one run of each under callgrind, where valgrind is installed; ours without the deflate of
@@ -269,7 +269,9 @@ std::string WritePictureLabel(const std::string& stem, const SCase& c) {
   }
   std::string more;
   if (serial)
-    more = R"(, { "kind": "counter", "font": "ZPL 0", "x_mm": 40, "y_mm": 40, "height_mm": 6, "digits": 6,)"
+    // A fill the printer's serial field cannot show: the driver prints a page a copy, each
+    // with its own number, as it does for any serial the printer cannot step.
+    more = R"(, { "kind": "counter", "font": "ZPL 0", "x_mm": 40, "y_mm": 40, "height_mm": 6, "digits": 6, "fill": "*",)"
            R"( "stepped_by": "driver", "file": "Bench", "key": "Serial" })";
   std::snprintf(json, sizeof(json),
                 R"({ "document": "%s label", "width_mm": %.1f, "height_mm": %.1f, "copies": %d, "items": [ )"
@@ -395,10 +397,10 @@ int main(int argc, char** argv) {
               runs, !raster ? missing.c_str() : pipeline ? "imagetoraster | rastertolabel" : "(no imagetoraster here)",
               LoadAverage().c_str());
   std::printf("photo: an 8-bit grey photo the driver dithers; photo1: that photo dithered to one bit before; sparse:"
-              " line art of two bars; form: the line art of a form (rules, boxes, strokes); text: 10 texts and 3 barcodes the printer draws (the other sides get their picture, the"
-              " barcodes as bars)\n");
+              " line art of two bars; form: the line art of a form (rules, boxes, strokes); text: 10 texts and 3"
+              " barcodes the printer draws (the other sides get their picture, the barcodes as bars)\n");
   std::printf("a ratio is the median of the runs' paired ratios (least-largest); serial: 100 labels of a serial the"
-              " driver steps, the raster filter given 100 pages of its page\n");
+              " driver steps a page a copy, the raster filter given 100 pages of its page\n");
   std::printf("instructions per dot: one run under callgrind; ours without the graphic fields' deflate (its own column);"
               " sha: the driver files' SHA-256 check, within ins/dt\n");
   cpu_set_t cpus;

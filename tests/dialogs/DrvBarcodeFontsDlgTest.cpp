@@ -268,6 +268,9 @@ TEST_F(BarcodeFontDialogs, TheRecordDialogRefusesBadNamesAndNumbersAndStaysOpen)
   CPrnBarcodeFonts fonts;
   fonts.AddRecord(Font(u"Other"));
   fonts.AddRecord(Font(u"Self"));
+  SPrnCounterFont ticket{};
+  for (size_t i = 0; u"Ticket"[i]; ++i) ticket.szName[i] = u"Ticket"[i];
+  dev.pPrnProp->CounterFonts.AddRecord(ticket);
   struct Case {
     const char16_t* name;
     int editId;  // a number typed into it, or 0
@@ -278,6 +281,10 @@ TEST_F(BarcodeFontDialogs, TheRecordDialogRefusesBadNamesAndNumbersAndStaysOpen)
   } cases[] = {
       {u"   ", 0, nullptr, u"Enter a name for the font.", IDC_BARCODE_NAME},
       {u"other", 0, nullptr, u"A font named other exists already. Enter another name.", IDC_BARCODE_NAME},
+      // A text in a counter font or an installed face would print as this barcode.
+      {u"ticket", 0, nullptr, u"ticket is already the name of a counter font. Enter another name.", IDC_BARCODE_NAME},
+      {u"DejaVu Sans", 0, nullptr,
+       u"DejaVu Sans is already the name of a font installed on this computer. Enter another name.", IDC_BARCODE_NAME},
       {u"New", IDC_BARCODE_RATIO, u"-2", u"Enter a value from 1 to 10.", IDC_BARCODE_RATIO},
       {u"New", IDC_BARCODE_HEIGHT, u"0", u"", IDC_BARCODE_HEIGHT},
       {u"New", IDC_BARCODE_NARROW, u"50", u"", IDC_BARCODE_NARROW},

@@ -209,6 +209,92 @@ TEST_F(FontDialogs, TheCounterAndDateRecordDialogsRefuseATakenName) {
   }
 }
 
+// A new counter or date font's name is refused when a font of another kind has it (a text in
+// that face would print as the new font), naming the clash, and so is a name with a control
+// character (the lists are tab-separated); a record that keeps a name it has is taken.
+TEST_F(FontDialogs, ANameThatIsAnotherFontsIsRefusedNamingIt) {
+  SPrnBarcodeFont bar{};
+  SetField(bar.szName, u"Dup");
+  dev.pPrnProp->BarcodeFonts.AddRecord(bar);
+  SPrnCounterFont cnt{};
+  SetField(cnt.szName, u"Ticket");
+  cnt.nRepeat = 1;
+  dev.pPrnProp->CounterFonts.AddRecord(cnt);
+  SPrnDateFont stamp{};
+  SetField(stamp.szName, u"Stamp");
+  SetField(stamp.szFormat, u"yyyy");
+  dev.pPrnProp->DateFonts.AddRecord(stamp);
+  SPrnSoftFont soft{};
+  SetField(soft.lf.lfFaceName, u"Soft Face");
+  dev.pPrnProp->SoftFonts.AddRecord(soft);
+  struct Case {
+    const char16_t* name;
+    const char16_t* counterMessage;  // nullptr: the name is taken
+    const char16_t* dateMessage;
+  };
+  const Case cases[] = {
+      {u"dup", u"dup is already the name of a barcode font. Enter another name.",
+       u"dup is already the name of a barcode font. Enter another name."},
+      {u"TICKET", u"A font named TICKET exists already. Enter another name.",
+       u"TICKET is already the name of a counter font. Enter another name."},
+      {u"Stamp", u"Stamp is already the name of a date font. Enter another name.",
+       u"A font named Stamp exists already. Enter another name."},
+      {u"soft face", u"soft face is already the name of a soft font. Enter another name.",
+       u"soft face is already the name of a soft font. Enter another name."},
+      {u"Font A", u"Font A is already the name of a font of the printer. Enter another name.",
+       u"Font A is already the name of a font of the printer. Enter another name."},
+      {u"DejaVu Sans", u"DejaVu Sans is already the name of a font installed on this computer. Enter another name.",
+       u"DejaVu Sans is already the name of a font installed on this computer. Enter another name."},
+      {u"Tab\tName", u"A font name cannot hold a tab, a line break or another control character. Enter another name.",
+       u"A font name cannot hold a tab, a line break or another control character. Enter another name."},
+      {u"Line\nFeed", u"A font name cannot hold a tab, a line break or another control character. Enter another name.",
+       u"A font name cannot hold a tab, a line break or another control character. Enter another name."},
+      {u"Dupe", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    for (const bool isCounter : {true, false}) {
+      SCOPED_TRACE(std::string(isCounter ? "counter " : "date ") + CStringW(c.name).ToUtf8());
+      // The dialogs' own collections are copies; a record of the other kind is not in them.
+      CPrnCounterFonts counters;
+      if (isCounter) counters = dev.pPrnProp->CounterFonts;
+      CPrnDateFonts dates;
+      if (!isCounter) dates = dev.pPrnProp->DateFonts;
+      CDrvAddEditCounterFontDlg counter(&dev, &counters, TRUE, &host);
+      counter.record.nRepeat = 1;
+      CDrvAddEditDateFontDlg date(&dev, &dates, TRUE, &host);
+      SetField(date.record.szFormat, u"yyyy");
+      CDrvDialog* dlg = isCounter ? static_cast<CDrvDialog*>(&counter) : static_cast<CDrvDialog*>(&date);
+      const char16_t* message = isCounter ? c.counterMessage : c.dateMessage;
+      QvClearMessageBoxLog();
+      QvScriptIdle([&] {
+        Type(dlg->GetDlgItem(isCounter ? IDC_COUNTER_NAME : IDC_DATE_NAME), c.name);
+        Click(dlg, IDOK);
+      });
+      if (message) QvScriptIdle([&] { Click(dlg, IDCANCEL); });
+      EXPECT_EQ(dlg->DoModal(), message ? IDCANCEL : IDOK);
+      if (!message) {
+        EXPECT_TRUE(QvMessageBoxLog().empty());
+        continue;
+      }
+      ASSERT_EQ(QvMessageBoxLog().size(), 1u);
+      EXPECT_EQ(QvMessageBoxLog()[0].text, message);
+    }
+  }
+  // A counter font that keeps a name it has (one a printer font took since) is taken as it is.
+  CPrnCounterFonts kept;
+  SPrnCounterFont old{};
+  SetField(old.szName, u"Font A");
+  old.nRepeat = 1;
+  kept.AddRecord(old);
+  CDrvAddEditCounterFontDlg edit(&dev, &kept, FALSE, &host);
+  edit.record = old;
+  edit.nSelf = 0;
+  QvClearMessageBoxLog();
+  QvScriptIdle([&] { Click(&edit, IDOK); });
+  EXPECT_EQ(edit.DoModal(), IDOK);
+  EXPECT_TRUE(QvMessageBoxLog().empty());
+}
+
 // The date record dialog on a record with that format; the action runs once it is shown.
 INT_PTR RunDateDialog(CFontsDev& dev, CWnd& host, CPrnDateFonts& fonts, BOOL add, const char16_t* format,
                       const std::function<void(CDrvAddEditDateFontDlg&)>& action, SPrnDateFont* out = nullptr) {

@@ -76,7 +76,7 @@ TEST_F(MediaDatabase, AnEmptyDatabaseAddsTheDefaultMedium) {
     allUsable = Shown(&dlg, IDC_MEDIA_ADD) && !Shown(&dlg, IDC_MEDIA_NEW_QUALITY) && Enabled(&dlg, IDC_MEDIA_QUALITY) &&
                 Enabled(&dlg, IDC_MEDIA_GAP) && Enabled(&dlg, IDC_MEDIA_ADD);
     Picture(&dlg, "media-database-empty.png");
-    dlg.OnAdd();  // thermal transfer on a model without print methods: the question says yes
+    dlg.OnAdd();  // thermal transfer on a model whose printer setup gives the print method: no question
     Click(&dlg, IDOK);
   });
   EXPECT_EQ(dlg.DoModal(), IDOK);
@@ -92,7 +92,72 @@ TEST_F(MediaDatabase, AnEmptyDatabaseAddsTheDefaultMedium) {
   EXPECT_EQ(PrnFieldText(m.szDisplayName), CStringW(u"New Quality 60 * 40"));
   EXPECT_EQ(dlg.m_copy.bSaved, 0);
   EXPECT_EQ(PrnFieldText(dlg.m_chosen.szDisplayName), CStringW(u"New Quality 60 * 40"));
-  ASSERT_EQ(QvMessageBoxLog().size(), 1u);  // the thermal-transfer question
+  EXPECT_TRUE(QvMessageBoxLog().empty());
+}
+
+// A medium's type, gap and print method are offered only where the model's device mode carries
+// them, and the note says where the rest is set; the direct-thermal question comes only from a
+// model whose print methods lack thermal transfer.
+TEST_F(MediaDatabase, WhatAMediumOffersIsWhatTheModelTakesAndTheNoteSaysWhereTheRestIsSet) {
+  static const int kDirectOnly[] = {1};
+  static const int kBoth[] = {1, 2};
+  static const int kTypes[] = {1, 2, 3, 4};
+  struct SCase {
+    const char* what;
+    SModelList methods, types;
+    int maxGap;
+    bool type, gap, method, note;
+    size_t questions;  // after adding a thermal-transfer medium
+  } cases[] = {
+      {"the engine's model: no lists, no gap", {0, nullptr, 2}, {0, nullptr, 2}, 0, false, false, false, true, 0},
+      {"direct thermal only", {1, kDirectOnly, 1}, {4, kTypes, 2}, 1000, true, true, false, true, 1},
+      {"every method, type and gap", {2, kBoth, 2}, {4, kTypes, 2}, 1000, true, true, true, false, 0},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    QvClearMessageBoxLog();
+    dev.pModel->PrintMethods = c.methods;
+    dev.pModel->MediaTypes = c.types;
+    dev.pModel->nMinGap = 0;
+    dev.pModel->nMaxGap = c.maxGap;
+    CDrvMediaDatabaseDlg dlg(&dev, &host);
+    dlg.m_copy.AddRecord(Medium(0, 1, u"Mine", 2, 5000, 3000, 0));
+    dlg.m_copy.MakeDisplayName(dlg.m_copy[0]);
+    QvScriptIdle([&] {
+      Select(dlg, 0);
+      EXPECT_EQ(Enabled(&dlg, IDC_MEDIA_TYPE), c.type);
+      EXPECT_EQ(Enabled(&dlg, IDC_MEDIA_GAP), c.gap);
+      EXPECT_EQ(Enabled(&dlg, IDC_MEDIA_DIRECT_THERMAL), c.method);
+      EXPECT_EQ(Enabled(&dlg, IDC_MEDIA_THERMAL_TRANSFER), c.method);
+      EXPECT_TRUE(Enabled(&dlg, IDC_MEDIA_WIDTH));
+      EXPECT_EQ(Shown(&dlg, IDC_MEDIA_NOTE), c.note);
+      if (c.note && c.methods.nCount == 0) Picture(&dlg, "media-database-size-only.png");
+      QvScriptMessageBoxAnswers({IDYES});
+      Type(dlg, IDC_MEDIA_WIDTH, u"55");
+      dlg.OnAdd();
+      Click(&dlg, IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.m_copy.GetSize(), 2);
+    EXPECT_EQ(QvMessageBoxLog().size(), c.questions);
+  }
+}
+
+// The medium the user selects is chosen by OK, as one added or modified is; the one the list
+// shows as it opens is not.
+TEST_F(MediaDatabase, SelectingAMediumAndOkChoosesIt) {
+  for (int pick : {-1, 0, 2}) {
+    SCOPED_TRACE(pick);
+    CDrvMediaDatabaseDlg dlg(&dev, &host);
+    Fill(dlg);
+    QvScriptIdle([&] {
+      if (pick >= 0) Select(dlg, pick);
+      Click(&dlg, IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(PrnFieldText(dlg.m_chosen.szDisplayName),
+              pick < 0 ? CStringW() : PrnFieldText(dlg.m_copy[pick].szDisplayName));
+  }
 }
 
 TEST_F(MediaDatabase, APredefinedMediumIsViewedAndANewQualityDerivedFromIt) {

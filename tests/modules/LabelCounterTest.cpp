@@ -7,12 +7,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "modules/grx/GrxError.h"
@@ -194,6 +197,13 @@ TEST_F(LabelCounterJob, EverySerialOfEveryLabelIsItsOwn) {
       {"driver, falling without a limit", CounterAt(5, kDriver + R"("start": 3, "step": -1)"), 3, "", {{"3", "2", "1"}},
        "Lot=0"},
       {"driver, another fill", CounterAt(5, kDriver + R"("digits": 3, "fill": "*")"), 2, "", {{"**1", "**2"}}, "Lot=3"},
+      // One counter placed twice (a ticket and its stub): both places carry one value, and the
+      // file moves by the labels (it printed 1 and 2 on one label, and moved by two a label).
+      {"driver, one counter placed twice", CounterAt(5, kDriver + R"("digits": 4)") + ", " + CounterAt(15, kDriver + R"("digits": 4)"),
+       3, "5", {{"0005", "0006", "0007"}, {"0005", "0006", "0007"}}, "Lot=8", 1, {{"0008"}, {"0008"}}},
+      {"driver, one counter placed twice, a page a copy",
+       CounterAt(5, kDriver + R"("digits": 3, "fill": "*")") + ", " + CounterAt(15, kDriver + R"("digits": 2, "fill": "*")"), 2,
+       "", {{"**1", "**2"}, {"*1", "*2"}}, "Lot=3"},
       {"driver, blanks as fill, one page of copies", CounterAt(5, kDriver + R"("digits": 3, "fill": " ")"), 4, "8",
        {{"  8", "  9", " 10", " 11"}}, "Lot=12", 2, {{" 12", " 13"}}},
       {"printer, two labels a step", CounterAt(5, R"("digits": 3, "start": 7, "labels_per_step": 2)"), 5, "",
@@ -269,6 +279,8 @@ TEST_F(LabelCounterJob, ASerialThatCannotPrintAsItsCounterSaysFailsTheJob) {
        "reaches 10000, which does not fit its 4 places"},
       {"a printer serial past its digits", CounterAt(5, R"("digits": 4, "start": 9998)"), 4, "", 2,
        "items[0] (counter): the serial reaches 10001 in 4 copies, which does not fit its 4 digits"},
+      {"a printer serial one past its digits", CounterAt(5, R"("digits": 4, "start": 9997)"), 4, "", 2,
+       "items[0] (counter): the serial reaches 10000 in 4 copies, which does not fit its 4 digits"},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -312,6 +324,41 @@ TEST_F(LabelCounterJob, ACopyCountEscapePrintsTheCopiesItsCountersStepBy) {
   EXPECT_NE(qvtest::ReadFile(counters).find("Lot=4\r\n"), std::string::npos);
 }
 
+// An application's record stream with one counter defined twice on its page (the second with a
+// fill byte of 0, the record's default "0") and a copy count of 3: both places carry one value
+// on every label (they printed 0001 and 0004), and the file moves by the three labels.
+TEST_F(LabelCounterJob, ACounterDefinedTwiceByAnApplicationPrintsOneValue) {
+  const std::string port = dir_.File("twice.prn");
+  InstallPrinter(port);
+  const std::string counters = UserFolder() + "/serials.ini";
+  grx::SRenderOptions options;
+  options.DeviceFonts.push_back(grx::SDeviceFont{});
+  options.DeviceFonts.back().strFace = u"ZPL 0";
+  const grx::CPageGeometry page(400, 240, 203, 203);
+  auto definition = [&](int y) {
+    const auto label = Parse(Label(CounterAt(y, kDriver + R"("digits": 4)")));
+    return dynamic_cast<const grx::CCounterItem&>(*label.GetItems().at(0)).BuildDefinition(options, page);
+  };
+  std::vector<uint8_t> stub = definition(15);
+  stub[78] = 0;  // the fill
+  std::vector<uint8_t> stream;
+  grx::CRecordWriter w(stream);
+  w.StartDoc({}, std::u16string_view(u"twice"));
+  w.StartPage();
+  const int32_t three = 3;
+  w.Escape(17, std::span(reinterpret_cast<const uint8_t*>(&three), sizeof(three)), POINT{0, 0}, 2);
+  w.Escape(grx::kEscapeDefineCounter, definition(5), POINT{0, 0});
+  w.Escape(grx::kEscapeDefineCounter, stub, POINT{0, 0});
+  w.EndPage();
+  w.EndDoc();
+  qvtest::WriteFile(dir_.File("twice.spl"), std::string(stream.begin(), stream.end()));
+  ASSERT_EQ(Qvprint({"print", "Labels", dir_.File("twice.spl")}), 0) << Log();
+  EXPECT_EQ(LabelTexts(qvtest::ReadFile(port)),
+            (std::vector<std::vector<std::string>>{{"0001", "0002", "0003"}, {"0001", "0002", "0003"}}))
+      << qvtest::ReadFile(port);
+  EXPECT_NE(qvtest::ReadFile(counters).find("Lot=4\r\n"), std::string::npos);
+}
+
 // Two jobs at once on one counter take numbers of their own: every label of both carries a
 // number no other label carries, and the file ends past all of them. Each job prints a page a
 // copy (a fill of blanks), so the two take their numbers page by page, side by side.
@@ -341,8 +388,53 @@ TEST_F(LabelCounterJob, TwoJobsAtOnceOnOneCounterNeverShareANumber) {
     for (const std::string& t : texts[0]) numbers.insert(std::stoi(t));
   }
   EXPECT_EQ(numbers.size(), labels) << "a number printed twice";
-  EXPECT_EQ(*numbers.rbegin(), 2 * kCopies);
-  EXPECT_NE(qvtest::ReadFile(counters).find("Lot=" + std::to_string(2 * kCopies + 1) + "\r\n"), std::string::npos);
+  // Each job takes its numbers in blocks: where the two took turns, the rest of a block the
+  // other job passed is skipped, and the file ends past every number printed.
+  EXPECT_GE(*numbers.rbegin(), 2 * kCopies);
+  const std::string after = qvtest::ReadFile(counters);
+  const size_t at = after.find("Lot=");
+  ASSERT_NE(at, std::string::npos) << after;
+  EXPECT_GT(std::stoi(after.substr(at + 4)), *numbers.rbegin()) << after;
+}
+
+// A job killed halfway (SIGKILL, its counters file moved past the labels it took) printed
+// nothing, and the job printed again after it takes numbers past those: a crash may skip
+// numbers, never print one twice.
+TEST_F(LabelCounterJob, AJobKilledHalfwayAndPrintedAgainRepeatsNoNumber) {
+  const std::string port = dir_.File("killed.prn");
+  InstallPrinter(port);
+  const std::string counters = UserFolder() + "/serials.ini";
+  qvtest::WriteFile(counters, "[wamu OLE Counters]\r\nLot=1\r\n");
+  auto stored = [&] {
+    const std::string text = qvtest::ReadFile(counters);
+    const size_t at = text.find("Lot=");
+    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 4);
+  };
+  // A page a copy (another fill), long enough to be killed on its way.
+  qvtest::WriteFile(dir_.File("long.json"), Label(CounterAt(5, kDriver + R"("digits": 5, "fill": "*")"), 3000));
+  int error = 0;
+  const pid_t job = qvtest::StartProgram(qvtest::QvprintCommand(dir_.File("root"), {"label", "Labels", dir_.File("long.json")}),
+                                         dir_.File("long.out"), dir_.File("long.err"), &error);
+  ASSERT_NE(job, 0) << error;
+  // The kill comes once the job has moved its file past its second block (bounded wait).
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (stored() < 5 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  kill(job, SIGKILL);
+  const qvtest::SProgramRun killed = qvtest::WaitProgram(job);
+  ASSERT_TRUE(WIFSIGNALED(killed.status)) << "the job ended before it was killed";
+  const int after = stored();
+  ASSERT_GE(after, 5);
+  EXPECT_TRUE(LabelTexts(qvtest::ReadFile(port)).empty()) << "the killed job printed";
+
+  qvtest::WriteFile(dir_.File("again.json"), Label(CounterAt(5, kDriver + R"("digits": 5, "fill": "*")"), 3));
+  ASSERT_EQ(Qvprint({"label", "Labels", dir_.File("again.json")}), 0) << Log();
+  auto star = [](int n) {
+    std::string t = std::to_string(n);
+    return std::string(5 - t.size(), '*') + t;
+  };
+  EXPECT_EQ(LabelTexts(qvtest::ReadFile(port)),
+            (std::vector<std::vector<std::string>>{{star(after), star(after + 1), star(after + 2)}}));
+  EXPECT_EQ(stored(), after + 3);
 }
 
 TEST_F(LabelCounterJob, DriverCounterNumbersEveryCopyAndGoesOnInTheNextJob) {

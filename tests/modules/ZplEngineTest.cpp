@@ -654,6 +654,42 @@ TEST_F(ZplEngine, LabelSetUpFollowsTheDeviceMode) {
             "^XA\n^CI28^PW1200^LL1800^LH0,0^MNY^MTD^MMT^PR4~SD15\n" + kTrailer);
 }
 
+// The settings escape tells what the context's labels carry, in a buffer that holds it whole.
+TEST_F(ZplEngine, TheSettingsEscapeTellsWhatTheLabelHeaderCarries) {
+  SZplDevMode dm = Defaults();
+  dm.priv.nPaperSupport = ENGINE_PAPER_CONTINUOUS;
+  dm.priv.nPrintMethod = ZPL_METHOD_TRANSFER;
+  dm.priv.nDarkness = -1;
+  dm.priv.nPrintMode = ZPL_MODE_PEELOFF;
+  dm.priv.nPrintSpeed = 2;
+  dm.priv.nLabelTop = -12;
+  std::string told;
+  int needed = 0;
+  std::string small;
+  const std::string out = Job(
+      [&](HENGINECTX h) {
+        int capacity = 0;
+        needed = Api().EscapeW(h, ENGINE_ESC_QUERYSETTINGS, sizeof(capacity), &capacity, nullptr);
+        ASSERT_GT(needed, 1);
+        std::vector<char> buffer(static_cast<size_t>(needed), 'x');
+        capacity = needed - 1;  // one byte short: nothing is written
+        EXPECT_EQ(Api().EscapeW(h, ENGINE_ESC_QUERYSETTINGS, sizeof(capacity), &capacity, buffer.data()), needed);
+        small.assign(buffer.begin(), buffer.end());
+        capacity = needed;
+        EXPECT_EQ(Api().EscapeW(h, ENGINE_ESC_QUERYSETTINGS, sizeof(capacity), &capacity, buffer.data()), needed);
+        told.assign(buffer.data());
+      },
+      &dm);
+  EXPECT_EQ(small, std::string(static_cast<size_t>(needed), 'x'));
+  EXPECT_EQ(told.size() + 1, static_cast<size_t>(needed));
+  EXPECT_NE(out.find("^MNN^MTT^MMP^PR2^LT-12"), std::string::npos) << out;
+  for (const char* line : {"media handling: 2 (Continuous)\n", "print method: 2 (Thermal transfer)\n",
+                           "print mode: 2 (Peel off)\n", "darkness: -1 (Printer's setting)\n",
+                           "print speed: 2 (2 in/s)\n", "label top: -12 (dot rows)\n", "label shift: 0 (dots)\n"})
+    EXPECT_NE(told.find(line), std::string::npos) << line << told;
+  EXPECT_LT(Api().EscapeW(0, ENGINE_ESC_QUERYSETTINGS, 0, nullptr, nullptr), 0);  // it needs a context
+}
+
 TEST_F(ZplEngine, ForeignOrShortDeviceModesGiveTheDriverValuesAndDefaults) {
   // A private part of another engine: the values the driver writes count, the rest is default.
   std::vector<uint8_t> foreign(148 + 224, 0);

@@ -175,7 +175,7 @@ TEST(Counters, SteppingByCopiesWrapsAndLimits) {
       {"no copies, no step", 3, 1, 1, 0, INT_MAX, 0, {3}, 0},
       {"negative copies, no step", 3, 1, 1, 0, INT_MAX, -2, {3}, 0},
       {"saturates at the top", INT_MAX - 1, 1000, 1, 0, INT_MAX, 3, {INT_MAX}, 0},
-      {"saturates at the bottom", INT_MIN + 1, INT_MIN, 1, 0, INT_MIN, 2, {INT_MIN}, 0},
+      {"falling past the smallest int returns", INT_MIN + 1, INT_MIN, 1, 0, INT_MIN, 1, {INT_MIN + 1}, 0},
   };
   for (const Case& c : cases) {
     CCounterDev dev;
@@ -359,6 +359,7 @@ TEST_F(PersistentCounters, APageOfCopiesIsTheSerialFieldThePrinterSteps) {
     const char16_t* text;  // nullptr: the job fails with `error`
     DWORD error;
     std::string storedAfter;
+    int digits = 3;  // of the definition
   };
   const Case cases[] = {
       {"three copies", "Serial=41", 3, 1, 0, INT_MAX, '0', u"041", 0, "Serial=44"},
@@ -371,6 +372,8 @@ TEST_F(PersistentCounters, APageOfCopiesIsTheSerialFieldThePrinterSteps) {
       {"below 0", "Serial=-1", 2, 1, 0, INT_MAX, '0', nullptr, QV_ERROR_COUNTER_COPIES},
       {"a wrap among the copies", "Serial=5", 3, 1, 1, 6, '0', nullptr, QV_ERROR_COUNTER_COPIES},
       {"past its places", "Serial=998", 3, 1, 0, INT_MAX, '0', nullptr, QV_ERROR_COUNTER_OVERFLOW},
+      // No places: the field is as wide as the value's text.
+      {"digits 0", "Serial=41", 3, 1, 0, INT_MAX, '0', u"41", 0, "Serial=44", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -382,6 +385,7 @@ TEST_F(PersistentCounters, APageOfCopiesIsTheSerialFieldThePrinterSteps) {
     d.wrap = c.wrap;
     d.limit = c.limit;
     d.fill = c.fill;
+    d.digits = c.digits;
     ASSERT_EQ(Define(job, d), 1);
     EndCounterPage(job, c.copies);
     if (!c.text) {
@@ -392,7 +396,7 @@ TEST_F(PersistentCounters, APageOfCopiesIsTheSerialFieldThePrinterSteps) {
     }
     EXPECT_EQ(job.dwJobError, 0u);
     ASSERT_EQ(job.Texts(), std::vector<std::u16string>{c.text});
-    EXPECT_EQ(job.printed[0].digits, c.copies > 1 ? 3 : -1);
+    EXPECT_EQ(job.printed[0].digits, c.copies > 1 ? static_cast<int>(std::u16string(c.text).size()) : -1);
     if (c.copies > 1) EXPECT_EQ(job.printed[0].perStep, c.perStep);
     EXPECT_NE(qvtest::ReadFile(File("copies.ini")).find(c.storedAfter + "\r\n"), std::string::npos);
   }
@@ -402,7 +406,7 @@ TEST_F(PersistentCounters, APageOfCopiesIsTheSerialFieldThePrinterSteps) {
 // moved the counter since; one that printed keeps them taken.
 TEST_F(PersistentCounters, AJobThatPrintsNothingGivesItsNumbersBack) {
   const std::string before = "[wamu OLE Counters]\r\nSerial=41\r\n";
-  for (const char* then : {"nothing", "another job", "printed"}) {
+  for (const char* then : {"nothing", "another job", "printed", "output failed"}) {
     SCOPED_TRACE(then);
     qvtest::WriteFile(File("back.ini"), before);
     {
@@ -413,10 +417,14 @@ TEST_F(PersistentCounters, AJobThatPrintsNothingGivesItsNumbersBack) {
       ASSERT_NE(qvtest::ReadFile(File("back.ini")).find("Serial=43"), std::string::npos);
       if (std::string(then) == "another job") qvtest::WriteFile(File("back.ini"), "[wamu OLE Counters]\r\nSerial=50\r\n");
       if (std::string(then) == "printed") job.nBytesWritten = 100;
-      job.FailJob(ERROR_GEN_FAILURE);
+      // A record stream whose document start or end fails marks its output failed, no more.
+      if (std::string(then) == "output failed")
+        job.bOutputFailed = 1;
+      else
+        job.FailJob(ERROR_GEN_FAILURE);
     }
     const std::string after = qvtest::ReadFile(File("back.ini"));
-    if (std::string(then) == "nothing") EXPECT_EQ(after, before);
+    if (std::string(then) == "nothing" || std::string(then) == "output failed") EXPECT_EQ(after, before);
     if (std::string(then) == "another job") EXPECT_NE(after.find("Serial=50"), std::string::npos);
     if (std::string(then) == "printed") EXPECT_NE(after.find("Serial=43"), std::string::npos);
   }
@@ -442,6 +450,144 @@ TEST_F(PersistentCounters, NamesThatDifferOnlyInCaseAreOneCounter) {
   ASSERT_EQ(Define(job, Persistent("Serial.ini")), 1);
   EndCounterPage(job, 1);
   EXPECT_EQ(job.Texts(), std::vector<std::u16string>{u"500"});
+}
+
+// One counter placed twice on a label (the same file and key, in any case: a ticket and its
+// stub) prints one value in both places, stepped as its first place steps, and its file moves
+// by the labels printed; another key of the file is a counter of its own.
+TEST_F(PersistentCounters, ACounterPlacedTwiceOnALabelPrintsOneValue) {
+  struct Case {
+    const char* what;
+    int copies;
+    int secondStep;  // the second place's own step (its first place's is 1)
+    std::vector<std::u16string> texts;
+    std::string storedAfter;
+  };
+  const Case cases[] = {
+      {"one copy", 1, 1, {u"005", u"005", u"001"}, "Serial=6"},
+      {"three copies the printer steps", 3, 1, {u"005", u"005", u"001"}, "Serial=8"},
+      {"a second place that steps otherwise", 3, 5, {u"005", u"005", u"001"}, "Serial=8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qvtest::WriteFile(File("twice.ini"), "[wamu OLE Counters]\r\nSerial=5\r\n");
+    CCounterDev job;
+    ASSERT_EQ(Define(job, Persistent("twice.ini")), 1);
+    SDef stub = Persistent("TWICE.INI", "serial");
+    stub.step = c.secondStep;
+    stub.y = 5000;
+    ASSERT_EQ(Define(job, stub), 1);
+    ASSERT_EQ(Define(job, Persistent("twice.ini", "Other")), 1);
+    EndCounterPage(job, c.copies);
+    EXPECT_EQ(job.dwJobError, 0u);
+    ASSERT_EQ(job.Texts(), c.texts);
+    if (c.copies > 1) EXPECT_EQ(job.printed[1].step, job.printed[0].step);
+    const std::string after = qvtest::ReadFile(File("twice.ini"));
+    EXPECT_NE(after.find(c.storedAfter + "\r\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("Other=" + std::to_string(1 + c.copies) + "\r\n"), std::string::npos) << after;
+  }
+}
+
+// A counter at the end of what it can count: the largest int prints once its file can hold the
+// value after it, and then the job fails as one past its places does, its file left; a counter
+// whose fill cannot print (a control character, one its font lacks) fails the job too, where a
+// fill byte of 0 is the record's default "0".
+TEST_F(PersistentCounters, CountersAtTheirLimitsAndFillsThatCannotPrint) {
+  const std::string top = "[wamu OLE Counters]\r\nSerial=2147483646\r\n";
+  qvtest::WriteFile(File("top.ini"), top);
+  SDef d = Persistent("top.ini");
+  d.digits = 10;
+  std::vector<std::u16string> printed;
+  std::vector<DWORD> errors;
+  for (int jobs = 0; jobs < 3; ++jobs) {
+    CCounterDev job;
+    ASSERT_EQ(Define(job, d), 1);
+    EndCounterPage(job, 1);
+    for (const std::u16string& t : job.Texts()) printed.push_back(t);
+    errors.push_back(job.dwJobError);
+  }
+  EXPECT_EQ(printed, std::vector<std::u16string>{u"2147483646"});
+  EXPECT_EQ(errors, (std::vector<DWORD>{0, QV_ERROR_COUNTER_OVERFLOW, QV_ERROR_COUNTER_OVERFLOW}));
+  EXPECT_NE(qvtest::ReadFile(File("top.ini")).find("Serial=2147483647\r\n"), std::string::npos);
+
+  struct Fill {
+    const char* what;
+    char fill;
+    const char* face;
+    const char16_t* text;  // nullptr: the job fails, its counters file left
+  };
+  const Fill fills[] = {
+      {"fill byte 0", '\0', "Mono", u"007"}, {"fill byte 1", '\1', "Mono", nullptr},
+      {"a tab", '\t', "Mono", nullptr},       {"above the font", static_cast<char>(0xB0), "Mono", nullptr},
+      {"blank", ' ', "Mono", u"  7"},
+  };
+  for (const Fill& f : fills) {
+    SCOPED_TRACE(f.what);
+    const std::string before = "[wamu OLE Counters]\r\nSerial=7\r\n";
+    qvtest::WriteFile(File("fill.ini"), before);
+    CCounterDev job;
+    SDef p = Persistent("fill.ini");
+    p.fill = f.fill;
+    std::vector<BYTE> input = DefineInput(p);
+    std::memset(input.data() + offsetof(SCounterDefRecord, szFaceName), 0, 32);
+    std::memcpy(input.data() + offsetof(SCounterDefRecord, szFaceName), f.face, std::strlen(f.face));
+    ASSERT_EQ(job.Escape(ESCAPE_DEFINECOUNTER, static_cast<DWORD>(input.size()), input.data(), 0, nullptr), 1);
+    // A plain counter after it on the page.
+    ASSERT_EQ(Define(job, SDef{}), 1);
+    EndCounterPage(job, 1);
+    if (!f.text) {
+      EXPECT_EQ(job.dwJobError, static_cast<DWORD>(QV_ERROR_COUNTER_UNPRINTABLE));
+      EXPECT_TRUE(job.Texts().empty());
+      continue;
+    }
+    EXPECT_EQ(job.dwJobError, 0u);
+    EXPECT_EQ(job.Texts(), (std::vector<std::u16string>{f.text, u"0001"}));
+  }
+}
+
+// A job of many pages takes its labels in blocks that grow as it prints, moving its counters
+// file a few times (1, then 3 labels, then 7 ...), and at its end gives back what it did not
+// print, unless another job moved the counter since: that job's numbers lie after the block,
+// and the block's rest is skipped, never printed twice.
+TEST_F(PersistentCounters, AJobTakesItsLabelsInGrowingBlocksAndGivesTheRestBack) {
+  auto stored = [&] {
+    const std::string text = qvtest::ReadFile(File("blocks.ini"));
+    const size_t at = text.find("Serial=");
+    return at == std::string::npos ? -1 : std::stoi(text.substr(at + 7));
+  };
+  auto page = [&](CCounterDev& job) {
+    job.FreeCounters();
+    job.printed.clear();
+    EXPECT_EQ(Define(job, Persistent("blocks.ini")), 1);
+    EndCounterPage(job, 1);
+    EXPECT_EQ(job.dwJobError, 0u);
+    return job.Texts().empty() ? std::u16string() : job.Texts()[0];
+  };
+  for (const bool another : {false, true}) {
+    SCOPED_TRACE(another ? "another job on the counter" : "alone");
+    qvtest::WriteFile(File("blocks.ini"), "[wamu OLE Counters]\r\nSerial=1\r\n");
+    CCounterDev job;
+    std::vector<std::u16string> printed;
+    std::vector<int> file;
+    for (int i = 0; i < 6; ++i) {
+      printed.push_back(page(job));
+      file.push_back(stored());
+    }
+    EXPECT_EQ(file, (std::vector<int>{2, 5, 5, 5, 12, 12}));
+    if (another) {
+      CCounterDev other;
+      EXPECT_EQ(page(other), u"012");
+      EXPECT_EQ(other.SyncCounters(), 1);
+      printed.push_back(page(job));
+    }
+    EXPECT_EQ(job.SyncCounters(), 1);
+    job.nBytesWritten = 1;
+    const std::vector<std::u16string> mine = {u"001", u"002", u"003", u"004", u"005", u"006"};
+    std::vector<std::u16string> expected = mine;
+    if (another) expected.push_back(u"007");
+    EXPECT_EQ(printed, expected);
+    EXPECT_EQ(stored(), another ? 13 : 7);
+  }
 }
 
 // A counter names its file only by a plain name in the owner's folder; names that reach out of

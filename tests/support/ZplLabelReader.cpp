@@ -247,6 +247,9 @@ void CZplLabelReader::Fail(const std::string& what) { job_.errors.push_back(what
 
 void CZplLabelReader::Command(const std::string& cmd, const std::string& args) {
   const std::vector<std::string> a = Split(args);
+  // The printer's settings stay as the last command of each kind left them, format to format.
+  static const std::set<std::string> kSettings = {"MN", "MT", "MM", "PR", "~SD", "MD", "PO"};
+  if (kSettings.count(cmd)) state_.settings[cmd] = args;
   if (cmd == "XA") {
     if (inFormat_) Fail("^XA inside a format");
     inFormat_ = true;
@@ -551,6 +554,10 @@ void CZplLabelReader::EndFormat() {
     SZplLabel label;
     label.width = state_.width;
     label.length = state_.length;
+    label.top = state_.top;
+    label.shift = state_.shift;
+    label.quantity = quantity_;
+    label.settings = state_.settings;
     label.format = format;
     label.fields = fields;
     for (const SSerial& s : serials) {

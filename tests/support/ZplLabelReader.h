@@ -46,6 +46,11 @@ struct SZplField {
 // One printed label.
 struct SZplLabel {
   int width = 0, length = 0;  // ^PW and ^LL in dots (0 when not given)
+  int top = 0, shift = 0;     // ^LT and ^LS as the label prints with them
+  long long quantity = 1;     // ^PQ's count of its format
+  // The printer's settings the label prints with: the arguments of the last ^MN ^MT ^MM ^PR ~SD
+  // ^MD ^PO the job gave (a setting no command gave is the printer's own: not listed).
+  std::map<std::string, std::string> settings;
   std::vector<SZplField> fields;
   int format = 0;  // the ^XA ... ^XZ of the job it came from (0-based)
 };
@@ -87,6 +92,7 @@ class CZplLabelReader {
   struct SState {
     int homeX = 0, homeY = 0, shift = 0, top = 0;
     int width = 0, length = 0;
+    std::map<std::string, std::string> settings;
     char defaultFont = 'A';
     int defaultFontHeight = 9, defaultFontWidth = 5;
     char fieldOrientation = 'N';

@@ -244,23 +244,26 @@ TEST_F(QvprintCli, SetTakesOnlyWhatTheDriverReadsAndGetShowsTheDefaults) {
   } refusals[] = {
       {"ExeFilPath", "/bin/false", "the driver reads no setting 'ExeFilPath' (qvprint get Labels lists"},
       {"DummyData", "x", "the driver reads no setting 'DummyData'"},
+      {"Initialize", "1", "the driver reads no setting 'Initialize'"},  // a prefix of InitializeMode
       {"TextEscapeChar", "banana", "TextEscapeChar is a character code (a number from 1 to 65535): the driver reads no "
                                    "number in 'banana' and would use 64"},
       {"TextEscapeChar", "@", "the driver reads no number in '@' and would use 64 ('@' is 64)"},
       {"TextEscapeChar", "70000", "the driver would read 70000 as 4464"},
       {"bHasCutter", "2", "bHasCutter is a flag (0 or 1): the driver would read 2 as 1"},
+      {"bHasCutter", "-1", "bHasCutter is a flag (0 or 1): the driver would read -1 as 1"},
       {"ResolutionIdx", " 1", "ResolutionIdx is a number: the driver would read ' 1' as 1"},
       {"CustMaxPrintableCy", "99999999999", "would read '99999999999' as 2147483647"},
   };
   for (const Case& c : refusals) {
     SCOPED_TRACE(std::string(c.name) + "=" + c.value);
-    qvtest::ExpectQvprintError(Run({"set", "Labels", c.name, c.value}), 2, c.part);
+    qvtest::ExpectQvprintError(Run({"set", "Labels", "--", c.name, c.value}), 2, c.part);
   }
   EXPECT_EQ(Run({"get", "Labels"}).out, fresh.out) << "a refused value was stored";
 
   // A name in another case is the same value, stored under the driver's spelling.
   ASSERT_EQ(Run({"set", "Labels", "textescapechar", "94"}).code, 0);
   EXPECT_EQ(Run({"get", "Labels", "TextEscapeChar"}).out, "94\n");
+  EXPECT_NE(Run({"get", "Labels"}).out.find("\nTextEscapeChar\tREG_SZ\t94\n"), std::string::npos);
   const Result removed = Run({"unset", "Labels", "TextEscapeChar"});
   ASSERT_EQ(removed.code, 0) << removed.err;
   EXPECT_EQ(removed.out, "removed 'TextEscapeChar': the driver uses its default, 64\n");
@@ -531,10 +534,10 @@ TEST_F(QvprintCli, DefaultsAndCapsNameTheirCodes) {
   const Result before = Run({"defaults", "Labels"});
   ASSERT_EQ(before.code, 0) << before.err;
   for (const char* line : {"\norientation: 1 (portrait)\n", "\nturned 180 degrees: no\n", "\nprint method: ",
-                           "\nmedia type: ", "\ndarkness: ", "\ndither type: ", "\nfields: 0x"})
+                           "\nmedia handling: ", "\ndarkness: ", "\ndither type: ", "\nfields: 0x"})
     EXPECT_NE(before.out.find(line), std::string::npos) << line << before.out;
   EXPECT_TRUE(std::regex_search(before.out, std::regex("\ndither type: \\d+ \\([a-z]")));
-  EXPECT_TRUE(std::regex_search(before.out, std::regex("\nmedia type: \\d+ \\([a-z]")));
+  EXPECT_TRUE(std::regex_search(before.out, std::regex("\nmedia handling: \\d+ \\([A-Z]")));
   EXPECT_TRUE(std::regex_search(before.out, std::regex("\nfields: 0x[0-9A-F]+ \\(orientation, ")));
   ASSERT_EQ(Run({"pages", "Labels", "--out", dir_.File("pictures"), "--document", "--set",
                  std::to_string(IDC_TURNED) + "=1", "--apply"})

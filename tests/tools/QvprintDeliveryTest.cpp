@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -139,22 +140,28 @@ TEST_F(QvprintDeliveryTest, OnlyAWholeRecordStreamIsReportedPrinted) {
   std::string noise(4096, '\0');
   for (char& c : noise) c = static_cast<char>(random());
   const auto cut = [&](size_t n) { return stream.bytes.substr(0, n); };
+  // Random bytes that begin as a record does (a small command code) are a damaged stream;
+  // others are no record stream, and print says what it takes.
+  std::string damaged = noise;
+  damaged[2] = damaged[3] = '\0';
   struct Case {
     const char* what;
     std::string bytes;
+    int code;
     const char* reason;
   } cases[] = {
-      {"empty", "", "no printer output"},
-      {"random bytes", noise, "record stream"},
-      {"half a header", cut(3), "cut short"},
-      {"after the start of the document", cut(stream.recordEnds[0]), "cut short"},
-      {"inside a picture band", cut(stream.recordEnds[1] + 40), "cut short"},
-      {"before the end of the document", cut(stream.recordEnds[stream.recordEnds.size() - 2]), "cut short"},
-      {"without its last byte", cut(stream.bytes.size() - 1), "cut short"},
+      {"empty", "", 10, "no printer output"},
+      {"random bytes", noise, 2, "neither a record stream nor a file in the printer's language"},
+      {"random bytes after a command code", damaged, 10, "record"},
+      {"half a header", cut(3), 10, "cut short"},
+      {"after the start of the document", cut(stream.recordEnds[0]), 10, "cut short"},
+      {"inside a picture band", cut(stream.recordEnds[1] + 40), 10, "cut short"},
+      {"before the end of the document", cut(stream.recordEnds[stream.recordEnds.size() - 2]), 10, "cut short"},
+      {"without its last byte", cut(stream.bytes.size() - 1), 10, "cut short"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ExpectQvprintError(Print("Labels", c.bytes), 10, c.reason);
+    ExpectQvprintError(Print("Labels", c.bytes), c.code, c.reason);
   }
   // Neither the jobs nor the documents their despooling opened on the port are recorded printed.
   for (const QvJobInfo& job : Jobs(u"Labels")) {
@@ -683,7 +690,10 @@ TEST_F(QvprintDeliveryTest, TheStoreStaysSmall) {
 // store, and the next job prints once there is space. (A file-size limit stands in for the
 // full disk.)
 TEST_F(QvprintDeliveryTest, AFullDiskLeavesNoHalfWrittenJob) {
-  const std::string big(3 << 20, 'x');
+  // A document start of 3 MiB: spooled whole before the driver reads it.
+  std::string big(size_t{3} << 20, 'x');
+  const uint32_t header[2] = {1, static_cast<uint32_t>(big.size() - 8)};
+  std::memcpy(big.data(), header, sizeof(header));
   const std::string file = dir_.File("big.spl");
   qvtest::WriteFile(file, big);
   // Beyond the larger of the store and its write-ahead log, which keeps commits between processes.

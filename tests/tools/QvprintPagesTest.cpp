@@ -792,7 +792,7 @@ TEST_F(QvprintPages, ACommandWhoseWorkTheSheetDoesNotKeepIsRefusedThere) {
 
   // A medium added on the printer sheet is stored, and the choice is left to the document sheet.
   const SRun media = Run("pages Shipping --out '" + Out() +
-                         "/media' --command 371 --set 102=Long --set 106=100 --set 108=400 --press 111 --press 116 "
+                         "/media' --command 371 --set 102=Long --set 106=100 --set 108=400 --press 116 "
                          "--ok --apply");
   EXPECT_NE(media.output.find("The medium a document prints on is a document setting: choose Long 100 * 400 on the "
                               "document sheet"),
@@ -807,7 +807,7 @@ TEST_F(QvprintPages, ACommandWhoseWorkTheSheetDoesNotKeepIsRefusedThere) {
 // paper (its id + 256).
 TEST_F(QvprintPages, AMediumAddedInTheMediaDatabaseBecomesAFormAndThePaper) {
   SRun r = Run("pages Shipping --out '" + Out() +
-               "' --document --command 371 --set 102=Long --set 106=100 --set 108=400 --press 111 --press 116 --ok "
+               "' --document --command 371 --set 102=Long --set 106=100 --set 108=400 --press 116 --ok "
                "--apply");
   ASSERT_EQ(r.exitCode, 0) << r.output;
   EXPECT_EQ(qvtest::ReadFile(fs::path(Out()) / "messages.txt"), "");
@@ -843,8 +843,8 @@ TEST_F(QvprintPages, AMediumAddedInTheMediaDatabaseBecomesAFormAndThePaper) {
 
   // Two OKs of the media database in one run: the second saves over what the first stored.
   r = Run("pages Shipping --out '" + Out() +
-          "' --document --command 371 --set 102=First --set 106=50 --set 108=30 --press 111 --press 116 --ok "
-          "--command 371 --set 102=Second --set 106=60 --set 108=40 --press 111 --press 116 --ok");
+          "' --document --command 371 --set 102=First --set 106=50 --set 108=30 --press 116 --ok "
+          "--command 371 --set 102=Second --set 106=60 --set 108=40 --press 116 --ok");
   ASSERT_EQ(r.exitCode, 0) << r.output;
   r = Run("pages Shipping --out '" + Out() + "' --document --command 371 --cancel");
   ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -1241,8 +1241,8 @@ TEST_F(QvprintPages, MediaDefaultsAndSettingsSavedAtOnceKeepEveryChangeOrExitSev
   std::vector<SRun> r;
   // Two media, each added with the media database's OK (which stores them at once).
   r = RunWhileTheStoreIsHeld(*this, root_.Path(),
-                             Runs({"--document --command 371 --set 102=Wide --set 106=90 --set 108=40 --press 111 --press 116 --ok",
-                                   "--document --command 371 --set 102=Tall --set 106=40 --set 108=90 --press 111 --press 116 --ok"}));
+                             Runs({"--document --command 371 --set 102=Wide --set 106=90 --set 108=40 --press 116 --ok",
+                                   "--document --command 371 --set 102=Tall --set 106=40 --set 108=90 --press 116 --ok"}));
   EXPECT_EQ(SortedExits(r), (std::vector<int>{0, 0})) << r[0].output << r[1].output;
   ASSERT_EQ(Run("pages Shipping --out '" + Out() + "' --document --command 371 --cancel").exitCode, 0);
   const std::string media = ContentOf(fs::path(Out()) / "dialog-01.json", IDC_MEDIA_LIST)["rows"].dump();
@@ -1298,8 +1298,8 @@ TEST_F(QvprintPages, ASaveThatFailsFailsTheRun) {
       {steps, "not everything was applied: The changes could not be saved: busy"},
       {" --command 214 --font 'DejaVu Sans,12' --press 103 --ok --apply",
        "not everything was applied: The changes could not be saved: busy"},
-      {" --document --command 371 --set 102=Held --set 106=50 --set 108=30 --press 111 --press 116 --ok --apply",
-       "step 7 (--ok): The changes could not be saved: busy"},
+      {" --document --command 371 --set 102=Held --set 106=50 --set 108=30 --press 116 --ok --apply",
+       "step 6 (--ok): The changes could not be saved: busy"},
   };
   QvSetSystemRoot(root_.Path());
   QvStore::Instance().Close();

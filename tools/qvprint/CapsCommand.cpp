@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/DrvPrivateDevMode.h"
 #include "platform/spooler/DriverInterface.h"
 #include "tools/qvprint/Printer.h"
 #include "tools/qvprint/Qvprint.h"
@@ -22,7 +21,8 @@ class CDriverExports {
       throw CQvprintError(kExitModule, "cannot load the driver module " + Utf8(path) + ": " + ErrorText(GetLastError()));
     caps = reinterpret_cast<PFN_DrvDeviceCapabilities>(GetProcAddress(m_module, "DrvDeviceCapabilities"));
     convert = reinterpret_cast<PFN_DrvConvertDevMode>(GetProcAddress(m_module, "DrvConvertDevMode"));
-    if (!caps || !convert) {
+    describe = reinterpret_cast<PFN_DescribeDevMode>(GetProcAddress(m_module, "QvDrvDescribeDevMode"));
+    if (!caps || !convert || !describe) {
       FreeLibrary(m_module);
       throw CQvprintError(kExitModule, "the driver module " + Utf8(path) + " lacks its entry points");
     }
@@ -34,6 +34,8 @@ class CDriverExports {
 
   PFN_DrvDeviceCapabilities caps = nullptr;
   PFN_DrvConvertDevMode convert = nullptr;
+  using PFN_DescribeDevMode = BOOL (*)(LPWSTR, const DEVMODEW*, LPSTR, DWORD, LPDWORD);
+  PFN_DescribeDevMode describe = nullptr;
 
  private:
   CQvprintPrinter m_printer;
@@ -219,19 +221,21 @@ int CmdDefaults(const SQvprintArgs& args) {
   LPWSTR name = const_cast<LPWSTR>(printer.GetString());
   LONG needed = 0;
   d.convert(name, nullptr, nullptr, &needed, CDM_DRIVER_DEFAULT);
-  if (needed < static_cast<LONG>(kDriverDevModeSize))
+  if (needed < static_cast<LONG>(sizeof(DEVMODEW)))
     throw CQvprintError(kExitFailed, "the driver gives no default device mode: " + ErrorText(GetLastError()));
   std::vector<BYTE> dm(static_cast<size_t>(needed));
-  if (!d.convert(name, nullptr, reinterpret_cast<DEVMODEW*>(dm.data()), &needed, CDM_DRIVER_DEFAULT))
+  auto* devMode = reinterpret_cast<DEVMODEW*>(dm.data());
+  if (!d.convert(name, nullptr, devMode, &needed, CDM_DRIVER_DEFAULT))
     throw CQvprintError(kExitFailed, "the driver gives no default device mode: " + ErrorText(GetLastError()));
-  const DEVMODEW& pub = *DevModePublic(dm.data());
-  const SDrvPrivateDevMode& priv = *DevModePrivate(dm.data());
+  const DEVMODEW& pub = *devMode;
   std::printf("device name: %s\n", Utf8(std::u16string(pub.dmDeviceName)).c_str());
   std::printf("size: %u + %u\n", pub.dmSize, pub.dmDriverExtra);
   std::printf("fields: %s\n", Bits(pub.dmFields, kFieldNames).c_str());
   std::printf("orientation: %s\n", Named(pub.dmOrientation, pub.dmOrientation == DMORIENT_LANDSCAPE ? "landscape" : "portrait").c_str());
-  std::printf("turned 180 degrees: %s\n", priv.bRotate180 != 0 ? "yes" : "no");
-  const std::string paper = PaperName(d, printer, static_cast<WORD>(pub.dmPaperSize));
+  // A medium chosen from the media database is named by its form; its paper number may be the
+  // custom size's (the first medium's is 256).
+  const std::string form = Utf8(std::u16string(pub.dmFormName));
+  const std::string paper = form.empty() ? PaperName(d, printer, static_cast<WORD>(pub.dmPaperSize)) : form;
   std::printf("paper: %s\n", Named(pub.dmPaperSize, paper.empty() ? nullptr : paper.c_str()).c_str());
   std::printf("paper width: %s\n", Tenths(pub.dmPaperWidth).c_str());
   std::printf("paper length: %s\n", Tenths(pub.dmPaperLength).c_str());
@@ -239,26 +243,14 @@ int CmdDefaults(const SQvprintArgs& args) {
   std::printf("print quality: %s\n", QualityText(pub.dmPrintQuality).c_str());
   std::printf("truetype option: %s\n", Named(pub.dmTTOption, TrueTypeOptionName(pub.dmTTOption)).c_str());
   std::printf("dither type: %s\n", Named(static_cast<long>(pub.dmDitherType), DitherName(pub.dmDitherType)).c_str());
-  std::printf("halftone pattern: %d\n", static_cast<int>(priv.nHalftonePattern));
-  std::printf("brightness: %d\n", static_cast<int>(priv.nBrightness));
-  // Media handling.
-  const int method = priv.nPrintMethod, media = priv.nMediaType;
-  std::printf("print method: %s\n",
-              Named(method, method == 1 ? "direct thermal" : method == 2 ? "thermal transfer" : nullptr).c_str());
-  std::printf("media type: %s\n", Named(media, media == 1   ? "continuous"
-                                               : media == 2 ? "labels"
-                                               : media == 3 ? "tickets with gaps"
-                                               : media == 4 ? "tickets with marks"
-                                                            : nullptr)
-                                       .c_str());
-  std::printf("darkness: %d\n", static_cast<int>(priv.nDarkness));
-  std::printf("cutter: %d\n", static_cast<int>(priv.nCutter));
-  std::printf("label gap: %d (0.01 mm)\n", static_cast<int>(priv.nLabelGap));
-  std::printf("print offset: %d, %d (0.01 mm)\n", static_cast<int>(priv.nPrintOffsetX),
-              static_cast<int>(priv.nPrintOffsetY));
-  const int unit = priv.nLengthUnit;
-  std::printf("length unit: %s\n", Named(unit, unit == 1 ? "mm" : unit == 2 ? "cm" : unit == 3 ? "inches" : nullptr).c_str());
-  const int mode = priv.nFormatMode;
-  std::printf("stored-format mode: %s\n", Named(mode, mode == 4 ? "ask at print time" : nullptr).c_str());
+  // The rest as the driver and its engine make a job of this device mode: the driver's own
+  // values, then the media handling and the label header's settings.
+  DWORD size = 0;
+  d.describe(name, devMode, nullptr, 0, &size);
+  std::string text(size, '\0');
+  if (size == 0 || !d.describe(name, devMode, text.data(), size, &size))
+    throw CQvprintError(kExitFailed, "the driver does not describe its device mode: " + ErrorText(GetLastError()));
+  text.resize(std::strlen(text.c_str()));
+  std::fputs(text.c_str(), stdout);
   return kExitOk;
 }

@@ -52,6 +52,9 @@ std::string ErrorText(DWORD error) {
        "a text that begins with the escape character (a counter, a date or a field of the text-escape fields file) "
        "cannot be carried out: its numbers, its closing escape character, its fields file or its field is missing or "
        "wrong"},
+      {QV_ERROR_UNKNOWN_FACE,
+       "a text field or a counter asks for a face that is no font of the printer and that its font mapping does not "
+       "map"},
       {QV_ERROR_COUNTER_VALUE,
        "a counter's file holds a value that is no number: the file is left as it is (correct or remove the value)"},
       {QV_ERROR_COUNTER_OVERFLOW,
@@ -63,6 +66,9 @@ std::string ErrorText(DWORD error) {
       {QV_ERROR_COUNTER_COPIES,
        "a counter the driver steps is on a page the printer copies, where the printer cannot step it as the driver "
        "would (a value below 0, a fill other than 0 or blanks, or a wrap among the copies; see qvprint events)"},
+      {QV_ERROR_COUNTER_UNPRINTABLE,
+       "a counter cannot print: the printer has no device font of its face, or its fill is a character its font does "
+       "not print (the counter is in qvprint events)"},
   };
   for (const Name& n : kDriverNames)
     if (n.code == error) return std::string(n.text) + " (error " + std::to_string(error) + ")";
@@ -82,9 +88,11 @@ int JobFailureExit(DWORD error) {
     case QV_ERROR_OFF_LABEL:
     case QV_ERROR_BARCODE_DATA:
     case QV_ERROR_BARCODE_TYPE:
+    case QV_ERROR_UNKNOWN_FACE:
     case QV_ERROR_COUNTER_OVERFLOW:
     case QV_ERROR_COUNTER_REPEAT:
     case QV_ERROR_COUNTER_COPIES:
+    case QV_ERROR_COUNTER_UNPRINTABLE:
       return kExitUsage;
     case ERROR_HANDLE_EOF:
     case ERROR_INVALID_DATA:

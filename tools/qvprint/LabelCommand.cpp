@@ -15,8 +15,6 @@
 
 #include "abi/JobErrors.h"
 #include "abi/ModuleNames.h"
-#include "driver/DevCapabilities.h"
-#include "driver/DrvPrivateDevMode.h"
 #include "modules/grx/BlockOptions.h"
 #include "modules/grx/GrxError.h"
 #include "modules/grx/LabelDescription.h"
@@ -48,10 +46,6 @@ class CPrinterContext {
   HDC m_dc;
 };
 
-void PutPrivateInt(std::vector<BYTE>& devMode, size_t offset, int32_t value) {
-  if (offset + 4 <= devMode.size()) std::memcpy(devMode.data() + offset, &value, 4);
-}
-
 // The printer's default device mode as its driver gives it.
 std::vector<BYTE> PrinterDevMode(HANDLE printer, const CStringW& name) {
   LPWSTR device = const_cast<LPWSTR>(name.GetString());
@@ -69,16 +63,23 @@ bool HasHalftoning(const SLabelHalftoning& halftoning) {
   return halftoning.brightness || halftoning.dither || halftoning.pattern;
 }
 
-// The printer's device mode with the document's halftoning written in; the driver merges and
-// validates it when it builds the context's block.
-std::vector<BYTE> WithHalftoning(std::vector<BYTE> devMode, const SLabelHalftoning& halftoning) {
+// The printer's device mode with the document's halftoning written in, the driver's own values
+// by its export; the driver merges and validates it when it builds the context's block.
+std::vector<BYTE> WithHalftoning(std::vector<BYTE> devMode, const SLabelHalftoning& halftoning, HMODULE driver) {
   auto* dm = reinterpret_cast<DEVMODEW*>(devMode.data());
   if (halftoning.dither) {
     dm->dmDitherType = *halftoning.dither;
     dm->dmFields |= DM_DITHERTYPE;
   }
-  if (halftoning.brightness) PutPrivateInt(devMode, kPublicDevModeSize + offsetof(SDrvPrivateDevMode, nBrightness), *halftoning.brightness);
-  if (halftoning.pattern) PutPrivateInt(devMode, kPublicDevModeSize + offsetof(SDrvPrivateDevMode, nHalftonePattern), *halftoning.pattern);
+  if (!halftoning.brightness && !halftoning.pattern) return devMode;
+  using SetHalftoningProc = BOOL (*)(DEVMODEW*, DWORD, const LONG*, const LONG*);
+  const auto set = reinterpret_cast<SetHalftoningProc>(GetProcAddress(driver, "QvDrvSetHalftoning"));
+  if (!set) throw CQvprintError(kExitModule, "the driver module lacks QvDrvSetHalftoning");
+  const std::optional<LONG> brightness = halftoning.brightness ? std::optional<LONG>(*halftoning.brightness) : std::nullopt;
+  const std::optional<LONG> pattern = halftoning.pattern ? std::optional<LONG>(*halftoning.pattern) : std::nullopt;
+  if (!set(dm, static_cast<DWORD>(devMode.size()), brightness ? &*brightness : nullptr, pattern ? &*pattern : nullptr))
+    throw CQvprintError(kExitNoDriver, "the driver does not take the halftoning into its device mode: " +
+                                           ErrorText(GetLastError()));
   return devMode;
 }
 
@@ -178,7 +179,7 @@ DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPat
                         dm->dmCopies);
   }
   FitLabelToPrinter(*label, labelPath, driver.Get(), printer.Get(), name);
-  const std::vector<BYTE> devMode = HasHalftoning(halftoning) ? WithHalftoning(defaults, halftoning) : std::vector<BYTE>();
+  const std::vector<BYTE> devMode = HasHalftoning(halftoning) ? WithHalftoning(defaults, halftoning, driver.Get()) : std::vector<BYTE>();
   PrepareSpooling();
   CPrinterContext dc(name, devMode);
   std::vector<BYTE> block;

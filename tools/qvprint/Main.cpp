@@ -126,8 +126,11 @@ const SCommand kCommands[] = {
      "                                          its engine gives and its device fonts\n",
      {QV_PRINTER_EXITS, kExitModule}},
     {"print", &CmdPrint, 2, 2, {},
-     "  print NAME FILE                         print a record-stream file on the printer NAME (a\n"
-     "                                          label description prints with qvprint label)\n",
+     "  print NAME FILE                         print a record-stream file on the printer NAME,\n"
+     "                                          checked as it is spooled (a record at most 64 MiB),\n"
+     "                                          or send a printer-language file (^XA ... ^XZ) to\n"
+     "                                          its port as it is (a label description prints with\n"
+     "                                          qvprint label)\n",
      {QV_PRINT_EXITS}, true},
     {"label", &CmdLabel, 2, 2, {"--brightness", "--dither", "--pattern", "--copies"},
      "  label NAME LABEL.json [--copies N]      render a label description for the printer NAME\n"

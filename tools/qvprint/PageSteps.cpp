@@ -103,6 +103,50 @@ HWND FindIn(HWND window, int id, bool settable) {
   return found;
 }
 
+// The first text column of each row of a list or combo: the cells its description gives (the
+// texts it draws), or for a list of the system's own its item texts.
+std::vector<std::u16string> FirstColumns(HWND control) {
+  const bool combo = ClassOf(control) == u"ComboBox";
+  std::vector<std::u16string> out;
+  std::string content;
+  if (SendMessageW(control, QV_WM_DESCRIBECONTENT, 0, reinterpret_cast<LPARAM>(&content)) == TRUE) {
+    const nlohmann::json j = nlohmann::json::parse(content, nullptr, false);
+    if (!j.is_discarded()) {
+      for (const nlohmann::json& row : j.value(combo ? "items" : "rows", nlohmann::json::array())) {
+        std::u16string first;
+        for (const nlohmann::json& cell : row)
+          if (cell.is_string()) {
+            first = Wide(cell.get<std::string>()).GetString();
+            break;
+          }
+        out.push_back(first);
+      }
+      return out;
+    }
+  }
+  const LRESULT count = SendMessageW(control, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    const LRESULT n = SendMessageW(control, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+    std::u16string text(static_cast<size_t>(std::max<LRESULT>(n, 0)) + 1, u'\0');
+    if (n >= 0)
+      SendMessageW(control, combo ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(std::max<LRESULT>(n, 0)));
+    out.push_back(text.substr(0, text.find(u'\t')));
+  }
+  return out;
+}
+
+// The items a refusal names: each first column quoted, in order ("its items: 'A', 'B'").
+std::string ItemsNamed(HWND control) {
+  const std::vector<std::u16string> rows = FirstColumns(control);
+  if (rows.empty()) return " (it has no items)";
+  std::string out = " (its items: ";
+  constexpr size_t kMost = 40;
+  for (size_t r = 0; r < rows.size() && r < kMost; ++r) out += (r ? ", '" : "'") + Utf8(rows[r]) + "'";
+  if (rows.size() > kMost) out += ", ... " + std::to_string(rows.size() - kMost) + " more";
+  return out + ")";
+}
+
 int Number(const std::string& text, const std::string& where) {
   try {
     size_t used = 0;
@@ -157,7 +201,7 @@ void SetControl(HWND control, int id, const std::string& value) {
   } else if (cls == u"ComboBox") {
     const std::u16string text = Wide(value).GetString();
     const LRESULT item = SendMessageW(control, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
-    if (item == CB_ERR) throw CQvprintError(kExitUsage, where + " has no item '" + value + "'");
+    if (item == CB_ERR) throw CQvprintError(kExitUsage, where + " has no item '" + value + "'" + ItemsNamed(control));
     SetFocus(control);
     SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(item), 0);
     SendMessageW(GetParent(control), WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(control));
@@ -180,39 +224,6 @@ void SetControl(HWND control, int id, const std::string& value) {
     throw CQvprintError(kExitUsage, where + " is a " + Utf8(cls) + ", which --set cannot change");
   }
   QvPumpMessages();
-}
-
-// The first text column of each row of a list or combo: the cells its description gives (the
-// texts it draws), or for a list of the system's own its item texts.
-std::vector<std::u16string> FirstColumns(HWND control) {
-  const bool combo = ClassOf(control) == u"ComboBox";
-  std::vector<std::u16string> out;
-  std::string content;
-  if (SendMessageW(control, QV_WM_DESCRIBECONTENT, 0, reinterpret_cast<LPARAM>(&content)) == TRUE) {
-    const nlohmann::json j = nlohmann::json::parse(content, nullptr, false);
-    if (!j.is_discarded()) {
-      for (const nlohmann::json& row : j.value(combo ? "items" : "rows", nlohmann::json::array())) {
-        std::u16string first;
-        for (const nlohmann::json& cell : row)
-          if (cell.is_string()) {
-            first = Wide(cell.get<std::string>()).GetString();
-            break;
-          }
-        out.push_back(first);
-      }
-      return out;
-    }
-  }
-  const LRESULT count = SendMessageW(control, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
-  for (LRESULT i = 0; i < count; ++i) {
-    const LRESULT n = SendMessageW(control, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
-    std::u16string text(static_cast<size_t>(std::max<LRESULT>(n, 0)) + 1, u'\0');
-    if (n >= 0)
-      SendMessageW(control, combo ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
-    text.resize(static_cast<size_t>(std::max<LRESULT>(n, 0)));
-    out.push_back(text.substr(0, text.find(u'\t')));
-  }
-  return out;
 }
 
 struct SIdValue {
@@ -243,7 +254,7 @@ int RowOf(HWND control, int id, const std::string& text) {
   const std::u16string want = Wide(text).GetString();
   for (size_t r = 0; r < rows.size(); ++r)
     if (rows[r] == want) return static_cast<int>(r);
-  throw CQvprintError(kExitUsage, "list " + std::to_string(id) + " has no row '" + text + "'");
+  throw CQvprintError(kExitUsage, "list " + std::to_string(id) + " has no row '" + text + "'" + ItemsNamed(control));
 }
 
 // A left click at a point of a window's client area, as the mouse gives it.

@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "abi/JobErrors.h"
+#include "abi/RecordStream.h"
 #include "platform/eventlog/EventLog.h"
 #include "platform/files/Paths.h"
 #include "platform/spooler/Despooler.h"
@@ -82,12 +83,18 @@ namespace {
 // Set once the warnings of this process's job were told: they are told once.
 std::atomic<bool> g_warningsTold{false};
 
-// A counter error's cause is the driver's warning of which counter and value: the failure's
-// message gives it.
+// A counter error's cause is the driver's warning of which counter and value, and a face error's
+// the warning of which item asked for which face: the failure's message gives it.
 bool IsCounterFailure(DWORD error) {
-  return error == QV_ERROR_COUNTER_VALUE || error == QV_ERROR_COUNTER_OVERFLOW || error == QV_ERROR_COUNTER_COPIES;
+  return error == QV_ERROR_COUNTER_VALUE || error == QV_ERROR_COUNTER_OVERFLOW || error == QV_ERROR_COUNTER_COPIES ||
+         error == QV_ERROR_COUNTER_UNPRINTABLE || error == QV_ERROR_COUNTER_STORE;
 }
-bool IsCounterWarning(const QvEventRecord& r) { return r.strings[0].rfind(u"The counter ", 0) == 0; }
+bool IsFaceWarning(const QvEventRecord& r) { return r.strings[0].find(u" asks for the face ") != std::u16string::npos; }
+bool IsToldByWarning(DWORD error) { return IsCounterFailure(error) || error == QV_ERROR_UNKNOWN_FACE; }
+bool IsCauseWarning(DWORD failure, const QvEventRecord& r) {
+  if (failure == QV_ERROR_UNKNOWN_FACE) return IsFaceWarning(r);
+  return IsCounterFailure(failure) && r.strings[0].rfind(u"The counter ", 0) == 0 && !IsFaceWarning(r);
+}
 
 // The driver's warnings of this process's job, oldest first.
 std::vector<QvEventRecord> JobWarnings() {
@@ -104,7 +111,7 @@ std::vector<QvEventRecord> JobWarnings() {
 void ReportJobWarnings(DWORD failure) {
   if (g_warningsTold.exchange(true)) return;
   for (const QvEventRecord& r : JobWarnings()) {
-    if (IsCounterFailure(failure) && IsCounterWarning(r)) continue;
+    if (IsCauseWarning(failure, r)) continue;
     // The driver's warnings are "SUBJECT\r\nWHAT HAPPENED": said as one line, subject last.
     std::vector<std::u16string> lines;
     std::u16string line;
@@ -147,16 +154,16 @@ std::string JobFailureText(const CStringW& printerName, DWORD error) {
   const int kind = JobFailureExit(error);
   std::string text = ErrorText(error);
   if (!port.empty() && (kind == kExitPort || kind == kExitDenied)) text += " (the port " + port + ")";
-  // The counter and its value, as the driver reported them for this job.
-  if (IsCounterFailure(error)) {
+  // The counter and its value, or the item and its face, as the driver reported them.
+  if (IsToldByWarning(error)) {
     const std::vector<QvEventRecord> warnings = JobWarnings();
     for (auto it = warnings.rbegin(); it != warnings.rend(); ++it)
-      if (IsCounterWarning(*it)) return text + "; " + Utf8(it->strings[0]);
+      if (IsCauseWarning(error, *it)) return text + "; " + Utf8(it->strings[0]);
   }
   return text;
 }
 
-CSpoolDocument::CSpoolDocument(const std::string& printerName, const CStringW& document)
+CSpoolDocument::CSpoolDocument(const std::string& printerName, const CStringW& document, const char16_t* datatype)
     : m_printerName(Wide(printerName)) {
   PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ACCESS_USE};
   if (!OpenPrinterW(const_cast<LPWSTR>(m_printerName.GetString()), &m_printer, &defaults)) {
@@ -166,8 +173,8 @@ CSpoolDocument::CSpoolDocument(const std::string& printerName, const CStringW& d
     throw CQvprintError(kExitFailed, "cannot open the printer '" + printerName + "': " + ErrorText(error));
   }
   PrepareSpooling();
-  WCHAR datatype[] = u"NT EMF 1.008";
-  DOC_INFO_1W doc = {const_cast<LPWSTR>(document.GetString()), nullptr, datatype};
+  std::u16string type(datatype);
+  DOC_INFO_1W doc = {const_cast<LPWSTR>(document.GetString()), nullptr, type.data()};
   m_jobId = StartDocPrinterW(m_printer, 1, reinterpret_cast<LPBYTE>(&doc));
   if (!m_jobId) {
     const DWORD error = GetLastError();
@@ -211,6 +218,13 @@ DWORD CSpoolDocument::End() {
   }
   CheckJobPrinted(m_printerName, m_jobId);
   return m_jobId;
+}
+
+void CSpoolDocument::Fail(DWORD error) {
+  if (!m_printer) return;
+  QvFailDocPrinter(m_printer, error);
+  ClosePrinter(m_printer);
+  m_printer = nullptr;
 }
 
 void PrepareSpooling() {
@@ -260,6 +274,94 @@ DWORD SpoolRecords(const std::string& printerName, const void* bytes, size_t siz
   return doc.End();
 }
 
+namespace {
+
+// The longest record body `print` spools: a band of page graphics, the largest record a label
+// has, takes a few megabytes on the widest and longest label at 600 dpi.
+constexpr uint32_t kMaxPrintRecordBody = 64u << 20;
+// The file is read and spooled a piece at a time: a long stream is never held whole.
+constexpr size_t kPrintReadBytes = size_t{1} << 20;
+
+// What `print` takes: a record stream, which the printer's driver despools, or a file in the
+// printer's language, sent to the port as it is.
+enum class EPrintFile { Records, PrinterLanguage, LabelDescription, Other };
+
+EPrintFile ClassifyPrintFile(const std::vector<char>& head) {
+  const auto first = std::find_if(head.begin(), head.end(), [](char c) { return c != ' ' && c != '\t' && c != '\r' && c != '\n'; });
+  // A record stream begins with a record's command code, never with text: a file that begins
+  // with '{' is a label description, which qvprint label renders into a stream and prints.
+  if (first != head.end() && *first == '{' && (first - head.begin() > 0 || head.size() < 4 || head[1] != 0))
+    return EPrintFile::LabelDescription;
+  // The printer's language: commands of a caret or a tilde and their letters (^XA, ~DG ...).
+  if (first != head.end() && first + 1 != head.end() && (*first == '^' || *first == '~') &&
+      std::isalpha(static_cast<unsigned char>(first[1])))
+    return EPrintFile::PrinterLanguage;
+  // A record's command code is a small number: its upper bytes are 0, which no text, picture or
+  // other file format begins with. A file too short for a code is a stream cut short.
+  if (head.size() < 4 || (head[2] == 0 && head[3] == 0)) return EPrintFile::Records;
+  return EPrintFile::Other;
+}
+
+// The record headers of a stream as it is spooled: spooling ends with the first record the
+// driver refuses at once (an unknown command, a stream that does not begin with its document's
+// start), so that a file of anything else is never stored whole only to fail at its first
+// record; a body longer than a record may hold is refused here.
+class CSpooledRecords {
+ public:
+  // How many of the `size` bytes to spool: fewer once the stream ends at a refused record.
+  size_t Take(const char* bytes, size_t size) {
+    size_t i = 0;
+    while (i < size && !m_stopped) {
+      if (m_bodyLeft > 0) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(m_bodyLeft, size - i));
+        i += n;
+        m_bodyLeft -= n;
+        if (m_bodyLeft == 0 && m_stopAfterBody) m_stopped = true;
+        continue;
+      }
+      const size_t n = std::min(sizeof(m_header) - m_held, size - i);
+      std::memcpy(m_header + m_held, bytes + i, n);
+      m_held += n;
+      i += n;
+      if (m_held < sizeof(m_header)) break;
+      m_held = 0;
+      const uint32_t command = Le32(m_header), length = Le32(m_header + 4);
+      m_recordAt = m_offset + i - sizeof(m_header);
+      if (length > kMaxPrintRecordBody) {
+        m_tooLong = length;
+        m_stopped = true;
+        break;
+      }
+      const bool known = (command >= DRVOUT_STARTDOC && command <= DRVOUT_PAGEGRAPHICS) || command == DRVOUT_TEXTOUT ||
+                         command == DRVOUT_ESCAPE || (command >= DRVOUT_POLYLINE && command <= DRVOUT_FONTTEXT);
+      // The driver judges the refused record itself, whole: its reason is the job's.
+      if (!known || (m_first && command != DRVOUT_STARTDOC)) m_stopAfterBody = true;
+      m_first = false;
+      m_bodyLeft = length;
+      if (length == 0 && m_stopAfterBody) m_stopped = true;
+    }
+    m_offset += i;
+    return i;
+  }
+  bool Stopped() const { return m_stopped; }
+  uint32_t TooLong() const { return m_tooLong; }
+  uint64_t RecordAt() const { return m_recordAt; }
+
+ private:
+  static uint32_t Le32(const unsigned char* p) {
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+  }
+  unsigned char m_header[8] = {};
+  size_t m_held = 0;
+  uint64_t m_bodyLeft = 0, m_offset = 0, m_recordAt = 0;
+  uint32_t m_tooLong = 0;
+  bool m_first = true, m_stopAfterBody = false, m_stopped = false;
+};
+
+std::string Mib(uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+}  // namespace
+
 int CmdPrint(const SQvprintArgs& args) {
   const std::string& path = args.words[1];
   // Only a regular file: a folder cannot be read, and a FIFO or a device may never end.
@@ -277,15 +379,43 @@ int CmdPrint(const SQvprintArgs& args) {
     if (errno == EACCES || errno == EPERM) throw CQvprintError(kExitDenied, "access denied: cannot read the file " + path);
     throw CQvprintError(kExitNotFound, "cannot read the file " + path + ": " + std::strerror(errno));
   }
-  const std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw CQvprintError(kExitFailed, "cannot read the file " + path);
-  // A record stream begins with a record's command code, never with text: a file that begins
-  // with '{' is a label description, which qvprint label renders into a stream and prints.
-  const auto first = std::find_if(data.begin(), data.end(), [](char c) { return c != ' ' && c != '\t' && c != '\r' && c != '\n'; });
-  if (first != data.end() && *first == '{' && (first - data.begin() > 0 || data.size() < 4 || data[1] != 0))
+  std::vector<char> piece(kPrintReadBytes);
+  auto read = [&] {
+    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+    if (in.bad()) throw CQvprintError(kExitFailed, "cannot read the file " + path);
+    return static_cast<size_t>(in.gcount());
+  };
+  size_t got = read();
+  const EPrintFile kind = ClassifyPrintFile(std::vector<char>(piece.begin(), piece.begin() + static_cast<ptrdiff_t>(got)));
+  if (kind == EPrintFile::LabelDescription)
     throw CQvprintError(kExitUsage, path + " is a label description, not a record stream: print it with 'qvprint label " +
                                         args.words[0] + " " + path + "'");
-  const DWORD jobId = SpoolRecords(args.words[0], data.data(), data.size(), Wide(path));
-  std::printf("printed job %u (%zu bytes of records)\n", static_cast<unsigned>(jobId), data.size());
+  if (kind == EPrintFile::Other)
+    throw CQvprintError(kExitUsage, "cannot print " + path +
+                                        ": it is neither a record stream nor a file in the printer's language; print takes "
+                                        "a record stream (as a printing application's graphics module writes it) or a "
+                                        "printer-language file (^XA ... ^XZ), and a label description prints with "
+                                        "'qvprint label " + args.words[0] + " " + path + "'");
+
+  // A printer-language file is the spooler's raw job: its bytes go to the port as they are.
+  const bool raw = kind == EPrintFile::PrinterLanguage;
+  CSpoolDocument doc(args.words[0], Wide(path), raw ? u"RAW" : u"NT EMF 1.008");
+  CSpooledRecords records;
+  uint64_t spooled = 0;
+  for (; got > 0 && !records.Stopped(); got = read()) {
+    const size_t take = raw ? got : records.Take(piece.data(), got);
+    doc.Write(piece.data(), take);
+    spooled += take;
+  }
+  if (const uint32_t length = records.TooLong()) {
+    doc.Fail(ERROR_INVALID_DATA);
+    throw CQvprintError(kExitDamaged, "job " + std::to_string(doc.JobId()) + " failed: the record at byte " +
+                                          std::to_string(records.RecordAt()) + " announces a body of " +
+                                          std::to_string(length) + " bytes, more than the " + Mib(kMaxPrintRecordBody) +
+                                          " a record may hold: the stream is damaged");
+  }
+  const DWORD jobId = doc.End();
+  std::printf("printed job %u (%llu bytes of %s)\n", static_cast<unsigned>(jobId), static_cast<unsigned long long>(spooled),
+              raw ? "the printer's language" : "records");
   return kExitOk;
 }

@@ -115,12 +115,17 @@ std::string RenderSamplePage(const std::string& printerName, const std::string& 
 // that is not ended is aborted.
 class CSpoolDocument {
  public:
-  CSpoolDocument(const std::string& printerName, const CStringW& document);
+  // `datatype`: the spooler's datatype of the document; the driver despools a record stream
+  // ("NT EMF 1.008"), a RAW document goes to the port as it is.
+  CSpoolDocument(const std::string& printerName, const CStringW& document, const char16_t* datatype = u"NT EMF 1.008");
   ~CSpoolDocument();
   CSpoolDocument(const CSpoolDocument&) = delete;
   CSpoolDocument& operator=(const CSpoolDocument&) = delete;
   void Write(const void* bytes, size_t size);
   DWORD End();
+  // Ends the document as failed for that reason, nothing of it printed.
+  void Fail(DWORD error);
+  DWORD JobId() const { return m_jobId; }
 
  private:
   CStringW m_printerName;

@@ -526,6 +526,34 @@ void SplitNumberText(const WCHAR* text, CStringW& number, CStringW& unitName) {
   unitName.Trim();
 }
 
+// Whether the text (trimmed) is a number as a user types it: decimal, an optional sign, digits
+// with at most one decimal point among or before them, and a decimal exponent ("1e5", which
+// the edits refuse by their ranges). The C library's readers also take hexadecimal ("0x10",
+// "0x1p3"), "inf" and "nan", none of which a user means.
+bool IsPlainDecimal(CStringW number) {
+  number.Trim();
+  const int n = number.GetLength();
+  int i = 0;
+  const auto digits = [&] {
+    const int from = i;
+    while (i < n && number[i] >= u'0' && number[i] <= u'9') ++i;
+    return i - from;
+  };
+  if (i < n && (number[i] == u'+' || number[i] == u'-')) ++i;
+  int mantissa = digits();
+  if (i < n && number[i] == u'.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return false;
+  if (i < n && (number[i] == u'e' || number[i] == u'E')) {
+    ++i;
+    if (i < n && (number[i] == u'+' || number[i] == u'-')) ++i;
+    if (digits() == 0) return false;
+  }
+  return i == n;
+}
+
 }  // namespace
 
 double CCtlVal::ParseNumber(const WCHAR* text) const {
@@ -538,7 +566,7 @@ double CCtlVal::ParseNumber(const WCHAR* text) const {
     CStringW current;
     GetCurrentUnit(current, factor);
   }
-  const double value = wcstod(number, nullptr) * factor;
+  const double value = (IsPlainDecimal(number) ? wcstod(number, nullptr) : 0.0) * factor;
   return CtlScaleByPowerOfTen(value, nDecimals);
 }
 
@@ -550,14 +578,9 @@ BOOL CCtlVal::IsNumberText(const WCHAR* text) const {
   if (pConv) return TRUE;  // the converter reads its own texts
   CStringW number, unitName;
   SplitNumberText(text, number, unitName);
-  number.Trim();
-  bool digit = false;
-  for (int i = 0; i < number.GetLength(); ++i) digit = digit || (number[i] >= u'0' && number[i] <= u'9');
-  LPWSTR end = nullptr;
-  wcstod(number, &end);
   int id = 0;
   double factor = 1.0;
-  return digit && end && *end == 0 && (unitName.IsEmpty() || FindUnit(unitName, id, factor));
+  return IsPlainDecimal(number) && (unitName.IsEmpty() || FindUnit(unitName, id, factor));
 }
 
 LONG CCtlVal::ParseInt(const WCHAR* text) const {

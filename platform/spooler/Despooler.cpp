@@ -176,9 +176,10 @@ BOOL QvDespoolToDriver(DWORD jobId) {
   if (!endDoc(driverJob) && !error) error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
   SetLastError(ERROR_SUCCESS);
   if (!close(driverJob) && !error) error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
-  // A cancel of either job, wherever it met the run (a write the port stopped, spool data
-  // dropped under the driver), ends both as cancelled.
-  if (error == ERROR_PRINT_CANCELLED || Cancelled(jobId) || Cancelled(portJob)) error = ERROR_PRINT_CANCELLED;
+  // A cancel of the job, wherever it met the run (a write the port stopped, spool data dropped
+  // under the driver), ends it as cancelled. The port document opened on the job's printer while
+  // it despools is the job's own record, so a cancel of one is a cancel of the other.
+  if (error == ERROR_PRINT_CANCELLED || Cancelled(jobId)) error = ERROR_PRINT_CANCELLED;
   // A stream that gave the printer nothing (empty, or no record the driver could use) printed
   // nothing.
   uint64_t sent = 0;

@@ -20,6 +20,7 @@
 
 #include "platform/files/Paths.h"
 #include "platform/spooler/Identity.h"
+#include "platform/store/WalCheck.h"
 #include "platform/text/String.h"
 
 namespace {
@@ -510,6 +511,7 @@ void QvStore::Open(const std::string& path) {
   db_ = db;
   pid_ = static_cast<long>(getpid());
   try {
+    CheckKeptLog(path);
     // A store file without a table in a root that has drivers installed was emptied or cut short,
     // not made new: taken for a new store, it would lose every printer of the root without a word.
     if (existed && HoldsNoTable(db_) && DriversInstalled())
@@ -537,6 +539,48 @@ void QvStore::Open(const std::string& path) {
     throw;
   }
   path_ = path;
+}
+
+// The journal kept between processes holds the commits since the last checkpoint: one damaged
+// byte in it would drop every commit after it without a word (SQLite ends the journal where a
+// frame's checksum fails, as it must for a torn last write). A whole commit after a frame that
+// fails is such damage. Seen without a lock, it may be a journal another process is starting
+// again: it is read once more under the write lock, which no such process holds then.
+void QvStore::CheckKeptLog(const std::string& path) {
+  static constexpr size_t kMaxCheckedBytes = 64u << 20;
+  const auto damageAt = [&path] {
+    std::string log;
+    const int fd = open((path + "-wal").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return kWalNoDamage;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+      log.resize(std::min<size_t>(static_cast<size_t>(st.st_size), kMaxCheckedBytes));
+      size_t got = 0;
+      while (got < log.size()) {
+        const ssize_t n = pread(fd, log.data() + got, log.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+      }
+      log.resize(got);
+    }
+    close(fd);
+    return QvWalDroppedCommitsAt(log);
+  };
+  size_t at = damageAt();
+  if (at == kWalNoDamage) return;
+  // A user who may not write the store reads it without the lock.
+  try {
+    Exec("BEGIN IMMEDIATE");
+    at = damageAt();
+    Rollback();
+  } catch (const QvStoreError&) {
+    Rollback();
+  }
+  if (at == kWalNoDamage) return;
+  throw QvStoreError(ERROR_REGISTRY_CORRUPT,
+                     path + "-wal, the store's journal, is damaged at byte " + std::to_string(at) +
+                         ": the commits after it would be lost; keep a copy of the store and its journal as they are");
 }
 
 // WAL lets readers and one writer of several processes work at once. The switch takes the
@@ -689,6 +733,7 @@ void QvStore::Commit() {
   const int synced = fd < 0 ? -1 : fdatasync(fd);
   const int error = errno;
   if (fd >= 0) close(fd);
+  if (synced == 0) ++durableSyncs_;
   if (synced != 0)
     throw QvStoreError(error == ENOSPC || error == EDQUOT ? ERROR_DISK_FULL : ERROR_CANTWRITE,
                        std::string("sync of the store's journal: ") + std::strerror(error));
@@ -760,6 +805,11 @@ int QvStore::Changes() const { return sqlite3_changes(db_); }
 int64_t QvStore::FullScanSteps() {
   std::lock_guard<std::recursive_mutex> g(lock_);
   return fullScanSteps_;
+}
+
+int64_t QvStore::DurableSyncs() {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  return durableSyncs_;
 }
 
 std::u16string QvStoreFold(std::u16string_view text) {

@@ -111,6 +111,8 @@ class QvStore {
   // The rows and index entries that the store's statements have stepped through in full scans
   // since the process began: a query that finds its rows through an index adds none.
   int64_t FullScanSteps();
+  // The syncs of durable commits this process made (MarkDurable), for tests and benchmarks.
+  int64_t DurableSyncs();
 
   // The database file in use (opened on first use); empty before.
   std::string Path();
@@ -135,6 +137,7 @@ class QvStore {
   void EnsureOpen();
   void Open(const std::string& path);
   bool SchemaIsCurrent();
+  void CheckKeptLog(const std::string& path);
   void EnterWalMode();
   void CreateSchema();
   void Begin(bool write);
@@ -184,6 +187,7 @@ class QvStore {
   std::unordered_map<std::string, std::vector<sqlite3_stmt*>> cache_;
   size_t cached_ = 0;
   int64_t fullScanSteps_ = 0;
+  int64_t durableSyncs_ = 0;
   std::string path_;
   long pid_ = 0;   // the process that opened db_ (a forked child opens its own)
   int depth_ = 0;  // transaction nesting on the thread that holds lock_

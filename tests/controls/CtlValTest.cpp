@@ -106,6 +106,10 @@ TEST_F(CtlValTest, TellsTypedNumbersFromOtherText) {
       {u"12,5", true}, {u"  7  ", true}, {u"1\"", true},  {u"3 cm", true},      {u"-0,005", true}, {u",5", true},
       {u"abc", false}, {u"", false},      {u"-", false},   {u"12x", false},      {u"5 parsecs", false},
       {u"1,2,3", false}, {u"cm", false}, {u"3 sec", false},  // a unit of another kind
+      // Only decimal: the C library's hexadecimal, infinity and NaN are no typed number (0x10 was
+      // stored as 16 and 0x1p3 as 8); a decimal exponent is.
+      {u"0x10", false}, {u"0x1p3", false}, {u"0X1A mm", false}, {u"inf", false}, {u"nan", false},
+      {u"-infinity", false}, {u"1e", false}, {u"1e3", true}, {u"+4", true},
   };
   int stored = 0;
   const CCtlVal val(&stored, 2, CTL_UNIT_LENGTH);
@@ -126,6 +130,7 @@ TEST_F(CtlValTest, ParsesTypedTextWithUnits) {
       // Typed numbers are rounded, not cut: 0.47 x 100 is 46.99999999999999 in doubles.
       {u"0,47", 47}, {u"-0,005", -1},
       {u"99999999999", INT_MAX},  // kept within the 32-bit range
+      {u"0x10", 0}, {u"0x1p3", 0}, {u"inf", 0},  // no decimal number (16 mm and 8 mm were stored)
   };
   for (const auto& c : cases) {
     int stored = -77;

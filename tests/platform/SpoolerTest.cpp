@@ -768,18 +768,28 @@ std::unique_ptr<QvPort> OpenWithin(const QvPort::Address& address, const QvPort:
 // user's file that this user may not replace in the shared folder blocks the port, and the
 // failure names it. (Other users' jobs failed as access denied, root's as a write fault, a FIFO
 // hung them, and a folder was taken for a lock.)
-TEST(PortLocks, ALockFileTheSpoolerDidNotMakeIsReplacedOrNamed) {
+// A lock folder of a test's own, in a folder open to its owner and readable by others, and a
+// printer on the loopback address whose lock file it holds.
+class PortLockFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    QvPort::SetLockFolder(folder);
+    std::vector<QvPort::Endpoint> endpoints;
+    ASSERT_EQ(QvPort::Resolve(address, endpoints), ERROR_SUCCESS);
+    lock = folder + "/" + QvPort::LockFileName(endpoints[0]);
+    timeouts.lockMs = 10000;
+  }
+  void TearDown() override { QvPort::SetLockFolder(""); }
   qvtest::TempDir dir;
-  ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
-  const std::string folder = dir.File("locks");
-  QvPort::SetLockFolder(folder);
+  std::string folder = dir.File("locks");
   qvtest::FakePrinter printer;
-  const QvPort::Address address{QvPort::Kind::Socket, "127.0.0.1", printer.Port(), ""};
-  std::vector<QvPort::Endpoint> endpoints;
-  ASSERT_EQ(QvPort::Resolve(address, endpoints), ERROR_SUCCESS);
-  const std::string lock = folder + "/" + QvPort::LockFileName(endpoints[0]);
+  QvPort::Address address{QvPort::Kind::Socket, "127.0.0.1", printer.Port(), ""};
+  std::string lock;
   QvPort::Timeouts timeouts;
-  timeouts.lockMs = 10000;
+};
+
+TEST_F(PortLockFolder, ALockFileTheSpoolerDidNotMakeIsReplacedOrNamed) {
   DWORD error = 0;
   ASSERT_TRUE(OpenWithin(address, timeouts, &error)) << error;  // makes the folder
   struct stat st {};
@@ -926,19 +936,9 @@ TEST(PortLocks, ALockFileTheSpoolerDidNotMakeIsReplacedOrNamed) {
 // remove it and send a second job to the printer meanwhile (root's job took that user's folder
 // and file, whose owner could remove them). Another user's job is blocked by a third user's
 // folder, and takes its own and root's.
-TEST(PortLocks, TheLockFolderAndAHeldLockAreRoots) {
+TEST_F(PortLockFolder, TheLockFolderAndAHeldLockAreRoots) {
   if (geteuid() != 0) GTEST_SKIP() << "the folder of another user needs root to make";
-  qvtest::TempDir dir;
   ASSERT_EQ(chmod(dir.Path().c_str(), 01777), 0);
-  const std::string folder = dir.File("locks");
-  QvPort::SetLockFolder(folder);
-  qvtest::FakePrinter printer;
-  const QvPort::Address address{QvPort::Kind::Socket, "127.0.0.1", printer.Port(), ""};
-  std::vector<QvPort::Endpoint> endpoints;
-  ASSERT_EQ(QvPort::Resolve(address, endpoints), ERROR_SUCCESS);
-  const std::string lock = folder + "/" + QvPort::LockFileName(endpoints[0]);
-  QvPort::Timeouts timeouts;
-  timeouts.lockMs = 10000;
   // Runs the step as the user `uid` in a child and answers its exit code (100 and up: it died).
   const auto asUser = [](uid_t uid, const std::function<int()>& step) {
     const pid_t child = fork();
@@ -1312,6 +1312,47 @@ TEST_F(SpoolerTest, SpooledDocumentsWaitForTheirDriverWithTheirData) {
   DOC_INFO_1W text{W(u"Text"), nullptr, W(u"TEXT")};
   EXPECT_EQ(StartDocPrinterW(p.h, 1, reinterpret_cast<LPBYTE>(&text)), 0u);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATATYPE));
+}
+
+// A despooler that sends the spooled job's data as a RAW document of a record of its own on the
+// printer "Second", and ends the spooled job with that document.
+DWORD g_portJob = 0;
+BOOL DespoolIntoSecondRecord(DWORD job) {
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(W(u"Second"), &h, nullptr)) return FALSE;
+  DOC_INFO_1W doc{W(u"Port"), nullptr, W(u"RAW")};
+  g_portJob = StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&doc));
+  std::vector<BYTE> data;
+  DWORD written = 0;
+  const BOOL ok = g_portJob && QvReadJobData(job, data) &&
+                  WritePrinter(h, data.data(), static_cast<DWORD>(data.size()), &written) &&
+                  QvEndDespooledDocPrinter(h, job);
+  ClosePrinter(h);
+  return ok;
+}
+
+// A spooled job despooled into a port document of another record ends printed with it, in its
+// one commit, which is the one sync of the whole print (the spooled job stayed printing, and
+// nothing counted the sync that makes a printed job's end durable).
+TEST_F(SpoolerTest, ADespooledJobEndsPrintedWithTheDocumentThatTookIt) {
+  ASSERT_TRUE(AddPrinter(u"Second", U("file:" + root_.File("second.prn"))));
+  QvSetDespooler(&DespoolIntoSecondRecord);
+  Printer p;
+  ASSERT_TRUE(Open(p, PRINTER_READ));
+  const int64_t syncs = QvStore::Instance().DurableSyncs();
+  const DWORD spooled = StartSpooled(p, u"Spooled");
+  DWORD written = 0;
+  ASSERT_TRUE(WritePrinter(p.h, const_cast<char*>("records"), 7, &written));
+  ASSERT_TRUE(EndDocPrinter(p.h));
+  EXPECT_EQ(QvStore::Instance().DurableSyncs() - syncs, 1);
+  ASSERT_NE(g_portJob, 0u);
+  ASSERT_NE(g_portJob, spooled);
+  EXPECT_EQ(qvtest::ReadFile(root_.File("second.prn")), "records");
+  for (const DWORD id : {spooled, g_portJob}) {
+    QvJobInfo job;
+    ASSERT_TRUE(QvGetJob(id, job));
+    EXPECT_TRUE(job.status & JOB_STATUS_PRINTED) << id << ": " << job.status;
+  }
 }
 
 // A printed job's spool data goes, unless its printer keeps printed jobs; a failed job's goes

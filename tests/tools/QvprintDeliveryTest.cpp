@@ -3,6 +3,7 @@
 // on the loopback address, and parallel jobs on one port come out whole, one after the other.
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sqlite3.h>
@@ -88,6 +89,10 @@ class QvprintDeliveryTest : public ::testing::Test {
   std::string PortFile() const { return dir_.File("labels.prn"); }
   SQvprintResult Run(const std::vector<std::string>& args, const std::vector<std::string>& prefix = {}) {
     return qvtest::RunQvprint(Root(), args, dir_.File("run" + std::to_string(++runs_)), prefix);
+  }
+  // The same on another root, for at most a minute: one that hangs fails, naming itself.
+  SQvprintResult RunIn(const std::string& root, const std::vector<std::string>& args) {
+    return qvtest::RunQvprintWithin(60, root, args, dir_.File("run" + std::to_string(++runs_)));
   }
   // Prints the bytes as a record-stream file.
   SQvprintResult Print(const std::string& printer, const std::string& bytes) {
@@ -325,6 +330,37 @@ TEST_F(QvprintDeliveryTest, APrinterThatNeverStopsTalkingDidNotTakeTheJob) {
       ASSERT_EQ(Run({"delete-printer", name}).code, 0);
     }
     if (rounds > 1) std::printf("%s: %d runs, the longest %.2f s\n", c.what, rounds, longest);
+  }
+}
+
+// A document named with a line feed, tabs and a terminal's escape sequence (in its record and in
+// its file's name) forges no line of `jobs` and colours no terminal: its control characters are
+// shown escaped there and in `events` (it forged a whole job line, "77 P1 payroll.json printed").
+TEST_F(QvprintDeliveryTest, ListingsShowControlCharactersEscaped) {
+  const std::u16string forged = u"x\n77\tP1\tpayroll.json\tprinted\x1b[31m\u009b31m\u202e";
+  std::vector<uint8_t> out;
+  grx::CRecordWriter w(out);
+  w.StartDoc({}, std::u16string_view(forged));
+  w.StartPage();
+  w.EndPage();
+  w.EndDoc();
+  const std::string file = dir_.File("x\n77\tP1\tpayroll.json\tprinted\x1b[31m.spl");
+  qvtest::WriteFile(file, std::string(out.begin(), out.end()));
+  ASSERT_EQ(Run({"add-printer", "Forged", "--port", "file:" + dir_.File("forged.prn")}).code, 0);
+  Run({"print", "Forged", file});
+  for (const std::vector<std::string>& listing :
+       {std::vector<std::string>{"jobs", "Forged"}, std::vector<std::string>{"events"}}) {
+    SCOPED_TRACE(listing[0]);
+    const SQvprintResult r = Run(listing);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\xc2\x9b"), std::string::npos) << r.out;  // the one-byte CSI
+    EXPECT_EQ(r.out.find("\xe2\x80\xae"), std::string::npos) << r.out;  // the right-to-left override
+    EXPECT_EQ(r.out.find("\n77\t"), std::string::npos) << r.out;
+    if (listing[0] == "jobs") {
+      EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;  // the job, and what is kept
+      EXPECT_NE(r.out.find("x\\n77\\tP1\\tpayroll.json\\tprinted\\x1b[31m"), std::string::npos) << r.out;
+    }
   }
 }
 
@@ -753,6 +789,115 @@ TEST_F(QvprintDeliveryTest, ADamagedStoreIsAnError) {
   }
 }
 
+// A damaged byte in the journal the store keeps between processes, which drops commits made
+// whole after it, is told (exit 7), in its header and in the middle alike (the printers added
+// after it were gone, and nothing was said); a torn last write is what a crash leaves, and the
+// store opens without it. QV_WAL_DAMAGE_ROUNDS damages that many more bytes in the middle.
+TEST_F(QvprintDeliveryTest, ADamagedJournalThatDropsCommitsIsTold) {
+  const char* env = std::getenv("QV_WAL_DAMAGE_ROUNDS");
+  const int extra = env ? std::max(0, std::atoi(env)) : 0;
+  struct SCase {
+    std::string what;
+    double where;  // the damaged frame, as a share of the frames (-1: the header)
+    bool told;
+  };
+  std::vector<SCase> cases = {{"the header", -1, true}, {"the middle", 0.5, true}, {"the last frame", 1, false}};
+  std::mt19937 random(57);
+  for (int i = 0; i < extra; ++i)
+    cases.push_back({"frame share " + std::to_string(i), std::uniform_real_distribution<double>(0, 0.9)(random), true});
+  int n = 0;
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string root = dir_.File("wal" + std::to_string(++n));
+    ASSERT_TRUE(qvtest::CopyInstalledRoot(root));
+    const auto run = [&](const std::vector<std::string>& args) { return RunIn(root, args); };
+    for (const char* printer : {"P1", "P2", "P3"})
+      ASSERT_EQ(run({"add-printer", printer, "--port", "file:" + PortFile()}).code, 0);
+    ASSERT_EQ(run({"set", "P3", "SeparatorPage", "Z:\\sep.zpl"}).code, 0);
+    const std::string wal = root + "/system.db-wal";
+    std::string log = qvtest::ReadFile(wal);
+    ASSERT_GT(log.size(), 32u);
+    const uint32_t pageSize = (uint32_t(uint8_t(log[8])) << 24) | (uint32_t(uint8_t(log[9])) << 16) |
+                              (uint32_t(uint8_t(log[10])) << 8) | uint8_t(log[11]);
+    const size_t frameBytes = 24 + pageSize, frames = (log.size() - 32) / frameBytes;
+    ASSERT_GE(frames, 8u);
+    const size_t frame = c.where < 0 ? 0 : std::min(frames - 1, static_cast<size_t>(c.where * frames));
+    const size_t at = c.where < 0 ? 2 : 32 + frame * frameBytes + 24 + pageSize / 2;
+    log[at] = static_cast<char>(log[at] ^ 0x5a);
+    qvtest::WriteFile(wal, log);
+    const SQvprintResult r = run({"printers"});
+    if (c.told) {
+      ExpectQvprintError(r, 7, "the store is damaged");
+      EXPECT_NE(r.err.find("system.db-wal"), std::string::npos) << r.err;
+      ExpectQvprintError(run({"jobs"}), 7, "system.db-wal");  // told again, not taken as it reads
+    } else {
+      EXPECT_EQ(r.code, 0) << r.err;
+      EXPECT_NE(r.out.find("P2\t"), std::string::npos) << r.out;
+    }
+  }
+}
+
+// A store whose journal files are gone (folded and removed) gets them again with the store's own
+// mode from the moment they have their names, whatever the umask of the process that makes them:
+// root's process under umask 077 opens it, and another user then reads the store. Each file is
+// looked at as soon as its name appears (SQLite gives the files the store's mode as it opens them,
+// so a file made 0600 first shows so only until then: a process of another user that opened it
+// meanwhile got it read-only).
+TEST_F(QvprintDeliveryTest, TheJournalFilesTakeTheStoresModeUnderAnyUmask) {
+  if (geteuid() != 0) GTEST_SKIP() << "running as a second user needs root";
+  const std::string store = Root() + "/system.db";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
+  // A read first: a connection that has read nothing does not know the store keeps a journal.
+  ASSERT_EQ(sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_EQ(sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  std::filesystem::remove(store + "-wal");
+  std::filesystem::remove(store + "-shm");
+  OpenToAll(dir_.Path());
+  struct stat own {};
+  ASSERT_EQ(stat(store.c_str(), &own), 0);
+  // The modes the files have as their names appear.
+  const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, Root().c_str(), IN_CREATE | IN_MOVED_TO), 0);
+  std::atomic<bool> stop{false};
+  std::vector<std::pair<std::string, mode_t>> seen;
+  std::thread watcher([&] {
+    alignas(inotify_event) char events[4096];
+    while (!stop) {
+      pollfd p{watch, POLLIN, 0};
+      if (poll(&p, 1, 50) != 1) continue;
+      const ssize_t n = read(watch, events, sizeof events);
+      for (ssize_t at = 0; n > 0 && at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+        const std::string name = e->len ? e->name : "";
+        struct stat st {};
+        if ((name == "system.db-wal" || name == "system.db-shm") && lstat((Root() + "/" + name).c_str(), &st) == 0)
+          seen.emplace_back(name, st.st_mode & 0777);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+    }
+  });
+  const mode_t before = umask(077);
+  const SQvprintResult made = Run({"printers"});
+  umask(before);
+  stop = true;
+  watcher.join();
+  close(watch);
+  ASSERT_EQ(made.code, 0) << made.err;
+  EXPECT_EQ(seen.size(), 2u);
+  for (const auto& [name, mode] : seen) EXPECT_EQ(mode, own.st_mode & 0777) << name << " as its name appeared";
+  for (const char* suffix : {"-wal", "-shm"}) {
+    struct stat st {};
+    ASSERT_EQ(stat((store + suffix).c_str(), &st), 0) << suffix;
+    EXPECT_EQ(st.st_mode & 0777, own.st_mode & 0777) << suffix;
+  }
+  const SQvprintResult other = Run({"printers"}, AsNobody());
+  EXPECT_EQ(other.code, 0) << other.err;
+  EXPECT_EQ(other.out, made.out);
+}
+
 // A list of the server's administrators in the store that the spooler never wrote (a value of
 // another kind, control characters in it) is a damaged store, for root too: add-printer said it
 // needs the server's administrator right (exit 5).
@@ -1001,9 +1146,7 @@ TEST_F(QvprintDeliveryTest, ADriverFileReplacedOrWithoutItsRecordIsRefused) {
     SCOPED_TRACE(c.what);
     const std::string root = dir_.File("changed" + std::to_string(++n));
     ASSERT_TRUE(qvtest::CopyInstalledRoot(root));
-    const auto run = [&](const std::vector<std::string>& args) {
-      return qvtest::RunQvprintWithin(120, root, args, dir_.File("changedrun" + std::to_string(++runs_)));
-    };
+    const auto run = [&](const std::vector<std::string>& args) { return RunIn(root, args); };
     ASSERT_EQ(run({"add-printer", "Labels", "--port", "file:" + PortFile()}).code, 0);
     const std::string folder = root + "/Windows/System32/spool/DRIVERS/x64/3/";
     c.change(folder + c.name);

@@ -451,6 +451,21 @@ TEST_F(QvprintTest, PrintOffsetsThatMoveAnItemOffTheLabelFailTheJob) {
   EXPECT_EQ(qvtest::ReadFile(dir_.File("out.prn")).find("^FD"), std::string::npos);
 }
 
+// A label adjustment is typed as a decimal number: C's hexadecimal numbers and infinity are
+// refused as no number, and nothing is stored (0x10 was stored as 16 mm and 0x1p3 as 8 mm).
+TEST_F(QvprintTest, ALabelAdjustmentIsTypedInDecimalOnly) {
+  ASSERT_TRUE(InstallCopy());
+  ASSERT_EQ(Run({"add-printer", "Labels", "--port", "file:" + dir_.File("out.prn")}).code, 0);
+  const std::string before = Run({"defaults", "Labels"}).out;
+  for (const std::string text : {"0x10", "0x1p3", "inf"}) {
+    SCOPED_TRACE(text);
+    ExpectError(Run({"pages", "Labels", "--out", dir_.File("pictures"), "--document", "--command", "372", "--set",
+                     "102=" + text, "--ok", "--apply"}),
+                2, "\"" + text + "\" is not a number");
+  }
+  EXPECT_EQ(Run({"defaults", "Labels"}).out, before);
+}
+
 // Lines, boxes, pictures and fills are not cut at the label's edge either: each item, reaching
 // to within 1 mm of the edges it runs along, prints whole without offsets and fails the job
 // (exit 2, nothing printed) where offsets of 3 mm push it off any edge.

@@ -42,18 +42,6 @@ class CPrinterHandle {
   HANDLE m_h = nullptr;
 };
 
-// A stored text as one line: control characters as escapes.
-std::string OneLine(const std::u16string& text) {
-  std::u16string out;
-  for (char16_t c : text) {
-    if (c == u'\r') out += u"\\r";
-    else if (c == u'\n') out += u"\\n";
-    else if (c == u'\t') out += u"\\t";
-    else if (c < 0x20) out += u'?';
-    else out += c;
-  }
-  return Utf8(out);
-}
 
 std::u16string StoredText(const std::vector<BYTE>& data) {
   std::u16string s;
@@ -86,7 +74,7 @@ void PrintHex(const std::vector<BYTE>& data) {
 }
 
 std::string ValueSummary(DWORD type, const std::vector<BYTE>& data) {
-  if (type == REG_SZ || type == REG_EXPAND_SZ) return OneLine(StoredText(data));
+  if (type == REG_SZ || type == REG_EXPAND_SZ) return Shown(StoredText(data));
   if (type == REG_DWORD && data.size() == 4)
     return std::to_string(static_cast<uint32_t>(data[0] | data[1] << 8 | data[2] << 16 | static_cast<uint32_t>(data[3]) << 24));
   return std::to_string(data.size()) + " bytes";
@@ -271,10 +259,10 @@ int CmdPrinters(const SQvprintArgs&) {
     std::string port, driver;
     if (needed >= sizeof(PRINTER_INFO_2W) && GetPrinterW(printer.Get(), 2, buffer.data(), needed, &needed)) {
       const PRINTER_INFO_2W* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
-      port = Utf8(CStringW(info->pPortName));
-      driver = Utf8(CStringW(info->pDriverName));
+      port = Shown(CStringW(info->pPortName).Str());
+      driver = Shown(CStringW(info->pDriverName).Str());
     }
-    std::printf("%s\t%s\t%s\n", Utf8(name).c_str(), port.c_str(), driver.c_str());
+    std::printf("%s\t%s\t%s\n", Shown(name).c_str(), port.c_str(), driver.c_str());
   }
   return kExitOk;
 }
@@ -285,7 +273,7 @@ int CmdGet(const SQvprintArgs& args) {
   if (args.words.size() == 1) {
     const std::vector<QvPrinterDataValue> values = QvEnumPrinterData(name);
     for (const QvPrinterDataValue& v : values)
-      std::printf("%s\t%s\t%s\n", Utf8(v.name).c_str(), TypeName(v.type), ValueSummary(v.type, v.data).c_str());
+      std::printf("%s\t%s\t%s\n", Shown(v.name).c_str(), TypeName(v.type), ValueSummary(v.type, v.data).c_str());
     // Then what the driver reads that is not stored: the default it uses.
     for (const SDriverSetting& setting : DriverSettings()) {
       const CStringW settingName = Wide(setting.name);
@@ -352,12 +340,12 @@ int CmdEvents(const SQvprintArgs&) {
                        : r.type == EVENTLOG_WARNING_TYPE     ? "warning"
                        : r.type == EVENTLOG_INFORMATION_TYPE ? "information"
                                                              : "other";
-    std::printf("#%u %s %s/%s %s:", r.recordNumber, when, Utf8(r.log).c_str(), Utf8(r.source).c_str(), type);
+    std::printf("#%u %s %s/%s %s:", r.recordNumber, when, Shown(r.log).c_str(), Shown(r.source).c_str(), type);
     // Each string on its own lines; its line breaks become indented lines.
     for (const std::u16string& s : r.strings) {
       std::u16string line;
       auto flush = [&] {
-        std::printf("\n    %s", OneLine(line).c_str());
+        std::printf("\n    %s", Shown(line).c_str());
         line.clear();
       };
       for (size_t i = 0; i < s.size(); ++i) {

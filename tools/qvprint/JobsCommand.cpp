@@ -63,15 +63,15 @@ int CmdJobs(const SQvprintArgs& args) {
     if (QvUnixToLocalTm(job.submitted, &local)) std::strftime(when, sizeof(when), "%Y-%m-%d %H:%M:%S", &local);
     // A document sent as it is (RAW) has sent what it spooled.
     const bool raw = CStringW(std::u16string_view(job.datatype)).CompareNoCase(u"RAW") == 0;
-    std::printf("%u\t%s\t%s\t%s\t%llu\t%llu\t%s\n", static_cast<unsigned>(job.id), Utf8(job.printer).c_str(),
-                Utf8(job.document).c_str(), StatusText(job).c_str(), static_cast<unsigned long long>(job.bytes),
+    std::printf("%u\t%s\t%s\t%s\t%llu\t%llu\t%s\n", static_cast<unsigned>(job.id), Shown(job.printer).c_str(),
+                Shown(job.document).c_str(), StatusText(job).c_str(), static_cast<unsigned long long>(job.bytes),
                 static_cast<unsigned long long>(raw ? job.bytes : job.sent), when);
   }
   // What each printer listed keeps, after its jobs.
   const std::vector<std::u16string> printers =
       args.words.empty() ? QvEnumPrinterNames() : std::vector<std::u16string>{std::u16string(printer.GetString())};
   for (const std::u16string& p : printers)
-    std::printf("'%s' keeps the records of its last %u ended jobs\n", Utf8(p).c_str(),
+    std::printf("'%s' keeps the records of its last %u ended jobs\n", Shown(p).c_str(),
                 static_cast<unsigned>(QvGetJobHistory(p.c_str())));
   return kExitOk;
 }

@@ -48,6 +48,11 @@ struct SQvprintArgs {
 std::string Utf8(const CStringW& text);
 std::string Utf8(const std::u16string& text);
 CStringW Wide(const std::string& utf8);
+// A text as one line that cannot move the terminal: line breaks and tabs as \n, \r and \t, the
+// other control characters (C0, DEL, C1, line and paragraph separators, the direction
+// overrides) as \xHH or \uHHHH. For every name and text that a user gave, in every listing.
+std::string Shown(std::u16string_view text);
+std::string Shown(const std::string& utf8);
 // The platform's description of an error code, e.g. "ERROR_ACCESS_DENIED (5)".
 std::string ErrorText(DWORD error);
 // Why a job of the printer failed, in the user's words, with the port it failed on.

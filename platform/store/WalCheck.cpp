@@ -1,0 +1,104 @@
+// The check of the store's write-ahead log for commits that a damaged frame would drop.
+#include "platform/store/WalCheck.h"
+
+#include <optional>
+
+#include "platform/base/ByteReader.h"
+
+namespace {
+
+constexpr uint32_t kMagicLittleEndian = 0x377f0682;  // checksums over little-endian words
+constexpr uint32_t kMagicBigEndian = 0x377f0683;
+constexpr uint32_t kVersion = 3007000;
+
+struct SChecksum {
+  uint32_t s0 = 0, s1 = 0;
+  bool operator==(const SChecksum&) const = default;
+};
+
+// SQLite's log checksum, continued from `sum` over bytes whose count is a multiple of 8.
+SChecksum Continue(SChecksum sum, std::string_view bytes, bool bigEndian) {
+  QvByteReader r(bytes.data(), bytes.size());
+  uint32_t a = 0, b = 0;
+  while (bigEndian ? r.U32Be(a) && r.U32Be(b) : r.U32(a) && r.U32(b)) {
+    sum.s0 += a + sum.s1;
+    sum.s1 += b + sum.s0;
+  }
+  return sum;
+}
+
+struct SHeader {
+  bool bigEndian = false;
+  uint32_t pageSize = 0, salt1 = 0, salt2 = 0;
+  SChecksum stored;
+  bool sound = false;  // SQLite reads the log
+};
+
+struct SFrame {
+  uint32_t page = 0, commitSize = 0, salt1 = 0, salt2 = 0;
+  SChecksum stored;
+};
+
+std::optional<SHeader> ReadHeader(std::string_view log) {
+  QvByteReader r(log.data(), log.size());
+  SHeader h;
+  uint32_t magic = 0, version = 0, sequence = 0;
+  if (!r.U32Be(magic) || !r.U32Be(version) || !r.U32Be(h.pageSize) || !r.U32Be(sequence) || !r.U32Be(h.salt1) ||
+      !r.U32Be(h.salt2) || !r.U32Be(h.stored.s0) || !r.U32Be(h.stored.s1))
+    return std::nullopt;
+  if (h.pageSize == 1) h.pageSize = 65536;
+  // Without a page size there are no frames to tell: the bytes are no log.
+  if (h.pageSize < 512 || h.pageSize > 65536 || (h.pageSize & (h.pageSize - 1)) != 0) return std::nullopt;
+  h.bigEndian = magic == kMagicBigEndian;
+  h.sound = (magic == kMagicLittleEndian || magic == kMagicBigEndian) && version == kVersion &&
+            Continue({}, log.substr(0, 24), h.bigEndian) == h.stored;
+  return h;
+}
+
+SFrame ReadFrame(std::string_view frame) {
+  QvByteReader r(frame.data(), frame.size());
+  SFrame f;
+  r.U32Be(f.page), r.U32Be(f.commitSize), r.U32Be(f.salt1), r.U32Be(f.salt2), r.U32Be(f.stored.s0),
+      r.U32Be(f.stored.s1);
+  return f;
+}
+
+// Whether the frame belongs to this log and its checksum follows from `before`.
+bool Follows(const SHeader& h, std::string_view frame, const SFrame& f, SChecksum before) {
+  if (f.page == 0 || f.salt1 != h.salt1 || f.salt2 != h.salt2) return false;
+  const SChecksum sum = Continue(before, frame.substr(0, 8), h.bigEndian);
+  return Continue(sum, frame.substr(kWalFrameHeaderBytes), h.bigEndian) == f.stored;
+}
+
+}  // namespace
+
+size_t QvWalDroppedCommitsAt(std::string_view log) {
+  const std::optional<SHeader> header = ReadHeader(log);
+  if (!header) return kWalNoDamage;
+  const size_t frameBytes = kWalFrameHeaderBytes + header->pageSize;
+  const size_t frames = (log.size() - kWalHeaderBytes) / frameBytes;
+  const auto frameAt = [&](size_t i) { return log.substr(kWalHeaderBytes + i * frameBytes, frameBytes); };
+  // The frames SQLite reads: up to the first that fails (none when the header does).
+  size_t first = 0;
+  if (header->sound) {
+    SChecksum running = header->stored;
+    for (; first < frames; ++first) {
+      const std::string_view frame = frameAt(first);
+      const SFrame f = ReadFrame(frame);
+      if (!Follows(*header, frame, f, running)) break;
+      running = f.stored;
+    }
+    if (first == frames) return kWalNoDamage;
+  }
+  // A commit frame after it that follows from the frame before it was written whole after the
+  // damage. (A torn last write leaves no whole commit behind the frame it tore.)
+  SChecksum before = first == 0 ? header->stored : ReadFrame(frameAt(first - 1)).stored;
+  for (size_t i = first; i < frames; ++i) {
+    const std::string_view frame = frameAt(i);
+    const SFrame f = ReadFrame(frame);
+    if ((i > first || !header->sound) && f.commitSize != 0 && Follows(*header, frame, f, before))
+      return header->sound ? kWalHeaderBytes + first * frameBytes : 0;
+    before = f.stored;
+  }
+  return kWalNoDamage;
+}

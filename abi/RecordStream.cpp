@@ -115,6 +115,9 @@ std::optional<SGraphicsRecordData> DecodeGraphicsRecord(std::span<const BYTE> bo
   if (stride <= 0 || rows < 0 || g.Rect.right <= g.Rect.left) return std::nullopt;
   auto part = r.Part(sizeof(SGraphicsRecord), static_cast<uint64_t>(rows), static_cast<uint64_t>(stride));
   if (!part) return std::nullopt;
+  // The rows end the body, which is padded to 4 bytes: a body longer than that is no band (it
+  // holds more than its rectangle says, as another record taken for a band does).
+  if (r.Size() - sizeof(SGraphicsRecord) - part->size() >= 4) return std::nullopt;
   g.pRows = part->data();
   g.nRowBytes = static_cast<size_t>(stride);
   g.nRows = static_cast<size_t>(rows);

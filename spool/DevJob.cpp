@@ -224,6 +224,9 @@ void CDev::FailJob(DWORD error) {
 
 int CDev::EndPage() {
   if (!bPageOpen && !StartPage()) return 0;
+  // Output still suppressed at the page's end (a suppression that never ended) drops the page's
+  // texts, graphics and counters after it: the page is not printed without them.
+  if (nSuppressCount > 0 && !dwJobError) FailJob(QV_ERROR_RECORD_ORDER);
   CollectTextItem(nullptr);  // flushes the held text items
   // A picture still being captured prints as drawn, with the rest of the page.
   EndPictureCapture(TRUE);

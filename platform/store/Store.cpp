@@ -494,12 +494,10 @@ void QvStore::Open(const std::string& path) {
   }
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   sqlite3_extended_result_codes(db, 1);
-  // The journal and its index stay when the last connection closes: made once, with the store's
-  // own mode and owner, they are never made again by a process of another user.
-  int persist = 1;
-  sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
-  // Nor is the journal folded into the store at every close: a checkpoint comes after
-  // kCheckpointPages, whichever process commits then.
+  // The journal is not folded into the store at every close: a checkpoint comes after
+  // kCheckpointPages, whichever process commits then. So the journal and its index stay when the
+  // last connection closes (SQLite removes them only after a fold at the close): made once, with
+  // the store's own mode and owner, they are never made again by a process of another user.
   sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   // A job's spool data goes when the job ends: the commit that deleted it gives the space back.
   sqlite3_update_hook(

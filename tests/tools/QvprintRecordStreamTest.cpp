@@ -190,9 +190,10 @@ TEST_F(QvprintRecordStream, AFailedJobLeavesNoEarlierJobsDiagnosticOutput) {
 }
 
 // A record that would draw nothing where it carries something to draw fails the job (exit 10)
-// and nothing reaches the port; the legal cases beside them (a restart between pages, a
-// polyline of one point, a line from a point to itself, a barcode record that says it is not
-// printed) print the page.
+// and nothing reaches the port, and so does a page whose output stays suppressed to its end
+// (what it drew after the suppression would be lost); the legal cases beside them (a restart
+// between pages, a polyline of one point, a line from a point to itself, a barcode record that
+// says it is not printed, a suppression the page ends) print the page.
 TEST_F(QvprintRecordStream, ARecordThatWouldDropWhatItCarriesFailsTheJob) {
   const auto barcode = R::BarcodeInput(23, 40, 120, 60, 2, 4, "400638133393", true);
   auto withFirstByte = [&](uint8_t b) {
@@ -234,6 +235,11 @@ TEST_F(QvprintRecordStream, ARecordThatWouldDropWhatItCarriesFailsTheJob) {
        [&](CTestRecordStream& s) { s.Escape(qvtest::kEscBarcode, withFirstByte(0x55)); }, 10},
       {"a barcode record that says it is not printed",
        [&](CTestRecordStream& s) { s.Escape(qvtest::kEscBarcode, withFirstByte(1)); }, 0},
+      {"a suppression of output that the page does not end", [](CTestRecordStream& s) { s.Escape(qvtest::kEscBeginSuppress, {1}); }, 10},
+      {"a suppression the page ends", [](CTestRecordStream& s) {
+         s.Escape(qvtest::kEscBeginSuppress, {1});
+         s.Escape(qvtest::kEscEndSuppress, {});
+       }, 0},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.what);

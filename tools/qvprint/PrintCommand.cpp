@@ -16,6 +16,7 @@
 #include "platform/eventlog/EventLog.h"
 #include "platform/files/Paths.h"
 #include "platform/spooler/Despooler.h"
+#include "tools/qvprint/PrintFile.h"
 #include "tools/qvprint/Printer.h"
 #include "tools/qvprint/Qvprint.h"
 
@@ -275,88 +276,6 @@ DWORD SpoolRecords(const std::string& printerName, const void* bytes, size_t siz
 }
 
 namespace {
-
-// The longest record body `print` spools: a band of page graphics, the largest record a label
-// has, takes a few megabytes on the widest and longest label at 600 dpi.
-constexpr uint32_t kMaxPrintRecordBody = 64u << 20;
-// The file is read and spooled a piece at a time: a long stream is never held whole.
-constexpr size_t kPrintReadBytes = size_t{1} << 20;
-
-// What `print` takes: a record stream, which the printer's driver despools, or a file in the
-// printer's language, sent to the port as it is.
-enum class EPrintFile { Records, PrinterLanguage, LabelDescription, Other };
-
-EPrintFile ClassifyPrintFile(const std::vector<char>& head) {
-  const auto first = std::find_if(head.begin(), head.end(), [](char c) { return c != ' ' && c != '\t' && c != '\r' && c != '\n'; });
-  // A record stream begins with a record's command code, never with text: a file that begins
-  // with '{' is a label description, which qvprint label renders into a stream and prints.
-  if (first != head.end() && *first == '{' && (first - head.begin() > 0 || head.size() < 4 || head[1] != 0))
-    return EPrintFile::LabelDescription;
-  // The printer's language: commands of a caret or a tilde and their letters (^XA, ~DG ...).
-  if (first != head.end() && first + 1 != head.end() && (*first == '^' || *first == '~') &&
-      std::isalpha(static_cast<unsigned char>(first[1])))
-    return EPrintFile::PrinterLanguage;
-  // A record's command code is a small number: its upper bytes are 0, which no text, picture or
-  // other file format begins with. A file too short for a code is a stream cut short.
-  if (head.size() < 4 || (head[2] == 0 && head[3] == 0)) return EPrintFile::Records;
-  return EPrintFile::Other;
-}
-
-// The record headers of a stream as it is spooled: spooling ends with the first record the
-// driver refuses at once (an unknown command, a stream that does not begin with its document's
-// start), so that a file of anything else is never stored whole only to fail at its first
-// record; a body longer than a record may hold is refused here.
-class CSpooledRecords {
- public:
-  // How many of the `size` bytes to spool: fewer once the stream ends at a refused record.
-  size_t Take(const char* bytes, size_t size) {
-    size_t i = 0;
-    while (i < size && !m_stopped) {
-      if (m_bodyLeft > 0) {
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(m_bodyLeft, size - i));
-        i += n;
-        m_bodyLeft -= n;
-        if (m_bodyLeft == 0 && m_stopAfterBody) m_stopped = true;
-        continue;
-      }
-      const size_t n = std::min(sizeof(m_header) - m_held, size - i);
-      std::memcpy(m_header + m_held, bytes + i, n);
-      m_held += n;
-      i += n;
-      if (m_held < sizeof(m_header)) break;
-      m_held = 0;
-      const uint32_t command = Le32(m_header), length = Le32(m_header + 4);
-      m_recordAt = m_offset + i - sizeof(m_header);
-      if (length > kMaxPrintRecordBody) {
-        m_tooLong = length;
-        m_stopped = true;
-        break;
-      }
-      const bool known = (command >= DRVOUT_STARTDOC && command <= DRVOUT_PAGEGRAPHICS) || command == DRVOUT_TEXTOUT ||
-                         command == DRVOUT_ESCAPE || (command >= DRVOUT_POLYLINE && command <= DRVOUT_FONTTEXT);
-      // The driver judges the refused record itself, whole: its reason is the job's.
-      if (!known || (m_first && command != DRVOUT_STARTDOC)) m_stopAfterBody = true;
-      m_first = false;
-      m_bodyLeft = length;
-      if (length == 0 && m_stopAfterBody) m_stopped = true;
-    }
-    m_offset += i;
-    return i;
-  }
-  bool Stopped() const { return m_stopped; }
-  uint32_t TooLong() const { return m_tooLong; }
-  uint64_t RecordAt() const { return m_recordAt; }
-
- private:
-  static uint32_t Le32(const unsigned char* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-  }
-  unsigned char m_header[8] = {};
-  size_t m_held = 0;
-  uint64_t m_bodyLeft = 0, m_offset = 0, m_recordAt = 0;
-  uint32_t m_tooLong = 0;
-  bool m_first = true, m_stopAfterBody = false, m_stopped = false;
-};
 
 std::string Mib(uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 

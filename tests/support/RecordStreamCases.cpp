@@ -1,0 +1,292 @@
+// The round trip's record-stream cases: what an application draws on a page, as records and
+// escapes of the tests' own writer, and what the printer must print of it.
+#include "tests/support/RecordStreamCases.h"
+
+#include <algorithm>
+#include <random>
+
+#include "tests/support/TestRecordStream.h"
+#include "tests/support/ZplLabelReader.h"
+
+namespace qvtest {
+
+namespace {
+
+using R = CTestRecordStream;
+
+// The printer's fonts 0 to 6 (ZPL A to H without C): cell height, width, ascent, letter.
+struct SFont {
+  int height, width, ascent;
+  char letter;
+};
+constexpr SFont kFonts[] = {{9, 6, 7, 'A'},    {11, 9, 11, 'B'},  {18, 12, 14, 'D'}, {28, 20, 23, 'E'},
+                            {26, 16, 21, 'F'}, {60, 48, 48, 'G'}, {21, 19, 21, 'H'}};
+// Every item lies within 450 x 440 dots, which every paper the cases choose (60 mm on) holds.
+constexpr int kDpi = 203;
+
+class CCaseMaker {
+ public:
+  CCaseMaker(uint64_t seed, int index) : m_random(seed * 1000003u + static_cast<uint64_t>(index)) {}
+
+  int Int(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
+  bool Chance(int percent) { return Int(1, 100) <= percent; }
+  std::string Chars(const char* set, int length) {
+    const std::string s(set);
+    std::string out;
+    for (int i = 0; i < length; ++i) out += s[static_cast<size_t>(Int(0, static_cast<int>(s.size()) - 1))];
+    return out;
+  }
+  static int Mm100(int dots) { return (dots * 2540 + kDpi / 2) / kDpi; }
+
+  SRecordCase Make(uint64_t seed, int index) {
+    SRecordCase c;
+    c.name = "seed " + std::to_string(seed) + " case " + std::to_string(index);
+    CTestRecordStream s;
+    const bool devMode = Chance(50);
+    int paperW = 0, paperL = 0;
+    if (devMode) {
+      paperW = Int(60, 100) * 10;
+      paperL = Int(60, 150) * 10;
+    }
+    s.StartDoc(0, devMode ? TestDevMode(paperW, paperL, 1) : std::vector<uint8_t>{},
+               Chance(80) ? std::optional<std::u16string>(u"case") : std::nullopt);
+    const int pages = Int(1, 3);
+    // A copy count set by the escape holds for the pages after it, a device-mode change too.
+    int copies = 1;
+    for (int p = 0; p < pages; ++p) {
+      if (p > 0 && Chance(40)) {
+        // A new device mode between pages: another paper.
+        paperW = Int(60, 100) * 10;
+        paperL = Int(60, 150) * 10;
+        s.StartDoc(static_cast<uint32_t>(Int(1, 3)), TestDevMode(paperW, paperL, 1), std::nullopt);
+      }
+      SRecordPage page;
+      page.paperWidth = paperW ? (paperW * kDpi + 127) / 254 : 0;
+      page.paperLength = paperL ? (paperL * kDpi + 127) / 254 : 0;
+      s.StartPage();
+      if (Chance(40)) {
+        copies = Int(1, 3);
+        s.Escape(kEscCopyCount, R::Int32Input(copies), 0, 0, 4);
+      }
+      page.labels = copies;
+      SetUpEscapes(s);
+      const int items = Int(1, 6);
+      for (int i = 0; i < items; ++i) {
+        const size_t before = page.items.size();
+        Item(s, page, c, "page " + std::to_string(p + 1) + " item " + std::to_string(i + 1));
+        // The drawing record is the item's last (a picture's band lies inside its bracket).
+        for (size_t k = before; k < page.items.size(); ++k)
+          page.items[k].record = s.Records().size() - (page.items[k].kind == SRecordItem::Graphic && Bracketed(s) ? 2 : 1);
+      }
+      s.EndPage();
+      c.pages.push_back(page);
+    }
+    s.EndDoc();
+    c.stream = s.Bytes();
+    Damage(s, c);
+    return c;
+  }
+
+ private:
+  static bool Bracketed(CTestRecordStream& s) {
+    return s.Records().back().command == kRecEscape && s.Records().back().body.size() >= 4 &&
+           s.Records().back().body[0] == (kEscEndPicture & 0xFF) && s.Records().back().body[1] == (kEscEndPicture >> 8);
+  }
+
+  // The escapes that set up a page or change nothing on this printer.
+  void SetUpEscapes(CTestRecordStream& s) {
+    if (Chance(20)) s.Escape(kEscQuerySupport, {static_cast<uint8_t>(Int(0, 255)), 0x1F});
+    if (Chance(20)) s.Escape(kEscCutter, R::Int32Input(Int(0, 5)), 0, 0, 4);
+    if (Chance(15)) s.Escape(kEscSelectFormat, R::FormatInput(0, Int(1, 9)));
+    if (Chance(20)) s.Escape(kEscNull, {});
+    if (Chance(15)) {
+      s.Escape(kEscBeginSuppress, {1});
+      s.Escape(kEscEndSuppress, {});
+    }
+    if (Chance(15)) s.Escape(kEscPassThrough, R::PassThroughInput("~SD15"));
+  }
+
+  void Item(CTestRecordStream& s, SRecordPage& page, SRecordCase& c, const std::string& where) {
+    SRecordItem e;
+    e.where = where;
+    switch (Int(0, 8)) {
+      case 0:
+      case 1: {  // a text in a printer font
+        const int f = Int(0, 6);
+        const int length = std::clamp(200 / kFonts[f].width, 1, Int(2, 8));
+        const std::string text = Chars("ABCDEFGHJKLMNPRSTUVWXYZ0123456789", length);
+        const int x = Int(20, 220), y = Int(40 + kFonts[f].ascent, 380);
+        s.DeviceText(f, x, y, text, kFonts[f].width, kFonts[f].height, kFonts[f].ascent);
+        e.kind = SRecordItem::Text;
+        e.perLabel = {text};
+        e.font = kFonts[f].letter;
+        e.x = x, e.y = y;
+        break;
+      }
+      case 2: {  // a text field in a printer font, a mapped face or one the printer lacks
+        const int pick = Int(0, 9);
+        const std::string face = pick < 5 ? "ZPL 0" : pick < 9 ? kRecordCaseMappedFace : "Arial";
+        const std::string text = Chars("abcdefghijkmnopqrstuvwxyz ABCDEFGH0123456789", Int(3, 8));
+        const int height = Int(20, 50), x = Int(20, 200), y = Int(40, 360);
+        s.Escape(kEscTextField, R::TextFieldInput(text, face, height, x, y, x + 240, y + height + 10));
+        if (face == "Arial") {
+          c.expectFailure = true;
+          c.failureText = "asks for the face \"Arial\"";
+        }
+        e.kind = SRecordItem::Text;
+        e.perLabel = {text};
+        e.font = '0';
+        e.x = -1;
+        break;
+      }
+      case 3: {  // a counter, stepped from label to label of the page
+        const std::string face = Chance(70) ? "ZPL 0" : kRecordCaseMappedFace;
+        // The printer steps all serials of a label after one number of labels.
+        const int digits = Int(3, 6), step = Int(1, 3), start = Int(0, 99);
+        if (!m_perStep) m_perStep = Int(1, 2);
+        const int perStep = m_perStep;
+        const int x = Int(20, 200), y = Int(40, 360);
+        s.Escape(kEscDefineCounter, R::CounterInput(face, Mm100(Int(24, 40)), Mm100(x), Mm100(y), digits, '0', start, step, perStep));
+        e.kind = SRecordItem::Text;
+        e.font = '0';
+        e.x = -1;
+        for (int k = 0; k < page.labels; ++k) {
+          std::string value = std::to_string(start + step * (k / perStep));
+          e.perLabel.push_back(std::string(static_cast<size_t>(digits) - value.size(), '0') + value);
+        }
+        break;
+      }
+      case 4: {  // a line or a box
+        const int kind = Int(0, 2) == 2 ? 4 : Int(1, 2), width = Int(1, 5);
+        const int x = Int(20, 250), y = Int(40, 360);
+        const int w = kind == 2 ? 0 : Int(20, 180), h = kind == 1 ? 0 : Int(20, 60);
+        s.Escape(kEscLine, R::LineInput(x, y, x + w, y + h, kind, width));
+        e.kind = SRecordItem::Box;
+        e.x = x, e.y = y, e.w = w, e.h = h;
+        e.slack = width + 1;
+        break;
+      }
+      case 5: {  // a polyline of level and upright segments: a box each
+        const int width = Int(1, 4), x = Int(20, 200), y = Int(40, 300), w = Int(20, 150), h = Int(20, 60);
+        s.Polyline(static_cast<uint32_t>(width), {{x, y}, {x + w, y}, {x + w, y + h}});
+        SRecordItem second = e;
+        e.kind = second.kind = SRecordItem::Box;
+        e.x = x, e.y = y, e.w = w, e.h = 0;
+        second.x = x + w, second.y = y, second.w = 0, second.h = h;
+        e.slack = second.slack = width + 1;
+        second.where += " (second segment)";
+        page.items.push_back(second);
+        break;
+      }
+      case 6: {  // a barcode
+        const int type = Int(0, 2);
+        const int x = Int(20, 180), y = Int(40, 340), height = Int(30, 60);
+        std::string data;
+        if (type == 0) {
+          data = Chars("0123456789", 12);
+          e.symbology = "E";
+          e.perLabel = {data + Mod10CheckDigit(data)};
+        } else {
+          data = Chars(type == 1 ? "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdef" : "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", Int(3, 6));
+          e.symbology = type == 1 ? "C" : "3";
+          e.perLabel = {data};
+          // Code 128's data comes with a character each side, which the printer's engine drops.
+          if (type == 1) data = "0" + data + "0";
+        }
+        s.Escape(kEscBarcode, R::BarcodeInput(type == 0 ? 23 : type == 1 ? 9 : 4, x, y, height, 2, 4, data, Chance(50)));
+        e.kind = SRecordItem::Barcode;
+        e.x = x, e.y = -1;
+        break;
+      }
+      case 7:
+      case 8: {  // a band of page graphics, in a picture bracket or not
+        const int left = Int(3, 30) * 8, top = Int(40, 380), w = Int(2, 8) * 8, h = Int(8, 32);
+        const bool picture = Chance(40);
+        const auto record = R::PictureInput("Logo" + std::to_string(Int(1, 3)), Mm100(left), Mm100(top), Mm100(w), Mm100(h));
+        if (picture) s.Escape(kEscBeginPicture, record);
+        s.BlackBand(left, top, left + w, top + h);
+        if (picture) s.Escape(kEscEndPicture, record);
+        e.kind = SRecordItem::Graphic;
+        e.x = left, e.y = top, e.w = w, e.h = h;
+        break;
+      }
+    }
+    page.items.push_back(e);
+  }
+
+  // The same stream damaged at one record: its command, its size, one of its bytes, or its
+  // place (moved, dropped or repeated).
+  void Damage(const CTestRecordStream& written, SRecordCase& c) {
+    CTestRecordStream s = written;
+    std::vector<STestRecord>& records = s.Records();
+    const size_t at = static_cast<size_t>(Int(0, static_cast<int>(records.size()) - 1));
+    STestRecord& r = records[at];
+    const std::string which = "record " + std::to_string(at) + " (command " + std::to_string(r.command) + ")";
+    switch (Int(0, 3)) {
+      case 0: {
+        const uint32_t was = r.command;
+        do r.command = static_cast<uint32_t>(Int(0, 13));
+        while (r.command == was);
+        c.damage = "kind: " + which + " made command " + std::to_string(r.command);
+        break;
+      }
+      case 1: {
+        const size_t was = r.body.size();
+        const size_t size = Chance(50) && was >= 4 ? static_cast<size_t>(Int(0, static_cast<int>(was) - 1)) & ~size_t{3}
+                                                   : was + 4 * static_cast<size_t>(Int(1, 8));
+        r.body.resize(size, static_cast<uint8_t>(Int(0, 255)));
+        c.damage = "size: " + which + " of " + std::to_string(was) + " bytes made " + std::to_string(size);
+        break;
+      }
+      case 2: {
+        if (r.body.empty()) {
+          r.body.assign(4 * static_cast<size_t>(Int(1, 4)), static_cast<uint8_t>(Int(1, 255)));
+          c.damage = "field: " + which + " given a body";
+          break;
+        }
+        const size_t byte = static_cast<size_t>(Int(0, static_cast<int>(r.body.size()) - 1));
+        const uint8_t was = r.body[byte];
+        do r.body[byte] = static_cast<uint8_t>(Int(0, 255));
+        while (r.body[byte] == was);
+        c.damage = "field: " + which + " byte " + std::to_string(byte) + " " + std::to_string(was) + " made " +
+                   std::to_string(r.body[byte]);
+        // A line's end points moved make another line: a slanted one prints as graphics, a point
+        // of the pen as nothing (as the damaged stream says).
+        const bool line = r.command == kRecPolyline || (r.command == kRecEscape && r.body[0] == kEscLine && r.body[1] == 0);
+        if (line) c.movedRecord = static_cast<long long>(at);
+        break;
+      }
+      default: {
+        const int how = Int(0, 2);
+        c.suppressionMoved = r.command == kRecEscape && r.body.size() >= 4 && r.body[1] == (kEscBeginSuppress >> 8) &&
+                             (r.body[0] == (kEscBeginSuppress & 0xFF) || r.body[0] == (kEscEndSuppress & 0xFF));
+        if (how == 0 && records.size() > 1) {
+          const size_t to = static_cast<size_t>(Int(0, static_cast<int>(records.size()) - 1));
+          STestRecord moved = r;
+          records.erase(records.begin() + static_cast<ptrdiff_t>(at));
+          records.insert(records.begin() + static_cast<ptrdiff_t>(std::min(to, records.size())), moved);
+          c.damage = "order: " + which + " moved to " + std::to_string(to);
+          c.movedRecord = static_cast<long long>(at);
+        } else if (how == 1) {
+          records.erase(records.begin() + static_cast<ptrdiff_t>(at));
+          c.damage = "order: " + which + " dropped";
+          c.movedRecord = static_cast<long long>(at);
+        } else {
+          records.insert(records.begin() + static_cast<ptrdiff_t>(at), records[at]);
+          c.damage = "order: " + which + " repeated";
+        }
+        break;
+      }
+    }
+    c.damaged = s.Bytes();
+  }
+
+  std::mt19937_64 m_random;
+  int m_perStep = 0;  // the labels per step of the case's counters
+};
+
+}  // namespace
+
+SRecordCase GenerateRecordCase(uint64_t seed, int index) { return CCaseMaker(seed, index).Make(seed, index); }
+
+}  // namespace qvtest

@@ -478,7 +478,8 @@ int main(int argc, char** argv) {
     if (raster) programs.push_back(rasterProgram);
     if (pipeline) programs.push_back(pipeProgram);
     const std::vector<SRuns> measured = MeasureInTurn(runs, programs);
-    const SRuns none;
+    SRuns none;
+    none.ok = false;  // a side that did not run
     const SRuns& ours = measured[0];
     const SRuns& theirs = raster ? measured[1] : none;
     const SRuns& pipe = pipeline ? measured[2] : none;

@@ -212,4 +212,13 @@ int SymbolWidth(int t, int n, int w, std::string_view data) {
   return width < 0 ? -1 : static_cast<int>(std::min<int64_t>(width, 1 << 30));
 }
 
+SDigitsOutside DigitsOutsideBars(int t) {
+  // A digit in the printer's interpretation font is nine modules wide, with a module of space.
+  constexpr int kDigit = 10;
+  if (InRange(t, 23, 25)) return {kDigit, 0};
+  if (t == 26 || t == 29) return {kDigit, kDigit};
+  if (InRange(t, 27, 28) || InRange(t, 30, 31)) return {kDigit, 0};
+  return {};
+}
+
 }  // namespace barcodedata

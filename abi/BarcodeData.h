@@ -54,4 +54,12 @@ std::string PrinterData(int type, std::string_view data);
 // The box of a turned barcode is reckoned from its far end: an estimate would move it.
 int SymbolWidth(int type, int narrow, int wide, std::string_view data);
 
+// The human-readable digits the EAN/UPC types print outside their bars, in narrow modules along
+// the bars' run: EAN-13's first digit before the bars, UPC-A's and UPC-E's number system before
+// and their check digit after them (not after an add-on, which comes behind it). 0 elsewhere.
+struct SDigitsOutside {
+  int nBefore = 0, nAfter = 0;
+};
+SDigitsOutside DigitsOutsideBars(int type);
+
 }  // namespace barcodedata

@@ -220,6 +220,20 @@ struct SEnginePrinterNames {
 static_assert(sizeof(SEnginePrinterNames) == 652 && offsetof(SEnginePrinterNames, szPrinter) == 4 &&
               offsetof(SEnginePrinterNames, szPort) == 68 && offsetof(SEnginePrinterNames, Reserved) == 588);
 
+// Output of escape QUERYPRINTAREA (8267): what the printer prints of each label, in its own
+// orientation and dots, as the context's settings make it. A field at (x, y) prints at
+// (x - nShiftLeft, y + nShiftDown), and only where that lies within nWidth x nLength.
+struct SEnginePrintArea {
+  DWORD cbSize;  // 20, set by the engine
+  LONG nWidth;      // the print width
+  LONG nLength;     // the label length
+  LONG nShiftLeft;  // the label shift
+  LONG nShiftDown;  // the label top
+};
+static_assert(sizeof(SEnginePrintArea) == 20 && offsetof(SEnginePrintArea, nWidth) == 4 &&
+              offsetof(SEnginePrintArea, nLength) == 8 && offsetof(SEnginePrintArea, nShiftLeft) == 12 &&
+              offsetof(SEnginePrintArea, nShiftDown) == 16);
+
 // Escape SYNCDOWNLOADEDFONTS (8264): the input is a header followed by count names of 100
 // characters (count x 200 + 208 bytes in all); the answer block is an int count followed by
 // names (count x 200 + 204 bytes).
@@ -270,6 +284,7 @@ enum : int {
   // one "name: value" line each, as ANSI text with its terminator. The answer is that text's size
   // in bytes with the terminator; an output too small for it (or none) receives nothing
   ENGINE_ESC_QUERYSETTINGS = 8266,
+  ENGINE_ESC_QUERYPRINTAREA = 8267,       // out: SEnginePrintArea
 };
 #define ENGINE_TEXT_ESCAPE_SIZE 256
 

@@ -59,3 +59,7 @@ enum : DWORD {
   // fill is a character its font does not print. The label would print without it.
   QV_ERROR_COUNTER_UNPRINTABLE = 0x20000025u,
 };
+
+// The driver's event that names the item off the label (QV_ERROR_OFF_LABEL) and the edge it
+// reaches past begins with this text.
+inline constexpr char16_t kOffLabelEventPrefix[] = u"An item off the label: ";

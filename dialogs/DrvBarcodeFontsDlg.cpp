@@ -216,7 +216,12 @@ void CDrvAddEditBarcodeFontDlg::OnOK() {
     if (!edit || !edit->IsWindowVisible()) continue;
     int value = 0;
     edit->val.GetInt(&value);
-    if (!DrvCheckRange(this, edit, edit->val, IDS_BARCODE_CAPTION, value, range.min, range.max)) return;
+    // A height of less than one of the printer's dots (on either axis, as the symbol turns)
+    // would print no bars: the range starts at the first height that prints one.
+    int low = range.min;
+    if (range.id == IDC_BARCODE_HEIGHT)
+      while (low < range.max && (m_pDevice->MmToDots(low, 0) < 1 || m_pDevice->MmToDots(low, 1) < 1)) ++low;
+    if (!DrvCheckRange(this, edit, edit->val, IDS_BARCODE_CAPTION, value, low, range.max)) return;
   }
   // What the engine makes of the values (a module rounded to the printer's dots) is what is
   // stored: the dialog shows it as it closes.

@@ -216,6 +216,18 @@ class CDev : public CObject {
   // Ends the job as failed for that reason (the first one given is kept): the spooler-side
   // entry points refuse the rest of its records and end it with the reason.
   void FailJob(DWORD error);
+  // The one placement check of every item a job prints (spool/DevPlacement.cpp). The box is in
+  // page dots with the print offsets applied. FALSE, with the job failed (QV_ERROR_OFF_LABEL)
+  // and the item and the edge it reaches past in the event log, when it does not lie whole on
+  // the printable area; RefuseOffPrintableArea does the refusal of a box already found cut.
+  BOOL RequireOnPrintableArea(const RECT& box, const CStringW& item);
+  void RefuseOffPrintableArea(const RECT& box, const CStringW& item);
+  // An item's name for the refusal: its kind and its text, quoted (cut to 40 characters).
+  static CStringW QuotedItem(LPCWSTR kind, std::u16string_view text);
+  // Narrows the printable area to what the printer prints of a label (its print width, length
+  // and the label shift and top, in its own orientation and dots); called when the engine's
+  // context has the job's settings.
+  void LimitPrintableArea(int width, int length, int shiftLeft, int shiftDown);
   // A record (or an escape's input) that cannot be interpreted: the job fails with
   // ERROR_INVALID_DATA, as a stream cut short does; 0.
   int DamagedRecord();
@@ -763,6 +775,15 @@ class CDev : public CObject {
   SIZE PrintableSizeMm = {};
   SIZE PrintableSize = {};
   RECT PrintableRect = {};
+  // What limits each side of PrintableRect (left, top, right, bottom) and its setting's value:
+  // the label itself, the print head's width, the printable length, or the printer's print
+  // width, label shift or label top.
+  enum EPrintableEdge { kEdgeLabel, kEdgeHeadWidth, kEdgePrintableLength, kEdgePrintWidth, kEdgeLabelShift, kEdgeLabelTop };
+  struct SPrintableEdge {
+    EPrintableEdge nKind = kEdgeLabel;
+    int nValue = 0;
+  };
+  SPrintableEdge PrintableEdges[4] = {};
   POINT PrintOriginMm = {};
   POINT PrintOrigin = {};
   POINT PrintOffsetMm = {};

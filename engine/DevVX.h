@@ -147,6 +147,8 @@ class CDevVX : public CDev {
   int DeviceCopiesChanged() override;
   // The driver's device mode as the engine's, handed to the running job.
   int ResendDevMode();
+  // Narrows the printable area to what the engine's context prints of a label.
+  void TakeEnginePrintArea();
   int DeviceEndDoc() override;
   // Bitmap bands: the rows of one rectangle assembled in BandBitmap, sent with D_PrintDIB after
   // the last row.

@@ -131,7 +131,16 @@ int CDevVX::DeviceStartDoc() {
   docInfo.lpszOutput = strTempFile.GetString();
   docInfo.lpszDatatype = nullptr;
   docInfo.fwType = 0;
-  return pEngine->StartDocW(hJob, &docInfo) < 0 ? 0 : 1;
+  if (pEngine->StartDocW(hJob, &docInfo) < 0) return 0;
+  TakeEnginePrintArea();
+  return 1;
+}
+
+void CDevVX::TakeEnginePrintArea() {
+  // An engine that does not answer leaves the label's own area.
+  SEnginePrintArea area{};
+  if (pEngine->EscapeW(hJob, ENGINE_ESC_QUERYPRINTAREA, 0, nullptr, &area) <= 0 || area.cbSize != sizeof(area)) return;
+  LimitPrintableArea(area.nWidth, area.nLength, area.nShiftLeft, area.nShiftDown);
 }
 
 int CDevVX::DeviceStartPage() {
@@ -164,7 +173,9 @@ int CDevVX::DeviceCopiesChanged() {
 int CDevVX::RestartDoc(const DEVMODEW* devMode, LPCWSTR documentName) {
   if (!CDev::RestartDoc(devMode, documentName)) return 0;
   if (!pEngine || !hJob) return 0;
-  return ResendDevMode();
+  if (!ResendDevMode()) return 0;
+  TakeEnginePrintArea();
+  return 1;
 }
 
 void CDevVX::SyncDownloadedFonts() {

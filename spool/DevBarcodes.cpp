@@ -75,6 +75,39 @@ bool ScanCounterPrefix(const std::vector<int>& text, int& increment, int& repeat
   return ScanInt(text, i, repeat);
 }
 
+// The name of a barcode of the type in a refusal.
+CStringW BarcodeKindName(int type) {
+  return CStringW(u"the barcode of type ") + CStringW::FromUtf8(std::to_string(type));
+}
+
+// The box of a barcode's bars grown by its human-readable line: ten narrow modules under the
+// bars in the symbol's turn, and the digits EAN and UPC print before and after the bars along
+// their run.
+RECT WithHumanReadable(const RECT& bars, const SBarcodeRec& rec, int q) {
+  if (!rec.bHumanReadable) return bars;
+  const int narrow = rec.bNarrow;
+  const barcodedata::SDigitsOutside outside = barcodedata::DigitsOutsideBars(rec.bType);
+  // The run and the foot of the symbol in its turn, from a probe of two by two dots.
+  RECT run, foot;
+  MakeOrientedRect(run, POINT{0, 0}, SIZE{2, 1}, q);
+  MakeOrientedRect(foot, POINT{0, 0}, SIZE{1, 2}, q);
+  const auto direction = [](const RECT& r) {
+    return POINT{r.right - r.left == 2 ? (r.left < 0 ? -1 : 1) : 0, r.bottom - r.top == 2 ? (r.top < 0 ? -1 : 1) : 0};
+  };
+  const POINT along = direction(run), down = direction(foot);
+  RECT r = bars;
+  const auto grow = [&r](POINT d, int by) {
+    if (d.x < 0) r.left = AddSat(r.left, -by);
+    if (d.x > 0) r.right = AddSat(r.right, by);
+    if (d.y < 0) r.top = AddSat(r.top, -by);
+    if (d.y > 0) r.bottom = AddSat(r.bottom, by);
+  };
+  grow(down, 10 * narrow);
+  grow(POINT{-along.x, -along.y}, outside.nBefore * narrow);
+  grow(along, outside.nAfter * narrow);
+  return r;
+}
+
 }  // namespace
 
 int CDev::EnsurePageStarted() { return bPageOpen || StartPage() ? 1 : 0; }
@@ -166,11 +199,14 @@ int CDev::OutputBarcode(const BYTE* record, DWORD size) {
     box.right = AddSat(box.right, PageOrigin.x);
     box.top = AddSat(box.top, PageOrigin.y);
     box.bottom = AddSat(box.bottom, PageOrigin.y);
-    RECT clipped = box;
-    if (ClipBarcodes() && ClipRect(clipped, PrintableRect) != CLIPRECT_INSIDE) {
+    // What prints: the bars with the human-readable line the printer draws under them, and the
+    // EAN/UPC digits before and after them.
+    const RECT printed = extra.bHas56 ? box : WithHumanReadable(box, rec, q);
+    std::u16string shown;
+    for (const char c : barcodedata::UnframedData(rec.bType, RecordData(job))) shown += static_cast<unsigned char>(c);
+    if (ClipBarcodes() && !RequireOnPrintableArea(printed, QuotedItem(BarcodeKindName(rec.bType).GetString(), shown))) {
       // It does not lie on the label whole (the print offsets may have moved it off): the
       // printer would leave it out, so the label is not printed without it.
-      FailJob(QV_ERROR_OFF_LABEL);
     } else {
       OrientPointInFrame(position, nPageRotation, PrintableSize);
       OrientRectInFrame(box, nPageRotation, PrintableSize);

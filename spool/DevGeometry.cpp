@@ -41,6 +41,13 @@ int CDev::SetupPageGeometry() {
   if (pageRotation == 2 || pageRotation == 3) PageOrigin.x = -PageOrigin.x;
   if (pageRotation == 0 || pageRotation == 3) PageOrigin.y = -PageOrigin.y;
 
+  // The paper justification cut the paper to the print head's width or the printable length.
+  for (SPrintableEdge& e : PrintableEdges) e = SPrintableEdge{};
+  const bool landscape = dm->dmOrientation == 2;
+  if (PaperMargins.left + PaperMargins.right > 0)
+    PrintableEdges[landscape ? 3 : 2] = SPrintableEdge{kEdgeHeadWidth, pModel->nHeadWidth};
+  if (PaperMargins.top + PaperMargins.bottom > 0)
+    PrintableEdges[landscape ? 2 : 3] = SPrintableEdge{kEdgePrintableLength, pModel->nMaxPrintableLength};
   AdjustPrintableRect(PrintableRect);
   PaperOffset = POINT{MmToDots(PaperOffsetMm.x, 1), MmToDots(PaperOffsetMm.y, 0)};
   return 1;

@@ -125,13 +125,9 @@ int CDev::DrawLine(const SLineRecord& record) {
   a.right += PageOrigin.x;
   a.top += PageOrigin.y;
   a.bottom += PageOrigin.y;
-  RECT inside = a;
-  if (ClipRect(inside, PrintableRect) != CLIPRECT_INSIDE) {
-    // It does not lie on the label whole (the print offsets may have moved it off): the label
-    // is not printed with the line or box cut.
-    FailJob(QV_ERROR_OFF_LABEL);
-    return 0;
-  }
+  // It does not lie on the label whole (the print offsets may have moved it off): the label is
+  // not printed with the line or box cut.
+  if (!RequireOnPrintableArea(a, kind == LINE_BOX ? u"the box" : u"the line")) return 0;
   return OutputLine(a.left, a.top, a.right, a.bottom, kind, direction, width, half, deviceMode, record.nValue) ? 1 : 0;
 }
 
@@ -142,11 +138,17 @@ int CDev::DrawLineIntoBitmap(int x1, int y1, int x2, int y2, int width) {
   const double limit = r * r + 1e-9;
   const int left = static_cast<int>(std::ceil(std::min(x1, x2) - r)), right = static_cast<int>(std::floor(std::max(x1, x2) + r));
   const int top = static_cast<int>(std::ceil(std::min(y1, y2) - r)), bottom = static_cast<int>(std::floor(std::max(y1, y2) + r));
+  // Part of it would lie off the printable area where the print offsets move it: it is not
+  // printed cut. The page bitmap holds the page itself.
+  const RECT stroke{left, top, right + 1, bottom + 1};
+  if (!RequireOnPrintableArea(RECT{stroke.left + PageOrigin.x, stroke.top + PageOrigin.y, stroke.right + PageOrigin.x,
+                                   stroke.bottom + PageOrigin.y},
+                              u"the slanted line"))
+    return 0;
   const int w = std::min(PageBitmap.GetWidth(), static_cast<int>(PrintableSize.cx));
   const int h = std::min(PageBitmap.GetHeight(), static_cast<int>(PrintableSize.cy));
   if (left < 0 || top < 0 || right >= w || bottom >= h) {
-    // Part of it would lie off the page: it is not printed cut.
-    FailJob(QV_ERROR_OFF_LABEL);
+    RefuseOffPrintableArea(stroke, u"the slanted line");
     return 0;
   }
   const double dx = static_cast<double>(x2) - x1, dy = static_cast<double>(y2) - y1;

@@ -214,11 +214,9 @@ int CDev::OutputBitmapArea(const BYTE* bits, int stride, const RECT& rect) {
   page.right += PageOrigin.x;
   page.top += PageOrigin.y;
   page.bottom += PageOrigin.y;
-  if (ClipRect(page, PrintableRect) != CLIPRECT_INSIDE) {
-    // Ink the print offsets move off the label: the picture is not printed cut.
-    FailJob(QV_ERROR_OFF_LABEL);
+  // Ink the print offsets move off the label: the picture is not printed cut.
+  if (!RequireOnPrintableArea(page, u"the page's graphics (a picture, a fill, a slanted line or a text drawn as graphics)"))
     return 0;
-  }
   RECT device = page;
   OrientRectInFrame(device, nPageRotation, PrintableSize);
   // A device that aligns to 32-dot cells widens the piece; what is read never leaves the area

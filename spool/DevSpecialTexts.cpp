@@ -103,6 +103,21 @@ int DecimalValue(LPCWSTR text) {
   return SaturateInt(negative ? -v : v);
 }
 
+// A field's number as the fields file must give it: decimal digits (a sign before them, blanks
+// around them) and nothing else; false for anything else, which the job cannot carry out.
+bool ReadDecimal(LPCWSTR text, int& out) {
+  int i = 0;
+  while (text[i] && std::iswspace(text[i])) ++i;
+  if (text[i] == u'+' || text[i] == u'-') ++i;
+  const int digits = i;
+  while (text[i] >= u'0' && text[i] <= u'9') ++i;
+  if (i == digits) return false;
+  while (text[i] && std::iswspace(text[i])) ++i;
+  if (text[i]) return false;
+  out = DecimalValue(text);
+  return true;
+}
+
 int16_t ClampToInt16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
 
 std::vector<BYTE> CounterFieldBytes(int digits, int repeat, int increment) {
@@ -176,7 +191,10 @@ int CDev::OutputCounterEscape(STextData* item, const CStringW& text) {
   const int close = text.Find(static_cast<WCHAR>(pPrnProp->TextEscapeChar), 1);
   if (close < 0) return SpecialTextFailed();
   const CStringW rest = text.Mid(close + 1);
-  if (rest.IsEmpty()) return SpecialTextFailed();  // a counter of no digits would print nothing
+  // A counter of no digits, or of blanks only, would print nothing.
+  CStringW shown = rest;
+  shown.Trim();
+  if (shown.IsEmpty()) return SpecialTextFailed();
   const std::vector<BYTE> field = CounterFieldBytes(rest.GetLength(), repeat, increment);
   SCounterField f;
   std::memcpy(&f, field.data(), sizeof(f));
@@ -226,8 +244,14 @@ int CDev::OutputFieldEscape(STextData* item) {
   const int n = static_cast<int>(item->Glyphs.size());
   if (n < 2 || GlyphChar(item, 0) != esc) return 0;
   if (GlyphChar(item, 1) == esc) {
-    // The page's fields file.
+    // The page's fields file. One that is no plain file the job's owner can read cannot serve
+    // a field: the instruction fails the job, where it would print nothing and leave the text
+    // it may have been meant as ("@@home: ...") off the label.
     strTextEscapePath = GlyphText(item).Mid(2);
+    {
+      CClientIdentityScope owner(*this);
+      if (!IsPlainClientFile(strTextEscapePath.GetString(), FALSE)) return SpecialTextFailed();
+    }
     return 1;
   }
   if (strTextEscapePath.IsEmpty()) return 0;
@@ -247,7 +271,11 @@ int CDev::OutputFieldEscape(STextData* item) {
   CMulString items(value.GetString(), -1);
   if (items.GetCount() < 4 || items.GetAt(0)[0] != u'C') return SpecialTextFailed();
 
-  const std::vector<BYTE> field = CounterFieldBytes(0, DecimalValue(items.GetAt(3)), DecimalValue(items.GetAt(2)));
+  // Its increment and repeat count are read as the counter prefix's are: numbers that do not
+  // read fail the job, where they would print the text as it stands.
+  int increment = 0, repeat = 0;
+  if (!ReadDecimal(items.GetAt(2), increment) || !ReadDecimal(items.GetAt(3), repeat)) return SpecialTextFailed();
+  const std::vector<BYTE> field = CounterFieldBytes(0, repeat, increment);
   EscCounterField(field.data(), static_cast<DWORD>(field.size()));
 
   if (!BuildFontDatabase() || !pFontDatabase || item->nKind == kTextKindOwnFont) return SpecialTextFailed();

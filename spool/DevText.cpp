@@ -77,7 +77,9 @@ int CDev::OutputText(STextData* item) {
           const bool cut = (font || item->nKind == kTextKindOwnFont) &&
                            std::any_of(item->Glyphs.begin(), item->Glyphs.end(), [](const SGlyphData& g) { return !g.bVisible; });
           if (cut) {
-            FailJob(QV_ERROR_OFF_LABEL);
+            RECT box = {};
+            GetGlyphRunRect(box, item, 0, static_cast<int>(n));
+            RefuseOffPrintableArea(box, QuotedItem(u"the text", text16));
             result = 0;
           }
           // Only the first stretch of visible glyphs prints.

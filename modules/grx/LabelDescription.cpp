@@ -183,7 +183,7 @@ std::unique_ptr<CLabelItem> ParseFill(CObjectReader& r, const ImageLoader&) {
   const int32_t cx = *r.Length("width_mm", true, 0, true, 100);
   const int32_t cy = *r.Length("height_mm", true, 0, true, 100);
   const bool black = r.Choice("color", {"black", "white"}, 0) == 0;
-  return std::make_unique<CFillItem>(x, y, cx, cy, black);
+  return std::make_unique<CFillItem>(r.Where(), x, y, cx, cy, black);
 }
 
 std::unique_ptr<CLabelItem> ParseImage(CObjectReader& r, const ImageLoader& loadImage) {
@@ -206,7 +206,7 @@ std::unique_ptr<CLabelItem> ParseImage(CObjectReader& r, const ImageLoader& load
   } catch (const CGrxError& e) {
     r.Fail(*file + ": " + e.what());
   }
-  return std::make_unique<CImageItem>(std::move(image), x, y, cx, cy, render,
+  return std::make_unique<CImageItem>(r.Where(), std::move(image), x, y, cx, cy, render,
                                       static_cast<int>(threshold.value_or(128)));
 }
 
@@ -511,10 +511,19 @@ LONG CPageGeometry::ToDots(int64_t v, int dpi) {
   return static_cast<LONG>(v < 0 ? -dots : dots);
 }
 
-void CFillItem::DrawBand(CBandRaster& band, const CPageGeometry& page) const {
-  const RECT rc = {page.XToDots(m_x), page.YToDots(m_y), page.XToDots(int64_t{m_x} + m_cx),
-                   page.YToDots(int64_t{m_y} + m_cy)};
-  band.FillRect(rc, m_bBlack);
+RECT CFillItem::GetDotRect(const CPageGeometry& page) const {
+  return {page.XToDots(m_x), page.YToDots(m_y), page.XToDots(int64_t{m_x} + m_cx), page.YToDots(int64_t{m_y} + m_cy)};
+}
+
+void CFillItem::DrawBand(CBandRaster& band, const CPageGeometry& page) const { band.FillRect(GetDotRect(page), m_bBlack); }
+
+// A fill or a picture is asked for whole: the bands would hold only what lies on the label.
+void CFillItem::CheckPlacement(const CPageGeometry& page, const SRenderOptions&) const {
+  RequireItemOnPage(m_where, "the fill", GetDotRect(page), page);
+}
+
+void CImageItem::CheckPlacement(const CPageGeometry& page, const SRenderOptions&) const {
+  RequireItemOnPage(m_where, "the picture", GetDotRect(page), page);
 }
 
 RECT CImageItem::GetDotRect(const CPageGeometry& page) const {
@@ -934,6 +943,7 @@ void CLabelDescription::Render(CRecordWriter& writer, const SRenderOptions& o) c
   const CPageGeometry page = GetPageGeometry(o);
   const std::vector<uint8_t> devMode = BuildDevMode(o);
   for (const auto& item : m_items) item->CheckSerials(m_nCopies);
+  for (const auto& item : m_items) item->CheckPlacement(page, o);
 
   // A band's record holds the runs of its ink, not its bounding box: a frame's two edges make
   // two narrow records, not one of the page's width.

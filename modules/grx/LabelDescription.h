@@ -189,17 +189,23 @@ class CLabelItem {
   virtual void CheckSerials(int copies) const {}
   // Where a date item lies in the description and the date font it names; empty for other items.
   virtual std::pair<std::string, std::u16string> GetDateFont() const { return {}; }
+  // Refuses (CGrxError) an item drawn into the bands that would not lie on the label whole,
+  // before anything of the label is written; the printer's own items refuse as they are placed.
+  virtual void CheckPlacement(const CPageGeometry& page, const SRenderOptions& options) const {}
 };
 
 // A rectangle filled black or white.
 class CFillItem : public CLabelItem {
  public:
-  CFillItem(int32_t x, int32_t y, int32_t cx, int32_t cy, bool black)
-      : m_x(x), m_y(y), m_cx(cx), m_cy(cy), m_bBlack(black) {}
+  CFillItem(std::string where, int32_t x, int32_t y, int32_t cx, int32_t cy, bool black)
+      : m_where(std::move(where)), m_x(x), m_y(y), m_cx(cx), m_cy(cy), m_bBlack(black) {}
   const char* GetKind() const override { return "fill"; }
   void DrawBand(CBandRaster& band, const CPageGeometry& page) const override;
+  void CheckPlacement(const CPageGeometry& page, const SRenderOptions& options) const override;
+  RECT GetDotRect(const CPageGeometry& page) const;
 
  private:
+  std::string m_where;
   int32_t m_x, m_y, m_cx, m_cy;  // 0.01 mm
   bool m_bBlack;
 };
@@ -436,6 +442,7 @@ class CLineItem : public CLabelItem {
   // the printer's.
   void DrawBand(CBandRaster& band, const CPageGeometry& page) const override;
   void WritePageRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& options) const override;
+  void CheckPlacement(const CPageGeometry& page, const SRenderOptions& options) const override;
   bool IsDiagonal(const CPageGeometry& page) const;
   std::vector<uint8_t> BuildRecord(const CPageGeometry& page) const;
   // The dots the printer inks, as the device works the area out (right and bottom exclusive).
@@ -457,18 +464,21 @@ enum class EImageRender { Threshold, Dither, Halftone };
 // the page as it is; the others are laid over white first.
 class CImageItem : public CLabelItem {
  public:
-  CImageItem(CGrayImage image, int32_t x, int32_t y, std::optional<int32_t> cx, std::optional<int32_t> cy,
-             EImageRender render, int threshold)
-      : m_image(std::move(image)), m_x(x), m_y(y), m_cx(cx), m_cy(cy), m_render(render), m_nThreshold(threshold) {}
+  CImageItem(std::string where, CGrayImage image, int32_t x, int32_t y, std::optional<int32_t> cx,
+             std::optional<int32_t> cy, EImageRender render, int threshold)
+      : m_where(std::move(where)), m_image(std::move(image)), m_x(x), m_y(y), m_cx(cx), m_cy(cy), m_render(render),
+        m_nThreshold(threshold) {}
   const char* GetKind() const override { return "image"; }
   void DrawBand(CBandRaster& band, const CPageGeometry& page) const override;
   void Prepare(const CPageGeometry& page, const SRenderOptions& options) const override;
+  void CheckPlacement(const CPageGeometry& page, const SRenderOptions& options) const override;
   // The item's rectangle on the page, in dots (right and bottom exclusive).
   RECT GetDotRect(const CPageGeometry& page) const;
   // Whether an opaque grey value prints black at page dot (x, y).
   bool IsBlackAt(uint8_t gray, int x, int y) const;
 
  private:
+  std::string m_where;
   CGrayImage m_image;
   int32_t m_x, m_y;                   // 0.01 mm
   std::optional<int32_t> m_cx, m_cy;  // 0.01 mm

@@ -40,14 +40,23 @@ std::string Millimetres(LONG dots, int dpi) {
 }  // namespace
 
 // The printer leaves out what does not lie on the label whole: such an item is refused, naming
-// its box and the label in millimetres.
+// its box, the label in millimetres and the sides it reaches past.
 void RequireItemOnPage(const std::string& where, const char* what, const RECT& box, const CPageGeometry& page) {
   if (box.left >= 0 && box.top >= 0 && box.right <= page.GetWidth() && box.bottom <= page.GetHeight()) return;
   const int dx = page.GetDpiX(), dy = page.GetDpiY();
+  std::string sides;
+  const auto side = [&sides](bool past, const char* name) {
+    if (past) sides += (sides.empty() ? "" : ", ") + std::string(name);
+  };
+  side(box.left < 0, "its left side");
+  side(box.top < 0, "its top");
+  side(box.right > page.GetWidth(), "its right side");
+  side(box.bottom > page.GetHeight(), "its foot");
   Fail(where, std::string(what) + " (" + Millimetres(box.right - box.left, dx) + " x " +
                   Millimetres(box.bottom - box.top, dy) + " mm at " + Millimetres(box.left, dx) + ", " +
                   Millimetres(box.top, dy) + " mm) does not lie on the " + Millimetres(page.GetWidth(), dx) + " x " +
-                  Millimetres(page.GetHeight(), dy) + " mm label, and the printer would leave it out");
+                  Millimetres(page.GetHeight(), dy) + " mm label: it reaches past " + sides +
+                  ", and the printer would cut it or leave it out");
 }
 
 namespace {
@@ -480,8 +489,17 @@ CBarcodeItem::SPlaced CBarcodeItem::Place(const CPageGeometry& page, const SRend
   placed.Box = OrientedRect(placed.Origin, {width, placed.nHeight}, q);
   // The human-readable line runs under the bars, in the symbol's own turn: font A magnified by
   // the narrow module, nine dots a module and one of space.
+  // EAN and UPC print some of its digits before or after the bars, along their run.
   const int human = m_p.bHumanReadable ? 10 * placed.nNarrow : 0;
-  placed.Printed = OrientedRect(placed.Origin, {width, placed.nHeight + human}, q);
+  const barcodedata::SDigitsOutside outside =
+      m_p.bHumanReadable ? barcodedata::DigitsOutsideBars(type) : barcodedata::SDigitsOutside{};
+  const int before = outside.nBefore * placed.nNarrow, after = outside.nAfter * placed.nNarrow;
+  // The box of the digits and the bars starts `before` modules back along the bars' run.
+  static constexpr POINT kRun[4] = {{1, 0}, {0, -1}, {-1, 0}, {0, 1}};
+  placed.Printed = OrientedRect(placed.Origin, {before + width + after, placed.nHeight + human}, q);
+  const POINT back = {-kRun[q].x * before, -kRun[q].y * before};
+  placed.Printed = {placed.Printed.left + back.x, placed.Printed.top + back.y, placed.Printed.right + back.x,
+                    placed.Printed.bottom + back.y};
   placed.nRotation = q * 900;
   return placed;
 }
@@ -573,6 +591,11 @@ RECT CLineItem::GetDotRect(const CPageGeometry& page) const {
     case 4: return {left - half, top - half, right - half + d.width, bottom - half + d.width};
     default: return {left - half, top - half, right - half + d.width + 1, bottom - half + d.width + 1};
   }
+}
+
+void CLineItem::CheckPlacement(const CPageGeometry& page, const SRenderOptions&) const {
+  const char* what = m_bBox ? "the box" : IsDiagonal(page) ? "the slanted line" : "the line";
+  RequireItemOnPage(m_where, what, GetDotRect(page), page);
 }
 
 bool CLineItem::IsDiagonal(const CPageGeometry& page) const {

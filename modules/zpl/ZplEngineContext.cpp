@@ -215,7 +215,7 @@ int CZplEngineContext::GlobalEscape(int code, int inputSize, const void* input, 
         case ENGINE_ESC_SETPRINTERNAME: case ENGINE_ESC_QUERYVARIABLEFIELDS: case ENGINE_ESC_SETOBJECTNAME:
         case ENGINE_ESC_SETPRINTERINFO: case ENGINE_ESC_SETJOBMODE: case ENGINE_ESC_SYNCDOWNLOADEDFONTS:
         case ENGINE_ESC_SETMEASURECALLBACK: case ENGINE_ESC_QUERYSETTINGS: case ZPL_ESC_SETFAILURES:
-        case ZPL_ESC_RAISEAPPEVENT:
+        case ZPL_ESC_RAISEAPPEVENT: case ENGINE_ESC_QUERYPRINTAREA:
           return 1;
         default:
           return 0;
@@ -243,6 +243,7 @@ int CZplEngineContext::GlobalEscape(int code, int inputSize, const void* input, 
     case ENGINE_ESC_SETMEASURECALLBACK:
     case ENGINE_ESC_QUERYSETTINGS:
     case ZPL_ESC_RAISEAPPEVENT:
+    case ENGINE_ESC_QUERYPRINTAREA:
       return -1;  // these need a context
     default:
       return 0;  // not an escape of this engine
@@ -300,11 +301,20 @@ int CZplEngineContext::StartDoc(const DOCINFOW*) {
   return 1;
 }
 
+int CZplEngineContext::PrintWidthDots() const {
+  const SZplSettings& s = settings_;
+  const int width = s.nPrintWidth > 0 ? s.nPrintWidth : CZplModels::ToDots(*model_, s.nPaperWidth);
+  return std::clamp(width, 1, model_->nHeadWidthDots);
+}
+
+int CZplEngineContext::LabelLengthDots() const {
+  return std::clamp(CZplModels::ToDots(*model_, settings_.nPaperLength), 1, kMaxCoordinate);
+}
+
 std::string CZplEngineContext::LabelHeader() const {
   const SZplSettings& s = settings_;
-  int width = s.nPrintWidth > 0 ? s.nPrintWidth : CZplModels::ToDots(*model_, s.nPaperWidth);
-  width = std::clamp(width, 1, model_->nHeadWidthDots);
-  const int length = std::clamp(CZplModels::ToDots(*model_, s.nPaperLength), 1, kMaxCoordinate);
+  const int width = PrintWidthDots();
+  const int length = LabelLengthDots();
   std::string h = "^XA\n^CI28^PW" + CZplText::Num(width) + "^LL" + CZplText::Num(length) + "^LH0,0";
   h += s.nPaperSupport == ENGINE_PAPER_CONTINUOUS ? "^MNN" : s.nPaperSupport == ENGINE_PAPER_LABELMARK ? "^MNM" : "^MNY";
   if (s.nPrintMethod == ZPL_METHOD_DIRECT) h += "^MTD";
@@ -768,6 +778,14 @@ int CZplEngineContext::Escape(int code, int inputSize, const void* input, void* 
       if (inputSize < 4) return -1;
       std::memcpy(&jobMode_, input, sizeof(jobMode_));
       return 1;
+    case ENGINE_ESC_QUERYPRINTAREA: {
+      // The label header's ^PW, ^LL, ^LS and ^LT.
+      if (!output) return -1;
+      const SEnginePrintArea area{sizeof(SEnginePrintArea), PrintWidthDots(), LabelLengthDots(), settings_.nLabelShift,
+                                  settings_.nLabelTop};
+      std::memcpy(output, &area, sizeof(area));
+      return 1;
+    }
     case ENGINE_ESC_SYNCDOWNLOADEDFONTS: {
       // The list comes at the end of the job, after the labels went out with their faces: the
       // answer is the faces this job sent that the printer was not known to hold. The first

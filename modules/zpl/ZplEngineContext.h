@@ -94,6 +94,9 @@ class CZplEngineContext {
   int ReportEvent(const char* text1, const char* text2, int a, int b);
   bool InPage() const { return docOpen_ && pageOpen_; }
   std::string LabelHeader() const;
+  // The label header's print width (^PW) and length (^LL) in dots.
+  int PrintWidthDots() const;
+  int LabelLengthDots() const;
   // Queues the selected downloaded face's file when this job has not sent it; false when it
   // cannot be read.
   bool DownloadSelectedFace();

@@ -16,14 +16,16 @@ const SZplFontFace kFaces[] = {
 };
 constexpr int kScalableIndex = 7;
 
-// Advances of the scalable font per 1000 of height for the characters 32 to 126.
+// Advances of the scalable font per 1000 of height for the characters 32 to 126: the larger of
+// the printer's metrics and those of the renderers that draw the printer language, so that a
+// text's measured box holds its ink however it is drawn.
 const short kAdvance[95] = {
-    209, 250, 356, 417, 417, 667, 542, 179, 250, 250, 292, 438, 209, 250, 209, 209,  // space to /
-    417, 417, 417, 417, 417, 417, 417, 417, 417, 417, 250, 250, 438, 438, 438, 458,  // 0 to ?
-    731, 542, 542, 542, 542, 500, 458, 584, 542, 209, 417, 542, 458, 625, 542, 584,  // @ to O
-    500, 584, 542, 500, 458, 542, 500, 708, 500, 500, 458, 250, 209, 250, 438, 417,  // P to _
-    250, 417, 458, 417, 458, 417, 250, 458, 458, 209, 209, 417, 209, 667, 458, 458,  // ` to o
-    458, 458, 292, 417, 250, 458, 417, 584, 417, 417, 375, 292, 210, 292, 438,       // p to ~
+    250, 333, 356, 500, 500, 833, 667, 250, 333, 333, 500, 500, 333, 800, 333, 278,  // space to /
+    500, 500, 500, 500, 500, 500, 500, 500, 500, 500, 278, 278, 500, 500, 500, 500,  // 0 to ?
+    833, 556, 556, 556, 611, 500, 500, 611, 611, 278, 444, 556, 500, 778, 611, 611,  // @ to O
+    556, 611, 611, 556, 500, 611, 556, 833, 556, 556, 500, 333, 500, 333, 438, 500,  // P to _
+    333, 500, 500, 444, 500, 500, 278, 500, 500, 278, 278, 444, 278, 778, 500, 500,  // ` to o
+    500, 500, 333, 444, 278, 500, 444, 667, 444, 444, 389, 292, 250, 292, 438,       // p to ~
 };
 // Latin-1 letters 192-255 measure as their base letter (0 = its own width below).
 const char kBase[64] = {
@@ -148,12 +150,12 @@ int CZplFonts::ScalableAdvance(char32_t ch) {
   if (ch >= 192 && ch <= 255) {
     char base = kBase[ch - 192];
     if (base) return kAdvance[base - 32];
-    if (ch == 198) return 750;          // AE
-    if (ch == 230) return 667;          // ae
-    if (ch == 215 || ch == 247) return 438;  // multiplication and division signs
-    return 458;
+    if (ch == 198) return 1000;         // AE
+    if (ch == 230) return 778;          // ae
+    if (ch == 215 || ch == 247) return 500;  // multiplication and division signs
+    return 556;
   }
-  return 417;
+  return 611;
 }
 
 int CZplFonts::TextWidth(const SZplFontChoice& c, std::u16string_view text) {

@@ -287,6 +287,8 @@ TEST_F(BarcodeFontDialogs, TheRecordDialogRefusesBadNamesAndNumbersAndStaysOpen)
        u"DejaVu Sans is already the name of a font installed on this computer. Enter another name.", IDC_BARCODE_NAME},
       {u"New", IDC_BARCODE_RATIO, u"-2", u"Enter a value from 1 to 10.", IDC_BARCODE_RATIO},
       {u"New", IDC_BARCODE_HEIGHT, u"0", u"", IDC_BARCODE_HEIGHT},
+      // A height below one of the printer's dots would print no bars.
+      {u"New", IDC_BARCODE_HEIGHT, u"0.01", u"", IDC_BARCODE_HEIGHT},
       {u"New", IDC_BARCODE_NARROW, u"50", u"", IDC_BARCODE_NARROW},
       // The two-dimensional symbols' parameters go to the engine only within their ranges.
       {u"New", IDC_QR_MODEL, u"3", u"Enter a value from 0 to 2.", IDC_QR_MODEL, 54},

@@ -280,6 +280,9 @@ TEST(EngineStartDoc, CallSequenceAndEachFailure) {
   using V = std::vector<std::string>;
   const V whole = {"enable M1",    "appevent 77", "escape 8262", "escape 8229",
                    "country",      "pen 0 1",     "escape 8263 3", "startdoc Order into the context's file"};
+  // A started document asks what the printer prints of each label.
+  V started = whole;
+  started.push_back("escape 8267");
   struct Case {
     const char* what;
     HENGINECTX handle;
@@ -287,8 +290,8 @@ TEST(EngineStartDoc, CallSequenceAndEachFailure) {
     int result, variableMode;
     V calls;
   } cases[] = {
-      {"whole sequence", 77, 0, 1, 1, 0, whole},
-      {"named variable fields", 77, 5, 0, 1, 1, whole},
+      {"whole sequence", 77, 0, 1, 1, 0, started},
+      {"named variable fields", 77, 5, 0, 1, 1, started},
       {"engine refuses the context", 0, 0, 1, 0, 0, {"enable M1"}},
       {"engine refuses the document", 77, 1, -1, 0, 1, whole},
   };
@@ -324,8 +327,9 @@ TEST(EngineStartDoc, CallSequenceAndEachFailure) {
       DevModePublic(dev->pDevMode)->dmCopies = 4;
       const std::vector<BYTE> devMode(dev->pDevMode, dev->pDevMode + dev->pModel->nDevModeSize);
       EXPECT_EQ(dev->RestartDoc(reinterpret_cast<const DEVMODEW*>(devMode.data()), nullptr), 1);
-      ASSERT_FALSE(engine.calls.empty());
-      EXPECT_EQ(engine.calls.back(), "reset 77");
+      ASSERT_GE(engine.calls.size(), 2u);
+      EXPECT_EQ(engine.calls[engine.calls.size() - 2], "reset 77");
+      EXPECT_EQ(engine.calls.back(), "escape 8267");
       EXPECT_EQ(engine.resetCopies, 4);
       engine.reset = -1;
       EXPECT_EQ(dev->RestartDoc(reinterpret_cast<const DEVMODEW*>(devMode.data()), nullptr), 0);

@@ -74,6 +74,22 @@ grxtest::CTestPage RenderPage(const CLabelDescription& label, const grx::SRender
   return page;
 }
 
+// The page the label's bands draw, with nothing refused: as a page of a program's own drawing
+// (qvprint pages) is drawn, whatever of it lies past the page's edges.
+grxtest::CTestPage BandsPage(const CLabelDescription& label, const grx::SRenderOptions& o) {
+  const grx::CPageGeometry g = label.GetPageGeometry(o);
+  grxtest::CTestPage page(g.GetWidth(), g.GetHeight());
+  std::vector<uint8_t> bands;
+  grx::CRecordWriter writer(bands);
+  label.DrawBands(o, [&writer](const grx::CBandRaster& band) {
+    for (const RECT& ink : band.GetInkRuns(grx::CRecordWriter::kGraphicsRecordOverhead))
+      writer.PageGraphics(ink, band.GetRows(ink));
+  });
+  for (const auto& r : grxtest::SplitStream(bands))
+    if (r.nCommand == grx::DRVOUT_PAGEGRAPHICS) page.Paint(r.Body);
+  return page;
+}
+
 std::string Label(const std::string& size, const std::string& items) {
   return "{" + size + ", \"items\": [" + items + "]}";
 }
@@ -244,7 +260,18 @@ TEST(LabelDescription, ImageClippedAtThePageEdges) {
   const auto label = CLabelDescription::Parse(
       Label(R"("width_mm": 1, "height_mm": 1)", R"({"kind": "image", "file": "black.bmp", "x_mm": 0.7, "y_mm": 0.8})"),
       images.Loader());
-  const auto page = RenderPage(label, Dpi254());
+  // A label asks for its picture whole: one past the page's edge is refused, naming it.
+  try {
+    label.Render(Dpi254());
+    ADD_FAILURE() << "rendered";
+  } catch (const grx::CGrxError& e) {
+    EXPECT_NE(std::string(e.what()).find("items[0] (image): the picture (0.6 x 0.6 mm at 0.7, 0.8 mm) does not lie on "
+                                         "the 1.0 x 1.0 mm label: it reaches past its right side, its foot"),
+              std::string::npos)
+        << e.what();
+  }
+  // Its bands are cut at the page's edges.
+  const auto page = BandsPage(label, Dpi254());
   EXPECT_EQ(page.CountBlack(), 3 * 2);  // dots 7..9 x 8..9 of the 10 x 10 page
   EXPECT_TRUE(page.Black(9, 9));
 }
@@ -728,8 +755,8 @@ TEST(LabelDescription, PicturesDrawAsTheirPixelsWhereverTheyStart) {
           const std::string item = R"({"kind": "image", "file": "p.png", "x_mm": )" + std::to_string(left / 10.0) +
                                    R"(, "y_mm": 0.2, )" + (scaled ? R"("width_mm": 3.2, )" : "") + r.json + "}";
           const auto label = CLabelDescription::Parse(Label(R"("width_mm": 5, "height_mm": 1.2)", item), images.Loader());
-          const auto page = RenderPage(label, Dpi254());
-          const grx::CImageItem rule(CGrayImage(), 0, 0, std::nullopt, std::nullopt, r.render, r.threshold);
+          const auto page = BandsPage(label, Dpi254());
+          const grx::CImageItem rule("items[0]", CGrayImage(), 0, 0, std::nullopt, std::nullopt, r.render, r.threshold);
           const int dw = scaled ? 32 : w, dh = scaled ? 8 : h;
           int wrong = 0;
           for (int y = 0; y < pageHeight; ++y)

@@ -256,6 +256,34 @@ std::vector<SLabelCase> FindingCases() {
         return With(Case("Code 39 at ratio 3", "RT203", 100, 40, BarcodeItem("4", "AB12", ", \"ratio\": 3")), {e});
       }(),
       Refused(Case("LOGMARS with small letters", "RT203", 100, 40, BarcodeItem("34", "ab")), "small letters"),
+      // Items the label itself puts past its edge are refused whole, naming the edge (the bands
+      // held only what lay on the label, and the job printed).
+      Refused(Case("a fill past the right side", "RT203", 101.6, 50.8,
+                   R"({"kind": "fill", "x_mm": 95, "y_mm": 10, "width_mm": 16, "height_mm": 16})"),
+              "the fill (16.0 x 16.0 mm at 95.0, 10.0 mm) does not lie on the 101.6 x 50.8 mm label: it reaches past its right side"),
+      Refused(Case("a fill past the foot", "RT300", 101.6, 50.8,
+                   R"({"kind": "fill", "x_mm": 10, "y_mm": 45, "width_mm": 16, "height_mm": 16})"),
+              "it reaches past its foot"),
+      Refused(Case("a picture past the right side", "RT203", 101.6, 50.8,
+                   R"({"kind": "image", "file": "logo.png", "x_mm": 95, "y_mm": 10, "width_mm": 16, "height_mm": 16})"),
+              "the picture (16.0 x 16.0 mm at 95.0, 10.0 mm)"),
+      Refused(Case("a slanted line past the right side", "RT203", 101.6, 50.8,
+                   R"({"kind": "line", "x1_mm": 10, "y1_mm": 10, "x2_mm": 110, "y2_mm": 30, "width_mm": 0.5})"),
+              "the slanted line ("),
+      // The digits EAN-13 prints before its bars lie on the label too.
+      Refused(Case("EAN-13 with its first digit left of the label", "RT203", 60, 30,
+                   R"({"kind": "barcode", "type": 23, "data": "400638133393", "x_mm": 0, "y_mm": 2, "narrow_mm": 0.25,
+                       "height_mm": 10})"),
+              "it reaches past its left side"),
+      // ZPL font 0 prints wider than its old metrics: the box holds the ink as it prints.
+      Refused(Case("a font 0 text whose last letter ran past the edge", "RT203", 40, 20,
+                   FaceText("\"ZPL 0\"", 30, 5, 5, "Wxyz")),
+              "it reaches past its right side"),
+      // Special texts that would print nothing.
+      Refused(Case("a text naming a fields file that is none", "RT203", 60, 30, FaceText("\"ZPL 0\"", 5, 5, 4, "@@home: 12 Main St")),
+              "cannot be carried out"),
+      Refused(Case("a counter prefix before blanks", "RT300", 60, 30, FaceText("\"ZPL 0\"", 5, 5, 4, "@CNT1;1@   ")),
+              "cannot be carried out"),
   };
   // A driver counter turned as a text is turned: it prints where that text would, in the label.
   for (const int turn : {90, 180, 270}) {

@@ -610,6 +610,21 @@ TEST(LabelTextBarcode, DeviceDrawsBarcodesLinesAndBoxesWhereTheDescriptionPutsTh
   EXPECT_EQ(Str(dev.Lines[1].rect), Str(RECT{558, 40, 560, 360}));
 }
 
+// A level or an upright line one dot long is the printer's line of two end dots, never a point,
+// which the device would not draw.
+TEST(LabelTextBarcode, ALineOneDotLongIsDrawn) {
+  const auto label = Parse(Label(R"(
+      {"kind": "line", "x1_mm": 10, "y1_mm": 20, "x2_mm": 10.125, "y2_mm": 20, "width_mm": 0.5},
+      {"kind": "line", "x1_mm": 30, "y1_mm": 20, "x2_mm": 30, "y2_mm": 20.125, "width_mm": 0.5})"));
+  CCaptureDev dev;
+  dev.Execute(label.Render(TestOptions()));
+  ASSERT_EQ(dev.Lines.size(), 2u);
+  EXPECT_EQ(dev.Lines[0].kind, 1);
+  EXPECT_EQ(dev.Lines[0].rect.right - dev.Lines[0].rect.left, 2);
+  EXPECT_EQ(dev.Lines[1].kind, 2);
+  EXPECT_EQ(dev.Lines[1].rect.bottom - dev.Lines[1].rect.top, 2);
+}
+
 // A slanted line is drawn as graphics, as wide as asked along its whole length, since the printer
 // draws level and upright lines only: no line escape is written for it.
 TEST(LabelTextBarcode, ASlantedLinePrintsAsGraphics) {
@@ -651,7 +666,7 @@ TEST(LabelTextBarcode, EveryBarcodeItemChecksItsData) {
       json += ch >= 0x20 && ch < 0x7F && ch != '"' && ch != '\\' ? std::string(1, ch) : std::string(u);
     }
     SCOPED_TRACE(testing::Message() << "type " << c.type << " \"" << json << "\"");
-    const std::string item = R"({"kind": "barcode", "x_mm": 1, "y_mm": 1, "height_mm": 5, "narrow_mm": 0.25, "type": )" +
+    const std::string item = R"({"kind": "barcode", "x_mm": 5, "y_mm": 1, "height_mm": 5, "narrow_mm": 0.25, "type": )" +
                              std::to_string(c.type) + R"(, "data": ")" + json + R"("})";
     try {
       Parse(Label(item)).Render(TestOptions());
@@ -734,7 +749,26 @@ TEST(LabelTextBarcode, RefusesWhatThePrinterCannotPrint) {
       {R"({"kind": "text", "x_mm": 1, "y_mm": 1, "height_mm": 200, "font": 1, "text": "Hi"})",
        "the text (146.0 x 199.9 mm at 1.0, 1.0 mm) does not lie on the 101.6 x 50.8 mm label"},
       {R"({"kind": "text", "x_mm": 90, "y_mm": 1, "height_mm": 3, "font": 1, "text": "Running off"})",
-       "does not lie on the 101.6 x 50.8 mm label, and the printer would leave it out"},
+       "does not lie on the 101.6 x 50.8 mm label: it reaches past its right side, and the printer would cut it"},
+      // The digits EAN and UPC print outside their bars: EAN-13's first before them, UPC-A's
+      // check digit after them.
+      {R"({"kind": "barcode", "x_mm": 0, "y_mm": 1, "height_mm": 5, "narrow_mm": 0.25, "type": 23, "data": "400638133393"})",
+       "the barcode with its human-readable line (26.3 x 7.5 mm at -2.5, 1.0 mm) does not lie on the 101.6 x 50.8 mm "
+       "label: it reaches past its left side"},
+      {R"({"kind": "barcode", "x_mm": 77.5, "y_mm": 1, "height_mm": 5, "narrow_mm": 0.25, "type": 26, "data": "01234567890"})",
+       "(28.8 x 7.5 mm at 74.9, 1.0 mm) does not lie on the 101.6 x 50.8 mm label: it reaches past its right side"},
+      // Items drawn into the bands are refused as whole items too, naming the edge.
+      {R"({"kind": "fill", "x_mm": 95, "y_mm": 10, "width_mm": 16, "height_mm": 16})",
+       "the fill (16.0 x 16.0 mm at 95.0, 10.0 mm) does not lie on the 101.6 x 50.8 mm label: it reaches past its right side"},
+      {R"({"kind": "fill", "x_mm": 10, "y_mm": 45, "width_mm": 16, "height_mm": 16})", "it reaches past its foot"},
+      {R"({"kind": "line", "x1_mm": 10, "y1_mm": 10, "x2_mm": 110, "y2_mm": 30, "width_mm": 0.5})",
+       "the slanted line (100.6 x 20.6 mm at 9.8, 9.8 mm) does not lie on the 101.6 x 50.8 mm label: it reaches past "
+       "its right side"},
+      {R"({"kind": "line", "x1_mm": 90, "y1_mm": 10, "x2_mm": 110, "y2_mm": 10, "width_mm": 0.5})",
+       "the line (20.0 x 0.5 mm at 90.0, 9.8 mm) does not lie"},
+      {R"({"kind": "box", "x_mm": 0, "y_mm": 0, "width_mm": 102, "height_mm": 51, "line_width_mm": 0.5})",
+       "the box (102.0 x 51.1 mm at 0.0, 0.0 mm) does not lie on the 101.6 x 50.8 mm label: it reaches past its right "
+       "side, its foot"},
   };
   for (const Case& c : renderCases) {
     const auto label = Parse(Label(c.item));

@@ -525,12 +525,12 @@ TEST_F(ZplEngine, FontsAreEnumeratedWithMetricsMagnificationsAndExtents) {
   LOGFONTW zero = Font(u"ZPL 0", 1000, 440);
   EXPECT_EQ(Api().SelectFontW(h, &zero), 1);
   EXPECT_EQ(Api().GetDrvCaps(h, ENGINE_CAPS_FONTS, 2), 0);
-  EXPECT_EQ(Api().GetTextExtW(h, u"A", 1), (1000 << 16) | 542);
-  EXPECT_EQ(Api().GetTextExtW(h, u"i", 1) & 0xFFFF, 209);
+  EXPECT_EQ(Api().GetTextExtW(h, u"A", 1), (1000 << 16) | 556);
+  EXPECT_EQ(Api().GetTextExtW(h, u"i", 1) & 0xFFFF, 278);
   // Half the height, half the advance.
   LOGFONTW half = Font(u"ZPL 0", 500, 220);
   Api().SelectFontW(h, &half);
-  EXPECT_EQ(Api().GetTextExtW(h, u"AA", 2) & 0xFFFF, 542);
+  EXPECT_EQ(Api().GetTextExtW(h, u"AA", 2) & 0xFFFF, 556);
   Api().Disable(h);
 }
 
@@ -813,7 +813,7 @@ TEST_F(ZplEngine, ADownloadedFaceIsMeasuredWithItsOwnAdvances) {
                    doubled = Font(u"DejaVu Sans Mono", 100, 88);  // ^A width 200: twice the height
     const int narrow = width(mono, u"iiii"), wide = width(mono, u"MMMM");
     EXPECT_EQ(narrow, wide);
-    EXPECT_GT(narrow, 2 * width(zero, u"iiii")) << "measured with the scalable font's advances";
+    EXPECT_GT(narrow, 3 * width(zero, u"iiii") / 2) << "measured with the scalable font's advances";
     EXPECT_NEAR(width(doubled, u"iiii"), 2 * narrow, 1);
     // The metrics are the face's too, and agree with its extents.
     ASSERT_EQ(Api().SelectFontW(h, &mono), 1);

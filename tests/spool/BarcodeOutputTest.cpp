@@ -329,6 +329,35 @@ TEST(BarcodeOutput, RecordsThatDoNotFitFailTheJobWhenClipped) {
   }
 }
 
+// A record's human-readable line prints too: ten narrow modules under the bars in the symbol's
+// turn, and the digits EAN and UPC print before and after the bars. Each case lies one dot past
+// an edge with its line and on the label without it.
+TEST(BarcodeOutput, TheHumanReadableLineOfARecordMustLieOnTheLabel) {
+  struct SCase {
+    const char* what;
+    int type, x, y, rotation;
+    std::string data;
+  };
+  // Code 128 of "AB12" with narrow 2 is 156 dots wide; EAN-13 190; UPC-A 190. Bars 50 high.
+  const SCase cases[] = {
+      {"the line under the foot", 9, 100, 1200 - 50 - 20 + 1, 0, "AB12"},
+      {"the line over the top, turned over", 9, 300, 68, 1800, "AB12"},
+      {"EAN-13's first digit before the left side", 23, 19, 100, 0, "400638133393"},
+      {"UPC-A's check digit after the right side", 26, 800 - 190 - 20 + 1, 100, 0, "01234567890"},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const int human : {0, 1}) {
+      CBarcodeDev dev;
+      Bytes r = Record(c.type, c.x, c.y, 50, 2, 4, c.data);
+      r.Word(6, static_cast<uint16_t>(c.rotation));
+      r.b[22] = static_cast<BYTE>(human);
+      EXPECT_EQ(Output(dev, r), human ? 0 : 1) << "human-readable " << human;
+      EXPECT_EQ(dev.dwJobError, human ? static_cast<DWORD>(QV_ERROR_OFF_LABEL) : 0u);
+    }
+  }
+}
+
 TEST(BarcodeOutput, PositionBoxAndQuadrantTurnIntoThePrinterOrientation) {
   CBarcodeDev dev;
   dev.PageOrigin = POINT{5, 7};

@@ -209,6 +209,35 @@ TEST(LineTest, ALineOrBoxReachingOutsideFailsTheJob) {
     EXPECT_TRUE(dev.calls.empty());
     EXPECT_EQ(dev.dwJobError, static_cast<DWORD>(QV_ERROR_OFF_LABEL));
   }
+  // A slanted line the printer cannot draw goes into the page bitmap: its stroke reaching the
+  // first dot past any side of the area (moved by the offsets) is refused, one dot less is drawn.
+  struct SSlanted {
+    const char* what;
+    int x1, y1, x2, y2;
+    POINT origin;
+  };
+  // A stroke of width 4 reaches 2 dots either side of its end points.
+  const SSlanted slanted[] = {
+      {"the right side", 10, 10, 97, 40, {0, 0}}, {"the foot", 10, 10, 60, 77, {0, 0}},
+      {"the left side", 2, 10, 60, 40, {0, 0}},   {"the top", 10, 2, 60, 40, {0, 0}},
+      {"the right side, moved there", 10, 10, 92, 40, {5, 0}},
+  };
+  for (const SSlanted& c : slanted) {
+    SCOPED_TRACE(c.what);
+    for (const int past : {0, 1}) {
+      CLineDev dev;
+      dev.PrintableRect = RECT{0, 0, 100, 80};
+      dev.PrintableSize = SIZE{100, 80};
+      dev.PageBitmap.Create(100, 80, 1, 2);
+      dev.PageBitmap.Fill(1);
+      dev.PageOrigin = c.origin;
+      dev.pModel->bLineKinds[2] = 0;
+      const int dx = c.x2 == 97 || c.x2 == 92 ? past : 0, dy = c.y2 == 77 ? past : 0;
+      const int lx = c.x1 == 2 ? -past : 0, ty = c.y1 == 2 ? -past : 0;
+      EXPECT_EQ(dev.Line(c.x1 + lx, c.y1 + ty, c.x2 + dx, c.y2 + dy, 3, 4), past ? 0 : 1) << "past " << past;
+      EXPECT_EQ(dev.dwJobError, past ? static_cast<DWORD>(QV_ERROR_OFF_LABEL) : 0u);
+    }
+  }
   // Inside, with the offsets, it is drawn whole.
   CLineDev dev;
   dev.PrintableRect = RECT{0, 0, 100, 80};

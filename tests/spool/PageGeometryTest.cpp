@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "abi/JobErrors.h"
 #include "driver/Dev.h"
 #include "driver/DrvPrivateDevMode.h"
 
@@ -74,9 +75,71 @@ TEST(PageGeometryTest, MarginsShrinkThePrintableSize) {
   dm->dmOrientation = 1;
   dm->dmPaperWidth = 1000;
   dm->dmPaperLength = 500;
+  dev->pModel->nMaxPrintableLength = 3000;  // CustMaxPrintableCy of 30 mm under a 50 mm label
   dev->SetupPageGeometry();
   EXPECT_EQ(dev->PrintableSizeMm.cx, 8000);
   EXPECT_EQ(dev->PrintableSize.cx, 640);
+  EXPECT_EQ(dev->PrintableSize.cy, 240);
+  // The sides they cut are named by what cut them.
+  EXPECT_EQ(dev->PrintableEdges[2].nKind, CDev::kEdgeHeadWidth);
+  EXPECT_EQ(dev->PrintableEdges[2].nValue, 8000);
+  EXPECT_EQ(dev->PrintableEdges[3].nKind, CDev::kEdgePrintableLength);
+  EXPECT_EQ(dev->PrintableEdges[3].nValue, 3000);
+  EXPECT_EQ(dev->PrintableEdges[0].nKind, CDev::kEdgeLabel);
+}
+
+// What the printer prints of a label narrows the printable area, in the page's orientation: a
+// field at x prints at x - shift, y + top, and only within the print width and the length. Each
+// narrowed side keeps what narrowed it, for the refusal to name.
+TEST(PageGeometryTest, ThePrintWidthLabelShiftAndTopNarrowThePrintableArea) {
+  using E = CDev::EPrintableEdge;
+  struct Case {
+    const char* what;
+    short orientation;
+    int width, length, shiftLeft, shiftDown;
+    RECT area;
+    E edges[4];  // left, top, right, bottom
+  };
+  const E L = CDev::kEdgeLabel;
+  const Case cases[] = {
+      {"the whole label", 1, 800, 400, 0, 0, {0, 0, 800, 400}, {L, L, L, L}},
+      {"a print width of 600", 1, 600, 400, 0, 0, {0, 0, 600, 400}, {L, L, CDev::kEdgePrintWidth, L}},
+      {"a wider print width", 1, 1200, 400, 0, 0, {0, 0, 800, 400}, {L, L, L, L}},
+      {"shifted left by 30", 1, 800, 400, 30, 0, {30, 0, 800, 400}, {CDev::kEdgeLabelShift, L, L, L}},
+      {"shifted right by 30", 1, 800, 400, -30, 0, {0, 0, 770, 400}, {L, L, CDev::kEdgeLabelShift, L}},
+      {"width and shift", 1, 600, 400, 30, 0, {30, 0, 630, 400}, {CDev::kEdgeLabelShift, L, CDev::kEdgePrintWidth, L}},
+      {"moved down by 20", 1, 800, 400, 0, 20, {0, 0, 800, 380}, {L, L, L, CDev::kEdgeLabelTop}},
+      {"moved up by 20", 1, 800, 400, 0, -20, {0, 20, 800, 400}, {L, CDev::kEdgeLabelTop, L, L}},
+      // A shift past the whole label leaves nothing: every side is the shift's.
+      {"shifted left past the label", 1, 800, 400, 9999, 0, {0, 0, 0, 0},
+       {CDev::kEdgeLabelShift, CDev::kEdgeLabelShift, CDev::kEdgeLabelShift, CDev::kEdgeLabelShift}},
+      // Landscape: the printer's width runs down the page (page rotation 3).
+      {"a print width of 300, landscape", 2, 300, 400, 0, 0, {0, 500, 400, 800}, {L, CDev::kEdgePrintWidth, L, L}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto dev = MakeDev(0);
+    DEVMODEW* dm = DevModePublic(dev->pDevMode.get());
+    dm->dmOrientation = c.orientation;
+    dm->dmPaperWidth = 1000;
+    dm->dmPaperLength = 500;
+    ASSERT_EQ(dev->SetupPageGeometry(), 1);
+    dev->LimitPrintableArea(c.width, c.length, c.shiftLeft, c.shiftDown);
+    EXPECT_EQ(dev->PrintableRect.left, c.area.left);
+    EXPECT_EQ(dev->PrintableRect.top, c.area.top);
+    EXPECT_EQ(dev->PrintableRect.right, c.area.right);
+    EXPECT_EQ(dev->PrintableRect.bottom, c.area.bottom);
+    for (int side = 0; side < 4; ++side) EXPECT_EQ(dev->PrintableEdges[side].nKind, c.edges[side]) << side;
+    // The first dot past each side is refused; the area itself is not.
+    EXPECT_TRUE(dev->RequireOnPrintableArea(c.area, u"the test item"));
+    const RECT& a = c.area;
+    for (const RECT past : {RECT{a.left - 1, a.top, a.right, a.bottom}, RECT{a.left, a.top - 1, a.right, a.bottom},
+                            RECT{a.left, a.top, a.right + 1, a.bottom}, RECT{a.left, a.top, a.right, a.bottom + 1}}) {
+      dev->dwJobError = 0;
+      EXPECT_FALSE(dev->RequireOnPrintableArea(past, u"the test item"));
+      EXPECT_EQ(dev->dwJobError, static_cast<DWORD>(QV_ERROR_OFF_LABEL));
+    }
+  }
 }
 
 TEST(PageGeometryTest, OffsetRectToPage) {

@@ -104,6 +104,7 @@ TEST(SpecialTexts, CounterEscapeHandsItsDigitsToThePrinter) {
   const Case cases[] = {
       {u"@CNT0x10;-1@7", {u"7"}},  {u"@CNTx;2@01", {}},          {u"@CNT5;2 01", {}},
       {u"@CNT5@01", {}},           {u"@CNT99999999999;1@1", {}}, {u"@CNT 5; 2@", {}},
+      {u"@CNT1;1@   ", {}},  // blanks would print nothing
   };
   for (const Case& c : cases) {
     CSpecialDev d;
@@ -182,7 +183,7 @@ TEST(SpecialTexts, FieldsFileAndNumberedFields) {
   qvtest::TempDir dir;
   qvtest::WriteFile(dir.File("fields.ini"),
                     "[TextEscapeFields]\r\nField12=|C|Lot 42|1|3\r\nField3=|C|x|1\r\nField4=;T;y;1;1\r\n"
-                    "Field5=;C;semi;-2;7\r\n");
+                    "Field5=;C;semi;-2;7\r\nField6=|C|ABC|x|y\r\n");
   CSpecialDev dev;
   EXPECT_EQ(dev.Print(u"@12"), 1);  // no file yet: plain text
   const std::u16string path = QvPathFromLinux(dir.File("fields.ini")).Str();
@@ -202,8 +203,8 @@ TEST(SpecialTexts, FieldsFileAndNumberedFields) {
   const std::u16string missing = QvPathFromLinux(dir.File("missing.ini")).Str();
   const struct {
     std::u16string file, text;
-  } failing[] = {{path, u"@3"}, {path, u"@4"}, {path, u"@99"}, {missing, u"@12"}, {u"Z:\\dev\\zero", u"@12"},
-                 {QvPathFromLinux(dir.Path()).Str(), u"@12"}};
+  } failing[] = {{path, u"@3"}, {path, u"@4"}, {path, u"@99"}, {path, u"@6"}, {missing, u"@12"},
+                 {u"Z:\\dev\\zero", u"@12"}, {QvPathFromLinux(dir.Path()).Str(), u"@12"}, {u"home: 12 Main St", u"@12"}};
   for (const auto& f : failing) {
     CSpecialDev other;
     other.Print(u"@@" + f.file);
@@ -211,6 +212,13 @@ TEST(SpecialTexts, FieldsFileAndNumberedFields) {
     EXPECT_TRUE(other.printed.empty());
     EXPECT_EQ(other.dwJobError, static_cast<DWORD>(QV_ERROR_SPECIAL_TEXT)) << CStringW(std::u16string_view(f.text)).ToAnsi();
   }
+
+  // With another escape character such a text is text.
+  CSpecialDev literal;
+  literal.pPrnProp->TextEscapeChar = u'~';
+  EXPECT_EQ(literal.Print(u"@@home: 12 Main St"), 1);
+  EXPECT_EQ(literal.Texts(), (std::vector<std::u16string>{u"@@home: 12 Main St"}));
+  EXPECT_EQ(literal.dwJobError, 0u);
 
   // A new page forgets the file.
   dev.bPageOpen = 0;

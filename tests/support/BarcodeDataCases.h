@@ -45,6 +45,14 @@ inline std::vector<SBarcodeDataCase> BarcodeDataCases() {
       {26, "036000291453", false, "is wrong"},
       {49, "12345678901231", true},            // ITF-14 with its check digit
       {49, "12345678901234", false, "is wrong"},
+      {18, "12345678901231", true},            // ... of the other ITF-14 type
+      {18, "12345678901234", false, "is wrong"},
+      {29, "01234543", true},                  // UPC-E ending in 4: the check digit of 01234000005
+      {29, "01234547", false, "is wrong"},
+      {31, "0425261412345", true},             // UPC-E + 5 with the UPC-A number's check digit
+      {23, "4006381333900", true},             // a check digit of 0
+      {9, "AB\x7f", false, "printable ASCII"},  // DEL, the first byte past ~
+      {9, "AB~", true},
       {4, "\xe9\xe9", false, "printable ASCII"},   // Code 39
       {8, "\xe9\xe9", false, "printable ASCII"},   // Code 93
       {9, "AB\xe9", false, "printable ASCII"},     // Code 128

@@ -139,6 +139,7 @@ class CCaseBuilder {
   CCaseBuilder(uint64_t seed, int index, const std::string& today)
       : rng_(CRng(seed).Next() ^ CRng(static_cast<uint64_t>(index) + 0x51ED27ull).Next()),
         extra_(CRng(seed ^ 0x5EC0DD5EEDull).Next() ^ CRng(static_cast<uint64_t>(index) + 0xE7DA11ull).Next()),
+        edge_(CRng(seed ^ 0xED6EED6Eull).Next() ^ CRng(static_cast<uint64_t>(index) + 0xED6E5ull).Next()),
         today_(today) {
     c_.name = "seed " + std::to_string(seed) + " case " + std::to_string(index);
     index_ = index;
@@ -182,6 +183,11 @@ class CCaseBuilder {
     const int more = rng_.Chance(45) ? rng_.Int(1, 2) : 0;
     for (int k = 0; k < more; ++k) AddLaterItem();
     std::swap(rng_, extra_);
+    // Items at and across the label's right side and foot, from a stream of their own: inside
+    // they print whole, across they are refused naming the side.
+    std::swap(rng_, edge_);
+    if (rng_.Chance(20)) AddEdgeItem();
+    std::swap(rng_, edge_);
     // A label with no room for any item is refused: it would print blank.
     if (items_.empty()) {
       c_.expectFailure = true;
@@ -797,6 +803,72 @@ class CCaseBuilder {
     c_.items.push_back(e);
   }
 
+  // A fill, a box, a picture or an EAN-13 with its first digit before the bars, ending just
+  // inside the label's right side or foot (within a millimetre) or reaching across it (by half a
+  // millimetre to 5 mm), on an upright page the print offsets do not move; EAN-13's first digit
+  // across the left side.
+  void AddEdgeItem() {
+    if (landscape_ || printer_.offsetX != 0 || printer_.offsetY != 0) return;
+    const int kind = rng_.Int(0, 3);
+    const bool across = rng_.Chance(50), foot = kind != 3 && rng_.Chance(40);
+    const double by = across ? -rng_.Mm(0.5, 5) : rng_.Mm(0.3, 1);  // room left to the side
+    if (kind == 3) {
+      // EAN-13 at 0.25 mm a module: its first digit 2.5 mm before the bars.
+      double top = 0;
+      if (!Band(13, top)) return;
+      const double x = across ? rng_.Mm(0, 2.2) : rng_.Mm(2.8, 4);
+      const std::string where = Where("barcode");
+      items_.push_back("{\"kind\": \"barcode\", \"type\": 23, \"data\": \"400638133393\", \"x_mm\": " + Fmt(x) +
+                       ", \"y_mm\": " + Fmt(top) + ", \"narrow_mm\": 0.25, \"height_mm\": 10}");
+      if (across) {
+        Refuse("reaches past its left side");
+        return;
+      }
+      SExpectedItem e;
+      e.kind = SExpectedItem::Barcode;
+      e.where = where;
+      e.symbology = "E";
+      e.perLabel = {"4006381333931"};
+      c_.items.push_back(e);
+      return;
+    }
+    const double w = rng_.Mm(4, 15), h = rng_.Mm(3, 10);
+    double x = 0, y = 0;
+    if (foot) {
+      y = Written(pageH_ - h - by);
+      if (y < y_) return;  // the bands above reach down to it
+      y_ = pageH_;
+      x = Left(w);
+    } else {
+      if (!Band(h, y)) return;
+      x = Written(pageW_ - w - by);
+    }
+    static const char* const kKinds[] = {"fill", "box", "image"};
+    std::string json = std::string("{\"kind\": \"") + kKinds[kind] + "\", \"x_mm\": " + Fmt(x) + ", \"y_mm\": " + Fmt(y) +
+                       ", \"width_mm\": " + Fmt(w) + ", \"height_mm\": " + Fmt(h);
+    if (kind == 1) json += ", \"line_width_mm\": 0.5";
+    if (kind == 2) {
+      json += ", \"file\": \"logo.png\"";
+      c_.needsPicture = true;
+    }
+    const std::string where = Where(kKinds[kind]);
+    items_.push_back(json + "}");
+    if (across) {
+      Refuse(foot ? "reaches past its foot" : "reaches past its right side");
+      return;
+    }
+    SExpectedItem e;
+    e.kind = kind == 1 ? SExpectedItem::Box : SExpectedItem::Graphic;
+    e.where = where;
+    if (kind == 1) {
+      e.t = Dots(0.5);
+      Place(e, Dots(x), Dots(y), Dots(w), Dots(h));
+    } else {
+      Place(e, Dots(x), Dots(y), Dots(x + w) - Dots(x), Dots(y + h) - Dots(y));
+    }
+    c_.items.push_back(e);
+  }
+
   // The picture at its own size (a pixel a dot), by one side (the other keeps its aspect), or
   // thresholded at a level of its own.
   void AddPictureByItsOptions() {
@@ -855,7 +927,7 @@ class CCaseBuilder {
     }
   }
 
-  CRng rng_, extra_;
+  CRng rng_, extra_, edge_;
   std::string today_;
   std::set<std::string> downloadedFaces_;
   bool mappedFace_ = false;

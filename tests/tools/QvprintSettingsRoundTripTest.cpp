@@ -119,9 +119,9 @@ class QvprintSettingsRoundTrip : public ::testing::Test {
     label_ = root_.File("label.json");
     std::filesystem::copy_file(QV_SOURCE_DIR "/modules/grx/samples/logo.png", root_.File("logo.png"));
     qvtest::WriteFile(label_, R"({"items": [
-        {"kind": "box", "x_mm": 1, "y_mm": 1, "width_mm": 10, "height_mm": 10, "line_width_mm": 0.5},
-        {"kind": "image", "file": "logo.png", "x_mm": 13, "y_mm": 1, "width_mm": 10, "height_mm": 10, "render": "halftone"},
-        {"kind": "text", "font": "DejaVu Sans", "x_mm": 1, "y_mm": 13, "height_mm": 4, "text": "TT"}]})");
+        {"kind": "box", "x_mm": 3, "y_mm": 1, "width_mm": 10, "height_mm": 10, "line_width_mm": 0.5},
+        {"kind": "image", "file": "logo.png", "x_mm": 15, "y_mm": 1, "width_mm": 10, "height_mm": 10, "render": "halftone"},
+        {"kind": "text", "font": "DejaVu Sans", "x_mm": 3, "y_mm": 13, "height_mm": 4, "text": "TT"}]})");
   }
   SRun Run(const std::vector<std::string>& args) {
     const qvtest::SQvprintResult r = qvtest::RunQvprint(root_.Path(), args, root_.File("run"));
@@ -134,10 +134,16 @@ class QvprintSettingsRoundTrip : public ::testing::Test {
     args.push_back("--apply");
     return Run(args);
   }
-  // The label printed now, as the printer reads the job.
-  qvtest::SZplLabel PrintLabel() {
+  // The label printed now, as the printer reads the job; or, where the settings cut its items
+  // (`refusedBy` names the setting), the job refused and nothing read.
+  qvtest::SZplLabel PrintLabel(const char* refusedBy = nullptr) {
     std::remove(port_.c_str());
     const SRun printed = Run({"label", "P", label_});
+    if (refusedBy) {
+      EXPECT_EQ(printed.exitCode, 2) << printed.output;
+      EXPECT_NE(printed.output.find(refusedBy), std::string::npos) << printed.output;
+      return qvtest::SZplLabel();
+    }
     EXPECT_EQ(printed.exitCode, 0) << printed.output;
     job_ = qvtest::ReadFile(port_);
     const qvtest::SZplJob job = qvtest::CZplLabelReader().Read(job_);
@@ -180,6 +186,9 @@ TEST_F(QvprintSettingsRoundTrip, EveryChoiceReachesTheLabelAndDefaultsShowsWhatI
     // before's, the text as a downloaded face (^A@) rather than graphics.
     bool newPicture = false, downloadedText = false;
     bool turned = false;  // the page is turned on the label: the box lies elsewhere
+    // The setting that moves the label's items off what the printer prints: the job is refused
+    // naming it, and only defaults is read.
+    const char* refusedBy = nullptr;
   } cases[] = {
       {"a new printer", {}, {{"MN", "Y"}, {"MT", "D"}, {"MM", "T"}, {"PR", "4"}, {"~SD", "15"}}, {}},
       {"Printer Setup: darkness, speed, method, cutter, width, top, shift",
@@ -191,11 +200,11 @@ TEST_F(QvprintSettingsRoundTrip, EveryChoiceReachesTheLabelAndDefaultsShowsWhatI
        setup({"--set", "201=Printer's setting", "--set", "202=Printer's setting", "--set", "203=Printer's setting",
               "--set", "204=Printer's setting", "--set", "206=0", "--set", "207=-120", "--set", "208=-9999"}),
        {{"MT", "(none)"}, {"MM", "(none)"}, {"PR", "(none)"}, {"~SD", "(none)"}},
-       {"darkness: -1 (Printer's setting)"}},
+       {"darkness: -1 (Printer's setting)"}, 0, false, false, false, "the label shift (-9999 dots)"},
       {"Printer Setup: direct thermal, peel off, the slowest speed, the greatest top and shift",
        setup({"--set", "201=0", "--set", "202=2 in/s", "--set", "203=Direct thermal", "--set", "204=Peel off", "--set",
               "207=120", "--set", "208=9999"}),
-       {{"MT", "D"}, {"MM", "P"}, {"PR", "2"}, {"~SD", "00"}}, {}},
+       {{"MT", "D"}, {"MM", "P"}, {"PR", "2"}, {"~SD", "00"}}, {}, 0, false, false, false, "the label shift (9999 dots)"},
       {"Printer Setup: rewind, the fastest speed, the darkest",
        setup({"--set", "204=Rewind", "--set", "202=8 in/s", "--set", "201=30", "--set", "207=0", "--set", "208=0"}),
        {{"MM", "R"}, {"PR", "8"}, {"~SD", "30"}}, {}},
@@ -230,8 +239,12 @@ TEST_F(QvprintSettingsRoundTrip, EveryChoiceReachesTheLabelAndDefaultsShowsWhatI
       const SRun applied = ApplyPages(c.steps);
       ASSERT_EQ(applied.exitCode, 0) << applied.output;
     }
-    const qvtest::SZplLabel label = PrintLabel();
+    const qvtest::SZplLabel label = PrintLabel(c.refusedBy);
     const std::string defaults = Run({"defaults", "P"}).output;
+    if (c.refusedBy) {
+      for (const std::string& line : c.lines) EXPECT_NE(defaults.find(line), std::string::npos) << line << "\n" << defaults;
+      continue;
+    }
     for (const auto& [command, want] : c.settings) {
       const auto it = label.settings.find(command);
       EXPECT_EQ(it == label.settings.end() ? std::string("(none)") : it->second, want) << command;
@@ -240,7 +253,7 @@ TEST_F(QvprintSettingsRoundTrip, EveryChoiceReachesTheLabelAndDefaultsShowsWhatI
     for (const std::string& wrong : Contradictions(defaults, label)) ADD_FAILURE() << wrong;
     // The box where the label puts it; the picture (with the text when that prints as
     // graphics) in the page's graphic field.
-    const qvtest::SZplField* box = FieldAt(label, 8 + c.offset, 8);
+    const qvtest::SZplField* box = FieldAt(label, 24 + c.offset, 8);
     if (!c.turned) EXPECT_TRUE(box && box->kind == qvtest::SZplField::Box) << "no box where the label puts it";
     const std::string graphics = GraphicFields(job_);
     bool downloaded = false;

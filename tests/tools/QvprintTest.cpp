@@ -382,7 +382,6 @@ TEST_F(QvprintTest, ALabelWiderThanThePrinterIsTurnedOrRefused) {
               "is 203.2 mm wide and 304.8 mm long; 'Labels' prints labels of at most 104.");
   EXPECT_EQ(qvtest::ReadFile(dir_.File("out.prn")), "");
   EXPECT_EQ(Run({"jobs", "Labels"}).out.find("\tLabels\t"), std::string::npos);
-
   // 150 x 60 mm: the paper runs 60 mm wide and 150 mm long, the page drawn turned on it.
   qvtest::WriteFile(dir_.File("turned.json"), R"({"width_mm": 150, "height_mm": 60, "items": [
       {"kind": "text", "font": "ZPL 0", "x_mm": 140, "y_mm": 2, "height_mm": 5, "text": "Edge"}]})");
@@ -446,9 +445,58 @@ TEST_F(QvprintTest, PrintOffsetsThatMoveAnItemOffTheLabelFailTheJob) {
                 .code,
             0);
   qvtest::WriteFile(dir_.File("out.prn"), "");
-  ExpectError(Run({"label", "Labels", dir_.File("lot.json")}), 2,
-              "(a text, a barcode, a line, a box or a picture) would not lie on the label whole where the print offsets");
+  const Result moved = Run({"label", "Labels", dir_.File("lot.json")});
+  ExpectError(moved, 2, "(a text, a barcode, a line, a box or a picture) would not lie whole on what the printer prints");
+  // The item, its box and the edge, and that the offsets put it there.
+  EXPECT_NE(moved.err.find("the barcode of type 23 \"400638133393\" (page 1: 26.3 x 12.5 mm at 75.5, 20.0 mm)"),
+            std::string::npos)
+      << moved.err;
+  EXPECT_NE(moved.err.find("it reaches past the label's right side, where the print offsets (8.0, 0.0 mm) move it"),
+            std::string::npos)
+      << moved.err;
   EXPECT_EQ(qvtest::ReadFile(dir_.File("out.prn")).find("^FD"), std::string::npos);
+}
+
+// The printer's own settings narrow what it prints of a label (Printer Setup: the print width,
+// the label top, the label shift): an item they would cut fails the job, naming the item and the
+// setting, where without them it prints.
+TEST_F(QvprintTest, ThePrintWidthLabelTopAndShiftRefuseWhatTheyWouldCut) {
+  ASSERT_TRUE(InstallCopy());
+  ASSERT_EQ(Run({"add-printer", "Labels", "--port", "file:" + dir_.File("out.prn")}).code, 0);
+  struct SCase {
+    const char* setting;  // control of the engine's setup dialog
+    const char* box;      // x_mm, y_mm of a 10 x 10 mm box
+    const char* edge;
+  };
+  const SCase cases[] = {
+      {"206=600", R"("x_mm": 70, "y_mm": 5)", "it reaches past the print width (600 dots)"},
+      {"208=40", R"("x_mm": 2, "y_mm": 5)", "it reaches past the label shift (40 dots)"},
+      {"208=-40", R"("x_mm": 90, "y_mm": 5)", "it reaches past the label shift (-40 dots)"},
+      {"207=40", R"("x_mm": 5, "y_mm": 40)", "it reaches past the label top (40 dot rows)"},
+      {"207=-40", R"("x_mm": 5, "y_mm": 2)", "it reaches past the label top (-40 dot rows)"},
+  };
+  auto setup = [&](const std::string& setting) {
+    return Run({"pages", "Labels", "--out", dir_.File("pictures"), "--document", "--press", "1100", "--set", setting,
+                "--ok", "--apply"})
+        .code;
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.setting);
+    const std::string label = dir_.File("box.json");
+    qvtest::WriteFile(label, std::string(R"({"width_mm": 101.6, "height_mm": 50.8, "items": [{"kind": "box", )") + c.box +
+                                 R"(, "width_mm": 10, "height_mm": 10, "line_width_mm": 0.5}]})");
+    qvtest::WriteFile(dir_.File("out.prn"), "");
+    ASSERT_EQ(Run({"label", "Labels", label}).code, 0);
+    ASSERT_EQ(setup(c.setting), 0);
+    qvtest::WriteFile(dir_.File("out.prn"), "");
+    const Result r = Run({"label", "Labels", label});
+    ExpectError(r, 2, "the box (page 1: 10.0 x 10.0 mm at ");
+    EXPECT_NE(r.err.find(c.edge), std::string::npos) << r.err;
+    EXPECT_EQ(qvtest::ReadFile(dir_.File("out.prn")), "");
+    // Back to the printer's defaults.
+    const std::string name(c.setting, std::string(c.setting).find('='));
+    ASSERT_EQ(setup(name + "=0"), 0);
+  }
 }
 
 // A label adjustment is typed as a decimal number: C's hexadecimal numbers and infinity are
@@ -518,7 +566,7 @@ TEST_F(QvprintTest, PrintOffsetsThatMoveALineABoxOrAPictureOffTheLabelFailTheJob
       if ((item.level && !sideways) || (item.upright && sideways)) continue;
       SCOPED_TRACE(item.kind);
       qvtest::WriteFile(dir_.File("out.prn"), "");
-      ExpectError(Run({"label", "Labels", labelOf(item)}), 2, "would not lie on the label whole where the print offsets");
+      ExpectError(Run({"label", "Labels", labelOf(item)}), 2, "where the print offsets (");
       EXPECT_EQ(qvtest::ReadFile(dir_.File("out.prn")), "");
     }
   }
@@ -537,11 +585,18 @@ TEST_F(QvprintTest, ASpecialTextThatCannotBeCarriedOutFailsTheJobNamingIt) {
   // The fields file's path in the system's form (drive Z: is the Linux root), written in JSON.
   std::string escaped = "@@Z:";
   for (char c : dir_.File("missing.ini")) escaped += c == '/' ? std::string("\\\\") : std::string(1, c);
+  // A fields file whose counter field's numbers do not read.
+  const std::string fields = dir_.File("fields.ini");
+  qvtest::WriteFile(fields, "[TextEscapeFields]\nField3=|C|ABC|x|y\n");
+  std::string named = "@@Z:";
+  for (char c : fields) named += c == '/' ? std::string("\\\\") : std::string(1, c);
   struct SCase {
     std::string items, named;
   } cases[] = {
       {text("@CNTx;1@01", 2), "\"@CNTx;1@01\""},
       {text(escaped, 2, "1.2") + ", " + text("@12", 10), "\"@12\""},
+      {text("@CNT1;1@   ", 2), "\"@CNT1;1@   \""},  // a counter of blanks would print nothing
+      {text(named, 2, "1.2") + ", " + text("@3", 10), "\"@3\""},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.items);
@@ -554,6 +609,21 @@ TEST_F(QvprintTest, ASpecialTextThatCannotBeCarriedOutFailsTheJobNamingIt) {
   }
 }
 
+// A text that begins with "@@" names the fields file: one that names no file fails the job
+// naming it, where it printed nothing and the job succeeded.
+TEST_F(QvprintTest, ATextNamingAFieldsFileThatIsNoneFailsTheJob) {
+  ASSERT_TRUE(InstallCopy());
+  ASSERT_EQ(Run({"add-printer", "Labels", "--port", "file:" + dir_.File("out.prn")}).code, 0);
+  qvtest::WriteFile(dir_.File("at.json"), R"({"width_mm": 101.6, "height_mm": 30, "items": [
+      {"kind": "box", "x_mm": 1, "y_mm": 1, "width_mm": 90, "height_mm": 20, "line_width_mm": 0.5},
+      {"kind": "text", "font": "ZPL 0", "x_mm": 2, "y_mm": 2, "height_mm": 4, "text": "@@home: 12 Main St"}]})");
+  qvtest::WriteFile(dir_.File("out.prn"), "");
+  const Result r = Run({"label", "Labels", dir_.File("at.json")});
+  ExpectError(r, 10, "cannot be carried out");
+  EXPECT_NE(r.err.find("\"@@home: 12 Main St\""), std::string::npos) << r.err;
+  EXPECT_EQ(qvtest::ReadFile(dir_.File("out.prn")), "");
+}
+
 // A record stream prints as written or not at all: a stream whose records are out of their
 // document or page, or that carry what cannot be done, fails with exit 10 before anything
 // reaches the port.
@@ -563,15 +633,21 @@ TEST_F(QvprintTest, ARecordStreamThatCannotPrintAsWrittenPrintsNothing) {
   const std::vector<uint8_t> line = {40, 0, 40, 0, 240, 0, 40, 0, 1, 4, 0, 0, 0, 0, 0, 0, 0};
   std::vector<uint8_t> kind5 = line;
   kind5[8] = 5;
+  // From 40 to 2000 dots: past the label's right side, which the refusal names.
+  std::vector<uint8_t> past = line;
+  past[4] = 2000 & 0xFF;
+  past[5] = 2000 >> 8;
   struct SCase {
     const char* what;
     std::vector<uint8_t> line;
     bool secondEnd;
     int code;
+    const char* message = "";
   } cases[] = {
       {"as written", line, false, 0},
       {"a line of kind 5", kind5, false, 10},
       {"a second end of the document", line, true, 10},
+      {"a line past the label", past, false, 2, "; the line (page 1: "},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -587,6 +663,10 @@ TEST_F(QvprintTest, ARecordStreamThatCannotPrintAsWrittenPrintsNothing) {
     qvtest::WriteFile(dir_.File("out.prn"), "");
     const Result r = Run({"print", "Labels", dir_.File("job.spl")});
     EXPECT_EQ(r.code, c.code) << r.err;
+    if (*c.message) {
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("it reaches past the label's right side"), std::string::npos) << r.err;
+    }
     const std::string port = qvtest::ReadFile(dir_.File("out.prn"));
     if (c.code == 0)
       EXPECT_NE(port.find("^GB"), std::string::npos) << port;

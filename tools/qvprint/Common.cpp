@@ -50,8 +50,9 @@ std::string ErrorText(DWORD error) {
       {QV_ERROR_DATE_OUT_OF_RANGE,
        "a date item's date font has an offset that moves the date beyond the years it can be printed in (1970 to 3000)"},
       {QV_ERROR_OFF_LABEL,
-       "an item (a text, a barcode, a line, a box or a picture) would not lie on the label whole where the print "
-       "offsets (the label adjustment) put it, and the printer would cut it or leave it out"},
+       "an item (a text, a barcode, a line, a box or a picture) would not lie whole on what the printer prints of the "
+       "label (the label within the print head, the print width and the printable length, moved by the label top, "
+       "the label shift and the print offsets), and the printer would cut it or leave it out"},
       {QV_ERROR_BARCODE_DATA,
        "a barcode (a barcode item, a text in a barcode font or a barcode record) holds data its barcode type does not "
        "take (characters outside its set, a wrong number of digits or check digit, a NUL)"},

@@ -52,7 +52,7 @@ BOOL WriteDrawnPages(HDC dc, const std::vector<BYTE>& block, const std::vector<Q
       for (int x = 0; x < page.width; ++x)
         picture.SetPixel(x, y, page.gray[static_cast<size_t>(y) * static_cast<size_t>(page.width) + static_cast<size_t>(x)]);
     // One picture pixel a dot, from the page's corner.
-    label.AddItem(std::make_unique<grx::CImageItem>(std::move(picture), 0, 0, std::nullopt, std::nullopt,
+    label.AddItem(std::make_unique<grx::CImageItem>("the drawn page", std::move(picture), 0, 0, std::nullopt, std::nullopt,
                                                     grx::EImageRender::Threshold, 128));
     grx::CRecordWriter writer([&](std::span<const uint8_t> bytes) {
       if (written && !QvWritePrinterDC(dc, bytes.data(), static_cast<DWORD>(bytes.size()))) {

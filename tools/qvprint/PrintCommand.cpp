@@ -92,8 +92,11 @@ bool IsCounterFailure(DWORD error) {
 }
 bool IsFaceWarning(const QvEventRecord& r) { return r.strings[0].find(u" asks for the face ") != std::u16string::npos; }
 bool IsToldByWarning(DWORD error) { return IsCounterFailure(error) || error == QV_ERROR_UNKNOWN_FACE; }
+// An item off the label is named by the driver's warning of it: the item, its box and the edge.
+bool IsOffLabelWarning(const QvEventRecord& r) { return r.strings[0].rfind(kOffLabelEventPrefix, 0) == 0; }
 bool IsCauseWarning(DWORD failure, const QvEventRecord& r) {
   if (failure == QV_ERROR_UNKNOWN_FACE) return IsFaceWarning(r);
+  if (failure == QV_ERROR_OFF_LABEL) return IsOffLabelWarning(r);
   return IsCounterFailure(failure) && r.strings[0].rfind(u"The counter ", 0) == 0 && !IsFaceWarning(r);
 }
 
@@ -161,6 +164,11 @@ std::string JobFailureText(const CStringW& printerName, DWORD error) {
     for (auto it = warnings.rbegin(); it != warnings.rend(); ++it)
       if (IsCauseWarning(error, *it)) return text + "; " + Utf8(it->strings[0]);
   }
+  // The first item off the label, as the driver found it.
+  if (error == QV_ERROR_OFF_LABEL)
+    for (const QvEventRecord& r : JobWarnings())
+      if (IsOffLabelWarning(r))
+        return text + "; " + Utf8(std::u16string_view(r.strings[0]).substr(std::size(kOffLabelEventPrefix) - 1));
   return text;
 }
 

@@ -12,6 +12,7 @@ namespace {
 bool InRange(int v, int low, int high) { return v >= low && v <= high; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsSeparator(char c) { return c == ' ' || c == '+' || c == '-'; }
+bool IsCodabarStartStop(char c) { return (c >= 'A' && c <= 'D') || (c >= 'a' && c <= 'd'); }
 
 // The EAN/UPC family (20-33) and ITF-14 (18, 49) end their number in a modulo-10 check digit.
 bool HasCheckDigit(int t) { return InRange(t, 20, 31) || t == 18 || t == 49; }
@@ -110,6 +111,19 @@ std::string CheckData(int t, std::string_view data) {
         return u < 0x20 || u > 0x7E;
       }))
     return "takes printable ASCII only (space to ~)";
+  // Code 11 and Codabar take a few signs beside their digits, and Codabar its start and stop.
+  if (t == 42) {
+    if (!std::all_of(data.begin(), data.end(), [](char c) { return IsDigit(c) || c == '-'; }))
+      return "takes digits and '-' only";
+    return {};
+  }
+  if (t == 46) {
+    const CodabarParts codabar = SplitCodabar(data);
+    if (codabar.body.empty() || !std::all_of(codabar.body.begin(), codabar.body.end(), IsCodabarCharacter))
+      return "takes digits and - $ : / . + only, with one of A, B, C and D as its first and its last character "
+             "(the start and stop characters) where they are given";
+    return {};
+  }
   const SAddOnParts parts = SplitAddOn(t, data);
   const std::string digits = std::string(parts.main) + std::string(parts.addOn);
   if (IsDigitsOnly(t) && !std::all_of(digits.begin(), digits.end(), IsDigit)) return "takes digits only";
@@ -134,6 +148,19 @@ std::string CheckData(int t, std::string_view data) {
       return "takes the check digit " + std::to_string(right) + ": the check digit of " + std::string(data) + " is wrong";
   }
   return {};
+}
+
+bool IsCodabarCharacter(char c) { return IsDigit(c) || std::string_view("-$:/.+").find(c) != std::string_view::npos; }
+
+CodabarParts SplitCodabar(std::string_view data) {
+  CodabarParts parts;
+  parts.body = data;
+  if (data.size() >= 2 && IsCodabarStartStop(data.front()) && IsCodabarStartStop(data.back())) {
+    parts.start = static_cast<char>(data.front() & ~0x20);
+    parts.stop = static_cast<char>(data.back() & ~0x20);
+    parts.body = data.substr(1, data.size() - 2);
+  }
+  return parts;
 }
 
 std::string PrinterData(int t, std::string_view data) {
@@ -188,11 +215,16 @@ int SymbolWidth(int t, int n, int w, std::string_view data) {
       // MSI without a check digit: a start bar, four bars a digit, the stop pattern.
       width = (w + n) + k * 4 * (w + n) + (2 * n + w);
       break;
-    case 46:
-      // Codabar: digits of two wide elements of seven, start and stop characters of three, a
-      // narrow gap between characters.
-      width = 2 * (4 * n + 3 * w) + k * (5 * n + 2 * w) + (k + 1) * n;
+    case 46: {
+      // Codabar: digits, '-' and '$' of two wide elements of seven, the other signs and the
+      // start and stop characters of three, a narrow gap between characters. Start and stop
+      // characters the data gives take the place of the printer's own.
+      const std::string_view body = SplitCodabar(data).body;
+      int64_t sum = 2 * (4 * n + 3 * w);
+      for (const char c : body) sum += IsDigit(c) || c == '-' || c == '$' ? 5 * n + 2 * w : 4 * n + 3 * w;
+      width = sum + (static_cast<int64_t>(body.size()) + 1) * n;
       break;
+    }
     case 42: {
       // Code 11 with its two check characters (C and K), between start and stop characters.
       std::vector<int> values;

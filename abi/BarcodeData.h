@@ -10,12 +10,25 @@
 
 namespace barcodedata {
 
+// Types whose characters are digits (Code 11, 42, and Codabar, 46, with their few signs and
+// Codabar's start and stop characters, which CheckData takes): their texts have no descenders.
 bool IsDigitsOnly(int type);    // 1-3, 19-33, 42, 46-50, 64-71
 bool IsCapitalsOnly(int type);  // 4
 bool IsTwoDimensional(int type);  // 43-45, 53-60, 62
 // Types whose data the engine-bound device takes without its first and last character: their
 // records carry one more character before and after the data.
 bool IsFramed(int type);  // 8, 9, 10, 36, 39, 47, 63
+// Codabar's data: the start and stop characters it gives (its first and last characters, when
+// both are A, B, C or D, in either case; told in capitals) and the characters between them;
+// without them, the printer's own start and stop ('A') around the whole data.
+struct CodabarParts {
+  std::string_view body;
+  char start = 'A';
+  char stop = 'A';
+};
+CodabarParts SplitCodabar(std::string_view data);
+// The characters Codabar encodes between its start and stop: digits and - $ : / . +
+bool IsCodabarCharacter(char c);
 // A record's data without the characters around it of a framed type.
 std::string_view UnframedData(int type, std::string_view recordData);
 // The fixed number of data characters without the check character, -1 when the type has none.

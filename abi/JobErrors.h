@@ -4,6 +4,8 @@
 // own codes never have).
 #pragma once
 
+#include <string>
+
 #include "platform/types/WinTypes.h"
 
 enum : DWORD {
@@ -34,6 +36,12 @@ enum : DWORD {
   // The printer's engine module (the family's printer-language engine) would not load: a
   // stand-in answers the device, and it makes no printer commands.
   QV_ERROR_ENGINE_MODULE = 0x2000000Bu,
+  // A collection of printer objects was not saved: with it, the description of the printer that
+  // every application receives would pass its 65,535 bytes, and the printer would print nothing.
+  QV_ERROR_BLOCK_FULL = 0x2000000Cu,
+  // The program that printed the label refused it as it drew it (an item the printer cannot
+  // print as given): nothing of it reached the printer.
+  QV_ERROR_LABEL_REFUSED = 0x2000000Du,
   // A record lies outside its document or page (a page before the document's start or after its
   // end, a drawing outside a page, a second start or end): the stream cannot print as written.
   QV_ERROR_RECORD_ORDER = 0x20000010u,
@@ -59,6 +67,11 @@ enum : DWORD {
   // fill is a character its font does not print. The label would print without it.
   QV_ERROR_COUNTER_UNPRINTABLE = 0x20000025u,
 };
+
+// The words of one of these codes (null for a code that is none of them), and the code told with
+// its words ("... (error 536870923)"), the layer's description for any other code.
+const char* QvJobErrorWords(DWORD error);
+std::string QvJobErrorText(DWORD error);
 
 // The driver's event that names the item off the label (QV_ERROR_OFF_LABEL) and the edge it
 // reaches past begins with this text.

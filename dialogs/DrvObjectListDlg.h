@@ -137,7 +137,7 @@ BOOL DrvBlockFitsWith(CDev* device, TColl& deviceColl, const TColl& candidate, c
   deviceColl = candidate;
   const BOOL fits = device->GdiDevModeFits();
   deviceColl = kept;
-  if (!fits) CtlMsgBoxId(IDS_BLOCK_FULL, name.GetString());
+  if (!fits) CtlMsgBoxTypeId(MB_OK | MB_ICONWARNING, IDS_BLOCK_FULL, name.GetString());
   return fits;
 }
 

@@ -144,7 +144,12 @@ void CDrvSoftFontsDlg::OnAdd() {
       CopyTextField(record.szObjectName, 32, PrnFieldText(candidate.szObjectName).GetString());
       const int at = m_copy.AddRecord(record);
       CStringW name;
-      name.Format(u"%s %d pt", candidate.lf.lfFaceName, std::abs(static_cast<int>(candidate.lf.lfHeight)));
+      // The height is in tenths of a point, as the list shows it.
+      const int tenths = std::abs(static_cast<int>(candidate.lf.lfHeight));
+      if (tenths % 10)
+        name.Format(u"%s %d.%d pt", candidate.lf.lfFaceName, tenths / 10, tenths % 10);
+      else
+        name.Format(u"%s %d pt", candidate.lf.lfFaceName, tenths / 10);
       if (!DrvBlockFitsWith(m_pDevice, m_pDevice->pPrnProp->SoftFonts, m_copy, name)) {
         m_copy.RemoveAt(at);
         return;

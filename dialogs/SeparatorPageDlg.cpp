@@ -1,6 +1,10 @@
 // The separator-page dialog.
 #include "dialogs/SeparatorPageDlg.h"
 
+#include <string>
+
+#include "driver/Dev.h"
+#include "driver/EventLog.h"
 #include "platform/ui/CommonDialogs.h"
 #include "resources/ResourceIds.h"
 #include "ui/DrvLayout.h"
@@ -62,13 +66,19 @@ void CSeparatorPageDlg::OnOK() {
   strPath.TrimRight();
   strPath.TrimLeft();
   const CStringW full = strPath.IsEmpty() ? strPath : FullPath(strPath);
-  if (full.IsEmpty() || CFileName(full.GetString()).IsReadableFile()) {
+  // Taken only as a job takes it: a file the job would not send is refused with the job's reason.
+  std::string page;
+  const DWORD error = full.IsEmpty() ? ERROR_SUCCESS : m_pDevice->ReadSeparatorPageFile(full, page);
+  if (!error) {
     strPath = full;
     CDrvDialog::OnOK();
     return;
   }
   LoadControls();
-  CtlMsgBoxId(IDS_SEPARATOR_UNREADABLE, full.GetString());
+  if (LPCWSTR why = SeparatorPageRefusal(error))
+    CtlMsgBoxTypeId(MB_OK | MB_ICONWARNING, IDS_SEPARATOR_REFUSED, full.GetString(), why);
+  else
+    CtlMsgBoxTypeId(MB_OK | MB_ICONWARNING, IDS_SEPARATOR_UNREADABLE, full.GetString());
 }
 
 void CSeparatorPageDlg::OnBrowse() {

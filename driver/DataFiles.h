@@ -77,9 +77,9 @@ void ShowFileError(LPCWSTR path, DWORD error, UINT otherwiseId);
 
 // A message of a format string resource, through the library message box with an OK button.
 int ShowMessageId(HWND owner, UINT formatId, ...);
-// An OK message box over the dialog whose caption and format are string resources, the text
-// formatted with the arguments (at most 1023 characters and the terminator); then the control
-// gets the focus. The button pressed.
+// An OK message box with the warning icon (a refusal of what was entered) over the dialog,
+// whose caption and format are string resources, the text formatted with the arguments (at most
+// 1023 characters and the terminator); then the control gets the focus. The button pressed.
 int ShowMessageAndFocus(CWnd* dialog, CWnd* control, UINT captionId, UINT formatId, ...);
 // A message of a format string resource formatted into at most 1023 characters, shown with an
 // empty title and the given message-box type; the button pressed.

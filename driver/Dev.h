@@ -248,6 +248,8 @@ class CDev : public CObject {
   // kMaxSeparatorPageBytes.
   static constexpr size_t kMaxSeparatorPageBytes = 16u << 20;
   DWORD ReadSeparatorPage(std::string& page);
+  // The same of a file a separator page may be taken from (what the separator dialog checks).
+  DWORD ReadSeparatorPageFile(const CStringW& path, std::string& page);
   // Stored formats: formats marked for deletion removed at the document start, the mode check
   // (which may ask the user), and what each page prints, stores or recalls.
   virtual int DeleteMarkedFormats(CPrnFormats& formats);
@@ -615,6 +617,10 @@ class CDev : public CObject {
   // Whether the block of the device's collections as they now are fits its 16-bit length: what
   // the dialogs ask before they take one more font (the font database is built afresh).
   BOOL GdiDevModeFits();
+  // The same for a collection about to be saved over what is stored (under the save's lock):
+  // the other collections of the block as they are stored, or as this device will store them
+  // where it changed them too. TRUE for a collection the block does not hold.
+  BOOL StoredGdiDevModeFitsWith(const CPrnObjectArray& saving);
   // TRUE for a block of this build (dmDriverExtra of a whole header, and the build stamp).
   virtual BOOL IsGdiDevMode(const DEVMODEW* devMode);
   // Section writers: header is the block header, dest the section's place (null: only the size

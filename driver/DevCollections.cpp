@@ -1,7 +1,11 @@
 // The device's printer-object collections in the printer data: each collection is one binary
 // value named after it, holding its blob (the tailor codes: their archive stream).
+#include <algorithm>
+#include <iterator>
+#include <memory>
 #include <vector>
 
+#include "abi/JobErrors.h"
 #include "driver/Dev.h"
 
 namespace {
@@ -120,7 +124,15 @@ BOOL CDev::SaveObjectArray(CPrnObjectArray& collection) {
         SetLastError(ERROR_LOCK_VIOLATION);
         return FALSE;
       }
+      // The merged records now stand over what is stored.
+      collection.StoredBlob = std::move(stored);
     }
+  }
+  // What applications receive of the printer must fit its limit with this save and with what
+  // the others stored (another sheet's fonts among them): checked in the same hold as the write.
+  if (!StoredGdiDevModeFitsWith(collection)) {
+    SetLastError(QV_ERROR_BLOCK_FULL);
+    return FALSE;
   }
   std::vector<BYTE> blob = collection.ToBlob();
   if (!SetBinaryValue(collection.strValueName, blob.data(), static_cast<DWORD>(blob.size()))) return FALSE;
@@ -128,6 +140,45 @@ BOOL CDev::SaveObjectArray(CPrnObjectArray& collection) {
   collection.bStoredKnown = 1;
   collection.bSaved = 1;
   return TRUE;
+}
+
+BOOL CDev::StoredGdiDevModeFitsWith(const CPrnObjectArray& saving) {
+  SPrnProp& p = *pPrnProp;
+  CPrnObjectArray* const counted[] = {&p.SoftFonts, &p.BarcodeFonts, &p.FontCarts, &p.CounterFonts, &p.FontMaps, &p.Pictures};
+  if (std::find(std::begin(counted), std::end(counted), &saving) == std::end(counted)) return TRUE;
+  // Each other collection as it will be stored: what is stored now, with this device's own
+  // changes merged in where it will save them too (a sheet saves its lists one after another).
+  std::vector<CPrnObjectArray> kept;
+  kept.reserve(std::size(counted));
+  for (CPrnObjectArray* c : counted) kept.push_back(*c);
+  int storedRecords = 0;  // of the collection saved
+  for (CPrnObjectArray* c : counted) {
+    std::vector<BYTE> stored;
+    if (ReadStoredValue(*this, *c, stored)) continue;  // unreadable: the device's own copy counts
+    if (c == &saving) {
+      CPrnObjectArray current(*c);
+      current.RemoveAll();
+      current.FromBlob(stored.data(), stored.size());
+      storedRecords = current.GetSize();
+      continue;
+    }
+    if (c->bStoredKnown && stored == c->StoredBlob) continue;
+    CPrnObjectArray base(*c);
+    base.RemoveAll();
+    base.FromBlob(c->StoredBlob.data(), c->StoredBlob.size());
+    CPrnObjectArray current(*c);
+    current.RemoveAll();
+    current.FromBlob(stored.data(), stored.size());
+    if (c->bSaved || !c->MergeOver(base, current)) *c = current;
+  }
+  // The device's own font database stays as it is: the check builds one of its own.
+  std::unique_ptr<CFontDatabase> database = std::move(pFontDatabase);
+  const BOOL fits = GdiDevModeFits();
+  pFontDatabase = std::move(database);
+  for (size_t i = 0; i < std::size(counted); ++i) *counted[i] = kept[i];
+  // A save that takes records away is kept even where the rest still does not fit: it is how a
+  // printer that holds too many fonts is mended.
+  return fits || saving.GetSize() < storedRecords ? TRUE : FALSE;
 }
 
 BOOL CDev::LoadArchivedArray(CPrnObjectArray& collection) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "abi/JobErrors.h"
 #include "driver/App.h"
 #include "driver/DataFiles.h"
 #include "driver/Dev.h"
@@ -287,11 +288,11 @@ void ReportSaveConflict(CDev& dev) {
   CStringW name = dev.strSaveConflict;
   for (const SCollectionTitle& t : kTitles)
     if (dev.strSaveConflict.CompareNoCase(t.value) == 0) name.LoadString(t.title);
-  DrvMessageBox(nullptr, MB_OK | MB_ICONWARNING, IDS_SAVE_CONFLICT, name.GetString());
+  DrvMessageBox(nullptr, MB_OK | MB_ICONERROR, IDS_SAVE_CONFLICT, name.GetString());
 }
 
 void ReportSaveFailure(DWORD error) {
-  const CStringW why = CStringW::FromUtf8(QvErrorText(error ? error : static_cast<DWORD>(ERROR_GEN_FAILURE)));
+  const CStringW why = CStringW::FromUtf8(QvJobErrorText(error ? error : static_cast<DWORD>(ERROR_GEN_FAILURE)));
   DrvMessageBox(nullptr, MB_OK | MB_ICONERROR, IDS_SAVE_FAILED, why.GetString());
 }
 
@@ -302,7 +303,8 @@ int ShowMessageAndFocus(CWnd* dialog, CWnd* control, UINT captionId, UINT format
   va_end(args);
   CStringW caption;
   caption.LoadString(captionId);
-  const int answer = MessageBoxW(dialog ? dialog->m_hWnd : nullptr, text.GetString(), caption.GetString(), MB_OK);
+  // A refusal of what the user entered: the warning icon.
+  const int answer = MessageBoxW(dialog ? dialog->m_hWnd : nullptr, text.GetString(), caption.GetString(), MB_OK | MB_ICONWARNING);
   if (control && control->m_hWnd) control->SetFocus();
   return answer;
 }

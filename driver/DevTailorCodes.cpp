@@ -44,12 +44,12 @@ BOOL CDev::ImportTailorCodes(CPrnTailorCodes& codes, LPCWSTR path) {
   }
   CFile file;
   if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite)) {
-    CtlMsgBoxId(IDS_PROFILE_CANNOT_WRITE, path);
+    CtlMsgBoxTypeId(MB_OK | MB_ICONERROR, IDS_PROFILE_CANNOT_WRITE, path);
     return FALSE;
   }
   // A profile is small: a file beyond the bound is no profile, and is not read into memory.
   if (file.GetLength() > kMaxTailorCodeFileBytes) {
-    CtlMsgBoxId(IDS_PROFILE_CANNOT_READ, path);
+    CtlMsgBoxTypeId(MB_OK | MB_ICONERROR, IDS_PROFILE_CANNOT_READ, path);
     return FALSE;
   }
   // The file is read into a working copy; the collection changes only when all of it was good.
@@ -61,11 +61,11 @@ BOOL CDev::ImportTailorCodes(CPrnTailorCodes& codes, LPCWSTR path) {
     ar.m_strFileName = path;
     work.SerializeFile(ar, storedId);
   } catch (CException&) {
-    CtlMsgBoxId(IDS_PROFILE_CANNOT_READ, path);
+    CtlMsgBoxTypeId(MB_OK | MB_ICONERROR, IDS_PROFILE_CANNOT_READ, path);
     return FALSE;
   }
   if (!MatchModelId(pModel->DevType, storedId)) {
-    CtlMsgBoxId(IDS_PROFILE_OTHER_MODEL, path);
+    CtlMsgBoxTypeId(MB_OK | MB_ICONERROR, IDS_PROFILE_OTHER_MODEL, path);
     return FALSE;
   }
   const int saved = codes.bSaved;
@@ -90,7 +90,7 @@ BOOL CDev::ExportTailorCodes(CPrnTailorCodes& codes, LPCWSTR path) {
     codes.SerializeFile(ar, modelId);
     ar.Close();
   } catch (CException&) {
-    CtlMsgBoxId(IDS_PROFILE_CANNOT_WRITE, path);
+    CtlMsgBoxTypeId(MB_OK | MB_ICONERROR, IDS_PROFILE_CANNOT_WRITE, path);
     return FALSE;
   }
   std::vector<BYTE> bytes(static_cast<size_t>(memory.GetLength()));

@@ -155,23 +155,24 @@ void LogPrintSuccess(LPCWSTR printer, LPCWSTR document, int pages, int bytes, in
   LogDriverEvent(FALSE, kEventPrintSuccessFormat, printer, document, pages, bytes, grossMs, nettMs);
 }
 
-void ReportSeparatorPageRefused(const CStringW& path, DWORD error) {
-  const char16_t* why = nullptr;
+LPCWSTR SeparatorPageRefusal(DWORD error) {
   switch (error) {
     case ERROR_CANT_ACCESS_FILE:
-      why = u"it is no regular file (a FIFO, a folder, a device, or a file of the system's own whose size does not "
-            u"tell its bytes)";
-      break;
+      return u"it is no regular file (a FIFO, a folder, a device, or a file of the system's own whose size does not "
+             u"tell its bytes)";
     case ERROR_CANT_RESOLVE_FILENAME:
-      why = u"it is a link, a file with a second name, or a file of another user than root and the printer's "
-            u"administrators, or a folder of its path is a link or a folder another user could change";
-      break;
+      return u"it is a link, a file with a second name, or a file of another user than root and the printer's "
+             u"administrators, or a folder of its path is a link or a folder another user could change";
     case ERROR_FILE_TOO_LARGE:
-      why = u"it is larger than 16 MiB, the most a separator page may hold";
-      break;
+      return u"it is larger than 16 MiB, the most a separator page may hold";
     default:
-      LogDriverEvent(TRUE, kEventSeparatorPageFormat, path.GetString());
-      return;
+      return nullptr;
   }
-  LogDriverEvent(TRUE, kEventSeparatorPageRefusedFormat, path.GetString(), why);
+}
+
+void ReportSeparatorPageRefused(const CStringW& path, DWORD error) {
+  if (LPCWSTR why = SeparatorPageRefusal(error))
+    LogDriverEvent(TRUE, kEventSeparatorPageRefusedFormat, path.GetString(), why);
+  else
+    LogDriverEvent(TRUE, kEventSeparatorPageFormat, path.GetString());
 }

@@ -64,6 +64,8 @@ void LogDriverEvent(BOOL warning, LPCWSTR format, ...);
 // The warning that a separator page was not sent, with the error that kept it back (from
 // CDev::ReadSeparatorPage).
 void ReportSeparatorPageRefused(const CStringW& path, DWORD error);
+// Why a file that opens is still no separator page (no regular file, too large), or null.
+LPCWSTR SeparatorPageRefusal(DWORD error);
 void LogDriverEventV(BOOL warning, LPCWSTR format, va_list args);
 
 // The text of the document statistics report.

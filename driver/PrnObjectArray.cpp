@@ -211,12 +211,17 @@ std::u16string CPrnObjectArray::RecordKey(const BYTE* record) const {
 
 BOOL CPrnObjectArray::MayTakeNewId(const BYTE*) const { return FALSE; }
 
+void CPrnObjectArray::MergeForm(BYTE*) const {}
+
 BOOL CPrnObjectArray::MergeOver(const CPrnObjectArray& base, const CPrnObjectArray& current) {
   if (base.m_nRecordSize != m_nRecordSize || current.m_nRecordSize != m_nRecordSize) return FALSE;
   using Record = std::vector<BYTE>;
   auto records = [this](const CPrnObjectArray& a) {
     std::vector<Record> out;
-    for (int i = 0; i < a.m_nSize; ++i) out.emplace_back(a.RecordPtr(i), a.RecordPtr(i) + m_nRecordSize);
+    for (int i = 0; i < a.m_nSize; ++i) {
+      out.emplace_back(a.RecordPtr(i), a.RecordPtr(i) + m_nRecordSize);
+      MergeForm(out.back().data());
+    }
     return out;
   };
   // The records of `from` that `minus` does not hold, counted as a multiset, in `from`'s order.

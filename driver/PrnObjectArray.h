@@ -156,6 +156,9 @@ class CPrnObjectArray : public CSizedArray {
   // Whether a record this collection added may take another id in a merge, where the other save
   // added one of the same id (bUniqueIds): one the printer does not hold under its id yet.
   virtual BOOL MayTakeNewId(const BYTE* record) const;
+  // A record as a merge compares it: the bytes that are no part of what the record is (an id
+  // numbered again at every load) set alike. The records a merge keeps are in this form too.
+  virtual void MergeForm(BYTE* record) const;
 
   std::span<const SPrnTextField> m_textFields;
 };

@@ -2,6 +2,7 @@
 // a merge.
 #include "driver/PrnObjects.h"
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -22,6 +23,8 @@ std::u16string CPrnSoftFonts::RecordKey(const BYTE* record) const {
                            std::to_string(font.lf.lfItalic ? 1 : 0);
   return CPrnObjectArray::RecordKey(record) + std::u16string(size.begin(), size.end());
 }
+
+void CPrnMedia::MergeForm(BYTE* record) const { std::memset(record + offsetof(SPrnMedium, nId), 0, sizeof(int32_t)); }
 
 BOOL CPrnSoftFonts::MayTakeNewId(const BYTE* record) const {
   SPrnSoftFont font;

@@ -278,6 +278,11 @@ class CPrnMedia : public CTypedPrnObjectArray<SPrnMedium> {
   BOOL LoadPmd(CFastIniFile& file, LPCWSTR sectionPrefix, int userFlag);
   // Sets the record's display name, unique within the collection.
   void MakeDisplayName(SPrnMedium& record);
+
+ protected:
+  // A medium's id is its place in the device's list, numbered again at every load: two sheets
+  // that each numbered the media after an addition changed no medium.
+  void MergeForm(BYTE* record) const override;
 };
 
 class CPrnFontMaps : public CTypedPrnObjectArray<SPrnFontMap> {

@@ -30,18 +30,15 @@ int CDevVX::DeviceBarcode(const SBarcodeJob& record, const SBarcodeRec&, const S
   // 1-3. The data edited for the engine; the buffer leaves room for the four markers and a NUL.
   // An EAN/UPC number goes without the separator before its add-on (where there is one) and
   // without the check digit it was given (checked before): the printer draws its own.
-  const std::string given = barcodedata::PrinterData(type, barcodedata::UnframedData(type, RecordData(record)));
+  std::string given = barcodedata::PrinterData(type, barcodedata::UnframedData(type, RecordData(record)));
+  // Codabar goes between its start and stop markers: those the data gives, else A and A.
+  if (type == 46) {
+    const barcodedata::CodabarParts parts = barcodedata::SplitCodabar(given);
+    given = std::string("@") + parts.start + std::string(parts.body) + "@" + parts.stop;
+  }
   int n = static_cast<int>(given.size());
   std::vector<char> data(static_cast<size_t>(n) + 16, 0);
   std::copy(given.begin(), given.end(), data.begin());
-  if (type == 46) {
-    std::memmove(data.data() + 2, data.data(), static_cast<size_t>(n));
-    data[0] = '@';
-    data[1] = 'A';
-    data[static_cast<size_t>(n) + 2] = '@';
-    data[static_cast<size_t>(n) + 3] = 'A';
-    n += 4;
-  }
   data[static_cast<size_t>(n)] = 0;
 
   // 4. The selection record.

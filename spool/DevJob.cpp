@@ -164,9 +164,26 @@ CStringW ChooseDiagOutputName(const CStringW& setting) {
 int CDev::SendRawJob() {
   CStringW name;
   name.LoadString(AfxGetResourceHandle(), 162);
-  StartRawJob(name.GetString());
+  const int bytesBefore = nBytesWritten;
+  if (!StartRawJob(name.GetString())) {
+    const DWORD error = GetLastError();
+    EndRawJob();  // closes the access bracket
+    SetLastError(error ? error : ERROR_GEN_FAILURE);
+    return 0;
+  }
   WriteRawJobBody(1);
-  EndRawJob();
+  if (pOutBuffer) pOutBuffer->Flush();
+  // A job that sent nothing (the shipped models' hook writes nothing) is dropped, recorded as
+  // cancelled: the printer got no commands, and no record says it printed any.
+  if (nBytesWritten == bytesBefore && !bWriteFailed) {
+    AbortRawJob();
+    return 1;
+  }
+  if (!EndRawJob()) {
+    const DWORD error = dwWriteError ? dwWriteError : GetLastError();
+    SetLastError(error ? error : ERROR_WRITE_FAULT);
+    return 0;
+  }
   return 1;
 }
 
@@ -326,7 +343,9 @@ void CDev::ResumeOutput() {
   if (nSuppressCount > 0) --nSuppressCount;
 }
 
-DWORD CDev::ReadSeparatorPage(std::string& page) {
+DWORD CDev::ReadSeparatorPage(std::string& page) { return ReadSeparatorPageFile(pPrnProp->SeparatorPage, page); }
+
+DWORD CDev::ReadSeparatorPageFile(const CStringW& file, std::string& page) {
   page.clear();
   // The page an administrator chose may lie in a folder others can write to: it is opened as the
   // diagnostic files are, so a link there is never followed (in the folder's path neither, where
@@ -334,7 +353,7 @@ DWORD CDev::ReadSeparatorPage(std::string& page) {
   // administrators or of this user is sent.
   QvPrivateFolder folder;
   std::u16string name;
-  DWORD error = folder.OpenFolderOf(pPrnProp->SeparatorPage.GetString(), name);
+  DWORD error = folder.OpenFolderOf(file.GetString(), name);
   if (error == ERROR_CANT_ACCESS_FILE) return ERROR_CANT_RESOLVE_FILENAME;
   if (error) return error == ERROR_ACCESS_DENIED ? error : ERROR_FILE_NOT_FOUND;
   std::vector<uid_t> owners{0};

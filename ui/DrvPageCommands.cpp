@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "abi/JobErrors.h"
 #include "controls/CtlMessages.h"
 #include "driver/App.h"
 #include "driver/DataFiles.h"
@@ -75,12 +76,13 @@ constexpr SCommandHome kCommandHomes[] = {
 BOOL CDrvPropertyPage::KeptOnThisSheet(UINT command) {
   for (const SCommandHome& home : kCommandHomes) {
     if (home.command != command || (home.printerSheet != FALSE) == (m_bPrinterPage != 0)) continue;
+    // A refusal: the warning icon says that what was asked was not done.
     if (!home.printerSheet) {
-      CtlMsgBoxId(IDS_LABEL_ADJUST_DOCUMENT_ONLY);
+      CtlMsgBoxTypeId(MB_OK | MB_ICONWARNING, IDS_LABEL_ADJUST_DOCUMENT_ONLY);
     } else {
       CStringW title;
       title.LoadString(home.title);
-      CtlMsgBoxId(IDS_PRINTER_SHEET_ONLY, title.GetString());
+      CtlMsgBoxTypeId(MB_OK | MB_ICONWARNING, IDS_PRINTER_SHEET_ONLY, title.GetString());
     }
     return FALSE;
   }
@@ -262,7 +264,12 @@ void CDrvPropertyPage::OnTailorCodes() {
   if (dialogs && dialogs->TailorCodes(m_pDevice, this) == IDOK) NoticeCommandChange();
 }
 
-void CDrvPropertyPage::OnPrinterCommand() { m_nLastCommandResult = m_pDevice->SendRawJob(); }
+void CDrvPropertyPage::OnPrinterCommand() {
+  m_nLastCommandResult = m_pDevice->SendRawJob();
+  if (m_nLastCommandResult) return;
+  const CStringW why = CStringW::FromUtf8(QvJobErrorText(GetLastError()));
+  CtlMsgBoxTypeId(MB_OK | MB_ICONERROR, IDS_RAW_JOB_FAILED, why.GetString());
+}
 
 void CDrvPropertyPage::OnAbout() {
   CDrvAboutDlg dlg(m_pDevice, this);

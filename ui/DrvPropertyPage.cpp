@@ -1,6 +1,7 @@
 // The property-page objects of the driver's sheets.
 #include "ui/DrvPropertyPage.h"
 
+#include "abi/JobErrors.h"
 #include "controls/CtlBitmap.h"
 #include "controls/CtlButton.h"
 #include "controls/CtlMessages.h"
@@ -709,7 +710,7 @@ void CDrvPropertyPageVX::OnTestPrint() {
   } else {
     error = ::GetLastError();
   }
-  if (!printed && cause.IsEmpty()) cause.Format(u"error %u", static_cast<unsigned>(error));
+  if (!printed && cause.IsEmpty()) cause = CStringW::FromUtf8(QvJobErrorText(error ? error : static_cast<DWORD>(ERROR_GEN_FAILURE)));
   CStringW text, caption, format;
   if (printed) {
     text.LoadString(IDS_TEST_PRINT_SENT);

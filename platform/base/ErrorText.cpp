@@ -1,9 +1,44 @@
 // Descriptions of error codes for people.
 #include "platform/base/ErrorText.h"
 
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 #include "platform/base/LastError.h"
 
+namespace {
+
+std::mutex& SourcesLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::vector<QvErrorTextSource>& Sources() {
+  static std::vector<QvErrorTextSource> sources;
+  return sources;
+}
+
+}  // namespace
+
+void QvAddErrorTextSource(QvErrorTextSource source) {
+  const std::lock_guard<std::mutex> hold(SourcesLock());
+  Sources().push_back(source);
+}
+
+void QvRemoveErrorTextSource(QvErrorTextSource source) {
+  const std::lock_guard<std::mutex> hold(SourcesLock());
+  std::vector<QvErrorTextSource>& sources = Sources();
+  const auto at = std::find(sources.begin(), sources.end(), source);
+  if (at != sources.end()) sources.erase(at);
+}
+
 std::string QvErrorText(DWORD error) {
+  {
+    const std::lock_guard<std::mutex> hold(SourcesLock());
+    for (QvErrorTextSource source : Sources())
+      if (const char* text = source(error)) return std::string(text) + " (error " + std::to_string(error) + ")";
+  }
   struct Name {
     DWORD code;
     const char* text;

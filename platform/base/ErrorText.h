@@ -10,3 +10,11 @@
 // The description with the code, e.g. "access denied (error 5)"; a code without one is an
 // "unexpected failure (error N)".
 std::string QvErrorText(DWORD error);
+
+// Where the codes of a module of ours are described (application-defined codes, bit 29): a
+// function that returns a code's words, or null for a code it does not know. A source is added
+// while a module that knows the codes is loaded, and removed as it is unloaded; QvErrorText asks
+// each before its own table.
+using QvErrorTextSource = const char* (*)(DWORD error);
+void QvAddErrorTextSource(QvErrorTextSource source);
+void QvRemoveErrorTextSource(QvErrorTextSource source);

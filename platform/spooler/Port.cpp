@@ -22,9 +22,19 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/base/ErrorText.h"
 #include "platform/text/String.h"
 
 namespace {
+
+// The port's own code in the layer's error texts.
+const char* PortErrorWords(DWORD error) {
+  return error == QV_ERROR_PRINTER_ENDED_EARLY
+             ? "the printer did not take the job: it ended the connection before the job's end, or with bytes of the "
+               "job it never acknowledged"
+             : nullptr;
+}
+const bool kPortErrorWordsAdded = (QvAddErrorTextSource(&PortErrorWords), true);
 
 constexpr size_t kMaxPortName = 1024;
 constexpr uint16_t kDefaultRawPort = 9100;

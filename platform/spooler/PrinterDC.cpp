@@ -275,7 +275,11 @@ int EndDoc(HDC hdc) {
   return 1;
 }
 
-int AbortDoc(HDC hdc) {
+namespace {
+
+// Ends the open document without printing it: `end` ends its job on the printer handle.
+template <class TEnd>
+int EndDocUnprinted(HDC hdc, TEnd end) {
   auto dc = Lookup(hdc);
   if (!dc) return SP_ERROR;
   if (!dc->docOpen) {
@@ -284,7 +288,17 @@ int AbortDoc(HDC hdc) {
   }
   dc->docOpen = dc->pageOpen = false;
   dc->Event(DOCUMENTEVENT_ABORTDOC, 0, nullptr);
-  return AbortPrinter(dc->printer) ? 1 : SP_ERROR;
+  return end(dc->printer) ? 1 : SP_ERROR;
+}
+
+}  // namespace
+
+int AbortDoc(HDC hdc) {
+  return EndDocUnprinted(hdc, [](HANDLE printer) { return AbortPrinter(printer); });
+}
+
+int QvFailDoc(HDC hdc, DWORD error) {
+  return EndDocUnprinted(hdc, [error](HANDLE printer) { return QvFailDocPrinter(printer, error); });
 }
 
 BOOL QvGetPrinterDCDevMode(HDC hdc, std::vector<BYTE>& block) {

@@ -35,6 +35,10 @@ int StartPage(HDC hdc);
 int EndPage(HDC hdc);
 int EndDoc(HDC hdc);
 int AbortDoc(HDC hdc);
+// Ends the open document as failed with `error`, where AbortDoc ends it cancelled: for a program
+// that refused what it was printing (an item the printer cannot print as given), so that the
+// job's record tells why. 1, or SP_ERROR outside a document.
+int QvFailDoc(HDC hdc, DWORD error);
 
 // The device-mode block the context's driver built (a copy, held as long as the context or
 // until the next ResetDCW); FALSE (ERROR_INVALID_HANDLE) for anything but a printer context.

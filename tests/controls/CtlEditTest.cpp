@@ -2,6 +2,8 @@
 // changing, Enter storing before OK, and the character under a point.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "controls/CtlEdit.h"
 #include "tests/controls/CtlTestWindows.h"
 #include "tests/support/TestSupport.h"
@@ -139,6 +141,36 @@ TEST_F(Edits, ARefusedValueCountsOnlyInAnEditTheUserCanReach) {
   EXPECT_EQ(CtlFindRefusedEdit(host.m_hWnd), &edit) << "in a group shown";
   ::SetParent(edit.m_hWnd, host.m_hWnd);
   ::DestroyWindow(group);
+}
+
+// Leaving an edit that holds a number out of its range, or no number, stores nothing and tells
+// no change (a notice would reload the page over what was typed); one in range stores and tells.
+TEST_F(Edits, LeavingARefusedNumberStoresNothingAndTellsNoChange) {
+  int n = 5;
+  CCtlEdit edit, other;
+  ASSERT_TRUE(Make(&edit, CCtlVal(&n), ES_AUTOHSCROLL, 10));
+  ASSERT_TRUE(Make(&other, CCtlVal(), 0, 11));
+  edit.bValueRange = 1;
+  edit.nValueMin = 1;
+  edit.nValueMax = 10;
+  edit.SendMessage(WM_CTL_LOAD);
+  struct SCase {
+    const char16_t* typed;
+    int stored;  // 0: refused, n stays
+  } cases[] = {{u"11", 0}, {u"0", 0}, {u"abc", 0}, {u"10", 10}, {u"1", 1}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(CStringW(c.typed).ToUtf8());
+    const int before = n;
+    edit.SetFocus();
+    edit.SendMessage(EM_SETSEL, 0, -1);
+    Type(&edit, c.typed);
+    host.changes.clear();
+    other.SetFocus();
+    AfxPumpMessages();
+    EXPECT_EQ(n, c.stored ? c.stored : before);
+    const bool told = std::find(host.changes.begin(), host.changes.end(), &edit) != host.changes.end();
+    EXPECT_EQ(told, c.stored != 0);
+  }
 }
 
 TEST_F(Edits, ARichEditRoundTripsItsTextAndNotifiesOnLeaving) {

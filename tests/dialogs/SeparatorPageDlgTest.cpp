@@ -57,22 +57,33 @@ class SmallDialogs : public ::testing::Test {
   fs::path dir;
 };
 
+// The dialog takes only what a job would send, and says why it refuses the rest: the job's own
+// reasons (no regular file, larger than 16 MiB, a file of the system's own).
 TEST_F(SmallDialogs, TheSeparatorPageTakesAnEmptyPathOrAReadableFileOnly) {
+  for (const char* name : {"large.prn", "largest.prn"}) std::ofstream(dir / name) << "^XA";
+  fs::resize_file(dir / "large.prn", (16u << 20) + 1);  // sparse: one byte too many
+  fs::resize_file(dir / "largest.prn", 16u << 20);
+  const char16_t* kUnreadable = u"cannot be read";
+  const char16_t* kNotRegular = u"would not be sent as a separator page: it is no regular file";
   struct Case {
     std::u16string typed;
     bool accepted;
     std::u16string stored;
+    const char16_t* why = nullptr;
   } cases[] = {
       {u"", true, u""},
       {u"   ", true, u""},
       {u"  " + Platform(dir / "sep.prn") + u" ", true, Platform(dir / "sep.prn")},
-      {Platform(dir), false, u""},                  // a directory is no separator page
-      {Platform(dir / "missing.prn"), false, u""},  // nor is a file that is not there
-      {Platform(dir / "pipe.prn"), false, u""},     // nor a FIFO, which is not waited on either
+      {Platform(dir / "largest.prn"), true, Platform(dir / "largest.prn")},
+      {Platform(dir), false, u"", kNotRegular},                  // a directory is no separator page
+      {Platform(dir / "missing.prn"), false, u"", kUnreadable},  // nor is a file that is not there
+      {Platform(dir / "pipe.prn"), false, u"", kNotRegular},     // nor a FIFO, which is not waited on either
+      {Platform(dir / "large.prn"), false, u"", u"it is larger than 16 MiB"},
+      {u"Z:\\proc\\version", false, u"", kNotRegular},
       // A name of the folder the sheet runs in is kept as its full path: the spooler, which
       // reads the file, runs elsewhere.
       {u" sep.prn", true, Platform(dir / "sep.prn")},
-      {u"missing.prn", false, u""},
+      {u"missing.prn", false, u"", kUnreadable},
   };
   const CStringW before = QvCurrentDirectory();
   ASSERT_EQ(QvSetCurrentDirectory(Platform(dir).c_str()), 0u);
@@ -99,9 +110,9 @@ TEST_F(SmallDialogs, TheSeparatorPageTakesAnEmptyPathOrAReadableFileOnly) {
     } else {
       EXPECT_TRUE(open);
       ASSERT_EQ(QvMessageBoxLog().size(), 1u);
-      EXPECT_NE(QvMessageBoxLog()[0].text.find(u"cannot be read"), std::u16string::npos);
+      EXPECT_NE(QvMessageBoxLog()[0].text.find(c.why), std::u16string::npos) << CStringW(c.typed.c_str()).ToUtf8();
       // The message names the file where it was looked for.
-      EXPECT_NE(QvMessageBoxLog()[0].text.find(Platform(dir)), std::u16string::npos);
+      if (c.typed[0] != u'Z') EXPECT_NE(QvMessageBoxLog()[0].text.find(Platform(dir)), std::u16string::npos);
       EXPECT_NE(QvMessageBoxLog()[0].text.find(c.typed), std::u16string::npos);
     }
   }

@@ -227,7 +227,8 @@ TEST_F(SpoolerSideFixture, RawJobGoesToThePortThroughTheDataHandle) {
 }
 
 // The printer-settings command that sends a raw job: a document named by string 162 of the
-// resource module, with nothing in it in this driver.
+// resource module, with nothing in it in this driver: dropped, so that no record says it printed.
+// One that cannot start fails with the spooler's reason.
 TEST_F(SpoolerSideFixture, SendRawJobSendsAnEmptyNamedDocument) {
   HMODULE resources = LoadLibraryW(QvPathFromLinux(qvtest::DriverDir() + "/qvR_LM11.DLL"));
   ASSERT_NE(resources, nullptr);
@@ -245,9 +246,12 @@ TEST_F(SpoolerSideFixture, SendRawJobSendsAnEmptyNamedDocument) {
   ASSERT_EQ(after.size(), jobs + 1);
   EXPECT_EQ(CStringW(after.back().document.c_str()), name);
   EXPECT_EQ(qvtest::ReadFile(printer_.PortFile()), "");
-  // Even when the raw document cannot start, the command ends without output.
+  EXPECT_EQ(after.back().status & JOB_STATUS_PRINTED, 0u);
+  EXPECT_NE(after.back().status & JOB_STATUS_DELETED, 0u);
+  // A raw document that cannot start fails the command, and the data handle closes all the same.
   QvSpoolerFailNext("StartDocPrinterW", 1, ERROR_ACCESS_DENIED);
-  EXPECT_EQ(dev->SendRawJob(), 1);
+  EXPECT_EQ(dev->SendRawJob(), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
   EXPECT_EQ(dev->hDataPrinter, nullptr);
   QvSpoolerResetFaults();
   AfxSetResourceHandle(before);

@@ -30,6 +30,7 @@ struct Parent {
   static inline LRESULT refuseDelta = 0;
   static inline LRESULT refuseSelChanging = 0;
   static inline LRESULT refuseExpanding = 0;
+  static inline LRESULT refuseItemChanging = 0;  // a list view's LVN_ITEMCHANGING
   static inline int deltaOverride = 0;
   static inline LRESULT clickAnswer = 0;  // a tree's NM_CLICK
   static inline ULONG_PTR treeAtom = 0;
@@ -75,6 +76,10 @@ struct Parent {
           e.action = nm->uNewState;
           e.oldState = nm->uOldState;
           e.changed = nm->uChanged;
+          if (h->code == LVN_ITEMCHANGING && refuseItemChanging) {
+            log.push_back(e);
+            return refuseItemChanging;
+          }
         }
         if (h->code == LVN_ITEMACTIVATE) e.pos = reinterpret_cast<const NMITEMACTIVATE*>(lp)->iItem;
         if (h->code == NM_CLICK && h->hwndFrom && GetClassLongPtrW(h->hwndFrom, GCW_ATOM) == treeAtom) {
@@ -124,7 +129,7 @@ class CommonControls : public ::testing::Test {
   }
   void SetUp() override {
     Parent::log.clear();
-    Parent::refuseDelta = Parent::refuseSelChanging = Parent::refuseExpanding = 0;
+    Parent::refuseDelta = Parent::refuseSelChanging = Parent::refuseExpanding = Parent::refuseItemChanging = 0;
     Parent::deltaOverride = 0;
     Parent::clickAnswer = 0;
     parent_ = CreateWindowExW(0, u"QvCommonParent", u"parent", WS_POPUP | WS_VISIBLE, 50, 40, 400, 300, nullptr,
@@ -821,6 +826,45 @@ TEST_F(TreeViews, DeletingMovesOrClearsTheSelection) {
 }
 
 // ---- List view, rebar and toolbar ----
+
+// A parent that refuses an item's change keeps the item as it was, whatever part changes: its
+// text, its image or its data; the refused change is not told as made.
+TEST_F(CommonControls, ListViewKeepsAnItemWhoseChangeTheParentRefuses) {
+  HWND lv = Child(WC_LISTVIEWW, LVS_REPORT, 10, 10, 200, 100);
+  LVCOLUMNW col{LVCF_TEXT | LVCF_WIDTH, 0, 80, const_cast<LPWSTR>(u"Name")};
+  ASSERT_EQ(SendMessageW(lv, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&col)), 0);
+  LVITEMW item{};
+  item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
+  item.pszText = const_cast<LPWSTR>(u"kept");
+  item.iImage = 3;
+  item.lParam = 42;
+  ASSERT_EQ(SendMessageW(lv, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)), 0);
+  Parent::refuseItemChanging = TRUE;
+  for (UINT part : {UINT{LVIF_TEXT}, UINT{LVIF_IMAGE}, UINT{LVIF_PARAM}}) {
+    SCOPED_TRACE(part);
+    Parent::log.clear();
+    LVITEMW change{};
+    change.mask = part;
+    change.pszText = const_cast<LPWSTR>(u"changed");
+    change.iImage = 9;
+    change.lParam = 7;
+    EXPECT_FALSE(SendMessageW(lv, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&change)));
+    EXPECT_EQ(Codes(WM_NOTIFY), (std::vector<UINT>{LVN_ITEMCHANGING}));
+    WCHAR text[16] = {};
+    LVITEMW now{};
+    now.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
+    now.pszText = text;
+    now.cchTextMax = 16;
+    ASSERT_TRUE(SendMessageW(lv, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&now)));
+    EXPECT_EQ(std::u16string(text), u"kept");
+    EXPECT_EQ(now.iImage, 3);
+    EXPECT_EQ(now.lParam, 42);
+  }
+  // The text's own message is refused alike.
+  LVITEMW sub{};
+  sub.pszText = const_cast<LPWSTR>(u"changed");
+  EXPECT_FALSE(SendMessageW(lv, LVM_SETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&sub)));
+}
 
 TEST_F(CommonControls, ListViewItemsColumnsAndSelection) {
   HWND lv = Child(WC_LISTVIEWW, LVS_REPORT | LVS_SINGLESEL, 10, 10, 200, 100);

@@ -289,6 +289,7 @@ TEST_F(QvprintCli, APortThatCannotWorkIsRefusedAndAFailedJobNamesItsPort) {
   } cases[] = {
       {"file:" + dir_.File("missing/x.prn"), 3, "cannot work: there is no folder " + dir_.File("missing")},
       {"file:" + dir_.File("folder"), 2, "is a folder, not a file"},
+      {dir_.File("folder"), 2, "the port " + dir_.File("folder") + " is a folder, not a device"},
       {"socket://127.0.0.1:99999", 2, "the port socket://127.0.0.1:99999 names the TCP port 99999, and TCP ports are 1 to 65535"},
       {"socket://no_such!host", 2, "names no printer: socket://HOST[:PORT] takes a host name or address"},
   };

@@ -521,7 +521,8 @@ void OpenToAll(const std::string& path) {
 std::vector<std::string> AsNobody() { return {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"}; }
 
 // Another Linux user ("nobody") may print, but not delete, add or change a printer or install
-// a driver: each is refused as access denied (exit 5) and nothing changes.
+// a driver: each is refused as access denied (exit 5) and nothing changes. Without the right to
+// write the store it may not print either, and is told which file.
 TEST_F(QvprintDeliveryTest, AnotherUserIsRefusedTheSpoolersOwnOperations) {
   if (geteuid() != 0) GTEST_SKIP() << "running as a second user needs root";
   const std::vector<std::string> nobody = AsNobody();
@@ -547,6 +548,11 @@ TEST_F(QvprintDeliveryTest, AnotherUserIsRefusedTheSpoolersOwnOperations) {
   }
   EXPECT_EQ(Run({"printers"}).out, before);
   EXPECT_EQ(Run({"get", "Labels", "ExeFilePath"}).code, 3);
+  // A user who may print but not write the store is told so with the store's path.
+  for (const auto& e : std::filesystem::directory_iterator(Root()))
+    if (e.path().filename().string().rfind("system.db", 0) == 0)
+      std::filesystem::permissions(e.path(), std::filesystem::perms::others_write, std::filesystem::perm_options::remove);
+  ExpectQvprintError(Run({"print", "Labels", file}, nobody), 5, "this user may not write " + Root() + "/system.db");
   EXPECT_EQ(Run({"delete-printer", "Labels"}).code, 0);  // its administrator may
 }
 
@@ -572,6 +578,11 @@ TEST_F(QvprintDeliveryTest, ApplyOnAReadOnlyPrinterSheetSaysNothingWasApplied) {
     EXPECT_EQ(Run(args).code, 0);  // its administrator may
   }
   EXPECT_NE(Run({"defaults", "Labels"}).out.find("copies: 7\n"), std::string::npos);
+  // A button of its read-only printer sheet is disabled because the user may not change the
+  // printer, and the step says so.
+  ExpectQvprintError(Run({"pages", "Labels", "--out", dir_.File("pictures"), "--press", "260"}, nobody), 5,
+                     "step 1 (--press 260): control 260 is disabled: you may not change the printer 'Labels', so its "
+                     "sheet is read-only");
 }
 
 // Every user who prints to a network printer takes its one lock file, whoever made it: after
@@ -926,6 +937,34 @@ TEST_F(QvprintDeliveryTest, ExecuteAfterPrintRunsFromQvprint) {
   const SQvprintResult printed = Print("Labels", LabelStream(1).bytes);
   ASSERT_EQ(printed.code, 0) << printed.err;
   EXPECT_TRUE(qvtest::WaitForFile(marker, 10000));
+}
+
+// A file setting given as a Linux path is stored in the platform's form, so that the driver
+// reads the same file wherever a job starts: from the root folder (drive C:, where a path that
+// begins with '/' would lie on C:) the separator page is sent, the diagnostic copy written and
+// the program run as from anywhere else. A name the platform's form cannot hold is refused.
+TEST_F(QvprintDeliveryTest, FileSettingsInLinuxFormNameTheSameFileFromEveryFolder) {
+  const std::string separator = dir_.File("sep.zpl"), copy = dir_.File("copy.prn"), marker = dir_.File("ran");
+  qvtest::WriteFile(separator, "^XA^FDSEPARATOR^FS^XZ");
+  for (const std::vector<std::string>& value : std::vector<std::vector<std::string>>{
+           {"SeparatorPage", separator}, {"DiagOutputFileName", copy}, {"ExecuteAfterPrint", "1"},
+           {"ExeFilePath", "/usr/bin/touch"}, {"ExeArgs", marker}}) {
+    std::vector<std::string> args = {"set", "Labels"};
+    args.insert(args.end(), value.begin(), value.end());
+    ASSERT_EQ(Run(args).code, 0) << value[0];
+  }
+  EXPECT_EQ(Run({"get", "Labels", "ExeFilePath"}).out, "Z:\\usr\\bin\\touch\n");
+  qvtest::WriteFile(PortFile(), "");
+  const std::string file = dir_.File("one.spl");
+  qvtest::WriteFile(file, LabelStream(1).bytes);
+  const SQvprintResult printed = Run({"print", "Labels", file}, {"/usr/bin/env", "-C", Root(), "--"});
+  ASSERT_EQ(printed.code, 0) << printed.err;
+  EXPECT_EQ(printed.err.find("warning"), std::string::npos) << printed.err;
+  EXPECT_EQ(qvtest::ReadFile(PortFile()).rfind("^XA^FDSEPARATOR^FS^XZ", 0), 0u);
+  EXPECT_EQ(qvtest::ReadFile(copy), qvtest::ReadFile(PortFile()));
+  EXPECT_TRUE(qvtest::WaitForFile(marker, 10000));
+  ExpectQvprintError(Run({"set", "Labels", "SeparatorPage", dir_.File("a\\b.zpl")}), 2,
+                     "SeparatorPage: the driver reads paths in the platform's form");
 }
 
 // Faults at the edges get a clear message and their own exit code: a cut-off driver module,

@@ -103,6 +103,11 @@ TEST_F(QvprintInfo, EngineFileRemovedGivesTheStandInAndAReport) {
   EXPECT_NE(events.output.find("No printer engine of the family 'ZPL' could be loaded"), std::string::npos)
       << events.output;
   EXPECT_NE(events.output.find("reports no resolution"), std::string::npos) << events.output;
+  // The test print of the document sheet names the module too, as a label does.
+  const SRun test = Run("pages Shipping --out '" + copy.Path() + "/pictures' --document --set 1120=1");
+  EXPECT_EQ(test.exitCode, 7) << test.output;
+  EXPECT_NE(test.output.find("the printer's engine module would not load"), std::string::npos) << test.output;
+  EXPECT_EQ(test.output.find("unexpected failure"), std::string::npos) << test.output;
 }
 
 TEST_F(QvprintInfo, Failures) {

@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 
 #include <fcntl.h>
@@ -660,7 +663,7 @@ TEST_F(QvprintPages, TheCommandsWithoutButtonsOpenTheirDialogsAndSendTheRawJob) 
   }
   EXPECT_EQ(qvtest::ReadFile(fs::path(Out()) / "messages.txt"), "");
   const SRun refused = Run("pages Shipping --out '" + Out() + "/printer' --command 372");
-  ASSERT_EQ(refused.exitCode, 0) << refused.output;
+  ASSERT_EQ(refused.exitCode, 2) << refused.output;
   // Captioned with the product's name, as the framework captions its boxes (every box said
   // "Error", questions included).
   EXPECT_NE(refused.output.find("message: qvDriver label printer driver: The print offsets are document settings: "
@@ -668,8 +671,10 @@ TEST_F(QvprintPages, TheCommandsWithoutButtonsOpenTheirDialogsAndSendTheRawJob) 
             std::string::npos)
       << refused.output;
   EXPECT_FALSE(fs::exists(fs::path(Out()) / "printer" / "dialog-01.json"));
+  // The shipped models' raw job holds nothing: dropped, never recorded as printed.
   const std::string jobs = Run("jobs Shipping").output;
-  EXPECT_NE(jobs.find("qvDriver Raw Job\tprinted"), std::string::npos) << jobs;
+  EXPECT_NE(jobs.find("qvDriver Raw Job\tcancelled\t0\t0"), std::string::npos) << jobs;
+  EXPECT_EQ(jobs.find("qvDriver Raw Job\tprinted"), std::string::npos) << jobs;
 }
 
 // Sixty soft fonts added in one run of the soft-font dialog: the device-mode block every
@@ -680,9 +685,22 @@ TEST_F(QvprintPages, SixtySoftFontsLeaveThePrinterPrinting) {
   for (int size = 6; size < 66; ++size) steps += " --font 'DejaVu Sans," + std::to_string(size) + "' --press 103";
   const SRun added = Run("pages Shipping --out '" + Out() + "'" + steps + " --ok --apply");
   const std::string messages = qvtest::ReadFile(fs::path(Out()) / "messages.txt");
-  if (!messages.empty())
+  // A font refused fails its step: nothing more is done, nothing stored.
+  const bool stored = Run("get Shipping").output.find("SoftFonts\tREG_BINARY") != std::string::npos;
+  if (!messages.empty()) {
     EXPECT_NE(messages.find("limit of 65,535 bytes"), std::string::npos) << messages;
-  EXPECT_NE(Run("get Shipping").output.find("SoftFonts\tREG_BINARY"), std::string::npos) << added.output;
+    EXPECT_EQ(added.exitCode, 2) << added.output;
+    // The font named in points, as the list shows its size: one of the sizes added (6 to 65).
+    const size_t at = added.output.find("(--press 103): refused: DejaVu Sans ");
+    ASSERT_NE(at, std::string::npos) << added.output;
+    const int points = std::atoi(added.output.c_str() + at + std::strlen("(--press 103): refused: DejaVu Sans "));
+    EXPECT_TRUE(points >= 6 && points <= 65) << added.output;
+    EXPECT_NE(added.output.find("DejaVu Sans " + std::to_string(points) + " pt was not added"), std::string::npos);
+    EXPECT_FALSE(stored) << added.output;
+  } else {
+    EXPECT_EQ(added.exitCode, 0) << added.output;
+    EXPECT_TRUE(stored) << added.output;
+  }
   const std::string label = root_.File("l.json");
   qvtest::WriteFile(label, R"({"width_mm": 50, "height_mm": 30, "items": [
       {"kind": "text", "font": "ZPL 0", "x_mm": 2, "y_mm": 2, "height_mm": 5, "text": "Hello"}]})");
@@ -767,26 +785,17 @@ TEST_F(QvprintPages, ACommandWhoseWorkTheSheetDoesNotKeepIsRefusedThere) {
       {"--document", IDC_TAILOR_CODES, "Tailor Codes: these are printer settings"},
       {"", IDC_LABEL_ADJUST, "The print offsets are document settings"},
   };
-  // One process a sheet: every command of the sheet in turn, each refused before its dialog.
-  for (const char* sheet : {"--document", ""}) {
-    SCOPED_TRACE(sheet);
-    std::string steps;
-    std::vector<const SCase*> mine;
-    for (const SCase& c : cases)
-      if (std::string(c.sheet) == sheet) {
-        steps += " --command " + std::to_string(c.command);
-        mine.push_back(&c);
-      }
-    const std::string dir = Out() + (*sheet ? "/doc" : "/printer");
-    const SRun r = Run("pages Shipping --out '" + dir + "' " + sheet + steps);
-    const std::string messages = qvtest::ReadFile(fs::path(dir) / "messages.txt");
-    size_t at = 0;
-    for (const SCase* c : mine) {
-      SCOPED_TRACE(c->command);
-      const size_t found = messages.find(c->message, at);
-      EXPECT_NE(found, std::string::npos) << r.output;
-      if (found != std::string::npos) at = found;
-    }
+  // Each refused before its dialog: the step could not be done (exit 2), and nothing applied.
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.command);
+    const std::string dir = Out() + (*c.sheet ? "/doc" : "/printer");
+    const SRun r = Run("pages Shipping --out '" + dir + "' " + c.sheet + " --command " + std::to_string(c.command) +
+                       " --apply");
+    EXPECT_EQ(r.exitCode, 2) << r.output;
+    EXPECT_NE(r.output.find("step 1 (--command " + std::to_string(c.command) + "): refused: " + c.message),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("applied"), std::string::npos) << r.output;
     EXPECT_FALSE(fs::exists(fs::path(dir) / "dialog-01.json")) << r.output;
   }
 
@@ -800,6 +809,46 @@ TEST_F(QvprintPages, ACommandWhoseWorkTheSheetDoesNotKeepIsRefusedThere) {
       << media.output;
   EXPECT_NE(Run("get Shipping").output.find("MediaDB\tREG_BINARY"), std::string::npos);
   EXPECT_NE(Run("defaults Shipping").output.find("paper: 256 ("), std::string::npos);
+}
+
+// A step whose work a dialog or the pages refused, or that failed, fails with what it was
+// told, and nothing is applied: a medium's width out of range at Add and a separator page the
+// job would not send (exit 2); a damaged tailor profile, and the raw job on a port whose folder
+// is gone (exit 7).
+TEST_F(QvprintPages, AStepWhoseWorkWasRefusedOrFailedFailsWithWhatItWasTold) {
+  const std::string large = root_.File("large.zpl"), damaged = root_.File("damaged.pcf");
+  qvtest::WriteFile(large, "^XA");
+  fs::resize_file(large, (16u << 20) + 1);
+  qvtest::WriteFile(damaged, "no profile at all");
+  fs::create_directories(root_.File("gone"));
+  ASSERT_EQ(Run("add-printer Gone --port file:" + root_.File("gone/out.zpl")).exitCode, 0);
+  fs::remove(root_.File("gone"));
+  struct SCase {
+    std::string printer, steps;
+    int exit;
+    std::string part;
+  };
+  const SCase cases[] = {
+      {"Shipping", "--command 371 --set 102=Neg --set 106=-5 --set 108=30 --press 116 --ok --apply", 2,
+       "step 5 (--press 116): refused: Enter a value from 0.1 mm to 3276.7 mm."},
+      {"Shipping", "--press 1210 --set '102=" + large + "' --ok --apply", 2, "it is larger than 16 MiB"},
+      {"Shipping", "--press 1210 --set '102=Z:\\proc\\version' --ok --apply", 2,
+       "would not be sent as a separator page: it is no regular file"},
+      {"Shipping", "--command 190 --file '" + damaged + "' --press 107 --ok --apply", 7,
+       "step 3 (--press 107): The file " + damaged + " cannot be read."},
+      {"Gone", "--command 140 --apply", 7,
+       "step 1 (--command 140): The printer commands could not be sent to the printer: path not found"},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.steps);
+    const std::string before = Run("get " + c.printer).output;
+    const SRun r = Run("pages " + c.printer + " --out '" + Out() + "' " + c.steps);
+    EXPECT_EQ(r.exitCode, c.exit) << r.output;
+    EXPECT_NE(r.output.find(c.part), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("applied"), std::string::npos) << r.output;
+    EXPECT_EQ(Run("get " + c.printer).output, before);
+  }
+  EXPECT_EQ(Run("jobs Gone").output.find("Raw Job\tprinted"), std::string::npos);
 }
 
 // The media database (command 371) on the document sheet: a 100 x 400 mm medium added with OK
@@ -1144,7 +1193,7 @@ TEST_F(QvprintPages, ApplyExitsZeroOnlyWhenEveryStepDidWhatItSays) {
            SCase{"--command 250 --press 103 --set 102=Count --set 106=100000000000 --ok --ok --apply", 2,
                  "step 5 (--ok): OK did not close the dialog: Enter a value from"},
            SCase{"--command 999 --apply", 2, "step 1 (--command 999): no command 999 in the window in front"},
-           SCase{"--command 0 --apply", 2, "step 1 (--command 0): no command 0"},
+           SCase{"--command 0 --apply", 2, "step 1 (--command 0): no command 0: a command is 1 to 65535"},
            SCase{"--command 65536 --apply", 2, "step 1 (--command 65536): no command 65536"},
            SCase{"--press 212 --command 999 --ok --apply", 2, "step 2 (--command 999): no command 999"},
            SCase{"--press 212 --press 105 --apply", 2, "step 2 (--press 105): control 105 is disabled"},
@@ -1283,6 +1332,263 @@ TEST_F(QvprintPages, MediaDefaultsAndSettingsSavedAtOnceKeepEveryChangeOrExitSev
 }
 
 
+// ---- The races themselves: two sheets of one printer saving at once, round after round ----
+
+// Rounds of each race: QV_RACE_ROUNDS (2 by default; 50 for the long run).
+int RaceRounds() {
+  const char* v = std::getenv("QV_RACE_ROUNDS");
+  const int n = v ? std::atoi(v) : 0;
+  return n > 0 ? n : 2;
+}
+
+// Runs of pages (each with the folder it pictures into) started at once, each waited for: in
+// round after round as they come, every other round with both held until each has read what is
+// stored, so that both save over what the other has not seen.
+std::vector<SRun> RunTogether(QvprintPages& test, const std::string& root, int round,
+                              const std::vector<std::pair<std::string, std::string>>& runs) {
+  for (const auto& [args, out] : runs) {
+    fs::remove_all(out);
+    fs::create_directories(out);
+  }
+  if (round % 2) {
+    std::vector<std::pair<std::string, std::string>> held;
+    for (const auto& [args, out] : runs) held.push_back({args, out + "/page-100.png"});
+    return RunWhileTheStoreIsHeld(test, root, held);
+  }
+  std::vector<FILE*> started;
+  for (const auto& [args, out] : runs) started.push_back(test.StartRun(args));
+  std::vector<SRun> results;
+  for (FILE* p : started) results.push_back(test.FinishRun(p));
+  return results;
+}
+
+// The soft fonts of a printer, by their point sizes as the list shows them ("12.0").
+std::string SoftFontSizes(QvprintPages& test, const std::string& printer, const std::string& out) {
+  const SRun r = test.FinishRun(test.StartRun("pages " + printer + " --out '" + out + "' --command 214 --cancel"));
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  return ContentOf(fs::path(out) / "dialog-01.json", IDC_SOFT_LIST)["rows"].dump();
+}
+
+// A run of a race either did what it said (exit 0, "applied") or said why not: the block's
+// limit (the save, exit 7, or the dialog's refusal of a font, exit 2).
+void ExpectStoredOrRefusedForTheLimit(const SRun& r, std::map<std::string, int>& outcomes) {
+  const bool limit = r.output.find("65,535 bytes") != std::string::npos;
+  outcomes[std::to_string(r.exitCode) + (r.exitCode && limit ? " (the limit)" : "")]++;
+  if (r.exitCode == 0) {
+    EXPECT_NE(r.output.find("applied: the printer's settings"), std::string::npos) << r.output;
+    return;
+  }
+  EXPECT_TRUE(r.exitCode == 7 || r.exitCode == 2) << r.output;
+  EXPECT_TRUE(limit) << r.output;
+  EXPECT_EQ(r.output.find("applied: the"), std::string::npos) << r.output;
+}
+
+std::string Outcomes(const std::map<std::string, int>& outcomes) {
+  std::string text;
+  for (const auto& [what, n] : outcomes) text += (text.empty() ? "" : ", ") + std::to_string(n) + " exit " + what;
+  return text;
+}
+
+// Steps that add the soft fonts of the sizes first..last of one face.
+std::string SoftFontSteps(int first, int last) {
+  std::string steps = "--command 214";
+  for (int size = first; size <= last; ++size) steps += " --font 'DejaVu Sans," + std::to_string(size) + "' --press 103";
+  return steps + " --ok --apply";
+}
+
+// Two sheets adding 30 soft fonts each at once: together they would pass the device-mode block's
+// limit. Every run exits 0 only with its fonts stored, the other says the limit, and the printer
+// prints after every round.
+TEST_F(QvprintPages, TwoSheetsAddingSoftFontsAtOnceLeaveAPrinterThatPrints) {
+  const std::string label = root_.File("l.json");
+  qvtest::WriteFile(label, R"({"width_mm": 50, "height_mm": 30, "items": [
+      {"kind": "text", "font": "ZPL 0", "x_mm": 2, "y_mm": 2, "height_mm": 5, "text": "Hello"}]})");
+  std::map<std::string, int> outcomes;
+  const int rounds = RaceRounds();
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::string printer = "Soft" + std::to_string(round);
+    ASSERT_EQ(Run("add-printer " + printer + " --port file:" + root_.File(printer + ".zpl")).exitCode, 0);
+    const std::vector<SRun> r = RunTogether(
+        *this, root_.Path(), round,
+        {{"pages " + printer + " --out '" + root_.File("a") + "' " + SoftFontSteps(10, 39), root_.File("a")},
+         {"pages " + printer + " --out '" + root_.File("b") + "' " + SoftFontSteps(40, 69), root_.File("b")}});
+    const std::string sizes = SoftFontSizes(*this, printer, root_.File("list"));
+    for (size_t i = 0; i < r.size(); ++i) {
+      ExpectStoredOrRefusedForTheLimit(r[i], outcomes);
+      if (r[i].exitCode != 0) continue;
+      for (int size = i ? 40 : 10; size <= (i ? 69 : 39); ++size)
+        EXPECT_NE(sizes.find("\"" + std::to_string(size) + ".0\""), std::string::npos) << size << " " << sizes;
+    }
+    const SRun printed = Run("label " + printer + " '" + label + "'");
+    EXPECT_EQ(printed.exitCode, 0) << printed.output;
+  }
+  std::printf("soft fonts, %d rounds: %s\n", rounds, Outcomes(outcomes).c_str());
+}
+
+// A counter-font collection of n fonts ("Q0000" ...) made from the stored collection of one
+// font named Q0000: the records laid out as stored (a 16-byte header, then the records), the
+// name found where the one record holds it.
+std::vector<BYTE> CounterFontsBlob(const std::vector<BYTE>& one, int n) {
+  auto u32 = [](const BYTE* p) { return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16 | p[3] << 24); };
+  EXPECT_GE(one.size(), 16u);
+  if (one.size() < 16) return {};
+  const size_t header = u32(one.data()), size = u32(one.data() + 8);
+  EXPECT_EQ(u32(one.data() + 12), 1u);
+  EXPECT_EQ(one.size(), header + size);
+  const std::u16string name = u"Q0000";
+  const BYTE* record = one.data() + header;
+  size_t at = std::string::npos;
+  for (size_t i = 0; i + 2 * name.size() <= size && at == std::string::npos; ++i)
+    if (std::memcmp(record + i, name.data(), 2 * name.size()) == 0) at = i;
+  EXPECT_NE(at, std::string::npos);
+  std::vector<BYTE> blob(one.begin(), one.begin() + static_cast<long>(header));
+  blob[12] = static_cast<BYTE>(n);
+  blob[13] = static_cast<BYTE>(n >> 8);
+  for (int k = 0; k < n; ++k) {
+    std::vector<BYTE> copy(record, record + size);
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%04d", k % 10000);
+    for (int d = 0; d < 4; ++d) copy[at + 2 * (1 + d)] = static_cast<BYTE>(digits[d]);
+    blob.insert(blob.end(), copy.begin(), copy.end());
+  }
+  return blob;
+}
+
+// The printer opened by its administrator through the store of this process, for `use`.
+template <class TUse>
+void AsItsAdministrator(const std::string& root, const std::u16string& printer, TUse use) {
+  QvSetSystemRoot(root);
+  QvStore::Instance().Close();
+  HANDLE h = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &h, &all));
+  use(h);
+  ClosePrinter(h);
+  QvStore::Instance().Close();
+}
+
+// The printer's stored value, or written in its place (as another program of its administrator
+// would).
+std::vector<BYTE> StoredValue(const std::string& root, const std::u16string& printer, const std::u16string& value) {
+  std::vector<BYTE> data;
+  AsItsAdministrator(root, printer, [&](HANDLE h) {
+    DWORD type = 0, needed = 0;
+    GetPrinterDataW(h, const_cast<LPWSTR>(value.c_str()), &type, nullptr, 0, &needed);
+    data.resize(needed);
+    EXPECT_EQ(GetPrinterDataW(h, const_cast<LPWSTR>(value.c_str()), &type, data.data(), needed, &needed),
+              static_cast<DWORD>(ERROR_SUCCESS));
+  });
+  return data;
+}
+
+void StoreValue(const std::string& root, const std::u16string& printer, const std::u16string& value,
+                const std::vector<BYTE>& data) {
+  AsItsAdministrator(root, printer, [&](HANDLE h) {
+    EXPECT_EQ(SetPrinterDataW(h, const_cast<LPWSTR>(value.c_str()), REG_BINARY, const_cast<BYTE*>(data.data()),
+                              static_cast<DWORD>(data.size())),
+              static_cast<DWORD>(ERROR_SUCCESS));
+  });
+}
+
+// One sheet adds the 30th soft font while another adds a counter font, over 29 stored soft fonts
+// and as many stored counter fonts as fit beside 30: either change alone fits, both together do
+// not. Every run exits 0 only with its font stored, and the printer prints after every round.
+TEST_F(QvprintPages, SoftAndCounterFontsAddedAtOnceLeaveAPrinterThatPrints) {
+  const std::string label = root_.File("l.json");
+  qvtest::WriteFile(label, R"({"width_mm": 50, "height_mm": 30, "items": [
+      {"kind": "text", "font": "ZPL 0", "x_mm": 2, "y_mm": 2, "height_mm": 5, "text": "Hello"}]})");
+  const std::string addCounter = " --press 103 --set 102=Q0000 --set 106=1 --ok";
+  ASSERT_EQ(Run("pages Shipping --out '" + Out() + "' --command 250" + addCounter + " --ok --apply").exitCode, 0);
+  const std::vector<BYTE> one = StoredValue(root_.Path(), u"Shipping", u"CounterFonts");
+  // How many counter fonts fit beside the 30 soft fonts, as the printer prints or not.
+  ASSERT_EQ(Run("add-printer Some --port file:" + root_.File("some.zpl")).exitCode, 0);
+  ASSERT_EQ(Run("pages Some --out '" + Out() + "' " + SoftFontSteps(10, 38)).exitCode, 0);
+  const std::vector<BYTE> softFonts = StoredValue(root_.Path(), u"Some", u"SoftFonts");
+  ASSERT_EQ(Run("pages Shipping --out '" + Out() + "' " + SoftFontSteps(10, 39)).exitCode, 0);
+  // The most counter fonts that fit beside them: with one more the dialog refuses an Add.
+  auto takesOneMore = [&](int n) {
+    StoreValue(root_.Path(), u"Shipping", u"CounterFonts", CounterFontsBlob(one, n));
+    const SRun r = Run("pages Shipping --out '" + Out() + "' --command 250 --press 103 --set 102=Probe --set 106=1 --ok --ok");
+    EXPECT_TRUE(r.exitCode == 0 || r.output.find("65,535 bytes") != std::string::npos) << r.output;
+    return r.exitCode == 0;
+  };
+  int fits = 0, fails = 1;
+  while (takesOneMore(fails - 1)) {
+    fits = fails;
+    fails *= 2;
+    ASSERT_LT(fails, 10000);
+  }
+  while (fails - fits > 1) {
+    const int middle = (fits + fails) / 2;
+    (takesOneMore(middle - 1) ? fits : fails) = middle;
+  }
+  ASSERT_GE(fits, 1);
+  const std::string counterSteps = "--command 250 --press 103 --set 102=New7 --set 106=1 --ok --ok --apply";
+
+  std::map<std::string, int> outcomes;
+  const int rounds = RaceRounds();
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::string printer = "Both" + std::to_string(round);
+    ASSERT_EQ(Run("add-printer " + printer + " --port file:" + root_.File(printer + ".zpl")).exitCode, 0);
+    StoreValue(root_.Path(), CStringW::FromUtf8(printer).Str(), u"CounterFonts", CounterFontsBlob(one, fits));
+    StoreValue(root_.Path(), CStringW::FromUtf8(printer).Str(), u"SoftFonts", softFonts);
+    const std::vector<SRun> r = RunTogether(
+        *this, root_.Path(), round,
+        {{"pages " + printer + " --out '" + root_.File("a") + "' " + SoftFontSteps(39, 39), root_.File("a")},
+         {"pages " + printer + " --out '" + root_.File("b") + "' " + counterSteps, root_.File("b")}});
+    const std::string sizes = SoftFontSizes(*this, printer, root_.File("list"));
+    const std::vector<BYTE> counters = StoredValue(root_.Path(), CStringW::FromUtf8(printer).Str(), u"CounterFonts");
+    const std::u16string newest = u"New7";
+    const bool newStored = std::search(counters.begin(), counters.end(), reinterpret_cast<const BYTE*>(newest.data()),
+                                       reinterpret_cast<const BYTE*>(newest.data() + newest.size())) != counters.end();
+    ExpectStoredOrRefusedForTheLimit(r[0], outcomes);
+    ExpectStoredOrRefusedForTheLimit(r[1], outcomes);
+    if (r[0].exitCode == 0)
+      for (int size = 10; size <= 39; ++size) EXPECT_NE(sizes.find("\"" + std::to_string(size) + ".0\""), std::string::npos) << sizes;
+    if (r[1].exitCode == 0) EXPECT_TRUE(newStored);
+    // Both fonts together pass the limit the dialogs keep: at most one of them is stored.
+    EXPECT_NE(SortedExits(r), (std::vector<int>{0, 0})) << r[0].output << r[1].output;
+    const SRun printed = Run("label " + printer + " '" + label + "'");
+    EXPECT_EQ(printed.exitCode, 0) << printed.output;
+  }
+  std::printf("soft and counter fonts (%d stored), %d rounds: %s\n", fits, rounds, Outcomes(outcomes).c_str());
+}
+
+// Two media database OKs at once, each adding a medium of its own: both media stay, round after
+// round. Two that change one medium clash: one is kept, the other exits 7 with the clash.
+TEST_F(QvprintPages, MediaAddedAtOnceAreAllKeptAndAClashExitsSeven) {
+  const int rounds = RaceRounds();
+  std::vector<std::string> names;
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<std::pair<std::string, std::string>> runs;
+    for (const char* side : {"A", "B"}) {
+      const std::string name = side + std::to_string(round);
+      names.push_back(name);
+      runs.push_back({"pages Shipping --out '" + root_.File(side) + "' --command 371 --set 102=" + name + " --set 106=" +
+                          std::to_string(40 + round % 50 + (*side == 'B' ? 50 : 0)) +
+                          " --set 108=30 --press 116 --ok --apply",
+                      root_.File(side)});
+    }
+    const std::vector<SRun> r = RunTogether(*this, root_.Path(), round, runs);
+    EXPECT_EQ(SortedExits(r), (std::vector<int>{0, 0})) << r[0].output << r[1].output;
+  }
+  ASSERT_EQ(Run("pages Shipping --out '" + Out() + "' --command 371 --cancel").exitCode, 0);
+  const std::string media = ContentOf(fs::path(Out()) / "dialog-01.json", IDC_MEDIA_LIST)["rows"].dump();
+  for (const std::string& name : names) EXPECT_NE(media.find("\"" + name + "\""), std::string::npos) << name << media;
+
+  // One medium, changed by two sheets that both read it first.
+  const std::vector<SRun> r = RunWhileTheStoreIsHeld(
+      *this, root_.Path(),
+      Runs({"--command 371 --pick 115=A0 --set 106=77 --press 118 --answer IDYES --ok --apply",
+            "--command 371 --pick 115=A0 --set 106=88 --press 118 --answer IDYES --ok --apply"}));
+  EXPECT_EQ(SortedExits(r), (std::vector<int>{0, 7})) << r[0].output << r[1].output;
+  for (const SRun& one : r)
+    if (one.exitCode == 7) EXPECT_NE(one.output.find("your changes to them were not saved"), std::string::npos) << one.output;
+}
+
 // A save that fails fails the run with exit 7 and the store's reason, says nothing "applied",
 // and stores nothing: behind a store another program holds (given up once, after the store's
 // wait, where every setting waited in turn) and on a disk that is full.
@@ -1329,8 +1635,10 @@ TEST_F(QvprintPages, ASaveThatFailsFailsTheRun) {
   const std::string script = "mount -t tmpfs -o size=128m tmpfs '" + disk + "' && cp -a '" + root_.Path() + "/.' '" + disk +
                              "/root' && " +
                              "{ dd if=/dev/zero of='" + disk + "/fill' bs=4k 2>/dev/null; true; } && " + Qvprint() +
-                             " --root '" + disk + "/root' pages Shipping --out '" + Out() + "'" + steps + "; echo \"exit $?\"; rm '" + disk + "/fill'; " + Qvprint() + " --root '" + disk +
-                             "/root' get Shipping";
+                             " --root '" + disk + "/root' pages Shipping --out '" + Out() + "'" + steps + "; echo \"exit $?\"; " + Qvprint() +
+                             " --root '" + disk + "/root' pages Shipping --out '" + Out() +
+                             "' --document --set 360=4 --apply; echo \"defaults $?\"; rm '" + disk + "/fill'; " + Qvprint() +
+                             " --root '" + disk + "/root' get Shipping";
   const std::string cmd = "unshare -m sh -c \"" + std::string([&] {
     std::string quoted;
     for (char c : script) {
@@ -1347,8 +1655,11 @@ TEST_F(QvprintPages, ASaveThatFailsFailsTheRun) {
   pclose(p);
   EXPECT_NE(output.find("The changes could not be saved: disk full"), std::string::npos) << output;
   EXPECT_NE(output.find("exit 7\n"), std::string::npos) << output;
+  // The document sheet's defaults on the full disk: a failure of the store, not a refusal.
+  EXPECT_NE(output.find("this sheet's defaults were not stored: disk full"), std::string::npos) << output;
+  EXPECT_NE(output.find("defaults 7\n"), std::string::npos) << output;
   EXPECT_EQ(output.find("applied: the"), std::string::npos) << output;
-  EXPECT_EQ(output.substr(output.find("exit 7\n") + 7), before) << output;
+  EXPECT_EQ(output.substr(output.find("defaults 7\n") + 11), before) << output;
 }
 
 

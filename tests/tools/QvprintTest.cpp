@@ -2,6 +2,8 @@
 // error line with a distinct exit code per kind of failure, and a store left whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -252,6 +254,17 @@ TEST_F(QvprintTest, DemoLoadsTheModuleAndShowsSettings) {
                            "\"text\": \"Run a program after each document\"", "\"text\": \"Media quality:\"",
                            "\"text\": \"Label width:\"", "\"text\": \"Print offset\""})
     EXPECT_NE(samplePage.find(text), std::string::npos) << text;
+  // The pictures of both sheets' pages, each picture it names there (page 100 of the printer
+  // sheet beside the document sheet's).
+  std::vector<std::string> pictures;
+  for (size_t at = r.out.find("page picture: "); at != std::string::npos; at = r.out.find("page picture: ", at + 1))
+    pictures.push_back(r.out.substr(at + 14, r.out.find('\n', at) - at - 14));
+  EXPECT_GE(pictures.size(), 5u) << r.out;
+  EXPECT_NE(std::find(pictures.begin(), pictures.end(), dir_.File("out/page-100.png")), pictures.end()) << r.out;
+  for (const std::string& png : pictures) {
+    if (png.size() < 4 || png.substr(png.size() - 4) != ".png") continue;
+    EXPECT_EQ(qvtest::ReadFile(png).substr(1, 3), "PNG") << png;
+  }
   // The demo's root is its own: the given one stays empty.
   EXPECT_TRUE(Printers().empty());
 
@@ -455,6 +468,53 @@ TEST_F(QvprintTest, PrintOffsetsThatMoveAnItemOffTheLabelFailTheJob) {
             std::string::npos)
       << moved.err;
   EXPECT_EQ(qvtest::ReadFile(dir_.File("out.prn")).find("^FD"), std::string::npos);
+}
+
+// Code 11 takes digits and '-', Codabar digits, - $ : / . + and its start and stop characters
+// A to D: each reaches the printer's language as given (Codabar's start and stop as its own);
+// a character outside the set is refused (exit 2). A label refused while it was drawn (a text off
+// the label) is recorded failed with the reason, never as cancelled by someone.
+TEST_F(QvprintTest, Code11AndCodabarTakeTheirOwnCharactersAndARefusedLabelIsRecordedFailed) {
+  ASSERT_TRUE(InstallCopy());
+  ASSERT_EQ(Run({"add-printer", "Labels", "--port", "file:" + dir_.File("out.prn")}).code, 0);
+  auto barcode = [&](const char* type, const std::string& data) {
+    qvtest::WriteFile(dir_.File("b.json"), std::string(R"({"width_mm": 100, "height_mm": 30, "items": [
+        {"kind": "barcode", "type": ")") + type + R"(", "data": ")" + data +
+                                               R"(", "x_mm": 5, "y_mm": 5, "narrow_mm": 0.25, "height_mm": 10}]})");
+    qvtest::WriteFile(dir_.File("out.prn"), "");
+    return Run({"label", "Labels", dir_.File("b.json")});
+  };
+  struct SCase {
+    const char* type;
+    std::string data;
+    const char* zpl;  // what the printer gets, or null: refused
+  } cases[] = {
+      {"Code 11", "12-34", "^B1N,N,80,Y,N^FD12-34^FS"},
+      {"Code 11", "0123456789", "^FD0123456789^FS"},
+      {"Code 11", "12+34", nullptr},
+      {"Codabar", "A12-$34:/.+B", ",N,A,B^FD12-$34:/.+^FS"},
+      {"Codabar", "c0d", ",N,C,D^FD0^FS"},
+      {"Codabar", "$12.34", ",N,A,A^FD$12.34^FS"},
+      {"Codabar", "1A2B", nullptr},
+      {"Codabar", "AB", nullptr},
+      {"Codabar", "12E", nullptr},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.data);
+    const auto r = barcode(c.type, c.data);
+    if (c.zpl) {
+      EXPECT_EQ(r.code, 0) << r.err;
+      EXPECT_NE(qvtest::ReadFile(dir_.File("out.prn")).find(c.zpl), std::string::npos) << qvtest::ReadFile(dir_.File("out.prn"));
+    } else {
+      ExpectError(r, 2, std::string("barcode type ") + c.type);
+    }
+  }
+  qvtest::WriteFile(dir_.File("off.json"), R"({"width_mm": 50, "height_mm": 30, "items": [
+      {"kind": "text", "font": "ZPL 0", "x_mm": 45, "y_mm": 4, "height_mm": 6, "text": "Far off the label"}]})");
+  ExpectError(Run({"label", "Labels", dir_.File("off.json")}), 2, "does not lie on the");
+  const std::string jobs = Run({"jobs", "Labels"}).out;
+  EXPECT_NE(jobs.find("off.json\tfailed: the label was refused as it was drawn"), std::string::npos) << jobs;
+  EXPECT_EQ(jobs.find("cancelled"), std::string::npos) << jobs;
 }
 
 // The printer's own settings narrow what it prints of a label (Printer Setup: the print width,

@@ -247,7 +247,7 @@ TEST_F(VXPages, TheTestPrintTellsTheUserItsOutcome) {
   page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TEST_PRINT, BN_CLICKED), reinterpret_cast<LPARAM>(button->m_hWnd));
   auto boxes = QvMessageBoxLog();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, u"The test page could not be printed: error 1801");  // ERROR_INVALID_PRINTER_NAME
+  EXPECT_EQ(boxes[0].text, u"The test page could not be printed: invalid printer name (error 1801)");
   EXPECT_EQ(boxes[0].caption, u"Test Print");
   EXPECT_EQ(boxes[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
   // On a printer of the build's driver the page becomes a job of one page for the printer.

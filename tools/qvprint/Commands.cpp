@@ -150,6 +150,8 @@ void CheckPortWorks(const std::string& port) {
       throw CQvprintError(kExitDenied, "the port " + port + " cannot work: no file can be made in " + folder.string() + " (" +
                                            std::strerror(errno) + ")");
     }
+  } else if (!port.empty() && port[0] == '/' && fs::is_directory(port, ec)) {
+    throw CQvprintError(kExitUsage, "the port " + port + " is a folder, not a device");
   } else if (!port.empty() && port[0] == '/' && !fs::exists(port, ec)) {
     std::fprintf(stderr, "qvprint: warning: the device %s is not there now: its jobs fail until it is\n", port.c_str());
   }
@@ -310,7 +312,6 @@ int CmdGet(const SQvprintArgs& args) {
 int CmdSet(const SQvprintArgs& args) {
   const CStringW name = Wide(args.words[0]);
   const CStringW value = Wide(args.words[1]);
-  const CStringW text = Wide(args.words[2]);
   if (value.IsEmpty()) throw CQvprintError(kExitUsage, "set: the value name is empty");
   CPrinterHandle printer(name, PRINTER_ALL_ACCESS);
   // Only what the driver reads, as text it reads as meant: a mistyped name or a value it would
@@ -321,6 +322,16 @@ int CmdSet(const SQvprintArgs& args) {
                                         " lists the settings it reads)");
   if (const std::string problem = SettingValueProblem(*setting, args.words[2]); !problem.empty())
     throw CQvprintError(kExitUsage, "set: " + problem);
+  // A file is stored as the driver names it wherever a job starts: a Linux path read as the
+  // platform's rooted form would lie on the drive of whatever folder the job started in.
+  CStringW text = Wide(args.words[2]);
+  if (setting->kind == ESettingKind::Path) {
+    std::string problem;
+    const std::string stored = StoredPathText(args.words[2], &problem);
+    if (!problem.empty()) throw CQvprintError(kExitUsage, "set: " + std::string(setting->name) + ": " + problem);
+    text = Wide(stored);
+    if (stored != args.words[2]) std::printf("%s: %s\n", setting->name, stored.c_str());
+  }
   const CStringW storedName = Wide(setting->name);
   const DWORD error = SetPrinterDataW(printer.Get(), W(storedName), REG_SZ, reinterpret_cast<LPBYTE>(W(text)),
                                       static_cast<DWORD>((text.GetLength() + 1) * sizeof(WCHAR)));

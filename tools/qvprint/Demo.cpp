@@ -133,9 +133,10 @@ int CmdDemo(const SQvprintArgs& args) {
     std::printf("date font 'Best before' (dd.mm.yyyy, 3 days ahead): %s\n", stored ? "stored" : "not stored");
   }
 
-  // The pictures of the printer's pages, as its sheets show them.
+  // The pictures of the printer's pages, as its sheets show them: both sheets' in one folder.
   for (bool document : {false, true}) {
-    for (const std::string& png : RenderPrinterPages(Utf8(printerName), outDir.string(), document))
+    for (const std::string& png : RenderPrinterPages(Utf8(printerName), outDir.string(), document, {}, false, nullptr,
+                                                     /*keepEarlier=*/document))
       std::printf("page picture: %s\n", png.c_str());
   }
 

@@ -194,7 +194,7 @@ DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPat
   const CStringW document = Wide(labelPath);
   DOCINFOW doc = {sizeof(DOCINFOW), document.GetString(), nullptr, nullptr, 0};
   const int job = StartDocW(dc.Get(), &doc);
-  if (job <= 0) throw CQvprintError(kExitFailed, "cannot start the document: " + ErrorText(GetLastError()));
+  if (job <= 0) throw DocumentStartError(GetLastError());
   SetActiveJob(name, static_cast<DWORD>(job));
   NoteJobStart();
   if (StartPage(dc.Get()) <= 0) throw CQvprintError(kExitFailed, "cannot start the page: " + ErrorText(GetLastError()));
@@ -211,6 +211,8 @@ DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPat
   try {
     label->Render(writer, options);
   } catch (const grx::CGrxError& e) {
+    // Refused by this program, not cancelled by anyone: the job's record says it failed, and why.
+    QvFailDoc(dc.Get(), QV_ERROR_LABEL_REFUSED);
     throw CQvprintError(kExitUsage, "the label " + labelPath + ": " + e.what());
   }
   if (!written) throw CQvprintError(kExitFailed, "cannot spool the document: " + ErrorText(writeError));

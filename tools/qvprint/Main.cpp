@@ -114,7 +114,12 @@ const SCommand kCommands[] = {
      {QV_PRINTER_EXITS}},
     {"set", &CmdSet, 3, 3, {},
      "  set NAME VALUE TEXT                     write a setting the driver reads (see get NAME) as\n"
-     "                                          text; a number or a flag must read as one\n",
+     "                                          text; a number or a flag must read as one; a\n"
+     "                                          file (SeparatorPage, ExeFilePath, Diag...) given\n"
+     "                                          as a Linux path is stored in the platform's form\n"
+     "                                          (Z:\\...), read alike from every folder; in\n"
+     "                                          ExeArgs {DOCUMENT} and {PORT} stand for the\n"
+     "                                          document's and the port's names\n",
      {QV_PRINTER_EXITS}},
     {"unset", &CmdUnset, 2, 2, {},
      "  unset NAME VALUE                        remove a value of the printer data: the driver\n"

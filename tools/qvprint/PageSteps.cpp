@@ -398,34 +398,38 @@ void CPageSteps::Run() {
   if (!m_error.empty()) throw CQvprintError(m_errorCode, m_error);
 }
 
-// The texts of the message boxes shown since `from`, one after the other.
-std::string CPageSteps::BoxTexts(size_t from, bool errorsOnly) {
+// The texts of the message boxes shown since `from`, one after the other: all of them (icon 0),
+// or those of one icon.
+std::string CPageSteps::BoxTexts(size_t from, UINT icon) {
   std::string texts;
   const std::vector<QvMessageBoxRecord> log = QvMessageBoxLog();
   for (size_t b = from; b < log.size(); ++b) {
-    if (errorsOnly && (log[b].type & MB_ICONMASK) != MB_ICONERROR) continue;
+    if (icon && (log[b].type & MB_ICONMASK) != icon) continue;
     texts += (texts.empty() ? "" : " / ") + Utf8(log[b].text);
   }
   return texts;
 }
 
 // What the step that ran last left behind: a dialog its OK did not close (the dialog refused
-// what it holds: exit 2, as a step that finds nothing), or an error the pages showed (a file
-// refused, a print or a save that failed: exit 7). Either fails that step: nothing after it did
-// what it says.
+// what it holds: exit 2, as a step that finds nothing), an error the pages showed (a file
+// refused, a print or a save that failed: exit 7), or a refusal of what the step asked (a
+// warning: a command this sheet does not keep, a value out of range, a font that would not fit:
+// exit 2). Each fails that step: nothing after it did what it says.
 void CPageSteps::CheckOutcome() {
   if (!m_error.empty() || !m_running) return;
   if (m_okDialog) {
     const HWND dialog = m_okDialog;
     m_okDialog = nullptr;
     if (IsWindow(dialog) && IsWindowVisible(dialog) && Front() == dialog) {
-      const std::string why = BoxTexts(m_boxesAtStep, false);
+      const std::string why = BoxTexts(m_boxesAtStep, 0);
       Fail(m_current, kExitUsage, "OK did not close the dialog" + (why.empty() ? std::string() : ": " + why));
       return;
     }
   }
-  const std::string errors = BoxTexts(m_boxesAtStep, true);
-  if (!errors.empty()) Fail(m_current, kExitFailed, errors);
+  if (const std::string errors = BoxTexts(m_boxesAtStep, MB_ICONERROR); !errors.empty())
+    Fail(m_current, kExitFailed, errors);
+  else if (const std::string refusals = BoxTexts(m_boxesAtStep, MB_ICONWARNING); !refusals.empty())
+    Fail(m_current, kExitUsage, "refused: " + refusals);
 }
 
 void CPageSteps::BeginStep(size_t i) {
@@ -443,6 +447,13 @@ void CPageSteps::Picture(HWND dialog, const char* what) {
   char stem[48];
   std::snprintf(stem, sizeof stem, "dialog-%02d%s", m_dialogs[dialog], what);
   m_files.push_back(m_pictures.Render(dialog, stem));
+}
+
+void CPageSteps::Disabled(int id, HWND front) const {
+  // A sheet the user may not change is read-only: its controls are disabled for that reason.
+  if (!front && !m_readOnly.empty())
+    throw CQvprintError(kExitDenied, "control " + std::to_string(id) + " is disabled: " + m_readOnly);
+  throw CQvprintError(kExitUsage, "control " + std::to_string(id) + " is disabled");
 }
 
 void CPageSteps::Fail(size_t i, int code, const std::string& why) {
@@ -526,7 +537,7 @@ bool CPageSteps::RunStep(size_t i, HWND front) {
     const SIdValue s = ParseIdValue(step);
     HWND control = Find(front, s.id, true);
     if (!control) throw CQvprintError(kExitUsage, "no control " + std::to_string(s.id) + " in the window in front");
-    if (!IsWindowEnabled(control)) throw CQvprintError(kExitUsage, "control " + std::to_string(s.id) + " is disabled");
+    if (!IsWindowEnabled(control)) Disabled(s.id, front);
     SetControl(control, s.id, s.value);
     if (!front) m_changedPages.insert(m_sheet.CurrentPage());
     return true;
@@ -546,7 +557,7 @@ bool CPageSteps::RunStep(size_t i, HWND front) {
     const bool tree = control && IsTree(control) && kind == "--pick";
     if (!control || !(tree || (kind == "--click" ? ClassOf(control) == u"ListBox" : IsList(control))))
       throw CQvprintError(kExitUsage, "no list " + std::to_string(s.id) + " in the window in front");
-    if (!IsWindowEnabled(control)) throw CQvprintError(kExitUsage, "control " + std::to_string(s.id) + " is disabled");
+    if (!IsWindowEnabled(control)) Disabled(s.id, front);
     if (tree) {
       ClickTreeItem(control, s.id, TreeItemOf(control, s.id, s.value), s.value);
     } else if (kind == "--click") {
@@ -603,7 +614,7 @@ bool CPageSteps::RunStep(size_t i, HWND front) {
     if (kind == "--press") {
       target = Find(front, id, false);
       if (!target) throw CQvprintError(kExitUsage, "no control " + std::to_string(id) + " in the window in front");
-      if (!IsWindowEnabled(target)) throw CQvprintError(kExitUsage, "control " + std::to_string(id) + " is disabled");
+      if (!IsWindowEnabled(target)) Disabled(id, front);
     } else {
       // Command ids are 16 bits, and 0 is none.
       if (id < 1 || id > 0xFFFF) throw CQvprintError(kExitUsage, "no command " + step.second + ": a command is 1 to 65535");

@@ -43,6 +43,9 @@ class CPageSteps {
   // Runs every step; a dialog still open after the last step is cancelled. Throws CQvprintError
   // naming the step that failed (the dialogs it opened are cancelled first).
   void Run();
+  // Why the sheet is read-only (the user may not change the printer), for the steps that find
+  // its controls disabled.
+  void SetReadOnly(const std::string& why) { m_readOnly = why; }
   // The pictures made, in order.
   const std::vector<std::string>& Files() const { return m_files; }
   // The sheet's pages that --set changed, by index.
@@ -59,9 +62,11 @@ class CPageSteps {
   void Picture(HWND dialog, const char* what);
   HWND Find(HWND front, int id, bool settable);
   void Fail(size_t i, int code, const std::string& why);
+  // A step on a disabled control fails: exit 2, or 5 with the reason on a read-only sheet.
+  [[noreturn]] void Disabled(int id, HWND front) const;
   void BeginStep(size_t i);
   void CheckOutcome();
-  static std::string BoxTexts(size_t from, bool errorsOnly);
+  static std::string BoxTexts(size_t from, UINT icon);
 
   QvPropertySheet& m_sheet;
   const std::vector<SPageStep>& m_steps;
@@ -78,6 +83,7 @@ class CPageSteps {
   size_t m_current = 0;
   size_t m_boxesAtStep = 0;
   HWND m_okDialog = nullptr;
+  std::string m_readOnly;
   int m_errorCode = 0;
   std::string m_error;
 };

@@ -48,23 +48,28 @@ std::vector<BYTE> DefaultDevMode(HANDLE printer) {
 // device mode since, this sheet's is not stored and the run fails (exit 7).
 void StoreDefaultDevMode(const std::string& printerName, const std::vector<BYTE>& read, std::vector<BYTE>& devMode) {
   CQvprintPrinter admin(Wide(printerName), PRINTER_ALL_ACCESS);
-  QvStore::Instance().Write([&](QvStore&) {
-    if (DefaultDevMode(admin.Get()) != read)
-      throw CQvprintError(kExitFailed, "this sheet's defaults were not stored: the printer's default device mode was "
-                                       "changed by another program while the sheet was open; open the sheet again and "
-                                       "make the changes there");
-    DWORD needed = 0;
-    GetPrinterW(admin.Get(), 2, nullptr, 0, &needed);
-    std::vector<BYTE> buffer(std::max<DWORD>(needed, sizeof(PRINTER_INFO_2W)));
-    if (!GetPrinterW(admin.Get(), 2, buffer.data(), needed, &needed))
-      throw CQvprintError(kExitFailed, "cannot read the printer: " + ErrorText(GetLastError()));
-    reinterpret_cast<PRINTER_INFO_2W*>(buffer.data())->pDevMode = reinterpret_cast<DEVMODEW*>(devMode.data());
-    if (!SetPrinterW(admin.Get(), 2, buffer.data(), 0)) {
-      const DWORD error = GetLastError();
-      throw CQvprintError(error == ERROR_ACCESS_DENIED ? kExitDenied : kExitFailed,
-                          "this sheet's defaults were not stored: " + ErrorText(error));
-    }
-  });
+  // A store this user may not write is an access problem; a full disk or a failing store a failure.
+  auto notStored = [](DWORD error) {
+    return CQvprintError(error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT ? kExitDenied : kExitFailed,
+                         "this sheet's defaults were not stored: " + ErrorText(error));
+  };
+  try {
+    QvStore::Instance().Write([&](QvStore&) {
+      if (DefaultDevMode(admin.Get()) != read)
+        throw CQvprintError(kExitFailed, "this sheet's defaults were not stored: the printer's default device mode was "
+                                         "changed by another program while the sheet was open; open the sheet again and "
+                                         "make the changes there");
+      DWORD needed = 0;
+      GetPrinterW(admin.Get(), 2, nullptr, 0, &needed);
+      std::vector<BYTE> buffer(std::max<DWORD>(needed, sizeof(PRINTER_INFO_2W)));
+      if (!GetPrinterW(admin.Get(), 2, buffer.data(), needed, &needed))
+        throw CQvprintError(kExitFailed, "cannot read the printer: " + ErrorText(GetLastError()));
+      reinterpret_cast<PRINTER_INFO_2W*>(buffer.data())->pDevMode = reinterpret_cast<DEVMODEW*>(devMode.data());
+      if (!SetPrinterW(admin.Get(), 2, buffer.data(), 0)) throw notStored(GetLastError());
+    });
+  } catch (const QvStoreError& e) {
+    throw notStored(e.Code());
+  }
 }
 
 // The page ids of the sheet, in its order, as the driver module describes the printer.
@@ -140,7 +145,8 @@ void ClearEarlierRun(const std::string& outDir) {
 }  // namespace
 
 std::vector<std::string> RenderPrinterPages(const std::string& printerName, const std::string& outDir, bool document,
-                                            const std::vector<SPageStep>& steps, bool apply, bool* stored) {
+                                            const std::vector<SPageStep>& steps, bool apply, bool* stored,
+                                            bool keepEarlier) {
   bool storedHere = false;
   if (!stored) stored = &storedHere;
   *stored = false;
@@ -148,7 +154,7 @@ std::vector<std::string> RenderPrinterPages(const std::string& printerName, cons
   fs::create_directories(outDir, ec);
   if (!fs::is_directory(outDir, ec)) throw CQvprintError(kExitFailed, "cannot make the output folder " + outDir);
   CQvprintPrinter printer(Wide(printerName), PRINTER_ACCESS_USE);
-  ClearEarlierRun(outDir);
+  if (!keepEarlier) ClearEarlierRun(outDir);
   DriverModulePath(printer.Get());  // a printer without a driver module is refused here
   const std::vector<int> pageIds = SheetPageIds(printerName, document);
   // A model may hide every page of a sheet: there is then no sheet to show.
@@ -192,6 +198,8 @@ std::vector<std::string> RenderPrinterPages(const std::string& printerName, cons
 
   // The steps, each on the window in front; the boxes they brought up, as the user read them.
   CPageSteps runner(sheet, steps, pictures);
+  if (!document && !MayChangePrinter(printerName))
+    runner.SetReadOnly("you may not change the printer '" + printerName + "', so its sheet is read-only");
   // Told as they come: the steps' boxes, then those of Apply and OK (a page's refusal).
   std::string messages;
   size_t told = 0;

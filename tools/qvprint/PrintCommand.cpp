@@ -189,7 +189,7 @@ CSpoolDocument::CSpoolDocument(const std::string& printerName, const CStringW& d
     const DWORD error = GetLastError();
     ClosePrinter(m_printer);
     m_printer = nullptr;
-    throw CQvprintError(kExitFailed, "cannot start the document: " + ErrorText(error));
+    throw DocumentStartError(error);
   }
   SetActiveJob(m_printerName, m_jobId);
   NoteJobStart();

@@ -1,8 +1,13 @@
 // qvprint: the driver's text settings and the rule by which it reads numbers and flags.
 #include "tools/qvprint/PrinterSettings.h"
 
+#include <cctype>
 #include <cstdint>
+#include <filesystem>
 #include <strings.h>
+
+#include "platform/files/Paths.h"
+#include "platform/text/String.h"
 
 namespace {
 
@@ -55,12 +60,13 @@ const std::vector<SDriverSetting>& DriverSettings() {
       {"DocPropImmuneFields", ESettingKind::Number, "0", "document settings the application may not change"},
       {"DocPropExtraImmuneFields", ESettingKind::Number, "0", "more document settings the application may not change"},
       {"CustMaxPrintableCy", ESettingKind::Number, "the model's", "the longest printable label (0 or less: the model's)"},
-      {"DiagLogFileName", ESettingKind::Text, "", "the diagnostic log file"},
-      {"DiagOutputFileName", ESettingKind::Text, "", "the file that gets a copy of the printer's output"},
-      {"SeparatorPage", ESettingKind::Text, "", "the file printed before each job"},
+      {"DiagLogFileName", ESettingKind::Path, "", "the diagnostic log file"},
+      {"DiagOutputFileName", ESettingKind::Path, "", "the file that gets a copy of the printer's output"},
+      {"SeparatorPage", ESettingKind::Path, "", "the file printed before each job"},
       {"ExecuteAfterPrint", ESettingKind::Flag, "0", "run ExeFilePath after each printed job"},
-      {"ExeFilePath", ESettingKind::Text, "", "the program to run after each printed job"},
-      {"ExeArgs", ESettingKind::Text, "", "its arguments"},
+      {"ExeFilePath", ESettingKind::Path, "", "the program to run after each printed job"},
+      {"ExeArgs", ESettingKind::Text, "",
+       "its arguments ({DOCUMENT} and {PORT} inside one stand for the document's and the port's names)"},
       {"SPLUserModePrinterDriver", ESettingKind::Text, "the driver module", "the module of the driver's folder that despools"},
   };
   return kSettings;
@@ -74,7 +80,7 @@ const SDriverSetting* FindDriverSetting(const std::string& name) {
 
 std::string SettingValueProblem(const SDriverSetting& setting, const std::string& text) {
   const std::string name = setting.name;
-  if (setting.kind == ESettingKind::Text) {
+  if (setting.kind == ESettingKind::Text || setting.kind == ESettingKind::Path) {
     size_t chars = 0;  // UTF-16 units, as the driver counts: a character above U+FFFF takes two
     for (unsigned char c : text) chars += (c & 0xC0) != 0x80 ? (c >= 0xF0 ? 2 : 1) : 0;
     if (chars > kMaxTextChars)
@@ -100,4 +106,19 @@ std::string SettingValueProblem(const SDriverSetting& setting, const std::string
   if (setting.kind == ESettingKind::CharCode && (read < 1 || read > 65535))
     return name + " is " + what + ": the driver would read " + text + " as " + std::to_string(read & 0xFFFF);
   return {};
+}
+
+std::string StoredPathText(const std::string& text, std::string* problem) {
+  problem->clear();
+  const bool drive = text.size() >= 3 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':' && text[2] == '\\';
+  if (text.empty() || drive || text.rfind("\\\\", 0) == 0) return text;
+  // A Linux path: a name with '\\' in it would read as two names in the platform's form.
+  if (text.find('\\') != std::string::npos) {
+    *problem = "the driver reads paths in the platform's form, where '\\' separates folders: '" + text +
+               "' cannot be named so (give a path without '\\', or in the platform's form, C:\\... or Z:\\...)";
+    return {};
+  }
+  std::error_code ec;
+  const std::string absolute = std::filesystem::absolute(text, ec).lexically_normal().string();
+  return QvPathFromLinux(ec ? text : absolute).ToUtf8();
 }

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-enum class ESettingKind { Number, Flag, CharCode, Text };
+// Path: a text naming a file, which the driver reads in the platform's form.
+enum class ESettingKind { Number, Flag, CharCode, Text, Path };
 
 struct SDriverSetting {
   const char* name;
@@ -21,3 +22,8 @@ const std::vector<SDriverSetting>& DriverSettings();
 const SDriverSetting* FindDriverSetting(const std::string& name);
 // Empty when the driver reads the text as given; else why not, with what it would read it as.
 std::string SettingValueProblem(const SDriverSetting& setting, const std::string& text);
+// The text to store for a path setting, in the platform's form, so that the driver reads the
+// same file wherever a job is started from: a path in that form ("C:\...", "Z:\...", a share)
+// as given; a Linux path (a relative one from the working folder) in its platform form. Empty,
+// with why in *problem, for a Linux path that form cannot name (a backslash in a name).
+std::string StoredPathText(const std::string& text, std::string* problem);

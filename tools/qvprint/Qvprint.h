@@ -59,6 +59,9 @@ std::string ErrorText(DWORD error);
 std::string JobFailureText(const CStringW& printerName, DWORD error);
 // The exit code of a job that failed with the error.
 int JobFailureExit(DWORD error);
+// Why a document did not start, as the error to throw: a store this user may not write is an
+// access problem (exit 5) named with its path; anything else a failure (exit 7).
+CQvprintError DocumentStartError(DWORD error);
 
 // The driver in the store.
 struct SInstalledModel {
@@ -106,10 +109,11 @@ std::string DescribePrinter(const std::string& printerName);
 // it is closed, and the message boxes' texts written to messages.txt. With apply: Apply and OK
 // (the document sheet's device mode becomes the printer's default one); else Cancel. Answers
 // the files written; *stored (when given) says whether the printer's stored data or default
-// device mode differ from what they were before the run.
+// device mode differ from what they were before the run. The pictures, trees and messages of an
+// earlier run in outDir go first, unless keepEarlier (the demo's second sheet beside its first).
 std::vector<std::string> RenderPrinterPages(const std::string& printerName, const std::string& outDir, bool document,
                                             const std::vector<std::pair<std::string, std::string>>& steps = {},
-                                            bool apply = false, bool* stored = nullptr);
+                                            bool apply = false, bool* stored = nullptr, bool keepEarlier = false);
 // The driver module's sample sheet for the printer (page 600 and the panels no page shows),
 // pictured as sample-page.png with its tree in outDir and cancelled; answers the picture's path.
 std::string RenderSamplePage(const std::string& printerName, const std::string& outDir);

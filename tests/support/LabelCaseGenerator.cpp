@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "abi/BarcodeData.h"
 #include "tests/support/ZplLabelReader.h"
 
 namespace qvtest {
@@ -435,7 +436,10 @@ class CCaseBuilder {
     if (t.data == SType::Fixed || t.data == SType::Gtin) modules = t.modules + (t.addOn ? 9 + t.addOn * 10 : 0) + 14;
     else if (t.number == 53 || t.number == 54 || t.number == 62) modules = 60;
     else modules = (static_cast<double>(data.size()) + 4) * (t.modules + (t.hasRatio ? 3 * (r - 2) : 0)) + 20;
-    const double width = modules * narrow * 1.25 + 3;
+    // The EAN/UPC digits printed outside the bars take room before and after them.
+    const barcodedata::SDigitsOutside outside = hr ? barcodedata::DigitsOutsideBars(t.number) : barcodedata::SDigitsOutside{};
+    const double before = outside.nBefore * narrow, after = outside.nAfter * narrow;
+    const double width = modules * narrow * 1.25 + 3 + before + after;
     const double tall = (t.number == 53 || t.number == 54 || t.number == 62) ? std::max(height, width) : height + (hr ? 4 : 0) + 1;
     int rotation = Rotation();
     double x = 0, y = 0;
@@ -443,6 +447,12 @@ class CCaseBuilder {
       rotation = 0;
       if (!Room(width, tall, 0, x, y)) return;
     }
+    // The bars' corner sits past the digits on the page's left (or top) of the symbol's run:
+    // those before the bars, or those after them where the symbol runs back across the page
+    // (turned over) or up it (turned 90 degrees; turned 270 it runs down from its start).
+    const double lead = rotation == 180 || rotation == 90 ? after : before;
+    if (rotation == 90 || rotation == 270) y += lead;
+    else x += lead;
     // The corner is the bars' top-left; the human-readable line runs under the bars in the
     // symbol's turn: above them on the page when turned over, left of them turned 270 degrees.
     if (hr && rotation == 180) y += 4;

@@ -78,8 +78,13 @@ constexpr int64_t kFieldOverheadBytes = 45;
 // matches of up to 258 bytes at some three bytes each, base64 making four of three (and the
 // run-length hexadecimal text writes a white row as one character, a white run as two).
 constexpr int64_t kWhiteBytesPerFieldByte = 64;
-// The most pieces of a page looked at for joining (each join looks at every pair).
-constexpr size_t kMaxPiecesJoined = 256;
+// The split runs on strips of the page this many cells tall, so that its search, which grows
+// with the square of the area it searches, costs the same for every strip: a label's split time
+// grows with its length, not with its square.
+constexpr int kSplitStripCells = 32;
+// The most pieces looked at for joining at once (each join looks at every pair): a strip's pieces,
+// then all the page's where no more are left.
+constexpr size_t kMaxPiecesJoined = 32;
 
 int64_t Area(const RECT& r) { return static_cast<int64_t>(r.right - r.left) * (r.bottom - r.top); }
 
@@ -95,33 +100,67 @@ bool Overlap(const RECT& a, const RECT& b) {
 // bounds add: two pieces, with every piece their bounds overlap (so that no ink is sent twice),
 // become their bounds when the white of the bounds that none of them holds, weighed as the
 // printer language carries it, is less than the overhead of the fields saved. The pieces are
-// disjoint; the joined ones stay so.
+// disjoint; the joined ones stay so. Answers the index the joined piece takes, or -1 when pieces
+// i and j stay apart.
+ptrdiff_t JoinPair(std::vector<RECT>& pieces, size_t i, size_t j) {
+  std::vector<size_t> members = {i, j};
+  RECT bounds = Bounds(pieces[i], pieces[j]);
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (size_t k = 0; k < pieces.size(); ++k)
+      if (std::find(members.begin(), members.end(), k) == members.end() && Overlap(bounds, pieces[k])) {
+        members.push_back(k);
+        bounds = Bounds(bounds, pieces[k]);
+        grew = true;
+      }
+  }
+  int64_t white = Area(bounds);
+  for (size_t k : members) white -= Area(pieces[k]);
+  if (white / 8 / kWhiteBytesPerFieldByte >= kFieldOverheadBytes * static_cast<int64_t>(members.size() - 1)) return -1;
+  std::sort(members.begin(), members.end());
+  pieces[members[0]] = bounds;
+  for (size_t k = members.size(); k-- > 1;) pieces.erase(pieces.begin() + static_cast<ptrdiff_t>(members[k]));
+  return static_cast<ptrdiff_t>(members[0]);
+}
+
+// Joins the pieces pair by pair (JoinPair) until no pair is worth joining: a piece that took
+// another is tried again with those after it, and the pieces are gone over again while any joined.
+// At most kMaxPiecesJoined pieces are looked at; more are left as they are.
 void JoinClosePieces(std::vector<RECT>& pieces) {
   if (pieces.size() > kMaxPiecesJoined) return;
   for (bool joined = true; joined;) {
     joined = false;
-    for (size_t i = 0; i < pieces.size() && !joined; ++i)
-      for (size_t j = i + 1; j < pieces.size() && !joined; ++j) {
-        std::vector<size_t> members = {i, j};
-        RECT bounds = Bounds(pieces[i], pieces[j]);
-        for (bool grew = true; grew;) {
-          grew = false;
-          for (size_t k = 0; k < pieces.size(); ++k)
-            if (std::find(members.begin(), members.end(), k) == members.end() && Overlap(bounds, pieces[k])) {
-              members.push_back(k);
-              bounds = Bounds(bounds, pieces[k]);
-              grew = true;
-            }
+    for (size_t i = 0; i < pieces.size(); ++i)
+      for (size_t j = i + 1; j < pieces.size();) {
+        const ptrdiff_t at = JoinPair(pieces, i, j);
+        if (at < 0) {
+          ++j;
+          continue;
         }
-        int64_t white = Area(bounds);
-        for (size_t k : members) white -= Area(pieces[k]);
-        if (white / 8 / kWhiteBytesPerFieldByte >= kFieldOverheadBytes * static_cast<int64_t>(members.size() - 1)) continue;
-        std::sort(members.begin(), members.end());
-        pieces[members[0]] = bounds;
-        for (size_t k = members.size(); k-- > 1;) pieces.erase(pieces.begin() + static_cast<ptrdiff_t>(members[k]));
         joined = true;
+        i = static_cast<size_t>(at);
+        j = i + 1;
       }
   }
+}
+
+// The pieces of each strip of the split (they lie inside it; the first strip's top at `top`)
+// joined among themselves, then all of them where few are left: the work grows with the strips,
+// each bounded.
+void JoinPiecesByStrip(std::vector<RECT>& pieces, LONG top, LONG stripDots) {
+  auto strip = [&](const RECT& r) { return (r.top - top) / stripDots; };
+  std::stable_sort(pieces.begin(), pieces.end(), [&](const RECT& a, const RECT& b) { return strip(a) < strip(b); });
+  std::vector<RECT> joined;
+  for (size_t first = 0; first < pieces.size();) {
+    size_t last = first;
+    while (last < pieces.size() && strip(pieces[last]) == strip(pieces[first])) ++last;
+    std::vector<RECT> own(pieces.begin() + static_cast<ptrdiff_t>(first), pieces.begin() + static_cast<ptrdiff_t>(last));
+    JoinClosePieces(own);
+    joined.insert(joined.end(), own.begin(), own.end());
+    first = last;
+  }
+  JoinClosePieces(joined);
+  pieces.swap(joined);
 }
 
 }  // namespace
@@ -163,7 +202,7 @@ int CDev::OutputPageBitmap() {
     if (ClipRect(r, area) == CLIPRECT_EMPTY) continue;
     if (TrimToInk(bits, stride, r)) pieces.push_back(r);
   }
-  JoinClosePieces(pieces);
+  JoinPiecesByStrip(pieces, area.top / 32 * 32, kSplitStripCells * 32);
   for (const RECT& r : pieces)
     if (!OutputBitmapArea(bits, stride, r)) return 0;
   return 1;
@@ -435,7 +474,10 @@ int CDev::SplitIntoRects(const BYTE* bits, int stride, const RECT& rect, std::ve
   }
 
   const bool portrait = table == kPortraitCosts;
-  std::vector<RECT> stack{RECT{0, 0, W, H}};
+  // The strips, the first at the top of the stack.
+  std::vector<RECT> stack;
+  for (int top = (H - 1) / kSplitStripCells * kSplitStripCells; top >= 0; top -= kSplitStripCells)
+    stack.push_back(RECT{0, top, W, std::min(top + kSplitStripCells, H)});
   while (!stack.empty()) {
     const RECT A = stack.back();
     stack.pop_back();

@@ -16,7 +16,8 @@ constexpr int kMaxWindowBits = 15;
 
 CZplDeflater::~CZplDeflater() {
   Release();
-  if (whole_) libdeflate_free_compressor(whole_);
+  for (libdeflate_compressor* c : compressors_)
+    if (c) libdeflate_free_compressor(c);
 }
 
 int CZplDeflater::WindowBitsFor(size_t size) {
@@ -45,20 +46,22 @@ bool CZplDeflater::Open(int windowBits) {
 
 // The whole field's stream at once, handed on in pieces of whole base64 groups; its buffer is
 // left unfilled beyond what the stream takes, so only that much of it is ever touched.
-bool CZplDeflater::DeflateWhole(const uint8_t* data, size_t size, const Sink& sink) {
-  if (!whole_) whole_ = libdeflate_alloc_compressor(kWholeLevel);
-  if (!whole_) return false;
-  const size_t bound = libdeflate_zlib_compress_bound(whole_, size);
+bool CZplDeflater::DeflateWhole(const uint8_t* data, size_t size, const Sink& sink, int level) {
+  libdeflate_compressor*& compressor =
+      compressors_[level == kSmallPictureLevel ? 0 : level == kMiddlingPictureLevel ? 1 : 2];
+  if (!compressor) compressor = libdeflate_alloc_compressor(level);
+  if (!compressor) return false;
+  const size_t bound = libdeflate_zlib_compress_bound(compressor, size);
   const std::unique_ptr<uint8_t[]> out = std::make_unique_for_overwrite<uint8_t[]>(bound);
-  const size_t count = libdeflate_zlib_compress(whole_, data, size, out.get(), bound);
+  const size_t count = libdeflate_zlib_compress(compressor, data, size, out.get(), bound);
   if (count == 0) return false;
   for (size_t at = 0; at < count; at += chunk_.size()) sink(out.get() + at, std::min(chunk_.size(), count - at));
   return true;
 }
 
-bool CZplDeflater::Deflate(const uint8_t* data, size_t size, const Sink& sink) {
+bool CZplDeflater::Deflate(const uint8_t* data, size_t size, const Sink& sink, size_t pictureBytes) {
   if (!data || size > std::numeric_limits<uInt>::max()) return false;
-  if (size >= kWholeFieldBytes) return DeflateWhole(data, size, sink);
+  if (size >= kWholeFieldBytes) return DeflateWhole(data, size, sink, LevelFor(std::max(size, pictureBytes)));
   // A stream with a smaller window than this field needs is replaced; a larger one serves.
   const int bits = WindowBitsFor(size);
   if (windowBits_ < bits && !Open(bits)) return false;

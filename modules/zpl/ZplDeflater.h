@@ -1,13 +1,17 @@
-// The deflate stream behind the engine's Z64 graphic fields: never more bytes than zlib's level 9.
-// Small fields go through zlib at level 9, with a window sized to the field; a context keeps one
-// stream for all of them and resets it between fields, so zlib's window and hash tables are
-// allocated (and faulted in) once per context instead of once per field. Fields from
-// kWholeFieldBytes on (a picture) are deflated whole by libdeflate at kWholeLevel, the fastest
-// level whose fields stay within 2 % of level 10's bytes on the side-by-side table's photo and
-// line-art pages (bench_GraphicField's BM_LibdeflateLevel): with libdeflate 1.14 that is level 10
-// itself, no lower level coming within 7 % on the photo. Its compressor holds a 9.0 MB state
-// (hash tables and the optimal parse's match cache), made once per context for the first large
-// field and reused for every large field after it.
+// The deflate stream behind the engine's Z64 graphic fields. Fields of a few kilobytes go through
+// zlib at level 9, with a window sized to the field; a context keeps one stream for all of them
+// and resets it between fields, so zlib's window and hash tables are allocated (and faulted in)
+// once per context instead of once per field. Larger fields go through libdeflate, whole, at a
+// level chosen by the picture they belong to, so that a label costs less than the image filter
+// and raster filter a user would run instead, in processor time and in bytes (at most 0.6 of
+// theirs; bench_SideBySide, and bench_GraphicField's BM_PhotoLevel for every level): a small
+// picture, whose bytes weigh most against the raster filter's and whose deflate is little beside
+// the process's start, at libdeflate's strongest level (on a 2 x 1 inch dithered photo 5.6 % fewer
+// bytes than zlib's level 9); a middling one at level 8 (8 % more bytes than level 10, some three
+// times as fast as level 12); a large one at level 6, 10 to 40 times level 10's speed for 9 % more
+// bytes on a dithered photo and 1 % on a one-bit one. Each level's compressor is made once per
+// context for the first field that needs it and reused after; levels 6 and 8 hold 0.7 MB, level
+// 12 9.0 MB (only small pictures take it, and they touch little of it).
 #pragma once
 
 #include <libdeflate.h>
@@ -20,9 +24,13 @@
 
 class CZplDeflater {
  public:
-  static constexpr int kLevel = 9;
-  static constexpr size_t kWholeFieldBytes = 65536;
-  static constexpr int kWholeLevel = 10;
+  static constexpr int kLevel = 9;  // zlib's, for the small fields
+  static constexpr size_t kWholeFieldBytes = 4096;
+  static constexpr size_t kMiddlingPictureBytes = 24576;  // from here level 8
+  static constexpr size_t kLargePictureBytes = 65536;     // from here level 6
+  static constexpr int kSmallPictureLevel = 12;
+  static constexpr int kMiddlingPictureLevel = 8;
+  static constexpr int kLargePictureLevel = 6;
 
   CZplDeflater() = default;
   ~CZplDeflater();
@@ -30,10 +38,17 @@ class CZplDeflater {
   CZplDeflater& operator=(const CZplDeflater&) = delete;
 
   // Hands the zlib stream of data[0, size) to `sink` piece by piece, in order (each piece valid
-  // during its call); false on failure, when what was handed on is to be dropped.
+  // during its call); false on failure, when what was handed on is to be dropped. The field is
+  // part of a picture of `pictureBytes` bytes (0: the field is the whole picture).
   using Sink = std::function<void(const uint8_t* bytes, size_t count)>;
-  bool Deflate(const uint8_t* data, size_t size, const Sink& sink);
+  bool Deflate(const uint8_t* data, size_t size, const Sink& sink, size_t pictureBytes = 0);
 
+  // libdeflate's level for the large fields of a picture of `pictureBytes` bytes.
+  static int LevelFor(size_t pictureBytes) {
+    return pictureBytes < kMiddlingPictureBytes ? kSmallPictureLevel
+           : pictureBytes < kLargePictureBytes  ? kMiddlingPictureLevel
+                                                : kLargePictureLevel;
+  }
   // The window of the stream a field of `size` bytes needs: the smallest that holds the whole
   // field and zlib's lookahead, so that every match the full window would find is found (only
   // the header's window size differs); 15 for larger fields.
@@ -45,11 +60,13 @@ class CZplDeflater {
  private:
   bool Open(int windowBits);
   void Release();
-  bool DeflateWhole(const uint8_t* data, size_t size, const Sink& sink);
+  bool DeflateWhole(const uint8_t* data, size_t size, const Sink& sink, int level);
 
   z_stream stream_{};
   int windowBits_ = 0;  // 0 while there is no stream
-  libdeflate_compressor* whole_ = nullptr;  // made for the first large field
+  // libdeflate's compressors by level (small, middling, large), each made for the first field
+  // that needs it.
+  std::array<libdeflate_compressor*, 3> compressors_{};
   // The output is passed on through a small buffer, so a field's stream is never held whole.
   std::array<uint8_t, 16383> chunk_;  // a multiple of 3: whole base64 groups
 };

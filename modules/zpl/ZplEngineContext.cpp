@@ -715,7 +715,8 @@ int CZplEngineContext::PrintDib(const POINT* position, const SIZE* size, const v
       if (part.IsEmpty() || py > kMaxCoordinate) continue;
       fields.push_back({px, py, std::move(part), {}});
     }
-    if (!fieldEncoder_.Encode(fields, settings_.nGraphicsCompression, deflater_)) {
+    if (!fieldEncoder_.Encode(fields, settings_.nGraphicsCompression, deflater_,
+                              static_cast<size_t>((width + 7) / 8) * static_cast<size_t>(height))) {
       DropLabelFrom(start);
       return -1;
     }

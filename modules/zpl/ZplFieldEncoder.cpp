@@ -15,10 +15,10 @@
 
 namespace {
 
-bool Append(CZplFieldEncoder::SField& field, int compression, CZplDeflater& deflater) {
+bool Append(CZplFieldEncoder::SField& field, int compression, CZplDeflater& deflater, size_t pictureBytes) {
   try {
     return CZplGraphicField::AppendField(field.text, field.rows.Rows(), field.rows.BytesPerRow(), field.rows.Height(),
-                                         compression, deflater);
+                                         compression, deflater, pictureBytes);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -37,19 +37,19 @@ int CZplFieldEncoder::Threads() {
   return std::clamp(available, 1, kMaxThreads);
 }
 
-bool CZplFieldEncoder::Encode(std::vector<SField>& fields, int compression, CZplDeflater& own) {
+bool CZplFieldEncoder::Encode(std::vector<SField>& fields, int compression, CZplDeflater& own, size_t pictureBytes) {
   bool ok = true;
   std::vector<SField*> alone;  // the hexadecimal fields, whose text depends on their rows alone
   for (SField& field : fields) {
     if (compression == ZPL_GF_ASCII) alone.push_back(&field);
-    else ok = Append(field, compression, own) && ok;
+    else ok = Append(field, compression, own, pictureBytes) && ok;
   }
   const size_t threads = std::min(alone.size(), static_cast<size_t>(Threads()));
   std::atomic<size_t> next{0};
   std::atomic<bool> failed{false};
   auto work = [&](CZplDeflater& deflater) {
     for (size_t i = next++; i < alone.size(); i = next++)
-      if (!Append(*alone[i], compression, deflater)) failed = true;
+      if (!Append(*alone[i], compression, deflater, pictureBytes)) failed = true;
   };
   {
     std::vector<std::jthread> helpers;

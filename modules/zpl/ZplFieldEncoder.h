@@ -1,8 +1,8 @@
 // The graphic fields of one picture: the hexadecimal ones are encoded side by side, each going
 // to whichever of a few threads is free; the Z64 fields are deflated in their order on the
-// context's own stream, whose window carries from field to field and whose one large-field
-// compressor (9 MB) serves every large field of the job, rather than one on every thread. The
-// text is the same whatever the number of threads; only the fields of one batch are held at once.
+// context's own stream, whose compressors serve every field of the job, rather than one on every
+// thread. The text is the same whatever the number of threads; only the fields of one batch are
+// held at once.
 #pragma once
 
 #include <cstddef>
@@ -28,8 +28,9 @@ class CZplFieldEncoder {
   static int Threads();
 
   // Encodes every field's text with the compression ZPL_GF_Z64 or ZPL_GF_ASCII, `own` being the
-  // context's stream; false when a field cannot be encoded.
-  bool Encode(std::vector<SField>& fields, int compression, CZplDeflater& own);
+  // context's stream, the fields being part of a picture of `pictureBytes` bytes (its level:
+  // CZplDeflater::LevelFor); false when a field cannot be encoded.
+  bool Encode(std::vector<SField>& fields, int compression, CZplDeflater& own, size_t pictureBytes = 0);
 
  private:
   std::vector<std::unique_ptr<CZplDeflater>> helpers_;  // one for each thread beside the caller's (unused by

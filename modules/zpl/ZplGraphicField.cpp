@@ -82,7 +82,8 @@ std::string CZplGraphicField::Z64(CZplDeflater& deflater, const uint8_t* data, s
   return AppendZ64(out, deflater, data, size) ? out : std::string();
 }
 
-bool CZplGraphicField::AppendZ64(std::string& out, CZplDeflater& deflater, const uint8_t* data, size_t size) {
+bool CZplGraphicField::AppendZ64(std::string& out, CZplDeflater& deflater, const uint8_t* data, size_t size,
+                                 size_t pictureBytes) {
   const size_t start = out.size();
   out += ":Z64:";
   const size_t text = out.size();
@@ -101,7 +102,7 @@ bool CZplGraphicField::AppendZ64(std::string& out, CZplDeflater& deflater, const
     const size_t whole = n / 3 * 3;
     AppendBase64(out, p, whole);
     for (size_t i = whole; i < n; ++i) carry[carried++] = p[i];
-  });
+  }, pictureBytes);
   if (!ok) {
     out.resize(start);
     return false;
@@ -158,7 +159,7 @@ std::string CZplGraphicField::Field(const uint8_t* rows, int bytesPerRow, int ro
 }
 
 bool CZplGraphicField::AppendField(std::string& out, const uint8_t* rows, int bytesPerRow, int rowCount,
-                                   int compression, CZplDeflater& deflater) {
+                                   int compression, CZplDeflater& deflater, size_t pictureBytes) {
   if (!rows || bytesPerRow <= 0 || rowCount <= 0) return false;
   const size_t total = static_cast<size_t>(bytesPerRow) * static_cast<size_t>(rowCount);
   const size_t start = out.size();
@@ -168,7 +169,7 @@ bool CZplGraphicField::AppendField(std::string& out, const uint8_t* rows, int by
   if (compression == ZPL_GF_ASCII)
     out += AsciiCompressed(rows, bytesPerRow, rowCount);
   else
-    AppendZ64(out, deflater, rows, total);
+    AppendZ64(out, deflater, rows, total, pictureBytes);
   if (out.size() == data) {
     out.resize(start);
     return false;

@@ -23,8 +23,10 @@ class CZplGraphicField {
   // ":Z64:<base64 of the zlib stream>:<CRC as four upper-case hex digits>", deflated with the
   // context's stream; empty on failure.
   static std::string Z64(CZplDeflater& deflater, const uint8_t* data, size_t size);
-  // The same appended to out; false (out as it was) on failure.
-  static bool AppendZ64(std::string& out, CZplDeflater& deflater, const uint8_t* data, size_t size);
+  // The same appended to out, for a field of a picture of `pictureBytes` bytes (0: the field is
+  // the picture; CZplDeflater::Deflate); false (out as it was) on failure.
+  static bool AppendZ64(std::string& out, CZplDeflater& deflater, const uint8_t* data, size_t size,
+                        size_t pictureBytes = 0);
   // Hexadecimal rows with repeat counts (G-Y for 1-19, g-z for 20-400), ',' for a row that ends
   // in zeros, '!' for one that ends in ones and ':' for a row equal to the one before.
   static std::string AsciiCompressed(const uint8_t* rows, int bytesPerRow, int rowCount);
@@ -32,7 +34,8 @@ class CZplGraphicField {
   // ZPL_GF_ASCII; empty when the image is empty or cannot be encoded.
   static std::string Field(const uint8_t* rows, int bytesPerRow, int rowCount, int compression,
                            CZplDeflater& deflater);
-  // The same appended to out; false (out as it was) when the image is empty or cannot be encoded.
+  // The same appended to out, for a field of a picture of `pictureBytes` bytes (AppendZ64); false
+  // (out as it was) when the image is empty or cannot be encoded.
   static bool AppendField(std::string& out, const uint8_t* rows, int bytesPerRow, int rowCount, int compression,
-                          CZplDeflater& deflater);
+                          CZplDeflater& deflater, size_t pictureBytes = 0);
 };

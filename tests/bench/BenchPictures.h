@@ -1,6 +1,6 @@
 // The pictures of the side-by-side table, one pixel per dot of their label: the photo (8-bit
-// grey, benchlabels::PhotoGrey), a sparse picture (1-bit, white with two black bars) and the
-// sparse picture in a frame, written as PNG files.
+// grey, benchlabels::PhotoGrey, or dithered to one bit), a sparse picture (1-bit, white with two
+// black bars), the sparse picture in a frame and the line art of a form, written as PNG files.
 #pragma once
 
 #include <zlib.h>
@@ -65,6 +65,30 @@ inline std::vector<uint8_t> PhotoRows(int width, int height) {
   return rows;
 }
 
+// The photo dithered to one bit a pixel (error diffusion), as a user who dithers elsewhere hands it
+// over: rows of packed pixels, 1 = white.
+inline std::vector<uint8_t> OneBitPhotoRows(int width, int height) {
+  const std::vector<uint8_t> grey = PhotoRows(width, height);
+  const size_t stride = (static_cast<size_t>(width) + 7) / 8;
+  std::vector<uint8_t> rows(stride * height, 0);
+  std::vector<int> error(static_cast<size_t>(width) + 2, 0), next(error.size(), 0);
+  for (int y = 0; y < height; ++y) {
+    std::fill(next.begin(), next.end(), 0);
+    for (int x = 0; x < width; ++x) {
+      const int value = grey[static_cast<size_t>(y) * width + x] + error[static_cast<size_t>(x) + 1] / 16;
+      const bool white = value >= 128;
+      if (white) rows[y * stride + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      const int e = value - (white ? 255 : 0);
+      error[static_cast<size_t>(x) + 2] += e * 7;
+      next[static_cast<size_t>(x)] += e * 3;
+      next[static_cast<size_t>(x) + 1] += e * 5;
+      next[static_cast<size_t>(x) + 2] += e;
+    }
+    std::swap(error, next);
+  }
+  return rows;
+}
+
 // Two black bars where the sparse label has its fills: one from 10 % to 30 % of the width at
 // 6.5 % of the height, one from 60 % to 90 % at 85 %, each 2 % of the height tall.
 inline std::vector<uint8_t> SparseRows(int width, int height) {
@@ -94,6 +118,42 @@ inline std::vector<uint8_t> FramedRows(int width, int height, int inset, int lin
   black(inset, height - inset - line, width - inset, height - inset);
   black(inset, inset, inset + line, height - inset);
   black(width - inset - line, inset, width - inset, height - inset);
+  return rows;
+}
+
+// Line art of a form, `dpi` dots an inch: a frame 1 mm inside the edges, a rule across every 8 mm,
+// and in each of those rows a check box and a few short strokes where words would stand, so that
+// its pieces grow with its length as a real form's do.
+inline std::vector<uint8_t> FormRows(int width, int height, int dpi) {
+  const size_t stride = (static_cast<size_t>(width) + 7) / 8;
+  std::vector<uint8_t> rows(stride * height, 0xFF);
+  auto black = [&](int x0, int y0, int x1, int y1) {
+    for (int y = std::max(y0, 0); y < std::min(y1, height); ++y)
+      for (int x = std::max(x0, 0); x < std::min(x1, width); ++x)
+        rows[y * stride + x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
+  };
+  auto mm = [dpi](double v) { return static_cast<int>(v * dpi / 25.4 + 0.5); };
+  const int inset = mm(1), line = std::max(1, mm(0.5)), rule = std::max(1, mm(0.25));
+  black(inset, inset, width - inset, inset + line);
+  black(inset, height - inset - line, width - inset, height - inset);
+  black(inset, inset, inset + line, height - inset);
+  black(width - inset - line, inset, width - inset, height - inset);
+  uint32_t seed = 2024;
+  for (int top = mm(8); top + mm(8) < height; top += mm(8)) {
+    black(inset, top, width - inset, top + rule);
+    // The check box, 3 mm, and strokes of 2 to 12 mm, 1.5 mm tall, with gaps of 4 to 10 mm.
+    const int boxTop = top + mm(2.5), box = mm(3);
+    black(mm(4), boxTop, mm(4) + box, boxTop + rule);
+    black(mm(4), boxTop + box - rule, mm(4) + box, boxTop + box);
+    black(mm(4), boxTop, mm(4) + rule, boxTop + box);
+    black(mm(4) + box - rule, boxTop, mm(4) + box, boxTop + box);
+    for (int x = mm(12); x < width - mm(14);) {
+      seed = seed * 1664525u + 1013904223u;
+      const int length = mm(2 + (seed >> 24) % 11);
+      black(x, top + mm(3), std::min(x + length, width - mm(4)), top + mm(4.5));
+      x += length + mm(4 + (seed >> 16) % 7);
+    }
+  }
   return rows;
 }
 

@@ -7,12 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "driver/DiagnosticEntry.h"
 #include "engine/DevVX.h"
 #include "platform/Win.h"
 #include "tests/support/DriverBinding.h"
 #include "tools/qvprint/Qvprint.h"
 
-// A printer of the built driver in a temporary root, and its device with the real engine.
+// A printer of the built driver in a temporary root, with the date font "Best before", and its
+// device with the real engine.
 class CBenchPrinter {
  public:
   static CBenchPrinter& Get() {
@@ -35,6 +37,12 @@ class CBenchPrinter {
     try {
       InstallDriver(QV_DRIVER_DIR);
       AddPrinter(u"Bench", "file:" + m_dir + "/out.prn", "");
+      // The variable labels' best-before dates, as the demo gives its printer the date font.
+      std::u16string printer = u"Bench";
+      if (!AddDateFontEntry(printer.data(), u"Best before", u"dd.mm.yyyy", 3, 3 /* days */)) {
+        m_error = "the date font cannot be added";
+        return;
+      }
       m_device = std::make_unique<CBoundDevice>("Bench", PRINTER_ACCESS_USE);
     } catch (const std::exception& e) {
       m_error = e.what();

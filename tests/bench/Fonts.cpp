@@ -65,14 +65,15 @@ void BM_FontDatabaseBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_FontDatabaseBuild)->Unit(benchmark::kMicrosecond);
 
-// 40 text items in the engine's fonts, rendered and laid out by the device.
+// 40 text items in the engine's fonts, rendered and laid out by the device; every one lies whole on
+// the label (ZPL D at 5 mm is some 3 mm a character: the second column's texts end near 92 mm).
 std::string FortyTexts() {
   std::string items;
   for (int i = 0; i < 40; ++i) {
     const int row = i / 2, col = i % 2;
     items += std::string(i ? "," : "") + R"({"kind": "text", "font": ")" + (col ? "ZPL D" : "ZPL 0") +
              R"(", "x_mm": )" + std::to_string(2 + col * 50) + R"(, "y_mm": )" + std::to_string(2 + row * 7) +
-             R"(, "height_mm": 5, "text": "Item )" + std::to_string(i) + R"( of the bench label"})";
+             R"(, "height_mm": 5, "text": "Bench item )" + std::to_string(i) + R"("})";
   }
   return R"({"width_mm": 101.6, "height_mm": 152.4, "items": [)" + items + "]}";
 }
@@ -82,10 +83,14 @@ void BM_TextLayout40(benchmark::State& state) {
   if (!bound || !bound->BuildFontDatabase()) return state.SkipWithError(CBenchPrinter::Get().Error().c_str());
   grx::SRenderOptions o;
   o.DeviceFonts = DeviceFontsOf(*bound);
-  const auto label = grx::CLabelDescription::Parse(FortyTexts(), std::string("."));
+  std::vector<uint8_t> stream;
+  try {
+    stream = grx::CLabelDescription::Parse(FortyTexts(), std::string(".")).Render(o);
+  } catch (const std::exception& e) {
+    return state.SkipWithError(e.what());  // a label the description refuses is the bench's own fault
+  }
   std::vector<STextRecordBody> bodies;
   std::vector<std::vector<uint8_t>> keep;
-  const std::vector<uint8_t> stream = label.Render(o);
   for (size_t pos = 0; pos + 8 <= stream.size();) {
     uint32_t command, length;
     std::memcpy(&command, &stream[pos], 4);
@@ -106,11 +111,11 @@ void BM_TextLayout40(benchmark::State& state) {
 }
 BENCHMARK(BM_TextLayout40)->Unit(benchmark::kMicrosecond);
 
-void BM_BarcodeRecords(benchmark::State& state) {
+void BM_BarcodeRecords(benchmark::State& state) try {
   const auto label = grx::CLabelDescription::Parse(R"({"width_mm": 101.6, "height_mm": 50.8, "items": [
       {"kind": "barcode", "type": 9, "data": "QV-12345-ABCDEF", "x_mm": 5, "y_mm": 5, "narrow_mm": 0.25, "height_mm": 10},
       {"kind": "barcode", "type": 23, "data": "400638133393", "x_mm": 60, "y_mm": 5, "narrow_mm": 0.25, "height_mm": 10},
-      {"kind": "barcode", "type": 4, "data": "CODE39", "x_mm": 5, "y_mm": 25, "narrow_mm": 0.25, "height_mm": 10,
+      {"kind": "barcode", "type": 4, "data": "CODE39", "x_mm": 5, "y_mm": 18, "narrow_mm": 0.25, "height_mm": 10,
        "rotation": 90}]})",
                                                    std::string("."));
   grx::SRenderOptions o;
@@ -123,17 +128,21 @@ void BM_BarcodeRecords(benchmark::State& state) {
       benchmark::DoNotOptimize(dev.Escape(143, static_cast<DWORD>(rec.size()), rec.data(), 0, nullptr));
     }
   }
+} catch (const std::exception& e) {
+  state.SkipWithError(e.what());
 }
 BENCHMARK(BM_BarcodeRecords)->Unit(benchmark::kMicrosecond);
+
+// The bundled sample label, in the source tree (a compiled file's own name may be relative).
+std::string SampleLabel() { return QV_SOURCE_DIR "/modules/grx/samples/sample-label.json"; }
 
 // Bytes of the sample label: its record stream, and the printer language at the port when it is
 // printed. (The same label sent as one picture is measured by the end-to-end test, which has
 // the renderer that draws it.)
-void BM_SampleLabelWire(benchmark::State& state) {
+void BM_SampleLabelWire(benchmark::State& state) try {
   CBenchPrinter& f = CBenchPrinter::Get();
   if (!f.Device()) return state.SkipWithError(f.Error().c_str());
-  const std::string sample =
-      (std::filesystem::path(__FILE__).parent_path() / "../../modules/grx/samples/sample-label.json").lexically_normal();
+  const std::string sample = SampleLabel();
   size_t records = 0;
   for (auto _ : state) benchmark::DoNotOptimize(PrintLabelFile("Bench", sample));
   // The port file collects every job: one more job alone gives the size of one label.
@@ -147,6 +156,8 @@ void BM_SampleLabelWire(benchmark::State& state) {
   records = grx::CLabelDescription::LoadFile(sample).Render(o).size();
   state.counters["record_bytes"] = static_cast<double>(records);  // with a public-only device mode
   state.counters["wire_bytes"] = ec ? 0.0 : static_cast<double>(wire);
+} catch (const std::exception& e) {
+  state.SkipWithError(e.what());
 }
 BENCHMARK(BM_SampleLabelWire)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -198,9 +209,11 @@ std::string FortyVariableItems() {
   return R"({"width_mm": 101.6, "height_mm": 152.4, "items": [)" + items + "]}";
 }
 
-void BM_VariableLabel40(benchmark::State& state) {
+void BM_VariableLabel40(benchmark::State& state) try {
   if (!CBenchPrinter::Get().Device()) return state.SkipWithError(CBenchPrinter::Get().Error().c_str());
   PrintForBench(state, WriteLabel("forty.json", FortyVariableItems()), 1);
+} catch (const std::exception& e) {
+  state.SkipWithError(e.what());
 }
 BENCHMARK(BM_VariableLabel40)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -208,14 +221,14 @@ BENCHMARK(BM_VariableLabel40)->Unit(benchmark::kMillisecond)->Iterations(5);
 // as for 1,000), by the driver (its counters file moved once, the copies one format the printer
 // steps), or by the driver a page a copy (a fill of blanks, which the printer cannot step: the
 // file moved once a page); the plain sample label for scale.
-void BM_CounterLabelCopies(benchmark::State& state) {
+void BM_CounterLabelCopies(benchmark::State& state) try {
   CBenchPrinter& f = CBenchPrinter::Get();
   if (!f.Device()) return state.SkipWithError(f.Error().c_str());
   const int copies = static_cast<int>(state.range(0));
   const int kind = static_cast<int>(state.range(1));
   std::string label;
   if (kind == 2) {
-    label = (std::filesystem::path(__FILE__).parent_path() / "../../modules/grx/samples/sample-label.json").lexically_normal();
+    label = SampleLabel();
   } else {
     // The counters file by its name in the user's counter folder.
     const std::string driver = R"("digits": 6, "stepped_by": "driver", "file": "bench-counters.ini", "key": "Serial")";
@@ -226,6 +239,8 @@ void BM_CounterLabelCopies(benchmark::State& state) {
     label = WriteLabel(kind == 0 ? "printer-counter.json" : kind == 1 ? "driver-counter.json" : "driver-pages.json", json);
   }
   PrintForBench(state, label, copies);
+} catch (const std::exception& e) {
+  state.SkipWithError(e.what());
 }
 BENCHMARK(BM_CounterLabelCopies)
     ->ArgNames({"copies", "kind"})  // kind 0 printer-stepped, 1 driver-stepped, 2 plain sample label,

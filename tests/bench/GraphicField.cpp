@@ -1,10 +1,10 @@
 // Graphic-field encoding of the photo label (the dithered 4 x 6 inch picture at 203 dpi, as the
 // graphics stand-in draws it): the engine's Z64 field as it stands, and the deflate candidates it
-// was chosen from (zlib's levels, strategies and match parameters, libdeflate's levels), and
-// deflate over several threads on it and on the photo at 4 x 24 inch and 300 dpi: one zlib stream
-// made in parts side by side, as parallel gzip tools make it, and libdeflate's streams of parts,
-// each a field of its own. Counters: compressed bytes and their ratio to zlib level 9 on the
-// same rows.
+// was chosen from (zlib's levels, strategies and match parameters, libdeflate's levels, on the
+// side-by-side table's grey and one-bit photos by size), and deflate over several threads on it
+// and on the photo at 4 x 24 inch and 300 dpi: one zlib stream made in parts side by side, as
+// parallel gzip tools make it, and libdeflate's streams of parts, each a field of its own.
+// Counters: compressed bytes and their ratio to zlib level 9 (or libdeflate's 10) on the same rows.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -171,32 +171,40 @@ void BM_Libdeflate(benchmark::State& state) {
 }
 BENCHMARK(BM_Libdeflate)->Arg(6)->Arg(8)->Arg(9)->Arg(10)->Arg(12)->Unit(benchmark::kMillisecond);
 
-// A page of the side-by-side table at 4 x 24 inch and 300 dpi as the graphics stand-in draws it,
-// 1 = black, rows top down: the photo (its grey PNG dithered) or the line art with a frame (the
-// sparse picture in a frame 1 mm inside the edges).
-std::vector<uint8_t> DrawTablePage(bool photo) {
-  const int w = 1200, h = 7200;
-  const std::string png = "/tmp/qv_bench_level_" + std::to_string(getpid()) + ".png";
-  if (photo)
-    benchpictures::WritePng(png, w, h, 8, benchpictures::PhotoRows(w, h));
-  else
-    benchpictures::WritePng(png, w, h, 1, benchpictures::FramedRows(w, h, 12, 6));
+// A picture's PNG file as bytes: its rows (1 or 8 bits a pixel) written as the table writes them.
+std::vector<uint8_t> PngBytes(int w, int h, int bits, const std::vector<uint8_t>& rows) {
+  const std::string png = "/tmp/qv_bench_picture_" + std::to_string(getpid()) + ".png";
+  benchpictures::WritePng(png, w, h, bits, rows);
   std::ifstream in(png, std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::remove(png.c_str());
-  const std::string items =
-      std::string(R"({ "kind": "image", "file": "p.png", "x_mm": 0, "y_mm": 0, "render": ")") + (photo ? "dither" : "threshold") +
-      R"(" })";
+  return bytes;
+}
+
+// The page of a label of one picture (a PNG, one pixel a dot, `render` as the label gives it) as
+// the graphics stand-in draws it, 1 = black, rows top down.
+std::vector<uint8_t> DrawPicturePage(const std::vector<uint8_t>& png, int w, int h, int dpi, const char* render) {
+  const std::string size = R"("width_mm": )" + std::to_string(w * 25.4 / dpi) + R"(, "height_mm": )" + std::to_string(h * 25.4 / dpi);
   const auto label = grx::CLabelDescription::Parse(
-      R"({ "width_mm": 101.6, "height_mm": 609.6, "items": [ )" + items + " ] }", [&](const std::string&) { return bytes; });
+      "{ " + size + R"(, "items": [ { "kind": "image", "file": "p.png", "x_mm": 0, "y_mm": 0, "render": ")" + render +
+          R"(" } ] })",
+      [&](const std::string&) { return png; });
   grx::SRenderOptions options;
-  options.nDpiX = options.nDpiY = 300;
+  options.nDpiX = options.nDpiY = dpi;
   const int width = label.GetPageGeometry(options).GetWidth();
   std::vector<uint8_t> out;
   label.DrawBands(options, [&](const grx::CBandRaster& band) {
     for (uint8_t b : band.GetRows({0, band.GetTop(), width, band.GetBottom()})) out.push_back(static_cast<uint8_t>(~b));
   });
   return out;
+}
+
+// A page of the side-by-side table at 4 x 24 inch and 300 dpi: the photo (its grey PNG dithered)
+// or the line art with a frame (the sparse picture in a frame 1 mm inside the edges).
+std::vector<uint8_t> DrawTablePage(bool photo) {
+  const int w = 1200, h = 7200;
+  if (photo) return DrawPicturePage(PngBytes(w, h, 8, benchpictures::PhotoRows(w, h)), w, h, 300, "dither");
+  return DrawPicturePage(PngBytes(w, h, 1, benchpictures::FramedRows(w, h, 12, 6)), w, h, 300, "threshold");
 }
 
 // The engine's choice of level for its large fields: every libdeflate level on the table's photo
@@ -235,6 +243,67 @@ void BM_LibdeflateLevel(benchmark::State& state) {
 }
 BENCHMARK(BM_LibdeflateLevel)
     ->ArgsProduct({{0, 1}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}})
+    ->Unit(benchmark::kMillisecond);
+
+// A picture label's page as the graphics stand-in draws it: kind 0 the grey photo it dithers, 1
+// that photo dithered to one bit before it is handed over, 2 the line art of a form (both printed
+// as they are).
+std::vector<uint8_t> DrawPhotoPage(int kind, int w, int h, int dpi) {
+  if (kind == 0) return DrawPicturePage(PngBytes(w, h, 8, benchpictures::PhotoRows(w, h)), w, h, dpi, "dither");
+  const std::vector<uint8_t> rows = kind == 2 ? benchpictures::FormRows(w, h, dpi) : benchpictures::OneBitPhotoRows(w, h);
+  return DrawPicturePage(PngBytes(w, h, 1, rows), w, h, dpi, "threshold");
+}
+
+// The graphic field's level by the picture: the side-by-side table's photos (grey, and one-bit)
+// and form at 2 x 1 inch 203 dpi, 4 x 6 inch 300 dpi and 4 x 24 inch 300 dpi, cut into fields as
+// the engine cuts them, each deflated on its own at a libdeflate level (0: zlib's level 9, as the
+// engine's small fields), against level 10. Counters: bytes, their ratio to level 10's, the
+// compressor's state in MB. Arguments: 0 grey, 1 one-bit, 2 form; the page; the level.
+void BM_PhotoLevel(benchmark::State& state) {
+  static const struct {
+    int w, h, dpi;
+    const char* name;
+  } kPages[] = {{406, 203, 203, "2x1 in 203 dpi"}, {1200, 1800, 300, "4x6 in 300 dpi"}, {1200, 7200, 300, "4x24 in 300 dpi"}};
+  static std::vector<uint8_t> pages[3][3];
+  const int kind = static_cast<int>(state.range(0));
+  const auto& page = kPages[state.range(1)];
+  std::vector<uint8_t>& rows = pages[kind][state.range(1)];
+  if (rows.empty()) rows = DrawPhotoPage(kind, page.w, page.h, page.dpi);
+  const size_t rowBytes = (static_cast<size_t>(page.w) + 7) / 8;
+  const size_t field = CZplGraphicField::kMaxFieldBytes / rowBytes * rowBytes;
+  const int level = static_cast<int>(state.range(2));
+  auto compress = [&](int at, std::vector<uint8_t>& out) {
+    size_t bytes = 0;
+    libdeflate_compressor* c = at > 0 ? libdeflate_alloc_compressor(at) : nullptr;
+    for (size_t from = 0; from < rows.size(); from += field) {
+      const size_t n = std::min(field, rows.size() - from);
+      if (c) {
+        out.resize(libdeflate_zlib_compress_bound(c, n));
+        bytes += libdeflate_zlib_compress(c, rows.data() + from, n, out.data(), out.size());
+      } else {
+        const std::vector<uint8_t> part(rows.begin() + static_cast<ptrdiff_t>(from), rows.begin() + static_cast<ptrdiff_t>(from + n));
+        bytes += Zlib(part, 9, Z_DEFAULT_STRATEGY);
+      }
+    }
+    if (c) libdeflate_free_compressor(c);
+    return bytes;
+  };
+  std::vector<uint8_t> out;
+  const double tenBytes = static_cast<double>(compress(10, out));
+  const size_t before = mallinfo2().uordblks + mallinfo2().hblkhd;
+  libdeflate_compressor* probe = level > 0 ? libdeflate_alloc_compressor(level) : nullptr;
+  const size_t after = mallinfo2().uordblks + mallinfo2().hblkhd;
+  if (probe) libdeflate_free_compressor(probe);
+  size_t bytes = 0;
+  for (auto _ : state) bytes = compress(level, out);
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["vs_level10"] = tenBytes > 0 ? static_cast<double>(bytes) / tenBytes : 0;
+  state.counters["state_MB"] = static_cast<double>(after - before) / 1e6;
+  state.SetLabel(std::string(kind == 2 ? "form " : kind == 1 ? "one-bit photo " : "grey photo ") + page.name);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * rows.size()));
+}
+BENCHMARK(BM_PhotoLevel)
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2}, {0, 1, 4, 6, 7, 8, 9, 10, 12}})
     ->Unit(benchmark::kMillisecond);
 
 // Runs work(i) for i in [0, count) on `threads` threads, this one among them.

@@ -1,11 +1,15 @@
-// Page bitmap speed on a 4 x 6 inch label at 203 and 300 dpi: band copy, trim, split, output.
+// Page bitmap speed on a 4 x 6 inch label at 203 and 300 dpi: band copy, trim, split, output; and
+// the output of a form's line art from 4 x 8 to 4 x 38 inch at 300 dpi, whose pieces grow with its
+// length (its time a square inch should not).
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "driver/Dev.h"
 #include "driver/DrvPrivateDevMode.h"
+#include "tests/bench/BenchPictures.h"
 
 namespace {
 
@@ -70,9 +74,35 @@ void BM_Output(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(dev->OutputPageBitmap());
 }
 
+// The form's line art, 4 inches wide and `inches` long at 300 dpi, split and sent as its pieces.
+void BM_FormOutput(benchmark::State& state) {
+  const int dpi = 300, inches = static_cast<int>(state.range(0));
+  auto dev = MakeLabel(dpi);
+  const int w = 4 * dpi, h = inches * dpi;
+  dev->PrintableSize = SIZE{w, h};
+  dev->PrintableRect = RECT{0, 0, w, h};
+  dev->PageBitmap.Create(w, (h + 31) / 32 * 32, 1, 2);
+  dev->PageBitmap.SetBlackWhitePalette();
+  dev->PageBitmap.Fill(1);
+  const std::vector<uint8_t> rows = benchpictures::FormRows(w, h, dpi);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(dev->PageBitmap.GetRow(y), rows.data() + static_cast<size_t>(y) * (w / 8), static_cast<size_t>(w / 8));
+  DevModePrivate(dev->pDevMode.get())->bOptimizeGraphics = 1;
+  const int before = dev->nBitmapRects;
+  benchmark::DoNotOptimize(dev->OutputPageBitmap());
+  state.counters["pieces"] = dev->nBitmapRects - before;
+  std::vector<RECT> split;
+  dev->SplitIntoRects(dev->PageBitmap.GetBits(), dev->PageBitmap.GetWidthBytes(), dev->PrintableRect, split);
+  state.counters["split"] = static_cast<double>(split.size());
+  for (auto _ : state) benchmark::DoNotOptimize(dev->OutputPageBitmap());
+  state.counters["s_per_sq_in"] =
+      benchmark::Counter(static_cast<double>(4 * inches), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 BENCHMARK(BM_BandCopy)->Arg(203)->Arg(300);
 BENCHMARK(BM_Trim)->Arg(203)->Arg(300);
 BENCHMARK(BM_Split)->Arg(203)->Arg(300);
 BENCHMARK(BM_Output)->Args({203, 0})->Args({203, 1})->Args({300, 0})->Args({300, 1});
+BENCHMARK(BM_FormOutput)->Arg(8)->Arg(16)->Arg(24)->Arg(32)->Arg(38)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -122,7 +122,14 @@ inline std::string LoadAverage() {
   return a + " " + b + " " + c;
 }
 
-inline bool HasValgrind() { return access("/usr/bin/valgrind", X_OK) == 0; }
+// Valgrind counts instructions, except of a sanitizer build's programs, which it cannot run.
+inline bool HasValgrind() {
+#ifdef QV_BENCH_SANITIZED
+  return false;
+#else
+  return access("/usr/bin/valgrind", X_OK) == 0;
+#endif
+}
 
 // The instructions a program runs, counted by callgrind (with `toggles`, only those inside the
 // functions named); -1 when it cannot be counted.

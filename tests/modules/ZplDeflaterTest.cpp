@@ -1,9 +1,11 @@
 // The graphic fields' deflate stream: what it writes decodes to the field, is no larger than what
 // zlib's level 9 with its full window writes (a small field: the same stream, only the header's
-// window size differs), and stays the same when the stream is reused for fields of other sizes.
+// window size differs) except in a large picture, whose large fields take a fast level, and stays
+// the same when the stream is reused for fields of other sizes.
 #include "modules/zpl/ZplDeflater.h"
 
 #include <gtest/gtest.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -108,12 +110,51 @@ TEST(ZplDeflater, FieldsAreNoLargerThanZlibsLevel9) {
     const Bytes full = FullWindow(c.data);
     ASSERT_FALSE(full.empty());
     if (c.data.size() >= CZplDeflater::kWholeFieldBytes) {
-      EXPECT_LE(packed.size(), full.size());  // a large field's own encoder writes no more
+      // A small picture's large field: libdeflate's strongest level writes no more. (A large
+      // picture's level trades bytes for time: ALargeFieldTakesItsPicturesLevel.)
+      if (CZplDeflater::LevelFor(c.data.size()) == CZplDeflater::kSmallPictureLevel) EXPECT_LE(packed.size(), full.size());
       continue;
     }
     // The same matches and blocks: only the header's window size differs.
     EXPECT_EQ(Body(packed), Body(full));
     EXPECT_EQ(packed[0] >> 4, CZplDeflater::WindowBitsFor(c.data.size()) - 8);
+  }
+}
+
+// libdeflate's stream of the data at a level.
+Bytes Libdeflate(const Bytes& in, int level) {
+  libdeflate_compressor* c = libdeflate_alloc_compressor(level);
+  Bytes out(libdeflate_zlib_compress_bound(c, in.size()));
+  out.resize(libdeflate_zlib_compress(c, in.data(), in.size(), out.data(), out.size()));
+  libdeflate_free_compressor(c);
+  return out;
+}
+
+TEST(ZplDeflater, ALargeFieldTakesItsPicturesLevel) {
+  // A field from kWholeFieldBytes on is deflated at the level of the picture it belongs to: the
+  // strongest for a small picture, 8 for a middling one, 6 for a large one; smaller fields are
+  // zlib's level 9 whatever their picture.
+  const Bytes picture = Picture(102, 980, 8);
+  const struct {
+    size_t field, picture;
+    int level;  // 0: zlib's
+  } kCases[] = {
+      {4095, 0, 0},          {4095, 1 << 20, 0},  {4096, 0, 12},     {16122, 24575, 12},
+      {16122, 24576, 8},     {16122, 65535, 8},   {16122, 65536, 6}, {24575, 0, 12},
+      {24576, 0, 8},         {65536, 0, 6},       {99960, 0, 6},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.field) + " bytes of a picture of " + std::to_string(c.picture));
+    const Bytes field(picture.begin(), picture.begin() + static_cast<ptrdiff_t>(c.field));
+    CZplDeflater deflater;
+    Bytes packed;
+    ASSERT_TRUE(deflater.Deflate(field.data(), field.size(),
+                                 [&](const uint8_t* p, size_t n) { packed.insert(packed.end(), p, p + n); }, c.picture));
+    EXPECT_EQ(Inflate(packed, field.size()), field);
+    if (c.level == 0)
+      EXPECT_EQ(Body(packed), Body(FullWindow(field)));
+    else
+      EXPECT_EQ(packed, Libdeflate(field, c.level));
   }
 }
 

@@ -271,6 +271,58 @@ TEST(PageBitmapTest, ClosePiecesGoAsOneField) {
   }
 }
 
+// Whatever the split and the joins make of a page, the rows sent hold its ink dot for dot, and no
+// dot twice: pages of many strips and of more pieces than are joined at once, ink across a strip's
+// edge, a frame the length of the page.
+TEST(PageBitmapTest, EveryInkDotIsSentOnceWhateverThePieces) {
+  struct SCase {
+    const char* what;
+    int width, height;
+    std::vector<RECT> ink;
+  };
+  std::vector<RECT> scattered, specks;
+  for (uint32_t seed = 11, i = 0; i < 300; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const LONG x = static_cast<LONG>(seed >> 8) % 380, y = static_cast<LONG>(seed >> 18) % 5000;
+    scattered.push_back(RECT{x, y, x + 1 + static_cast<LONG>(seed % 9), y + 1 + static_cast<LONG>(seed >> 5) % 7});
+  }
+  for (LONG y = 40; y < 6000; y += 150)
+    for (LONG x = 8; x < 400; x += 96) specks.push_back(RECT{x, y, x + 2, y + 2});
+  const SCase cases[] = {
+      {"specks far apart, more than are joined at once", 400, 6000, specks},
+      {"scattered blots over several strips", 390, 5000, scattered},
+      {"ink across a strip's edge", 256, 2100, {{10, 1000, 20, 1050}, {200, 1023, 201, 1025}, {100, 2047, 140, 2049}}},
+      {"a frame the length of the page", 320, 4200,
+       {{4, 4, 316, 8}, {4, 4196 - 4, 316, 4196}, {4, 4, 8, 4196}, {312, 4, 316, 4196}, {100, 2000, 180, 2100}}},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CRecordingDev dev(EngineModel());
+    dev.MakePage(c.width, c.height);
+    for (const RECT& r : c.ink) dev.BlackRect(RECT{r.left, r.top, std::min<LONG>(r.right, c.width), std::min<LONG>(r.bottom, c.height)});
+    DevModePrivate(dev.pDevMode.get())->bOptimizeGraphics = 1;
+    ASSERT_EQ(dev.OutputPageBitmap(), 1);
+    std::vector<int> sent(static_cast<size_t>(c.width) * static_cast<size_t>(c.height), 0);
+    for (const SSentRow& row : dev.rows)
+      for (int i = 0; i < row.rowLength; ++i)
+        if ((row.bits[static_cast<size_t>(i / 8)] >> (7 - i % 8) & 1) == 0)
+          ++sent[static_cast<size_t>(row.start.y) * static_cast<size_t>(c.width) + static_cast<size_t>(row.start.x + i)];
+    int missing = 0, extra = 0, twice = 0;
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        const int n = sent[static_cast<size_t>(y) * static_cast<size_t>(c.width) + static_cast<size_t>(x)];
+        const bool ink = dev.IsBlackAt(x, y);
+        missing += ink && n == 0;
+        extra += !ink && n > 0;
+        twice += n > 1;
+      }
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(extra, 0);
+    EXPECT_EQ(twice, 0);
+    EXPECT_GT(dev.rects.size(), 0u);
+  }
+}
+
 TEST(PageBitmapTest, SplitCutsAroundLargeWhiteAreas) {
   CRecordingDev dev(EngineModel());
   dev.MakePage(256, 256);

@@ -183,6 +183,9 @@ TEST(ExecuteAfterPrintTest, EndOfDocumentStartsTheProgram) {
   EXPECT_TRUE(qvtest::WaitForFile(dir.File("Printed.done"), 10000));
   EXPECT_EQ(stat(dir.File("Printed.done").c_str(), &st), 0);
   EXPECT_NE(stat(dir.File("Failed.done").c_str(), &st), 0);
+  // The program may write its file before its thread has counted its start: wait for that, so
+  // that the check below sees only what the switched-off job left pending.
+  EXPECT_TRUE(QvWaitPendingWork(10000));
 
   // Switched off, nothing starts.
   dev->pPrnProp->ExecuteAfterPrint = 0;

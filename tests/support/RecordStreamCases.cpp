@@ -21,6 +21,9 @@ struct SFont {
 };
 constexpr SFont kFonts[] = {{9, 6, 7, 'A'},    {11, 9, 11, 'B'},  {18, 12, 14, 'D'}, {28, 20, 23, 'E'},
                             {26, 16, 21, 'F'}, {60, 48, 48, 'G'}, {21, 19, 21, 'H'}};
+// Texts that carry the printer language's own marks (the command and control prefixes, the
+// hexadecimal escape) and letters of the code page above ASCII, which must print as they are.
+constexpr const char* kMarkedText = "AB^~_\\" "\xC4\xE9\xDF\xFC" "09";
 // Every item lies within 450 x 440 dots, which every paper the cases choose (60 mm on) holds.
 constexpr int kDpi = 203;
 
@@ -37,6 +40,17 @@ class CCaseMaker {
     return out;
   }
   static int Mm100(int dots) { return (dots * 2540 + kDpi / 2) / kDpi; }
+  // A counter's value as the label shows it: padded on the left with the fill to its digits (a
+  // minus sign before a fill of "0"), or cut to its leftmost digits.
+  static std::string CounterText(int value, int digits, char fill) {
+    std::string text = std::to_string(value);
+    const size_t width = static_cast<size_t>(digits);
+    if (text.size() >= width) return text.substr(0, width);
+    const size_t pad = width - text.size();
+    text.insert(0, pad, fill);
+    if (fill == '0' && text[pad] == '-') std::swap(text[0], text[pad]);
+    return text;
+  }
 
   SRecordCase Make(uint64_t seed, int index) {
     SRecordCase c;
@@ -114,11 +128,11 @@ class CCaseMaker {
       case 1: {  // a text in a printer font
         const int f = Int(0, 6);
         const int length = std::clamp(200 / kFonts[f].width, 1, Int(2, 8));
-        const std::string text = Chars("ABCDEFGHJKLMNPRSTUVWXYZ0123456789", length);
+        const std::string text = Chars(Chance(25) ? kMarkedText : "ABCDEFGHJKLMNPRSTUVWXYZ0123456789", length);
         const int x = Int(20, 220), y = Int(40 + kFonts[f].ascent, 380);
         s.DeviceText(f, x, y, text, kFonts[f].width, kFonts[f].height, kFonts[f].ascent);
         e.kind = SRecordItem::Text;
-        e.perLabel = {text};
+        e.perLabel = {Latin1ToUtf8(text)};
         e.font = kFonts[f].letter;
         e.x = x, e.y = y;
         break;
@@ -126,7 +140,7 @@ class CCaseMaker {
       case 2: {  // a text field in a printer font, a mapped face or one the printer lacks
         const int pick = Int(0, 9);
         const std::string face = pick < 5 ? "ZPL 0" : pick < 9 ? kRecordCaseMappedFace : "Arial";
-        const std::string text = Chars("abcdefghijkmnopqrstuvwxyz ABCDEFGH0123456789", Int(3, 8));
+        const std::string text = Chars(Chance(25) ? kMarkedText : "abcdefghijkmnopqrstuvwxyz ABCDEFGH0123456789", Int(3, 8));
         const int height = Int(20, 50), x = Int(20, 200), y = Int(40, 360);
         s.Escape(kEscTextField, R::TextFieldInput(text, face, height, x, y, x + 240, y + height + 10));
         if (face == "Arial") {
@@ -134,7 +148,7 @@ class CCaseMaker {
           c.failureText = "asks for the face \"Arial\"";
         }
         e.kind = SRecordItem::Text;
-        e.perLabel = {text};
+        e.perLabel = {Latin1ToUtf8(text)};
         e.font = '0';
         e.x = -1;
         break;
@@ -142,17 +156,28 @@ class CCaseMaker {
       case 3: {  // a counter, stepped from label to label of the page
         const std::string face = Chance(70) ? "ZPL 0" : kRecordCaseMappedFace;
         // The printer steps all serials of a label after one number of labels.
-        const int digits = Int(3, 6), step = Int(1, 3), start = Int(0, 99);
+        const int digits = Int(3, 6), start = Int(-20, 99);
+        // Most rise from a positive start with "0" before them; some start below zero, fall
+        // below their limit, wrap past it, or fill with blanks or a mark.
+        const int how = Int(0, 9);
+        const int step = how < 8 ? Int(1, 3) : -Int(1, 3);
+        const bool wrap = how == 6 || how == 7;
+        const int limit = wrap ? start + Int(0, 4) : step < 0 ? start - Int(0, 4) : 0;
+        const char fill = Chance(70) ? '0' : Chance(50) ? ' ' : '*';
         if (!m_perStep) m_perStep = Int(1, 2);
         const int perStep = m_perStep;
         const int x = Int(20, 200), y = Int(40, 360);
-        s.Escape(kEscDefineCounter, R::CounterInput(face, Mm100(Int(24, 40)), Mm100(x), Mm100(y), digits, '0', start, step, perStep));
+        s.Escape(kEscDefineCounter,
+                 R::CounterInput(face, Mm100(Int(24, 40)), Mm100(x), Mm100(y), digits, fill, start, step, perStep, wrap, limit));
         e.kind = SRecordItem::Text;
         e.font = '0';
         e.x = -1;
-        for (int k = 0; k < page.labels; ++k) {
-          std::string value = std::to_string(start + step * (k / perStep));
-          e.perLabel.push_back(std::string(static_cast<size_t>(digits) - value.size(), '0') + value);
+        for (int k = 0, value = start; k < page.labels; ++k) {
+          e.perLabel.push_back(CounterText(value, digits, fill));
+          if ((k + 1) % perStep == 0) {
+            value += step;
+            if ((wrap && step > 0 && value > limit) || (step < 0 && value < limit)) value = start;
+          }
         }
         break;
       }

@@ -79,8 +79,10 @@ class CCaseMaker {
       page.paperLength = paperL ? (paperL * kDpi + 127) / 254 : 0;
       s.StartPage();
       if (Chance(40)) {
-        copies = Int(1, 3);
-        s.Escape(kEscCopyCount, R::Int32Input(copies), 0, 0, 4);
+        // A count below 1 sets one copy.
+        const int asked = Chance(15) ? Int(-2, 0) : Int(1, 3);
+        copies = std::max(asked, 1);
+        s.Escape(kEscCopyCount, R::Int32Input(asked), 0, 0, 4);
       }
       page.labels = copies;
       SetUpEscapes(s);

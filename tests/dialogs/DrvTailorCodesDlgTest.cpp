@@ -286,4 +286,20 @@ TEST_F(TailorCodeDialogs, TheChoiceListsTheModelsProfilesOnlyAndDefaultsEnableEv
   EXPECT_EQ(rows, 1);
 }
 
+// A profile whose name (another program wrote the file) or file name holds a line feed or a tab
+// shows each whole in its own column, the character as an escape.
+TEST_F(TailorCodeDialogs, AProfileNameOrFileNameWithATabShowsWholeInItsColumn) {
+  WriteProfile("a\tb.pcf", u"Two\nLines", 0, 1);
+  CSelectProfileDlg dlg(&dev, kTailorCodeFileHeader, kTailorCodeFilePattern, 532, &host);
+  dlg.strFolder = Folder();
+  CStringW row;
+  QvScriptIdle([&] {
+    for (int i = 0; i < dlg.list.GetCount(); ++i)
+      if (static_cast<int>(dlg.list.GetItemData(i)) >= 0) dlg.list.GetText(i, row);
+    Click(&dlg, IDCANCEL);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(row, CStringW(u"Two\\nLines\ta\\tb.pcf"));
+}
+
 }  // namespace

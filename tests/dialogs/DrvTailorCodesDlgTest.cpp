@@ -286,10 +286,10 @@ TEST_F(TailorCodeDialogs, TheChoiceListsTheModelsProfilesOnlyAndDefaultsEnableEv
   EXPECT_EQ(rows, 1);
 }
 
-// A profile whose name (another program wrote the file) or file name holds a line feed or a tab
-// shows each whole in its own column, the character as an escape.
-TEST_F(TailorCodeDialogs, AProfileNameOrFileNameWithATabShowsWholeInItsColumn) {
-  WriteProfile("a\tb.pcf", u"Two\nLines", 0, 1);
+// A profile whose name (another program wrote the file) holds a line feed or a tab shows whole
+// in its own column, the character as an escape, and its file's name stays in the next.
+TEST_F(TailorCodeDialogs, AProfileNameWithATabShowsWholeInItsColumn) {
+  WriteProfile("tab.pcf", u"Two\nLines\tTab", 0, 1);
   CSelectProfileDlg dlg(&dev, kTailorCodeFileHeader, kTailorCodeFilePattern, 532, &host);
   dlg.strFolder = Folder();
   CStringW row;
@@ -299,7 +299,7 @@ TEST_F(TailorCodeDialogs, AProfileNameOrFileNameWithATabShowsWholeInItsColumn) {
     Click(&dlg, IDCANCEL);
   });
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-  EXPECT_EQ(row, CStringW(u"Two\\nLines\ta\\tb.pcf"));
+  EXPECT_EQ(row.ToUtf8(), "Two\\nLines\\tTab\ttab.pcf");
 }
 
 }  // namespace

@@ -870,7 +870,7 @@ TEST_P(LabelRoundTrip, Run) {
     for (const std::string& f : c.faults) ASSERT_TRUE(kKnownFaults.count(f)) << c.name << ": unknown fault " << f;
     const bool render = renderEvery > 0 && k % static_cast<size_t>(renderEvery) == 0 && !c.expectFailure;
     const SOutcome o = RunCase(c, render);
-    std::string line = c.name + ": ";
+    std::string line = c.name + (c.pagesSteps.empty() ? "" : " (a font named as another)") + ": ";
     if (o.Passed()) {
       ++passed;
       // A known fault that no longer shows fails the run: its entry goes. A generated case

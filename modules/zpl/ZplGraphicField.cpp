@@ -10,6 +10,9 @@
 namespace {
 
 const char kHex[] = "0123456789ABCDEF";
+// What Z64 text takes besides the base64 of its stream's blocks: ":Z64:", ":" and the CRC, and
+// the base64 of the stream's header and checksum, rounded up.
+constexpr size_t kZ64OwnCharacters = 26;
 
 // Appends a run of `count` copies of the hexadecimal digit c.
 void PutRun(std::string& out, int count, char c) {
@@ -119,8 +122,19 @@ bool CZplGraphicField::AppendZ64(std::string& out, CZplDeflater& deflater, const
 
 std::string CZplGraphicField::AsciiCompressed(const uint8_t* rows, int bytesPerRow, int rowCount) {
   std::string out;
+  AppendAsciiCompressed(out, rows, bytesPerRow, rowCount, std::string::npos);
+  return out;
+}
+
+bool CZplGraphicField::AppendAsciiCompressed(std::string& out, const uint8_t* rows, int bytesPerRow, int rowCount,
+                                             size_t limit) {
+  const size_t start = out.size();
   std::string row, prev;
   for (int r = 0; r < rowCount; ++r) {
+    if (out.size() - start > limit) {
+      out.resize(start);
+      return false;
+    }
     const uint8_t* p = rows + static_cast<size_t>(r) * static_cast<size_t>(bytesPerRow);
     row.clear();
     for (int i = 0; i < bytesPerRow; ++i) {
@@ -149,7 +163,11 @@ std::string CZplGraphicField::AsciiCompressed(const uint8_t* rows, int bytesPerR
     if (tail) out += tail;
     prev.swap(row);
   }
-  return out;
+  if (out.size() - start > limit) {
+    out.resize(start);
+    return false;
+  }
+  return true;
 }
 
 std::string CZplGraphicField::Field(const uint8_t* rows, int bytesPerRow, int rowCount, int compression,
@@ -166,10 +184,21 @@ bool CZplGraphicField::AppendField(std::string& out, const uint8_t* rows, int by
   const std::string n = CZplText::Num(static_cast<long long>(total));
   out += "^GFA," + n + "," + n + "," + CZplText::Num(bytesPerRow) + ",";
   const size_t data = out.size();
-  if (compression == ZPL_GF_ASCII)
-    out += AsciiCompressed(rows, bytesPerRow, rowCount);
-  else
-    AppendZ64(out, deflater, rows, total, pictureBytes);
+  if (compression == ZPL_GF_ASCII) {
+    AppendAsciiCompressed(out, rows, bytesPerRow, rowCount, std::string::npos);
+  } else if (AppendZ64(out, deflater, rows, total, pictureBytes)) {
+    // A field whose stream takes three quarters of its bytes or more is near noise (a photo),
+    // whose hexadecimal text takes about two characters a byte: it is not tried. (Z64 itself
+    // takes some 26 characters besides its stream: its marks, checksums and the stream's header.)
+    const size_t z64 = out.size() - data;
+    if (z64 < total + kZ64OwnCharacters) {
+      std::string hex;
+      if (AppendAsciiCompressed(hex, rows, bytesPerRow, rowCount, z64 - 1)) {
+        out.resize(data);
+        out += hex;
+      }
+    }
+  }
   if (out.size() == data) {
     out.resize(start);
     return false;

@@ -954,16 +954,20 @@ TEST_F(ZplEngine, CrcIsTheCcittChecksumOfTheBase64Text) {
 }
 
 TEST_F(ZplEngine, BitmapsBecomeZ64GraphicFields) {
-  // 20 x 3 dots: a black bar in row 1 from x = 4 to 15, a dot at (0, 0) and (19, 2) so that
-  // nothing is trimmed.
-  auto black = [](int x, int y) { return (y == 1 && x >= 4 && x < 16) || (x == 0 && y == 0) || (x == 19 && y == 2); };
-  const std::vector<uint8_t> dib = MakeDib(20, 3, black);
+  // 64 x 32 dots of noise, black edge columns so that nothing is trimmed: its hexadecimal text
+  // would be the longer.
+  const auto noise = NoisePicture(32, 13);
+  auto black = [&](int x, int y) { return x == 63 || noise(x, y); };
+  const std::vector<uint8_t> dib = MakeDib(64, 32, black);
   const std::string out = Job([&](HENGINECTX h) {
     POINT at{40, 50};
-    SIZE size{20, 3};
+    SIZE size{64, 32};
     EXPECT_EQ(Api().PrintDIB(h, &at, &size, dib.data(), static_cast<int>(SRCCOPY)), 1);
   });
-  const std::vector<uint8_t> raw = {0x80, 0x00, 0x00, 0x0F, 0xFF, 0x00, 0x00, 0x00, 0x10};
+  std::vector<uint8_t> raw(256, 0);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 64; ++x)
+      if (black(x, y)) raw[static_cast<size_t>(y * 8 + x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
   // The field decodes to the rows, in no more bytes than zlib's level 8 writes.
   const std::string b64 = Between(out, ":Z64:", ":");
   const std::vector<uint8_t> packed = Base64Decode(b64);
@@ -974,7 +978,65 @@ TEST_F(ZplEngine, BitmapsBecomeZ64GraphicFields) {
   EXPECT_EQ(ReferenceBase64(packed), b64);
   char crc[5];
   std::snprintf(crc, sizeof(crc), "%04X", ReferenceCrc16(b64));
-  EXPECT_EQ(out, OneLabel("^FO40,50^GFA,9,9,3,:Z64:" + b64 + ":" + crc + "^FS\n"));
+  EXPECT_EQ(out, OneLabel("^FO40,50^GFA,256,256,8,:Z64:" + b64 + ":" + crc + "^FS\n"));
+}
+
+TEST_F(ZplEngine, Z64FieldsAreSentAsHexadecimalTextWhereThatIsShorter) {
+  // Asked for Z64, a field goes as the shorter of its two texts: line art of whole rows of white
+  // and ink as hexadecimal text (a character a row), a tall line and noise as Z64. Either decodes
+  // to the field's rows.
+  const auto noise = NoisePicture(40, 17);
+  const struct {
+    const char* what;
+    int w, h;
+    std::function<bool(int, int)> black;
+    bool hex;
+  } kCases[] = {
+      {"a bar and a rule", 400, 30, [](int x, int y) { return y < 8 || y == 29 || x == 0; }, true},
+      {"a 20 x 3 dot picture", 20, 3, [](int x, int y) { return (y == 1 && x >= 4 && x < 16) || (x == 0 && y == 0) || (x == 19 && y == 2); }, true},
+      {"a line 3 dots wide, 300 tall", 3, 300, [](int, int) { return true; }, false},
+      {"noise", 64, 40, [&](int x, int y) { return x == 63 || noise(x, y); }, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8_t> dib = MakeDib(c.w, c.h, c.black);
+    const std::string out = Job([&](HENGINECTX h) {
+      POINT at{0, 0};
+      SIZE size{c.w, c.h};
+      EXPECT_EQ(Api().PrintDIB(h, &at, &size, dib.data(), static_cast<int>(SRCCOPY)), 1);
+    });
+    const int bpr = (c.w + 7) / 8;
+    std::vector<uint8_t> raw(static_cast<size_t>(bpr * c.h), 0);
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x)
+        if (c.black(x, y)) raw[static_cast<size_t>(y * bpr + x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    const std::string n = std::to_string(raw.size());
+    const std::string data = Between(out, "^GFA," + n + "," + n + "," + std::to_string(bpr) + ",", "^FS");
+    ASSERT_FALSE(data.empty()) << out;
+    // The other text, by the tests' own encoders: Z64 of zlib's level 8 stream, or the
+    // hexadecimal text the field would have had with ASCII asked for.
+    if (c.hex) {
+      EXPECT_EQ(data.find(":Z64:"), std::string::npos);
+      EXPECT_EQ(AsciiDecode(data, bpr), raw);
+      const std::string z64 = ":Z64:" + ReferenceBase64(ReferenceDeflate(raw)) + ":0000";
+      EXPECT_LT(data.size(), z64.size());
+    } else {
+      ASSERT_EQ(data.rfind(":Z64:", 0), 0u);
+      EXPECT_EQ(ReferenceInflate(Base64Decode(data.substr(5)), raw.size()), raw);
+      SZplDevMode dm = Defaults();
+      dm.priv.nGraphicsCompression = ZPL_GF_ASCII;
+      const std::string hexJob = Job(
+          [&](HENGINECTX h) {
+            POINT at{0, 0};
+            SIZE size{c.w, c.h};
+            EXPECT_EQ(Api().PrintDIB(h, &at, &size, dib.data(), static_cast<int>(SRCCOPY)), 1);
+          },
+          &dm);
+      const std::string hex = Between(hexJob, "^GFA," + n + "," + n + "," + std::to_string(bpr) + ",", "^FS");
+      EXPECT_EQ(AsciiDecode(hex, bpr), raw);
+      EXPECT_LE(data.size(), hex.size());
+    }
+  }
 }
 
 TEST_F(ZplEngine, Z64FieldsOfOneJobEachDecodeToTheirRows) {
@@ -982,12 +1044,15 @@ TEST_F(ZplEngine, Z64FieldsOfOneJobEachDecodeToTheirRows) {
   // becomes two fields (499 and 101 rows of 200 bytes), and a small one again. Black edge
   // columns keep every field from being trimmed.
   const auto tall = NoisePicture(600, 11);
-  const auto small = SmallPicture;
+  const auto small = NoisePicture(20, 12);
   struct SPicture {
     int w, h;
     std::function<bool(int, int)> black;
   };
-  const SPicture pictures[] = {{20, 3, small}, {1600, 600, tall}, {20, 5, small}};
+  // Small noise with a black right edge: its fields are Z64 (as hexadecimal text they would be
+  // the longer).
+  auto edged = [small](int x, int y) { return x == 159 || small(x, y); };
+  const SPicture pictures[] = {{160, 12, edged}, {1600, 600, tall}, {160, 20, edged}};
   const std::string out = Job([&](HENGINECTX h) {
     for (const SPicture& p : pictures) {
       const std::vector<uint8_t> dib = MakeDib(p.w, p.h, p.black);
@@ -997,7 +1062,7 @@ TEST_F(ZplEngine, Z64FieldsOfOneJobEachDecodeToTheirRows) {
     }
   });
   // The rows each field should hold: {picture, first row, rows}.
-  const int fields[][3] = {{0, 0, 3}, {1, 0, 499}, {1, 499, 101}, {2, 0, 5}};
+  const int fields[][3] = {{0, 0, 12}, {1, 0, 499}, {1, 499, 101}, {2, 0, 20}};
   size_t at = 0;
   for (const auto& f : fields) {
     const SPicture& p = pictures[f[0]];

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -767,6 +768,64 @@ TEST_F(QvprintTest, ALabelLoadsTheFontAndPictureLibrariesOnlyWhenItUsesThem) {
       EXPECT_EQ(loaded.find(std::string("file=") + font), std::string::npos) << font;
     EXPECT_EQ(loaded.find("file=libpng16.so.16") != std::string::npos, c.png);
   }
+}
+
+// The driver's modules are loaded at run time, so a thread-local of theirs is a block the C
+// library allocates for each thread that touches it; the sanitizer build's leak checker guesses
+// such a block's bounds from the bytes before it when it lies 16 bytes past a page (a layout of
+// old C libraries) and, reading the allocator's header there, faulted at the exit of a label's
+// process that had printed ("Tracer caught signal 11", exit 1). No module holds one: no driver
+// file has a thread-local segment, and the checker's own trace of a label, a capabilities query
+// and a record stream's print, each in a process of its own, records no such block.
+TEST_F(QvprintTest, TheDriversModulesLeaveTheLeakCheckerNoThreadLocalBlockToMisreadAtExit) {
+  int modules = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(qvtest::DriverDir())) {
+    const std::string bytes = qvtest::ReadFile(entry.path());
+    if (bytes.size() < 64 || bytes.compare(0, 5, "\x7f" "ELF\x02") != 0) continue;
+    ++modules;
+    auto read = [&](size_t at, int size) {
+      uint64_t v = 0;
+      for (int i = size - 1; i >= 0 && at + i < bytes.size(); --i) v = v << 8 | static_cast<uint8_t>(bytes[at + i]);
+      return v;
+    };
+    const uint64_t table = read(0x20, 8), entrySize = read(0x36, 2), count = read(0x38, 2);
+    ASSERT_LE(table + count * entrySize, bytes.size()) << entry.path();
+    for (uint64_t i = 0; i < count; ++i)
+      EXPECT_NE(read(table + i * entrySize, 4), 7u) << entry.path() << " has a thread-local segment";
+  }
+  EXPECT_GE(modules, 3);
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  ASSERT_TRUE(InstallCopy());
+  ASSERT_EQ(Run({"add-printer", "Labels", "--port", "file:" + dir_.File("out.prn")}).code, 0);
+  qvtest::WriteFile(dir_.File("label.json"), R"({"width_mm": 50, "height_mm": 30, "items": [
+      {"kind": "text", "font": "ZPL 0", "x_mm": 2, "y_mm": 2, "height_mm": 5, "text": "Hi"}]})");
+  std::vector<uint8_t> stream;
+  grx::CRecordWriter w(stream);
+  w.StartDoc({}, std::u16string_view(u"doc"));
+  w.StartPage();
+  w.Escape(131, std::vector<uint8_t>{40, 0, 40, 0, 240, 0, 40, 0, 1, 4, 0, 0, 0, 0, 0, 0, 0}, POINT{0, 0});
+  w.EndPage();
+  w.EndDoc();
+  qvtest::WriteFile(dir_.File("job.spl"), std::string(stream.begin(), stream.end()));
+  const char* options = std::getenv("LSAN_OPTIONS");
+  const std::string traced = "LSAN_OPTIONS=" + std::string(options ? options : "") + ":verbosity=2";
+  const std::vector<std::vector<std::string>> commands = {
+      {"label", "Labels", dir_.File("label.json")}, {"caps", "Labels"}, {"print", "Labels", dir_.File("job.spl")}};
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command[0]);
+    const qvtest::SProgramRun run = qvtest::RunProgram(qvtest::QvprintCommand(Root(), command), dir_.File("run.out"),
+                                                       dir_.File("run.err"), {traced}, {"LSAN_OPTIONS="});
+    const std::string err = qvtest::ReadFile(dir_.File("run.err"));
+    EXPECT_EQ(run.ExitCode(), 0) << err.substr(err.size() > 4000 ? err.size() - 4000 : 0);
+    ASSERT_NE(err.find("__tls_get_addr: "), std::string::npos) << "the checker traces thread-local blocks";
+    // A block in the static thread-local area is the process's own; any other was allocated.
+    for (const char* guess : {"Can't guess glibc version", "glibc >=2.19 suspected", "glibc <=2.18 suspected"})
+      EXPECT_EQ(err.find(guess), std::string::npos) << guess;
+    EXPECT_EQ(err.find("LeakSanitizer has encountered a fatal error"), std::string::npos);
+  }
+#endif
+#endif
 }
 
 // The benchmarks' peak memory of a program is the program's own, not that of the process that

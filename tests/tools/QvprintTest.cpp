@@ -18,7 +18,9 @@
 #include "tests/support/InstalledRoot.h"
 #include "tests/support/QvprintRun.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/TestRecordStream.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ZplLabelReader.h"
 
 namespace {
 
@@ -393,7 +395,8 @@ TEST_F(QvprintTest, ALabelWiderThanThePrinterIsTurnedOrRefused) {
   qvtest::WriteFile(dir_.File("wide.json"), R"({"width_mm": 203.2, "height_mm": 304.8, "items": [
       {"kind": "fill", "x_mm": 190, "y_mm": 2, "width_mm": 10, "height_mm": 3}]})");
   ExpectError(Run({"label", "Labels", dir_.File("wide.json")}), 2,
-              "is 203.2 mm wide and 304.8 mm long; 'Labels' prints labels of at most 104.");
+              "is 203.2 mm wide and 304.8 mm long, larger than 'Labels' prints: it prints labels of at least 10.0 mm "
+              "wide and 6.0 mm long, and at most 104.1 mm wide and 991.0 mm long");
   EXPECT_EQ(qvtest::ReadFile(dir_.File("out.prn")), "");
   EXPECT_EQ(Run({"jobs", "Labels"}).out.find("\tLabels\t"), std::string::npos);
   // 150 x 60 mm: the paper runs 60 mm wide and 150 mm long, the page drawn turned on it.
@@ -405,6 +408,91 @@ TEST_F(QvprintTest, ALabelWiderThanThePrinterIsTurnedOrRefused) {
   const std::string zpl = qvtest::ReadFile(dir_.File("out.prn"));
   EXPECT_NE(zpl.find("^FDEdge^FS"), std::string::npos) << zpl;
   EXPECT_NE(zpl.find("^PW480"), std::string::npos) << zpl;  // 60 mm at 203 dpi
+}
+
+// A label below the printer's least size was printed on a label of that size without a word
+// (5 x 3 mm as 10 x 6 mm). A label file says the label's size: one smaller than the printer
+// takes, in either side, is refused with the limits as a larger one is (exit 2, nothing sent).
+// An application's device mode and the label page's size edits are brought into the limits by
+// the device mode's validation, which the application and the page read back: the document
+// prints on the least size, and the job says the size it asked for and the one it printed on.
+TEST_F(QvprintTest, ALabelBelowThePrintersLeastSizeIsRefusedOrPrintedOnTheLeastAndSaid) {
+  ASSERT_TRUE(InstallCopy());
+  ASSERT_EQ(Run({"add-printer", "Labels", "--port", "file:" + dir_.File("out.prn")}).code, 0);
+  const std::string limits =
+      "prints labels of at least 10.0 mm wide and 6.0 mm long, and at most 104.1 mm wide and 991.0 mm long";
+  const std::string takes = "than the printer takes (labels of at least 10.0 mm wide and 6.0 mm long, and at most "
+                            "104.1 mm wide and 991.0 mm long): it prints on a label ";
+  enum EPath { kLabelFile, kRecordStream, kLabelPage };
+  struct SCase {
+    EPath path;
+    const char* width;  // mm
+    const char* length;
+    int code;
+    std::string said;          // in the error or warning lines
+    int printedWidth = 0;      // ^PW of the printed label in dots (0: nothing printed)
+    int printedLength = 0;     // ^LL
+  } cases[] = {
+      {kLabelFile, "5", "3", 2, "is 5.0 mm wide and 3.0 mm long, smaller than 'Labels' prints: it " + limits},
+      {kLabelFile, "9.9", "30", 2, "is 9.9 mm wide and 30.0 mm long, smaller than"},
+      {kLabelFile, "50", "5.9", 2, "is 50.0 mm wide and 5.9 mm long, smaller than"},
+      {kLabelFile, "10", "6", 0, "", 80, 48},
+      {kLabelFile, "110", "5", 2, "is 110.0 mm wide and 5.0 mm long, larger than"},  // turned it would be too narrow
+      {kRecordStream, "5", "3", 0, "The document asks for a label 5.0 mm wide and 3.0 mm long, smaller " + takes +
+                                       "10.0 mm wide and 6.0 mm long", 80, 48},
+      {kRecordStream, "50", "5", 0, "a label 50.0 mm wide and 5.0 mm long, smaller " + takes + "50.0 mm wide and 6.0 mm long",
+       400, 48},
+      {kRecordStream, "10", "6", 0, "", 80, 48},
+      // The label page's edit takes a size below the least; the validation stores the least.
+      {kLabelPage, "5", "3", 0, "", 80, 48},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(std::string(c.path == kLabelFile ? "label file " : c.path == kRecordStream ? "record stream " : "page ") +
+                 c.width + " x " + c.length);
+    qvtest::WriteFile(dir_.File("out.prn"), "");
+    Result r;
+    if (c.path == kLabelFile) {
+      qvtest::WriteFile(dir_.File("size.json"), std::string(R"({"width_mm": )") + c.width + R"(, "height_mm": )" +
+                                                     c.length + R"(, "items": [
+          {"kind": "fill", "x_mm": 1, "y_mm": 1, "width_mm": 2, "height_mm": 2}]})");
+      r = Run({"label", "Labels", dir_.File("size.json")});
+    } else {
+      // The page stores its size as the printer's default device mode, which a document
+      // without a size of its own prints with.
+      if (c.path == kLabelPage)
+        ASSERT_EQ(Run({"pages", "Labels", "--out", dir_.File("pictures"), "--document", "--set",
+                       std::string("321=") + c.width, "--set", std::string("319=") + c.length, "--apply"})
+                      .code,
+                  0);
+      const auto tenths = [](const char* mm) { return static_cast<int>(std::stod(mm) * 10 + 0.5); };
+      qvtest::CTestRecordStream s;
+      s.StartDoc(0, c.path == kRecordStream ? qvtest::TestDevMode(tenths(c.width), tenths(c.length), 1)
+                                            : std::vector<uint8_t>{},
+                 std::u16string(u"small"));
+      s.StartPage();
+      s.BlackBand(8, 8, 24, 16);
+      s.EndPage();
+      s.EndDoc();
+      qvtest::WriteFile(dir_.File("job.spl"), s.Bytes());
+      r = Run({"print", "Labels", dir_.File("job.spl")});
+    }
+    EXPECT_EQ(r.code, c.code) << r.err;
+    if (c.said.empty())
+      EXPECT_EQ(r.err, "");
+    else if (c.code != 0)
+      ExpectError(r, c.code, c.said);
+    else
+      EXPECT_NE(r.err.find("qvprint: warning: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    const qvtest::SZplJob job = qvtest::CZplLabelReader().Read(qvtest::ReadFile(dir_.File("out.prn")));
+    if (!c.printedWidth) {
+      EXPECT_TRUE(job.labels.empty());
+      continue;
+    }
+    ASSERT_EQ(job.labels.size(), 1u);
+    EXPECT_EQ(job.labels[0].width, c.printedWidth);
+    EXPECT_EQ(job.labels[0].length, c.printedLength);
+  }
 }
 
 // The store of a root whose drivers are installed was made with them: when it is gone the root

@@ -13,6 +13,8 @@ const char kHex[] = "0123456789ABCDEF";
 // What Z64 text takes besides the base64 of its stream's blocks: ":Z64:", ":" and the CRC, and
 // the base64 of the stream's header and checksum, rounded up.
 constexpr size_t kZ64OwnCharacters = 26;
+// Fields up to this size are tried as hexadecimal text whatever their Z64 text.
+constexpr size_t kHexTriedBytes = 4096;
 
 // Appends a run of `count` copies of the hexadecimal digit c.
 void PutRun(std::string& out, int count, char c) {
@@ -88,6 +90,9 @@ std::string CZplGraphicField::Z64(CZplDeflater& deflater, const uint8_t* data, s
 bool CZplGraphicField::AppendZ64(std::string& out, CZplDeflater& deflater, const uint8_t* data, size_t size,
                                  size_t pictureBytes) {
   const size_t start = out.size();
+  // Room for the text of a stream that stays within its bound, so that the text is not moved
+  // (and held twice) as it grows.
+  out.reserve(start + kZ64OwnCharacters + (size + size / 16 + 64 + 2) / 3 * 4);
   out += ":Z64:";
   const size_t text = out.size();
   // Base64 goes by groups of three bytes: a piece's last one or two bytes wait for the next.
@@ -187,12 +192,13 @@ bool CZplGraphicField::AppendField(std::string& out, const uint8_t* rows, int by
   if (compression == ZPL_GF_ASCII) {
     AppendAsciiCompressed(out, rows, bytesPerRow, rowCount, std::string::npos);
   } else if (AppendZ64(out, deflater, rows, total, pictureBytes)) {
-    // A field whose stream takes three quarters of its bytes or more is near noise (a photo),
-    // whose hexadecimal text takes about two characters a byte: it is not tried. (Z64 itself
-    // takes some 26 characters besides its stream: its marks, checksums and the stream's header.)
+    // The hexadecimal text is tried on small fields (where Z64's own 26 characters weigh most)
+    // and on line art, whose Z64 text takes less than a character in four bytes; a photo's larger
+    // fields, whose text would take about two characters a byte, are not.
     const size_t z64 = out.size() - data;
-    if (z64 < total + kZ64OwnCharacters) {
+    if (total <= kHexTriedBytes || z64 < total / 4) {
       std::string hex;
+      hex.reserve(z64 + 2 * static_cast<size_t>(bytesPerRow) + 16);  // it stops in the row that passes z64
       if (AppendAsciiCompressed(hex, rows, bytesPerRow, rowCount, z64 - 1)) {
         out.resize(data);
         out += hex;

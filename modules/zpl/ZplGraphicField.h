@@ -14,6 +14,11 @@ class CZplGraphicField {
  public:
   // The largest byte count of one field (and of one row) the command language takes.
   static constexpr int kMaxFieldBytes = 99999;
+  // The rows a picture's field takes at most, in bytes (a row wider than this is a field of its
+  // own): what a field holds while it is encoded (its rows, its stream, its text and the
+  // compressor's state it touches) stays that small whatever the picture's size, for some 50
+  // bytes of printer language a field more than with the largest fields.
+  static constexpr int kFieldBytes = 65536;
 
   // The checksum of Z64 data: CRC-16/CCITT with polynomial 0x1021, initial value 0, bits taken
   // most significant first, no final inversion, computed over the base64 text.

@@ -810,6 +810,11 @@ int64_t QvStore::DurableSyncs() {
   return durableSyncs_;
 }
 
+void QvStore::ReleaseCache() {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  if (db_ && depth_ == 0) sqlite3_db_release_memory(db_);
+}
+
 std::u16string QvStoreFold(std::u16string_view text) {
   std::u16string out(text);
   for (auto& ch : out) ch = QvFoldCase(ch);

@@ -423,6 +423,10 @@ int main(int argc, char** argv) {
   std::map<std::string, std::pair<double, double>> peaks[3];  // ours, raster, pipeline: {1x, 16x}
   // Line art at 300 dpi by its length in inches: processor ms and instructions of one label.
   std::map<int, std::pair<double, double>> lineArt;
+  // The labels whose bytes break the rules: a picture's (the photos) above 0.6 of the pipeline's,
+  // line art's above the raster filter's.
+  std::vector<std::string> overBytes;
+  size_t bytesChecked = 0;
   int failed = 0;
   for (const SCase& c : cases) {
     const std::string name = std::string(c.picture) + "-" + c.size + "-" + std::to_string(c.dpi);
@@ -555,7 +559,24 @@ int main(int argc, char** argv) {
     }
     if (std::string(c.picture) == "form" && c.dpi == 300 && c.copies == 1 && c.widthMm == 101.6 && c.heightMm >= 200)
       lineArt[static_cast<int>(c.heightMm / 25.4 + 0.5)] = {Median(ours.cpu), ourIns};
+    const std::string kind = c.picture;
+    const bool photoKind = kind == "photo" || kind == "photo1";
+    const bool lineKind = kind == "sparse" || kind == "form" || kind == "lines" || kind == "frame";
+    const SRuns& against = photoKind ? pipe : theirs;
+    if ((photoKind || lineKind) && against.ok) {
+      ++bytesChecked;
+      const double limit = static_cast<double>(against.printed) * (photoKind ? 0.6 : 1.0);
+      if (static_cast<double>(ours.printed) > limit) {
+        char entry[96];
+        std::snprintf(entry, sizeof(entry), "%s %s %d dpi x%d (%.3f)", c.picture, c.size, c.dpi, c.copies,
+                      static_cast<double>(ours.printed) / static_cast<double>(against.printed));
+        overBytes.push_back(entry);
+      }
+    }
   }
+  std::printf("bytes: pictures at most 0.6x the pipeline's, line art at most the raster filter's; %zu labels checked, %s\n",
+              bytesChecked, overBytes.empty() ? "none over" : "over:");
+  for (const std::string& entry : overBytes) std::printf("  %s\n", entry.c_str());
   // 4 x 24 inch is 16 times the area of 4 x 1.5 inch.
   std::printf("peak memory growth from 4x1.5 to 4x24 in (16x the area), MiB: the page bitmap's, each side's, and ours over"
               " the bitmap's\n");

@@ -1041,7 +1041,7 @@ TEST_F(ZplEngine, Z64FieldsAreSentAsHexadecimalTextWhereThatIsShorter) {
 
 TEST_F(ZplEngine, Z64FieldsOfOneJobEachDecodeToTheirRows) {
   // The context's deflate stream serves field after field: a small picture, a tall one that
-  // becomes two fields (499 and 101 rows of 200 bytes), and a small one again. Black edge
+  // becomes two fields (327 and 273 rows of 200 bytes), and a small one again. Black edge
   // columns keep every field from being trimmed.
   const auto tall = NoisePicture(600, 11);
   const auto small = NoisePicture(20, 12);
@@ -1062,7 +1062,7 @@ TEST_F(ZplEngine, Z64FieldsOfOneJobEachDecodeToTheirRows) {
     }
   });
   // The rows each field should hold: {picture, first row, rows}.
-  const int fields[][3] = {{0, 0, 12}, {1, 0, 499}, {1, 499, 101}, {2, 0, 20}};
+  const int fields[][3] = {{0, 0, 12}, {1, 0, 327}, {1, 327, 273}, {2, 0, 20}};
   size_t at = 0;
   for (const auto& f : fields) {
     const SPicture& p = pictures[f[0]];
@@ -1082,7 +1082,7 @@ TEST_F(ZplEngine, Z64FieldsOfOneJobEachDecodeToTheirRows) {
 }
 
 TEST_F(ZplEngine, GraphicFieldsAreTheSameOnOneThreadOrSeveral) {
-  // A picture of four large fields and a small one between two small pictures, so that the
+  // A picture of six large fields and a small one between two small pictures, so that the
   // context's own stream serves fields before, among and after those the threads take; in both
   // compressions the label is the same with 1, 2 and 4 threads.
   const auto tall = NoisePicture(2100, 5);
@@ -1108,7 +1108,7 @@ TEST_F(ZplEngine, GraphicFieldsAreTheSameOnOneThreadOrSeveral) {
       unsetenv("QV_ZPL_THREADS");
       size_t fields = 0;
       for (size_t at = out.find("^GFA,"); at != std::string::npos; at = out.find("^GFA,", at + 1)) ++fields;
-      EXPECT_EQ(fields, 7u);
+      EXPECT_EQ(fields, 9u);
       if (first.empty()) first = out;
       EXPECT_TRUE(out == first);
     }
@@ -1259,11 +1259,11 @@ TEST_F(ZplEngine, BitmapsAreTrimmedCroppedAndChecked) {
   EXPECT_EQ(out, OneLabel("^FO3,105^GFA,1,1,1,!^FS\n^FO0,5^GFA,1,1,1,F8^FS\n"));
 }
 
-TEST_F(ZplEngine, TallBitmapsAreSplitIntoFieldsOfTheLargestSize) {
+TEST_F(ZplEngine, TallBitmapsAreSplitIntoFieldsOf64KiB) {
   SZplDevMode dm = Defaults();
   dm.priv.nGraphicsCompression = ZPL_GF_ASCII;
-  // 832 x 1000 dots (104 bytes a row) with a dot at each end of every row: 961 rows fill a
-  // field of at most 99999 bytes, the other 39 rows make a second one.
+  // 832 x 1000 dots (104 bytes a row) with a dot at each end of every row: 630 rows fill a
+  // field of at most 65,536 bytes, the other 370 rows make a second one.
   const std::vector<uint8_t> dib = MakeDib(832, 1000, [](int x, int) { return x == 0 || x == 831; });
   const std::string out = Job(
       [&](HENGINECTX h) {
@@ -1272,8 +1272,8 @@ TEST_F(ZplEngine, TallBitmapsAreSplitIntoFieldsOfTheLargestSize) {
         EXPECT_EQ(Api().PrintDIB(h, &at, &size, dib.data(), static_cast<int>(SRCCOPY)), 1);
       },
       &dm);
-  EXPECT_EQ(out, OneLabel("^FO0,0^GFA,99944,99944,104,8pL01" + std::string(960, ':') + "^FS\n" +
-                          "^FO0,961^GFA,4056,4056,104,8pL01" + std::string(38, ':') + "^FS\n"));
+  EXPECT_EQ(out, OneLabel("^FO0,0^GFA,65520,65520,104,8pL01" + std::string(629, ':') + "^FS\n" +
+                          "^FO0,630^GFA,38480,38480,104,8pL01" + std::string(369, ':') + "^FS\n"));
 }
 
 TEST_F(ZplEngine, BoxesAndLinesBecomeGraphicBoxes) {

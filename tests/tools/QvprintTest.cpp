@@ -423,7 +423,8 @@ TEST_F(QvprintTest, ALabelBelowThePrintersLeastSizeIsRefusedOrPrintedOnTheLeastA
       "prints labels of at least 10.0 mm wide and 6.0 mm long, and at most 104.1 mm wide and 991.0 mm long";
   const std::string takes = "than the printer takes (labels of at least 10.0 mm wide and 6.0 mm long, and at most "
                             "104.1 mm wide and 991.0 mm long): it prints on a label ";
-  enum EPath { kLabelFile, kRecordStream, kLabelPage };
+  // kRestart: a document that changes its device mode to that size before its second page.
+  enum EPath { kLabelFile, kRecordStream, kRestart, kLabelPage };
   struct SCase {
     EPath path;
     const char* width;  // mm
@@ -443,12 +444,14 @@ TEST_F(QvprintTest, ALabelBelowThePrintersLeastSizeIsRefusedOrPrintedOnTheLeastA
       {kRecordStream, "50", "5", 0, "a label 50.0 mm wide and 5.0 mm long, smaller " + takes + "50.0 mm wide and 6.0 mm long",
        400, 48},
       {kRecordStream, "10", "6", 0, "", 80, 48},
+      {kRestart, "5", "30", 0, "a label 5.0 mm wide and 30.0 mm long, smaller " + takes + "10.0 mm wide and 30.0 mm long",
+       80, 240},
       // The label page's edit takes a size below the least; the validation stores the least.
       {kLabelPage, "5", "3", 0, "", 80, 48},
   };
   for (const SCase& c : cases) {
-    SCOPED_TRACE(std::string(c.path == kLabelFile ? "label file " : c.path == kRecordStream ? "record stream " : "page ") +
-                 c.width + " x " + c.length);
+    static const char* const kPaths[] = {"label file ", "record stream ", "device-mode change ", "page "};
+    SCOPED_TRACE(std::string(kPaths[c.path]) + c.width + " x " + c.length);
     qvtest::WriteFile(dir_.File("out.prn"), "");
     Result r;
     if (c.path == kLabelFile) {
@@ -465,13 +468,17 @@ TEST_F(QvprintTest, ALabelBelowThePrintersLeastSizeIsRefusedOrPrintedOnTheLeastA
                       .code,
                   0);
       const auto tenths = [](const char* mm) { return static_cast<int>(std::stod(mm) * 10 + 0.5); };
+      const std::vector<uint8_t> asked = c.path == kLabelPage
+                                             ? std::vector<uint8_t>{}
+                                             : qvtest::TestDevMode(tenths(c.width), tenths(c.length), 1);
       qvtest::CTestRecordStream s;
-      s.StartDoc(0, c.path == kRecordStream ? qvtest::TestDevMode(tenths(c.width), tenths(c.length), 1)
-                                            : std::vector<uint8_t>{},
-                 std::u16string(u"small"));
-      s.StartPage();
-      s.BlackBand(8, 8, 24, 16);
-      s.EndPage();
+      s.StartDoc(0, c.path == kRestart ? qvtest::TestDevMode(500, 300, 1) : asked, std::u16string(u"small"));
+      for (int page = 0; page < (c.path == kRestart ? 2 : 1); ++page) {
+        if (page == 1) s.StartDoc(1, asked, std::nullopt);
+        s.StartPage();
+        s.BlackBand(8, 8, 24, 16);
+        s.EndPage();
+      }
       s.EndDoc();
       qvtest::WriteFile(dir_.File("job.spl"), s.Bytes());
       r = Run({"print", "Labels", dir_.File("job.spl")});
@@ -489,9 +496,10 @@ TEST_F(QvprintTest, ALabelBelowThePrintersLeastSizeIsRefusedOrPrintedOnTheLeastA
       EXPECT_TRUE(job.labels.empty());
       continue;
     }
-    ASSERT_EQ(job.labels.size(), 1u);
-    EXPECT_EQ(job.labels[0].width, c.printedWidth);
-    EXPECT_EQ(job.labels[0].length, c.printedLength);
+    ASSERT_EQ(job.labels.size(), c.path == kRestart ? 2u : 1u);
+    EXPECT_EQ(job.labels.back().width, c.printedWidth);
+    EXPECT_EQ(job.labels.back().length, c.printedLength);
+    if (c.path == kRestart) EXPECT_EQ(job.labels[0].width, 400);  // the document's first paper, 50 mm
   }
 }
 

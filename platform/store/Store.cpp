@@ -546,24 +546,35 @@ void QvStore::Open(const std::string& path) {
 // again: it is read once more under the write lock, which no such process holds then.
 void QvStore::CheckKeptLog(const std::string& path) {
   static constexpr size_t kMaxCheckedBytes = 64u << 20;
+  // The journal is read a frame at a time: a long one is never held whole.
   const auto damageAt = [&path] {
-    std::string log;
     const int fd = open((path + "-wal").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return kWalNoDamage;
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-      log.resize(std::min<size_t>(static_cast<size_t>(st.st_size), kMaxCheckedBytes));
+    const auto readAt = [fd](std::string& bytes, size_t count, off_t at) {
+      bytes.resize(count);
       size_t got = 0;
-      while (got < log.size()) {
-        const ssize_t n = pread(fd, log.data() + got, log.size() - got, static_cast<off_t>(got));
+      while (got < count) {
+        const ssize_t n = pread(fd, bytes.data() + got, count - got, at + static_cast<off_t>(got));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         got += static_cast<size_t>(n);
       }
-      log.resize(got);
+      bytes.resize(got);
+      return got == count;
+    };
+    size_t at = kWalNoDamage;
+    struct stat st {};
+    std::string header;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && readAt(header, kWalHeaderBytes, 0)) {
+      const size_t size = std::min<size_t>(static_cast<size_t>(st.st_size), kMaxCheckedBytes);
+      const size_t frameBytes = QvWalFrameBytes(header);
+      if (frameBytes != 0)
+        at = QvWalDroppedCommitsAt(header, (size - kWalHeaderBytes) / frameBytes, [&](size_t i, std::string& frame) {
+          return readAt(frame, frameBytes, static_cast<off_t>(kWalHeaderBytes + i * frameBytes));
+        });
     }
     close(fd);
-    return QvWalDroppedCommitsAt(log);
+    return at;
   };
   size_t at = damageAt();
   if (at == kWalNoDamage) return;

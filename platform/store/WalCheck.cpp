@@ -100,12 +100,18 @@ size_t QvWalDroppedCommitsAt(std::string_view headerBytes, size_t frames, const 
     if (first == frames) return kWalNoDamage;
   }
   // A commit frame after it that follows from the frame before it was written whole after the
-  // damage. (A torn last write leaves no whole commit behind the frame it tore.)
+  // damage. (A torn last write leaves no whole commit behind the frame it tore.) Where the header
+  // fails, its salts may be what is damaged: the frames then carry the log's own, the first one's.
+  SHeader salted = *header;
   for (size_t i = first; i < frames; ++i) {
     if (!held && (!frameAt(i, frame) || frame.size() != frameBytes)) return kWalNoDamage;
     held = false;
     const SFrame f = ReadFrame(frame);
-    if ((i > first || !header->sound) && f.commitSize != 0 && Follows(*header, frame, f, before))
+    if (i == 0 && !header->sound) {
+      salted.salt1 = f.salt1;
+      salted.salt2 = f.salt2;
+    }
+    if ((i > first || !header->sound) && f.commitSize != 0 && Follows(salted, frame, f, before))
       return header->sound ? kWalHeaderBytes + first * frameBytes : 0;
     before = f.stored;
   }

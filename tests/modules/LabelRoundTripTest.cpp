@@ -42,6 +42,7 @@
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ZplLabelReader.h"
+#include "tests/support/ZplRenderer.h"
 
 namespace fs = std::filesystem;
 
@@ -707,14 +708,10 @@ class CDecoder {
     const int dpmm = dpi == 300 ? 12 : 8;
     const std::string first = zpl.substr(0, zpl.find("^XZ") == std::string::npos ? zpl.size() : zpl.find("^XZ") + 3);
     qvtest::WriteFile(dir + "/first.zpl", first);
-    char w[32], h[32];
-    std::snprintf(w, sizeof w, "%.9f", c.paperWidth / (25.4 * dpmm));
-    std::snprintf(h, sizeof h, "%.9f", c.paperLength / (25.4 * dpmm));
-    const qvtest::SProgramRun render = qvtest::RunProgramLogged(
-        {node_, QV_SOURCE_DIR "/tests/e2e/zpl-render/render.js", dir + "/first.zpl", dir + "/first.pgm",
-         std::to_string(dpmm), w, h},
-        dir + "/render.log", {"NODE_PATH=" + qvtest::NodeModules()}, {"NODE_PATH=", "NODE_OPTIONS="});
-    if (!render.Succeeded()) {
+    const qvtest::SRenderResult render = qvtest::RenderZpl(node_, dir + "/first.zpl", dir + "/first.pgm", dpmm,
+                                                           qvtest::DotsAsInches(c.paperWidth, dpmm),
+                                                           qvtest::DotsAsInches(c.paperLength, dpmm));
+    if (!render.ok) {
       // The renderer does not draw every command (a serial field alone, for one); the reader
       // has read the job already.
       ++unread;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -124,6 +125,8 @@ class QvStore {
   // Whether the root in `rootFolder` (as install lays it out) holds installed driver files: such
   // a root had its store made when they were installed.
   static bool RootHasDrivers(const std::string& rootFolder);
+  // Tests: runs after each reading of the journal that the store's opening checks for damage.
+  static void SetKeptLogReadHook(std::function<void()> hook);
 
  private:
   friend class QvStatement;

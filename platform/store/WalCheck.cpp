@@ -91,12 +91,19 @@ size_t QvWalDroppedCommitsAt(std::string_view log) {
     if (first == frames) return kWalNoDamage;
   }
   // A commit frame after it that follows from the frame before it was written whole after the
-  // damage. (A torn last write leaves no whole commit behind the frame it tore.)
+  // damage. (A torn last write leaves no whole commit behind the frame it tore.) Where the header
+  // fails, its salts may be what is damaged: the frames then carry the log's own, the first one's.
+  SHeader salted = *header;
+  if (!salted.sound && frames > 0) {
+    const SFrame f = ReadFrame(frameAt(0));
+    salted.salt1 = f.salt1;
+    salted.salt2 = f.salt2;
+  }
   SChecksum before = first == 0 ? header->stored : ReadFrame(frameAt(first - 1)).stored;
   for (size_t i = first; i < frames; ++i) {
     const std::string_view frame = frameAt(i);
     const SFrame f = ReadFrame(frame);
-    if ((i > first || !header->sound) && f.commitSize != 0 && Follows(*header, frame, f, before))
+    if ((i > first || !header->sound) && f.commitSize != 0 && Follows(salted, frame, f, before))
       return header->sound ? kWalHeaderBytes + first * frameBytes : 0;
     before = f.stored;
   }

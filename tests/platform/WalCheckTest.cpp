@@ -25,6 +25,8 @@ TEST(WalCheck, ADamagedFrameBeforeAWholeCommitIsTold) {
   } cases[] = {
       {"sound", SIZE_MAX, log.size(), kWalNoDamage},
       {"the header's magic", 1, log.size(), 0},
+      {"the header's first salt", 16, log.size(), 0},
+      {"the header's second salt", 23, log.size(), 0},
       {"the first frame's page", frameAt(0) + kWalFrameHeaderBytes + 100, log.size(), frameAt(0)},
       {"the second frame's checksum", frameAt(1) + 17, log.size(), frameAt(1)},
       {"the frame before the last", frameAt(frames - 2) + kWalFrameHeaderBytes, log.size(), frameAt(frames - 2)},

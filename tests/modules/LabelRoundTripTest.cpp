@@ -420,6 +420,60 @@ std::vector<SLabelCase> FindingCases() {
   notNumber.counterFiles = {{"bad.ini", "[wamu OLE Counters]\nn=abc\n"}};
   notNumber.counterFilesUnchanged = true;
   cases.push_back(notNumber);
+  // The printer's own settings narrow what it prints: a box just inside the print width, the
+  // label shift and top, or the printable length prints whole where the settings move it; one
+  // across that edge is refused naming the setting (were it printed, its ink would show it cut).
+  {
+    struct SEdgeRow {
+      const char* edge;
+      qvtest::SRoundTripSetup setup;
+      double boxX, boxY;        // a 10 x 10 mm box inside the edge
+      double acrossX, acrossY;  // one across it
+    };
+    qvtest::SRoundTripSetup width, shiftTop, length;
+    width.printWidth = 400;
+    shiftTop.shift = 40, shiftTop.top = -40;
+    length.top = 20, length.maxPrintable = 2000;
+    const SEdgeRow rows[] = {
+        {"the print width", width, 39.5, 5, 45, 17},
+        {"the label shift", shiftTop, 5.5, 5.5, 4, 17},
+        {"the printable length", length, 5, 8, 30, 17.5},
+    };
+    for (const SEdgeRow& r : rows) {
+      auto setUp = [&](SLabelCase c) {
+        c.setup = r.setup;
+        c.printWidth = r.setup.printWidth;
+        if (r.setup.maxPrintable) c.printLength = qvtest::MmToDots(r.setup.maxPrintable / 100.0, 203) + std::max(0, r.setup.top);
+        c.render = true;
+        return c;
+      };
+      auto box = [](double x, double y) {
+        char item[160];
+        std::snprintf(item, sizeof item,
+                      R"({"kind": "box", "x_mm": %g, "y_mm": %g, "width_mm": 10, "height_mm": 10, "line_width_mm": 0.5})", x, y);
+        return std::string(item);
+      };
+      // The box where it prints: the shift moves it left, the top down.
+      auto printed = [&](double x, double y) {
+        SExpectedItem e;
+        e.kind = SExpectedItem::Box;
+        e.where = "items[0]";
+        e.x = e.inkX = qvtest::MmToDots(x, 203) - r.setup.shift, e.y = e.inkY = qvtest::MmToDots(y, 203) + r.setup.top;
+        e.w = e.h = e.inkW = e.inkH = 80, e.t = 4, e.inkExact = true;
+        return e;
+      };
+      cases.push_back(setUp(With(Case(std::string("a box just inside ") + r.edge, "RT203-Setup", 60, 30, box(r.boxX, r.boxY)),
+                                 {printed(r.boxX, r.boxY)})));
+      cases.push_back(setUp(Refused(With(Case(std::string("a box across ") + r.edge, "RT203-Setup", 60, 30, box(r.acrossX, r.acrossY)),
+                                         {printed(r.acrossX, r.acrossY)}),
+                                    r.edge)));
+    }
+  }
+  // A label wider than the printer prints and too long to print turned is refused with the
+  // printer's limits.
+  cases.push_back(Refused(Case("a label too wide to print, too long to turn", "RT300", 120, 150,
+                               FaceText("\"ZPL 0\"", 5, 5, 5, "WIDE")),
+                          "prints labels of at most"));
   for (SLabelCase& c : cases)
     if (c.json.find("logo.png") != std::string::npos) c.needsPicture = true;
   return cases;
@@ -721,12 +775,15 @@ struct SInkBox {
 // item's ink is its box within a dot (the renderer draws a box one dot wider and taller than
 // its size); ink past what the printer prints of the label (the label within the print width and
 // the printable length) is cut by the printer and ink in no item's box is where no item was put.
-// The renderer draws a turned barcode's human-readable line apart from its bars (and a turned
-// Codabar of fine bars as its line alone): on such a label ink in no item's box says nothing.
+// The renderer draws a turned barcode's human-readable line unturned and apart from its bars, and
+// some turned symbols (RSS, Codabar of fine bars) as that line alone: a turned barcode's ink is
+// not measured, and on a label with one, ink in no item's box says nothing (the reader has
+// checked where the printer places it, and the driver its box).
 void CheckInk(const SLabelCase& c, const SPicture& pic, int margin, bool turnedBarcode, SOutcome& o) {
   const int width = c.printWidth > 0 ? std::min(c.printWidth, c.paperWidth) : c.paperWidth;
   const int length = c.printLength > 0 ? std::min(c.printLength, c.paperLength) : c.paperLength;
   std::vector<size_t> boxed;
+  auto turned = [&](const SExpectedItem& e) { return e.kind == SExpectedItem::Barcode && e.orientation && e.orientation != 'N'; };
   for (size_t i = 0; i < c.items.size(); ++i)
     if (c.items[i].inkW > 0 && c.items[i].inkH > 0) boxed.push_back(i);
   const bool allBoxed = !c.items.empty() && boxed.size() == c.items.size();
@@ -740,21 +797,26 @@ void CheckInk(const SLabelCase& c, const SPicture& pic, int margin, bool turnedB
       if (!pic.Black(px, py)) continue;
       const int x = px - margin, y = py - margin;
       const bool off = x < 0 || y < 0 || x > width || y > length;
-      bool owned = false;
+      // The item whose box holds the dot, else the nearest whose box and slack hold it.
+      long nearest = -1, best = 0;
       for (size_t i : boxed) {
         const SExpectedItem& e = c.items[i];
-        // A glyph's accent rises above its cell by a fifth of the text's box.
-        const int slack = e.inkExact ? 1 : std::max(slackMm, e.inkH / 5);
-        if (x < e.inkX - slack || y < e.inkY - slack || x > e.inkX + e.inkW + slack || y > e.inkY + e.inkH + slack) continue;
-        (off ? cut : ink)[i].Add(x, y);
-        owned = true;
-        break;
+        const int dx = std::max({e.inkX - x, x - (e.inkX + e.inkW - 1), 0});
+        const int dy = std::max({e.inkY - y, y - (e.inkY + e.inkH - 1), 0});
+        // A glyph's accent rises above its cell by a fifth of the text's height.
+        const int slack = e.inkExact ? 1 : std::max(slackMm, std::min(e.inkW, e.inkH) / 5);
+        if (dx > slack || dy > slack) continue;
+        if (nearest < 0 || dx + dy < best) nearest = static_cast<long>(i), best = dx + dy;
+        if (best == 0) break;
       }
+      const bool owned = nearest >= 0;
+      if (owned) (off ? cut : ink)[static_cast<size_t>(nearest)].Add(x, y);
       if (!owned) (off ? strayCut : stray).Add(x, y);
     }
   const std::string printed = " of the " + std::to_string(width) + " x " + std::to_string(length) + " dots the printer prints";
   for (size_t i : boxed) {
     const SExpectedItem& e = c.items[i];
+    if (turned(e)) continue;
     const std::string box = std::to_string(e.inkX) + ".." + std::to_string(e.inkX + e.inkW - 1) + " x " +
                             std::to_string(e.inkY) + ".." + std::to_string(e.inkY + e.inkH - 1);
     if (cut[i].dots > 0) o.Add(e.where + ": its ink " + cut[i].Text() + " reaches past the label" + printed);
@@ -769,7 +831,7 @@ void CheckInk(const SLabelCase& c, const SPicture& pic, int margin, bool turnedB
         std::abs(all.bottom - (e.inkY + e.inkH)) > 1)
       o.Add(e.where + ": its ink is " + all.Text() + ", not " + box);
   }
-  if (strayCut.dots > 0) o.Add("ink " + strayCut.Text() + " reaches past the label" + printed);
+  if (!turnedBarcode && strayCut.dots > 0) o.Add("ink " + strayCut.Text() + " reaches past the label" + printed);
   if (allBoxed && !turnedBarcode && stray.dots > 0) o.Add("ink " + stray.Text() + " lies where the label file put no item");
 }
 
@@ -989,6 +1051,8 @@ class LabelRoundTrip : public ::testing::TestWithParam<int> {
       else if (!Says(r.err, part))
         o.Add("the error does not say \"" + part + "\": " + r.err);
       if (!zpl.empty()) o.Add("the port received " + std::to_string(zpl.size()) + " bytes of a job that must fail");
+      // What it printed is drawn too, where the case is drawn: its ink shows what was cut.
+      if (r.code == 0 && render && decoder_.Ok()) decoder_.Queue(index, c, zpl, dir_.Path());
       if (refusedAtAnEdge) ++refusedAtAnEdge_;
     } else if (r.code != 0) {
       o.Add("the job failed (exit " + std::to_string(r.code) + "): " + r.err);
@@ -1040,7 +1104,7 @@ TEST_P(LabelRoundTrip, Run) {
   for (size_t k = 0; k < cases.size(); ++k) {
     const SLabelCase& c = cases[k];
     for (const std::string& f : c.faults) ASSERT_TRUE(kKnownFaults.count(f)) << c.name << ": unknown fault " << f;
-    const bool render = (c.render || (renderEvery > 0 && k % static_cast<size_t>(renderEvery) == 0)) && !c.expectFailure;
+    const bool render = c.render || (renderEvery > 0 && k % static_cast<size_t>(renderEvery) == 0 && !c.expectFailure);
     outcomes.push_back(RunCase(k, c, render));
   }
   decoder_.CheckAll(cases, outcomes, dir_.Path());

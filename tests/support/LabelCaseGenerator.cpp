@@ -522,6 +522,7 @@ class CCaseBuilder {
     e.kind = SExpectedItem::Barcode;
     e.where = Where("barcode");
     e.symbology = t.symbology;
+    e.orientation = Orientation(rotation);
     e.perLabel = {content};
     e.addOn = addOn;
     e.ratio = ratio;
@@ -578,6 +579,7 @@ class CCaseBuilder {
     e.kind = SExpectedItem::Barcode;
     e.where = Where("text");
     e.symbology = code128 ? "C" : "3";
+    e.orientation = Orientation(rotation);
     e.perLabel = {data};
     const std::string font = byIndex ? std::to_string(BarcodeFontIndex() + (code128 ? 0 : 1)) : code128 ? "\"Bar128\"" : "\"Bar39\"";
     items_.push_back("{\"kind\": \"text\", \"font\": " + font + ", \"x_mm\": " + Fmt(x) + ", \"y_mm\": " + Fmt(y) +
@@ -1022,10 +1024,9 @@ class CCaseBuilder {
     edgeAcross_ = 0;
     if (items_.size() == items) return;  // no room for it
     // Across the label's left side or top its place is below 0, which the label file refuses
-    // naming the item's place.
+    // naming the item's place ("x_mm", "y1_mm" ...).
     std::string side = areaName_[edgeSide_];
-    if (edgeSide_ == 0) side += "|\"x_mm\" must be a number from 0";
-    if (edgeSide_ == 1) side += "|\"y_mm\" must be a number from 0";
+    if (edgeSide_ < 2) side += "|_mm\" must be a number from 0";
     if (how == kAcross) {
       c_.items.resize(expected);
       Refuse(side);
@@ -1033,7 +1034,9 @@ class CCaseBuilder {
     }
     if (c_.expectFailure && !failing) return;  // refused for what it is
     c_.render = true;
-    if (how == kAt && !c_.expectFailure) c_.mayFailText = side;
+    // At a side, where the job fails for another item, it may fail for this one first.
+    if (how == kAt && c_.expectFailure) c_.failureText.clear();
+    else if (how == kAt) c_.mayFailText = side;
   }
 
   // The picture at its own size (a pixel a dot), by one side (the other keeps its aspect), or

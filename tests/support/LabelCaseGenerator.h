@@ -81,6 +81,7 @@ struct SExpectedItem {
   // in (^A@: a soft font, or a TrueType face downloaded); 0: any device font.
   int downloadedHeight = 0;
   // Texts in a device font: the orientation it prints in (^A's N, R, I, B); 0: not checked.
+  // Barcodes: the orientation they print in, for the ink (0: upright).
   char orientation = 0;
   // Box and Graphic: the rectangle on the printed label in dots (left, top, width, height, line),
   // with the slack allowed on each side; Graphic: the ink must lie within a graphic field

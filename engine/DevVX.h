@@ -307,6 +307,12 @@ class CDevVX : public CDev {
   CTypedPtrArray<CPtrArray, SPropPageInfo*> AllPages;
   HENGINECTX hFontContext = 0;
   CFontDatabase* pFontTarget = nullptr;
+  // Set when a record could not be allocated during an enumeration of the engine's fonts: the
+  // callbacks stop the enumeration, and the failure is raised once the context is closed. A
+  // member, not a thread-local: the driver module is loaded at run time, and a thread-local of
+  // its own would be a block the C library allocates per thread, which the sanitizer build's
+  // leak checker can misread at exit.
+  bool m_enumOutOfMemory = false;
   HFONT hCountryFont = nullptr;  // the dialog font last given to the engine with the country
 
  private:

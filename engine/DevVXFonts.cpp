@@ -14,20 +14,17 @@
 
 namespace {
 
-// Set when a record could not be allocated during an enumeration on this thread: the callbacks
-// stop the engine's enumeration, and the failure is raised once the context is closed.
-thread_local bool t_enumOutOfMemory = false;
-
 constexpr int kMaxEngineWidths = 256;
 constexpr int kMaxEngineMagnifications = 4;
 
 template <class F>
 int Guarded(void* context, F f) {
-  if (!context || t_enumOutOfMemory) return 0;
+  auto* dev = static_cast<CDevVX*>(context);
+  if (!dev || dev->m_enumOutOfMemory) return 0;
   try {
-    return f(static_cast<CDevVX*>(context));
+    return f(dev);
   } catch (const CMemoryException&) {
-    t_enumOutOfMemory = true;
+    dev->m_enumOutOfMemory = true;
     return 0;
   }
 }
@@ -54,12 +51,12 @@ BOOL CDevVX::LoadResidentFonts(CFontDatabase* database) {
   if (!hFontContext) return FALSE;
   SetEngineCountry(hFontContext, nullptr);
   pFontTarget = database;
-  t_enumOutOfMemory = false;
+  m_enumOutOfMemory = false;
   pEngine->EnumFontsW(hFontContext, nullptr, EnumFontFamilyCallback, this);
   CloseEngineContext(hFontContext);
   hFontContext = 0;
-  if (t_enumOutOfMemory) {
-    t_enumOutOfMemory = false;
+  if (m_enumOutOfMemory) {
+    m_enumOutOfMemory = false;
     AfxThrowMemoryException();
   }
   return TRUE;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -58,10 +59,44 @@ int RoundUp32(int value) {
   return r > INT32_MAX ? INT32_MAX / 32 * 32 : static_cast<int>(r);
 }
 
+// A length in 0.01 mm as millimetres with one decimal, truncated as the capability answers are.
+std::string TenthsOfMm(int hundredths) {
+  const int tenths = hundredths / 10;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " mm";
+}
+
+// The validation brings a document's paper size outside the model's limits to the nearest size
+// the printer takes (a label below the least prints on the least, as the device mode the
+// application got back says): the job prints, and a warning says which size the document asked
+// for and which it prints on. Only a size the document gives itself is looked at.
+void ReportPaperOutsideLimits(const CDev& dev, const DEVMODEW* asked) {
+  constexpr size_t kSizesEnd = offsetof(DEVMODEW, dmPaperWidth) + sizeof(asked->dmPaperWidth);
+  if (!asked || asked->dmSize < kSizesEnd || (asked->dmFields & (DM_PAPERWIDTH | DM_PAPERLENGTH)) !=
+                                                 static_cast<DWORD>(DM_PAPERWIDTH | DM_PAPERLENGTH))
+    return;
+  const int width = 10 * asked->dmPaperWidth, length = 10 * asked->dmPaperLength;
+  if (width <= 0 || length <= 0) return;
+  const SModelDescriptor& m = *dev.pModel;
+  if (width >= m.nMinPaperWidth && width <= m.nMaxPaperWidth && length >= m.nMinPaperLength &&
+      length <= m.nMaxPaperLength)
+    return;
+  const DEVMODEW* given = DevModePublic(dev.pDevMode.get());
+  const auto size = [](int w, int l) { return TenthsOfMm(w) + " wide and " + TenthsOfMm(l) + " long"; };
+  const std::string text = "The document asks for a label " + size(width, length) + ", " +
+                           (width < m.nMinPaperWidth || length < m.nMinPaperLength ? "smaller" : "larger") +
+                           " than the printer takes (labels of at least " + size(m.nMinPaperWidth, m.nMinPaperLength) +
+                           ", and at most " + size(m.nMaxPaperWidth, m.nMaxPaperLength) + "): it prints on a label " +
+                           size(10 * given->dmPaperWidth, 10 * given->dmPaperLength);
+  LogDriverEvent(TRUE, u"%s", CStringW::FromUtf8(text).GetString());
+}
+
 // The settings and device-mode sequence run at the document start and at a device-mode change.
 void LoadJobSettings(CDev& dev, const DEVMODEW* devMode) {
-  CPrinterDataAccess access(dev, FALSE);
-  LoadDeviceState(dev, devMode);
+  {
+    CPrinterDataAccess access(dev, FALSE);
+    LoadDeviceState(dev, devMode);
+  }
+  ReportPaperOutsideLimits(dev, devMode);
 }
 
 BOOL CreatePageBitmap(CDev& dev) {

@@ -47,6 +47,7 @@
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ZplLabelReader.h"
+#include "tests/support/ZplRenderer.h"
 
 namespace fs = std::filesystem;
 
@@ -731,8 +732,7 @@ void CheckLabels(const SLabelCase& c, const SZplJob& job, SOutcome& o) {
 // The renderer and the barcode reader, on the first label of the jobs drawn. The label is drawn
 // `margin` dots inside a larger picture with the label shift and top folded into its home
 // (qvtest::ZplForInkCanvas: the renderer ignores ^LS and ^LT and cuts at ^PW), so that ink the
-// printer would not print shows too. A shard's labels are drawn by one renderer process: starting
-// it costs more than ten labels.
+// printer would not print shows too.
 
 using qvtest::FindOnPath;
 
@@ -843,7 +843,7 @@ class CDecoder {
   }
   bool Ok() const { return ok_; }
 
-  // Keeps the job's first label to be drawn with the others of the shard.
+  // Keeps the job's first label to be drawn after the shard's jobs.
   void Queue(size_t index, const SLabelCase& c, const std::string& zpl, const std::string& dir) {
     const int dpi = DpiOf(c), dpmm = dpi == 300 ? 12 : 8, margin = dpi / 4;
     const std::string first = zpl.substr(0, zpl.find("^XZ") == std::string::npos ? zpl.size() : zpl.find("^XZ") + 3);
@@ -852,31 +852,21 @@ class CDecoder {
     const std::string base = dir + "/render/" + std::to_string(index);
     qvtest::WriteFile(base + ".zpl", qvtest::ZplForInkCanvas(first, margin));
     qvtest::WriteFile(base + ".first.zpl", first);
-    char line[512];
-    std::snprintf(line, sizeof line, "%s.zpl %s.pgm %d %.9f %.9f\n", base.c_str(), base.c_str(), dpmm,
-                  (std::max(c.paperWidth, c.printWidth) + 2 * margin) / (25.4 * dpmm),
-                  (c.paperLength + 2 * margin) / (25.4 * dpmm));
-    list_ += line;
-    jobs_.push_back({index, base, margin});
+    jobs_.push_back({index, base, margin, dpmm, qvtest::DotsAsInches(std::max(c.paperWidth, c.printWidth) + 2 * margin, dpmm),
+                     qvtest::DotsAsInches(c.paperLength + 2 * margin, dpmm)});
   }
 
   // Draws every label queued and checks each against its case; the problems go to the case's
   // outcome.
   void CheckAll(const std::vector<SLabelCase>& cases, std::vector<SOutcome>& outcomes, const std::string& dir) {
-    if (jobs_.empty()) return;
-    qvtest::WriteFile(dir + "/render/list", list_);
-    // A label the renderer cannot draw leaves no picture; the others are drawn.
-    qvtest::RunProgramLogged({node_, QV_SOURCE_DIR "/tests/e2e/zpl-render/render.js", "--list", dir + "/render/list"},
-                             dir + "/render/render.log", {"NODE_PATH=" + qvtest::NodeModules()},
-                             {"NODE_PATH=", "NODE_OPTIONS="});
     for (const SJob& j : jobs_) {
-      SPicture pic;
-      const std::string pgm = qvtest::ReadFile(j.base + ".pgm");
-      if (pgm.empty()) {
+      // The renderer does not draw every command; a label it cannot draw leaves no picture.
+      if (!qvtest::RenderZpl(node_, j.base + ".zpl", j.base + ".pgm", j.dpmm, j.widthInches, j.heightInches).ok) {
         ++undrawn_;
         continue;
       }
-      if (!ReadPgm(pgm, pic)) {
+      SPicture pic;
+      if (!ReadPgm(qvtest::ReadFile(j.base + ".pgm"), pic)) {
         outcomes[j.index].Add("the renderer's picture cannot be read");
         continue;
       }
@@ -897,7 +887,6 @@ class CDecoder {
       fs::copy(dir + "/render", keep, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
     }
     jobs_.clear();
-    list_.clear();
   }
 
   int read = 0, unread = 0;
@@ -908,7 +897,8 @@ class CDecoder {
   struct SJob {
     size_t index;
     std::string base;
-    int margin;
+    int margin, dpmm;
+    std::string widthInches, heightInches;
   };
 
   // Reads the picture's barcodes: a symbol read as other data than the case says is a problem;
@@ -963,7 +953,6 @@ class CDecoder {
   std::string node_, zbar_;
   bool ok_ = false;
   std::vector<SJob> jobs_;
-  std::string list_;
   int drawn_ = 0, undrawn_ = 0;
 };
 

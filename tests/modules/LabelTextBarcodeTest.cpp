@@ -41,6 +41,7 @@
 #include "tests/support/PgmPicture.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ZplRenderer.h"
 
 extern char** environ;
 
@@ -879,11 +880,10 @@ class LabelEndToEnd : public ::testing::Test {
 
   bool Render(const std::string& zplPath, const std::string& pgmPath, SPicture& picture) {
     // The label's 812 x 406 dots as inches at 8 dots per millimetre.
-    const int rc = RunProgram({node_, QV_SOURCE_DIR "/tests/e2e/zpl-render/render.js", zplPath, pgmPath, "8",
-                               std::to_string(812.0 / 8 / 25.4), std::to_string(406.0 / 8 / 25.4)},
-                              dir_.File("render.log"), true);
-    EXPECT_EQ(rc, 0) << qvtest::ReadFile(dir_.File("render.log"));
-    return rc == 0 && ReadPgm(qvtest::ReadFile(pgmPath), picture);
+    const qvtest::SRenderResult r =
+        qvtest::RenderZpl(node_, zplPath, pgmPath, 8, qvtest::DotsAsInches(812, 8), qvtest::DotsAsInches(406, 8));
+    EXPECT_TRUE(r.ok) << r.message;
+    return r.ok && ReadPgm(qvtest::ReadFile(pgmPath), picture);
   }
 
   qvtest::TempDir dir_;
@@ -1203,10 +1203,9 @@ TEST_F(LabelEndToEnd, BarcodesPrintTheirDataWhereTheLabelPutsThemAtEveryTurn) {
     EXPECT_NE(zpl.find("^FD12^FS"), std::string::npos) << zpl;
     const std::string zplPath = dir_.File("turn.zpl"), pgm = dir_.File("turn.pgm");
     qvtest::WriteFile(zplPath, zpl);
-    const int rc = RunProgram({node_, QV_SOURCE_DIR "/tests/e2e/zpl-render/render.js", zplPath, pgm, "8",
-                               std::to_string(widthDots / 8.0 / 25.4), std::to_string(heightDots / 8.0 / 25.4)},
-                              dir_.File("render.log"), true);
-    ASSERT_EQ(rc, 0) << qvtest::ReadFile(dir_.File("render.log"));
+    const qvtest::SRenderResult r = qvtest::RenderZpl(node_, zplPath, pgm, 8, qvtest::DotsAsInches(widthDots, 8),
+                                                      qvtest::DotsAsInches(heightDots, 8));
+    ASSERT_TRUE(r.ok) << r.message;
     SPicture pic;
     ASSERT_TRUE(ReadPgm(qvtest::ReadFile(pgm), pic));
     for (int i = 0; i < count; ++i) {

@@ -29,6 +29,7 @@
 #include "platform/files/Paths.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ZplRenderer.h"
 
 extern char** environ;
 
@@ -156,36 +157,12 @@ bool Exists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-struct SRenderResult {
-  bool ok = false;
-  std::string message;
-};
+using qvtest::SRenderResult;
 
-std::string Inches(int dots, int dpmm) {
-  char text[32];
-  std::snprintf(text, sizeof(text), "%.9f", dots / (25.4 * dpmm));
-  return text;
-}
-
-// node render.js IN OUT dpmm widthInches heightInches for a label of width x height dots, with
-// NODE_PATH at the packages; its output goes to a log file whose text becomes the message on
-// failure.
+// The label of width x height dots rendered by the independent renderer.
 SRenderResult Render(const std::string& node, const std::string& in, const std::string& out, int dpmm, int width,
-                     int height, const std::string& log) {
-  const std::string script = std::string(QV_SOURCE_DIR) + "/tests/e2e/zpl-render/render.js";
-  std::vector<std::string> args = {node, script, in, out, std::to_string(dpmm), Inches(width, dpmm),
-                                   Inches(height, dpmm)};
-  const qvtest::SProgramRun run =
-      qvtest::RunProgramLogged(std::move(args), log, {"NODE_PATH=" + NodeModules()}, {"NODE_PATH=", "NODE_OPTIONS="});
-  SRenderResult r;
-  if (!run.Started()) {
-    r.message = "cannot start " + node + ": " + std::strerror(run.startError);
-    return r;
-  }
-  r.ok = run.Succeeded();
-  if (!r.ok)
-    r.message = "render.js failed (status " + std::to_string(run.status) + "): " + qvtest::ReadFile(log);
-  return r;
+                     int height) {
+  return qvtest::RenderZpl(node, in, out, dpmm, qvtest::DotsAsInches(width, dpmm), qvtest::DotsAsInches(height, dpmm));
 }
 
 struct SGrey {
@@ -336,7 +313,7 @@ class ZplRenderCheck : public ::testing::Test {
   void RenderText(const std::string& zpl, int dpmm, int width, int height, SGrey& picture) {
     const std::string in = dir_.File("render.zpl"), out = dir_.File("render.pgm");
     qvtest::WriteFile(in, zpl);
-    const SRenderResult r = Render(node_, in, out, dpmm, width, height, dir_.File("render.log"));
+    const SRenderResult r = Render(node_, in, out, dpmm, width, height);
     ASSERT_TRUE(r.ok) << r.message;
     ASSERT_TRUE(ReadPgm(qvtest::ReadFile(out), picture)) << "render.js wrote no readable picture";
     ASSERT_EQ(picture.width, width);

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,7 +18,9 @@
 #include "tests/support/InstalledRoot.h"
 #include "tests/support/QvprintRun.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/TestRecordStream.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ZplLabelReader.h"
 
 namespace {
 
@@ -392,7 +395,8 @@ TEST_F(QvprintTest, ALabelWiderThanThePrinterIsTurnedOrRefused) {
   qvtest::WriteFile(dir_.File("wide.json"), R"({"width_mm": 203.2, "height_mm": 304.8, "items": [
       {"kind": "fill", "x_mm": 190, "y_mm": 2, "width_mm": 10, "height_mm": 3}]})");
   ExpectError(Run({"label", "Labels", dir_.File("wide.json")}), 2,
-              "is 203.2 mm wide and 304.8 mm long; 'Labels' prints labels of at most 104.");
+              "is 203.2 mm wide and 304.8 mm long, larger than 'Labels' prints: it prints labels of at least 10.0 mm "
+              "wide and 6.0 mm long, and at most 104.1 mm wide and 991.0 mm long");
   EXPECT_EQ(qvtest::ReadFile(dir_.File("out.prn")), "");
   EXPECT_EQ(Run({"jobs", "Labels"}).out.find("\tLabels\t"), std::string::npos);
   // 150 x 60 mm: the paper runs 60 mm wide and 150 mm long, the page drawn turned on it.
@@ -404,6 +408,99 @@ TEST_F(QvprintTest, ALabelWiderThanThePrinterIsTurnedOrRefused) {
   const std::string zpl = qvtest::ReadFile(dir_.File("out.prn"));
   EXPECT_NE(zpl.find("^FDEdge^FS"), std::string::npos) << zpl;
   EXPECT_NE(zpl.find("^PW480"), std::string::npos) << zpl;  // 60 mm at 203 dpi
+}
+
+// A label below the printer's least size was printed on a label of that size without a word
+// (5 x 3 mm as 10 x 6 mm). A label file says the label's size: one smaller than the printer
+// takes, in either side, is refused with the limits as a larger one is (exit 2, nothing sent).
+// An application's device mode and the label page's size edits are brought into the limits by
+// the device mode's validation, which the application and the page read back: the document
+// prints on the least size, and the job says the size it asked for and the one it printed on.
+TEST_F(QvprintTest, ALabelBelowThePrintersLeastSizeIsRefusedOrPrintedOnTheLeastAndSaid) {
+  ASSERT_TRUE(InstallCopy());
+  ASSERT_EQ(Run({"add-printer", "Labels", "--port", "file:" + dir_.File("out.prn")}).code, 0);
+  const std::string limits =
+      "prints labels of at least 10.0 mm wide and 6.0 mm long, and at most 104.1 mm wide and 991.0 mm long";
+  const std::string takes = "than the printer takes (labels of at least 10.0 mm wide and 6.0 mm long, and at most "
+                            "104.1 mm wide and 991.0 mm long): it prints on a label ";
+  // kRestart: a document that changes its device mode to that size before its second page.
+  enum EPath { kLabelFile, kRecordStream, kRestart, kLabelPage };
+  struct SCase {
+    EPath path;
+    const char* width;  // mm
+    const char* length;
+    int code;
+    std::string said;          // in the error or warning lines
+    int printedWidth = 0;      // ^PW of the printed label in dots (0: nothing printed)
+    int printedLength = 0;     // ^LL
+  } cases[] = {
+      {kLabelFile, "5", "3", 2, "is 5.0 mm wide and 3.0 mm long, smaller than 'Labels' prints: it " + limits},
+      {kLabelFile, "9.9", "30", 2, "is 9.9 mm wide and 30.0 mm long, smaller than"},
+      {kLabelFile, "50", "5.9", 2, "is 50.0 mm wide and 5.9 mm long, smaller than"},
+      {kLabelFile, "10", "6", 0, "", 80, 48},
+      {kLabelFile, "110", "5", 2, "is 110.0 mm wide and 5.0 mm long, larger than"},  // turned it would be too narrow
+      {kRecordStream, "5", "3", 0, "The document asks for a label 5.0 mm wide and 3.0 mm long, smaller " + takes +
+                                       "10.0 mm wide and 6.0 mm long", 80, 48},
+      {kRecordStream, "50", "5", 0, "a label 50.0 mm wide and 5.0 mm long, smaller " + takes + "50.0 mm wide and 6.0 mm long",
+       400, 48},
+      {kRecordStream, "10", "6", 0, "", 80, 48},
+      {kRestart, "5", "30", 0, "a label 5.0 mm wide and 30.0 mm long, smaller " + takes + "10.0 mm wide and 30.0 mm long",
+       80, 240},
+      // The label page's edit takes a size below the least; the validation stores the least.
+      {kLabelPage, "5", "3", 0, "", 80, 48},
+  };
+  for (const SCase& c : cases) {
+    static const char* const kPaths[] = {"label file ", "record stream ", "device-mode change ", "page "};
+    SCOPED_TRACE(std::string(kPaths[c.path]) + c.width + " x " + c.length);
+    qvtest::WriteFile(dir_.File("out.prn"), "");
+    Result r;
+    if (c.path == kLabelFile) {
+      qvtest::WriteFile(dir_.File("size.json"), std::string(R"({"width_mm": )") + c.width + R"(, "height_mm": )" +
+                                                     c.length + R"(, "items": [
+          {"kind": "fill", "x_mm": 1, "y_mm": 1, "width_mm": 2, "height_mm": 2}]})");
+      r = Run({"label", "Labels", dir_.File("size.json")});
+    } else {
+      // The page stores its size as the printer's default device mode, which a document
+      // without a size of its own prints with.
+      if (c.path == kLabelPage)
+        ASSERT_EQ(Run({"pages", "Labels", "--out", dir_.File("pictures"), "--document", "--set",
+                       std::string("321=") + c.width, "--set", std::string("319=") + c.length, "--apply"})
+                      .code,
+                  0);
+      const auto tenths = [](const char* mm) { return static_cast<int>(std::stod(mm) * 10 + 0.5); };
+      const std::vector<uint8_t> asked = c.path == kLabelPage
+                                             ? std::vector<uint8_t>{}
+                                             : qvtest::TestDevMode(tenths(c.width), tenths(c.length), 1);
+      qvtest::CTestRecordStream s;
+      s.StartDoc(0, c.path == kRestart ? qvtest::TestDevMode(500, 300, 1) : asked, std::u16string(u"small"));
+      for (int page = 0; page < (c.path == kRestart ? 2 : 1); ++page) {
+        if (page == 1) s.StartDoc(1, asked, std::nullopt);
+        s.StartPage();
+        s.BlackBand(8, 8, 24, 16);
+        s.EndPage();
+      }
+      s.EndDoc();
+      qvtest::WriteFile(dir_.File("job.spl"), s.Bytes());
+      r = Run({"print", "Labels", dir_.File("job.spl")});
+    }
+    EXPECT_EQ(r.code, c.code) << r.err;
+    if (c.said.empty())
+      EXPECT_EQ(r.err, "");
+    else if (c.code != 0)
+      ExpectError(r, c.code, c.said);
+    else
+      EXPECT_NE(r.err.find("qvprint: warning: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    const qvtest::SZplJob job = qvtest::CZplLabelReader().Read(qvtest::ReadFile(dir_.File("out.prn")));
+    if (!c.printedWidth) {
+      EXPECT_TRUE(job.labels.empty());
+      continue;
+    }
+    ASSERT_EQ(job.labels.size(), c.path == kRestart ? 2u : 1u);
+    EXPECT_EQ(job.labels.back().width, c.printedWidth);
+    EXPECT_EQ(job.labels.back().length, c.printedLength);
+    if (c.path == kRestart) EXPECT_EQ(job.labels[0].width, 400);  // the document's first paper, 50 mm
+  }
 }
 
 // The store of a root whose drivers are installed was made with them: when it is gone the root
@@ -767,6 +864,64 @@ TEST_F(QvprintTest, ALabelLoadsTheFontAndPictureLibrariesOnlyWhenItUsesThem) {
       EXPECT_EQ(loaded.find(std::string("file=") + font), std::string::npos) << font;
     EXPECT_EQ(loaded.find("file=libpng16.so.16") != std::string::npos, c.png);
   }
+}
+
+// The driver's modules are loaded at run time, so a thread-local of theirs is a block the C
+// library allocates for each thread that touches it; the sanitizer build's leak checker guesses
+// such a block's bounds from the bytes before it when it lies 16 bytes past a page (a layout of
+// old C libraries) and, reading the allocator's header there, faulted at the exit of a label's
+// process that had printed ("Tracer caught signal 11", exit 1). No module holds one: no driver
+// file has a thread-local segment, and the checker's own trace of a label, a capabilities query
+// and a record stream's print, each in a process of its own, records no such block.
+TEST_F(QvprintTest, TheDriversModulesLeaveTheLeakCheckerNoThreadLocalBlockToMisreadAtExit) {
+  int modules = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(qvtest::DriverDir())) {
+    const std::string bytes = qvtest::ReadFile(entry.path());
+    if (bytes.size() < 64 || bytes.compare(0, 5, "\x7f" "ELF\x02") != 0) continue;
+    ++modules;
+    auto read = [&](size_t at, int size) {
+      uint64_t v = 0;
+      for (int i = size - 1; i >= 0 && at + i < bytes.size(); --i) v = v << 8 | static_cast<uint8_t>(bytes[at + i]);
+      return v;
+    };
+    const uint64_t table = read(0x20, 8), entrySize = read(0x36, 2), count = read(0x38, 2);
+    ASSERT_LE(table + count * entrySize, bytes.size()) << entry.path();
+    for (uint64_t i = 0; i < count; ++i)
+      EXPECT_NE(read(table + i * entrySize, 4), 7u) << entry.path() << " has a thread-local segment";
+  }
+  EXPECT_GE(modules, 3);
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  ASSERT_TRUE(InstallCopy());
+  ASSERT_EQ(Run({"add-printer", "Labels", "--port", "file:" + dir_.File("out.prn")}).code, 0);
+  qvtest::WriteFile(dir_.File("label.json"), R"({"width_mm": 50, "height_mm": 30, "items": [
+      {"kind": "text", "font": "ZPL 0", "x_mm": 2, "y_mm": 2, "height_mm": 5, "text": "Hi"}]})");
+  std::vector<uint8_t> stream;
+  grx::CRecordWriter w(stream);
+  w.StartDoc({}, std::u16string_view(u"doc"));
+  w.StartPage();
+  w.Escape(131, std::vector<uint8_t>{40, 0, 40, 0, 240, 0, 40, 0, 1, 4, 0, 0, 0, 0, 0, 0, 0}, POINT{0, 0});
+  w.EndPage();
+  w.EndDoc();
+  qvtest::WriteFile(dir_.File("job.spl"), std::string(stream.begin(), stream.end()));
+  const char* options = std::getenv("LSAN_OPTIONS");
+  const std::string traced = "LSAN_OPTIONS=" + std::string(options ? options : "") + ":verbosity=2";
+  const std::vector<std::vector<std::string>> commands = {
+      {"label", "Labels", dir_.File("label.json")}, {"caps", "Labels"}, {"print", "Labels", dir_.File("job.spl")}};
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command[0]);
+    const qvtest::SProgramRun run = qvtest::RunProgram(qvtest::QvprintCommand(Root(), command), dir_.File("run.out"),
+                                                       dir_.File("run.err"), {traced}, {"LSAN_OPTIONS="});
+    const std::string err = qvtest::ReadFile(dir_.File("run.err"));
+    EXPECT_EQ(run.ExitCode(), 0) << err.substr(err.size() > 4000 ? err.size() - 4000 : 0);
+    ASSERT_NE(err.find("__tls_get_addr: "), std::string::npos) << "the checker traces thread-local blocks";
+    // A block in the static thread-local area is the process's own; any other was allocated.
+    for (const char* guess : {"Can't guess glibc version", "glibc >=2.19 suspected", "glibc <=2.18 suspected"})
+      EXPECT_EQ(err.find(guess), std::string::npos) << guess;
+    EXPECT_EQ(err.find("LeakSanitizer has encountered a fatal error"), std::string::npos);
+  }
+#endif
+#endif
 }
 
 // The benchmarks' peak memory of a program is the program's own, not that of the process that

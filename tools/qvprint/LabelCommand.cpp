@@ -7,6 +7,7 @@
 // records go into the context's document, which the spooler hands to the driver at its end.
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -104,28 +105,39 @@ std::string Millimetres(int tenths) {
   return text;
 }
 
-// The driver cuts a page to the printer's largest paper (DC_MAXEXTENT, 0.1 mm): a label wider
-// than the printhead that fits lengthwise is printed turned, its page drawn as it is; any other
-// label that does not fit is refused before anything is spooled, never printed in part.
+// The driver cuts a page to the printer's largest paper (DC_MAXEXTENT, 0.1 mm) and widens one
+// below its least (DC_MINEXTENT) to that: a label wider than the printhead that fits lengthwise
+// is printed turned, its page drawn as it is; any other label that does not fit, larger or
+// smaller, is refused with both limits before anything is spooled, never printed in part or on
+// a label of another size.
 void FitLabelToPrinter(grx::CLabelDescription& label, const std::string& labelPath, HMODULE driver, HANDLE printer,
                        const CStringW& name) {
   const auto caps = reinterpret_cast<PFN_DrvDeviceCapabilities>(GetProcAddress(driver, "DrvDeviceCapabilities"));
   if (!caps) throw CQvprintError(kExitModule, "the driver module of '" + Utf8(name) + "' lacks DrvDeviceCapabilities");
   const DWORD extent = caps(printer, const_cast<LPWSTR>(name.GetString()), DC_MAXEXTENT, nullptr, nullptr);
-  if (extent == 0xFFFFFFFFu) return;  // the driver names no limit
-  const int maxWidth = LOWORD(extent), maxLength = HIWORD(extent);
+  const DWORD least = caps(printer, const_cast<LPWSTR>(name.GetString()), DC_MINEXTENT, nullptr, nullptr);
+  // A driver that names no limit of a kind takes any size of that kind.
+  const int maxWidth = extent == 0xFFFFFFFFu ? INT_MAX : LOWORD(extent);
+  const int maxLength = extent == 0xFFFFFFFFu ? INT_MAX : HIWORD(extent);
+  const int minWidth = least == 0xFFFFFFFFu ? 0 : LOWORD(least), minLength = least == 0xFFFFFFFFu ? 0 : HIWORD(least);
   const int width = label.GetPaperWidth(), length = label.GetPaperLength();
-  if (width <= maxWidth && length <= maxLength) return;
-  if (width > maxWidth && length <= maxWidth && width <= maxLength) {
+  const bool large = width > maxWidth || length > maxLength;
+  if (!large && width >= minWidth && length >= minLength) return;
+  if (width > maxWidth && length <= maxWidth && width <= maxLength && length >= minWidth && width >= minLength) {
     label.Turn();
     std::printf("the label is %s wide, wider than '%s' prints (%s): printed turned, %s wide and %s long\n",
                 Millimetres(width).c_str(), Utf8(name).c_str(), Millimetres(maxWidth).c_str(), Millimetres(length).c_str(),
                 Millimetres(width).c_str());
     return;
   }
+  std::string limits;
+  if (least != 0xFFFFFFFFu) limits = "at least " + Millimetres(minWidth) + " wide and " + Millimetres(minLength) + " long";
+  if (extent != 0xFFFFFFFFu)
+    limits += (limits.empty() ? "" : ", and ") + std::string("at most ") + Millimetres(maxWidth) + " wide and " +
+              Millimetres(maxLength) + " long";
   throw CQvprintError(kExitUsage, "the label " + labelPath + " is " + Millimetres(width) + " wide and " +
-                                      Millimetres(length) + " long; '" + Utf8(name) + "' prints labels of at most " +
-                                      Millimetres(maxWidth) + " wide and " + Millimetres(maxLength) + " long");
+                                      Millimetres(length) + " long, " + (large ? "larger" : "smaller") + " than '" +
+                                      Utf8(name) + "' prints: it prints labels of " + limits);
 }
 
 // A word as a shell reads it back: quoted when it holds anything but plain characters.

@@ -2,7 +2,7 @@
 // test can compare what a printer would print with what was sent, without image libraries.
 //
 //   node render.js IN.zpl OUT.pgm [dpmm] [widthInches] [heightInches]
-//   node render.js --list LIST
+//   node render.js --serve
 //
 // dpmm defaults to 8 (203 dpi), the label to 4 x 6 inches. A label narrower than the picture is
 // centred in it, so give the label's own size (its ^PW and ^LL dots as inches) to keep ^FO
@@ -10,9 +10,10 @@
 // ("P5", maxval 255, 0 = black). Exit 0 on success; 2 for bad arguments; 1 when reading,
 // rendering or writing fails, with the reason on stderr.
 //
-// --list renders many labels in one process (starting the renderer costs more than a label): each
-// line of LIST is "IN.zpl OUT.pgm dpmm widthInches heightInches". A label that fails leaves no OUT
-// and its reason on stderr; the others are still rendered; exit 1 when any failed.
+// With --serve it renders one request a line from standard input, the five arguments separated
+// by tabs, and answers each with a line, "ok" or "error: " and the reason; it ends at the end of
+// its input. The renderer's start takes more than a second and a label a tenth of that, so a
+// test that renders many labels keeps one of these (tests/support/ZplRenderer.h).
 "use strict";
 
 const fs = require("node:fs");
@@ -24,10 +25,12 @@ function usage(message) {
   process.exit(2);
 }
 
+class UsageError extends Error {}
+
 function positive(text, name, fallback) {
   if (text === undefined) return fallback;
   const v = Number(text);
-  if (!Number.isFinite(v) || v <= 0 || v > 1000) usage(`${name} must be a positive number, not "${text}"`);
+  if (!Number.isFinite(v) || v <= 0 || v > 1000) throw new UsageError(`${name} must be a positive number, not "${text}"`);
   return v;
 }
 
@@ -52,11 +55,17 @@ function toPgm(png) {
   return Buffer.concat([header, pixels]);
 }
 
-async function renderOne(api, args) {
+// The five arguments as numbers, or a message for usage().
+function parse(args) {
+  if (args.length < 2 || args.length > 5) throw new UsageError("expected 2 to 5 arguments");
   const [input, output] = args;
   const dpmm = positive(args[2], "dpmm", 8);
   const widthMm = wholeDots(positive(args[3], "widthInches", 4) * 25.4, dpmm);
   const heightMm = wholeDots(positive(args[4], "heightInches", 6) * 25.4, dpmm);
+  return { input, output, dpmm, widthMm, heightMm };
+}
+
+async function render(api, { input, output, dpmm, widthMm, heightMm }) {
   const zpl = fs.readFileSync(input, "utf8");
   const { PNG } = require("pngjs");
   const labels = await api.zplToBase64MultipleAsync(zpl, widthMm, heightMm, dpmm);
@@ -67,26 +76,38 @@ async function renderOne(api, args) {
   fs.renameSync(tmp, output);
 }
 
-async function main() {
-  const args = process.argv.slice(2);
-  const list = args[0] === "--list";
-  if (list ? args.length !== 2 : args.length < 2 || args.length > 5) usage(list ? "--list takes one file" : "expected 2 to 5 arguments");
-  const jobs = list ? fs.readFileSync(args[1], "utf8").split("\n").filter((l) => l.trim()).map((l) => l.trim().split(/\s+/)) : [args];
-  for (const job of jobs)
-    if (job.length !== 5 && list) usage(`a line of ${args[1]} is not "IN OUT dpmm widthInches heightInches": ${job.join(" ")}`);
+async function renderer() {
   const { ready } = require("zpl-renderer-js");
   const { api } = await ready;
-  let failed = 0;
-  for (const job of jobs) {
+  return api;
+}
+
+// One request a line, answered in turn.
+async function serve() {
+  const api = await renderer();
+  const lines = require("node:readline").createInterface({ input: process.stdin, crlfDelay: Infinity });
+  for await (const line of lines) {
+    let answer = "ok";
     try {
-      await renderOne(api, job);
+      await render(api, parse(line.split("\t")));
     } catch (err) {
-      if (!list) throw err;
-      ++failed;
-      process.stderr.write(`render.js: ${path.basename(job[0])}: ${err && err.message ? err.message : err}\n`);
+      answer = `error: ${String(err && err.message ? err.message : err).replace(/[\r\n]+/g, " ")}`;
     }
+    await new Promise((done) => process.stdout.write(`${answer}\n`, done));
   }
-  if (failed) process.exit(1);
+}
+
+async function main() {
+  const args = process.argv.slice(2);
+  if (args.length === 1 && args[0] === "--serve") return serve();
+  let request;
+  try {
+    request = parse(args);
+  } catch (err) {
+    if (err instanceof UsageError) usage(err.message);
+    throw err;
+  }
+  return render(await renderer(), request);
 }
 
 main().then(

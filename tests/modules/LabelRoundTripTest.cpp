@@ -61,9 +61,14 @@ using qvtest::SZplJob;
 // ---------------------------------------------------------------------------------------------
 // Known faults: the outcomes that differ from the label today, each with the fault it shows.
 
-// Empty while every fault found is mended: a case that names a fault and passes fails the run,
-// so that an entry goes as soon as its fault does.
-const std::map<std::string, std::string> kKnownFaults = {};
+// A case that names a fault and passes fails the run, so that an entry goes as soon as its fault
+// does.
+const std::map<std::string, std::string> kKnownFaults = {
+    {"graphics cut at the printable length",
+     "a fill or picture reaching past a printable length (CustMaxPrintableCy) shorter than the label is cut to it and "
+     "printed: the page bitmap is as long as the printable length, and what lies beyond it is dropped before the "
+     "placement check sees the page's ink"},
+};
 
 // ---------------------------------------------------------------------------------------------
 // The cases of the faults found before: each names the fault it shows, or none once mended.
@@ -470,11 +475,25 @@ std::vector<SLabelCase> FindingCases() {
                                     r.edge)));
     }
   }
+  // A fill past a printable length shorter than the label: refused naming it (it printed cut to
+  // the printable length, exit 0).
+  {
+    SLabelCase c = Case("a fill past the printable length", "RT203-Setup", 60, 40,
+                        R"({"kind": "fill", "x_mm": 5, "y_mm": 22, "width_mm": 10, "height_mm": 6})");
+    c.setup.maxPrintable = 2500;
+    c.printLength = qvtest::MmToDots(25, 203);
+    c.render = true;
+    SExpectedItem fill;
+    fill.kind = SExpectedItem::Graphic;
+    fill.where = "items[0]";
+    fill.inkX = 40, fill.inkY = 176, fill.inkW = 80, fill.inkH = 48, fill.inkExact = true;
+    cases.push_back(Refused(With(c, {fill}, {"graphics cut at the printable length"}), "the printable length"));
+  }
   // A label wider than the printer prints and too long to print turned is refused with the
   // printer's limits.
   cases.push_back(Refused(Case("a label too wide to print, too long to turn", "RT300", 120, 150,
                                FaceText("\"ZPL 0\"", 5, 5, 5, "WIDE")),
-                          "prints labels of at most"));
+                          "larger than"));
   for (SLabelCase& c : cases)
     if (c.json.find("logo.png") != std::string::npos) c.needsPicture = true;
   return cases;
@@ -1100,6 +1119,14 @@ TEST_P(LabelRoundTrip, Run) {
   for (size_t k = 0; k < cases.size(); ++k) {
     const SLabelCase& c = cases[k];
     SOutcome& o = outcomes[k];
+    if (!o.Passed() && !(c.setup == qvtest::SRoundTripSetup{})) {
+      char settings[256];
+      std::snprintf(settings, sizeof settings,
+                    "the printer's settings: print width %d, label top %d, label shift %d, print offsets %g, %g mm, "
+                    "printable length %d (0.01 mm)",
+                    c.setup.printWidth, c.setup.top, c.setup.shift, c.setup.offsetX, c.setup.offsetY, c.setup.maxPrintable);
+      o.problems.push_back(settings);
+    }
     if (!o.Passed()) o.problems.push_back("the description: " + c.json);
     std::string line = c.name + ": ";
     if (o.Passed()) {

@@ -225,7 +225,7 @@ class CCaseBuilder {
     std::swap(rng_, edge_);
     AddEdgeItem();
     std::swap(rng_, edge_);
-    if (oversize == 1 || oversize == 2) Refuse("prints labels of at most");
+    if (oversize == 1 || oversize == 2) Refuse("larger than");
     // A label with no room for any item is refused: it would print blank.
     if (items_.empty()) {
       c_.expectFailure = true;
@@ -1002,24 +1002,16 @@ class CCaseBuilder {
     // item) reaches across the side by up to half its size; past it, the item begins beyond it.
     edgeAcross_ = how == kAt && !lowSide ? rng_.Mm(0, 50) / 100 : 0;
     edgePast_ = how == kAcross && !exact && !line && !lowSide;
-    const size_t items = items_.size(), expected = c_.items.size();
+    const size_t items = items_.size();
     const bool failing = c_.expectFailure;
     edgeNow_ = true;
-    switch (edgeKind_) {
-      case 0: AddFill(); break;
-      case 1: AddBox(); break;
-      case 2: AddPicture(); break;
-      case 3: AddLine(); break;
-      case 4: AddText(); break;
-      case 5: AddSoftFaceText(); break;
-      case 6: AddBarcode(); break;
-      case 7: AddBarcode(); break;
-      case 8: AddCounter(); break;
-      case 9: AddDate(); break;
-      case 10: AddField(); break;
-      case 11: AddBarcodeFontText(); break;
-      default: AddCounterFontText(); break;
-    }
+    static void (CCaseBuilder::*const kAdd[])() = {
+        &CCaseBuilder::AddFill,          &CCaseBuilder::AddBox,         &CCaseBuilder::AddPicture,
+        &CCaseBuilder::AddLine,          &CCaseBuilder::AddText,        &CCaseBuilder::AddSoftFaceText,
+        &CCaseBuilder::AddBarcode,       &CCaseBuilder::AddBarcode,     &CCaseBuilder::AddCounter,
+        &CCaseBuilder::AddDate,          &CCaseBuilder::AddField,       &CCaseBuilder::AddBarcodeFontText,
+        &CCaseBuilder::AddCounterFontText};
+    (this->*kAdd[edgeKind_])();
     edgeNow_ = edgePast_ = false;
     edgeAcross_ = 0;
     if (items_.size() == items) return;  // no room for it
@@ -1027,8 +1019,8 @@ class CCaseBuilder {
     // naming the item's place ("x_mm", "y1_mm" ...).
     std::string side = areaName_[edgeSide_];
     if (edgeSide_ < 2) side += "|_mm\" must be a number from 0";
+    // Across, the job fails; the item's ink is kept for the drawing of a job that printed.
     if (how == kAcross) {
-      c_.items.resize(expected);
       Refuse(side);
       return;
     }

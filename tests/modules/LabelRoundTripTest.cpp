@@ -797,7 +797,9 @@ struct SInkBox {
 // The renderer draws a turned barcode's human-readable line unturned and apart from its bars, and
 // some turned symbols (RSS, Codabar of fine bars) as that line alone: a turned barcode's ink is
 // not measured, and on a label with one, ink in no item's box says nothing (the reader has
-// checked where the printer places it, and the driver its box).
+// checked where the printer places it, and the driver its box). A text in a font the job
+// downloads is drawn in the renderer's own font, wider than the face: its ink is looked for, but
+// what of it lies past the label is the renderer's font, not the face.
 void CheckInk(const SLabelCase& c, const SPicture& pic, int margin, bool turnedBarcode, SOutcome& o) {
   const int width = c.printWidth > 0 ? std::min(c.printWidth, c.paperWidth) : c.paperWidth;
   const int length = c.printLength > 0 ? std::min(c.printLength, c.paperLength) : c.paperLength;
@@ -838,7 +840,8 @@ void CheckInk(const SLabelCase& c, const SPicture& pic, int margin, bool turnedB
     if (turned(e)) continue;
     const std::string box = std::to_string(e.inkX) + ".." + std::to_string(e.inkX + e.inkW - 1) + " x " +
                             std::to_string(e.inkY) + ".." + std::to_string(e.inkY + e.inkH - 1);
-    if (cut[i].dots > 0) o.Add(e.where + ": its ink " + cut[i].Text() + " reaches past the label" + printed);
+    if (cut[i].dots > 0 && !e.downloadedHeight)
+      o.Add(e.where + ": its ink " + cut[i].Text() + " reaches past the label" + printed);
     if (ink[i].dots + cut[i].dots == 0) {
       o.Add(e.where + ": no ink where the label file put it (" + box + ")");
       continue;

@@ -226,6 +226,11 @@ class CCaseBuilder {
     AddEdgeItem();
     std::swap(rng_, edge_);
     if (oversize == 1 || oversize == 2) Refuse("larger than");
+    // A job that must fail may fail first for an item at an edge, naming that edge.
+    if (c_.expectFailure && !c_.mayFailText.empty()) {
+      if (!c_.failureText.empty()) c_.failureText += "|" + c_.mayFailText;
+      c_.mayFailText.clear();
+    }
     // A label with no room for any item is refused: it would print blank.
     if (items_.empty()) {
       c_.expectFailure = true;
@@ -1024,7 +1029,11 @@ class CCaseBuilder {
       Refuse(side);
       return;
     }
-    if (c_.expectFailure && !failing) return;  // refused for what it is
+    // Refused for what it is; at or across a side it may be refused for its place first.
+    if (c_.expectFailure && !failing) {
+      if (how != kInside) c_.failureText += "|" + side;
+      return;
+    }
     c_.render = true;
     // At a side, where the job fails for another item, it may fail for this one first.
     if (how == kAt && c_.expectFailure) c_.failureText.clear();

@@ -8,6 +8,7 @@
 #include "ui/DrvLayout.h"
 #include "ui/HelpIds.h"
 #include "util/MsgBox.h"
+#include "util/ShownText.h"
 
 IMPLEMENT_DYNAMIC(CDrvFontCartridgesDlg, CDrvDialog)
 
@@ -72,7 +73,9 @@ BOOL CDrvFontCartridgesDlg::OnInitDialog() {
         break;
       }
     }
-    const LRESULT at = list.SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>((u"\t" + shown).GetString()));
+    // A tab or a line feed in a description's name shows as an escape: it stays in its column.
+    const CStringW cell = u"\t" + ShownText(shown);
+    const LRESULT at = list.SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(cell.GetString()));
     if (at < 0) continue;
     list.SendMessage(LB_SETITEMDATA, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(row.get()));
     m_rows.push_back(std::move(row));

@@ -8,6 +8,7 @@
 #include "ui/DrvLayout.h"
 #include "ui/HelpIds.h"
 #include "util/FileName.h"
+#include "util/ShownText.h"
 
 IMPLEMENT_DYNAMIC(CSelectProfileDlg, CDrvDialog)
 
@@ -57,7 +58,10 @@ BOOL CSelectProfileDlg::OnInitDialog() {
   for (INT_PTR i = 0; i < files.GetSize(); ++i) {
     CFileName path;
     path = files[i].strPath;
-    at = list.AddString(files[i].strProfileName + u"\t" + path.GetName() + path.GetExt());
+    // A profile's name and its file's name as the two columns, whatever tab or line feed they
+    // hold (another program wrote the file and named it).
+    const CStringW file = path.GetName() + path.GetExt();
+    at = list.AddString(ShownText(files[i].strProfileName) + u"\t" + ShownText(file));
     if (at >= 0) list.SetItemData(at, static_cast<DWORD_PTR>(i));
   }
   list.SendMessage(WM_SETREDRAW, TRUE, 0);

@@ -10,6 +10,7 @@
 #include "resources/ResourceIds.h"
 #include "spool/PrinterDate.h"
 #include "util/MulString.h"
+#include "util/ShownText.h"
 
 namespace {
 
@@ -34,6 +35,14 @@ CStringW LengthText(int value, int decimals) {
   CStringW text;
   CCtlVal(&copy, decimals, CTL_UNIT_LENGTH).GetText(text);
   return text;
+}
+
+// A stored name, face or path as one cell of a row: a tab or a line feed it holds (an older
+// store, a record another program wrote) would split it over the next columns and push every
+// column after it along; such characters show as escapes, and the text stays whole in its cell.
+template <size_t N>
+CStringW CellOf(const WCHAR (&field)[N]) {
+  return ShownText(PrnFieldText(field));
 }
 
 }  // namespace
@@ -97,7 +106,7 @@ void CCtlSoftFontsList::Fill(const CPrnSoftFonts& fonts) {
   std::vector<int> flags;
   for (int i = 0; i < fonts.GetSize(); ++i) {
     const SPrnSoftFont& f = fonts[i];
-    const CStringW face = PrnFieldText(f.lf.lfFaceName);
+    const CStringW face = CellOf(f.lf.lfFaceName);
     if (bIdLayout) {
       rows.push_back(Printf(u"\t%s\t(%d)\t%d\t bytes", face.GetString(), f.nId, f.nDataSize));
     } else {
@@ -222,8 +231,8 @@ int CCtlFontMapList::GetImageIndex(SCtlItemInfo* info) {
 CStringW CCtlFontMapList::CellText(const SCtlItemInfo* info) {
   const auto* row = reinterpret_cast<const SCtlFontMapRow*>(info->dis.itemData);
   if (!row || static_cast<int>(info->dis.itemID) < 0) return CStringW();
-  if (info->nColumn == 0) return PrnFieldText(row->map.szWinFace);
-  if (info->nColumn == 2) return PrnFieldText(row->map.szPrinterFont);
+  if (info->nColumn == 0) return CellOf(row->map.szWinFace);
+  if (info->nColumn == 2) return CellOf(row->map.szPrinterFont);
   return CStringW();
 }
 
@@ -257,7 +266,7 @@ void CCtlBarcodeFontsList::Fill(const CPrnBarcodeFonts& fonts) {
     CStringW ratio;
     if (pDev && !pDev->IsFixedRatioBarcode(f.nType) && !pDev->IsTwoDimensionalBarcode(f.nType))
       ratio = Printf(u"%.1f", f.nRatio / 1000.0);
-    rows.push_back(PrnFieldText(f.szName) + u"\t" + typeName + u"\t" + LengthText(f.nNarrow, 3) + u"\t" + ratio);
+    rows.push_back(CellOf(f.szName) + u"\t" + typeName + u"\t" + LengthText(f.nNarrow, 3) + u"\t" + ratio);
   }
   FillRows(rows, std::vector<int>(rows.size(), 0));
 }
@@ -270,7 +279,7 @@ void CCtlCounterFontsList::Fill(const CPrnCounterFonts& fonts) {
   std::vector<CStringW> rows;
   for (int i = 0; i < fonts.GetSize(); ++i) {
     const SPrnCounterFont& f = fonts[i];
-    rows.push_back(PrnFieldText(f.szName) + u"\t" + PrnFieldText(f.szDeviceFont) +
+    rows.push_back(CellOf(f.szName) + u"\t" + CellOf(f.szDeviceFont) +
                    Printf(u"\t%+d\t/\t%d", f.nIncrement, f.nRepeat));
   }
   FillRows(rows, std::vector<int>(rows.size(), 0));
@@ -288,7 +297,7 @@ void CCtlDateFontsList::Fill(const CPrnDateFonts& fonts, CDev* device) {
     const SPrnDateFont& f = fonts[i];
     CStringW sample;
     date.FormatDateFont(sample, now, f);
-    CStringW row = PrnFieldText(f.szName) + u"\t" + sample + u"\t";
+    CStringW row = CellOf(f.szName) + u"\t" + sample + u"\t";
     if (f.nOffset && f.nOffsetUnit) {
       CStringW unit;
       date.GetOffsetUnitName(unit, f.nOffsetUnit);
@@ -312,8 +321,7 @@ void CCtlPictList::Fill(const CPrnPictures& pictures) {
   std::vector<int> flags;
   for (int i = 0; i < pictures.GetSize(); ++i) {
     const SPrnPicture& p = pictures[i];
-    rows.push_back(Printf(u"\t%s\t(%d)\t%s", PrnFieldText(p.szName).GetString(), p.nId,
-                          PrnFieldText(p.szPath).GetString()));
+    rows.push_back(Printf(u"\t%s\t(%d)\t%s", CellOf(p.szName).GetString(), p.nId, CellOf(p.szPath).GetString()));
     flags.push_back(p.nFlags);
   }
   FillRows(rows, flags);
@@ -336,7 +344,7 @@ void CCtlFormatList::Fill(const CPrnFormats& formats) {
   std::vector<int> flags;
   for (int i = 0; i < formats.GetSize(); ++i) {
     const SPrnFormat& f = formats[i];
-    const CStringW name = PrnFieldText(f.szName);
+    const CStringW name = CellOf(f.szName);
     CStringW id;
     if (pDev)
       pDev->FormatObjectId(0, f.nId, id);
@@ -393,7 +401,7 @@ CStringW CCtlMediaListBox::CellText(const SCtlItemInfo* info) {
   const SPrnMedium* m = static_cast<int>(info->dis.itemID) >= 0 ? GetMedium(info->dis.itemData) : nullptr;
   if (!m) return CStringW();
   switch (info->nColumn) {
-    case 1: return PrnFieldText(m->Quality);
+    case 1: return CellOf(m->Quality);
     case 2: return LengthText(m->nWidth, 2);
     case 3: return u"*";
     case 4: return LengthText(m->nLength, 2);

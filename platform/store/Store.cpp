@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <new>
 #include <thread>
 
@@ -24,6 +25,8 @@
 #include "platform/text/String.h"
 
 namespace {
+
+std::function<void()> g_keptLogReadHook;  // tests: runs after each reading of the kept journal
 
 // Puts the names of the folder's files on the disk. The store's journal is named once, when it
 // is made (here, or by SQLite in a new store), and kept: a durable commit then syncs the journal
@@ -432,6 +435,8 @@ bool QvStore::RootHasDrivers(const std::string& rootFolder) {
   return HoldsDriverFiles(rootFolder + "/Windows/System32/spool/DRIVERS");
 }
 
+void QvStore::SetKeptLogReadHook(std::function<void()> hook) { g_keptLogReadHook = std::move(hook); }
+
 std::string QvStore::RootFolder() { return QvSystemRootLinux(); }
 
 std::string QvStore::Path() {
@@ -542,14 +547,18 @@ void QvStore::Open(const std::string& path) {
 // The journal kept between processes holds the commits since the last checkpoint: one damaged
 // byte in it would drop every commit after it without a word (SQLite ends the journal where a
 // frame's checksum fails, as it must for a torn last write). A whole commit after a frame that
-// fails is such damage. Seen without a lock, it may be a journal another process is starting
-// again: it is read once more under the write lock, which no such process holds then.
+// fails is such damage. A reading may cross another process's writes, though: it copies the file
+// a page at a time while the other writes, and a journal being started again then reads as its
+// new header, old frames and new ones, a damage that is not on the disk. So a damage is read
+// once more under the write lock, and only one that two readings in a row show in the same bytes
+// is taken: a connection that may only read takes no lock (its BEGIN IMMEDIATE succeeds without
+// one), and a writer that holds the lock past the busy wait keeps writing.
 void QvStore::CheckKeptLog(const std::string& path) {
   static constexpr size_t kMaxCheckedBytes = 64u << 20;
-  const auto damageAt = [&path] {
+  const auto readLog = [&path] {
     std::string log;
     const int fd = open((path + "-wal").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return kWalNoDamage;
+    if (fd < 0) return log;
     struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
       log.resize(std::min<size_t>(static_cast<size_t>(st.st_size), kMaxCheckedBytes));
@@ -563,17 +572,63 @@ void QvStore::CheckKeptLog(const std::string& path) {
       log.resize(got);
     }
     close(fd);
-    return QvWalDroppedCommitsAt(log);
+    if (g_keptLogReadHook) g_keptLogReadHook();
+    return log;
   };
-  size_t at = damageAt();
+  // The first reading, the only one of a sound journal, goes a frame at a time: a long journal
+  // is never held whole.
+  const auto streamedDamageAt = [&path] {
+    const int fd = open((path + "-wal").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return kWalNoDamage;
+    const auto readAt = [fd](std::string& bytes, size_t count, off_t at) {
+      bytes.resize(count);
+      size_t got = 0;
+      while (got < count) {
+        const ssize_t n = pread(fd, bytes.data() + got, count - got, at + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+      }
+      bytes.resize(got);
+      return got == count;
+    };
+    size_t at = kWalNoDamage;
+    struct stat st {};
+    std::string header;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && readAt(header, kWalHeaderBytes, 0)) {
+      const size_t size = std::min<size_t>(static_cast<size_t>(st.st_size), kMaxCheckedBytes);
+      const size_t frameBytes = QvWalFrameBytes(header);
+      if (frameBytes != 0)
+        at = QvWalDroppedCommitsAt(header, (size - kWalHeaderBytes) / frameBytes, [&](size_t i, std::string& frame) {
+          return readAt(frame, frameBytes, static_cast<off_t>(kWalHeaderBytes + i * frameBytes));
+        });
+    }
+    close(fd);
+    if (g_keptLogReadHook) g_keptLogReadHook();
+    return at;
+  };
+  // The damage of a reading that the next one repeats; none where each reading differs (a
+  // journal that changes under every reading is being written by a process that reads it).
+  const auto repeatedDamageAt = [&readLog] {
+    std::string log = readLog();
+    for (int reading = 0; reading < 4; ++reading) {
+      const size_t at = QvWalDroppedCommitsAt(log);
+      if (at == kWalNoDamage) return at;
+      std::string again = readLog();
+      if (again == log) return at;
+      log = std::move(again);
+    }
+    return kWalNoDamage;
+  };
+  size_t at = streamedDamageAt();
   if (at == kWalNoDamage) return;
-  // A user who may not write the store reads it without the lock.
   try {
     Exec("BEGIN IMMEDIATE");
-    at = damageAt();
+    at = repeatedDamageAt();
     Rollback();
   } catch (const QvStoreError&) {
     Rollback();
+    at = repeatedDamageAt();
   }
   if (at == kWalNoDamage) return;
   throw QvStoreError(ERROR_REGISTRY_CORRUPT,
@@ -808,6 +863,11 @@ int64_t QvStore::FullScanSteps() {
 int64_t QvStore::DurableSyncs() {
   std::lock_guard<std::recursive_mutex> g(lock_);
   return durableSyncs_;
+}
+
+void QvStore::ReleaseCache() {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  if (db_ && depth_ == 0) sqlite3_db_release_memory(db_);
 }
 
 std::u16string QvStoreFold(std::u16string_view text) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -113,6 +114,10 @@ class QvStore {
   int64_t FullScanSteps();
   // The syncs of durable commits this process made (MarkDurable), for tests and benchmarks.
   int64_t DurableSyncs();
+  // Gives back the memory of the cache's pages that no statement holds: outside a transaction,
+  // after bulk data that is written or read once (a job's spool data), which would otherwise fill
+  // the cache and stay there.
+  void ReleaseCache();
 
   // The database file in use (opened on first use); empty before.
   std::string Path();
@@ -124,6 +129,8 @@ class QvStore {
   // Whether the root in `rootFolder` (as install lays it out) holds installed driver files: such
   // a root had its store made when they were installed.
   static bool RootHasDrivers(const std::string& rootFolder);
+  // Tests: runs after each reading of the journal that the store's opening checks for damage.
+  static void SetKeptLogReadHook(std::function<void()> hook);
 
  private:
   friend class QvStatement;

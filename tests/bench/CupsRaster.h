@@ -1,7 +1,7 @@
-// A 1-bit black-ink raster in the print system's raster stream format (version 1:
-// native byte order, rows uncompressed), so that a raster label filter can be fed the very
-// bitmap our driver prints. The page header is laid out here from the format's published field
-// order; only the fields a label filter reads are filled in.
+// A 1-bit black-ink raster in the print system's raster stream format (version 3: native byte
+// order, the whole 1796-byte page header, rows uncompressed), so that a raster label filter can
+// be fed the very bitmap our driver prints. The page header is laid out here from the format's
+// published field order; only the fields a label filter reads are filled in.
 #pragma once
 
 #include <cstdint>
@@ -63,8 +63,11 @@ inline bool WriteCupsRaster(const std::string& path, uint32_t width, uint32_t he
   f32(kCupsPageSizeF + 4, ptsH);
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
-  // The sync word "RaSt" as a 32-bit value in this machine's byte order says: no byte swapping.
-  const uint32_t sync = 0x52615374;
+  // The sync word "RaS3" as a 32-bit value in this machine's byte order says: no byte swapping,
+  // and the page header is the whole one. Version 1's "RaSt" announces the first 420 bytes only:
+  // a reader takes the rest of the header as the page's first rows, and the page after it as
+  // no page (of 100 pages, one printed).
+  const uint32_t sync = 0x52615333;
   bool ok = std::fwrite(&sync, 1, 4, f) == 4;
   for (int page = 0; page < pages && ok; ++page)
     ok = std::fwrite(header.data(), 1, header.size(), f) == header.size() &&

@@ -286,4 +286,20 @@ TEST_F(TailorCodeDialogs, TheChoiceListsTheModelsProfilesOnlyAndDefaultsEnableEv
   EXPECT_EQ(rows, 1);
 }
 
+// A profile whose name (another program wrote the file) holds a line feed or a tab shows whole
+// in its own column, the character as an escape, and its file's name stays in the next.
+TEST_F(TailorCodeDialogs, AProfileNameWithATabShowsWholeInItsColumn) {
+  WriteProfile("tab.pcf", u"Two\nLines\tTab", 0, 1);
+  CSelectProfileDlg dlg(&dev, kTailorCodeFileHeader, kTailorCodeFilePattern, 532, &host);
+  dlg.strFolder = Folder();
+  CStringW row;
+  QvScriptIdle([&] {
+    for (int i = 0; i < dlg.list.GetCount(); ++i)
+      if (static_cast<int>(dlg.list.GetItemData(i)) >= 0) dlg.list.GetText(i, row);
+    Click(&dlg, IDCANCEL);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(row.ToUtf8(), "Two\\nLines\\tTab\ttab.pcf");
+}
+
 }  // namespace

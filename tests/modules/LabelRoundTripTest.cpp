@@ -414,6 +414,17 @@ std::vector<SLabelCase> FindingCases() {
                                  {"kind": "line", "x1_mm": 60.86, "y1_mm": 6.22, "x2_mm": 60.86, "y2_mm": 30.92, "width_mm": 0.72})"),
                          {line(73, 42, 334, 9), line(715, 73, 9, 292)}));
   }
+  // A counter font named as the mapped face is refused, naming the clash, and a text in the face
+  // then prints in the printer font it is mapped to (the font was taken, and the text printed as
+  // that counter, Order077, Order078, ...).
+  {
+    SLabelCase c = With(Case("a counter font named as a mapped face", "RT203", 60, 30,
+                             FaceText("\"DejaVu Sans\"", 5, 5, 4, "Order 77"), 3),
+                        {Text("items[0]", {"Order 77"})});
+    c.pagesSteps = {"--command", "250", "--press", "103", "--set", "102=DejaVu Sans", "--pick", "104=ZPL 0", "--set", "106=1", "--ok", "--ok"};
+    c.pagesRefusal = "DejaVu Sans is already the name of a font installed on this computer.";
+    cases.push_back(c);
+  }
   // {} alone: no size, no items.
   SLabelCase empty = Refused(Case("an empty description", "RT203", 60, 30, ""));
   empty.json = "{}";
@@ -1049,6 +1060,14 @@ class LabelRoundTrip : public ::testing::TestWithParam<int> {
     std::error_code ec;
     fs::create_directories(counters_, ec);
     for (const auto& [name, content] : c.counterFiles) qvtest::WriteFile(counters_ + "/" + name, content);
+    if (!c.pagesSteps.empty()) {
+      std::vector<std::string> steps = {"pages", c.printer, "--out", dir_.File("pages")};
+      steps.insert(steps.end(), c.pagesSteps.begin(), c.pagesSteps.end());
+      steps.push_back("--apply");
+      const qvtest::SQvprintResult p = qvtest::RunQvprint(dir_.File("root"), steps, dir_.File("qvprint"));
+      if (p.code != 2 || p.err.find(c.pagesRefusal) == std::string::npos)
+        o.Add("the font dialog did not refuse \"" + c.pagesRefusal + "\" (exit " + std::to_string(p.code) + "): " + p.out + p.err);
+    }
     std::vector<std::string> args = {"label", c.printer, label};
     args.insert(args.end(), c.arguments.begin(), c.arguments.end());
     const qvtest::SQvprintResult r = qvtest::RunQvprint(dir_.File("root"), args, dir_.File("qvprint"));
@@ -1131,7 +1150,7 @@ TEST_P(LabelRoundTrip, Run) {
       o.problems.push_back(settings);
     }
     if (!o.Passed()) o.problems.push_back("the description: " + c.json);
-    std::string line = c.name + ": ";
+    std::string line = c.name + (c.pagesSteps.empty() ? "" : " (a font named as another)") + ": ";
     if (o.Passed()) {
       ++passed;
       // A known fault that no longer shows fails the run: its entry goes. A generated case

@@ -1,6 +1,7 @@
 // Tests of the SQLite store: where it lives, transactions, several roots and several processes.
 #include "platform/store/Store.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <stdexcept>
 
 #include "platform/files/Paths.h"
+#include "platform/store/WalCheck.h"
 #include "tests/support/QvprintRun.h"
 #include "tests/support/TestSupport.h"
 
@@ -405,6 +407,48 @@ TEST_F(StoreTest, AProcessKilledDuringItsCommitsLeavesASoundStore) {
     EXPECT_LE(std::stoi(rows), last + 2);
   }
   EXPECT_EQ(Get("start"), 1);
+}
+
+// A user who may not write the store reads its journal without the write lock (its BEGIN
+// IMMEDIATE takes none), while another process may be writing it: readings that crossed those
+// writes can show a damage that is not on the disk, and it is not told; a damage that the next
+// reading shows alike is.
+TEST_F(StoreTest, AUserWithoutTheWriteLockIsToldOnlyOfADamageThatIsOnTheDisk) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to read the store as another user";
+  for (int i = 0; i < 3; ++i) Put("k" + std::to_string(i), i);
+  QvStore::Instance().Close();
+  const std::string wal = root_.File("system.db-wal");
+  const std::string sound = qvtest::ReadFile(wal);
+  std::string damaged = sound;
+  damaged[kWalHeaderBytes + kWalFrameHeaderBytes + 100] ^= 0x40;  // the first frame's page
+  ASSERT_EQ(QvWalDroppedCommitsAt(damaged), kWalHeaderBytes);
+  ASSERT_EQ(chmod(root_.Path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(wal.c_str(), 0666), 0);
+  for (const bool onDisk : {false, true}) {
+    SCOPED_TRACE(onDisk ? "damaged on the disk" : "a reading that crossed a writer");
+    qvtest::WriteFile(wal, damaged);
+    const pid_t child = fork();
+    if (child == 0) {
+      if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(3);
+      // The first two readings see the damage; the journal on the disk is then as the writer left it.
+      int readings = 0;
+      QvStore::SetKeptLogReadHook([&] {
+        if (++readings == 2 && !onDisk) qvtest::WriteFile(wal, sound);
+      });
+      // Told: 7. Not told (what else this user's read of the store meets is not the matter here):
+      // 0 when the journal was read again.
+      try {
+        Get("k0");
+      } catch (const QvStoreError& e) {
+        if (std::string(e.what()).find("the store's journal, is damaged") != std::string::npos) _exit(7);
+      }
+      _exit(readings >= 3 ? 0 : 6);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), onDisk ? 7 : 0);
+  }
 }
 
 }  // namespace

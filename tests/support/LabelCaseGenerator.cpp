@@ -3,6 +3,7 @@
 #include "tests/support/LabelCaseGenerator.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -141,6 +142,8 @@ class CCaseBuilder {
       : rng_(CRng(seed).Next() ^ CRng(static_cast<uint64_t>(index) + 0x51ED27ull).Next()),
         extra_(CRng(seed ^ 0x5EC0DD5EEDull).Next() ^ CRng(static_cast<uint64_t>(index) + 0xE7DA11ull).Next()),
         edge_(CRng(seed ^ 0xED6EED6Eull).Next() ^ CRng(static_cast<uint64_t>(index) + 0xED6E5ull).Next()),
+        fill_(CRng(seed ^ 0xF111C4A5ull).Next() ^ CRng(static_cast<uint64_t>(index) + 0xF1115ull).Next()),
+        clash_(CRng(seed ^ 0xC1A54EDull).Next() ^ CRng(static_cast<uint64_t>(index) + 0xC1A5ull).Next()),
         setup_(CRng(seed ^ 0x5E7095E7ull).Next() ^ CRng(static_cast<uint64_t>(index) + 0x5E7Dull).Next()),
         today_(today) {
     c_.name = "seed " + std::to_string(seed) + " case " + std::to_string(index);
@@ -231,6 +234,9 @@ class CCaseBuilder {
       if (!c_.failureText.empty()) c_.failureText += "|" + c_.mayFailText;
       c_.mayFailText.clear();
     }
+    // Now and then a font of another kind is added under a name the label's items print in: the
+    // dialog refuses it naming the clash, and the label then prints as it would without it.
+    if (clash_.Chance(2)) AddClashingFont();
     // A label with no room for any item is refused: it would print blank.
     if (items_.empty()) {
       c_.expectFailure = true;
@@ -314,6 +320,31 @@ class CCaseBuilder {
   // The printer's orientation of a text turned by `rotation` (counter-clockwise) on the page,
   // which landscape turns a quarter clockwise on the paper.
   char Orientation(int rotation) const { return "NBIR"[(rotation / 90 + (landscape_ ? 3 : 0)) % 4]; }
+
+  // The font an item names (its JSON: a name in quotes, or an index) as `owner` names its kind.
+  void Named(const std::string& jsonFont, const char* owner) {
+    if (jsonFont.size() > 2 && jsonFont.front() == '"') names_.push_back({jsonFont.substr(1, jsonFont.size() - 2), owner});
+  }
+
+  // A barcode, counter or date font (not of the name's own kind) named as a font an item prints
+  // in, now and then in other letter case, through the printer sheet's dialog: refused.
+  void AddClashingFont() {
+    if (names_.empty()) return;
+    const auto& [name, owner] = clash_.Pick(names_);
+    std::vector<int> kinds;  // 0 barcode, 1 counter, 2 date
+    for (int k = 0; k < 3; ++k)
+      if (owner != std::vector<std::string>{"a barcode font", "a counter font", "a date font"}[static_cast<size_t>(k)])
+        kinds.push_back(k);
+    std::string typed = name;
+    if (clash_.Chance(40))
+      for (char& ch : typed) ch = static_cast<char>(clash_.Chance(50) ? std::toupper(static_cast<unsigned char>(ch)) : std::tolower(static_cast<unsigned char>(ch)));
+    switch (clash_.Pick(kinds)) {
+      case 0: c_.pagesSteps = {"--press", "212", "--press", "103", "--set", "102=" + typed, "--set", "104=Code 128", "--ok", "--ok"}; break;
+      case 1: c_.pagesSteps = {"--command", "250", "--press", "103", "--set", "102=" + typed, "--pick", "104=ZPL 0", "--set", "106=1", "--ok", "--ok"}; break;
+      default: c_.pagesSteps = {"--press", "260", "--press", "102", "--set", "101=" + typed, "--ok", "--ok"}; break;
+    }
+    c_.pagesRefusal = typed + " is already the name of " + owner + ".";
+  }
 
   void AddItem() {
     const int r = rng_.Int(0, 99);
@@ -424,6 +455,7 @@ class CCaseBuilder {
                      ", \"height_mm\": " + Fmt(h) + (rotation ? ", \"rotation\": " + std::to_string(rotation) : "") +
                      ", \"text\": " + Json(text) + "}");
     Expect(e);
+    Named(font, kind < 6 ? "a font of the printer" : "a font installed on this computer");
   }
 
   // One to maxLen characters of the set, with no blank at either end.
@@ -591,6 +623,7 @@ class CCaseBuilder {
                      ", \"height_mm\": " + Fmt(h) + (rotation ? ", \"rotation\": " + std::to_string(rotation) : "") +
                      ", \"text\": " + Json(data) + "}");
     Expect(e);
+    Named(font, "a barcode font");
   }
 
   void AddCounter() {
@@ -611,7 +644,12 @@ class CCaseBuilder {
     if (rng_.Chance(15)) start = step < 0 ? lo + rng_.Int(0, static_cast<int>(std::min(2LL, hi - lo))) : hi - rng_.Int(0, static_cast<int>(std::min(2LL, hi - lo)));
     // Fills: zeros, blanks, or another printable character (a page a copy, each its own number).
     static const char kOtherFills[] = "*#x-.";
-    const char fill = rng_.Chance(70) ? '0' : rng_.Chance(60) ? ' ' : kOtherFills[rng_.Int(0, 4)];
+    const bool zero = rng_.Chance(70), blank = !zero && rng_.Chance(60);
+    std::string fill(1, zero ? '0' : blank ? ' ' : kOtherFills[rng_.Int(0, 4)]);
+    // Any other character a description may hold: printable ASCII prints, anything else (a
+    // control character, DEL, a letter beyond ASCII, two characters, none) is refused.
+    bool fillRefused = false;
+    if (!zero && !blank) fill = OtherFill(fillRefused);
     const int rotation = Rotation();
     const double width = (digits + 1) * h * 1.0 + 2;
     double x = 0, y = 0;
@@ -640,12 +678,14 @@ class CCaseBuilder {
         if (restarts && (step > 0 ? value > limit : value < limit)) value = start;
       }
       const std::string v = std::to_string(value);
-      e.perLabel.push_back(std::string(static_cast<size_t>(digits) - std::min(static_cast<size_t>(digits), v.size()), fill) + v);
+      std::string shown;
+      for (size_t k = v.size(); k < static_cast<size_t>(digits); ++k) shown += fill;
+      e.perLabel.push_back(shown + v);
     }
     const std::string settings = ", \"height_mm\": " + Fmt(h) + (rotation ? ", \"rotation\": " + std::to_string(rotation) : "") +
                                  ", \"start\": " + std::to_string(start) + ", \"step\": " + std::to_string(step) +
                                  ", \"labels_per_step\": " + std::to_string(perStep) + ", \"digits\": " + std::to_string(digits) +
-                                 ", \"fill\": " + Json(std::string(1, fill));
+                                 ", \"fill\": " + Json(fill);
     std::string stepping;
     if (driver) {
       stepping = ", \"stepped_by\": \"driver\", \"file\": \"rt" + std::to_string(index_) + "-" + std::to_string(items_.size()) +
@@ -658,6 +698,11 @@ class CCaseBuilder {
              stepping + "}";
     };
     items_.push_back(place(x, y));
+    Named(font, "a font of the printer");
+    if (fillRefused) {
+      Refuse("\"fill\" must be one printable ASCII character");
+      return;
+    }
     Expect(e);
     // A driver counter placed again on the label (a ticket and its stub: the same file and
     // key): each label carries its one value in both places.
@@ -665,6 +710,26 @@ class CCaseBuilder {
       e.where = Where("counter");
       items_.push_back(place(x, y));
       Expect(e);
+    }
+  }
+
+  // A counter's fill other than "0" and a blank, from its own stream: a printable ASCII
+  // character, or (`refused`) one the description does not take.
+  std::string OtherFill(bool& refused) {
+    if (fill_.Chance(85)) {
+      char c = static_cast<char>(fill_.Int(0x21, 0x7E));
+      if (c == '0') c = '*';
+      return std::string(1, c);
+    }
+    refused = true;
+    switch (fill_.Int(0, 6)) {
+      case 0: return std::string(1, static_cast<char>(fill_.Int(1, 0x1F)));
+      case 1: return "\x7f";
+      case 2: return std::string(1, '\0');
+      case 3: return Latin1ToUtf8(std::string(1, static_cast<char>(fill_.Int(0xA0, 0xFF))));
+      case 4: return "\xE2\x82\xAC";  // the euro sign
+      case 5: return "ab";
+      default: return "";
     }
   }
 
@@ -679,6 +744,9 @@ class CCaseBuilder {
                      ", \"height_mm\": " + Fmt(h) + (rotation ? ", \"rotation\": " + std::to_string(rotation) : "") +
                      ", \"date_font\": " + (known ? "\"Stamp\"" : "\"No such date font\"") + "}");
     ExpectTextOrRefusal(known, "date font", "date", today_, rotation);
+    if (!known) return;
+    Named(font, "a font of the printer");
+    Named("\"Stamp\"", "a date font");
   }
 
   void AddField() {
@@ -843,6 +911,7 @@ class CCaseBuilder {
                      ", \"x_mm\": " + Fmt(x) + ", \"y_mm\": " + Fmt(y) + ", \"height_mm\": " + Fmt(h) +
                      ", \"text\": " + Json(text) + "}");
     Expect(e);
+    if (!byIndex) Named(Json(soft.face), "a soft font");
   }
 
   // A text in the printers' counter font: a serial the printer steps by the font's step every
@@ -873,6 +942,7 @@ class CCaseBuilder {
                      ", \"height_mm\": " + Fmt(h) + (rotation ? ", \"rotation\": " + std::to_string(rotation) : "") +
                      ", \"text\": " + Json(e.perLabel.front()) + "}");
     Expect(e);
+    Named(Json(lot.name), "a counter font");
   }
 
   // A black fill; now and then a white one over its right half, which leaves the left half.
@@ -1098,7 +1168,7 @@ class CCaseBuilder {
     }
   }
 
-  CRng rng_, extra_, edge_, setup_;
+  CRng rng_, extra_, edge_, fill_, clash_, setup_;
   // The strip along the top or the foot that the stack leaves an edge item (mm).
   static constexpr double kEdgeStrip = 22;
   double offX_ = 0, offY_ = 0;  // the print offsets the case prints with (mm)
@@ -1118,6 +1188,9 @@ class CCaseBuilder {
   bool edgeNow_ = false, edgePast_ = false;
   std::string today_;
   std::set<std::string> downloadedFaces_;
+  // The font names the label's printed items name, each with what it is as the font dialogs'
+  // refusal says ("a barcode font", "a font installed on this computer", ...).
+  std::vector<std::pair<std::string, std::string>> names_;
   bool mappedFace_ = false;
   int index_ = 0;
   SLabelCase c_;

@@ -1,8 +1,10 @@
 // Label descriptions made from a seed for the round trip through `qvprint label`, each with what
 // every printed label must carry: the texts, the barcodes' content as a scanner reads it, the
 // serial of each copy, the boxes and graphics where they lie; or that the job must fail with one
-// error line and print nothing. A case depends only on the seed and its number, so any one case
-// of a long run can be made again alone.
+// error line and print nothing. Now and then a case first tries to add a barcode, counter or date
+// font under a name one of its items prints in (another kind of font, a soft font, a printer font
+// or an installed face), which the font dialog must refuse naming the clash. A case depends only
+// on the seed and its number, so any one case of a long run can be made again alone.
 #pragma once
 
 #include <cstdint>
@@ -122,6 +124,10 @@ struct SLabelCase {
   // The fonts the job downloads (soft fonts and TrueType faces), each once before its first
   // use; -1: not counted.
   int downloads = -1;
+  // Steps of `qvprint pages PRINTER --out DIR ... --apply` run before the label (a font added
+  // under a name that is taken): they fail with exit 2 saying `pagesRefusal`, and change nothing.
+  std::vector<std::string> pagesSteps;
+  std::string pagesRefusal;
 };
 
 // Case `index` of the run of `seed`; `today` is the date the printer's date font "Stamp" gives

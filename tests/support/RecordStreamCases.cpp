@@ -3,6 +3,7 @@
 #include "tests/support/RecordStreamCases.h"
 
 #include <algorithm>
+#include <map>
 #include <random>
 
 #include "tests/support/TestRecordStream.h"
@@ -26,9 +27,15 @@ constexpr int kDpi = 203;
 
 class CCaseMaker {
  public:
-  CCaseMaker(uint64_t seed, int index) : m_random(seed * 1000003u + static_cast<uint64_t>(index)) {}
+  CCaseMaker(uint64_t seed, int index)
+      : m_random(seed * 1000003u + static_cast<uint64_t>(index)),
+        m_counters(seed * 7919u + static_cast<uint64_t>(index) + 0xC0C0ull),
+        m_index(index) {}
 
   int Int(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
+  // The counters' fills and counters files come from a stream of their own, so that the other
+  // items of a case stay what they were.
+  int CounterInt(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_counters); }
   bool Chance(int percent) { return Int(1, 100) <= percent; }
   std::string Chars(const char* set, int length) {
     const std::string s(set);
@@ -60,6 +67,7 @@ class CCaseMaker {
         paperL = Int(60, 150) * 10;
         s.StartDoc(static_cast<uint32_t>(Int(1, 3)), TestDevMode(paperW, paperL, 1), std::nullopt);
       }
+      m_page = p;
       SRecordPage page;
       page.paperWidth = paperW ? (paperW * kDpi + 127) / 254 : 0;
       page.paperLength = paperL ? (paperL * kDpi + 127) / 254 : 0;
@@ -83,6 +91,9 @@ class CCaseMaker {
     }
     s.EndDoc();
     c.stream = s.Bytes();
+    c.counterPerStep = std::max(m_perStep, 1);
+    for (const auto& [key, k] : m_keys)
+      for (const auto& [n, value] : k.values) ++c.counterLabels[value];
     Damage(s, c);
     return c;
   }
@@ -129,10 +140,7 @@ class CCaseMaker {
         const std::string text = Chars("abcdefghijkmnopqrstuvwxyz ABCDEFGH0123456789", Int(3, 8));
         const int height = Int(20, 50), x = Int(20, 200), y = Int(40, 360);
         s.Escape(kEscTextField, R::TextFieldInput(text, face, height, x, y, x + 240, y + height + 10));
-        if (face == "Arial") {
-          c.expectFailure = true;
-          c.failureText = "asks for the face \"Arial\"";
-        }
+        if (face == "Arial") Refuse(c, "asks for the face \"Arial\"");
         e.kind = SRecordItem::Text;
         e.perLabel = {text};
         e.font = '0';
@@ -142,18 +150,48 @@ class CCaseMaker {
       case 3: {  // a counter, stepped from label to label of the page
         const std::string face = Chance(70) ? "ZPL 0" : kRecordCaseMappedFace;
         // The printer steps all serials of a label after one number of labels.
-        const int digits = Int(3, 6), step = Int(1, 3), start = Int(0, 99);
+        int digits = Int(3, 6), step = Int(1, 3), start = Int(0, 99);
         if (!m_perStep) m_perStep = Int(1, 2);
         const int perStep = m_perStep;
         const int x = Int(20, 200), y = Int(40, 360);
-        s.Escape(kEscDefineCounter, R::CounterInput(face, Mm100(Int(24, 40)), Mm100(x), Mm100(y), digits, '0', start, step, perStep));
+        // The fill byte: "0" mostly, else any byte. 0 is the record's default, "0"; one the
+        // font cannot print (a control character, DEL, a byte above 127 widened as signed)
+        // fails the job naming the counter; a fill other than "0" or a blank prints the page
+        // a copy.
+        const uint8_t fill = CounterInt(0, 99) < 80 ? '0' : static_cast<uint8_t>(CounterInt(0, 255));
+        const bool printable = fill == 0 || (fill >= 0x20 && fill < 0x7F);
+        // A persistent counter now and then, of one of two keys of the case's counters file:
+        // it goes on from the file over the pages and jobs, a key placed twice on a page prints
+        // one value in both places, and its values (six digits from 100000) never print again.
+        std::string file, key;
+        SCounterKey* persistent = nullptr;
+        if (CounterInt(0, 99) < 35) {
+          file = "rs" + std::to_string(m_index) + ".ini";
+          key = CounterInt(0, 1) ? "k2" : "k1";
+          SCounterKey& k = m_keys[key];
+          if (!k.defined) k = SCounterKey{true, CounterInt(6, 7), CounterInt(100000, 899999), CounterInt(1, 3), -1, 0, 0};
+          if (k.page != m_page) {
+            k.offset = k.labels;
+            k.labels += page.labels;
+            k.page = m_page;
+          }
+          digits = k.digits, start = k.start, step = k.step;
+          persistent = &k;
+        }
+        s.Escape(kEscDefineCounter, R::CounterInput(face, Mm100(Int(24, 40)), Mm100(x), Mm100(y), digits,
+                                                    static_cast<char>(fill), start, step, perStep, file, key));
+        if (!printable) Refuse(c, "fill character");
         e.kind = SRecordItem::Text;
         e.font = '0';
         e.x = -1;
+        const char shown = fill == 0 ? '0' : static_cast<char>(fill);
         for (int k = 0; k < page.labels; ++k) {
-          std::string value = std::to_string(start + step * (k / perStep));
-          e.perLabel.push_back(std::string(static_cast<size_t>(digits) - value.size(), '0') + value);
+          const int n = persistent ? persistent->offset + k : k;
+          std::string value = std::to_string(start + step * (n / perStep));
+          e.perLabel.push_back(std::string(static_cast<size_t>(digits) - std::min(value.size(), static_cast<size_t>(digits)), shown) + value);
+          if (persistent) persistent->values[n] = e.perLabel.back();
         }
+        if (persistent) c.counterRecords.push_back(s.Records().size() - 1);
         break;
       }
       case 4: {  // a line or a box
@@ -222,6 +260,7 @@ class CCaseMaker {
     const size_t at = static_cast<size_t>(Int(0, static_cast<int>(records.size()) - 1));
     STestRecord& r = records[at];
     const std::string which = "record " + std::to_string(at) + " (command " + std::to_string(r.command) + ")";
+    c.damagedRecord = static_cast<long long>(at);
     switch (Int(0, 3)) {
       case 0: {
         const uint32_t was = r.command;
@@ -281,7 +320,24 @@ class CCaseMaker {
     c.damaged = s.Bytes();
   }
 
-  std::mt19937_64 m_random;
+  // The job must fail; with more than one cause its error may say any of them.
+  static void Refuse(SRecordCase& c, const std::string& part) {
+    c.failureText = c.expectFailure && c.failureText != part ? std::string() : part;
+    c.expectFailure = true;
+  }
+
+  // A persistent counter's key: its settings (the same wherever the case defines it) and its
+  // labels: those of the pages before, and the first of the page it is on.
+  struct SCounterKey {
+    bool defined = false;
+    int digits = 6, start = 0, step = 1;
+    int page = -1, labels = 0, offset = 0;
+    std::map<int, std::string> values;  // by the counter's label in the job
+  };
+
+  std::mt19937_64 m_random, m_counters;
+  int m_index = 0, m_page = 0;
+  std::map<std::string, SCounterKey> m_keys;
   int m_perStep = 0;  // the labels per step of the case's counters
 };
 

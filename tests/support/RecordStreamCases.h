@@ -1,7 +1,9 @@
 // Record streams made from a seed as applications write them (tests/support/TestRecordStream.h),
 // for the round trip through `qvprint print`: each case is a document of one to three pages
 // with texts in the printer's fonts, text fields and counters in a printer font, a mapped face or
-// one the printer lacks, lines, boxes, polylines, barcodes, graphic bands and picture brackets,
+// one the printer lacks (counters plain or persistent, of a counters file the case's jobs share,
+// a key now and then placed twice on a page, their fill any byte), lines, boxes, polylines,
+// barcodes, graphic bands and picture brackets,
 // the set-up escapes, copies, and device-mode changes between pages; with what every printed
 // label must carry, or that the job must fail. Each case has a second stream, the same one
 // damaged at one record (its kind, its size, a field, or its order), which must print whole or
@@ -9,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,6 +50,15 @@ struct SRecordCase {
   // The damage moved, dropped or repeated a suppression escape: the texts and bands a
   // suppression then covers are not printed, as the damaged stream says.
   bool suppressionMoved = false;
+  // The record the damage changed, moved, dropped or repeated.
+  long long damagedRecord = -1;
+  // The values the stream's persistent counters print (as written), each with the labels it is
+  // on, and their DEFINECOUNTER records: the damaged stream, printed after it, goes on from the
+  // counters file, and no value is on more labels of the two jobs than a step has, unless the
+  // damage is to one of those records (another file, key or type).
+  std::map<std::string, int> counterLabels;
+  int counterPerStep = 1;
+  std::vector<size_t> counterRecords;
 };
 
 // The printer the cases print on: a TL203 (203 dpi) whose font mapping maps "DejaVu Sans" to

@@ -11,10 +11,12 @@
 // printed labels and its records) set a run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -152,6 +154,25 @@ std::string CheckDamagedPrint(SRecordCase c, const SZplJob& job) {
   return "";
 }
 
+// A persistent counter's value of the stream as written that the job prints on more labels than
+// the two jobs' step has, or "".
+std::string PrintedAgain(const SRecordCase& c, const SZplJob& job) {
+  if (std::find(c.counterRecords.begin(), c.counterRecords.end(), static_cast<size_t>(c.damagedRecord)) !=
+      c.counterRecords.end())
+    return "";
+  std::map<std::string, int> labels = c.counterLabels;
+  for (size_t k = 0; k < job.labels.size(); ++k) {
+    std::set<std::string> onLabel;  // a counter placed twice is one value of its label
+    for (const SZplField& f : job.labels[k].fields)
+      if (f.kind == SZplField::Text && labels.count(f.data) && onLabel.insert(f.data).second &&
+          ++labels[f.data] > c.counterPerStep)
+        return "label " + std::to_string(k + 1) + " prints " + f.data + ", which was on " +
+               std::to_string(c.counterLabels.at(f.data)) + " labels of the stream as written (" +
+               std::to_string(c.counterPerStep) + " a step)";
+  }
+  return "";
+}
+
 // The failure's reason as qvprint says it, without the job's number and the code.
 std::string Reason(const std::string& err) {
   std::string line = err.substr(0, err.find('\n'));
@@ -242,10 +263,19 @@ TEST_P(RecordStreamRoundTrip, Run) {
     } else if (c.expectFailure) {
       damaged = "printed";  // the damage may have taken the item that failed it
     } else {
-      const std::string missing = CheckDamagedPrint(c, qvtest::CZplLabelReader().Read(zpl));
+      const SZplJob job = qvtest::CZplLabelReader().Read(zpl);
+      const std::string missing = CheckDamagedPrint(c, job);
       damaged = missing.empty() ? "printed whole" : "PRINTED WITH AN ITEM MISSING";
       if (!missing.empty())
         ADD_FAILURE() << c.name << " damaged (" << c.damage << "): " << missing << "\n  printed: " << zpl.substr(0, 3000);
+      // The second job of the stream's persistent counters goes on from their file: no value the
+      // first printed prints again (unless the damage made one of them another counter).
+      const std::string again = PrintedAgain(c, job);
+      if (r.code == 0 && !again.empty()) {
+        damaged = "PRINTED A SERIAL AGAIN";
+        ADD_FAILURE() << c.name << " damaged (" << c.damage << "), printed after the stream as written: " << again
+                      << "\n  printed: " << zpl.substr(0, 3000);
+      }
     }
     ++outcomes["damaged " + kind + ", " + damaged];
     if (logPath) {

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "controls/CtlImageList.h"
@@ -412,3 +413,107 @@ TEST_F(ObjectLists, EveryMediaTypePictureStandsOutOnAWhiteRow) {
 }
 
 }  // namespace
+
+// A stored name, face or path holding a tab or a line feed (an older store, a record another
+// program wrote) shows whole in its own column, the escape in place of the character, and every
+// column after it stays where it was. A row of every list that joins its columns with tabs.
+TEST_F(ObjectLists, AStoredTextWithATabOrALineFeedShowsWholeInItsColumn) {
+  const char16_t* tab = u"Tab\tName";
+  const char16_t* feed = u"Line\nFeed";
+  struct Case {
+    const char* list;
+    std::function<std::string()> row;
+    const char* want;
+  } cases[] = {
+      {"soft fonts",
+       [&] {
+         CCtlSoftFontsList l;
+         Make(l);
+         CPrnSoftFonts fonts;
+         SPrnSoftFont r{};
+         r.lf.lfHeight = -120;
+         r.lf.lfWeight = 400;
+         r.nDataSize = 10;
+         SetField(r.lf.lfFaceName, tab);
+         fonts.AddRecord(r);
+         l.Fill(fonts);
+         return Row(l, 0, 7);
+       },
+       "|Tab\\tName|12.0| Pt|Regular|10| bytes"},
+      {"barcode fonts",
+       [&] {
+         CCtlBarcodeFontsList l;
+         CNamingDev naming;
+         l.pDev = &naming;
+         Make(l);
+         CPrnBarcodeFonts fonts;
+         SPrnBarcodeFont r{};
+         SetField(r.szName, feed);
+         r.nType = 4;
+         r.nNarrow = 250;
+         r.nRatio = 2500;
+         fonts.AddRecord(r);
+         l.Fill(fonts);
+         return Row(l, 0, 4);
+       },
+       "Line\\nFeed|Code 39|0.25 mm|2.5"},
+      {"counter fonts",
+       [&] {
+         CCtlCounterFontsList l;
+         Make(l);
+         CPrnCounterFonts fonts;
+         SPrnCounterFont r{};
+         SetField(r.szName, tab);
+         SetField(r.szDeviceFont, feed);
+         r.nIncrement = 1;
+         r.nRepeat = 2;
+         fonts.AddRecord(r);
+         l.Fill(fonts);
+         Picture("list-counterfonts-tab.png");
+         return Row(l, 0, 5);
+       },
+       "Tab\\tName|Line\\nFeed|+1|/|2"},
+      {"date fonts",
+       [&] {
+         CCtlDateFontsList l;
+         Make(l);
+         CPrnDateFonts fonts;
+         SPrnDateFont r{};
+         SetField(r.szName, tab);
+         SetField(r.szFormat, u"'x'");
+         r.nOffset = 3;
+         r.nOffsetUnit = 3;
+         fonts.AddRecord(r);
+         l.Fill(fonts, &dev);
+         return Row(l, 0, 4);
+       },
+       "Tab\\tName|x|+3|Days"},
+      {"pictures",
+       [&] {
+         CCtlPictList l;
+         Make(l);
+         CPrnPictures pictures;
+         SPrnPicture r{};
+         r.nId = 4;
+         SetField(r.szName, feed);
+         SetField(r.szPath, u"C:\\a\tb.bmp");
+         pictures.AddRecord(r);
+         l.Fill(pictures);
+         return Row(l, 0, 4);
+       },
+       "|Line\\nFeed|(4)|C:\\a\\tb.bmp"},
+      {"formats",
+       [&] {
+         CCtlFormatList l(&dev);
+         Make(l);
+         CPrnFormats formats;
+         SPrnFormat r{1, 3, {}, 512};
+         SetField(r.szName, tab);
+         formats.AddRecord(r);
+         l.Fill(formats);
+         return Row(l, 0, 5);
+       },
+       "|Tab\\tName|(3)|512| bytes"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.row(), c.want) << c.list;
+}

@@ -7,28 +7,13 @@
 #include "platform/spooler/Port.h"
 #include "platform/store/Store.h"
 #include "tools/qvprint/Qvprint.h"
+#include "util/ShownText.h"
 
 std::string Utf8(const CStringW& text) { return text.ToUtf8(); }
 std::string Utf8(const std::u16string& text) { return CStringW(std::u16string_view(text)).ToUtf8(); }
 CStringW Wide(const std::string& utf8) { return CStringW::FromUtf8(utf8); }
 
-std::string Shown(std::u16string_view text) {
-  std::u16string out;
-  for (const char16_t c : text) {
-    const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 ||
-                         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-    if (c == u'\r') out += u"\\r";
-    else if (c == u'\n') out += u"\\n";
-    else if (c == u'\t') out += u"\\t";
-    else if (!control) out += c;
-    else {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, c <= 0xFF ? "\\x%02x" : "\\u%04x", static_cast<unsigned>(c));
-      for (const char* e = escape; *e; ++e) out += static_cast<char16_t>(*e);
-    }
-  }
-  return Utf8(out);
-}
+std::string Shown(std::u16string_view text) { return Utf8(ShownText(CStringW(text))); }
 
 std::string Shown(const std::string& utf8) { return Shown(Wide(utf8).Str()); }
 

@@ -806,8 +806,9 @@ struct SInkBox {
 // its size); ink past what the printer prints of the label (the label within the print width and
 // the printable length) is cut by the printer and ink in no item's box is where no item was put.
 // The renderer draws a turned barcode's human-readable line unturned and apart from its bars, and
-// some turned symbols (RSS, Codabar of fine bars) as that line alone: a turned barcode's ink is
-// not measured, and on a label with one, ink in no item's box says nothing (the reader has
+// some symbols (RSS, Plessey, a turned Codabar of fine bars) as that line alone: only upright
+// barcodes of the symbologies zbarimg reads have their ink measured, and on a label with another,
+// ink in no item's box says nothing (the reader has
 // checked where the printer places it, and the driver its box). A text in a font the job
 // downloads is drawn in the renderer's own font, wider than the face: its ink is looked for, but
 // what of it lies past the label is the renderer's font, not the face.
@@ -815,7 +816,10 @@ void CheckInk(const SLabelCase& c, const SPicture& pic, int margin, bool turnedB
   const int width = c.printWidth > 0 ? std::min(c.printWidth, c.paperWidth) : c.paperWidth;
   const int length = c.printLength > 0 ? std::min(c.printLength, c.paperLength) : c.paperLength;
   std::vector<size_t> boxed;
-  auto turned = [&](const SExpectedItem& e) { return e.kind == SExpectedItem::Barcode && e.orientation && e.orientation != 'N'; };
+  // Measured: upright barcodes of the symbologies the renderer draws as zbarimg reads them.
+  auto turned = [&](const SExpectedItem& e) {
+    return e.kind == SExpectedItem::Barcode && ((e.orientation && e.orientation != 'N') || ZbarNames(e).empty());
+  };
   for (size_t i = 0; i < c.items.size(); ++i)
     if (c.items[i].inkW > 0 && c.items[i].inkH > 0) boxed.push_back(i);
   const bool allBoxed = !c.items.empty() && boxed.size() == c.items.size();
@@ -906,9 +910,14 @@ class CDecoder {
       ++drawn_;
       const std::string first = qvtest::ReadFile(j.base + ".first.zpl");
       const SZplJob job = qvtest::CZplLabelReader().Read(first);
+      // Fields the renderer does not draw as the printer does: turned barcodes, the symbologies
+      // it draws without bars or elsewhere, texts in a downloaded font.
+      static const std::set<std::string> kDrawn = {"E", "8", "U", "C", "3", "A"};
       const bool turned = !job.labels.empty() && std::any_of(job.labels[0].fields.begin(), job.labels[0].fields.end(),
                                                              [](const SZplField& f) {
-                                                               return f.kind == SZplField::Barcode && f.orientation != 'N';
+                                                               return (f.kind == SZplField::Barcode &&
+                                                                       (f.orientation != 'N' || !kDrawn.count(f.symbology))) ||
+                                                                      (f.kind == SZplField::Text && f.font == '@');
                                                              });
       CheckInk(cases[j.index], pic, j.margin, turned, outcomes[j.index]);
       CheckBarcodes(cases[j.index], j.base, first, outcomes[j.index]);

@@ -419,11 +419,14 @@ class CCaseBuilder {
 
   void AddText() {
     double h = 0;
-    const int kind = rng_.Int(0, 9);
+    int kind = rng_.Int(0, 9);
     SExpectedItem e;
     e.kind = SExpectedItem::Text;
     std::string font;
     bool latin1 = true;
+    // A printer that prints TrueType as graphics applies no font mapping (an edge item comes
+    // after the stand-in is chosen): the mapped face is a drawn one there.
+    if (kind >= 6 && kind < 8 && printer_.trueTypeAsGraphics) kind = 8;
     if (kind < 6) {
       font = FontAndHeight(h);
     } else if (kind < 8) {
@@ -957,7 +960,8 @@ class CCaseBuilder {
     e.kind = SExpectedItem::Graphic;
     e.where = Where("fill");
     double inkW = w;
-    if (rng_.Chance(30)) {
+    // Not at an edge: there the white half would keep the ink off the side it crosses.
+    if (!edgeItem_ && rng_.Chance(30)) {
       inkW = w / 2;
       items_.push_back("{\"kind\": \"fill\", \"x_mm\": " + Fmt(x + w / 2) + ", \"y_mm\": " + Fmt(y) +
                        ", \"width_mm\": " + Fmt(w / 2) + ", \"height_mm\": " + Fmt(h) + ", \"color\": \"white\"}");
@@ -1079,7 +1083,7 @@ class CCaseBuilder {
     edgePast_ = how == kAcross && !exact && !line && !lowSide;
     const size_t items = items_.size();
     const bool failing = c_.expectFailure;
-    edgeNow_ = true;
+    edgeNow_ = edgeItem_ = true;
     static void (CCaseBuilder::*const kAdd[])() = {
         &CCaseBuilder::AddFill,          &CCaseBuilder::AddBox,         &CCaseBuilder::AddPicture,
         &CCaseBuilder::AddLine,          &CCaseBuilder::AddText,        &CCaseBuilder::AddSoftFaceText,
@@ -1087,13 +1091,17 @@ class CCaseBuilder {
         &CCaseBuilder::AddDate,          &CCaseBuilder::AddField,       &CCaseBuilder::AddBarcodeFontText,
         &CCaseBuilder::AddCounterFontText};
     (this->*kAdd[edgeKind_])();
-    edgeNow_ = edgePast_ = false;
+    edgeNow_ = edgePast_ = edgeItem_ = false;
     edgeAcross_ = 0;
     if (items_.size() == items) return;  // no room for it
     // Across the label's left side or top its place is below 0, which the label file refuses
     // naming the item's place ("x_mm", "y1_mm" ...).
     std::string side = areaName_[edgeSide_];
     if (edgeSide_ < 2) side += "|_mm\" must be a number from 0";
+    // A measured item's box across the left side or the top may hold no ink there (a glyph's
+    // bearing, a cell's leading): the driver, which checks ink drawn as graphics, may print it
+    // whole, and the ink says whether it did.
+    if (how == kAcross && !exact && !line && lowSide) how = kAt;
     // Across, the job fails; the item's ink is kept for the drawing of a job that printed.
     if (how == kAcross) {
       Refuse(side);
@@ -1185,7 +1193,7 @@ class CCaseBuilder {
   // The edge item planned: its side, kind and placing; while edgeNow_, Room places it there.
   int edgeSide_ = -1, edgeKind_ = 0, edgeHow_ = 0;
   double edgeRoom_ = 0, edgeAcross_ = 0;
-  bool edgeNow_ = false, edgePast_ = false;
+  bool edgeNow_ = false, edgePast_ = false, edgeItem_ = false;
   std::string today_;
   std::set<std::string> downloadedFaces_;
   // The font names the label's printed items name, each with what it is as the font dialogs'

@@ -321,6 +321,10 @@ class CDev : public CObject {
   // rectangles and handed to the device row by row in its orientation, row scans and copiers,
   // and the PCX and BMP row encoders. `bits`/`stride` address row y at bits + y x stride.
   virtual int PutPageGraphics(const RECT& rect, const BYTE* rows);
+  // Ink of a band (its rows hold bytes `first` to `first + rowBytes` of each row) that lies on
+  // the paper where the paper was cut to the print head's width or the printable length: the job
+  // fails naming that edge, as an item's would. Ink past the paper is clipped, as the page clips it.
+  BOOL RequireBandInkOnCutPaper(const RECT& rect, const BYTE* rows, int64_t first, int64_t rowBytes);
   virtual int OutputPageBitmap();
   virtual int OutputBitmapArea(const BYTE* bits, int stride, const RECT& rect);
   virtual int OutputBitmapRect(const BYTE* bits, int stride, const RECT& rect);

@@ -19,6 +19,9 @@ inline bool IsBlack(const BYTE* bits, int stride, int x, int y) {
   return (bits[static_cast<ptrdiff_t>(y) * stride + (x >> 3)] & (0x80 >> (x & 7))) == 0;
 }
 
+// The page's graphics in a refusal: what the page bitmap holds.
+constexpr char16_t kPageGraphics[] = u"the page's graphics (a picture, a fill, a slanted line or a text drawn as graphics)";
+
 // Whether the pixels [left, right) of the row are all white.
 bool RangeWhite(const BYTE* row, int left, int right) {
   if (left >= right) return true;
@@ -171,6 +174,7 @@ int CDev::PutPageGraphics(const RECT& rect, const BYTE* rows) {
   const int64_t first = rect.left / 8;
   const int64_t rowBytes = (static_cast<int64_t>(rect.right) + 7) / 8 - first;
   if (rowBytes <= 0 || rect.bottom <= rect.top) return 1;
+  if (!RequireBandInkOnCutPaper(rect, rows, first, rowBytes)) return 0;
   const int64_t stride = PageBitmap.GetWidthBytes();
   const int64_t y0 = std::max<int64_t>(rect.top, 0);
   const int64_t y1 = std::min<int64_t>(rect.bottom, PageBitmap.GetHeight());
@@ -182,6 +186,48 @@ int CDev::PutPageGraphics(const RECT& rect, const BYTE* rows) {
     std::memcpy(PageBitmap.GetRow(static_cast<int>(y)) + b0, src, static_cast<size_t>(b1 - b0));
   }
   return 1;
+}
+
+BOOL CDev::RequireBandInkOnCutPaper(const RECT& rect, const BYTE* rows, int64_t first, int64_t rowBytes) {
+  const int widthCut = PaperMargins.left + PaperMargins.right, lengthCut = PaperMargins.top + PaperMargins.bottom;
+  if (widthCut <= 0 && lengthCut <= 0) return TRUE;
+  // The cut on each axis of the page, in dots, taken on either side of the printable area.
+  const bool landscape = DevModePublic(pDevMode.get())->dmOrientation == 2;
+  const int64_t cutX = MmToDots(landscape ? lengthCut : widthCut, 1);
+  const int64_t cutY = MmToDots(landscape ? widthCut : lengthCut, 0);
+  const int64_t cx = PrintableSize.cx, cy = PrintableSize.cy;
+  // What the band's rows hold of each row: their bits past its right side are padding.
+  const int64_t x0 = first * 8, x1 = std::min<int64_t>((first + rowBytes) * 8, rect.right);
+  RECT ink{};
+  bool found = false;
+  auto scan = [&](int64_t y, const BYTE* row, int64_t from, int64_t to) {
+    from = std::max({from, x0, static_cast<int64_t>(rect.left)});
+    to = std::min(to, x1);
+    for (int64_t x = from; x < to; ++x) {
+      if (row[(x - x0) >> 3] & (0x80 >> ((x - x0) & 7))) continue;  // white
+      const RECT dot{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + 1), static_cast<LONG>(y + 1)};
+      ink = found ? RECT{std::min(ink.left, dot.left), std::min(ink.top, dot.top), std::max(ink.right, dot.right),
+                         std::max(ink.bottom, dot.bottom)}
+                  : dot;
+      found = true;
+    }
+  };
+  for (int64_t y = rect.top; y < rect.bottom; ++y) {
+    const BYTE* row = rows + (y - rect.top) * rowBytes;
+    if ((y < 0 && y >= -cutY) || (y >= cy && y < cy + cutY)) {
+      scan(y, row, -cutX, cx + cutX);
+    } else if (y >= 0 && y < cy && cutX > 0) {
+      scan(y, row, -cutX, 0);
+      scan(y, row, cx, cx + cutX);
+    }
+  }
+  if (!found) return TRUE;
+  ink.left += PageOrigin.x;
+  ink.right += PageOrigin.x;
+  ink.top += PageOrigin.y;
+  ink.bottom += PageOrigin.y;
+  RefuseOffPrintableArea(ink, kPageGraphics);
+  return FALSE;
 }
 
 int CDev::OutputPageBitmap() {
@@ -215,7 +261,7 @@ int CDev::OutputBitmapArea(const BYTE* bits, int stride, const RECT& rect) {
   page.top += PageOrigin.y;
   page.bottom += PageOrigin.y;
   // Ink the print offsets move off the label: the picture is not printed cut.
-  if (!RequireOnPrintableArea(page, u"the page's graphics (a picture, a fill, a slanted line or a text drawn as graphics)"))
+  if (!RequireOnPrintableArea(page, kPageGraphics))
     return 0;
   RECT device = page;
   OrientRectInFrame(device, nPageRotation, PrintableSize);

@@ -63,12 +63,7 @@ using qvtest::SZplJob;
 
 // A case that names a fault and passes fails the run, so that an entry goes as soon as its fault
 // does.
-const std::map<std::string, std::string> kKnownFaults = {
-    {"graphics cut at the printable length",
-     "a fill or picture reaching past a printable length (CustMaxPrintableCy) shorter than the label is cut to it and "
-     "printed: the page bitmap is as long as the printable length, and what lies beyond it is dropped before the "
-     "placement check sees the page's ink"},
-};
+const std::map<std::string, std::string> kKnownFaults = {};
 
 // ---------------------------------------------------------------------------------------------
 // The cases of the faults found before: each names the fault it shows, or none once mended.
@@ -521,7 +516,7 @@ std::vector<SLabelCase> FindingCases() {
     fill.kind = SExpectedItem::Graphic;
     fill.where = "items[0]";
     fill.inkX = 40, fill.inkY = 176, fill.inkW = 80, fill.inkH = 48, fill.inkExact = true;
-    cases.push_back(Refused(With(c, {fill}, {"graphics cut at the printable length"}), "the printable length"));
+    cases.push_back(Refused(With(c, {fill}), "the printable length"));
   }
   // A label wider than the printer prints and too long to print turned is refused with the
   // printer's limits.

@@ -63,6 +63,9 @@ const char* QvJobErrorWords(DWORD error) {
        "a text that begins with the escape character (a counter, a date or a field of the text-escape fields file) "
        "cannot be carried out: its numbers, its closing escape character, its fields file or its field is missing or "
        "wrong"},
+      {QV_ERROR_BLANK_LABEL,
+       "the label would print blank: none of its items puts any ink on it (a text of blanks only, a fields-file "
+       "instruction, which prints nothing itself, graphics without a black dot)"},
       {QV_ERROR_UNKNOWN_FACE,
        "a text field or a counter asks for a face that is no font of the printer and that its font mapping does not "
        "map"},

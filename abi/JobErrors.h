@@ -51,6 +51,9 @@ enum : DWORD {
   // A text field or a counter asks for a face that is no printer font and that the printer's font
   // mapping does not map: it would print in another font at another size, or not at all.
   QV_ERROR_UNKNOWN_FACE = 0x20000012u,
+  // A page whose records carry something to draw puts no ink on the label (texts of blanks only, a
+  // fields-file instruction, graphics without a black dot): it would print blank.
+  QV_ERROR_BLANK_LABEL = 0x20000013u,
   // A counter's file holds a value that is no number (or none an int holds): taking the start
   // value would print numbers again, so the file is left as it is.
   QV_ERROR_COUNTER_VALUE = 0x20000021u,
@@ -76,3 +79,5 @@ std::string QvJobErrorText(DWORD error);
 // The driver's event that names the item off the label (QV_ERROR_OFF_LABEL) and the edge it
 // reaches past begins with this text.
 inline constexpr char16_t kOffLabelEventPrefix[] = u"An item off the label: ";
+// The start of the driver's warning that names a page that would print blank and its items.
+inline constexpr char16_t kBlankLabelEventPrefix[] = u"A label that would print blank: ";

@@ -48,8 +48,14 @@ BOOL CCtlEdit::HoldsNoNumber() const { return val.IsNumeric() && !val.IsNumberTe
 
 void CCtlEdit::SetValueRange(LONGLONG min, LONGLONG max) {
   bValueRange = TRUE;
+  bCeilingOnly = FALSE;
   nValueMin = std::min(min, max);
   nValueMax = std::max(min, max);
+}
+
+void CCtlEdit::SetValueCeiling(LONGLONG shownMin, LONGLONG max) {
+  SetValueRange(shownMin, max);
+  bCeilingOnly = TRUE;
 }
 
 bool CCtlEdit::OutOfRange(const CCtlVal& binding, const CStringW& text, double& low, double& high) const {
@@ -77,6 +83,7 @@ bool CCtlEdit::OutOfRange(const CCtlVal& binding, const CStringW& text, double& 
   }
   // Rounded as the binding rounds what it stores.
   const double typed = std::round(binding.ParseNumber(text));
+  if (bValueRange && bCeilingOnly) return !(typed <= high);
   return !(typed >= low && typed <= high);  // a NaN is out of every range
 }
 
@@ -131,8 +138,14 @@ void CCtlEdit::LoadValue(CCtlVal binding) {
 }
 
 BOOL CCtlEdit::OnKillFocusNotify() {
-  // No change notice: the page's reload would put the old number back over what was typed.
-  if (HoldsRefusedValue()) return FALSE;
+  // No change notice: the page's reload would put the old number back over what was typed. The
+  // variable's value is noted, so that a reload after another control's change keeps the
+  // refused text too (it was lost, and the page then applied without a word); text no load
+  // showed yet (an edit not yet filled) is no one's.
+  if (HoldsRefusedValue()) {
+    if (m_bShownKnown && CtlWindowText(m_hWnd) != m_strShown) val.GetText(m_refusedOver);
+    return FALSE;
+  }
   StoreOwnValue();
   PostDataChanged(CTL_CHANGE_EDIT);
   return FALSE;

@@ -30,6 +30,9 @@ class CCtlEdit : public CCtlBound<CEdit> {
   // stores). Without one, a 32-bit or wider variable takes what it holds; 8- and 16-bit ones
   // keep the nearest end (see CCtlVal::SetText).
   void SetValueRange(LONGLONG min, LONGLONG max);
+  // A ceiling only: a number above max is refused, one below is taken (the page's validation
+  // raises it); the refusal names the range from shownMin to max.
+  void SetValueCeiling(LONGLONG shownMin, LONGLONG max);
   void ClearValueRange() { bValueRange = FALSE; }
   // Whether the edit holds a number beyond its range (or its variable's): like text that is no
   // number, it is not stored, and the dialog or page says so before it is left.
@@ -49,6 +52,7 @@ class CCtlEdit : public CCtlBound<CEdit> {
 
   int bImmediate = 0;  // store on every change, not only when the focus leaves
   BOOL bValueRange = FALSE;
+  BOOL bCeilingOnly = FALSE;
   LONGLONG nValueMin = 0, nValueMax = 0;
 
  private:

@@ -234,6 +234,16 @@ class CDev : public CObject {
   void RefuseOffPrintableArea(const RECT& box, const CStringW& item);
   // An item's name for the refusal: its kind and its text, quoted (cut to 40 characters).
   static CStringW QuotedItem(LPCWSTR kind, std::u16string_view text);
+  // Whether the page prints anything (spool/DevPageInk.cpp): the records that carry something to
+  // draw note the item they draw, the output that reaches the printer as ink notes it; at the
+  // page's end, a page whose drawings all came to nothing fails the job (QV_ERROR_BLANK_LABEL)
+  // with its items and why each prints nothing in the event log, where it would print blank.
+  void ResetPageInk();
+  void NotePageDrawing(const CStringW& item);
+  void NotePageTextDrawing(const STextData& item);
+  void NotePageInk() { ++nPageInk; }
+  BOOL PageBitmapHasInk();
+  BOOL RequirePageInk();
   // Narrows the printable area to what the printer prints of a label (its print width, length
   // and the label shift and top, in its own orientation and dots); called when the engine's
   // context has the job's settings.
@@ -814,6 +824,10 @@ class CDev : public CObject {
   int bPageOpen = 0;
   int nPageCount = 0;
   int nBitmapRects = 0;
+  int nPageDrawings = 0;                 // records of the page that carry something to draw
+  int nPageInk = 0;                      // outputs of the page that reach the printer as ink
+  std::vector<CStringW> PageDrawnItems;  // the first of the drawn items, for the refusal
+  int bPageItemsUnlisted = 0;            // drawn items beyond those
   std::unique_ptr<CSpoolDstBuffer> pOutBuffer;  // while the job's output is open
   // The copy of the printer output while open: it takes the diagnostic output file's place
   // when the output closes.

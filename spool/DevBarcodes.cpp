@@ -213,6 +213,7 @@ int CDev::OutputBarcode(const BYTE* record, DWORD size) {
       q = ((q + nPageRotation) % 4 + 4) % 4;
       result = DeviceBarcode(job, definition, &extra, position, &box, q);
       if (!result) FailJob(ERROR_GEN_FAILURE);  // the printer's engine did not take it
+      else NotePageInk();
     }
   }
   ClearPendingFieldData();

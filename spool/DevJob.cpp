@@ -258,6 +258,7 @@ int CDev::StartPage() {
   nSuppressCount = 0;
   ClearPendingFieldData();
   nBitmapRects = 0;
+  ResetPageInk();
   if (!BeginFormatPage()) return 0;
   if (!DeviceStartPage()) return 0;
   if (!PageBitmap.IsEmpty()) PageBitmap.Fill(1);
@@ -289,6 +290,8 @@ int CDev::EndPage() {
   // A counter that cannot print fails the job (naming it), which prints no page: a label
   // without its number would print as if it had one.
   if (!PrintCounters() && !dwJobError) FailJob(QV_ERROR_COUNTER_UNPRINTABLE);
+  // Nothing of a page that would print blank is printed: the label would come out empty.
+  if (!dwJobError) RequirePageInk();
   bPageOpen = 0;
   if (dwJobError || !OutputPageBitmap() || !DeviceEndPage()) {
     FreeCounters();

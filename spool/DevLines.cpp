@@ -184,7 +184,9 @@ int CDev::OutputLine(int left, int top, int right, int bottom, int kind, int dir
     width = std::min(width, w);
   else if (kind == LINE_BOX)
     width = std::min(width, std::min(w, h));
-  return DeviceLine(rect, kind, width, half, direction, value);
+  if (!DeviceLine(rect, kind, width, half, direction, value)) return 0;
+  NotePageInk();
+  return 1;
 }
 
 int CDev::DrawPolyline(const SPolylineData& record) {

@@ -247,13 +247,24 @@ int CDev::OutputBitmapRect(const BYTE* bits, int stride, const RECT& r) {
   OrientRectInFrame(device, nPageRotation, PrintableSize);
   ++nBitmapRects;
   // Whole rows of the page bitmap, read in its own order, go to the device where they lie: the
-  // page is not copied again.
-  const size_t packedStride = (static_cast<size_t>(width) + 31) / 32 * 4;
-  if (q == 0 && nPageRotation == 0 && pModel->bBitmapRowsForward && r.left == 0 && !PageBitmap.IsEmpty() &&
-      bits == PageBitmap.GetBits() && packedStride == static_cast<size_t>(stride)) {
-    if (auto* engineBound = dynamic_cast<CDevVX*>(this)) {
-      const int sent =
-          engineBound->DeviceBitmapRows(PageBitmap.GetBits() + static_cast<ptrdiff_t>(r.top) * stride, stride, device);
+  // page is not copied again. So does a rectangle whose rows hold no ink beside it (a piece that
+  // spans the page's ink, the frame of a form): its whole rows, which the engine cuts to their ink
+  // as it cuts any bitmap, carry the same dots.
+  if (q == 0 && nPageRotation == 0 && pModel->bBitmapRowsForward && !PageBitmap.IsEmpty() && bits == PageBitmap.GetBits() &&
+      static_cast<size_t>(stride) == (static_cast<size_t>(PageBitmap.GetWidth()) + 31) / 32 * 4) {
+    const LONG pageWidth = PageBitmap.GetWidth();
+    bool whole = r.left == 0 && (static_cast<size_t>(width) + 31) / 32 * 4 == static_cast<size_t>(stride);
+    for (LONG y = r.top; !whole && y < r.bottom; ++y) {
+      const BYTE* rowBits = bits + static_cast<ptrdiff_t>(y) * stride;
+      if (!RangeWhite(rowBits, 0, r.left) || !RangeWhite(rowBits, r.right, pageWidth)) break;
+      whole = y + 1 == r.bottom;
+    }
+    auto* engineBound = whole ? dynamic_cast<CDevVX*>(this) : nullptr;
+    if (engineBound) {
+      RECT rows = device;
+      rows.left -= r.left;
+      rows.right = rows.left + pageWidth;
+      const int sent = engineBound->DeviceBitmapRows(PageBitmap.GetBits() + static_cast<ptrdiff_t>(r.top) * stride, stride, rows);
       if (sent >= 0) return sent;
     }
   }

@@ -223,7 +223,9 @@ int CDev::RecallPicture(const SPrnPicture* picture, const SPictureRecord* reques
   OrientPointInFrame(position, nPageRotation, PrintableSize);
   OrientRectInFrame(box, nPageRotation, PrintableSize);
   quadrant = ((quadrant + nPageRotation) % 4 + 4) % 4;
-  return DeviceRecallPicture(picture, request, relativeRotation, box, position, quadrant);
+  const int recalled = DeviceRecallPicture(picture, request, relativeRotation, box, position, quadrant);
+  if (recalled) NotePageInk();
+  return recalled;
 }
 
 int CDev::PrintTextField(const STextFieldData* field) {
@@ -314,6 +316,9 @@ int CDev::SendTextField(const STextFieldData* field) {
                                  reinterpret_cast<LPCWSTR>(terminated.c_str())};
   // A device that fills the field at the printer takes it; where none does (0), the field's text
   // prints where a plain field's would, never nothing.
-  if (const int sent = DeviceTextField(block)) return sent;
+  if (const int sent = DeviceTextField(block)) {
+    if (std::any_of(field->strText.begin(), field->strText.end(), [](char c) { return c != ' '; })) NotePageInk();
+    return sent;
+  }
   return PrintTextField(field);
 }

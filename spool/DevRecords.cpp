@@ -56,6 +56,26 @@ int CallOutputLogFontText(CDev& dev, const SFontTextData& text) {
   return dev.OutputLogFontText(font, text.Data.data(), static_cast<int>(text.Data.size()));
 }
 
+// What the page's graphics are, named when a page would print blank.
+constexpr char16_t kPageGraphicsItem[] =
+    u"the page's graphics (a picture, a fill, a slanted line or a text drawn as graphics), which have no black dot";
+
+// The escapes that draw note what they draw; bytes passed through to the printer may print
+// anything, so the page counts as inked.
+void NoteEscapeDrawing(CDev& dev, uint32_t escape) {
+  if (escape == ESCAPE_PASSTHROUGH) {
+    dev.NotePageInk();
+    return;
+  }
+  switch (escape) {
+    case ESCAPE_DRAWLINE: dev.NotePageDrawing(u"a line or box of no length, which draws nothing"); break;
+    case ESCAPE_DRAWBARCODE: dev.NotePageDrawing(u"a barcode, which prints nothing"); break;
+    case ESCAPE_TEXTFIELD: dev.NotePageDrawing(u"a text field of blanks only"); break;
+    case ESCAPE_BEGINPICTURE: dev.NotePageDrawing(u"a picture, which prints nothing"); break;
+    default: break;  // the counters' set-up draws nothing itself: its text does
+  }
+}
+
 uint32_t BlockLength(const std::unique_ptr<BYTE[]>& block) {
   uint32_t length;
   std::memcpy(&length, block.get() + offsetof(SDrvOutHdr, nLength), sizeof(length));
@@ -369,6 +389,7 @@ int CDev::ExecuteRecord() {
     case DRVOUT_PAGEGRAPHICS: {
       auto band = DecodeGraphicsRecord(body);
       if (!band) return DamagedRecord();
+      NotePageDrawing(kPageGraphicsItem);
       return CallPutPageGraphics(*this, *band);
     }
     case DRVOUT_TEXTOUT: {
@@ -376,6 +397,7 @@ int CDev::ExecuteRecord() {
       if (!text) return DamagedRecord();
       STextData item;
       if (!LoadTextData(item, *text)) return DamagedRecord();
+      NotePageTextDrawing(item);
       if (item.nFontIndex < 0 && item.nKind != kTextKindOwnFont) return CallOutputGdiText(*this, item);
       return CallOutputText(*this, item);
     }
@@ -383,6 +405,7 @@ int CDev::ExecuteRecord() {
       auto escape = DecodeEscapeRecord(body);
       if (!escape) return DamagedRecord();
       EscapeOrigin = escape->Origin;
+      NoteEscapeDrawing(*this, escape->nEscape);
       const uint32_t outputSize = std::min(escape->nOutputSize, kMaxEscapeOutput);
       std::unique_ptr<BYTE[]> output;
       if (outputSize > 0) output = std::make_unique<BYTE[]>(outputSize);
@@ -407,6 +430,7 @@ int CDev::ExecuteRecord() {
     case DRVOUT_POLYLINE: {
       auto line = DecodePolylineRecord(body);
       if (!line) return DamagedRecord();
+      NotePageDrawing(kPageGraphicsItem);
       return CallDrawPolyline(*this, *line) ? 1 : 0;
     }
     case DRVOUT_SELECTFONT: {
@@ -417,6 +441,7 @@ int CDev::ExecuteRecord() {
     case DRVOUT_FONTTEXT: {
       auto text = DecodeFontTextRecord(body);
       if (!text) return DamagedRecord();
+      NotePageDrawing(kPageGraphicsItem);
       return CallOutputLogFontText(*this, *text);
     }
     default:

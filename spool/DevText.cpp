@@ -97,7 +97,9 @@ int CDev::OutputText(STextData* item) {
               RECT box = {};
               GetGlyphRunRect(box, item, first, count);
               // A run the device fails to draw does not stop the others.
-              DeviceLogFontText(item, font, &measure, text8.c_str(), text16.c_str(), &box, first, count);
+              if (DeviceLogFontText(item, font, &measure, text8.c_str(), text16.c_str(), &box, first, count) &&
+                  !IsBlankRange(item, text16.c_str(), first, count))
+                NotePageInk();
               runStart = i + 1;
             }
           }

@@ -66,6 +66,19 @@ BOOL BuildRows(CDrvPanel* panel, const SGroup& group, const SRow (&rows)[N]) {
   return made;
 }
 
+// The device mode's paper fields hold 0.1 mm to 3276.7 mm. A size beyond the model's largest is
+// stored as the largest, as the validation clamps it; but where the model's largest is beyond
+// what the field holds (a printable length raised past it), a size beyond the field would be
+// stored as 3276.7 mm, neither what was typed nor the largest: the edit refuses it, naming the
+// range the field holds, as the media database does.
+constexpr LONGLONG kLeastFieldSize = 1, kLargestFieldSize = 32767;  // 0.1 mm
+
+void LimitToTheField(CDev* device, CCtlEdit& widthEdit, CCtlEdit& lengthEdit) {
+  const SModelDescriptor& model = *device->pModel;
+  if (model.nMaxPaperWidth > 10 * kLargestFieldSize) widthEdit.SetValueCeiling(kLeastFieldSize, kLargestFieldSize);
+  if (model.nMaxPaperLength > 10 * kLargestFieldSize) lengthEdit.SetValueCeiling(kLeastFieldSize, kLargestFieldSize);
+}
+
 }  // namespace
 
 void SDrvShownPaperSize::Take(CDev* device) {
@@ -121,6 +134,7 @@ BOOL CDrvSelectLabelSize::OnInitDialog() {
        IDS_LABEL_GAP, IDH_LABEL_GAP},
   };
   m_bControlsMade = BuildRows(this, SGroup{&group, IDC_LABEL_SIZE_GROUP, IDS_LABEL_SIZE, IDH_SELECT_LABEL_SIZE}, rows);
+  LimitToTheField(m_pDevice, widthEdit, lengthEdit);
   return TRUE;
 }
 
@@ -133,6 +147,7 @@ BOOL CDrvSelectLabelSizeNoGap::OnInitDialog() {
        CCtlVal(&dm->dmPaperLength, 1, CTL_UNIT_LENGTH), IDS_LABEL_LENGTH, IDH_PAGE_LABEL_LENGTH},
   };
   m_bControlsMade = BuildRows(this, SGroup{&group, IDC_LABEL_SIZE_GROUP, IDS_LABEL_SIZE, IDH_PAGE_LABEL_SIZE}, rows);
+  LimitToTheField(m_pDevice, widthEdit, lengthEdit);
   return TRUE;
 }
 

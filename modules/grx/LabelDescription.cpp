@@ -947,10 +947,22 @@ void CLabelDescription::Render(CRecordWriter& writer, const SRenderOptions& o) c
 
   // A band's record holds the runs of its ink, not its bounding box: a frame's two edges make
   // two narrow records, not one of the page's width.
+  bool inked = false;
   auto writeBands = [&](CRecordWriter& pw) {
-    DrawBands(o, [&pw](const CBandRaster& band) {
-      for (const RECT& ink : band.GetInkRuns(CRecordWriter::kGraphicsRecordOverhead)) pw.PageGraphics(ink, band.GetRows(ink));
+    DrawBands(o, [&pw, &inked](const CBandRaster& band) {
+      for (const RECT& ink : band.GetInkRuns(CRecordWriter::kGraphicsRecordOverhead)) {
+        pw.PageGraphics(ink, band.GetRows(ink));
+        inked = true;
+      }
     });
+  };
+  // A label none of whose items writes a record or draws a black dot would print blank: the
+  // items drawn into the bands are named (the driver names those it prints that print nothing).
+  auto requireInk = [&](bool itemRecords) {
+    if (!o.bRefuseBlank || m_items.empty() || inked || itemRecords) return;
+    std::string items;
+    for (const auto& item : m_items) items += (items.empty() ? "" : ", ") + item->DescribeBlank();
+    throw CGrxError("label description: the label would print blank: none of its items puts a black dot on it: " + items);
   };
 
   // The driver makes the copies, and the page goes to the writer band by band, never held
@@ -963,23 +975,31 @@ void CLabelDescription::Render(CRecordWriter& writer, const SRenderOptions& o) c
     writeBands(writer);
     // A label of one copy prints its serials' first values: how many labels each waits for
     // before it steps says nothing, and serials that differ in it are no reason to refuse it.
+    const uint64_t before = writer.GetBytesWritten();
     for (const auto& item : m_items) {
       if (m_nCopies == 1 && item->CopyRecordsDiffer(o))
         item->WriteCopyRecords(writer, page, o, 0);
       else
         item->WritePageRecords(writer, page, o);
     }
+    requireInk(writer.GetBytesWritten() != before);
     writer.EndPage();
   } else {
     std::vector<uint8_t> bands;
     CRecordWriter bw(bands);
     writeBands(bw);
     std::vector<std::vector<uint8_t>> same(m_items.size());
+    bool itemRecords = false;
     for (size_t i = 0; i < m_items.size(); ++i) {
-      if (m_items[i]->CopyRecordsDiffer(o)) continue;
+      if (m_items[i]->CopyRecordsDiffer(o)) {
+        itemRecords = true;
+        continue;
+      }
       CRecordWriter iw(same[i]);
       m_items[i]->WritePageRecords(iw, page, o);
+      itemRecords = itemRecords || !same[i].empty();
     }
+    requireInk(itemRecords);
     for (int copy = 0; copy < pages; ++copy) {
       writer.StartPage();
       writer.WriteRecords(bands);

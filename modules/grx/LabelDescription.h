@@ -139,6 +139,9 @@ struct SRenderOptions {
   bool bTrueTypeAsDeviceFonts = false;
   // The document asks for TrueType as graphics: not even a soft font of the face prints its text.
   bool bTrueTypeAsGraphics = false;
+  // A label with items none of which writes a record or draws a black dot is refused
+  // (CGrxError naming them) instead of rendered: printed, it would come out blank.
+  bool bRefuseBlank = false;
 };
 
 // The page of one rendering in dots, and the conversion from 0.01 mm as the driver does it:
@@ -192,6 +195,8 @@ class CLabelItem {
   // Refuses (CGrxError) an item drawn into the bands that would not lie on the label whole,
   // before anything of the label is written; the printer's own items refuse as they are placed.
   virtual void CheckPlacement(const CPageGeometry& page, const SRenderOptions& options) const {}
+  // The item as a label that would print blank names it: where it is and what it draws.
+  virtual std::string DescribeBlank() const { return GetKind(); }
 };
 
 // A rectangle filled black or white.
@@ -201,6 +206,9 @@ class CFillItem : public CLabelItem {
       : m_where(std::move(where)), m_x(x), m_y(y), m_cx(cx), m_cy(cy), m_bBlack(black) {}
   const char* GetKind() const override { return "fill"; }
   void DrawBand(CBandRaster& band, const CPageGeometry& page) const override;
+  std::string DescribeBlank() const override {
+    return m_where + (m_bBlack ? ": a black fill, covered by what is drawn after it" : ": a white fill");
+  }
   void CheckPlacement(const CPageGeometry& page, const SRenderOptions& options) const override;
   RECT GetDotRect(const CPageGeometry& page) const;
 
@@ -223,6 +231,7 @@ class CTextItem : public CLabelItem {
       : m_where(std::move(where)), m_font(std::move(font)), m_x(x), m_y(y), m_height(height), m_nQuadrant(quadrant),
         m_text(std::move(text)) {}
   const char* GetKind() const override { return "text"; }
+  std::string DescribeBlank() const override { return m_where + ": a text drawn as graphics, which draws no dot"; }
   std::pair<std::string, std::u16string> GetDateFont() const override;
   // A text in a TrueType face the printer has no font for is drawn here, as graphics, unless the
   // printer is to print it in the face itself.
@@ -469,6 +478,7 @@ class CImageItem : public CLabelItem {
       : m_where(std::move(where)), m_image(std::move(image)), m_x(x), m_y(y), m_cx(cx), m_cy(cy), m_render(render),
         m_nThreshold(threshold) {}
   const char* GetKind() const override { return "image"; }
+  std::string DescribeBlank() const override { return m_where + ": a picture without a black dot where it is drawn"; }
   void DrawBand(CBandRaster& band, const CPageGeometry& page) const override;
   void Prepare(const CPageGeometry& page, const SRenderOptions& options) const override;
   void CheckPlacement(const CPageGeometry& page, const SRenderOptions& options) const override;

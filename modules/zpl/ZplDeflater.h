@@ -7,11 +7,12 @@
 // theirs; bench_SideBySide, and bench_GraphicField's BM_PhotoLevel for every level): a small
 // picture, whose bytes weigh most against the raster filter's and whose deflate is little beside
 // the process's start, at libdeflate's strongest level (on a 2 x 1 inch dithered photo 5.6 % fewer
-// bytes than zlib's level 9); a middling one at level 8 (8 % more bytes than level 10, some three
+// bytes than zlib's level 9) unless it is line art, which level 8 deflates to a quarter or less
+// in a twentieth of the strongest level's time (for 10 % more bytes); a middling one at level 8 (8 % more bytes than level 10, some three
 // times as fast as level 12); a large one at level 6, 10 to 40 times level 10's speed for 9 % more
 // bytes on a dithered photo and 1 % on a one-bit one. Each level's compressor is made once per
 // context for the first field that needs it and reused after; levels 6 and 8 hold 0.7 MB, level
-// 12 9.0 MB (only small pictures take it, and they touch little of it).
+// 12 9.0 MB (only small pictures that are no line art take it, and they touch little of it).
 #pragma once
 
 #include <libdeflate.h>
@@ -31,6 +32,9 @@ class CZplDeflater {
   static constexpr int kSmallPictureLevel = 12;
   static constexpr int kMiddlingPictureLevel = 8;
   static constexpr int kLargePictureLevel = 6;
+  // A small picture's field that the middling level deflates to 1 / kLineArtDeflateRatio of its
+  // bytes or less is line art and keeps that stream; others take the strongest level.
+  static constexpr size_t kLineArtDeflateRatio = 4;
 
   CZplDeflater() = default;
   ~CZplDeflater();
@@ -61,6 +65,8 @@ class CZplDeflater {
   bool Open(int windowBits);
   void Release();
   bool DeflateWhole(const uint8_t* data, size_t size, const Sink& sink, int level);
+  // The level's compressor, made for the first field that needs it; null when it cannot be made.
+  libdeflate_compressor* Compressor(int level);
 
   z_stream stream_{};
   int windowBits_ = 0;  // 0 while there is no stream

@@ -345,12 +345,12 @@ int CZplEngineContext::StartPage() {
   return 1;
 }
 
-void CZplEngineContext::WriteLabelPiece() {
+void CZplEngineContext::WriteLabelPiece(bool now) {
   if (pageWriteError_ != 0) {
     label_.clear();  // the page fails at its end: nothing more of it is kept
     return;
   }
-  if (noOutput_ || !file_.IsRegular() || label_.size() < kLabelPieceBytes) return;
+  if (noOutput_ || !file_.IsRegular() || label_.empty() || (!now && label_.size() < kLabelPieceBytes)) return;
   bool ok = true;
   if (labelAt_ < 0) {
     ok = file_.Write(downloads_);
@@ -695,13 +695,13 @@ int CZplEngineContext::PrintDib(const POINT* position, const SIZE* size, const v
   if (left > kMaxCoordinate || top0 > kMaxCoordinate) return 0;
   const int x = static_cast<int>(left), y = static_cast<int>(top0);
   const int width = ink.right - ink.left, height = ink.bottom - ink.top;
-  // A graphic field holds at most kMaxFieldBytes bytes: taller pictures become several fields,
-  // each trimmed of its own white margins.
+  // A graphic field holds at most kFieldBytes bytes of rows (a wider row alone): taller pictures
+  // become several fields, each trimmed of its own white margins.
   // The fields go into the label as they are encoded, and out to the file whenever the label
   // has grown large; a field that fails takes the picture's fields out again, from the file too.
   // They are encoded a batch at a time, the hexadecimal fields of a batch side by side; Z64
   // fields are deflated one after the other, so one is held at a time.
-  const int rowsPerField = std::max(1, CZplGraphicField::kMaxFieldBytes / ((width + 7) / 8));
+  const int rowsPerField = std::max(1, CZplGraphicField::kFieldBytes / ((width + 7) / 8));
   const size_t batch =
       settings_.nGraphicsCompression == ZPL_GF_ASCII ? 2 * static_cast<size_t>(CZplFieldEncoder::Threads()) : 1;
   const long long start = LabelSize();
@@ -723,6 +723,8 @@ int CZplEngineContext::PrintDib(const POINT* position, const SIZE* size, const v
     // Each field goes into the label as it is, without a copy of its text on the way; what the
     // batch held is let go before the next one is cut.
     for (CZplFieldEncoder::SField& field : fields) {
+      // What the label holds goes out before a field would take it past a piece.
+      if (label_.size() + field.text.size() >= kLabelPieceBytes) WriteLabelPiece(true);
       label_ += "^FO";
       label_ += CZplText::Pair(field.x, field.y);
       label_ += field.text;

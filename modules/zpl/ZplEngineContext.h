@@ -101,9 +101,10 @@ class CZplEngineContext {
   // cannot be read.
   bool DownloadSelectedFace();
   // Writes what the label holds so far to a regular output file once it has grown to
-  // kLabelPieceBytes, so that a large picture's fields are not held whole; the faces queued so
-  // far go first. Faces queued after that are put in before the label at its end (EndPage).
-  void WriteLabelPiece();
+  // kLabelPieceBytes (or `now`), so that a large picture's fields are not held whole; the faces
+  // queued so far go first. Faces queued after that are put in before the label at its end
+  // (EndPage).
+  void WriteLabelPiece(bool now = false);
   // The label's printer language from byte `at` on (counted from the label's start) taken out
   // again, from the file where it was written there already.
   void DropLabelFrom(long long at);

@@ -10,6 +10,11 @@
 namespace {
 
 const char kHex[] = "0123456789ABCDEF";
+// What Z64 text takes besides the base64 of its stream's blocks: ":Z64:", ":" and the CRC, and
+// the base64 of the stream's header and checksum, rounded up.
+constexpr size_t kZ64OwnCharacters = 26;
+// Fields up to this size are tried as hexadecimal text whatever their Z64 text.
+constexpr size_t kHexTriedBytes = 4096;
 
 // Appends a run of `count` copies of the hexadecimal digit c.
 void PutRun(std::string& out, int count, char c) {
@@ -85,6 +90,9 @@ std::string CZplGraphicField::Z64(CZplDeflater& deflater, const uint8_t* data, s
 bool CZplGraphicField::AppendZ64(std::string& out, CZplDeflater& deflater, const uint8_t* data, size_t size,
                                  size_t pictureBytes) {
   const size_t start = out.size();
+  // Room for the text of a stream that stays within its bound, so that the text is not moved
+  // (and held twice) as it grows.
+  out.reserve(start + kZ64OwnCharacters + (size + size / 16 + 64 + 2) / 3 * 4);
   out += ":Z64:";
   const size_t text = out.size();
   // Base64 goes by groups of three bytes: a piece's last one or two bytes wait for the next.
@@ -119,8 +127,19 @@ bool CZplGraphicField::AppendZ64(std::string& out, CZplDeflater& deflater, const
 
 std::string CZplGraphicField::AsciiCompressed(const uint8_t* rows, int bytesPerRow, int rowCount) {
   std::string out;
+  AppendAsciiCompressed(out, rows, bytesPerRow, rowCount, std::string::npos);
+  return out;
+}
+
+bool CZplGraphicField::AppendAsciiCompressed(std::string& out, const uint8_t* rows, int bytesPerRow, int rowCount,
+                                             size_t limit) {
+  const size_t start = out.size();
   std::string row, prev;
   for (int r = 0; r < rowCount; ++r) {
+    if (out.size() - start > limit) {
+      out.resize(start);
+      return false;
+    }
     const uint8_t* p = rows + static_cast<size_t>(r) * static_cast<size_t>(bytesPerRow);
     row.clear();
     for (int i = 0; i < bytesPerRow; ++i) {
@@ -149,7 +168,11 @@ std::string CZplGraphicField::AsciiCompressed(const uint8_t* rows, int bytesPerR
     if (tail) out += tail;
     prev.swap(row);
   }
-  return out;
+  if (out.size() - start > limit) {
+    out.resize(start);
+    return false;
+  }
+  return true;
 }
 
 std::string CZplGraphicField::Field(const uint8_t* rows, int bytesPerRow, int rowCount, int compression,
@@ -166,10 +189,22 @@ bool CZplGraphicField::AppendField(std::string& out, const uint8_t* rows, int by
   const std::string n = CZplText::Num(static_cast<long long>(total));
   out += "^GFA," + n + "," + n + "," + CZplText::Num(bytesPerRow) + ",";
   const size_t data = out.size();
-  if (compression == ZPL_GF_ASCII)
-    out += AsciiCompressed(rows, bytesPerRow, rowCount);
-  else
-    AppendZ64(out, deflater, rows, total, pictureBytes);
+  if (compression == ZPL_GF_ASCII) {
+    AppendAsciiCompressed(out, rows, bytesPerRow, rowCount, std::string::npos);
+  } else if (AppendZ64(out, deflater, rows, total, pictureBytes)) {
+    // The hexadecimal text is tried on small fields (where Z64's own 26 characters weigh most)
+    // and on line art, whose Z64 text takes less than a character in four bytes; a photo's larger
+    // fields, whose text would take about two characters a byte, are not.
+    const size_t z64 = out.size() - data;
+    if (total <= kHexTriedBytes || z64 < total / 4) {
+      std::string hex;
+      hex.reserve(z64 + 2 * static_cast<size_t>(bytesPerRow) + 16);  // it stops in the row that passes z64
+      if (AppendAsciiCompressed(hex, rows, bytesPerRow, rowCount, z64 - 1)) {
+        out.resize(data);
+        out += hex;
+      }
+    }
+  }
   if (out.size() == data) {
     out.resize(start);
     return false;

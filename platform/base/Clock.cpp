@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "platform/base/LastError.h"
@@ -30,7 +32,28 @@ void QvClock::SleepMs(DWORD ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+namespace {
+
+// QV_WALL_CLOCK_MS, read once: the process's wall clock held at that time (milliseconds since
+// 1970-01-01 00:00 UTC; ticks and sleeps stay real). Tests give it to the processes they start,
+// so that a dialog's date and a job's date are one date, whenever each runs.
+const std::optional<int64_t>& HeldWallClockMs() {
+  static const std::optional<int64_t> held = []() -> std::optional<int64_t> {
+    const char* text = std::getenv("QV_WALL_CLOCK_MS");
+    if (!text || !*text) return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text, &end, 10);
+    if (errno != 0 || *end != '\0') return std::nullopt;
+    return static_cast<int64_t>(v);
+  }();
+  return held;
+}
+
+}  // namespace
+
 int64_t QvClock::NowUnixMs() {
+  if (const std::optional<int64_t>& held = HeldWallClockMs()) return *held;
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;

@@ -18,7 +18,9 @@
 #define INFINITE 0xFFFFFFFFu
 #endif
 
-// A time source. The real clock is used unless a test installs another one with QvSetClock.
+// A time source. The real clock is used unless a test installs another one with QvSetClock; the
+// environment's QV_WALL_CLOCK_MS (milliseconds since 1970 UTC) holds the real clock's wall time at
+// that moment for the whole process, so that the processes a test starts all read one date.
 class QvClock {
  public:
   virtual ~QvClock() = default;

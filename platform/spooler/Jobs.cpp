@@ -120,8 +120,9 @@ DWORD UpdateJob(DWORD id, DWORD status, const QvOpenJob& job, DWORD despooled = 
 
 // Spool data waits in the open job until this much has come and then goes into the store as one
 // chunk, in one transaction: a stream written record by record costs a few transactions, not one
-// a record, and the spooling and despooling processes hold no more than about a chunk of it.
-constexpr size_t kSpoolChunkBytes = size_t{1} << 18;
+// a record, and the spooling and despooling processes hold no more than about a chunk of it (and
+// the store's cache no more than that of its pages while it is written), whatever the job's size.
+constexpr size_t kSpoolChunkBytes = size_t{1} << 16;
 
 // Stores the job's pending spool data as its next chunk, with what else `also` writes in the same
 // transaction; a store failure throws and keeps the data pending.
@@ -140,6 +141,7 @@ void StorePendingData(QvOpenJob& job, F&& also) {
   if (!any) return;
   ++job.chunks;
   job.pending.clear();
+  QvStore::Instance().ReleaseCache();
 }
 void StorePendingData(QvOpenJob& job) {
   if (!job.pending.empty()) StorePendingData(job, [] {});
@@ -615,6 +617,7 @@ BOOL QvReadJobDataPiece(DWORD jobId, DWORD index, std::vector<BYTE>& piece) {
       piece = q.Blob(0);
       return true;
     });
+    QvStore::Instance().ReleaseCache();
     if (error != ERROR_SUCCESS) {
       SetLastError(error);
       return FALSE;

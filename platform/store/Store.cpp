@@ -575,6 +575,38 @@ void QvStore::CheckKeptLog(const std::string& path) {
     if (g_keptLogReadHook) g_keptLogReadHook();
     return log;
   };
+  // The first reading, the only one of a sound journal, goes a frame at a time: a long journal
+  // is never held whole.
+  const auto streamedDamageAt = [&path] {
+    const int fd = open((path + "-wal").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return kWalNoDamage;
+    const auto readAt = [fd](std::string& bytes, size_t count, off_t at) {
+      bytes.resize(count);
+      size_t got = 0;
+      while (got < count) {
+        const ssize_t n = pread(fd, bytes.data() + got, count - got, at + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+      }
+      bytes.resize(got);
+      return got == count;
+    };
+    size_t at = kWalNoDamage;
+    struct stat st {};
+    std::string header;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && readAt(header, kWalHeaderBytes, 0)) {
+      const size_t size = std::min<size_t>(static_cast<size_t>(st.st_size), kMaxCheckedBytes);
+      const size_t frameBytes = QvWalFrameBytes(header);
+      if (frameBytes != 0)
+        at = QvWalDroppedCommitsAt(header, (size - kWalHeaderBytes) / frameBytes, [&](size_t i, std::string& frame) {
+          return readAt(frame, frameBytes, static_cast<off_t>(kWalHeaderBytes + i * frameBytes));
+        });
+    }
+    close(fd);
+    if (g_keptLogReadHook) g_keptLogReadHook();
+    return at;
+  };
   // The damage of a reading that the next one repeats; none where each reading differs (a
   // journal that changes under every reading is being written by a process that reads it).
   const auto repeatedDamageAt = [&readLog] {
@@ -588,7 +620,7 @@ void QvStore::CheckKeptLog(const std::string& path) {
     }
     return kWalNoDamage;
   };
-  size_t at = QvWalDroppedCommitsAt(readLog());
+  size_t at = streamedDamageAt();
   if (at == kWalNoDamage) return;
   try {
     Exec("BEGIN IMMEDIATE");
@@ -831,6 +863,11 @@ int64_t QvStore::FullScanSteps() {
 int64_t QvStore::DurableSyncs() {
   std::lock_guard<std::recursive_mutex> g(lock_);
   return durableSyncs_;
+}
+
+void QvStore::ReleaseCache() {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  if (db_ && depth_ == 0) sqlite3_db_release_memory(db_);
 }
 
 std::u16string QvStoreFold(std::u16string_view text) {

@@ -114,6 +114,10 @@ class QvStore {
   int64_t FullScanSteps();
   // The syncs of durable commits this process made (MarkDurable), for tests and benchmarks.
   int64_t DurableSyncs();
+  // Gives back the memory of the cache's pages that no statement holds: outside a transaction,
+  // after bulk data that is written or read once (a job's spool data), which would otherwise fill
+  // the cache and stay there.
+  void ReleaseCache();
 
   // The database file in use (opened on first use); empty before.
   std::string Path();

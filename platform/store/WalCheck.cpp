@@ -72,21 +72,30 @@ bool Follows(const SHeader& h, std::string_view frame, const SFrame& f, SChecksu
 
 }  // namespace
 
-size_t QvWalDroppedCommitsAt(std::string_view log) {
-  const std::optional<SHeader> header = ReadHeader(log);
+size_t QvWalFrameBytes(std::string_view header) {
+  const std::optional<SHeader> h = ReadHeader(header);
+  return h ? kWalFrameHeaderBytes + h->pageSize : 0;
+}
+
+size_t QvWalDroppedCommitsAt(std::string_view headerBytes, size_t frames, const QvWalFrameReader& frameAt) {
+  const std::optional<SHeader> header = ReadHeader(headerBytes);
   if (!header) return kWalNoDamage;
   const size_t frameBytes = kWalFrameHeaderBytes + header->pageSize;
-  const size_t frames = (log.size() - kWalHeaderBytes) / frameBytes;
-  const auto frameAt = [&](size_t i) { return log.substr(kWalHeaderBytes + i * frameBytes, frameBytes); };
-  // The frames SQLite reads: up to the first that fails (none when the header does).
+  std::string frame;
+  // The frames SQLite reads: up to the first that fails (none when the header does). The stored
+  // checksum of the frame before the one in hand is what the next must follow from.
   size_t first = 0;
+  SChecksum before = header->stored;
+  bool held = false;  // `frame` holds frame `first`, read and not yet told
   if (header->sound) {
-    SChecksum running = header->stored;
     for (; first < frames; ++first) {
-      const std::string_view frame = frameAt(first);
+      if (!frameAt(first, frame) || frame.size() != frameBytes) return kWalNoDamage;
       const SFrame f = ReadFrame(frame);
-      if (!Follows(*header, frame, f, running)) break;
-      running = f.stored;
+      if (!Follows(*header, frame, f, before)) {
+        held = true;
+        break;
+      }
+      before = f.stored;
     }
     if (first == frames) return kWalNoDamage;
   }
@@ -94,18 +103,27 @@ size_t QvWalDroppedCommitsAt(std::string_view log) {
   // damage. (A torn last write leaves no whole commit behind the frame it tore.) Where the header
   // fails, its salts may be what is damaged: the frames then carry the log's own, the first one's.
   SHeader salted = *header;
-  if (!salted.sound && frames > 0) {
-    const SFrame f = ReadFrame(frameAt(0));
-    salted.salt1 = f.salt1;
-    salted.salt2 = f.salt2;
-  }
-  SChecksum before = first == 0 ? header->stored : ReadFrame(frameAt(first - 1)).stored;
   for (size_t i = first; i < frames; ++i) {
-    const std::string_view frame = frameAt(i);
+    if (!held && (!frameAt(i, frame) || frame.size() != frameBytes)) return kWalNoDamage;
+    held = false;
     const SFrame f = ReadFrame(frame);
+    if (i == 0 && !header->sound) {
+      salted.salt1 = f.salt1;
+      salted.salt2 = f.salt2;
+    }
     if ((i > first || !header->sound) && f.commitSize != 0 && Follows(salted, frame, f, before))
       return header->sound ? kWalHeaderBytes + first * frameBytes : 0;
     before = f.stored;
   }
   return kWalNoDamage;
+}
+
+size_t QvWalDroppedCommitsAt(std::string_view log) {
+  const size_t frameBytes = QvWalFrameBytes(log);
+  if (frameBytes == 0) return kWalNoDamage;
+  const size_t frames = (log.size() - kWalHeaderBytes) / frameBytes;
+  return QvWalDroppedCommitsAt(log.substr(0, kWalHeaderBytes), frames, [&](size_t i, std::string& bytes) {
+    bytes.assign(log.substr(kWalHeaderBytes + i * frameBytes, frameBytes));
+    return true;
+  });
 }

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
 
 // The log's layout, as SQLite writes it: a header of 32 bytes, then frames of a 24-byte header
@@ -19,3 +21,12 @@ constexpr size_t kWalNoDamage = SIZE_MAX;
 // read) when a whole commit frame follows it; kWalNoDamage otherwise (a sound log, a torn end, no
 // log at all, or bytes that are no log).
 size_t QvWalDroppedCommitsAt(std::string_view log);
+
+// The same for a log read a frame at a time, so that a long log is never held whole: `header`
+// holds its first kWalHeaderBytes bytes (fewer: no log), `frames` its whole frames, and
+// frame(i, bytes) fills `bytes` with frame i (kWalFrameHeaderBytes and a page; the frames are
+// asked for in order, each once), false where it cannot be read (the log ends there).
+using QvWalFrameReader = std::function<bool(size_t index, std::string& bytes)>;
+size_t QvWalDroppedCommitsAt(std::string_view header, size_t frames, const QvWalFrameReader& frame);
+// The bytes of one frame of a log whose header is `header` (0: no log).
+size_t QvWalFrameBytes(std::string_view header);

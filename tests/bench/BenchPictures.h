@@ -1,6 +1,6 @@
 // The pictures of the side-by-side table, one pixel per dot of their label: the photo (8-bit
 // grey, benchlabels::PhotoGrey, or dithered to one bit), a sparse picture (1-bit, white with two
-// black bars), the sparse picture in a frame and the line art of a form, written as PNG files.
+// black bars), the sparse picture in a frame, sparse lines and the line art of a form, written as PNG files.
 #pragma once
 
 #include <zlib.h>
@@ -118,6 +118,33 @@ inline std::vector<uint8_t> FramedRows(int width, int height, int inset, int lin
   black(inset, height - inset - line, width - inset, height - inset);
   black(inset, inset, inset + line, height - inset);
   black(width - inset - line, inset, width - inset, height - inset);
+  return rows;
+}
+
+// Sparse lines, `dpi` dots an inch: rules 0.25 mm thick scattered over a white label, as the
+// line art of a small label has them (a rule under a heading, two columns of rules, dividers
+// between them, a few short ticks), each far enough from the others that the page's split cuts
+// them apart: a label of many small pieces.
+inline std::vector<uint8_t> LinesRows(int width, int height, int dpi) {
+  const size_t stride = (static_cast<size_t>(width) + 7) / 8;
+  std::vector<uint8_t> rows(stride * height, 0xFF);
+  const int rule = std::max(1, static_cast<int>(0.25 * dpi / 25.4 + 0.5));
+  auto black = [&](double x0, double y0, double x1, double y1) {
+    const int left = static_cast<int>(x0 * width), right = std::max(left + rule, static_cast<int>(x1 * width));
+    const int top = static_cast<int>(y0 * height), bottom = std::max(top + rule, static_cast<int>(y1 * height));
+    for (int y = top; y < std::min(bottom, height); ++y)
+      for (int x = left; x < std::min(right, width); ++x) rows[y * stride + x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
+  };
+  black(0.05, 0.12, 0.60, 0);    // the heading's rule
+  black(0.05, 0.35, 0.42, 0);    // the left column's rules
+  black(0.05, 0.58, 0.42, 0);
+  black(0.58, 0.35, 0.95, 0);    // the right column's
+  black(0.58, 0.58, 0.95, 0);
+  black(0.50, 0.30, 0, 0.65);    // the divider between the columns
+  black(0.05, 0.85, 0.95, 0);    // the footer's rule
+  black(0.25, 0.88, 0, 0.95);    // dividers in the footer
+  black(0.75, 0.88, 0, 0.95);
+  for (double x : {0.80, 0.85, 0.90}) black(x, 0.05, 0, 0.10);  // ticks in the corner
   return rows;
 }
 

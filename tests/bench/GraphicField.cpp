@@ -208,14 +208,14 @@ std::vector<uint8_t> DrawTablePage(bool photo) {
 }
 
 // The engine's choice of level for its large fields: every libdeflate level on the table's photo
-// and line-art pages at 4 x 24 inch, 300 dpi, cut into graphic fields of the largest size as the
-// engine cuts them (each deflated on its own), against level 10 (the level the engine took before).
+// and line-art pages at 4 x 24 inch, 300 dpi, cut into graphic fields of the size the engine cuts
+// (each deflated on its own), against level 10 (the level the engine took before).
 // Counters: the fields' bytes, their ratio to level 10's, and the compressor's state in MB (what
 // malloc handed it). Arguments: 0 photo, 1 line art; the level.
 void BM_LibdeflateLevel(benchmark::State& state) {
   static const std::vector<uint8_t> pages[2] = {DrawTablePage(true), DrawTablePage(false)};
   const std::vector<uint8_t>& rows = pages[state.range(0)];
-  const size_t field = CZplGraphicField::kMaxFieldBytes / 150 * 150;  // 150 bytes a row
+  const size_t field = CZplGraphicField::kFieldBytes / 150 * 150;  // 150 bytes a row
   auto compress = [&](libdeflate_compressor* c, std::vector<uint8_t>& out) {
     size_t bytes = 0;
     for (size_t at = 0; at < rows.size(); at += field) {
@@ -270,7 +270,7 @@ void BM_PhotoLevel(benchmark::State& state) {
   std::vector<uint8_t>& rows = pages[kind][state.range(1)];
   if (rows.empty()) rows = DrawPhotoPage(kind, page.w, page.h, page.dpi);
   const size_t rowBytes = (static_cast<size_t>(page.w) + 7) / 8;
-  const size_t field = CZplGraphicField::kMaxFieldBytes / rowBytes * rowBytes;
+  const size_t field = CZplGraphicField::kFieldBytes / rowBytes * rowBytes;
   const int level = static_cast<int>(state.range(2));
   auto compress = [&](int at, std::vector<uint8_t>& out) {
     size_t bytes = 0;

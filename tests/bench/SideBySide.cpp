@@ -9,9 +9,10 @@
 // 1-bit picture: line art of two bars, and the line art of a form), and 10 texts and 3 barcodes
 // the printer draws, whose picture the other sides are given; at 4 x 6 inch 203 dpi also 100
 // copies of the photo and the sparse line art; the form also at 4 x 8 to 4 x 38 inch, 300 dpi, for
-// its growth with the area; line art in a frame; and a job of 100 labels of a serial the driver
-// steps a page a copy (on the line art), against the raster label filter printing 100 pages of
-// that label's page.
+// its growth with the area; sparse lines (rules scattered over a small label, which the page's
+// split cuts into many pieces) at 2 x 1, 4 x 2 and 4 x 6 inch; line art in a frame; and a job of
+// 100 labels of a serial the driver steps a page a copy (on the line art), against the raster
+// label filter printing 100 pages of that label's page.
 // Each side runs as a whole process, the three in turn, a few times after one warm-up; the table
 // gives the medians per label: printer-language bytes, wall and processor time, instructions per
 // dot (one run of each under callgrind, where valgrind is installed; ours without the deflate of
@@ -24,7 +25,7 @@
 // growth of the page bitmap.
 //
 //   bench_SideBySide [--ppd FILE] [--filter PROGRAM] [--image-filter PROGRAM] [--runs N] [--instructions 0|1]
-//                    [--only photo|photo1|sparse|form|text|frame|serial] [--smallest 0|1]
+//                    [--only photo|photo1|sparse|form|lines|text|frame|serial] [--smallest 0|1]
 // The PPD comes from $QV_BENCH_PPD when --ppd is not given, else it is compiled from the print
 // system's sample driver file. Where the raster filter or the PPD is missing, qvprint's figures
 // are given alone, and the first line says what is missing. --smallest 1 runs the first (the
@@ -68,7 +69,7 @@ struct SRuns {
 };
 
 struct SCase {
-  const char* picture;  // "photo", "photo1", "sparse", "form", "text", "frame" or "serial" (the sparse picture with a serial)
+  const char* picture;  // "photo", "photo1", "sparse", "form", "lines", "text", "frame" or "serial" (the sparse picture with a serial)
   const char* size;     // as the table names it
   double widthMm, heightMm;
   int dpi;
@@ -261,6 +262,8 @@ std::string WritePictureLabel(const std::string& stem, const SCase& c) {
                               benchpictures::OneBitPhotoRows(w, h));
     else if (kind == "form")
       benchpictures::WritePng(png, static_cast<uint32_t>(w), static_cast<uint32_t>(h), 1, benchpictures::FormRows(w, h, c.dpi));
+    else if (kind == "lines")
+      benchpictures::WritePng(png, static_cast<uint32_t>(w), static_cast<uint32_t>(h), 1, benchpictures::LinesRows(w, h, c.dpi));
     else if (kind == "frame")
       benchpictures::WritePng(png, static_cast<uint32_t>(w), static_cast<uint32_t>(h), 1,
                               benchpictures::FramedRows(w, h, mm, mm / 2));
@@ -344,7 +347,7 @@ int main(int argc, char** argv) {
     else {
       std::fprintf(stderr,
                    "usage: bench_SideBySide [--ppd FILE] [--filter PROGRAM] [--image-filter PROGRAM] [--runs N]"
-                   " [--instructions 0|1] [--only photo|photo1|sparse|form|text|frame|serial] [--smallest 0|1]\n");
+                   " [--instructions 0|1] [--only photo|photo1|sparse|form|lines|text|frame|serial] [--smallest 0|1]\n");
       return 2;
     }
   }
@@ -378,6 +381,8 @@ int main(int argc, char** argv) {
                             SSize{"4x38", 101.6, 965.2}})
     cases.push_back({"form", size.name, size.w, size.h, 300, 1});
   for (int dpi : {203, 300}) {
+    for (const SSize& size : {sizes[0], SSize{"4x2", 101.6, 50.8}, sizes[2]})
+      cases.push_back({"lines", size.name, size.w, size.h, dpi, 1});
     cases.push_back({"frame", "4x2", 101.6, 50.8, dpi, 1});
     cases.push_back({"frame", "4x6", 101.6, 152.4, dpi, 1});
   }
@@ -398,7 +403,8 @@ int main(int argc, char** argv) {
               LoadAverage().c_str());
   std::printf("photo: an 8-bit grey photo the driver dithers; photo1: that photo dithered to one bit before; sparse:"
               " line art of two bars; form: the line art of a form (rules, boxes, strokes); text: 10 texts and 3"
-              " barcodes the printer draws (the other sides get their picture, the barcodes as bars)\n");
+              " barcodes the printer draws (the other sides get their picture, the barcodes as bars); lines: rules scattered"
+              " over the label\n");
   std::printf("a ratio is the median of the runs' paired ratios (least-largest); serial: 100 labels of a serial the"
               " driver steps a page a copy, the raster filter given 100 pages of its page\n");
   std::printf("instructions per dot: one run under callgrind; ours without the graphic fields' deflate (its own column);"
@@ -417,6 +423,10 @@ int main(int argc, char** argv) {
   std::map<std::string, std::pair<double, double>> peaks[3];  // ours, raster, pipeline: {1x, 16x}
   // Line art at 300 dpi by its length in inches: processor ms and instructions of one label.
   std::map<int, std::pair<double, double>> lineArt;
+  // The labels whose bytes break the rules: a picture's (the photos) above 0.6 of the pipeline's,
+  // line art's above the raster filter's.
+  std::vector<std::string> overBytes;
+  size_t bytesChecked = 0;
   int failed = 0;
   for (const SCase& c : cases) {
     const std::string name = std::string(c.picture) + "-" + c.size + "-" + std::to_string(c.dpi);
@@ -549,7 +559,24 @@ int main(int argc, char** argv) {
     }
     if (std::string(c.picture) == "form" && c.dpi == 300 && c.copies == 1 && c.widthMm == 101.6 && c.heightMm >= 200)
       lineArt[static_cast<int>(c.heightMm / 25.4 + 0.5)] = {Median(ours.cpu), ourIns};
+    const std::string kind = c.picture;
+    const bool photoKind = kind == "photo" || kind == "photo1";
+    const bool lineKind = kind == "sparse" || kind == "form" || kind == "lines" || kind == "frame";
+    const SRuns& against = photoKind ? pipe : theirs;
+    if ((photoKind || lineKind) && against.ok) {
+      ++bytesChecked;
+      const double limit = static_cast<double>(against.printed) * (photoKind ? 0.6 : 1.0);
+      if (static_cast<double>(ours.printed) > limit) {
+        char entry[96];
+        std::snprintf(entry, sizeof(entry), "%s %s %d dpi x%d (%.3f)", c.picture, c.size, c.dpi, c.copies,
+                      static_cast<double>(ours.printed) / static_cast<double>(against.printed));
+        overBytes.push_back(entry);
+      }
+    }
   }
+  std::printf("bytes: pictures at most 0.6x the pipeline's, line art at most the raster filter's; %zu labels checked, %s\n",
+              bytesChecked, overBytes.empty() ? "none over" : "over:");
+  for (const std::string& entry : overBytes) std::printf("  %s\n", entry.c_str());
   // 4 x 24 inch is 16 times the area of 4 x 1.5 inch.
   std::printf("peak memory growth from 4x1.5 to 4x24 in (16x the area), MiB: the page bitmap's, each side's, and ours over"
               " the bitmap's\n");

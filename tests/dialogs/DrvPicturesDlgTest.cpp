@@ -358,7 +358,8 @@ class StoredFormatsOnThePrinter : public qvtest::DialogHostTest<qvtest::BuiltPri
     grx::CRecordWriter w(stream);
     w.StartDoc(devMode, std::u16string_view(u"Shelf label"));
     w.StartPage();
-    w.PageGraphics(RECT{0, 0, 32, 1}, std::vector<uint8_t>(grx::CRecordWriter::GraphicsRowBytes(0, 32), 0xFF));
+    // A black row: a page that puts no ink on the label is refused.
+    w.PageGraphics(RECT{0, 0, 32, 1}, std::vector<uint8_t>(grx::CRecordWriter::GraphicsRowBytes(0, 32), 0x00));
     w.EndPage();
     w.EndDoc();
     StartPortDocument();

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/DevLM11.h"
@@ -160,6 +161,37 @@ TEST_F(BandFixture, PageRectanglesReachTheEngineAsThePageShowsThem) {
     EXPECT_EQ(wrong, 0);
     EXPECT_TRUE(std::vector<BYTE>(dev_.PageBitmap.GetBlock(), dev_.PageBitmap.GetBlock() + dev_.PageBitmap.GetBlockSize()) ==
                 page);
+  }
+  // A rectangle whose rows hold no ink beside it goes as its whole rows, in place; one ink dot
+  // beside it, in any of its rows, and it is copied as it stands.
+  auto inside = [](int x, int y) { return x >= 8 && x < 90 && y >= 5 && y < 30 && (x + y) % 3 == 0; };
+  const struct {
+    POINT beside;  // an ink dot beside the rectangle ({-1, -1}: none)
+    bool inPlace;
+  } besides[] = {{{-1, -1}, true}, {{3, 5}, false}, {{95, 29}, false}, {{95, 30}, true}};
+  for (const auto& b : besides) {
+    SCOPED_TRACE(std::to_string(b.beside.x) + "," + std::to_string(b.beside.y));
+    dev_.PageBitmap.Fill(1);
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 100; ++x)
+        if (inside(x, y) || (x == b.beside.x && y == b.beside.y)) dev_.PageBitmap.SetPixel(y, x, 0);
+    const RECT rect{8, 5, 90, 30};
+    engine_.calls.clear();
+    ASSERT_EQ(dev_.OutputBitmapRect(bits, stride, rect), 1);
+    ASSERT_EQ(engine_.calls.size(), 1u);
+    const auto& call = engine_.calls[0];
+    const bool inPage = call.at >= dev_.PageBitmap.GetBlock() && call.at < dev_.PageBitmap.GetBlock() + dev_.PageBitmap.GetBlockSize();
+    EXPECT_EQ(inPage, b.inPlace);
+    const RECT sent = b.inPlace ? RECT{0, 5, 100, 30} : rect;
+    EXPECT_EQ(call.position.x, sent.left);
+    EXPECT_EQ(call.position.y, sent.top);
+    ASSERT_EQ(call.size.cx, sent.right - sent.left);
+    ASSERT_EQ(call.size.cy, sent.bottom - sent.top);
+    int wrong = 0;
+    for (int y = 0; y < call.size.cy; ++y)
+      for (int x = 0; x < call.size.cx; ++x)
+        wrong += CRecordingEngine::IsBlack(call, x, y) != inside(sent.left + x, sent.top + y);
+    EXPECT_EQ(wrong, 0);
   }
   dev_.PageBitmap.Free();
 }

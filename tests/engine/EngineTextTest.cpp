@@ -157,6 +157,37 @@ TEST_F(EngineText, RunDrawnInTheScaledDeviceFont) {
   EXPECT_EQ(engine_.calls, (std::vector<std::string>{"font", "name Text0", "var 0", "text BC"}));
 }
 
+// A device font of its own style (a soft font downloaded bold or italic, chosen by its index)
+// keeps that style; the record's emphasis adds to it and never takes it away.
+TEST_F(EngineText, AFontOfItsOwnStyleKeepsItAndTheRecordsEmphasisAddsToIt) {
+  struct SCase {
+    LONG fontWeight;
+    BYTE fontItalic;
+    int bold, italic;
+    LONG weight;
+    BYTE italicShown;
+  } cases[] = {
+      {400, 0, 0, 0, 400, 0}, {700, 0, 0, 0, 700, 0}, {400, 0, 1, 0, 700, 0},
+      {300, 0, 0, 0, 400, 0}, {400, 1, 0, 0, 400, 1}, {400, 0, 0, 1, 400, 1},
+  };
+  SFontDat* font = dev_.pFontDatabase->FontAt(0);
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fontWeight) + " italic " + std::to_string(c.fontItalic) + ", record bold " +
+                 std::to_string(c.bold) + " italic " + std::to_string(c.italic));
+    font->lf.lfWeight = c.fontWeight;
+    font->lf.lfItalic = c.fontItalic;
+    engine_.fonts.clear();
+    STextData item = MakeItem(u"AB", POINT{50, 60});
+    item.nBold = c.bold;
+    item.nItalic = c.italic;
+    SMeasureFont none;
+    ASSERT_EQ(dev_.DeviceLogFontText(&item, Font(), &none, "AB", u"AB", nullptr, 0, 2), 1);
+    ASSERT_EQ(engine_.fonts.size(), 1u);
+    EXPECT_EQ(engine_.fonts[0].lfWeight, c.weight);
+    EXPECT_EQ(engine_.fonts[0].lfItalic, c.italicShown);
+  }
+}
+
 TEST_F(EngineText, RunDrawnInTheItemsOwnFont) {
   STextData item = MakeItem(u"xy", POINT{50, 60});
   item.nKind = 6;

@@ -63,10 +63,33 @@ const std::map<std::string, std::string> kKnownFaults = {};
 // ---------------------------------------------------------------------------------------------
 // The cases of the faults found before: each names the fault it shows, or none once mended.
 
+long long EnvNumber(const char* name, long long fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::strtoll(v, nullptr, 10) : fallback;
+}
+
+// The one moment that every process of the round trip takes as now (its wall clock held there),
+// so that the date-font dialog of the setup, the dates printed and the dates the cases expect are
+// one date even when a run crosses midnight: QV_ROUNDTRIP_NOW_MS when given (a run at 23:59:59.9
+// shows it), else the time this process first asks.
+int64_t RoundTripNowMs() {
+  static const int64_t now = [] {
+    const long long given = EnvNumber("QV_ROUNDTRIP_NOW_MS", -1);
+    if (given >= 0) return static_cast<int64_t>(given);
+    return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::system_clock::now().time_since_epoch()).count());
+  }();
+  return now;
+}
+
+std::vector<std::string> RoundTripClock() { return {"QV_WALL_CLOCK_MS=" + std::to_string(RoundTripNowMs())}; }
+
 std::string Today() {
   char text[16];
-  const std::time_t now = std::time(nullptr);
-  std::strftime(text, sizeof text, "%Y-%m-%d", std::localtime(&now));
+  const std::time_t now = static_cast<std::time_t>(RoundTripNowMs() / 1000);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
   return text;
 }
 
@@ -442,11 +465,6 @@ std::vector<SLabelCase> FindingCases() {
 // ---------------------------------------------------------------------------------------------
 // Settings of a run.
 
-long long EnvNumber(const char* name, long long fallback) {
-  const char* v = std::getenv(name);
-  return v && *v ? std::strtoll(v, nullptr, 10) : fallback;
-}
-
 constexpr int kShards = 32;
 
 // ---------------------------------------------------------------------------------------------
@@ -454,7 +472,7 @@ constexpr int kShards = 32;
 // printing process's working folder, so that each shard's port files lie in its own folder.
 
 std::string Run(const std::string& root, std::vector<std::string> args, const std::string& scratch, int* code) {
-  const qvtest::SQvprintResult r = qvtest::RunQvprint(root, args, scratch);
+  const qvtest::SQvprintResult r = qvtest::RunQvprint(root, args, scratch, {}, RoundTripClock());
   if (code) *code = r.code;
   return r.out + r.err;
 }
@@ -819,7 +837,7 @@ class LabelRoundTrip : public ::testing::TestWithParam<int> {
     }
     std::vector<std::string> args = {"label", c.printer, label};
     args.insert(args.end(), c.arguments.begin(), c.arguments.end());
-    const qvtest::SQvprintResult r = qvtest::RunQvprint(dir_.File("root"), args, dir_.File("qvprint"));
+    const qvtest::SQvprintResult r = qvtest::RunQvprint(dir_.File("root"), args, dir_.File("qvprint"), {}, RoundTripClock());
     const std::string zpl = qvtest::ReadFile(port);
     if (c.expectFailure) {
       if (r.code == 0) o.Add("the job printed (exit 0) where it must fail");

@@ -130,22 +130,36 @@ Bytes Libdeflate(const Bytes& in, int level) {
   return out;
 }
 
+// Line art: rows of bars 8 rows in 40, white between, `bytesPerRow` wide.
+Bytes LineArt(int bytesPerRow, int rows) {
+  Bytes out;
+  for (int y = 0; y < rows; ++y)
+    for (int x = 0; x < bytesPerRow; ++x) out.push_back(y % 40 < 8 && x % 5 == 0 ? 0xFF : 0x00);
+  return out;
+}
+
 TEST(ZplDeflater, ALargeFieldTakesItsPicturesLevel) {
   // A field from kWholeFieldBytes on is deflated at the level of the picture it belongs to: the
   // strongest for a small picture, 8 for a middling one, 6 for a large one; smaller fields are
-  // zlib's level 9 whatever their picture.
+  // zlib's level 9 whatever their picture. A small picture's line art, which level 8 deflates to
+  // a quarter or less, keeps level 8's stream.
   const Bytes picture = Picture(102, 980, 8);
+  const Bytes lines = LineArt(102, 980);
   const struct {
     size_t field, picture;
     int level;  // 0: zlib's
+    bool lineArt = false;
   } kCases[] = {
       {4095, 0, 0},          {4095, 1 << 20, 0},  {4096, 0, 12},     {16122, 24575, 12},
       {16122, 24576, 8},     {16122, 65535, 8},   {16122, 65536, 6}, {24575, 0, 12},
-      {24576, 0, 8},         {65536, 0, 6},       {99960, 0, 6},
+      {24576, 0, 8},         {65536, 0, 6},       {99960, 0, 6},     {4095, 0, 0, true},
+      {4096, 0, 8, true},    {24575, 0, 8, true}, {24576, 0, 8, true}, {65536, 0, 6, true},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(std::to_string(c.field) + " bytes of a picture of " + std::to_string(c.picture));
-    const Bytes field(picture.begin(), picture.begin() + static_cast<ptrdiff_t>(c.field));
+    SCOPED_TRACE(std::to_string(c.field) + " bytes of a picture of " + std::to_string(c.picture) +
+                 (c.lineArt ? ", line art" : ""));
+    const Bytes& from = c.lineArt ? lines : picture;
+    const Bytes field(from.begin(), from.begin() + static_cast<ptrdiff_t>(c.field));
     CZplDeflater deflater;
     Bytes packed;
     ASSERT_TRUE(deflater.Deflate(field.data(), field.size(),

@@ -954,16 +954,20 @@ TEST_F(ZplEngine, CrcIsTheCcittChecksumOfTheBase64Text) {
 }
 
 TEST_F(ZplEngine, BitmapsBecomeZ64GraphicFields) {
-  // 20 x 3 dots: a black bar in row 1 from x = 4 to 15, a dot at (0, 0) and (19, 2) so that
-  // nothing is trimmed.
-  auto black = [](int x, int y) { return (y == 1 && x >= 4 && x < 16) || (x == 0 && y == 0) || (x == 19 && y == 2); };
-  const std::vector<uint8_t> dib = MakeDib(20, 3, black);
+  // 64 x 32 dots of noise, black edge columns so that nothing is trimmed: its hexadecimal text
+  // would be the longer.
+  const auto noise = NoisePicture(32, 13);
+  auto black = [&](int x, int y) { return x == 63 || noise(x, y); };
+  const std::vector<uint8_t> dib = MakeDib(64, 32, black);
   const std::string out = Job([&](HENGINECTX h) {
     POINT at{40, 50};
-    SIZE size{20, 3};
+    SIZE size{64, 32};
     EXPECT_EQ(Api().PrintDIB(h, &at, &size, dib.data(), static_cast<int>(SRCCOPY)), 1);
   });
-  const std::vector<uint8_t> raw = {0x80, 0x00, 0x00, 0x0F, 0xFF, 0x00, 0x00, 0x00, 0x10};
+  std::vector<uint8_t> raw(256, 0);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 64; ++x)
+      if (black(x, y)) raw[static_cast<size_t>(y * 8 + x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
   // The field decodes to the rows, in no more bytes than zlib's level 8 writes.
   const std::string b64 = Between(out, ":Z64:", ":");
   const std::vector<uint8_t> packed = Base64Decode(b64);
@@ -974,20 +978,81 @@ TEST_F(ZplEngine, BitmapsBecomeZ64GraphicFields) {
   EXPECT_EQ(ReferenceBase64(packed), b64);
   char crc[5];
   std::snprintf(crc, sizeof(crc), "%04X", ReferenceCrc16(b64));
-  EXPECT_EQ(out, OneLabel("^FO40,50^GFA,9,9,3,:Z64:" + b64 + ":" + crc + "^FS\n"));
+  EXPECT_EQ(out, OneLabel("^FO40,50^GFA,256,256,8,:Z64:" + b64 + ":" + crc + "^FS\n"));
+}
+
+TEST_F(ZplEngine, Z64FieldsAreSentAsHexadecimalTextWhereThatIsShorter) {
+  // Asked for Z64, a field goes as the shorter of its two texts: line art of whole rows of white
+  // and ink as hexadecimal text (a character a row), a tall line and noise as Z64. Either decodes
+  // to the field's rows.
+  const auto noise = NoisePicture(40, 17);
+  const struct {
+    const char* what;
+    int w, h;
+    std::function<bool(int, int)> black;
+    bool hex;
+  } kCases[] = {
+      {"a bar and a rule", 400, 30, [](int x, int y) { return y < 8 || y == 29 || x == 0; }, true},
+      {"a 20 x 3 dot picture", 20, 3, [](int x, int y) { return (y == 1 && x >= 4 && x < 16) || (x == 0 && y == 0) || (x == 19 && y == 2); }, true},
+      {"a line 3 dots wide, 300 tall", 3, 300, [](int, int) { return true; }, false},
+      {"noise", 64, 40, [&](int x, int y) { return x == 63 || noise(x, y); }, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8_t> dib = MakeDib(c.w, c.h, c.black);
+    const std::string out = Job([&](HENGINECTX h) {
+      POINT at{0, 0};
+      SIZE size{c.w, c.h};
+      EXPECT_EQ(Api().PrintDIB(h, &at, &size, dib.data(), static_cast<int>(SRCCOPY)), 1);
+    });
+    const int bpr = (c.w + 7) / 8;
+    std::vector<uint8_t> raw(static_cast<size_t>(bpr * c.h), 0);
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x)
+        if (c.black(x, y)) raw[static_cast<size_t>(y * bpr + x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    const std::string n = std::to_string(raw.size());
+    const std::string data = Between(out, "^GFA," + n + "," + n + "," + std::to_string(bpr) + ",", "^FS");
+    ASSERT_FALSE(data.empty()) << out;
+    // The other text, by the tests' own encoders: Z64 of zlib's level 8 stream, or the
+    // hexadecimal text the field would have had with ASCII asked for.
+    if (c.hex) {
+      EXPECT_EQ(data.find(":Z64:"), std::string::npos);
+      EXPECT_EQ(AsciiDecode(data, bpr), raw);
+      const std::string z64 = ":Z64:" + ReferenceBase64(ReferenceDeflate(raw)) + ":0000";
+      EXPECT_LT(data.size(), z64.size());
+    } else {
+      ASSERT_EQ(data.rfind(":Z64:", 0), 0u);
+      EXPECT_EQ(ReferenceInflate(Base64Decode(data.substr(5)), raw.size()), raw);
+      SZplDevMode dm = Defaults();
+      dm.priv.nGraphicsCompression = ZPL_GF_ASCII;
+      const std::string hexJob = Job(
+          [&](HENGINECTX h) {
+            POINT at{0, 0};
+            SIZE size{c.w, c.h};
+            EXPECT_EQ(Api().PrintDIB(h, &at, &size, dib.data(), static_cast<int>(SRCCOPY)), 1);
+          },
+          &dm);
+      const std::string hex = Between(hexJob, "^GFA," + n + "," + n + "," + std::to_string(bpr) + ",", "^FS");
+      EXPECT_EQ(AsciiDecode(hex, bpr), raw);
+      EXPECT_LE(data.size(), hex.size());
+    }
+  }
 }
 
 TEST_F(ZplEngine, Z64FieldsOfOneJobEachDecodeToTheirRows) {
   // The context's deflate stream serves field after field: a small picture, a tall one that
-  // becomes two fields (499 and 101 rows of 200 bytes), and a small one again. Black edge
+  // becomes two fields (327 and 273 rows of 200 bytes), and a small one again. Black edge
   // columns keep every field from being trimmed.
   const auto tall = NoisePicture(600, 11);
-  const auto small = SmallPicture;
+  const auto small = NoisePicture(20, 12);
   struct SPicture {
     int w, h;
     std::function<bool(int, int)> black;
   };
-  const SPicture pictures[] = {{20, 3, small}, {1600, 600, tall}, {20, 5, small}};
+  // Small noise with a black right edge: its fields are Z64 (as hexadecimal text they would be
+  // the longer).
+  auto edged = [small](int x, int y) { return x == 159 || small(x, y); };
+  const SPicture pictures[] = {{160, 12, edged}, {1600, 600, tall}, {160, 20, edged}};
   const std::string out = Job([&](HENGINECTX h) {
     for (const SPicture& p : pictures) {
       const std::vector<uint8_t> dib = MakeDib(p.w, p.h, p.black);
@@ -997,7 +1062,7 @@ TEST_F(ZplEngine, Z64FieldsOfOneJobEachDecodeToTheirRows) {
     }
   });
   // The rows each field should hold: {picture, first row, rows}.
-  const int fields[][3] = {{0, 0, 3}, {1, 0, 499}, {1, 499, 101}, {2, 0, 5}};
+  const int fields[][3] = {{0, 0, 12}, {1, 0, 327}, {1, 327, 273}, {2, 0, 20}};
   size_t at = 0;
   for (const auto& f : fields) {
     const SPicture& p = pictures[f[0]];
@@ -1017,7 +1082,7 @@ TEST_F(ZplEngine, Z64FieldsOfOneJobEachDecodeToTheirRows) {
 }
 
 TEST_F(ZplEngine, GraphicFieldsAreTheSameOnOneThreadOrSeveral) {
-  // A picture of four large fields and a small one between two small pictures, so that the
+  // A picture of six large fields and a small one between two small pictures, so that the
   // context's own stream serves fields before, among and after those the threads take; in both
   // compressions the label is the same with 1, 2 and 4 threads.
   const auto tall = NoisePicture(2100, 5);
@@ -1043,7 +1108,7 @@ TEST_F(ZplEngine, GraphicFieldsAreTheSameOnOneThreadOrSeveral) {
       unsetenv("QV_ZPL_THREADS");
       size_t fields = 0;
       for (size_t at = out.find("^GFA,"); at != std::string::npos; at = out.find("^GFA,", at + 1)) ++fields;
-      EXPECT_EQ(fields, 7u);
+      EXPECT_EQ(fields, 9u);
       if (first.empty()) first = out;
       EXPECT_TRUE(out == first);
     }
@@ -1194,11 +1259,11 @@ TEST_F(ZplEngine, BitmapsAreTrimmedCroppedAndChecked) {
   EXPECT_EQ(out, OneLabel("^FO3,105^GFA,1,1,1,!^FS\n^FO0,5^GFA,1,1,1,F8^FS\n"));
 }
 
-TEST_F(ZplEngine, TallBitmapsAreSplitIntoFieldsOfTheLargestSize) {
+TEST_F(ZplEngine, TallBitmapsAreSplitIntoFieldsOf64KiB) {
   SZplDevMode dm = Defaults();
   dm.priv.nGraphicsCompression = ZPL_GF_ASCII;
-  // 832 x 1000 dots (104 bytes a row) with a dot at each end of every row: 961 rows fill a
-  // field of at most 99999 bytes, the other 39 rows make a second one.
+  // 832 x 1000 dots (104 bytes a row) with a dot at each end of every row: 630 rows fill a
+  // field of at most 65,536 bytes, the other 370 rows make a second one.
   const std::vector<uint8_t> dib = MakeDib(832, 1000, [](int x, int) { return x == 0 || x == 831; });
   const std::string out = Job(
       [&](HENGINECTX h) {
@@ -1207,8 +1272,8 @@ TEST_F(ZplEngine, TallBitmapsAreSplitIntoFieldsOfTheLargestSize) {
         EXPECT_EQ(Api().PrintDIB(h, &at, &size, dib.data(), static_cast<int>(SRCCOPY)), 1);
       },
       &dm);
-  EXPECT_EQ(out, OneLabel("^FO0,0^GFA,99944,99944,104,8pL01" + std::string(960, ':') + "^FS\n" +
-                          "^FO0,961^GFA,4056,4056,104,8pL01" + std::string(38, ':') + "^FS\n"));
+  EXPECT_EQ(out, OneLabel("^FO0,0^GFA,65520,65520,104,8pL01" + std::string(629, ':') + "^FS\n" +
+                          "^FO0,630^GFA,38480,38480,104,8pL01" + std::string(369, ':') + "^FS\n"));
 }
 
 TEST_F(ZplEngine, BoxesAndLinesBecomeGraphicBoxes) {

@@ -2,12 +2,16 @@
 // and calendar conversions, local time through the clock's offset, and wcsftime.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/base/Clock.h"
 #include "platform/base/LastError.h"
 #include "platform/text/String.h"
+#include "tests/support/FreshProcess.h"
 
 namespace {
 
@@ -279,4 +283,39 @@ TEST(Clock, IsoWeekAtTheYearEnds) {
     wcsftime(buf, 16, u"%V %G", &t);
     EXPECT_EQ(std::u16string(buf), r.want) << r.year + 1900 << "-" << r.mon + 1 << "-" << r.mday;
   }
+}
+
+// QV_WALL_CLOCK_MS holds a process's wall clock at its moment, ticks and sleeps staying real:
+// the processes a test starts read one date, and one started a moment before local midnight
+// still reads that day after the midnight of the real clock would have passed.
+TEST(Clock, TheEnvironmentHoldsTheWallClockOfAProcessAtItsMoment) {
+  std::tm local{};
+  local.tm_year = 2026 - 1900;
+  local.tm_mon = 11;
+  local.tm_mday = 17;
+  local.tm_hour = 23;
+  local.tm_min = 59;
+  local.tm_sec = 59;
+  local.tm_isdst = -1;
+  const long long held = static_cast<long long>(std::mktime(&local)) * 1000 + 900;
+  if (qvtest::RanInFreshProcess({"QV_WALL_CLOCK_MS=" + std::to_string(held)})) return;
+  const char* given = std::getenv("QV_WALL_CLOCK_MS");
+  ASSERT_NE(given, nullptr);
+  const long long moment = std::strtoll(given, nullptr, 10);
+  const ULONGLONG before = GetTickCount64();
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    EXPECT_EQ(QvGetClock().NowUnixMs(), moment);
+    SYSTEMTIME st{};
+    GetLocalTime(&st);
+    EXPECT_EQ(st.wYear, 2026);
+    EXPECT_EQ(st.wMonth, 12);
+    EXPECT_EQ(st.wDay, 17);
+    EXPECT_EQ(st.wHour, 23);
+    EXPECT_EQ(st.wMinute, 59);
+    EXPECT_EQ(st.wSecond, 59);
+    EXPECT_EQ(st.wMilliseconds, 900);
+    Sleep(150);  // past the real midnight of that clock
+  }
+  EXPECT_GE(GetTickCount64() - before, 300u);
 }

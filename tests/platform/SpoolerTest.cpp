@@ -1247,7 +1247,7 @@ TEST_F(SpoolerTest, AbortDropsTheDocumentAndClosingEndsIt) {
   EXPECT_TRUE(jobs[1].status & JOB_STATUS_PRINTED);
 }
 
-// A stream written record by record goes into the store in a few pieces of about 256 KiB,
+// A stream written record by record goes into the store in a few pieces of about 64 KiB,
 // each in one transaction, and reads back whole and in order.
 TEST_F(SpoolerTest, SpoolDataIsStoredInFewPieces) {
   Printer p;
@@ -1269,7 +1269,7 @@ TEST_F(SpoolerTest, SpoolDataIsStoredInFewPieces) {
   EXPECT_EQ(QvEnumJobs(kPrinter).at(0).bytes, want.size());
   size_t pieces = 0;
   while (QvReadJobDataPiece(id, static_cast<DWORD>(pieces), data)) ++pieces;
-  EXPECT_EQ(pieces, 12u);  // 11 x 263,000 + 107,000 bytes
+  EXPECT_EQ(pieces, 46u);  // 45 x 66,000 + 30,000 bytes
 }
 
 DWORD g_despooled = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/store/WalCheck.h"
 #include "tests/support/TestSupport.h"
@@ -39,6 +40,28 @@ TEST(WalCheck, ADamagedFrameBeforeAWholeCommitIsTold) {
     std::string damaged = log.substr(0, c.cut);
     if (c.damaged != SIZE_MAX) damaged[c.damaged] = static_cast<char>(damaged[c.damaged] ^ 0x40);
     EXPECT_EQ(QvWalDroppedCommitsAt(damaged), c.told);
+  }
+}
+
+TEST(WalCheck, ALogReadFrameByFrameIsToldAsTheWholeOne) {
+  // The store reads its journal a frame at a time: each frame is asked for once, in order, and a
+  // frame that cannot be read ends the log there, as a log cut at that frame.
+  std::string log = qvtest::ReadFile(qvtest::SourceDir() + "/tests/fuzz/seeds/wal_check/three-commits.wal");
+  constexpr size_t kFrame = kWalFrameHeaderBytes + 512;
+  const size_t frames = (log.size() - kWalHeaderBytes) / kFrame;
+  ASSERT_EQ(QvWalFrameBytes(log), kFrame);
+  log[kWalHeaderBytes + kFrame + 17] ^= 0x40;  // the second frame's checksum
+  for (size_t readable : {frames, frames - 1, size_t{2}, size_t{1}}) {
+    SCOPED_TRACE(std::to_string(readable) + " of " + std::to_string(frames) + " frames readable");
+    std::vector<size_t> asked;
+    const size_t told = QvWalDroppedCommitsAt(log.substr(0, kWalHeaderBytes), frames, [&](size_t i, std::string& bytes) {
+      asked.push_back(i);
+      if (i >= readable) return false;
+      bytes = log.substr(kWalHeaderBytes + i * kFrame, kFrame);
+      return true;
+    });
+    EXPECT_EQ(told, QvWalDroppedCommitsAt(log.substr(0, kWalHeaderBytes + readable * kFrame)));
+    for (size_t k = 0; k < asked.size(); ++k) EXPECT_EQ(asked[k], k);
   }
 }
 

@@ -221,6 +221,10 @@ TEST(LineTest, ALineOrBoxReachingOutsideFailsTheJob) {
       {"the right side", 10, 10, 97, 40, {0, 0}}, {"the foot", 10, 10, 60, 77, {0, 0}},
       {"the left side", 2, 10, 60, 40, {0, 0}},   {"the top", 10, 2, 60, 40, {0, 0}},
       {"the right side, moved there", 10, 10, 92, 40, {5, 0}},
+      // Past the page bitmap, which holds the page itself, where the offsets move it back onto
+      // the label: the bitmap has no dot for it.
+      {"the page's right side, the offsets moving it back", 10, 10, 97, 40, {-5, 0}},
+      {"the page's foot, the offsets moving it back", 10, 10, 60, 77, {0, -5}},
   };
   for (const SSlanted& c : slanted) {
     SCOPED_TRACE(c.what);

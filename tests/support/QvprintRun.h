@@ -32,12 +32,14 @@ inline std::vector<std::string> QvprintCommand(const std::string& root, const st
   return all;
 }
 
-// Runs the tool and collects its output through files named after `scratch`.
+// Runs the tool and collects its output through files named after `scratch`; `setEnv`
+// ("NAME=value") goes into its environment.
 inline SQvprintResult RunQvprint(const std::string& root, const std::vector<std::string>& args,
-                                 const std::string& scratch, const std::vector<std::string>& prefix = {}) {
+                                 const std::string& scratch, const std::vector<std::string>& prefix = {},
+                                 const std::vector<std::string>& setEnv = {}) {
   const std::string outPath = scratch + ".out", errPath = scratch + ".err";
   SQvprintResult r;
-  const SProgramRun run = RunProgram(QvprintCommand(root, args, prefix), outPath, errPath);
+  const SProgramRun run = RunProgram(QvprintCommand(root, args, prefix), outPath, errPath, setEnv);
   if (!run.Started()) return r;
   r.code = run.ExitCode();
   r.out = ReadFile(outPath);

@@ -1677,3 +1677,46 @@ TEST_F(QvprintPages, AnUntouchedLengthShownInInchesIsStoredAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every size, length and offset edit of the sheets on a printer whose printable length
+// (CustMaxPrintableCy, 5000 mm) is beyond what the device mode's 16-bit paper fields hold
+// (3276.7 mm): a number the field cannot hold is refused with the range it holds (a length of
+// 4000 mm was stored as 3276.7 mm and "applied"); one beyond the model's largest that the field
+// holds is the largest; what is stored reads back through defaults. The runs build on each other.
+TEST_F(QvprintPages, ASizeBeyondWhatItsFieldHoldsIsRefusedWithTheRange) {
+  ASSERT_EQ(Run("set Shipping CustMaxPrintableCy 500000").exitCode, 0);
+  struct SCase {
+    std::string steps;
+    int exit;
+    std::string part;  // of the output: the refusal, or a line of defaults after the run
+  };
+  const std::string fieldRange = "Enter a value from 0.1 mm to 3276.7 mm.";
+  const SCase cases[] = {
+      {"--set 319=3276.8", 2, fieldRange},
+      {"--set 319=3276.7", 0, "paper length: 3276.7 mm\n"},
+      {"--set 319=4000 --set 321=50", 2, fieldRange},  // another edit's change keeps the refusal
+      {"--set 321=5000", 0, "paper width: 104.1 mm\n"},  // the model's widest fits the field
+      {"--command 371 --set 102=Long --set 106=100 --set 108=3276.7 --press 116 --ok", 0, "paper length: 3276.7 mm\n"},
+      {"--command 372 --set 102=100.1 --ok", 2, "Enter a value from -100 mm to 100 mm."},
+      {"--command 372 --set 102=100 --set 104=-3276.7 --ok", 0, "print offset: 10000, -327670 (0.01 mm)\n"},
+  };
+  std::string before = Run("defaults Shipping").output;
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.steps);
+    const SRun r = Run("pages Shipping --out '" + Out() + "' --document " + c.steps + " --apply");
+    EXPECT_EQ(r.exitCode, c.exit) << r.output;
+    const std::string after = Run("defaults Shipping").output;
+    if (c.exit != 0) {
+      EXPECT_NE(r.output.find(c.part), std::string::npos) << r.output;
+      EXPECT_EQ(r.output.find("applied: the"), std::string::npos) << r.output;
+      EXPECT_EQ(after, before);
+    } else {
+      EXPECT_NE(after.find(c.part), std::string::npos) << after;
+    }
+    before = after;
+  }
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -779,6 +780,105 @@ TEST_F(QvprintTest, ATextNamingAFieldsFileThatIsNoneFailsTheJob) {
   ExpectError(r, 10, "cannot be carried out");
   EXPECT_NE(r.err.find("\"@@home: 12 Main St\""), std::string::npos) << r.err;
   EXPECT_EQ(qvtest::ReadFile(dir_.File("out.prn")), "");
+}
+
+// A job whose label would print without any of its items fails naming them and why, where it
+// printed a blank label and exit 0: every item kind that can draw nothing, from a label file
+// (refused by the label program for what it draws into graphics, by the driver for what it
+// prints) and from an application's records that carry something to draw; an item that inks,
+// bytes passed through to the printer, or a page that asks for nothing to be drawn still print.
+TEST_F(QvprintTest, ALabelWhoseItemsPrintNothingFailsNamingThem) {
+  ASSERT_TRUE(InstallCopy());
+  ASSERT_EQ(Run({"add-printer", "Labels", "--port", "file:" + dir_.File("out.prn")}).code, 0);
+  auto text = [](const std::string& font, const std::string& t, const char* height = "4") {
+    return R"({"kind": "text", "font": ")" + font + R"(", "x_mm": 2, "y_mm": 2, "height_mm": )" + height + R"(, "text": ")" + t +
+           R"("})";
+  };
+  const std::string whiteFill = R"({"kind": "fill", "x_mm": 1, "y_mm": 1, "width_mm": 9, "height_mm": 9, "color": "white"})";
+  // Pictures of 8 x 8 grey dots: white, and a grey that a threshold of 0 leaves without ink.
+  auto gray = [&](const std::string& name, uint8_t value, int threshold) {
+    const std::vector<uint8_t> bmp = grxtest::GrayBmp(std::vector<std::vector<uint8_t>>(8, std::vector<uint8_t>(8, value)));
+    qvtest::WriteFile(dir_.File(name), std::string(bmp.begin(), bmp.end()));
+    return R"({"kind": "image", "file": ")" + name + R"(", "x_mm": 2, "y_mm": 2, "threshold": )" +
+           std::to_string(threshold) + "}";
+  };
+  const std::string fields = dir_.File("fields.ini");
+  qvtest::WriteFile(fields, "[TextEscapeFields]\nField3=Lot 7\n");
+  std::string fieldsFile = "@@Z:";
+  for (char c : fields) fieldsFile += c == '/' ? std::string("\\\\") : std::string(1, c);
+  // Records: a page of what `draw` writes.
+  using Records = qvtest::CTestRecordStream;
+  auto page = [](const std::function<void(Records&)>& draw) {
+    Records s;
+    s.StartDoc(0, {}, std::u16string(u"page"));
+    s.StartPage();
+    draw(s);
+    s.EndPage();
+    s.EndDoc();
+    return s.Bytes();
+  };
+  auto whiteBand = [](Records& s) {
+    s.BlackBand(64, 40, 128, 56);
+    std::vector<uint8_t>& body = s.Records().back().body;
+    std::fill(body.end() - 8 * 16, body.end(), uint8_t{0xFF});  // 8 bytes a row, 16 rows: all white
+  };
+  const std::string label = "the label would print blank";
+  struct SCase {
+    const char* what;
+    std::string items;   // a label's items, or
+    std::string stream;  // an application's records
+    int code;
+    std::string part;
+  } cases[] = {
+      {"a text of blanks", text("ZPL 0", "   "), {}, 2, "the text \"   \" is blanks only"},
+      {"a field of blanks",
+       R"({"kind": "field", "font": "ZPL 0", "x_mm": 2, "y_mm": 2, "width_mm": 30, "height_mm": 8, "text_height_mm": 4, "text": "  "})",
+       {}, 2, "a text field of blanks only"},
+      {"a text drawn as graphics, of blanks", text("DejaVu Sans", "  "), {}, 2, "items[0] (text): a text drawn as graphics"},
+      {"a white fill", whiteFill, {}, 2, "items[0] (fill): a white fill"},
+      {"a black fill under a white one", R"({"kind": "fill", "x_mm": 2, "y_mm": 2, "width_mm": 5, "height_mm": 5}, )" + whiteFill,
+       {}, 2, "items[0] (fill): a black fill, covered by what is drawn after it, items[1] (fill): a white fill"},
+      {"a white picture", gray("white.bmp", 255, 128), {}, 2, "items[0] (image): a picture without a black dot"},
+      {"a picture a threshold of 0 leaves white", gray("grey.bmp", 1, 0), {}, 2, "items[0] (image): a picture without a black dot"},
+      {"the fields file's name alone", text("ZPL 0", fieldsFile, "0.5"), {}, 2, "names the page's fields file, which prints nothing itself"},
+      {"a text of blanks beside one that prints", text("ZPL 0", "   ") + ", " + text("ZPL 0", "."), {}, 0, ""},
+      {"records: a text of blanks", {}, page([](Records& s) { s.DeviceText(0, 40, 300, "  ", 6, 9, 7); }), 2,
+       "page 1 puts no ink on the label: the text \"  \" is blanks only"},
+      {"records: a white band and a line of no length", {},
+       page([&](Records& s) {
+         whiteBand(s);
+         s.Escape(qvtest::kEscLine, Records::LineInput(50, 50, 50, 50, 1, 4));
+       }),
+       2, "the page's graphics (a picture, a fill, a slanted line or a text drawn as graphics), which have no black dot; "
+          "a line or box of no length"},
+      {"records: a text of blanks and bytes passed through", {},
+       page([](Records& s) {
+         s.DeviceText(0, 40, 300, "  ", 6, 9, 7);
+         s.Escape(qvtest::kEscPassThrough, Records::PassThroughInput("^FO10,10^GB50,50,2^FS"));
+       }),
+       0, ""},
+      {"records: a page that asks for nothing", {}, page([](Records&) {}), 0, ""},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    qvtest::WriteFile(dir_.File("out.prn"), "");
+    Result r;
+    if (c.stream.empty()) {
+      qvtest::WriteFile(dir_.File("blank.json"), R"({"width_mm": 50, "height_mm": 30, "items": [)" + c.items + "]}");
+      r = Run({"label", "Labels", dir_.File("blank.json")});
+    } else {
+      qvtest::WriteFile(dir_.File("blank.spl"), c.stream);
+      r = Run({"print", "Labels", dir_.File("blank.spl")});
+    }
+    if (c.code == 0) {
+      EXPECT_EQ(r.code, 0) << r.err;
+      EXPECT_NE(qvtest::ReadFile(dir_.File("out.prn")), "");
+      continue;
+    }
+    ExpectError(r, c.code, label);
+    EXPECT_NE(r.err.find(c.part), std::string::npos) << r.err;
+    EXPECT_EQ(qvtest::ReadFile(dir_.File("out.prn")), "");
+  }
 }
 
 // A record stream prints as written or not at all: a stream whose records are out of their

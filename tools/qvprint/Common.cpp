@@ -34,6 +34,7 @@ std::string ErrorText(DWORD error) {
 int JobFailureExit(DWORD error) {
   switch (error) {
     case QV_ERROR_OFF_LABEL:
+    case QV_ERROR_BLANK_LABEL:
     case QV_ERROR_BARCODE_DATA:
     case QV_ERROR_BARCODE_TYPE:
     case QV_ERROR_UNKNOWN_FACE:

@@ -199,6 +199,7 @@ DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPat
   grx::SRenderOptions options;
   try {
     options = grx::RenderOptionsFromBlock(block, resources.Get());
+    options.bRefuseBlank = true;
   } catch (const grx::CGrxError& e) {
     throw CQvprintError(kExitNoDriver, std::string("the driver's device mode for the graphics module: ") + e.what());
   }

@@ -46,8 +46,8 @@ const SExitText kExitTexts[] = {
                  "     folder, a label item the printer cannot print as given (off the label,\n"
                  "     barcode data or a barcode type it does not take, a counter that would\n"
                  "     outgrow its digits or that cannot print, a counter of an application's\n"
-                 "     page of copies that the printer cannot step), a step of pages that could\n"
-                 "     not be done"},
+                 "     page of copies that the printer cannot step, a label or page that would\n"
+                 "     print blank), a step of pages that could not be done"},
     {kExitNotFound, "not found: no such printer, value, model, file or label"},
     {kExitExists, "the printer already exists"},
     {kExitDenied, "access denied: the user may not read or change the root, the printer, the\n"

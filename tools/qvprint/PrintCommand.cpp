@@ -92,11 +92,14 @@ bool IsCounterFailure(DWORD error) {
 }
 bool IsFaceWarning(const QvEventRecord& r) { return r.strings[0].find(u" asks for the face ") != std::u16string::npos; }
 bool IsToldByWarning(DWORD error) { return IsCounterFailure(error) || error == QV_ERROR_UNKNOWN_FACE; }
-// An item off the label is named by the driver's warning of it: the item, its box and the edge.
+// An item off the label is named by the driver's warning of it: the item, its box and the edge;
+// a page that would print blank by the warning that names its items.
 bool IsOffLabelWarning(const QvEventRecord& r) { return r.strings[0].rfind(kOffLabelEventPrefix, 0) == 0; }
+bool IsBlankLabelWarning(const QvEventRecord& r) { return r.strings[0].rfind(kBlankLabelEventPrefix, 0) == 0; }
 bool IsCauseWarning(DWORD failure, const QvEventRecord& r) {
   if (failure == QV_ERROR_UNKNOWN_FACE) return IsFaceWarning(r);
   if (failure == QV_ERROR_OFF_LABEL) return IsOffLabelWarning(r);
+  if (failure == QV_ERROR_BLANK_LABEL) return IsBlankLabelWarning(r);
   return IsCounterFailure(failure) && r.strings[0].rfind(u"The counter ", 0) == 0 && !IsFaceWarning(r);
 }
 
@@ -164,11 +167,14 @@ std::string JobFailureText(const CStringW& printerName, DWORD error) {
     for (auto it = warnings.rbegin(); it != warnings.rend(); ++it)
       if (IsCauseWarning(error, *it)) return text + "; " + Utf8(it->strings[0]);
   }
-  // The first item off the label, as the driver found it.
-  if (error == QV_ERROR_OFF_LABEL)
-    for (const QvEventRecord& r : JobWarnings())
-      if (IsOffLabelWarning(r))
+  // The first item off the label, or the page that would print blank, as the driver found it.
+  if (error == QV_ERROR_OFF_LABEL || error == QV_ERROR_BLANK_LABEL)
+    for (const QvEventRecord& r : JobWarnings()) {
+      if (error == QV_ERROR_OFF_LABEL && IsOffLabelWarning(r))
         return text + "; " + Utf8(std::u16string_view(r.strings[0]).substr(std::size(kOffLabelEventPrefix) - 1));
+      if (error == QV_ERROR_BLANK_LABEL && IsBlankLabelWarning(r))
+        return text + "; " + Utf8(std::u16string_view(r.strings[0]).substr(std::size(kBlankLabelEventPrefix) - 1));
+    }
   return text;
 }
 

@@ -3,14 +3,19 @@
 // port's bytes read back by the tests' own reader of the printer language
 // (tests/support/ZplLabelReader.h): every label of the job carries each item's data as the
 // description says, inside the label, or the job fails with one error line and prints nothing.
-// A sample of the jobs is also drawn by the renderer (tests/e2e/zpl-render) and its barcodes read
-// by zbarimg: a barcode read as other data than the label's fails.
+// A sample of the jobs, and every job with an item at an edge or printed with settings of its own,
+// is also drawn by the renderer (tests/e2e/zpl-render) on a picture larger than the label: each
+// item's ink must lie where the label file put it and whole on what the printer prints of the
+// label (the print width, the printable length), and the barcodes read by zbarimg must read as
+// the label's data.
 //
 //   QV_ROUNDTRIP_SEED   the seed (default 20261217)
 //   QV_ROUNDTRIP_COUNT  the generated cases, shared out over the shards (default 240)
 //   QV_ROUNDTRIP_CASE   only this case number (with the seed: one case made again)
-//   QV_ROUNDTRIP_RENDER every how many-th case is rendered (default 6; 0: none)
+//   QV_ROUNDTRIP_RENDER every how many-th case is rendered besides those that must be (default 6;
+//                       0: only those)
 //   QV_ROUNDTRIP_LOG    a file each case's outcome is appended to, one line a case
+//   QV_ROUNDTRIP_KEEP   a folder the drawn labels are copied to (N.zpl as drawn, N.pgm)
 //
 // Cases of faults not mended yet are listed in kKnownFaults with the fault they show: a case
 // touching one of them may fail without failing the run; one that passes fails it, so that the
@@ -56,9 +61,14 @@ using qvtest::SZplJob;
 // ---------------------------------------------------------------------------------------------
 // Known faults: the outcomes that differ from the label today, each with the fault it shows.
 
-// Empty while every fault found is mended: a case that names a fault and passes fails the run,
-// so that an entry goes as soon as its fault does.
-const std::map<std::string, std::string> kKnownFaults = {};
+// A case that names a fault and passes fails the run, so that an entry goes as soon as its fault
+// does.
+const std::map<std::string, std::string> kKnownFaults = {
+    {"graphics cut at the printable length",
+     "a fill or picture reaching past a printable length (CustMaxPrintableCy) shorter than the label is cut to it and "
+     "printed: the page bitmap is as long as the printable length, and what lies beyond it is dropped before the "
+     "placement check sees the page's ink"},
+};
 
 // ---------------------------------------------------------------------------------------------
 // The cases of the faults found before: each names the fault it shows, or none once mended.
@@ -457,6 +467,74 @@ std::vector<SLabelCase> FindingCases() {
   notNumber.counterFiles = {{"bad.ini", "[wamu OLE Counters]\nn=abc\n"}};
   notNumber.counterFilesUnchanged = true;
   cases.push_back(notNumber);
+  // The printer's own settings narrow what it prints: a box just inside the print width, the
+  // label shift and top, or the printable length prints whole where the settings move it; one
+  // across that edge is refused naming the setting (were it printed, its ink would show it cut).
+  {
+    struct SEdgeRow {
+      const char* edge;
+      qvtest::SRoundTripSetup setup;
+      double boxX, boxY;        // a 10 x 10 mm box inside the edge
+      double acrossX, acrossY;  // one across it
+    };
+    qvtest::SRoundTripSetup width, shiftTop, length;
+    width.printWidth = 400;
+    shiftTop.shift = 40, shiftTop.top = -40;
+    length.top = 20, length.maxPrintable = 2000;
+    const SEdgeRow rows[] = {
+        {"the print width", width, 39.5, 5, 45, 17},
+        {"the label shift", shiftTop, 5.5, 5.5, 4, 17},
+        {"the printable length", length, 5, 8, 30, 17.5},
+    };
+    for (const SEdgeRow& r : rows) {
+      auto setUp = [&](SLabelCase c) {
+        c.setup = r.setup;
+        c.printWidth = r.setup.printWidth;
+        if (r.setup.maxPrintable) c.printLength = qvtest::MmToDots(r.setup.maxPrintable / 100.0, 203) + std::max(0, r.setup.top);
+        c.render = true;
+        return c;
+      };
+      auto box = [](double x, double y) {
+        char item[160];
+        std::snprintf(item, sizeof item,
+                      R"({"kind": "box", "x_mm": %g, "y_mm": %g, "width_mm": 10, "height_mm": 10, "line_width_mm": 0.5})", x, y);
+        return std::string(item);
+      };
+      // The box where it prints: the shift moves it left, the top down.
+      auto printed = [&](double x, double y) {
+        SExpectedItem e;
+        e.kind = SExpectedItem::Box;
+        e.where = "items[0]";
+        e.x = e.inkX = qvtest::MmToDots(x, 203) - r.setup.shift, e.y = e.inkY = qvtest::MmToDots(y, 203) + r.setup.top;
+        e.w = e.h = e.inkW = e.inkH = 80, e.t = 4, e.inkExact = true;
+        return e;
+      };
+      cases.push_back(setUp(With(Case(std::string("a box just inside ") + r.edge, "RT203-Setup", 60, 30, box(r.boxX, r.boxY)),
+                                 {printed(r.boxX, r.boxY)})));
+      cases.push_back(setUp(Refused(With(Case(std::string("a box across ") + r.edge, "RT203-Setup", 60, 30, box(r.acrossX, r.acrossY)),
+                                         {printed(r.acrossX, r.acrossY)}),
+                                    r.edge)));
+    }
+  }
+  // A fill past a printable length shorter than the label: refused naming it (it printed cut to
+  // the printable length, exit 0).
+  {
+    SLabelCase c = Case("a fill past the printable length", "RT203-Setup", 60, 40,
+                        R"({"kind": "fill", "x_mm": 5, "y_mm": 22, "width_mm": 10, "height_mm": 6})");
+    c.setup.maxPrintable = 2500;
+    c.printLength = qvtest::MmToDots(25, 203);
+    c.render = true;
+    SExpectedItem fill;
+    fill.kind = SExpectedItem::Graphic;
+    fill.where = "items[0]";
+    fill.inkX = 40, fill.inkY = 176, fill.inkW = 80, fill.inkH = 48, fill.inkExact = true;
+    cases.push_back(Refused(With(c, {fill}, {"graphics cut at the printable length"}), "the printable length"));
+  }
+  // A label wider than the printer prints and too long to print turned is refused with the
+  // printer's limits.
+  cases.push_back(Refused(Case("a label too wide to print, too long to turn", "RT300", 120, 150,
+                               FaceText("\"ZPL 0\"", 5, 5, 5, "WIDE")),
+                          "larger than"));
   for (SLabelCase& c : cases)
     if (c.json.find("logo.png") != std::string::npos) c.needsPicture = true;
   return cases;
@@ -498,7 +576,7 @@ class CRoundTripRoot {
     } unlock{lockFd};
     fs::remove_all(scratchRoot, ec);
     if (!qvtest::CopyInstalledRoot(scratchRoot, why)) return false;
-    const std::string stamp = qvtest::ReadFile((cache / "installed-root.stamp").string()) + "recipe 4\n";
+    const std::string stamp = qvtest::ReadFile((cache / "installed-root.stamp").string()) + "recipe 5\n";
     const fs::path stampFile = cache / "roundtrip-root.stamp";
     if (qvtest::ReadFile(stampFile.string()) != stamp || !fs::is_directory(templ, ec)) {
       fs::remove(stampFile, ec);
@@ -577,6 +655,17 @@ std::string Show(const SZplField& f) {
   return s.str();
 }
 
+// Whether an error says the part, or one of its alternatives ("a|b").
+bool Says(const std::string& err, const std::string& part) {
+  size_t from = 0;
+  for (;;) {
+    const size_t bar = part.find('|', from);
+    if (err.find(part.substr(from, bar == std::string::npos ? bar : bar - from)) != std::string::npos) return true;
+    if (bar == std::string::npos) return false;
+    from = bar + 1;
+  }
+}
+
 bool Inside(const SZplField& f, int width, int length) {
   return f.x >= 0 && f.y >= 0 && (width <= 0 || f.x <= width) && (length <= 0 || f.y <= length);
 }
@@ -594,9 +683,13 @@ void CheckLabels(const SLabelCase& c, const SZplJob& job, SOutcome& o) {
   for (size_t k = 0; k < job.labels.size() && k < static_cast<size_t>(c.labels); ++k) {
     const qvtest::SZplLabel& label = job.labels[k];
     const std::string at = "label " + std::to_string(k + 1) + ": ";
-    if (std::abs(label.width - c.paperWidth) > 1 || std::abs(label.length - c.paperLength) > 1)
+    const int printWidth = c.printWidth > 0 ? c.printWidth : c.paperWidth;
+    if (std::abs(label.width - printWidth) > 1 || std::abs(label.length - c.paperLength) > 1)
       o.Add(at + "the label is " + std::to_string(label.width) + " x " + std::to_string(label.length) + " dots, not " +
-            std::to_string(c.paperWidth) + " x " + std::to_string(c.paperLength));
+            std::to_string(printWidth) + " x " + std::to_string(c.paperLength));
+    if (label.top != c.setup.top || label.shift != c.setup.shift)
+      o.Add(at + "the label prints with top " + std::to_string(label.top) + " and shift " + std::to_string(label.shift) +
+            ", not " + std::to_string(c.setup.top) + " and " + std::to_string(c.setup.shift));
     std::vector<bool> used(label.fields.size(), false);
     auto take = [&](auto&& matches) -> const SZplField* {
       for (size_t i = 0; i < label.fields.size(); ++i)
@@ -691,7 +784,10 @@ void CheckLabels(const SLabelCase& c, const SZplJob& job, SOutcome& o) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The renderer and the barcode reader, on the first label of a sample of the jobs.
+// The renderer and the barcode reader, on the first label of the jobs drawn. The label is drawn
+// `margin` dots inside a larger picture with the label shift and top folded into its home
+// (qvtest::ZplForInkCanvas: the renderer ignores ^LS and ^LT and cuts at ^PW), so that ink the
+// printer would not print shows too.
 
 using qvtest::FindOnPath;
 
@@ -710,6 +806,97 @@ std::vector<std::string> ZbarNames(const SExpectedItem& e) {
   return {};
 }
 
+int DpiOf(const SLabelCase& c) { return c.printer.rfind("RT300", 0) == 0 ? 300 : 203; }
+
+// A box of ink found on the picture, in the label's dots (right and bottom past the last dot).
+struct SInkBox {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  long dots = 0;
+  void Add(int x, int y) {
+    if (dots++ == 0) {
+      left = x, top = y, right = x + 1, bottom = y + 1;
+      return;
+    }
+    left = std::min(left, x), top = std::min(top, y), right = std::max(right, x + 1), bottom = std::max(bottom, y + 1);
+  }
+  std::string Text() const {
+    return std::to_string(left) + ".." + std::to_string(right - 1) + " x " + std::to_string(top) + ".." +
+           std::to_string(bottom - 1);
+  }
+};
+
+// Every item's ink on the first label: each black dot belongs to the item whose box (where the
+// label file put it) holds it; an item with a box and no ink in it printed nothing; an exact
+// item's ink is its box within a dot (the renderer draws a box one dot wider and taller than
+// its size); ink past what the printer prints of the label (the label within the print width and
+// the printable length) is cut by the printer and ink in no item's box is where no item was put.
+// The renderer draws a turned barcode's human-readable line unturned and apart from its bars, and
+// some symbols (RSS, Plessey, a turned Codabar of fine bars) as that line alone: only upright
+// barcodes of the symbologies zbarimg reads have their ink measured, and on a label with another,
+// ink in no item's box says nothing (the reader has
+// checked where the printer places it, and the driver its box). A text in a font the job
+// downloads is drawn in the renderer's own font, wider than the face: its ink is looked for, but
+// what of it lies past the label is the renderer's font, not the face.
+void CheckInk(const SLabelCase& c, const SPicture& pic, int margin, bool turnedBarcode, SOutcome& o) {
+  const int width = c.printWidth > 0 ? std::min(c.printWidth, c.paperWidth) : c.paperWidth;
+  const int length = c.printLength > 0 ? std::min(c.printLength, c.paperLength) : c.paperLength;
+  std::vector<size_t> boxed;
+  // Measured: upright barcodes of the symbologies the renderer draws as zbarimg reads them.
+  auto turned = [&](const SExpectedItem& e) {
+    return e.kind == SExpectedItem::Barcode && ((e.orientation && e.orientation != 'N') || ZbarNames(e).empty());
+  };
+  for (size_t i = 0; i < c.items.size(); ++i)
+    if (c.items[i].inkW > 0 && c.items[i].inkH > 0) boxed.push_back(i);
+  const bool allBoxed = !c.items.empty() && boxed.size() == c.items.size();
+  std::vector<SInkBox> ink(c.items.size()), cut(c.items.size());
+  SInkBox stray, strayCut;
+  // An exact item's box is its ink within a dot; any other's within a millimetre (a glyph's accent
+  // above its cell, the renderer's own fonts).
+  const int slackMm = DpiOf(c) / 25;
+  for (int py = 0; py < pic.height; ++py)
+    for (int px = 0; px < pic.width; ++px) {
+      if (!pic.Black(px, py)) continue;
+      const int x = px - margin, y = py - margin;
+      const bool off = x < 0 || y < 0 || x > width || y > length;
+      // The item whose box holds the dot, else the nearest whose box and slack hold it.
+      long nearest = -1, best = 0;
+      for (size_t i : boxed) {
+        const SExpectedItem& e = c.items[i];
+        const int dx = std::max({e.inkX - x, x - (e.inkX + e.inkW - 1), 0});
+        const int dy = std::max({e.inkY - y, y - (e.inkY + e.inkH - 1), 0});
+        // A glyph's accent rises above its cell by a fifth of the text's height.
+        const int slack = e.inkExact ? 1 : std::max(slackMm, std::min(e.inkW, e.inkH) / 5);
+        if (dx > slack || dy > slack) continue;
+        if (nearest < 0 || dx + dy < best) nearest = static_cast<long>(i), best = dx + dy;
+        if (best == 0) break;
+      }
+      const bool owned = nearest >= 0;
+      if (owned) (off ? cut : ink)[static_cast<size_t>(nearest)].Add(x, y);
+      if (!owned) (off ? strayCut : stray).Add(x, y);
+    }
+  const std::string printed = " of the " + std::to_string(width) + " x " + std::to_string(length) + " dots the printer prints";
+  for (size_t i : boxed) {
+    const SExpectedItem& e = c.items[i];
+    if (turned(e)) continue;
+    const std::string box = std::to_string(e.inkX) + ".." + std::to_string(e.inkX + e.inkW - 1) + " x " +
+                            std::to_string(e.inkY) + ".." + std::to_string(e.inkY + e.inkH - 1);
+    if (cut[i].dots > 0 && !e.downloadedHeight)
+      o.Add(e.where + ": its ink " + cut[i].Text() + " reaches past the label" + printed);
+    if (ink[i].dots + cut[i].dots == 0) {
+      o.Add(e.where + ": no ink where the label file put it (" + box + ")");
+      continue;
+    }
+    if (!e.inkExact) continue;
+    SInkBox all = ink[i];
+    if (cut[i].dots) all.Add(cut[i].left, cut[i].top), all.Add(cut[i].right - 1, cut[i].bottom - 1);
+    if (std::abs(all.left - e.inkX) > 1 || std::abs(all.top - e.inkY) > 1 || std::abs(all.right - (e.inkX + e.inkW)) > 1 ||
+        std::abs(all.bottom - (e.inkY + e.inkH)) > 1)
+      o.Add(e.where + ": its ink is " + all.Text() + ", not " + box);
+  }
+  if (!turnedBarcode && strayCut.dots > 0) o.Add("ink " + strayCut.Text() + " reaches past the label" + printed);
+  if (allBoxed && !turnedBarcode && stray.dots > 0) o.Add("ink " + stray.Text() + " lies where the label file put no item");
+}
+
 class CDecoder {
  public:
   CDecoder() : node_(FindOnPath("node")), zbar_(FindOnPath("zbarimg")) {
@@ -718,32 +905,76 @@ class CDecoder {
   }
   bool Ok() const { return ok_; }
 
-  // Renders the job's first label and reads its barcodes: a symbol read as other data than the
-  // case says is a problem; one not read at all is counted only (the renderer's bars may be too
-  // fine for the reader).
-  void Check(const SLabelCase& c, const std::string& zpl, const std::string& dir, SOutcome& o, int& read, int& unread) {
-    const int dpi = c.printer.rfind("RT300", 0) == 0 ? 300 : 203;
-    const int dpmm = dpi == 300 ? 12 : 8;
+  // Keeps the job's first label to be drawn after the shard's jobs.
+  void Queue(size_t index, const SLabelCase& c, const std::string& zpl, const std::string& dir) {
+    const int dpi = DpiOf(c), dpmm = dpi == 300 ? 12 : 8, margin = dpi / 4;
     const std::string first = zpl.substr(0, zpl.find("^XZ") == std::string::npos ? zpl.size() : zpl.find("^XZ") + 3);
-    qvtest::WriteFile(dir + "/first.zpl", first);
-    const qvtest::SRenderResult render = qvtest::RenderZpl(node_, dir + "/first.zpl", dir + "/first.pgm", dpmm,
-                                                           qvtest::DotsAsInches(c.paperWidth, dpmm),
-                                                           qvtest::DotsAsInches(c.paperLength, dpmm));
-    if (!render.ok) {
-      // The renderer does not draw every command (a serial field alone, for one); the reader
-      // has read the job already.
-      ++unread;
-      return;
+    std::error_code ec;
+    fs::create_directories(dir + "/render", ec);
+    const std::string base = dir + "/render/" + std::to_string(index);
+    qvtest::WriteFile(base + ".zpl", qvtest::ZplForInkCanvas(first, margin));
+    qvtest::WriteFile(base + ".first.zpl", first);
+    jobs_.push_back({index, base, margin, dpmm, qvtest::DotsAsInches(std::max(c.paperWidth, c.printWidth) + 2 * margin, dpmm),
+                     qvtest::DotsAsInches(c.paperLength + 2 * margin, dpmm)});
+  }
+
+  // Draws every label queued and checks each against its case; the problems go to the case's
+  // outcome.
+  void CheckAll(const std::vector<SLabelCase>& cases, std::vector<SOutcome>& outcomes, const std::string& dir) {
+    for (const SJob& j : jobs_) {
+      // The renderer does not draw every command; a label it cannot draw leaves no picture.
+      if (!qvtest::RenderZpl(node_, j.base + ".zpl", j.base + ".pgm", j.dpmm, j.widthInches, j.heightInches).ok) {
+        ++undrawn_;
+        continue;
+      }
+      SPicture pic;
+      if (!ReadPgm(qvtest::ReadFile(j.base + ".pgm"), pic)) {
+        outcomes[j.index].Add("the renderer's picture cannot be read");
+        continue;
+      }
+      ++drawn_;
+      const std::string first = qvtest::ReadFile(j.base + ".first.zpl");
+      const SZplJob job = qvtest::CZplLabelReader().Read(first);
+      // Fields the renderer does not draw as the printer does: turned barcodes, the symbologies
+      // it draws without bars or elsewhere, texts in a downloaded font.
+      static const std::set<std::string> kDrawn = {"E", "8", "U", "C", "3", "A"};
+      const bool turned = !job.labels.empty() && std::any_of(job.labels[0].fields.begin(), job.labels[0].fields.end(),
+                                                             [](const SZplField& f) {
+                                                               return (f.kind == SZplField::Barcode &&
+                                                                       (f.orientation != 'N' || !kDrawn.count(f.symbology))) ||
+                                                                      (f.kind == SZplField::Text && f.font == '@');
+                                                             });
+      CheckInk(cases[j.index], pic, j.margin, turned, outcomes[j.index]);
+      CheckBarcodes(cases[j.index], j.base, first, outcomes[j.index]);
     }
-    SPicture pic;
-    if (!ReadPgm(qvtest::ReadFile(dir + "/first.pgm"), pic)) {
-      o.Add("the renderer's picture cannot be read");
-      return;
+    // The pictures and what was drawn, kept for a look where asked.
+    if (const char* keep = std::getenv("QV_ROUNDTRIP_KEEP"); keep && *keep) {
+      std::error_code ec;
+      fs::create_directories(keep, ec);
+      fs::copy(dir + "/render", keep, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
     }
+    jobs_.clear();
+  }
+
+  int read = 0, unread = 0;
+  int Drawn() const { return drawn_; }
+  int Undrawn() const { return undrawn_; }
+
+ private:
+  struct SJob {
+    size_t index;
+    std::string base;
+    int margin, dpmm;
+    std::string widthInches, heightInches;
+  };
+
+  // Reads the picture's barcodes: a symbol read as other data than the case says is a problem;
+  // one not read at all is counted only (the renderer's bars may be too fine for the reader).
+  void CheckBarcodes(const SLabelCase& c, const std::string& base, const std::string& first, SOutcome& o) {
     // zbarimg reads PGM as it is.
-    qvtest::RunProgram({zbar_, "--quiet", "-Sean2.disable", "-Sean5.disable", dir + "/first.pgm"}, dir + "/zbar.out",
-                       dir + "/zbar.err");
-    const std::string decoded = qvtest::ReadFile(dir + "/zbar.out");
+    qvtest::RunProgram({zbar_, "--quiet", "-Sean2.disable", "-Sean5.disable", base + ".pgm"}, base + ".zbar",
+                       base + ".zbar.err");
+    const std::string decoded = qvtest::ReadFile(base + ".zbar");
     // The renderer draws a serial field's barcode without its data: the reader has read those.
     const SZplJob job = qvtest::CZplLabelReader().Read(first);
     auto serial = [&](const SExpectedItem& e) {
@@ -786,9 +1017,10 @@ class CDecoder {
     }
   }
 
- private:
   std::string node_, zbar_;
   bool ok_ = false;
+  std::vector<SJob> jobs_;
+  int drawn_ = 0, undrawn_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -818,8 +1050,43 @@ class LabelRoundTrip : public ::testing::TestWithParam<int> {
     return std::to_string(getuid()) == "0" ? "root" : "user";
   }
 
-  SOutcome RunCase(const SLabelCase& c, bool render) {
+  // Gives a settable printer the case's settings, where they are not its settings already.
+  bool ApplySetup(const SLabelCase& c, SOutcome& o) {
+    const qvtest::SRoundTripPrinter* p = nullptr;
+    for (const qvtest::SRoundTripPrinter& q : qvtest::RoundTripPrinters())
+      if (q.name == c.printer) p = &q;
+    if (!p || !p->settable) return true;
+    qvtest::SRoundTripSetup& now = setups_[c.printer];
+    const qvtest::SRoundTripSetup& want = c.setup;
+    auto step = [&](std::vector<std::string> args) {
+      const qvtest::SQvprintResult r = qvtest::RunQvprint(dir_.File("root"), args, dir_.File("qvprint"));
+      if (r.code != 0) o.Add("setting the printer up: " + args[0] + " " + args[2] + ": " + r.out + r.err);
+      return r.code == 0;
+    };
+    if (want.maxPrintable != now.maxPrintable &&
+        !step(want.maxPrintable ? std::vector<std::string>{"set", c.printer, "CustMaxPrintableCy", std::to_string(want.maxPrintable)}
+                                : std::vector<std::string>{"unset", c.printer, "CustMaxPrintableCy"}))
+      return false;
+    now.maxPrintable = want.maxPrintable;
+    if (want == now) return true;
+    char x[32], y[32];
+    std::snprintf(x, sizeof x, "102=%g", want.offsetX);
+    std::snprintf(y, sizeof y, "104=%g", want.offsetY);
+    if (!step({"pages", c.printer, "--out", dir_.File("setup-pages"), "--document", "--press", "1100", "--set",
+               "206=" + std::to_string(want.printWidth), "--set", "207=" + std::to_string(want.top), "--set",
+               "208=" + std::to_string(want.shift), "--ok", "--command", "372", "--set", x, "--set", y, "--ok", "--apply"})) {
+      setups_.erase(c.printer);  // not known now
+      return false;
+    }
+    now = want;
+    return true;
+  }
+
+  // Prints the case and checks what the port got; a printed job's first label is queued to be
+  // drawn where `render`.
+  SOutcome RunCase(size_t index, const SLabelCase& c, bool render) {
     SOutcome o;
+    if (!ApplySetup(c, o)) return o;
     const std::string label = dir_.File("case.json");
     qvtest::WriteFile(label, c.json);
     const std::string port = dir_.File(c.printer + ".prn");
@@ -839,32 +1106,37 @@ class LabelRoundTrip : public ::testing::TestWithParam<int> {
     args.insert(args.end(), c.arguments.begin(), c.arguments.end());
     const qvtest::SQvprintResult r = qvtest::RunQvprint(dir_.File("root"), args, dir_.File("qvprint"), {}, RoundTripClock());
     const std::string zpl = qvtest::ReadFile(port);
-    if (c.expectFailure) {
+    const bool refusedAtAnEdge = !c.expectFailure && r.code != 0 && !c.mayFailText.empty();
+    if (c.expectFailure || refusedAtAnEdge) {
+      const std::string& part = c.expectFailure ? c.failureText : c.mayFailText;
       if (r.code == 0) o.Add("the job printed (exit 0) where it must fail");
       else if (std::count(r.err.begin(), r.err.end(), '\n') != 1 || r.err.rfind("qvprint: ", 0) != 0)
         o.Add("the failure (exit " + std::to_string(r.code) + ") is not one qvprint: line: " + r.err);
-      else if (!c.failureText.empty() && r.err.find(c.failureText) == std::string::npos)
-        o.Add("the error does not say \"" + c.failureText + "\": " + r.err);
+      else if (!Says(r.err, part))
+        o.Add("the error does not say \"" + part + "\": " + r.err);
       if (!zpl.empty()) o.Add("the port received " + std::to_string(zpl.size()) + " bytes of a job that must fail");
+      // What it printed is drawn too, where the case is drawn: its ink shows what was cut.
+      if (r.code == 0 && render && decoder_.Ok()) decoder_.Queue(index, c, zpl, dir_.Path());
+      if (refusedAtAnEdge) ++refusedAtAnEdge_;
     } else if (r.code != 0) {
       o.Add("the job failed (exit " + std::to_string(r.code) + "): " + r.err);
     } else {
       const SZplJob job = qvtest::CZplLabelReader().Read(zpl);
       CheckLabels(c, job, o);
-      if (render && o.Passed() && decoder_.Ok()) decoder_.Check(c, zpl, dir_.Path(), o, zbarRead_, zbarUnread_);
+      if (render && o.Passed() && decoder_.Ok()) decoder_.Queue(index, c, zpl, dir_.Path());
     }
     if (c.counterFilesUnchanged)
       for (const auto& [name, content] : c.counterFiles)
         if (qvtest::ReadFile(counters_ + "/" + name) != content) o.Add("the counters file " + name + " was changed");
     for (const auto& [name, content] : c.counterFiles) fs::remove(counters_ + "/" + name, ec);
-    if (!o.Passed()) o.problems.push_back("the description: " + c.json);
     return o;
   }
 
   qvtest::TempDir dir_;
   std::string oldCwd_, counters_;
   CDecoder decoder_;
-  int zbarRead_ = 0, zbarUnread_ = 0;
+  std::map<std::string, qvtest::SRoundTripSetup> setups_;  // the settable printers' settings now
+  int refusedAtAnEdge_ = 0;
 };
 
 TEST_P(LabelRoundTrip, Run) {
@@ -890,11 +1162,28 @@ TEST_P(LabelRoundTrip, Run) {
   int passed = 0, knownFailed = 0, knownPassed = 0;
   std::map<std::string, int> knownSeen;
   const auto started = std::chrono::steady_clock::now();
+  // Every case is printed first; the labels to be drawn are drawn together, then each case's
+  // outcome is told.
+  std::vector<SOutcome> outcomes;
   for (size_t k = 0; k < cases.size(); ++k) {
     const SLabelCase& c = cases[k];
     for (const std::string& f : c.faults) ASSERT_TRUE(kKnownFaults.count(f)) << c.name << ": unknown fault " << f;
-    const bool render = renderEvery > 0 && k % static_cast<size_t>(renderEvery) == 0 && !c.expectFailure;
-    const SOutcome o = RunCase(c, render);
+    const bool render = c.render || (renderEvery > 0 && k % static_cast<size_t>(renderEvery) == 0 && !c.expectFailure);
+    outcomes.push_back(RunCase(k, c, render));
+  }
+  decoder_.CheckAll(cases, outcomes, dir_.Path());
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const SLabelCase& c = cases[k];
+    SOutcome& o = outcomes[k];
+    if (!o.Passed() && !(c.setup == qvtest::SRoundTripSetup{})) {
+      char settings[256];
+      std::snprintf(settings, sizeof settings,
+                    "the printer's settings: print width %d, label top %d, label shift %d, print offsets %g, %g mm, "
+                    "printable length %d (0.01 mm)",
+                    c.setup.printWidth, c.setup.top, c.setup.shift, c.setup.offsetX, c.setup.offsetY, c.setup.maxPrintable);
+      o.problems.push_back(settings);
+    }
+    if (!o.Passed()) o.problems.push_back("the description: " + c.json);
     std::string line = c.name + (c.pagesSteps.empty() ? "" : " (a font named as another)") + ": ";
     if (o.Passed()) {
       ++passed;
@@ -922,10 +1211,11 @@ TEST_P(LabelRoundTrip, Run) {
     }
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::printf("shard %d of seed %llu: %zu cases, %d passed, %d failed as known faults, %d known-fault cases passed; "
+  std::printf("shard %d of seed %llu: %zu cases, %d passed (%d refused at an edge), %d failed as known faults, %d "
+              "known-fault cases passed; %d labels drawn and their ink measured, %d the renderer could not draw; "
               "zbarimg read %d barcodes, %d not read; %.1f s\n",
-              shard, static_cast<unsigned long long>(seed), cases.size(), passed, knownFailed, knownPassed, zbarRead_,
-              zbarUnread_, seconds);
+              shard, static_cast<unsigned long long>(seed), cases.size(), passed, refusedAtAnEdge_, knownFailed,
+              knownPassed, decoder_.Drawn(), decoder_.Undrawn(), decoder_.read, decoder_.unread, seconds);
   for (const auto& [fault, n] : knownSeen) std::printf("  known fault %s: %d cases\n", fault.c_str(), n);
   RecordProperty("Cases", static_cast<int>(cases.size()));
 }

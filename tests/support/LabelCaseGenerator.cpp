@@ -144,6 +144,7 @@ class CCaseBuilder {
         edge_(CRng(seed ^ 0xED6EED6Eull).Next() ^ CRng(static_cast<uint64_t>(index) + 0xED6E5ull).Next()),
         fill_(CRng(seed ^ 0xF111C4A5ull).Next() ^ CRng(static_cast<uint64_t>(index) + 0xF1115ull).Next()),
         clash_(CRng(seed ^ 0xC1A54EDull).Next() ^ CRng(static_cast<uint64_t>(index) + 0xC1A5ull).Next()),
+        setup_(CRng(seed ^ 0x5E7095E7ull).Next() ^ CRng(static_cast<uint64_t>(index) + 0x5E7Dull).Next()),
         today_(today) {
     c_.name = "seed " + std::to_string(seed) + " case " + std::to_string(index);
     index_ = index;
@@ -153,9 +154,10 @@ class CCaseBuilder {
     // The printer; one that prints TrueType as graphics is its twin's stand-in (below).
     std::vector<SRoundTripPrinter> printers;
     for (const SRoundTripPrinter& p : RoundTripPrinters())
-      if (!p.trueTypeAsGraphics) printers.push_back(p);
+      if (!p.trueTypeAsGraphics && !p.settable) printers.push_back(p);
     printer_ = printers[static_cast<size_t>(rng_.Int(0, static_cast<int>(printers.size()) - 1))];
     c_.printer = printer_.name;
+    offX_ = printer_.offsetX, offY_ = printer_.offsetY;
     // The paper, as it runs through the printer; the page is turned on it for landscape.
     paperW_ = rng_.Mm(40, std::min(100.0, printer_.maxPaperWidth - 1));
     paperL_ = rng_.Mm(30, 90);
@@ -165,10 +167,44 @@ class CCaseBuilder {
     copies_ = rng_.Chance(50) ? 1 : rng_.Int(2, 5);
     const bool copiesByArgument = copies_ > 1 && rng_.Chance(30);
     c_.labels = copies_;
+    // Now and then the printer's settings are the case's own (on a settable printer of the
+    // model, the page upright): a print width, label top and shift, print offsets and printable
+    // length drawn from a stream of their own; and now and then a label larger than the printer
+    // prints, which is refused whole.
+    const bool ownSetup = setup_.Chance(5);
+    const int oversize = setup_.Chance(3) ? setup_.Int(1, 3) : 0;
+    if (ownSetup) {
+      for (const SRoundTripPrinter& p : RoundTripPrinters())
+        if (p.settable && p.model == printer_.model) printer_ = p;
+      c_.printer = printer_.name;
+      landscape_ = false;
+      pageW_ = paperW_, pageH_ = paperL_;
+    }
+    if (oversize == 1) {
+      // Wider than the printer prints, and too long to print turned.
+      paperW_ = setup_.Mm(106, 130), paperL_ = setup_.Mm(110, 200);
+    } else if (oversize == 2) {
+      paperL_ = setup_.Mm(992, 1100);  // longer than the printer's longest label
+    } else if (oversize == 3) {
+      // Smaller than the model's least label: its refusal is another's to make (the draw keeps
+      // the other cases as they are).
+    }
+    if (oversize == 1 || oversize == 2) {
+      pageW_ = landscape_ ? paperL_ : paperW_;
+      pageH_ = landscape_ ? paperW_ : paperL_;
+    }
     c_.paperWidth = MmToDots(paperW_, printer_.dpi);
     c_.paperLength = MmToDots(paperL_, printer_.dpi);
     margin_ = 3 + std::max(std::fabs(printer_.offsetX), std::fabs(printer_.offsetY));
-    y_ = margin_;
+    stackL_ = stackT_ = margin_;
+    stackR_ = pageW_ - margin_, stackB_ = pageH_ - margin_;
+    if (ownSetup) DrawSetup();
+    if (!landscape_) PrintableArea();
+    // An item at an edge, planned before the items are stacked so that the stack leaves it room.
+    std::swap(rng_, edge_);
+    PlanEdgeItem();
+    std::swap(rng_, edge_);
+    y_ = stackT_;
 
     const int wanted = rng_.Int(1, 6);
     for (int k = 0; k < wanted; ++k) AddItem();
@@ -179,7 +215,7 @@ class CCaseBuilder {
     // face of the font mapping (which does not apply then: that text would print as graphics).
     for (const SRoundTripPrinter& p : RoundTripPrinters())
       if (p.trueTypeAsGraphics && p.model == printer_.model && p.offsetX == printer_.offsetX &&
-          p.offsetY == printer_.offsetY && !printer_.trueTypeDownload && !mappedFace_ && extra_.Chance(30)) {
+          p.offsetY == printer_.offsetY && !printer_.trueTypeDownload && !printer_.settable && !mappedFace_ && extra_.Chance(30)) {
         printer_ = p;
         c_.printer = p.name;
       }
@@ -190,8 +226,14 @@ class CCaseBuilder {
     // Items at and across the label's right side and foot, from a stream of their own: inside
     // they print whole, across they are refused naming the side.
     std::swap(rng_, edge_);
-    if (rng_.Chance(20)) AddEdgeItem();
+    AddEdgeItem();
     std::swap(rng_, edge_);
+    if (oversize == 1 || oversize == 2) Refuse("larger than");
+    // A job that must fail may fail first for an item at an edge, naming that edge.
+    if (c_.expectFailure && !c_.mayFailText.empty()) {
+      if (!c_.failureText.empty()) c_.failureText += "|" + c_.mayFailText;
+      c_.mayFailText.clear();
+    }
     // Now and then a font of another kind is added under a name the label's items print in: the
     // dialog refuses it naming the clash, and the label then prints as it would without it.
     if (clash_.Chance(2)) AddClashingFont();
@@ -227,30 +269,50 @@ class CCaseBuilder {
 
   // A band of `height` mm down the page, or false when the page is full.
   bool Band(double height, double& top) {
-    if (y_ + height > pageH_ - margin_) return false;
+    if (y_ + height > stackB_) return false;
     top = y_;
     y_ += height + 1.5;
     return true;
   }
   double Left(double width) {
-    const double room = pageW_ - 2 * margin_ - width;
-    return room <= 0 ? margin_ : margin_ + rng_.Mm(0, room);
+    const double room = stackR_ - stackL_ - width;
+    return room <= 0 ? stackL_ : stackL_ + rng_.Mm(0, room);
   }
 
   // Expected rectangle on the printed label, from one on the page in dots: the print offsets
   // move it (the page origin: portrait (x, -y), landscape (-y, -x)), and landscape turns the
   // page onto the paper.
   void Place(SExpectedItem& e, int x, int y, int w, int h) const {
-    const int ox = MmToDots(printer_.offsetX, printer_.dpi), oy = MmToDots(printer_.offsetY, printer_.dpi);
+    ToLabel(x, y, w, h);
+    e.x = x, e.y = y, e.w = w, e.h = h;
+  }
+  void ToLabel(int& x, int& y, int& w, int& h) const {
+    const int ox = MmToDots(offX_, printer_.dpi), oy = MmToDots(offY_, printer_.dpi);
     if (!landscape_) {
-      x += ox;
-      y -= oy;
-      e.x = x, e.y = y, e.w = w, e.h = h;
+      // The label shift and top move what prints (on an upright page only).
+      x += ox - c_.setup.shift;
+      y += c_.setup.top - oy;
     } else {
       x -= oy;
       y -= ox;
-      e.x = c_.paperWidth - (y + h), e.y = x, e.w = h, e.h = w;
+      const int px = x;
+      x = c_.paperWidth - (y + h), y = px;
+      std::swap(w, h);
     }
+  }
+
+  // Adds what the labels must carry of an item; its ink lies in the box Room gave it last (or
+  // where the item says), on the printed label. A box and a level or upright line are their
+  // ink.
+  void Expect(SExpectedItem e) {
+    if (e.kind == SExpectedItem::Box) {
+      e.inkX = e.x, e.inkY = e.y, e.inkW = e.w, e.inkH = e.h, e.inkExact = true;
+    } else if (e.inkW == 0) {
+      int x = Dots(lastBox_.x), y = Dots(lastBox_.y), w = Dots(lastBox_.x + lastBox_.w) - x, h = Dots(lastBox_.y + lastBox_.h) - y;
+      ToLabel(x, y, w, h);
+      e.inkX = x, e.inkY = y, e.inkW = w, e.inkH = h;
+    }
+    c_.items.push_back(std::move(e));
   }
 
   int Dots(double mm) const { return MmToDots(mm, printer_.dpi); }
@@ -346,20 +408,25 @@ class CCaseBuilder {
   bool Room(double width, double height, int rotation, double& x, double& y) {
     const bool upright = rotation == 90 || rotation == 270;
     const double w = upright ? height : width, h = upright ? width : height;
-    if (w > pageW_ - 2 * margin_) return false;
+    if (edgeNow_) return EdgePlace(w, h, x, y);
+    if (w > stackR_ - stackL_) return false;
     if (!Band(h, y)) return false;
     x = Left(w);
+    lastBox_ = {x, y, w, h};
     // The item's corner is its box's top-left corner on the page whatever its turn.
     return true;
   }
 
   void AddText() {
     double h = 0;
-    const int kind = rng_.Int(0, 9);
+    int kind = rng_.Int(0, 9);
     SExpectedItem e;
     e.kind = SExpectedItem::Text;
     std::string font;
     bool latin1 = true;
+    // A printer that prints TrueType as graphics applies no font mapping (an edge item comes
+    // after the stand-in is chosen): the mapped face is a drawn one there.
+    if (kind >= 6 && kind < 8 && printer_.trueTypeAsGraphics) kind = 8;
     if (kind < 6) {
       font = FontAndHeight(h);
     } else if (kind < 8) {
@@ -377,7 +444,9 @@ class CCaseBuilder {
     const std::string text = latin1 ? RandomText(12, true) : Letters(rng_.Int(2, 8));
     const int rotation = e.deviceFont ? Rotation() : 0;
     // Wide enough for the widest font's cells (and the renderer's own glyphs).
-    const double width = static_cast<double>(text.size()) * h * 1.0 + 2;
+    // A text in a downloaded face is drawn by the renderer in a font of its own at the width the
+    // printer is given (its glyphs are not the face's): its ink may be wider still.
+    const double width = static_cast<double>(text.size()) * h * (e.downloadedHeight ? 1.4 : 1.0) + 2;
     double x = 0, y = 0;
     if (!Room(width, h * 1.3, rotation, x, y)) return;
     e.where = Where("text");
@@ -388,7 +457,7 @@ class CCaseBuilder {
     items_.push_back("{\"kind\": \"text\", \"font\": " + font + ", \"x_mm\": " + Fmt(x) + ", \"y_mm\": " + Fmt(y) +
                      ", \"height_mm\": " + Fmt(h) + (rotation ? ", \"rotation\": " + std::to_string(rotation) : "") +
                      ", \"text\": " + Json(text) + "}");
-    c_.items.push_back(e);
+    Expect(e);
     Named(font, kind < 6 ? "a font of the printer" : "a font installed on this computer");
   }
 
@@ -493,6 +562,7 @@ class CCaseBuilder {
     e.kind = SExpectedItem::Barcode;
     e.where = Where("barcode");
     e.symbology = t.symbology;
+    e.orientation = Orientation(rotation);
     e.perLabel = {content};
     e.addOn = addOn;
     e.ratio = ratio;
@@ -522,7 +592,7 @@ class CCaseBuilder {
     if (refused) {
       Refuse(refusal);
     } else {
-      c_.items.push_back(e);
+      Expect(e);
     }
   }
 
@@ -549,12 +619,13 @@ class CCaseBuilder {
     e.kind = SExpectedItem::Barcode;
     e.where = Where("text");
     e.symbology = code128 ? "C" : "3";
+    e.orientation = Orientation(rotation);
     e.perLabel = {data};
     const std::string font = byIndex ? std::to_string(BarcodeFontIndex() + (code128 ? 0 : 1)) : code128 ? "\"Bar128\"" : "\"Bar39\"";
     items_.push_back("{\"kind\": \"text\", \"font\": " + font + ", \"x_mm\": " + Fmt(x) + ", \"y_mm\": " + Fmt(y) +
                      ", \"height_mm\": " + Fmt(h) + (rotation ? ", \"rotation\": " + std::to_string(rotation) : "") +
                      ", \"text\": " + Json(data) + "}");
-    c_.items.push_back(e);
+    Expect(e);
     Named(font, "a barcode font");
   }
 
@@ -635,13 +706,13 @@ class CCaseBuilder {
       Refuse("\"fill\" must be one printable ASCII character");
       return;
     }
-    c_.items.push_back(e);
+    Expect(e);
     // A driver counter placed again on the label (a ticket and its stub: the same file and
     // key): each label carries its one value in both places.
     if (driver && rng_.Chance(25) && Room(width, h * 1.3, rotation, x, y)) {
       e.where = Where("counter");
       items_.push_back(place(x, y));
-      c_.items.push_back(e);
+      Expect(e);
     }
   }
 
@@ -715,11 +786,11 @@ class CCaseBuilder {
     e.where = Where(where);
     e.perLabel = {text};
     e.orientation = Orientation(rotation);
-    c_.items.push_back(e);
+    Expect(e);
   }
 
   void AddBox() {
-    const double w = rng_.Mm(5, std::max(5.0, pageW_ - 2 * margin_ - 1)), h = rng_.Mm(3, 15);
+    const double w = rng_.Mm(5, std::max(5.0, stackR_ - stackL_ - 1)), h = rng_.Mm(3, 15);
     const double t = Written(rng_.Int(1, 8) * 0.125 + 0.1);
     double x = 0, y = 0;
     if (!Room(w, h, 0, x, y)) return;
@@ -731,13 +802,13 @@ class CCaseBuilder {
     Place(e, Dots(x), Dots(y), Dots(w), Dots(h));
     items_.push_back("{\"kind\": \"box\", \"x_mm\": " + Fmt(x) + ", \"y_mm\": " + Fmt(y) + ", \"width_mm\": " + Fmt(w) +
                      ", \"height_mm\": " + Fmt(h) + ", \"line_width_mm\": " + Fmt(t) + "}");
-    c_.items.push_back(e);
+    Expect(e);
   }
 
   void AddLine() {
     const int kind = rng_.Int(0, 4);  // 0-1 level, 2-3 upright, 4 slanted
     const double t = Written(rng_.Int(1, 6) * 0.125 + 0.1);
-    const double len = rng_.Mm(5, std::max(5.0, std::min(pageW_, pageH_) - 2 * margin_ - 2));
+    const double len = rng_.Mm(5, std::max(5.0, std::min(stackR_ - stackL_, stackB_ - stackT_) - 2));
     double x = 0, y = 0;
     SExpectedItem e;
     e.where = Where("line");
@@ -769,7 +840,7 @@ class CCaseBuilder {
       Place(e, Dots(x + len / 2) - 1, Dots(y + t + (dy - t) / 2) - 1, 2, 2);
     }
     items_.push_back(json);
-    c_.items.push_back(e);
+    Expect(e);
   }
 
   void AddPicture() {
@@ -785,7 +856,7 @@ class CCaseBuilder {
     e.kind = SExpectedItem::Graphic;
     e.where = Where("image");
     Place(e, Dots(x), Dots(y), Dots(x + w) - Dots(x), Dots(y + w) - Dots(y));
-    c_.items.push_back(e);
+    Expect(e);
   }
 
   // The kinds and options added after the first generator: texts in a soft font's face, fills,
@@ -832,7 +903,7 @@ class CCaseBuilder {
     // Capital letters only: a drawn text's ink is looked for at its first letter.
     const std::string text = Letters(rng_.Int(2, 8));
     double x = 0, y = 0;
-    if (!Room(static_cast<double>(text.size()) * h * 1.0 + 2, h * 1.3, 0, x, y)) return;
+    if (!Room(static_cast<double>(text.size()) * h * (e.deviceFont ? 1.4 : 1.0) + 2, h * 1.3, 0, x, y)) return;
     e.where = Where("text");
     e.perLabel = {text};
     if (!e.deviceFont) Place(e, Dots(x + h * 0.2), Dots(y + h * 0.4), Dots(h * 0.2), Dots(h * 0.2));
@@ -842,7 +913,7 @@ class CCaseBuilder {
     items_.push_back("{\"kind\": \"text\", \"font\": " + (byIndex ? std::to_string(index) : Json(soft.face)) +
                      ", \"x_mm\": " + Fmt(x) + ", \"y_mm\": " + Fmt(y) + ", \"height_mm\": " + Fmt(h) +
                      ", \"text\": " + Json(text) + "}");
-    c_.items.push_back(e);
+    Expect(e);
     if (!byIndex) Named(Json(soft.face), "a soft font");
   }
 
@@ -873,13 +944,13 @@ class CCaseBuilder {
     items_.push_back("{\"kind\": \"text\", \"font\": " + Json(lot.name) + ", \"x_mm\": " + Fmt(x) + ", \"y_mm\": " + Fmt(y) +
                      ", \"height_mm\": " + Fmt(h) + (rotation ? ", \"rotation\": " + std::to_string(rotation) : "") +
                      ", \"text\": " + Json(e.perLabel.front()) + "}");
-    c_.items.push_back(e);
+    Expect(e);
     Named(Json(lot.name), "a counter font");
   }
 
   // A black fill; now and then a white one over its right half, which leaves the left half.
   void AddFill() {
-    const double w = rng_.Mm(4, std::max(4.0, std::min(40.0, pageW_ - 2 * margin_ - 1))), h = rng_.Mm(2, 10);
+    const double w = rng_.Mm(4, std::max(4.0, std::min(40.0, stackR_ - stackL_ - 1))), h = rng_.Mm(2, 10);
     double x = 0, y = 0;
     if (!Room(w, h, 0, x, y)) return;
     const bool named = rng_.Chance(50);  // black is the default
@@ -889,79 +960,162 @@ class CCaseBuilder {
     e.kind = SExpectedItem::Graphic;
     e.where = Where("fill");
     double inkW = w;
-    if (rng_.Chance(30)) {
+    // Not at an edge: there the white half would keep the ink off the side it crosses.
+    if (!edgeItem_ && rng_.Chance(30)) {
       inkW = w / 2;
       items_.push_back("{\"kind\": \"fill\", \"x_mm\": " + Fmt(x + w / 2) + ", \"y_mm\": " + Fmt(y) +
                        ", \"width_mm\": " + Fmt(w / 2) + ", \"height_mm\": " + Fmt(h) + ", \"color\": \"white\"}");
     }
     Place(e, Dots(x), Dots(y), Dots(inkW), Dots(h));
-    c_.items.push_back(e);
+    e.inkX = e.x, e.inkY = e.y, e.inkW = e.w, e.inkH = e.h, e.inkExact = true;
+    Expect(e);
   }
 
-  // A fill, a box, a picture or an EAN-13 with its first digit before the bars, ending just
-  // inside the label's right side or foot (within a millimetre) or reaching across it (by half a
-  // millimetre to 5 mm), on an upright page the print offsets do not move; EAN-13's first digit
-  // across the left side.
+  // The printer's settings of a case that gives its own: a print width narrower than the label,
+  // a label top and shift, print offsets and a printable length shorter than the label, each now
+  // and then.
+  void DrawSetup() {
+    SRoundTripSetup& s = c_.setup;
+    const int w = c_.paperWidth;
+    if (setup_.Chance(50)) s.printWidth = w - setup_.Int(1, w / 3);
+    if (setup_.Chance(50)) s.top = setup_.Int(-120, 120);
+    if (setup_.Chance(50)) s.shift = setup_.Int(-printer_.dpi / 3, printer_.dpi / 3);
+    if (setup_.Chance(40)) s.offsetX = setup_.Mm(-3, 3), s.offsetY = setup_.Mm(-3, 3);
+    if (setup_.Chance(30)) s.maxPrintable = static_cast<int>(std::lround((paperL_ - setup_.Mm(2, paperL_ / 3)) * 100));
+    c_.printWidth = s.printWidth;
+    // The printable length counts from where the label's format begins, which the top moves down.
+    if (s.maxPrintable) c_.printLength = MmToDots(s.maxPrintable / 100.0, printer_.dpi) + std::max(0, s.top);
+    offX_ = s.offsetX, offY_ = s.offsetY;
+    c_.render = true;
+  }
+
+  // What the printer prints of the upright page, in the page's millimetres: the label, within
+  // the print width, moved by the label shift and top and the print offsets, no longer than the
+  // printable length; each side with the words a refusal names it by (two, either of which it
+  // may say, where the label file's own check may refuse it first).
+  void PrintableArea() {
+    const int w = c_.paperWidth, l = c_.paperLength;
+    const int ox = MmToDots(offX_, printer_.dpi), oy = MmToDots(offY_, printer_.dpi);
+    const SRoundTripSetup& s = c_.setup;
+    const int pw = s.printWidth > 0 ? s.printWidth : w;
+    struct SLimit {
+      int at;
+      const char* name;
+    };
+    // In the page's dots: the label's are the page's moved by (ox, -oy).
+    std::vector<SLimit> sides[4] = {
+        {{0, "left side"}, {-ox, "left side"}},
+        {{0, "top"}, {oy, "top"}},
+        {{w, "right side"}, {w - ox, "right side"}},
+        {{l, "foot"}, {l + oy, "foot"}},
+    };
+    if (s.shift > 0) sides[0].push_back({s.shift - ox, "the label shift|its left side"});
+    if (pw + s.shift < w) sides[2].push_back({pw + s.shift - ox, pw < w ? "the print width|its right side" : "the label shift|its right side"});
+    if (s.top < 0) sides[1].push_back({-s.top + oy, "the label top|its top"});
+    if (s.top > 0) sides[3].push_back({l - s.top + oy, "the label top|its foot"});
+    const int maxDots = s.maxPrintable ? MmToDots(s.maxPrintable / 100.0, printer_.dpi) : l;
+    if (maxDots < l) sides[3].push_back({maxDots + oy, "the printable length|its foot"});
+    for (int side = 0; side < 4; ++side) {
+      const bool low = side < 2;
+      int at = sides[side].front().at;
+      for (const SLimit& m : sides[side]) at = low ? std::max(at, m.at) : std::min(at, m.at);
+      std::string name;
+      for (const SLimit& m : sides[side])
+        if (std::abs(m.at - at) <= 2) name = name.empty() || name == m.name ? m.name : "reaches past";
+      area_[side] = at * 25.4 / printer_.dpi;
+      areaName_[side] = name;
+    }
+    stackL_ = std::max(stackL_, area_[0] + 3), stackT_ = std::max(stackT_, area_[1] + 3);
+    stackR_ = std::min(stackR_, area_[2] - 3), stackB_ = std::min(stackB_, area_[3] - 3);
+    areaKnown_ = true;
+  }
+
+  // An item at, across or past one side of what the printer prints of the page (PrintableArea),
+  // planned before the stack: the stack leaves a strip along the top or the foot for it.
+  void PlanEdgeItem() {
+    if (!areaKnown_ || !rng_.Chance(20)) return;
+    edgeSide_ = rng_.Int(0, 3);
+    edgeKind_ = rng_.Int(0, 12);
+    edgeHow_ = rng_.Int(0, 2);
+    if (edgeSide_ == 1) stackT_ = std::max(stackT_, area_[1] + kEdgeStrip);
+    if (edgeSide_ == 3) stackB_ = std::min(stackB_, area_[3] - kEdgeStrip);
+  }
+
+  // The place of the planned edge item of (w x h) mm on the page, `edgeRoom_` from its side
+  // (less than 0: across it): along the left or right side in a band of the stack, along the top
+  // or the foot in its strip.
+  bool EdgePlace(double w, double h, double& x, double& y) {
+    const double size = edgeSide_ == 0 || edgeSide_ == 2 ? w : h;
+    const double d = edgePast_ ? -size - edgeRoom_ : edgeAcross_ > 0 ? -edgeAcross_ * size : edgeRoom_;
+    if (edgeSide_ == 0 || edgeSide_ == 2) {
+      x = Written(edgeSide_ == 0 ? area_[0] + d : area_[2] - w - d);
+      if (edgeSide_ == 0 ? x + w > stackR_ : x < stackL_) return false;
+      if (!Band(h, y)) return false;
+    } else {
+      if (h > kEdgeStrip - 1.5 || w > stackR_ - stackL_) return false;
+      x = Written(Left(w));
+      y = Written(edgeSide_ == 1 ? area_[1] + d : area_[3] - h - d);
+    }
+    edgeNow_ = false;
+    lastBox_ = {x, y, w, h};
+    return true;
+  }
+
+  // The planned edge item: a fill, a box or a picture (whose box is its ink), a level, upright or
+  // slanted line, or a text (a device font, a TrueType face, a soft font's face, a barcode font,
+  // the counter font), a barcode of any type with its human-readable line in any turn, a
+  // counter, a date or a field, whose boxes the driver measures. Inside its side it prints whole;
+  // across or past it the job is refused naming that side; where the driver's measure decides
+  // (a measured item at the side), either.
   void AddEdgeItem() {
-    if (landscape_ || printer_.offsetX != 0 || printer_.offsetY != 0) return;
-    const int kind = rng_.Int(0, 3);
-    const bool across = rng_.Chance(50), foot = kind != 3 && rng_.Chance(40);
-    const double by = across ? -rng_.Mm(0.5, 5) : rng_.Mm(0.3, 1);  // room left to the side
-    if (kind == 3) {
-      // EAN-13 at 0.25 mm a module: its first digit 2.5 mm before the bars.
-      double top = 0;
-      if (!Band(13, top)) return;
-      const double x = across ? rng_.Mm(0, 2.2) : rng_.Mm(2.8, 4);
-      const std::string where = Where("barcode");
-      items_.push_back("{\"kind\": \"barcode\", \"type\": 23, \"data\": \"400638133393\", \"x_mm\": " + Fmt(x) +
-                       ", \"y_mm\": " + Fmt(top) + ", \"narrow_mm\": 0.25, \"height_mm\": 10}");
-      if (across) {
-        Refuse("reaches past its left side");
-        return;
-      }
-      SExpectedItem e;
-      e.kind = SExpectedItem::Barcode;
-      e.where = where;
-      e.symbology = "E";
-      e.perLabel = {"4006381333931"};
-      c_.items.push_back(e);
+    if (edgeSide_ < 0) return;
+    const bool exact = edgeKind_ <= 2, line = edgeKind_ == 3;
+    const bool lowSide = edgeSide_ == 0 || edgeSide_ == 1;
+    enum { kInside, kAt, kAcross } how = edgeHow_ == 0 ? kInside : edgeHow_ == 1 && !exact && !line ? kAt : kAcross;
+    if (exact) edgeRoom_ = how == kInside ? rng_.Mm(0.3, 1) : -rng_.Mm(0.5, 5);
+    else if (line) edgeRoom_ = how == kInside ? rng_.Mm(0.3, 1) : -rng_.Mm(2, 5);
+    else if (how == kInside) edgeRoom_ = rng_.Mm(0.5, 2);
+    else if (how == kAt) edgeRoom_ = lowSide ? rng_.Mm(-0.3, 0.3) : 0;
+    else edgeRoom_ = lowSide ? -rng_.Mm(0.6, 4) : rng_.Mm(0.5, 3);
+    // At a right side or a foot, a measured item's box (an estimate at least as large as the
+    // item) reaches across the side by up to half its size; past it, the item begins beyond it.
+    edgeAcross_ = how == kAt && !lowSide ? rng_.Mm(0, 50) / 100 : 0;
+    edgePast_ = how == kAcross && !exact && !line && !lowSide;
+    const size_t items = items_.size();
+    const bool failing = c_.expectFailure;
+    edgeNow_ = edgeItem_ = true;
+    static void (CCaseBuilder::*const kAdd[])() = {
+        &CCaseBuilder::AddFill,          &CCaseBuilder::AddBox,         &CCaseBuilder::AddPicture,
+        &CCaseBuilder::AddLine,          &CCaseBuilder::AddText,        &CCaseBuilder::AddSoftFaceText,
+        &CCaseBuilder::AddBarcode,       &CCaseBuilder::AddBarcode,     &CCaseBuilder::AddCounter,
+        &CCaseBuilder::AddDate,          &CCaseBuilder::AddField,       &CCaseBuilder::AddBarcodeFontText,
+        &CCaseBuilder::AddCounterFontText};
+    (this->*kAdd[edgeKind_])();
+    edgeNow_ = edgePast_ = edgeItem_ = false;
+    edgeAcross_ = 0;
+    if (items_.size() == items) return;  // no room for it
+    // Across the label's left side or top its place is below 0, which the label file refuses
+    // naming the item's place ("x_mm", "y1_mm" ...).
+    std::string side = areaName_[edgeSide_];
+    if (edgeSide_ < 2) side += "|_mm\" must be a number from 0";
+    // A measured item's box across the left side or the top may hold no ink there (a glyph's
+    // bearing, a cell's leading): the driver, which checks ink drawn as graphics, may print it
+    // whole, and the ink says whether it did.
+    if (how == kAcross && !exact && !line && lowSide) how = kAt;
+    // Across, the job fails; the item's ink is kept for the drawing of a job that printed.
+    if (how == kAcross) {
+      Refuse(side);
       return;
     }
-    const double w = rng_.Mm(4, 15), h = rng_.Mm(3, 10);
-    double x = 0, y = 0;
-    if (foot) {
-      y = Written(pageH_ - h - by);
-      if (y < y_) return;  // the bands above reach down to it
-      y_ = pageH_;
-      x = Left(w);
-    } else {
-      if (!Band(h, y)) return;
-      x = Written(pageW_ - w - by);
-    }
-    static const char* const kKinds[] = {"fill", "box", "image"};
-    std::string json = std::string("{\"kind\": \"") + kKinds[kind] + "\", \"x_mm\": " + Fmt(x) + ", \"y_mm\": " + Fmt(y) +
-                       ", \"width_mm\": " + Fmt(w) + ", \"height_mm\": " + Fmt(h);
-    if (kind == 1) json += ", \"line_width_mm\": 0.5";
-    if (kind == 2) {
-      json += ", \"file\": \"logo.png\"";
-      c_.needsPicture = true;
-    }
-    const std::string where = Where(kKinds[kind]);
-    items_.push_back(json + "}");
-    if (across) {
-      Refuse(foot ? "reaches past its foot" : "reaches past its right side");
+    // Refused for what it is; at or across a side it may be refused for its place first.
+    if (c_.expectFailure && !failing) {
+      if (how != kInside) c_.failureText += "|" + side;
       return;
     }
-    SExpectedItem e;
-    e.kind = kind == 1 ? SExpectedItem::Box : SExpectedItem::Graphic;
-    e.where = where;
-    if (kind == 1) {
-      e.t = Dots(0.5);
-      Place(e, Dots(x), Dots(y), Dots(w), Dots(h));
-    } else {
-      Place(e, Dots(x), Dots(y), Dots(x + w) - Dots(x), Dots(y + h) - Dots(y));
-    }
-    c_.items.push_back(e);
+    c_.render = true;
+    // At a side, where the job fails for another item, it may fail for this one first.
+    if (how == kAt && c_.expectFailure) c_.failureText.clear();
+    else if (how == kAt) c_.mayFailText = side;
   }
 
   // The picture at its own size (a pixel a dot), by one side (the other keeps its aspect), or
@@ -983,7 +1137,7 @@ class CCaseBuilder {
     e.where = Where("image");
     const int side = kind == 0 ? pixels : Dots(x + w) - Dots(x);
     Place(e, Dots(x), Dots(y), side, side);
-    c_.items.push_back(e);
+    Expect(e);
   }
 
   // Items the driver must refuse: the job fails and prints nothing.
@@ -1022,7 +1176,24 @@ class CCaseBuilder {
     }
   }
 
-  CRng rng_, extra_, edge_, fill_, clash_;
+  CRng rng_, extra_, edge_, fill_, clash_, setup_;
+  // The strip along the top or the foot that the stack leaves an edge item (mm).
+  static constexpr double kEdgeStrip = 22;
+  double offX_ = 0, offY_ = 0;  // the print offsets the case prints with (mm)
+  // Where the stack of items lies on the page (mm), and what the printer prints of the page
+  // (left, top, right, foot) with the words its refusals name each side by.
+  double stackL_ = 0, stackT_ = 0, stackR_ = 0, stackB_ = 0;
+  double area_[4] = {};
+  std::string areaName_[4];
+  bool areaKnown_ = false;
+  // The box (mm, page) Room or EdgePlace gave last: where the item placed there has its ink.
+  struct SBox {
+    double x = 0, y = 0, w = 0, h = 0;
+  } lastBox_;
+  // The edge item planned: its side, kind and placing; while edgeNow_, Room places it there.
+  int edgeSide_ = -1, edgeKind_ = 0, edgeHow_ = 0;
+  double edgeRoom_ = 0, edgeAcross_ = 0;
+  bool edgeNow_ = false, edgePast_ = false, edgeItem_ = false;
   std::string today_;
   std::set<std::string> downloadedFaces_;
   // The font names the label's printed items name, each with what it is as the font dialogs'
@@ -1054,6 +1225,8 @@ const std::vector<SRoundTripPrinter>& RoundTripPrinters() {
       {"RT300-Shifted", "TL300", 300, -1.5, 2, 104.1, false},
       {"RT300-Download", "TL300", 300, 0, 0, 104.1, true},
       {"RT203-Graphics", "TL203", 203, 0, 0, 104.1, false, true},
+      {"RT203-Setup", "TL203", 203, 0, 0, 104.1, false, false, true},
+      {"RT300-Setup", "TL300", 300, 0, 0, 104.1, false, false, true},
   };
   return printers;
 }

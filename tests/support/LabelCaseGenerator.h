@@ -24,6 +24,18 @@ struct SRoundTripPrinter {
   double maxPaperWidth = 104.1;
   bool trueTypeDownload = false;  // the document's TrueType option: download the faces it lacks
   bool trueTypeAsGraphics = false;  // the document's "Print TrueType as graphics"
+  // Its settings are the case's own (SRoundTripSetup): the runner sets them before the job.
+  bool settable = false;
+};
+
+// The printer's settings a case prints with, where it gives its own: Printer Setup's print width
+// (dots, 0: the label's), label top (dot rows) and label shift (dots), the label adjustment (mm)
+// and the printable length (CustMaxPrintableCy, 0.01 mm; 0: the model's).
+struct SRoundTripSetup {
+  int printWidth = 0, top = 0, shift = 0;
+  double offsetX = 0, offsetY = 0;
+  int maxPrintable = 0;
+  bool operator==(const SRoundTripSetup&) const = default;
 };
 
 // The printers every case may use, made by the runner with these objects: the date font
@@ -71,11 +83,17 @@ struct SExpectedItem {
   // in (^A@: a soft font, or a TrueType face downloaded); 0: any device font.
   int downloadedHeight = 0;
   // Texts in a device font: the orientation it prints in (^A's N, R, I, B); 0: not checked.
+  // Barcodes: the orientation they print in, for the ink (0: upright).
   char orientation = 0;
   // Box and Graphic: the rectangle on the printed label in dots (left, top, width, height, line),
   // with the slack allowed on each side; Graphic: the ink must lie within a graphic field
   // covering the rectangle.
   int x = 0, y = 0, w = 0, h = 0, t = 0;
+  // Where the label file put the item on the printed label (dots): the renderer's ink of it lies
+  // in this box and only there (0 wide: not measured). `inkExact`: the ink fills the box to
+  // within a dot on every side (fills, boxes, level and upright lines).
+  int inkX = 0, inkY = 0, inkW = 0, inkH = 0;
+  bool inkExact = false;
 };
 
 struct SLabelCase {
@@ -86,7 +104,15 @@ struct SLabelCase {
   bool expectFailure = false;
   std::string failureText;  // a part the error line must hold (may be empty)
   int labels = 1;           // the labels the job prints
-  int paperWidth = 0, paperLength = 0;  // the label in dots, as ^PW and ^LL give it
+  int paperWidth = 0, paperLength = 0;  // the label in dots, as ^LL gives it
+  // The settings of a settable printer; the print width (^PW, 0: the label's) and the part of the
+  // label the printer prints (dots from its top-left corner; 0: all of it).
+  SRoundTripSetup setup;
+  int printWidth = 0, printLength = 0;
+  // The job may also fail, where the driver's measure of an item at an edge may put it past the
+  // edge, with an error holding this text; when it prints, every item's ink lies on the label.
+  std::string mayFailText;
+  bool render = false;  // drawn by the renderer and its ink measured whatever the sample
   std::vector<SExpectedItem> items;
   // Known faults the case touches (names of the table of known faults in the runner).
   std::vector<std::string> faults;

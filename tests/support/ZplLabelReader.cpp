@@ -570,4 +570,52 @@ void CZplLabelReader::EndFormat() {
   }
 }
 
+std::string ZplForInkCanvas(const std::string& format, int margin) {
+  const SZplJob job = CZplLabelReader().Read(format);
+  const int shift = job.labels.empty() ? 0 : job.labels.front().shift, top = job.labels.empty() ? 0 : job.labels.front().top;
+  auto home = [&](int x, int y) { return "^LH" + std::to_string(x + margin - shift) + "," + std::to_string(y + margin + top); };
+  std::string out;
+  // A barcode placed by ^FT stands on its bars' foot (its human-readable line below it); the
+  // renderer stands it on the line's foot, so an upright one is placed by its top (^FO) instead.
+  size_t ftAt = std::string::npos;
+  int ftX = 0, ftY = 0, barHeight = 10;
+  size_t i = 0;
+  while (i < format.size()) {
+    const char c = format[i];
+    if ((c != '^' && c != '~') || i + 2 >= format.size()) {
+      out += c;
+      ++i;
+      continue;
+    }
+    std::string cmd = format.substr(i + 1, 2);
+    for (char& ch : cmd) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    size_t end = i + 3;
+    while (end < format.size() && format[end] != '^' && format[end] != '~') ++end;
+    const std::vector<std::string> a = Split(format.substr(i + 3, end - i - 3));
+    if (c == '^' && cmd == "XA") {
+      out += "^XA" + home(0, 0);
+    } else if (c == '^' && cmd == "LH") {
+      out += home(static_cast<int>(Num(a, 0, 0)), static_cast<int>(Num(a, 1, 0)));
+    } else if (c == '^' && cmd == "SN") {
+      out += "^FD" + Arg(a, 0);
+    } else if (c == '^' && (cmd == "PW" || cmd == "LL" || cmd == "LS" || cmd == "LT" || cmd == "SF")) {
+      // left out
+    } else {
+      if (c == '^' && cmd[0] == 'B' && cmd != "BY" && cmd != "BR" && ftAt != std::string::npos) {
+        // The bar height is the command's second parameter, its third after a check-digit flag.
+        static const std::set<std::string> kThird = {"B1", "B3", "BK", "BM", "BP"};
+        const long long h = Num(a, kThird.count(cmd) ? 2 : 1, barHeight);
+        if (Arg(a, 0).empty() || Arg(a, 0) == "N")
+          out.replace(ftAt, out.size() - ftAt, "^FO" + std::to_string(ftX) + "," + std::to_string(ftY - h));
+      }
+      if (c == '^' && cmd == "BY") barHeight = static_cast<int>(Num(a, 2, barHeight));
+      ftAt = std::string::npos;
+      if (c == '^' && cmd == "FT") ftAt = out.size(), ftX = static_cast<int>(Num(a, 0, 0)), ftY = static_cast<int>(Num(a, 1, 0));
+      out += format.substr(i, end - i);
+    }
+    i = end;
+  }
+  return out;
+}
+
 }  // namespace qvtest

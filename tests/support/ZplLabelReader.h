@@ -129,6 +129,14 @@ class CZplLabelReader {
   std::set<std::string> onPrinter_, downloaded_;
 };
 
+// The first label of `format` (a job's bytes up to its first label's ^XZ) for a renderer that
+// ignores ^LS and ^LT and cuts at ^PW, drawn `margin` dots right of and below where the label's
+// dots lie: the label shift and top are folded into the label home as the command reference
+// moves the fields by them, ^PW ^LL ^LS ^LT go, and a serial field prints its first value as plain
+// data (^SN's start; ^SF's mask goes). Every dot the fields make is then on the picture, those
+// the printer would not print too, so that ink past the label's edges can be seen.
+std::string ZplForInkCanvas(const std::string& format, int margin);
+
 // An object's name as the printer stores it: upper case, the drive (R: when none is given) and
 // the extension (`extension` when none is given).
 std::string ZplObjectName(const std::string& name, const std::string& extension);

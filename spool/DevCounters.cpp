@@ -193,7 +193,10 @@ int CDev::SetPendingCounter(const SCounterField* field) {
 
 int CDev::EscCounterField(const BYTE* input, DWORD size) {
   const auto field = DecodeCounterField(input, size);
-  if (!field) return DamagedRecord();
+  // Its last seven bytes are zero: another record read as a counter field (a line's, a
+  // barcode's) would make the next object a serial and lose what the record drew.
+  if (!field || std::any_of(std::begin(field->Reserved8), std::end(field->Reserved8), [](BYTE b) { return b != 0; }))
+    return DamagedRecord();
   return SetPendingCounter(&*field);
 }
 
@@ -252,9 +255,11 @@ int CDev::DefineCounter(const SCounterDefData& definition) {
 
 int CDev::NeedsPageACopy() {
   if (bPageRecordsLost || bPageSerialField) return 0;
-  // The counters the printer cannot step over copies, as a label description's are decided.
+  // The counters the printer cannot step over copies, as a label description's are decided;
+  // and a value below 0, which an application's counter may start from (the printer counts
+  // from 0 up).
   return std::any_of(Counters.begin(), Counters.end(), [](const std::unique_ptr<SCounterData>& c) {
-    return c->bWrap || c->nStep < 0 || (c->chFill != u'0' && c->chFill != u' ') || c->nPerStep > 1;
+    return c->bWrap || c->nStep < 0 || (c->chFill != u'0' && c->chFill != u' ') || c->nPerStep > 1 || c->nValue < 0;
   });
 }
 

@@ -22,6 +22,9 @@ struct SFont {
 };
 constexpr SFont kFonts[] = {{9, 6, 7, 'A'},    {11, 9, 11, 'B'},  {18, 12, 14, 'D'}, {28, 20, 23, 'E'},
                             {26, 16, 21, 'F'}, {60, 48, 48, 'G'}, {21, 19, 21, 'H'}};
+// Texts that carry the printer language's own marks (the command and control prefixes, the
+// hexadecimal escape) and letters of the code page above ASCII, which must print as they are.
+constexpr const char* kMarkedText = "AB^~_\\" "\xC4\xE9\xDF\xFC" "09";
 // Every item lies within 450 x 440 dots, which every paper the cases choose (60 mm on) holds.
 constexpr int kDpi = 203;
 
@@ -44,6 +47,17 @@ class CCaseMaker {
     return out;
   }
   static int Mm100(int dots) { return (dots * 2540 + kDpi / 2) / kDpi; }
+  // A counter's value as the label shows it: padded on the left with the fill to its digits (a
+  // minus sign before a fill of "0"), or cut to its leftmost digits.
+  static std::string CounterText(int value, int digits, char fill) {
+    std::string text = std::to_string(value);
+    const size_t width = static_cast<size_t>(digits);
+    if (text.size() >= width) return text.substr(0, width);
+    const size_t pad = width - text.size();
+    text.insert(0, pad, fill);
+    if (fill == '0' && text[pad] == '-') std::swap(text[0], text[pad]);
+    return text;
+  }
 
   SRecordCase Make(uint64_t seed, int index) {
     SRecordCase c;
@@ -73,8 +87,10 @@ class CCaseMaker {
       page.paperLength = paperL ? (paperL * kDpi + 127) / 254 : 0;
       s.StartPage();
       if (Chance(40)) {
-        copies = Int(1, 3);
-        s.Escape(kEscCopyCount, R::Int32Input(copies), 0, 0, 4);
+        // A count below 1 sets one copy.
+        const int asked = Chance(15) ? Int(-2, 0) : Int(1, 3);
+        copies = std::max(asked, 1);
+        s.Escape(kEscCopyCount, R::Int32Input(asked), 0, 0, 4);
       }
       page.labels = copies;
       SetUpEscapes(s);
@@ -125,11 +141,11 @@ class CCaseMaker {
       case 1: {  // a text in a printer font
         const int f = Int(0, 6);
         const int length = std::clamp(200 / kFonts[f].width, 1, Int(2, 8));
-        const std::string text = Chars("ABCDEFGHJKLMNPRSTUVWXYZ0123456789", length);
+        const std::string text = Chars(Chance(25) ? kMarkedText : "ABCDEFGHJKLMNPRSTUVWXYZ0123456789", length);
         const int x = Int(20, 220), y = Int(40 + kFonts[f].ascent, 380);
         s.DeviceText(f, x, y, text, kFonts[f].width, kFonts[f].height, kFonts[f].ascent);
         e.kind = SRecordItem::Text;
-        e.perLabel = {text};
+        e.perLabel = {Latin1ToUtf8(text)};
         e.font = kFonts[f].letter;
         e.x = x, e.y = y;
         break;
@@ -137,12 +153,12 @@ class CCaseMaker {
       case 2: {  // a text field in a printer font, a mapped face or one the printer lacks
         const int pick = Int(0, 9);
         const std::string face = pick < 5 ? "ZPL 0" : pick < 9 ? kRecordCaseMappedFace : "Arial";
-        const std::string text = Chars("abcdefghijkmnopqrstuvwxyz ABCDEFGH0123456789", Int(3, 8));
+        const std::string text = Chars(Chance(25) ? kMarkedText : "abcdefghijkmnopqrstuvwxyz ABCDEFGH0123456789", Int(3, 8));
         const int height = Int(20, 50), x = Int(20, 200), y = Int(40, 360);
         s.Escape(kEscTextField, R::TextFieldInput(text, face, height, x, y, x + 240, y + height + 10));
         if (face == "Arial") Refuse(c, "asks for the face \"Arial\"");
         e.kind = SRecordItem::Text;
-        e.perLabel = {text};
+        e.perLabel = {Latin1ToUtf8(text)};
         e.font = '0';
         e.x = -1;
         break;
@@ -178,18 +194,39 @@ class CCaseMaker {
           digits = k.digits, start = k.start, step = k.step;
           persistent = &k;
         }
+        // A plain counter now and then starts below 0, falls below its limit or wraps past it.
+        bool wrap = false;
+        int limit = 0;
+        if (!persistent) {
+          const int how = CounterInt(0, 9);
+          if (how < 2) start = CounterInt(-20, -1);
+          if (how == 2 || how == 3) {
+            wrap = true;
+            limit = start + CounterInt(0, 4);
+          } else if (how == 4 || how == 5) {
+            step = -step;
+            limit = start - CounterInt(0, 4);
+          }
+        }
         s.Escape(kEscDefineCounter, R::CounterInput(face, Mm100(Int(24, 40)), Mm100(x), Mm100(y), digits,
-                                                    static_cast<char>(fill), start, step, perStep, file, key));
+                                                    static_cast<char>(fill), start, step, perStep, file, key, wrap, limit));
         if (!printable) Refuse(c, "fill character");
         e.kind = SRecordItem::Text;
         e.font = '0';
         e.x = -1;
         const char shown = fill == 0 ? '0' : static_cast<char>(fill);
-        for (int k = 0; k < page.labels; ++k) {
-          const int n = persistent ? persistent->offset + k : k;
-          std::string value = std::to_string(start + step * (n / perStep));
-          e.perLabel.push_back(std::string(static_cast<size_t>(digits) - std::min(value.size(), static_cast<size_t>(digits)), shown) + value);
-          if (persistent) persistent->values[n] = e.perLabel.back();
+        for (int k = 0, value = start; k < page.labels; ++k) {
+          if (persistent) {
+            const int n = persistent->offset + k;
+            e.perLabel.push_back(CounterText(start + step * (n / perStep), digits, shown));
+            persistent->values[n] = e.perLabel.back();
+            continue;
+          }
+          e.perLabel.push_back(CounterText(value, digits, shown));
+          if ((k + 1) % perStep == 0) {
+            value += step;
+            if ((wrap && step > 0 && value > limit) || (step < 0 && value < limit)) value = start;
+          }
         }
         if (persistent) c.counterRecords.push_back(s.Records().size() - 1);
         break;

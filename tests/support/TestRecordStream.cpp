@@ -171,14 +171,14 @@ std::vector<uint8_t> CTestRecordStream::TextFieldInput(const std::string& text, 
 
 std::vector<uint8_t> CTestRecordStream::CounterInput(const std::string& face, int charHeight, int x, int y, int digits,
                                                      char fill, int start, int step, int perStep, const std::string& file,
-                                                     const std::string& key) {
+                                                     const std::string& key, bool wrap, int limit) {
   CTestBytes b(kCounterInput);
   const size_t keyAt = kCounterInput + file.size() + 1;
   b.U16(0, file.empty() ? 1 : 2).U16(2, static_cast<uint16_t>(kCounterInput)).U16(6, static_cast<uint16_t>(keyAt));
   b.Text(14, face, 32);
   b.I32(46, 0).I32(50, charHeight).I32(54, x).I32(58, y).I32(62, 0);
   b.I32(74, digits).U8(78, static_cast<uint8_t>(fill)).I32(79, start).I32(83, step).I32(87, perStep);
-  b.U16(91, 0).I32(93, 0);
+  b.U16(91, wrap ? 1 : 0).I32(93, limit);
   // The file's name and the key's, each ended by a NUL (none: a plain counter).
   b.Text(kCounterInput, file, file.size() + 1).Text(keyAt, key, key.size() + 1);
   return b.Bytes();

@@ -78,10 +78,11 @@ class CTestRecordStream {
   static std::vector<uint8_t> TextFieldInput(const std::string& text, const std::string& face, int height,
                                              int left, int top, int right, int bottom, int kind = 0);
   // DEFINECOUNTER: a counter in the face, sizes and position in 0.01 mm; a plain one (type 1),
-  // or with a counters file and key a persistent one (type 2), which goes on from the file.
+  // or with a counters file and key a persistent one (type 2), which goes on from the file; a
+  // rising counter past its limit starts again when it wraps, a falling one below its limit.
   static std::vector<uint8_t> CounterInput(const std::string& face, int charHeight, int x, int y, int digits,
                                            char fill, int start, int step, int perStep, const std::string& file = {},
-                                           const std::string& key = {});
+                                           const std::string& key = {}, bool wrap = false, int limit = 0);
   // DRAWBARCODE: a record in dots of the type, with its data after it.
   static std::vector<uint8_t> BarcodeInput(int type, int x, int y, int height, int narrow, int wide,
                                            const std::string& data, bool humanReadable);

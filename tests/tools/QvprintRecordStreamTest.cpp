@@ -173,6 +173,36 @@ TEST_F(QvprintRecordStream, ATextFieldOrACounterPrintsInItsFaceOrFailsNamingIt) 
   }
 }
 
+// A page of copies whose counters start below 0 prints a page a copy, each label its own value
+// (the printer's serial counts from 0 up only; the job failed, exit 2): rising through 0 with
+// zeros as fill (the sign before them) and with blanks.
+TEST_F(QvprintRecordStream, CountersBelowZeroOnAPageOfCopiesPrintEachLabelsValue) {
+  struct SCase {
+    const char* what;
+    char fill;
+    int start, step;
+    std::vector<std::string> labels;
+  } cases[] = {
+      {"zeros", '0', -2, 1, {"-02", "-01", "000"}},
+      {"blanks", ' ', -1, 2, {" -1", "  1", "  3"}},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SQvprintResult r = Print(Page([&](CTestRecordStream& s) {
+      s.Escape(qvtest::kEscCopyCount, R::Int32Input(3), 0, 0, 4);
+      s.Escape(qvtest::kEscDefineCounter, R::CounterInput("ZPL 0", 300, 300, 2000, 3, c.fill, c.start, c.step, 1));
+    }));
+    ASSERT_EQ(r.code, 0) << r.err;
+    const qvtest::SZplJob job = Read(Printed());
+    ASSERT_EQ(job.labels.size(), c.labels.size()) << Printed();
+    for (size_t i = 0; i < c.labels.size(); ++i) {
+      bool found = false;
+      for (const auto& f : job.labels[i].fields) found |= f.kind == qvtest::SZplField::Text && f.data == c.labels[i];
+      EXPECT_TRUE(found) << "label " << i + 1 << ": " << Printed();
+    }
+  }
+}
+
 // The diagnostic output file holds the output of the job that printed last, and of no job
 // before a job that failed.
 TEST_F(QvprintRecordStream, AFailedJobLeavesNoEarlierJobsDiagnosticOutput) {
@@ -235,6 +265,12 @@ TEST_F(QvprintRecordStream, ARecordThatWouldDropWhatItCarriesFailsTheJob) {
        [&](CTestRecordStream& s) { s.Escape(qvtest::kEscBarcode, withFirstByte(0x55)); }, 10},
       {"a barcode record that says it is not printed",
        [&](CTestRecordStream& s) { s.Escape(qvtest::kEscBarcode, withFirstByte(1)); }, 0},
+      {"a barcode record read as a counter field",
+       [&](CTestRecordStream& s) { s.Escape(qvtest::kEscCounterField, barcode); }, 10},
+      {"a line record read as a counter field",
+       [](CTestRecordStream& s) { s.Escape(qvtest::kEscCounterField, R::LineInput(50, 50, 150, 50, 1, 2)); }, 10},
+      {"a counter field the text takes over",
+       [](CTestRecordStream& s) { s.Escape(qvtest::kEscCounterField, R::CounterFieldInput(1, 1, 1)); }, 0},
       {"a suppression of output that the page does not end", [](CTestRecordStream& s) { s.Escape(qvtest::kEscBeginSuppress, {1}); }, 10},
       {"a suppression the page ends", [](CTestRecordStream& s) {
          s.Escape(qvtest::kEscBeginSuppress, {1});

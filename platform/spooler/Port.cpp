@@ -271,7 +271,12 @@ void RemoveTree(int folder, const std::string& name, int depth) {
   if (depth < 32) {
     const int inner = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (inner >= 0) {
-      if (DIR* d = fdopendir(dup(inner))) {
+      // The listing takes a copy of the descriptor, which it closes; a copy it could not take
+      // is closed here.
+      const int copy = dup(inner);
+      DIR* d = copy >= 0 ? fdopendir(copy) : nullptr;
+      if (!d && copy >= 0) close(copy);
+      if (d) {
         std::vector<std::string> names;
         while (const dirent* e = readdir(d))
           if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);

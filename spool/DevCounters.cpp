@@ -303,6 +303,7 @@ int CDev::PrintCounter(SCounterData* counter) {
   lf.lfOrientation = counter->nRotation;
   lstrcpynW(lf.lfFaceName, counter->szFaceName, LF_FACESIZE);
   STextData item;
+  item.bCounterNumber = 1;
   CStringW itemName(u"The counter ");
   itemName += CounterName(*counter);
   if (!MapItemFace(lf, itemName.GetString())) return 0;

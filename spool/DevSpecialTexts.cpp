@@ -165,7 +165,7 @@ int CDev::SpecialTextFailed() {
 }
 
 int CDev::OutputEscapeText(STextData* item) {
-  if (!item || item->Glyphs.size() < 2 || GlyphChar(item, 0) != pPrnProp->TextEscapeChar) return 0;
+  if (!item || item->bCounterNumber || item->Glyphs.size() < 2 || GlyphChar(item, 0) != pPrnProp->TextEscapeChar) return 0;
   if (nEscapeTextDepth >= kMaxEscapeDepth) return 0;
   SEscapeDepth depth(nEscapeTextDepth);
   const CStringW text = GlyphText(item);

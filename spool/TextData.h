@@ -47,6 +47,9 @@ struct STextData {
   SCounterData* pCounterData = nullptr;  // not owned; none in a fresh item and in copies
   LOGFONTW LogFont = {};
   int bDirect = 0;
+  // The number of a counter the driver prints, its fill before it: never an instruction, even
+  // where its fill is the text escape character.
+  int bCounterNumber = 0;
 
   // Every field, the arrays and the text of another item; the counter data stays with the
   // other item (a copy takes over no pending counter field).

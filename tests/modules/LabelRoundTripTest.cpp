@@ -414,6 +414,13 @@ std::vector<SLabelCase> FindingCases() {
   cases.push_back(With(Case("a printer counter filled with blanks falling from its full width", "RT300", 60, 30,
                             Counter("5", R"("start": 13, "step": -3, "digits": 2, "fill": " ")"), 5),
                        {Text("items[0]", {"13", "10", " 7", " 4", " 1"})}));
+  // A driver counter filled with the text escape character prints its number: the job failed,
+  // its text taken for an instruction.
+  cases.push_back(With(Case("a driver counter filled with the text escape character", "RT300", 60, 30,
+                            Counter("5", R"("start": 7, "digits": 3, "fill": "@", "stepped_by": "driver", "file": "at.ini",
+                                           "key": "n")"),
+                            2),
+                       {Text("items[0]", {"@@7", "@@8"})}));
   cases.push_back(With(Case("a printer counter filled with stars", "RT203", 60, 30,
                             Counter("5", R"("start": 8, "digits": 3, "fill": "*")"), 3),
                        {Text("items[0]", {"**8", "**9", "*10"})}));

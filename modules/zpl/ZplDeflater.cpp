@@ -46,33 +46,35 @@ bool CZplDeflater::Open(int windowBits) {
 
 // The whole field's stream at once, handed on in pieces of whole base64 groups; its buffer is
 // left unfilled beyond what the stream takes, so only that much of it is ever touched. A small
-// picture's field goes through the middling level first: line art, which deflates to a quarter of
-// its bytes or less there, keeps that stream (the strongest level takes some twenty times as long
-// on its long runs for a tenth fewer bytes); a photo's, which deflates little and fast, is made
-// again at the strongest level.
+// picture's field is told line art or photo by libdeflate's fastest level first (a few per cent of
+// the middling level's time): line art, which deflates to a quarter of its bytes or less there,
+// goes at the middling level (the strongest takes some twenty times as long on its long runs for a
+// tenth fewer bytes); a photo, which deflates little, at the strongest level.
 bool CZplDeflater::DeflateWhole(const uint8_t* data, size_t size, const Sink& sink, int level) {
-  const int first = level == kSmallPictureLevel ? kMiddlingPictureLevel : level;
-  libdeflate_compressor* compressor = Compressor(first);
-  if (!compressor) return false;
-  // A bound for every level: the strongest may write into the same buffer.
+  // A bound for every level: each writes into the same buffer.
   const size_t bound = libdeflate_zlib_compress_bound(nullptr, size);
   const std::unique_ptr<uint8_t[]> out = std::make_unique_for_overwrite<uint8_t[]>(bound);
-  size_t count = libdeflate_zlib_compress(compressor, data, size, out.get(), bound);
-  if (count == 0) return false;
-  if (first != level && count > size / kLineArtDeflateRatio) {
-    libdeflate_compressor* strongest = Compressor(level);
-    if (!strongest) return false;
-    const size_t again = libdeflate_zlib_compress(strongest, data, size, out.get(), bound);
-    if (again == 0) return false;
-    count = again;
+  if (level == kSmallPictureLevel) {
+    libdeflate_compressor* probe = Compressor(kProbeLevel);
+    if (!probe) return false;
+    const size_t probed = libdeflate_zlib_compress(probe, data, size, out.get(), bound);
+    if (probed == 0) return false;
+    if (probed <= size / kLineArtDeflateRatio) level = kMiddlingPictureLevel;
   }
+  libdeflate_compressor* compressor = Compressor(level);
+  if (!compressor) return false;
+  const size_t count = libdeflate_zlib_compress(compressor, data, size, out.get(), bound);
+  if (count == 0) return false;
   for (size_t at = 0; at < count; at += chunk_.size()) sink(out.get() + at, std::min(chunk_.size(), count - at));
   return true;
 }
 
 libdeflate_compressor* CZplDeflater::Compressor(int level) {
   libdeflate_compressor*& compressor =
-      compressors_[level == kSmallPictureLevel ? 0 : level == kMiddlingPictureLevel ? 1 : 2];
+      compressors_[level == kSmallPictureLevel      ? 0
+                   : level == kMiddlingPictureLevel ? 1
+                   : level == kLargePictureLevel    ? 2
+                                                    : 3];
   if (!compressor) compressor = libdeflate_alloc_compressor(level);
   return compressor;
 }

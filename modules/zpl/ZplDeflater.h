@@ -7,8 +7,9 @@
 // theirs; bench_SideBySide, and bench_GraphicField's BM_PhotoLevel for every level): a small
 // picture, whose bytes weigh most against the raster filter's and whose deflate is little beside
 // the process's start, at libdeflate's strongest level (on a 2 x 1 inch dithered photo 5.6 % fewer
-// bytes than zlib's level 9) unless it is line art, which level 8 deflates to a quarter or less
-// in a twentieth of the strongest level's time (for 10 % more bytes); a middling one at level 8 (8 % more bytes than level 10, some three
+// bytes than zlib's level 9) unless it is line art (told by the fastest level, which deflates it
+// to a quarter or less), which level 8 deflates in a twentieth of the strongest level's time (for
+// 10 % more bytes); a middling one at level 8 (8 % more bytes than level 10, some three
 // times as fast as level 12); a large one at level 6, 10 to 40 times level 10's speed for 9 % more
 // bytes on a dithered photo and 1 % on a one-bit one. Each level's compressor is made once per
 // context for the first field that needs it and reused after; levels 6 and 8 hold 0.7 MB, level
@@ -32,9 +33,10 @@ class CZplDeflater {
   static constexpr int kSmallPictureLevel = 12;
   static constexpr int kMiddlingPictureLevel = 8;
   static constexpr int kLargePictureLevel = 6;
-  // A small picture's field that the middling level deflates to 1 / kLineArtDeflateRatio of its
-  // bytes or less is line art and keeps that stream; others take the strongest level.
+  // A small picture's field that the probe's level deflates to 1 / kLineArtDeflateRatio of its
+  // bytes or less is line art and goes at the middling level; others take the strongest level.
   static constexpr size_t kLineArtDeflateRatio = 4;
+  static constexpr int kProbeLevel = 1;
 
   CZplDeflater() = default;
   ~CZplDeflater();
@@ -70,9 +72,9 @@ class CZplDeflater {
 
   z_stream stream_{};
   int windowBits_ = 0;  // 0 while there is no stream
-  // libdeflate's compressors by level (small, middling, large), each made for the first field
-  // that needs it.
-  std::array<libdeflate_compressor*, 3> compressors_{};
+  // libdeflate's compressors by level (small, middling, large, the probe), each made for the
+  // first field that needs it.
+  std::array<libdeflate_compressor*, 4> compressors_{};
   // The output is passed on through a small buffer, so a field's stream is never held whole.
   std::array<uint8_t, 16383> chunk_;  // a multiple of 3: whole base64 groups
 };

@@ -13,11 +13,19 @@ CZplOutputFile::~CZplOutputFile() { Close(); }
 
 int CZplOutputFile::Open(const std::string& linuxPath) {
   Close();
-  fd_ = ::open(linuxPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // Emptied only when it holds something: the job's temporary file is made empty just before,
+  // and a file cut to nothing has its blocks written out at its close on some file systems
+  // (ext4's replace-by-truncate safety), which a short job would then wait on as it deletes it.
+  fd_ = ::open(linuxPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   written_ = 0;
   if (fd_ < 0) return errno ? errno : EIO;
   struct stat st {};
   regular_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+  if (regular_ && st.st_size > 0 && ::ftruncate(fd_, 0) != 0) {
+    const int error = errno ? errno : EIO;
+    Close();
+    return error;
+  }
   return 0;
 }
 

@@ -458,9 +458,11 @@ BOOL EndDocPrinter(HANDLE hPrinter) {
     }
     return TRUE;
   });
-  // A finished spooled document goes on to the driver, outside the handle's lock.
+  // A finished spooled document goes on to the driver, outside the handle's lock; its spool data
+  // goes out to the disk meanwhile.
   if (spooled && g_despooler.load()) {
     DWORD keep = GetLastError();
+    QvStore::Instance().StartJournalWriteback();
     QvDespoolJob(spooled);
     SetLastError(keep);
   }

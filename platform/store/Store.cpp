@@ -780,9 +780,9 @@ void QvStore::Commit() {
   }
   if (!durable_) return;
   durable_ = false;
-  const char* file = sqlite3_db_filename(db_, "main");
-  if (!file || !*file) return;
-  const int fd = open((std::string(file) + "-wal").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const std::string journal = JournalPath();
+  if (journal.empty()) return;
+  const int fd = open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   const int synced = fd < 0 ? -1 : fdatasync(fd);
   const int error = errno;
   if (fd >= 0) close(fd);
@@ -790,6 +790,30 @@ void QvStore::Commit() {
   if (synced != 0)
     throw QvStoreError(error == ENOSPC || error == EDQUOT ? ERROR_DISK_FULL : ERROR_CANTWRITE,
                        std::string("sync of the store's journal: ") + std::strerror(error));
+}
+
+// The journal of the open connection's store; empty for a store without a file.
+std::string QvStore::JournalPath() const {
+  const char* file = db_ ? sqlite3_db_filename(db_, "main") : nullptr;
+  return file && *file ? std::string(file) + "-wal" : std::string();
+}
+
+// A job's spool data is most of what its commits write: started out to the disk while the job
+// despools, it is no longer waited for by the sync of the job's end, which then writes only the
+// last commits' pages and the journal's size.
+void QvStore::StartJournalWriteback() noexcept {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  if (depth_ != 0) return;
+  try {
+    const std::string journal = JournalPath();
+    if (journal.empty()) return;
+    const int fd = open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    close(fd);
+  } catch (...) {
+    // Out of memory for the path: the sync at the job's end writes it all.
+  }
 }
 
 // A label's job frees a few pages, which the next job takes again; a large job's data (a long

@@ -114,6 +114,10 @@ class QvStore {
   int64_t FullScanSteps();
   // The syncs of durable commits this process made (MarkDurable), for tests and benchmarks.
   int64_t DurableSyncs();
+  // Outside a transaction: starts writing out what the journal holds and has not written, without
+  // waiting and without a sync (it makes nothing durable), so that the sync of a later durable
+  // commit waits only for the pages written after it. For a job spooled whole, before its despool.
+  void StartJournalWriteback() noexcept;
   // Gives back the memory of the cache's pages that no statement holds: outside a transaction,
   // after bulk data that is written or read once (a job's spool data), which would otherwise fill
   // the cache and stay there.
@@ -149,6 +153,7 @@ class QvStore {
   void CreateSchema();
   void Begin(bool write);
   void Commit();
+  std::string JournalPath() const;
   void Rollback() noexcept;
   // Gives the pages that a commit freed of job data back to the file system, once there are
   // enough of them to matter; a store that cannot do it now does it after a later commit.

@@ -25,11 +25,12 @@
 // growth of the page bitmap.
 //
 //   bench_SideBySide [--ppd FILE] [--filter PROGRAM] [--image-filter PROGRAM] [--runs N] [--instructions 0|1]
-//                    [--only photo|photo1|sparse|form|lines|text|frame|serial] [--smallest 0|1]
+//                    [--only photo|photo1|sparse|form|lines|text|frame|serial] [--sizes 2x1,4x6,...] [--smallest 0|1]
 // The PPD comes from $QV_BENCH_PPD when --ppd is not given, else it is compiled from the print
 // system's sample driver file. Where the raster filter or the PPD is missing, qvprint's figures
 // are given alone, and the first line says what is missing. --smallest 1 runs the first (the
-// smallest) case of each kind only, as the tests run it.
+// smallest) case of each kind only, as the tests run it; --sizes keeps the labels of the sizes
+// named (as the table names them).
 #include <pwd.h>
 #include <sched.h>
 #include <sys/ptrace.h>
@@ -335,6 +336,7 @@ int main(int argc, char** argv) {
   bool instructions = HasValgrind();
   bool smallest = false;
   std::string only;  // the cases of one label kind
+  std::string sizesWanted;  // ",2x1,4x6,": the sizes kept; empty keeps every size
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string key = argv[i];
     if (key == "--ppd") ppd = argv[i + 1];
@@ -344,10 +346,12 @@ int main(int argc, char** argv) {
     else if (key == "--instructions") instructions = instructions && std::atoi(argv[i + 1]) != 0;
     else if (key == "--only") only = argv[i + 1];
     else if (key == "--smallest") smallest = std::atoi(argv[i + 1]) != 0;
+    else if (key == "--sizes") sizesWanted = std::string(",") + argv[i + 1] + ",";
     else {
       std::fprintf(stderr,
                    "usage: bench_SideBySide [--ppd FILE] [--filter PROGRAM] [--image-filter PROGRAM] [--runs N]"
-                   " [--instructions 0|1] [--only photo|photo1|sparse|form|lines|text|frame|serial] [--smallest 0|1]\n");
+                   " [--instructions 0|1] [--only photo|photo1|sparse|form|lines|text|frame|serial] [--sizes 2x1,4x6,...]"
+                   " [--smallest 0|1]\n");
       return 2;
     }
   }
@@ -388,6 +392,8 @@ int main(int argc, char** argv) {
   }
   cases.push_back({"serial", "4x6", 101.6, 152.4, 203, 100});
   if (!only.empty()) std::erase_if(cases, [&](const SCase& c) { return only != c.picture; });
+  if (!sizesWanted.empty())
+    std::erase_if(cases, [&](const SCase& c) { return sizesWanted.find(std::string(",") + c.size + ",") == std::string::npos; });
   if (smallest) {
     // The first case of each kind, its smallest: a run that shows every kind still prints.
     std::vector<std::string> seen;

@@ -1568,6 +1568,21 @@ TEST_F(ZplEngine, WriteErrorsAreReported) {
   Api().Disable(h);
 }
 
+// A job's file is emptied as the job starts when it holds an older job's bytes, and taken as it
+// is when it is empty (the job's temporary file, made just before); a second job on the same
+// file leaves only its own.
+TEST_F(ZplEngine, AJobsFileHoldsOnlyThatJob) {
+  const std::string path = dir.File("job.zpl");
+  const std::string older(200, 'x');
+  for (const std::string& before : {std::string(), older}) {
+    SCOPED_TRACE(before.size());
+    qvtest::WriteFile(path, before);
+    const std::string job = Job([](HENGINECTX) {});
+    EXPECT_EQ(job, OneLabel(""));
+  }
+  EXPECT_EQ(Job([](HENGINECTX) {}), OneLabel("")) << "a second job on the first one's file";
+}
+
 // The setup dialog shows what the device mode holds, checked (a darkness of 99 as the default
 // 15); a number out of its range is refused with the range and the dialog stays open; OK writes
 // what the dialog then shows, Cancel leaves the device mode as it was.

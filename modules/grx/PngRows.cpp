@@ -137,7 +137,36 @@ void CPngRows::Restart() {
   m_bEnded = m_bDamaged = false;
   m_nNext = 0;
   m_nGrayRow = -1;
+  m_bWholeRead = false;
   std::fill(m_prior.begin(), m_prior.end(), 0);
+}
+
+bool CPngRows::InflateWhole() {
+  const size_t out = (m_nStride + 1) * static_cast<size_t>(m_nHeight);
+  uint64_t in = 0;
+  for (const auto& chunk : m_chunks) in += chunk.second;
+  if (out > kWholeBytes || in > kWholeBytes || in < 2) return false;
+  std::vector<uint8_t> packed(static_cast<size_t>(in));
+  size_t at = 0;
+  for (const auto& [offset, size] : m_chunks) {
+    if (!m_file->Read(offset, packed.data() + at, size)) return false;
+    at += size;
+  }
+  // The header as the stream checks it; the stream is inflated raw after it.
+  if ((packed[0] & 0x0F) != 8 || (packed[0] >> 4) > 7 || (packed[1] & 0x20) || (packed[0] * 256 + packed[1]) % 31 != 0)
+    return false;
+  std::vector<uint8_t> rows(out);
+  libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+  if (!inflater) return false;
+  size_t inflated = 0;
+  const libdeflate_result result =
+      libdeflate_deflate_decompress(inflater, packed.data() + 2, packed.size() - 2, rows.data(), rows.size(), &inflated);
+  libdeflate_free_decompressor(inflater);
+  if (result != LIBDEFLATE_SUCCESS || inflated == 0) return false;
+  m_ahead = std::move(rows);
+  m_nWholeSize = inflated;
+  m_bWhole = true;
+  return true;
 }
 
 void CPngRows::Inflate(uint8_t* out, size_t count) {
@@ -154,6 +183,18 @@ void CPngRows::Inflate(uint8_t* out, size_t count) {
 // The stream is inflated a block ahead of the rows: zlib's fast loop needs room for a whole
 // match in its output, which the end of every row would lack.
 void CPngRows::InflateAhead() {
+  if (!m_bWholeTried) {
+    m_bWholeTried = true;
+    InflateWhole();
+  }
+  if (m_bWhole) {
+    // The whole image data is read once from its start after each Restart.
+    if (m_bWholeRead) Refuse("the image data ends too soon");
+    m_bWholeRead = true;
+    m_nAheadAt = 0;
+    m_nAheadEnd = m_nWholeSize;
+    return;
+  }
   if (m_bDamaged) Refuse("the image data is damaged");
   if (m_bEnded) Refuse("the image data ends too soon");
   m_stream.next_out = m_ahead.data();

@@ -50,6 +50,12 @@ class CPngRows {
   // Fills `count` bytes from the image data stream.
   void Inflate(uint8_t* out, size_t count);
   void InflateAhead();
+  // A small picture's image data inflated whole, at once: libdeflate takes about half the time of
+  // zlib's stream over a photo's literals, and a small picture's rows are little to hold. False
+  // where it cannot be (a larger picture, damaged or overlong data), which the stream then reads
+  // and refuses as it would.
+  bool InflateWhole();
+  static constexpr size_t kWholeBytes = size_t{256} << 10;  // at most this much in and out
 
   std::shared_ptr<const CImageFile> m_file;
   int m_nWidth = 0, m_nHeight = 0, m_nBits = 8;
@@ -65,6 +71,10 @@ class CPngRows {
   bool m_bEnded = false;                     // the stream has ended
   bool m_bDamaged = false;                   // it is damaged after what m_ahead holds
   std::vector<uint8_t> m_ahead;              // inflated, not yet read from m_nAheadAt to m_nAheadEnd
+  bool m_bWholeTried = false;                // InflateWhole has been tried
+  bool m_bWhole = false;                     // m_ahead holds the whole image data, m_nWholeSize bytes
+  bool m_bWholeRead = false;                 // and has been handed out since the last Restart
+  size_t m_nWholeSize = 0;
   size_t m_nAheadAt = 0, m_nAheadEnd = 0;
   int m_nNext = 0;                     // the row ReadRow reads next
   std::vector<uint8_t> m_raw, m_prior;  // the row being read and the last one read, unfiltered, filter byte first

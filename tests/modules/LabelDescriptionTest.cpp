@@ -690,13 +690,14 @@ TEST(GrayImage, GreyPngRowsAreStreamedAsLibpngDecodesThem) {
   }
 }
 
-// A picture of more than a block of the file (two image chunks of about 90 KB, larger at 16
-// bits) is read from its file a block at a time and gives libpng's grey of the 8-bit picture: a
+// A picture of more than a block of the file and too large to be inflated whole (two image
+// chunks of about 140 KB, larger at 16 bits) is read from its file a block at a time and gives
+// libpng's grey of the 8-bit picture: a
 // 16-bit one without a gamma is its 8-bit picture (each value v x 257 plus less than half a step
 // of 8 bits). A file cut short once opened is refused when a row beyond its end is read, never
 // read past.
 TEST(GrayImage, PngFilesAreStreamedABlockAtATime) {
-  const int w = 430, h = 420;
+  const int w = 600, h = 460;
   std::vector<int> values(size_t(w) * h), deep(values.size());
   uint32_t seed = 7;
   for (size_t i = 0; i < values.size(); ++i) {

@@ -526,8 +526,17 @@ void QvStore::Open(const std::string& path) {
     // store's soundness.
     Exec("PRAGMA synchronous=NORMAL");
     Exec(("PRAGMA wal_autocheckpoint=" + std::to_string(kCheckpointPages)).c_str());
-    // The journal that stays is emptied when it has been folded into the store.
-    Exec("PRAGMA journal_size_limit=0");
+    // The journal that stays keeps its size when it has been folded into the store, up to what a
+    // fold holds: the next commits are written over its frames, so the sync of a durable commit
+    // writes their pages only, not the journal's new size and the blocks given to it (on a file
+    // system without a journal of its own, two more writes to wait for). Only a journal grown
+    // past that, by a large job, is cut back.
+    const int64_t pageBytes = [&] {
+      QvStatement q(db_, "PRAGMA page_size");
+      return q.Step() ? q.Int(0) : int64_t{4096};
+    }();
+    const int64_t keptBytes = int64_t{kWalHeaderBytes} + kCheckpointPages * (int64_t{kWalFrameHeaderBytes} + pageBytes);
+    Exec(("PRAGMA journal_size_limit=" + std::to_string(keptBytes)).c_str());
     Exec("PRAGMA foreign_keys=ON");
     Exec("PRAGMA cache_size=-256");
     // Freed pages can be given back (ReclaimFreePages): a new store is made so; an older one

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 #include <set>
-#include <utility>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/ZplLabelReader.h"
@@ -179,10 +179,15 @@ TEST(ZplLabelReader, BarcodeExtentsFollowTheirModulesInEveryTurn) {
 TEST(ZplLabelReader, DownloadedTextExtentsComeFromTheFontFile) {
   std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
   if (!in) GTEST_SKIP() << "no DejaVu Sans";
-  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::string hex;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  const std::string file = bytes.str();
   static const char kHex[] = "0123456789ABCDEF";
-  for (unsigned char b : file) hex += kHex[b >> 4], hex += kHex[b & 15];
+  std::string hex(2 * file.size(), '0');
+  for (size_t k = 0; k < file.size(); ++k) {
+    const unsigned char b = static_cast<unsigned char>(file[k]);
+    hex[2 * k] = kHex[b >> 4], hex[2 * k + 1] = kHex[b & 15];
+  }
   const std::string download = "~DYE:DV,A,T," + std::to_string(file.size()) + ",," + hex + "\n";
   // One job (the file is large): a field for each text and turn.
   const std::vector<std::pair<char, std::string>> texts = {{'N', "HH"}, {'R', "HH"}, {'I', "HH"},

@@ -619,7 +619,8 @@ void CZplLabelReader::Command(const std::string& cmd, const std::string& args) {
             file = data;
           } else {
             auto hex = [](char h) { return std::isdigit(static_cast<unsigned char>(h)) ? h - '0' : (std::toupper(h) - 'A' + 10) & 15; };
-            for (size_t k = 0; k + 1 < data.size(); k += 2) file += static_cast<char>(hex(data[k]) << 4 | hex(data[k + 1]));
+            file.resize(data.size() / 2);
+            for (size_t k = 0; k < file.size(); ++k) file[k] = static_cast<char>(hex(data[2 * k]) << 4 | hex(data[2 * k + 1]));
           }
         }
         job_.fontFiles[object] = file;

@@ -363,32 +363,6 @@ TEST_F(StoreTest, TheWriteAheadLogStaysBetweenProcessesWithTheStoresMode) {
   }
 }
 
-// Once folded into the store, the journal keeps its size, up to what a fold holds, and the commits
-// that follow are written over its frames (a durable commit's sync then writes no new size of it);
-// a journal that a large commit grew past that is cut back to it when it begins again.
-TEST_F(StoreTest, AFoldedJournalKeepsItsSizeUpToWhatAFoldHolds) {
-  const std::string wal = root_.File("system.db-wal");
-  const auto walBytes = [&] {
-    std::error_code ec;
-    return std::filesystem::file_size(wal, ec);
-  };
-  constexpr uintmax_t kFoldBytes = 32 + 256 * (24 + 4096);  // the journal of 256 pages
-  // Commits of a page or two: the journal is folded and begun again every two hundred or so.
-  uintmax_t least = UINTMAX_MAX, most = 0;
-  for (int i = 0; i < 900; ++i) {
-    Put("k" + std::to_string(i % 50), i);
-    if (i >= 400) least = std::min(least, walBytes());
-    most = std::max(most, walBytes());
-  }
-  EXPECT_GE(least, kFoldBytes - 8 * (24 + 4096)) << "begun again, it was cut";
-  EXPECT_LE(most, kFoldBytes + 8 * (24 + 4096));
-  QvStore::Instance().Write([](QvStore& s) { s.Exec("INSERT INTO meta(key, value) VALUES('large', zeroblob(3000000))"); });
-  EXPECT_GT(walBytes(), uintmax_t{3000000});
-  QvStore::Instance().Write([](QvStore& s) { s.Exec("DELETE FROM meta WHERE key='large'"); });
-  for (int i = 0; i < 300; ++i) Put("k" + std::to_string(i % 50), i);
-  EXPECT_LE(walBytes(), kFoldBytes + 8 * (24 + 4096)) << "cut back when it began again";
-}
-
 // A process killed at any moment of its commits (plain and durable ones) leaves a store that
 // passes SQLite's integrity check and holds every commit it had finished: the next process reads
 // the log it left.

@@ -465,11 +465,9 @@ BOOL EndDocPrinter(HANDLE hPrinter) {
     }
     return TRUE;
   });
-  // A finished spooled document goes on to the driver, outside the handle's lock; its spool data
-  // goes out to the disk meanwhile.
+  // A finished spooled document goes on to the driver, outside the handle's lock.
   if (spooled && g_despooler.load()) {
     DWORD keep = GetLastError();
-    QvStore::Instance().StartJournalWriteback();
     QvDespoolJob(spooled);
     SetLastError(keep);
   }

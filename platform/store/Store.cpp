@@ -833,24 +833,6 @@ std::string QvStore::JournalPath() const {
   return file && *file ? std::string(file) + "-wal" : std::string();
 }
 
-// A job's spool data is most of what its commits write: started out to the disk while the job
-// despools, it is no longer waited for by the sync of the job's end, which then writes only the
-// last commits' pages and the journal's size.
-void QvStore::StartJournalWriteback() noexcept {
-  std::lock_guard<std::recursive_mutex> g(lock_);
-  if (depth_ != 0) return;
-  try {
-    const std::string journal = JournalPath();
-    if (journal.empty()) return;
-    const int fd = open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return;
-    sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-    close(fd);
-  } catch (...) {
-    // Out of memory for the path: the sync at the job's end writes it all.
-  }
-}
-
 // The journal is folded into the store and emptied, which also cuts the store file to its pages;
 // another process reading or writing an older view is not waited for: the fold then stops where
 // it must (a later one goes on), and is not whole.

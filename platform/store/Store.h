@@ -114,10 +114,6 @@ class QvStore {
   int64_t FullScanSteps();
   // The syncs of durable commits this process made (MarkDurable), for tests and benchmarks.
   int64_t DurableSyncs();
-  // Outside a transaction: starts writing out what the journal holds and has not written, without
-  // waiting and without a sync (it makes nothing durable), so that the sync of a later durable
-  // commit waits only for the pages written after it. For a job spooled whole, before its despool.
-  void StartJournalWriteback() noexcept;
   // Gives back the memory of the cache's pages that no statement holds: outside a transaction,
   // after bulk data that is written or read once (a job's spool data), which would otherwise fill
   // the cache and stay there.

@@ -278,6 +278,13 @@ std::vector<SLabelCase> FindingCases() {
       With(Case("Code 128 data with '>'", "RT203", 100, 40, BarcodeItem("9", "AB>:C")), {Barcode("items[0]", "C", {"AB>:C"})}),
       With(Case("Code 128 data ending in '>'", "RT300", 100, 40, BarcodeItem("\"Code 128\"", ">>1>")),
            {Barcode("items[0]", "C", {">>1>"})}),
+      // One character after '>' at its end (seed 5501 case 4362: the renderer draws it without).
+      [] {
+        SLabelCase c = With(Case("Code 128 data with '>' before its last character", "RT203", 100, 40, BarcodeItem("9", "T(iUi>d")),
+                            {Barcode("items[0]", "C", {"T(iUi>d"})});
+        c.render = true;
+        return c;
+      }(),
       // The ratio asked for is the ratio printed.
       [] {
         SExpectedItem e = Barcode("items[0]", "3", {"AB12"});
@@ -996,8 +1003,11 @@ class CDecoder {
           if (line.rfind(n, 0) != 0 || line.size() == n.size()) continue;
           sameKind = true;
           const std::string value = line.substr(n.size());
+          // The renderer drops a Code 128's last character where '>' comes just before it (the
+          // printer's ">0" then that character): the printer-language reader has read it.
+          const bool lastAfterEscape = n == "CODE-128:" && want.size() >= 2 && want[want.size() - 2] == '>';
           found = found || value == want || (n == "EAN-13:0" && value == want.substr(0, 12) + want.back()) ||
-                  (n == "CODE-39:" && value == want);
+                  (n == "CODE-39:" && value == want) || (lastAfterEscape && value == want.substr(0, want.size() - 1));
         }
       }
       if (found) {

@@ -213,7 +213,19 @@ std::string CZplSymbologies::Fields(const SZplSymbology& s, const SEngineCodeInf
     case S::DataBar: {
       int type = 1, segments = 22;
       DataBarType(code.nSubType, type, segments);
-      out += topLeft + "^BR" + os + "," + CZplText::Num(type) + "," + CZplText::Num(n) + ",1," + hs + "," +
+      // ^FO places the top left of the field's area whatever its turn: a turned symbol's area
+      // begins at the corner of its turned box, not where its own top left turned to. The
+      // symbols of a fixed run (all but the expanded ones) are that many modules long, as tall
+      // as the bars.
+      static const int kRunModules[] = {0, 96, 96, 50, 50, 74};
+      std::string origin = topLeft;
+      if (q != 0 && type >= 1 && type <= 5) {
+        const long run = static_cast<long>(kRunModules[type]) * n;
+        long dx = 0, dy = 0;
+        for (const POINT c : {Turn(run, 0, q), Turn(0, h, q), Turn(run, h, q)}) dx = std::min<long>(dx, c.x), dy = std::min<long>(dy, c.y);
+        origin = Origin("^FO", static_cast<long long>(p.x) + dx, static_cast<long long>(p.y) + dy);
+      }
+      out += origin + "^BR" + os + "," + CZplText::Num(type) + "," + CZplText::Num(n) + ",1," + hs + "," +
              CZplText::Num(segments) + fd(data);
       break;
     }

@@ -118,28 +118,35 @@ DWORD UpdateJob(DWORD id, DWORD status, const QvOpenJob& job, DWORD despooled = 
   });
 }
 
-// Spool data waits in the open job until this much has come and then goes into the store as one
-// chunk, in one transaction: a stream written record by record costs a few transactions, not one
-// a record, and the spooling and despooling processes hold no more than about a chunk of it (and
-// the store's cache no more than that of its pages while it is written), whatever the job's size.
+// Spool data waits in the open job until this much has come and then goes into the store in one
+// transaction: a stream written record by record costs a few transactions, not one a record, and
+// the spooling process holds no more than about this much of it, whatever the job's size.
 constexpr size_t kSpoolChunkBytes = size_t{1} << 16;
+// Within the transaction the chunk is stored as rows of at most this many bytes, all of about one
+// size, which the despooling process reads one at a time: what it holds of the job (the row, the
+// store's value of it and the cache's pages it read) stays that small while the driver prints it.
+constexpr size_t kSpoolRowBytes = size_t{1} << 14;
 
-// Stores the job's pending spool data as its next chunk, with what else `also` writes in the same
+// Stores the job's pending spool data as its next rows, with what else `also` writes in the same
 // transaction; a store failure throws and keeps the data pending.
 template <class F>
 void StorePendingData(QvOpenJob& job, F&& also) {
-  const bool any = !job.pending.empty();
+  const size_t size = job.pending.size();
+  const size_t rows = (size + kSpoolRowBytes - 1) / kSpoolRowBytes;
   QvStore::Instance().Write([&](QvStore& s) {
-    if (any)
+    for (size_t i = 0, at = 0; i < rows; ++i) {
+      const size_t end = size * (i + 1) / rows;
       s.Prepare("INSERT INTO job_data(job, seq, bytes) VALUES(?1,?2,?3)")
           .Bind(1, job.id)
-          .Bind(2, job.chunks)
-          .BindBlob(3, job.pending.data(), job.pending.size())
+          .Bind(2, job.chunks + static_cast<int64_t>(i))
+          .BindBlob(3, job.pending.data() + at, end - at)
           .Run();
+      at = end;
+    }
     also();
   });
-  if (!any) return;
-  ++job.chunks;
+  if (rows == 0) return;
+  job.chunks += static_cast<int64_t>(rows);
   job.pending.clear();
   QvStore::Instance().ReleaseCache();
 }

@@ -143,6 +143,12 @@ SLabelCase With(SLabelCase c, std::vector<SExpectedItem> items, std::vector<std:
   return c;
 }
 
+// An item whose ink lies in this box (dots on the label).
+SExpectedItem Measured(SExpectedItem e, int x, int y, int w, int h) {
+  e.inkX = x, e.inkY = y, e.inkW = w, e.inkH = h;
+  return e;
+}
+
 std::string BarcodeItem(const std::string& type, const std::string& data, const std::string& extra = {}) {
   return "{\"kind\": \"barcode\", \"type\": " + type + ", \"data\": \"" + data +
          "\", \"x_mm\": 5, \"y_mm\": 5, \"narrow_mm\": 0.25, \"height_mm\": 10" + extra + "}";
@@ -203,6 +209,16 @@ std::vector<SLabelCase> FindingCases() {
       // refused, as the README says (their size comes from the printer's encoding).
       With(Case("RSS14 Truncated by name", "RT203", 100, 40, BarcodeItem("\"RSS14 Truncated\"", "0400638133393")),
            {Barcode("items[0]", "R", {"0400638133393"})}),
+      // Turned, an RSS-14's area has its top left where the label puts the turned symbol (^FO
+      // places that corner in every turn): 96 modules of 2 dots by 10 mm.
+      With(Case("RSS-14 turned 90 degrees", "RT203", 60, 40, BarcodeItem("67", "0400638133393", ", \"rotation\": 90")),
+           {Measured(Barcode("items[0]", "R", {"0400638133393"}), 40, 40, 80, 192)}),
+      With(Case("RSS-14 turned over", "RT203", 60, 40, BarcodeItem("67", "0400638133393", ", \"rotation\": 180")),
+           {Measured(Barcode("items[0]", "R", {"0400638133393"}), 40, 40, 192, 80)}),
+      With(Case("RSS-14 Limited turned 270 degrees", "RT203", 60, 40, BarcodeItem("70", "0400638133393", ", \"rotation\": 270")),
+           {Measured(Barcode("items[0]", "R", {"0400638133393"}), 40, 40, 80, 148)}),
+      With(Case("RSS-14 Stacked turned over", "RT203", 60, 40, BarcodeItem("71", "0400638133393", ", \"rotation\": 180")),
+           {Measured(Barcode("items[0]", "R", {"0400638133393"}), 40, 40, 100, 80)}),
       Refused(Case("QR Code", "RT203", 100, 40, BarcodeItem("\"QR Code\"", "QV-12345")), "two-dimensional"),
       Refused(Case("Data Matrix", "RT300", 100, 40, BarcodeItem("53", "QV-12345")), "two-dimensional"),
       Refused(Case("PDF417", "RT203", 100, 40, BarcodeItem("62", "QV-12345")), "two-dimensional"),
@@ -672,6 +688,48 @@ bool Inside(const SZplField& f, int width, int length) {
   return f.x >= 0 && f.y >= 0 && (width <= 0 || f.x <= width) && (length <= 0 || f.y <= length);
 }
 
+int DpiOf(const SLabelCase& c) { return c.printer.rfind("RT300", 0) == 0 ? 300 : 203; }
+
+std::string ExtentText(const qvtest::SZplExtent& x) {
+  return std::to_string(x.left) + ".." + std::to_string(x.right - 1) + " x " + std::to_string(x.top) + ".." +
+         std::to_string(x.bottom - 1);
+}
+
+// An item's extent as the reader works it out from the language's reference lies on what the
+// printer prints of the label (the print width, the printable length; the shift and top are in
+// the reader's positions) and in the box where the label file put the item, within a millimetre
+// (a fifth of a text's size: an accent) and the slack the reference leaves. `least` is the
+// smallest the item can be, `most` the largest.
+void CheckExtent(const SLabelCase& c, const SExpectedItem& e, const std::string& what, const qvtest::SZplExtent& least,
+                 const qvtest::SZplExtent& most, int slackX, int slackY, SOutcome& o) {
+  const int width = c.printWidth > 0 ? std::min(c.printWidth, c.paperWidth) : c.paperWidth;
+  const int length = c.printLength > 0 ? std::min(c.printLength, c.paperLength) : c.paperLength;
+  // A dot either way: which dot of a turned field's origin is its first.
+  if (least.left < -1 || least.top < -1 || least.right > width + 1 || least.bottom > length + 1)
+    o.Add(what + " covers " + ExtentText(least) + ", past the " + std::to_string(width) + " x " + std::to_string(length) +
+          " dots the printer prints");
+  if (e.inkW <= 0 || e.inkH <= 0) return;
+  int slack = DpiOf(c) / 25 + 1;
+  if (e.kind == SExpectedItem::Text) slack = std::max(slack, std::min(e.inkW, e.inkH) / 5);
+  if (most.left < e.inkX - slack - slackX || most.top < e.inkY - slack - slackY ||
+      most.right > e.inkX + e.inkW + slack + slackX || most.bottom > e.inkY + e.inkH + slack + slackY)
+    o.Add(what + " covers up to " + ExtentText(most) + ", not inside where the label file put it (" + std::to_string(e.inkX) +
+          ".." + std::to_string(e.inkX + e.inkW - 1) + " x " + std::to_string(e.inkY) + ".." +
+          std::to_string(e.inkY + e.inkH - 1) + ")");
+}
+
+// A barcode's extent from its modules, its height and its human-readable line in its turn
+// (qvtest::ZplBarcodeExtent): every barcode, also those the renderer draws otherwise or not at all.
+void CheckBarcodeExtent(const SLabelCase& c, const SExpectedItem& e, const SZplField& f, SOutcome& o) {
+  const qvtest::SZplExtent x = qvtest::ZplBarcodeExtent(f);
+  if (!x.known) return;
+  const bool runsAcross = f.orientation == 'N' || f.orientation == 'I';
+  CheckExtent(c, e,
+              e.where + ": ^B" + f.symbology + " " + std::string(1, f.orientation) + " at " + std::to_string(f.x) + "," +
+                  std::to_string(f.y),
+              x, x, runsAcross ? x.runSlack : 0, runsAcross ? 0 : x.runSlack, o);
+}
+
 void CheckLabels(const SLabelCase& c, const SZplJob& job, SOutcome& o) {
   for (const std::string& e : job.errors) o.Add("the printer language: " + e);
   // The reader has seen every downloaded font come before its first use; each comes once.
@@ -729,6 +787,12 @@ void CheckLabels(const SLabelCase& c, const SZplJob& job, SOutcome& o) {
                   " (texts:" + seen + ")");
           } else if (!Inside(*f, label.width, label.length)) {
             o.Add(at + e.where + ": " + Show(*f) + " lies outside the label");
+          } else if (k == 0 && e.downloadedHeight) {
+            // The renderer draws a downloaded font in a face of its own: the font file says
+            // where the text's ink lies.
+            const qvtest::SZplTextExtent x = qvtest::ZplDownloadedTextExtent(*f, job);
+            if (!x.known && job.fontFiles.count(f->fontName)) o.Add(e.where + ": " + Show(*f) + ": the reader cannot measure it in the font the job downloaded");
+            else if (x.known) CheckExtent(c, e, e.where + ": " + Show(*f), x.least, x.most, 0, 0, o);
           }
           break;
         }
@@ -751,9 +815,14 @@ void CheckLabels(const SLabelCase& c, const SZplJob& job, SOutcome& o) {
           const double wideDots = std::round(narrowDots * f->ratio), wantDots = narrowDots * e.ratio;
           if (e.ratio > 0 && std::abs(wideDots - wantDots) > 0.5 + 1e-6)
             o.Add(at + e.where + ": printed at ratio " + std::to_string(f->ratio) + ", not " + std::to_string(e.ratio));
+          const SZplField* addOn = nullptr;
           if (!e.addOn.empty() &&
-              !take([&](const SZplField& g) { return g.kind == SZplField::Barcode && g.symbology == "S" && g.data == e.addOn; }))
+              !(addOn = take([&](const SZplField& g) { return g.kind == SZplField::Barcode && g.symbology == "S" && g.data == e.addOn; })))
             o.Add(at + e.where + ": no add-on ^BS reading \"" + e.addOn + "\"");
+          if (k == 0) {
+            CheckBarcodeExtent(c, e, *f, o);
+            if (addOn) CheckBarcodeExtent(c, e, *addOn, o);
+          }
           break;
         }
         case SExpectedItem::Box: {
@@ -807,8 +876,6 @@ std::vector<std::string> ZbarNames(const SExpectedItem& e) {
   if (e.symbology == "A") return {"CODE-93:"};
   return {};
 }
-
-int DpiOf(const SLabelCase& c) { return c.printer.rfind("RT300", 0) == 0 ? 300 : 203; }
 
 // A box of ink found on the picture, in the label's dots (right and bottom past the last dot).
 struct SInkBox {

@@ -2,8 +2,11 @@
 // the round trip concludes about a job is only as good as this reading.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/ZplLabelReader.h"
@@ -127,3 +130,105 @@ TEST(ZplLabelReader, AFontIsUsedOnlyAfterItsDownloadOrFromThePrinter) {
 }
 
 }  // namespace
+
+// A barcode's extent as the reference builds it: modules of the symbology at ^BY's narrow module
+// and wide ratio, the height, the line below it, in each turn of a ^FT field.
+TEST(ZplLabelReader, BarcodeExtentsFollowTheirModulesInEveryTurn) {
+  struct Case {
+    const char* what;
+    const char* zpl;
+    int left, top, right, bottom;
+  };
+  const Case cases[] = {
+      // "*A*": three characters of three wide (6) and six narrow (2) elements, two gaps of 2.
+      {"Code 39", "^XA^BY2,3^FT100,200^B3N,N,50,N,N^FDA^FS^XZ", 100, 150, 194, 200},
+      {"Code 39 turned", "^XA^BY2,3^FT100,200^B3R,N,50,N,N^FDA^FS^XZ", 100, 200, 150, 294},
+      {"Code 39 upside down", "^XA^BY2,3^FT100,200^B3I,N,50,N,N^FDA^FS^XZ", 6, 200, 100, 250},
+      {"Code 39 bottom up", "^XA^BY2,3^FT100,200^B3B,N,50,N,N^FDA^FS^XZ", 50, 106, 100, 200},
+      // With its check character: four characters, three gaps.
+      {"Code 39 with its check", "^XA^BY2,3^FT100,200^B3N,Y,50,N,N^FDA^FS^XZ", 100, 150, 226, 200},
+      // Start, two characters, check: 11 modules each, stop 13: 57 modules of 2; the line below.
+      {"Code 128", "^XA^BY2^FT10,100^BCN,40,Y,N,N^FDAB^FS^XZ", 10, 60, 124, 109},
+      {"Code 128 subset C", "^XA^BY2^FT10,100^BCN,40,N,N,N^FD>;1234^FS^XZ", 10, 60, 124, 100},
+      // Two pairs of (2 wide of 6, 3 narrow of 2) a digit, start 8, stop 6 + 4.
+      {"Interleaved 2 of 5", "^XA^BY2,3^FT0,50^B2N,30,N,N,N^FD1234^FS^XZ", 0, 20, 90, 50},
+      // 95 modules of 3; the leading digit before the bars, the line below them.
+      {"EAN-13", "^XA^BY3^FT50,150^BEN,100,Y,N^FD400638133393^FS^XZ", 45, 50, 335, 159},
+      {"EAN-13 turned, its line left of the bars", "^XA^BY3^FT50,150^BER,100,Y,N^FD400638133393^FS^XZ", 41, 145, 150, 435},
+      {"UPC-A, digits on both sides", "^XA^BY2^FT50,150^BUN,80,Y,N,Y^FD01234567890^FS^XZ", 45, 70, 245, 159},
+      {"add-on, its digits above", "^XA^BY2^FT50,150^BSN,60,Y^FD12^FS^XZ", 50, 81, 90, 150},
+      // Type 1 placed by its top left: 96 modules of 2 wide, 40 tall; turned, the other way.
+      {"RSS-14", "^XA^FO20,30^BRN,1,2,1,40,22^FD0123456789012^FS^XZ", 20, 30, 212, 70},
+      {"RSS-14 turned", "^XA^FO20,30^BRB,1,2,1,40,22^FD0123456789012^FS^XZ", 20, 30, 60, 222},
+  };
+  for (const Case& c : cases) {
+    const SZplJob job = CZplLabelReader().Read(c.zpl);
+    ASSERT_EQ(job.labels.size(), 1u) << c.what;
+    ASSERT_FALSE(job.labels[0].fields.empty()) << c.what;
+    const qvtest::SZplExtent x = qvtest::ZplBarcodeExtent(job.labels[0].fields[0]);
+    ASSERT_TRUE(x.known) << c.what;
+    EXPECT_EQ(std::vector<int>({x.left, x.top, x.right, x.bottom}), std::vector<int>({c.left, c.top, c.right, c.bottom}))
+        << c.what;
+  }
+  // Two-dimensional symbols take the size of their data's encoding: not worked out.
+  EXPECT_FALSE(qvtest::ZplBarcodeExtent(CZplLabelReader().Read("^XA^FO5,5^BQN,2,4^FDMA,abc^FS^XZ").labels[0].fields[0]).known);
+}
+
+// A text in a TrueType font the job downloads: its ink from the font file's metrics, at the
+// cell's scale and the em's, turned with its field about the start of its baseline.
+TEST(ZplLabelReader, DownloadedTextExtentsComeFromTheFontFile) {
+  std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+  if (!in) GTEST_SKIP() << "no DejaVu Sans";
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  const std::string file = bytes.str();
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string hex(2 * file.size(), '0');
+  for (size_t k = 0; k < file.size(); ++k) {
+    const unsigned char b = static_cast<unsigned char>(file[k]);
+    hex[2 * k] = kHex[b >> 4], hex[2 * k + 1] = kHex[b & 15];
+  }
+  const std::string download = "~DYE:DV,A,T," + std::to_string(file.size()) + ",," + hex + "\n";
+  // One job (the file is large): a field for each text and turn.
+  const std::vector<std::pair<char, std::string>> texts = {{'N', "HH"}, {'R', "HH"}, {'I', "HH"},
+                                                           {'N', "ii"}, {'N', "WW"}, {'N', "H\xE4\xB8\x80"}};
+  std::string zpl = download + "^XA^CI28";
+  for (const auto& [turn, text] : texts) zpl += "^FT100,100^A@" + std::string(1, turn) + ",40,40,E:DV.TTF^FD" + text + "^FS";
+  const SZplJob job = CZplLabelReader().Read(zpl + "^XZ");
+  ASSERT_TRUE(job.errors.empty());
+  ASSERT_EQ(job.labels.size(), 1u);
+  ASSERT_EQ(job.labels[0].fields.size(), texts.size());
+  auto extent = [&](char turn, const std::string& text) {
+    for (size_t k = 0; k < texts.size(); ++k)
+      if (texts[k] == std::make_pair(turn, text)) return qvtest::ZplDownloadedTextExtent(job.labels[0].fields[k], job);
+    return qvtest::SZplTextExtent{};
+  };
+  const qvtest::SZplTextExtent n = extent('N', "HH");
+  ASSERT_TRUE(n.known);
+  for (const qvtest::SZplExtent* x : {&n.least, &n.most}) {
+    // On the baseline, right of its start, as tall as a capital of a 40-dot face.
+    EXPECT_NEAR(x->bottom, 100, 1);
+    EXPECT_GE(x->left, 100);
+    EXPECT_GT(x->right - x->left, 40);
+    EXPECT_LT(x->right - x->left, 80);
+    EXPECT_GT(100 - x->top, 20);
+    EXPECT_LT(100 - x->top, 40);
+  }
+  EXPECT_LE(n.most.top, n.least.top);
+  EXPECT_GE(n.most.right, n.least.right);
+  // "ii" is narrower than "WW".
+  EXPECT_LT(extent('N', "ii").most.right, extent('N', "WW").most.right);
+  // Turned a quarter clockwise it runs down from the origin, its top to the right.
+  const qvtest::SZplTextExtent r = extent('R', "HH");
+  ASSERT_TRUE(r.known);
+  EXPECT_NEAR(r.most.left, 100, 1);
+  EXPECT_NEAR(r.most.right - 100, 100 - n.most.top, 1);
+  EXPECT_NEAR(r.most.top - 100, n.most.left - 100, 1);
+  EXPECT_NEAR(r.most.bottom - 100, n.most.right - 100, 1);
+  // Upside down it runs left of the origin and hangs below it.
+  const qvtest::SZplTextExtent i = extent('I', "HH");
+  EXPECT_NEAR(i.most.right, 100 - (n.most.left - 100), 1);
+  EXPECT_NEAR(i.most.bottom, 100 + (100 - n.most.top), 1);
+  // A character the face lacks: the reader cannot say.
+  EXPECT_FALSE(extent('N', "H\xE4\xB8\x80").known);
+}

@@ -1247,9 +1247,10 @@ TEST_F(SpoolerTest, AbortDropsTheDocumentAndClosingEndsIt) {
   EXPECT_TRUE(jobs[1].status & JOB_STATUS_PRINTED);
 }
 
-// A stream written record by record goes into the store in a few pieces of about 64 KiB,
-// each in one transaction, and reads back whole and in order.
-TEST_F(SpoolerTest, SpoolDataIsStoredInFewPieces) {
+// A stream written record by record goes into the store a transaction per about 64 KiB, as
+// pieces of at most 16 KiB of one size each (what a despooling process holds of it at once), and
+// reads back whole and in order.
+TEST_F(SpoolerTest, SpoolDataIsStoredInPiecesOf16KiB) {
   Printer p;
   ASSERT_TRUE(Open(p, PRINTER_READ));
   const DWORD id = StartSpooled(p, u"Records");
@@ -1267,9 +1268,13 @@ TEST_F(SpoolerTest, SpoolDataIsStoredInFewPieces) {
   ASSERT_TRUE(QvReadJobData(id, data));
   EXPECT_EQ(std::string(data.begin(), data.end()), want);
   EXPECT_EQ(QvEnumJobs(kPrinter).at(0).bytes, want.size());
-  size_t pieces = 0;
-  while (QvReadJobDataPiece(id, static_cast<DWORD>(pieces), data)) ++pieces;
-  EXPECT_EQ(pieces, 46u);  // 45 x 66,000 + 30,000 bytes
+  std::vector<size_t> sizes;
+  while (QvReadJobDataPiece(id, static_cast<DWORD>(sizes.size()), data)) sizes.push_back(data.size());
+  // 45 x 66,000 bytes (5 pieces of 13,200 each), then the last 30,000 (2 of 15,000).
+  ASSERT_EQ(sizes.size(), 227u);
+  EXPECT_EQ(sizes.front(), 13200u);
+  EXPECT_EQ(sizes.back(), 15000u);
+  EXPECT_EQ(*std::max_element(sizes.begin(), sizes.end()), 15000u);
 }
 
 DWORD g_despooled = 0;

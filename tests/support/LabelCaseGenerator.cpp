@@ -615,6 +615,10 @@ class CCaseBuilder {
     if (!Room(width, tall, rotation, x, y)) {
       if (rotation == 0 || !Room(width, tall, rotation = 0, x, y)) return;
     }
+    // The human-readable line runs under the bars in the text's turn: above them on the page
+    // when turned over, left of them turned 270 degrees (as a barcode item's).
+    if (rotation == 180) y += 4;
+    if (rotation == 270) x += 4;
     SExpectedItem e;
     e.kind = SExpectedItem::Barcode;
     e.where = Where("text");
@@ -902,17 +906,24 @@ class CCaseBuilder {
     if (e.deviceFont) e.downloadedHeight = served ? own : Dots(h);
     // Capital letters only: a drawn text's ink is looked for at its first letter.
     const std::string text = Letters(rng_.Int(2, 8));
+    // A text in the face the job downloads turned now and then (drawn from the later choices'
+    // stream): the reader measures it from the font file in every turn. A soft font that serves
+    // the text cannot be turned (its text is refused saying so).
+    int rotation = e.deviceFont && !served && extra_.Chance(30) ? extra_.Int(1, 3) * 90 : 0;
     double x = 0, y = 0;
-    if (!Room(static_cast<double>(text.size()) * h * (e.deviceFont ? 1.4 : 1.0) + 2, h * 1.3, 0, x, y)) return;
+    const double width = static_cast<double>(text.size()) * h * (e.deviceFont ? 1.4 : 1.0) + 2;
+    if (!Room(width, h * 1.3, rotation, x, y)) {
+      if (rotation == 0 || !Room(width, h * 1.3, rotation = 0, x, y)) return;
+    }
     e.where = Where("text");
     e.perLabel = {text};
     if (!e.deviceFont) Place(e, Dots(x + h * 0.2), Dots(y + h * 0.4), Dots(h * 0.2), Dots(h * 0.2));
     if (e.deviceFont) downloadedFaces_.insert(soft.face + (byIndex && soft.bold ? " Bold" : ""));
-    if (e.deviceFont) e.orientation = Orientation(0);
+    if (e.deviceFont) e.orientation = Orientation(rotation);
     const int index = SoftFontIndex() + static_cast<int>(&soft - softs.data());
     items_.push_back("{\"kind\": \"text\", \"font\": " + (byIndex ? std::to_string(index) : Json(soft.face)) +
                      ", \"x_mm\": " + Fmt(x) + ", \"y_mm\": " + Fmt(y) + ", \"height_mm\": " + Fmt(h) +
-                     ", \"text\": " + Json(text) + "}");
+                     (rotation ? ", \"rotation\": " + std::to_string(rotation) : "") + ", \"text\": " + Json(text) + "}");
     Expect(e);
     if (!byIndex) Named(Json(soft.face), "a soft font");
   }

@@ -2,8 +2,11 @@
 #include "tests/support/ZplLabelReader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -179,6 +182,331 @@ std::string BarcodeContent(const SZplField& f) {
   return d;
 }
 
+namespace {
+
+// The symbols of a ^BC field's data in mode N: subset B unless an invocation code starts or
+// switches to another; in subset C two digits make one symbol; every invocation code is one.
+int Code128Symbols(const std::string& d) {
+  int symbols = 0;
+  bool subsetC = false;
+  for (size_t k = 0; k < d.size(); ++k) {
+    if (d[k] == '>' && k + 1 < d.size()) {
+      const char code = d[++k];
+      if (code == ';' || code == '5') subsetC = true;
+      else if (code == ':' || code == '9' || code == '6' || code == '7') subsetC = false;
+      // A start code at the front is the start symbol itself.
+      if (k == 1 && (code == ';' || code == ':' || code == '9')) continue;
+      ++symbols;
+      continue;
+    }
+    if (subsetC && k + 1 < d.size() && std::isdigit(static_cast<unsigned char>(d[k])) &&
+        std::isdigit(static_cast<unsigned char>(d[k + 1])))
+      ++k;
+    ++symbols;
+  }
+  return symbols;
+}
+
+// Code 11's check characters (C, and K when `two`): weights 1 to 10 (C) and 1 to 9 (K) from the
+// right, modulo 11, 10 being '-'.
+std::string Code11Checks(const std::string& data, bool two) {
+  auto value = [](char c) { return c == '-' ? 10 : c - '0'; };
+  auto check = [&](const std::string& s, int maxWeight) {
+    int sum = 0;
+    for (size_t i = 0; i < s.size(); ++i) sum += value(s[s.size() - 1 - i]) * (static_cast<int>(i) % maxWeight + 1);
+    const int v = sum % 11;
+    return v == 10 ? '-' : static_cast<char>('0' + v);
+  };
+  std::string out(1, check(data, 10));
+  if (two) out += check(data + out, 9);
+  return out;
+}
+
+}  // namespace
+
+SZplExtent ZplBarcodeExtent(const SZplField& f) {
+  SZplExtent e;
+  if (f.kind != SZplField::Barcode) return e;
+  const std::string& s = f.symbology;
+  const std::vector<std::string>& a = f.parameters;
+  const int m = std::max(f.moduleWidth, 1);
+  // The wide module: the nearest whole dots to the ratio (a fixed-ratio symbol ignores it).
+  const int w = std::max(static_cast<int>(std::lround(m * f.ratio)), m);
+  const std::string d = f.data;
+  const long n = static_cast<long>(d.size());
+  // Parameter positions of the height, the human-readable line and its "above" flag.
+  size_t hAt = 1, lineAt = 2, aboveAt = 3;
+  long run = 0;
+  int before = 0, after = 0;  // EAN and UPC digits outside the bars
+  bool aboveByDefault = false;
+  if (s == "C") {
+    run = (11L * (Code128Symbols(d) + 2) + 13) * m;
+  } else if (s == "3" || s == "L") {
+    // Five bars and four spaces a character, three of them wide, a narrow gap between
+    // characters, '*' before and after; LOGMARS always adds its modulo-43 check character.
+    const long chars = n + 2 + (s == "L" || Arg(a, 1) == "Y" ? 1 : 0);
+    run = chars * (3L * w + 6L * m) + (chars - 1) * m;
+    if (s == "3") hAt = 2, lineAt = 3, aboveAt = 4;
+    else lineAt = aboveAt = 99;  // the reference leaves LOGMARS's line to the printer
+  } else if (s == "A") {
+    // Nine modules a character: start, the data (shifted characters take two), two check
+    // characters, stop, and the termination bar.
+    long chars = 0;
+    static const std::string native = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%";
+    for (char c : d) chars += native.find(c) == std::string::npos ? 2 : 1;
+    run = (9L * (chars + 4) + 1) * m;
+  } else if (s == "2") {
+    // Pairs of digits, each digit two wide and three narrow elements; start four narrow,
+    // stop wide, narrow, narrow. The check digit and a leading zero make the count even.
+    const long digits = static_cast<long>(BarcodeContent(f).size());
+    run = digits * (2L * w + 3L * m) + 4L * m + w + 2L * m;
+  } else if (s == "I") {
+    // Five bars a digit (two wide) with narrow spaces, start and stop of three bars.
+    run = n * (2L * w + 8L * m) + 2L * (2L * w + 4L * m);
+    e.runSlack = 2 * w + 8 * m;
+  } else if (s == "M") {
+    // Four bits a digit and each check digit, a bit a wide and a narrow element; start one
+    // bit, stop three elements.
+    const std::string c = Arg(a, 1);
+    const long checks = c == "B" ? 1 : c == "C" || c == "D" ? 2 : 0;
+    run = (w + m) * (4L * (n + checks) + 1) + 2L * m + w;
+    hAt = 2, lineAt = 3, aboveAt = 4;
+    e.runSlack = 4 * (w + m);
+  } else if (s == "P") {
+    // Four bits a hexadecimal digit, a start of four bits and an eight-bit check, then the
+    // termination bar and the stop.
+    run = (w + m) * (4L * n + 4 + 8) + w + m;
+    hAt = 2, lineAt = 3, aboveAt = 4;
+    e.runSlack = 10 * (w + m);
+  } else if (s == "1") {
+    // Three bars and two spaces a character, with the wide elements of its pattern; a narrow
+    // gap between characters; start and stop; one check character, or two (C and K).
+    static const int wide[] = {1, 2, 2, 2, 2, 2, 2, 2, 2, 1};
+    const std::string all = d + Code11Checks(d, Arg(a, 1) != "Y");
+    long chars = 2, wides = 4;
+    for (char c : all) ++chars, wides += c == '-' ? 1 : std::isdigit(static_cast<unsigned char>(c)) ? wide[c - '0'] : 2;
+    run = wides * w + (5 * chars - wides) * m + (chars - 1) * m;
+    hAt = 2, lineAt = 3, aboveAt = 4;
+    e.runSlack = 2 * w + 5 * m;
+  } else if (s == "K") {
+    // Four bars and three spaces a character: digits, '-' and '$' two of them wide, the others
+    // (": / . +" and the start and stop letters) three; a narrow gap between characters.
+    long chars = 2, wides = 6;
+    for (char c : d) ++chars, wides += std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '$' ? 2 : 3;
+    run = wides * w + (7 * chars - wides) * m + (chars - 1) * m;
+    hAt = 2, lineAt = 3, aboveAt = 4;
+  } else if (s == "E" || s == "U") {
+    run = 95L * m;
+    before = 5, after = s == "U" ? 5 : 0;
+  } else if (s == "8") {
+    run = 67L * m;
+  } else if (s == "9") {
+    run = 51L * m;
+    before = after = 5;
+  } else if (s == "S") {
+    // The add-on: two digits 20 modules, five 47; its digits print above it.
+    run = (BarcodeContent(f).size() <= 2 ? 20L : 47L) * m;
+    aboveByDefault = true;
+  } else if (s == "R") {
+    // ^BRo,type,magnification,separator,height,segments, placed by its top left.
+    const int type = static_cast<int>(std::strtol(Arg(a, 1).c_str(), nullptr, 10));
+    const int mag = std::max(1, static_cast<int>(std::strtol(Arg(a, 2).c_str(), nullptr, 10)));
+    const long height = std::strtol(Arg(a, 4).c_str(), nullptr, 10);
+    static const int modules[] = {0, 96, 96, 50, 50, 74};
+    if (type < 1 || type > 5 || height <= 0) return e;
+    run = static_cast<long>(modules[type]) * mag;
+    // The stacked symbols' rows are not the height given: only the first row's is known.
+    const long tall = type == 3 || type == 4 ? 1 : height;
+    e.known = true;
+    const bool across = f.orientation == 'R' || f.orientation == 'B';
+    e.left = f.x, e.top = f.y;
+    e.right = static_cast<int>(f.x + (across ? tall : run));
+    e.bottom = static_cast<int>(f.y + (across ? run : tall));
+    return e;
+  } else {
+    return e;
+  }
+  const long height = std::strtol(Arg(a, hAt).c_str(), nullptr, 10);
+  if (height <= 0 || run <= 0) return e;
+  const bool line = Arg(a, lineAt) == "Y";
+  const bool above = Arg(a, aboveAt) == "Y" || (aboveByDefault && Arg(a, aboveAt).empty());
+  const int lineDots = line ? 9 : 0;
+  if (!line) before = after = 0;
+  // In the field's own frame: the run along +u from the origin, the bars up (-v) from it, the
+  // line below (+v) or above them.
+  const long u0 = -before, u1 = run + after;
+  const long v0 = -height - (line && above ? lineDots : 0), v1 = line && !above ? lineDots : 0;
+  // The field's turn maps its frame onto the label: N (u, v), R (-v, u), I (-u, -v), B (v, -u).
+  long x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  switch (f.orientation) {
+    case 'R': x0 = -v1, x1 = -v0, y0 = u0, y1 = u1; break;
+    case 'I': x0 = -u1, x1 = -u0, y0 = -v1, y1 = -v0; break;
+    case 'B': x0 = v0, x1 = v1, y0 = -u1, y1 = -u0; break;
+    default: x0 = u0, x1 = u1, y0 = v0, y1 = v1; break;
+  }
+  // (Which dot of a turned field's origin is its first the reference leaves open: a dot either way.)
+  e.known = true;
+  e.left = static_cast<int>(f.x + x0), e.right = static_cast<int>(f.x + x1);
+  e.top = static_cast<int>(f.y + y0), e.bottom = static_cast<int>(f.y + y1);
+  return e;
+}
+
+namespace {
+
+// The few tables of a TrueType file a text's extent needs, read with bounds checks.
+class CTrueTypeMetrics {
+ public:
+  explicit CTrueTypeMetrics(const std::string& file) : f_(file) {
+    const long tables = U16(4);
+    for (long k = 0; k < tables; ++k) {
+      const long at = 12 + 16 * k;
+      const std::string tag = at + 16 <= Size() ? f_.substr(static_cast<size_t>(at), 4) : std::string();
+      offsets_[tag] = U32(at + 8);
+    }
+    const long head = Table("head"), hhea = Table("hhea");
+    if (head < 0 || hhea < 0 || Table("hmtx") < 0 || Table("cmap") < 0 || Table("loca") < 0 || Table("glyf") < 0) return;
+    unitsPerEm_ = U16(head + 18);
+    longLoca_ = S16(head + 50) == 1;
+    ascent_ = S16(hhea + 4), descent_ = -S16(hhea + 6);
+    metrics_ = U16(hhea + 34);
+    ok_ = unitsPerEm_ > 0 && metrics_ > 0 && ascent_ + descent_ > 0 && FindCmap();
+  }
+  bool Ok() const { return ok_; }
+  long UnitsPerEm() const { return unitsPerEm_; }
+  long Cell() const { return ascent_ + descent_; }
+  long Ascent() const { return ascent_; }
+  // The glyph of a code point (0: none).
+  long Glyph(uint32_t c) const {
+    if (c > 0xFFFF) return 0;
+    const long segX2 = U16(cmap_ + 6);
+    const long ends = cmap_ + 14, starts = ends + segX2 + 2, deltas = starts + segX2, ranges = deltas + segX2;
+    for (long s = 0; s < segX2 / 2; ++s) {
+      if (U16(ends + 2 * s) < static_cast<long>(c)) continue;
+      if (U16(starts + 2 * s) > static_cast<long>(c)) return 0;
+      const long delta = U16(deltas + 2 * s), range = U16(ranges + 2 * s);
+      if (range == 0) return (static_cast<long>(c) + delta) & 0xFFFF;
+      const long g = U16(ranges + 2 * s + range + 2 * (static_cast<long>(c) - U16(starts + 2 * s)));
+      return g == 0 ? 0 : (g + delta) & 0xFFFF;
+    }
+    return 0;
+  }
+  long Advance(long glyph) const { return U16(Table("hmtx") + 4 * std::min(glyph, metrics_ - 1)); }
+  // The glyph's box (font units, y up); false for a glyph without outline (a blank).
+  bool Box(long glyph, long& xMin, long& yMin, long& xMax, long& yMax) const {
+    const long loca = Table("loca");
+    const long at = longLoca_ ? U32(loca + 4 * glyph) : 2 * U16(loca + 2 * glyph);
+    const long next = longLoca_ ? U32(loca + 4 * glyph + 4) : 2 * U16(loca + 2 * glyph + 2);
+    if (next <= at) return false;
+    const long g = Table("glyf") + at;
+    xMin = S16(g + 2), yMin = S16(g + 4), xMax = S16(g + 6), yMax = S16(g + 8);
+    return true;
+  }
+
+ private:
+  long Size() const { return static_cast<long>(f_.size()); }
+  long U8(long at) const { return at >= 0 && at < Size() ? static_cast<unsigned char>(f_[static_cast<size_t>(at)]) : 0; }
+  long U16(long at) const { return U8(at) << 8 | U8(at + 1); }
+  long S16(long at) const { return static_cast<int16_t>(static_cast<uint16_t>(U16(at))); }
+  long U32(long at) const { return static_cast<long>(static_cast<uint32_t>(U16(at)) << 16 | static_cast<uint32_t>(U16(at + 2))); }
+  long Table(const std::string& tag) const {
+    const auto t = offsets_.find(tag);
+    return t == offsets_.end() || t->second >= Size() ? -1 : t->second;
+  }
+  // The Unicode subtable of format 4 (Windows Unicode, or Unicode).
+  bool FindCmap() {
+    const long cmap = Table("cmap");
+    for (long k = 0; k < U16(cmap + 2); ++k) {
+      const long platform = U16(cmap + 4 + 8 * k), encoding = U16(cmap + 6 + 8 * k);
+      const long at = cmap + U32(cmap + 8 + 8 * k);
+      if (((platform == 3 && encoding == 1) || platform == 0) && U16(at) == 4) {
+        cmap_ = at;
+        return true;
+      }
+    }
+    return false;
+  }
+  const std::string& f_;
+  std::map<std::string, long> offsets_;
+  long unitsPerEm_ = 0, ascent_ = 0, descent_ = 0, metrics_ = 0, cmap_ = 0;
+  bool longLoca_ = false, ok_ = false;
+};
+
+std::vector<uint32_t> CodePoints(const std::string& utf8) {
+  std::vector<uint32_t> out;
+  for (size_t k = 0; k < utf8.size();) {
+    const unsigned char c = static_cast<unsigned char>(utf8[k]);
+    const int len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    uint32_t v = len == 1 ? c : c & (0x3F >> (len - 1));
+    for (int j = 1; j < len && k + j < utf8.size(); ++j) v = v << 6 | (static_cast<unsigned char>(utf8[k + j]) & 0x3F);
+    out.push_back(v);
+    k += static_cast<size_t>(len);
+  }
+  return out;
+}
+
+// A box in a field's own frame (u along its run, v down) placed on the label by its turn.
+SZplExtent Turned(const SZplField& f, double u0, double u1, double v0, double v1) {
+  double x0 = u0, x1 = u1, y0 = v0, y1 = v1;
+  switch (f.orientation) {
+    case 'R': x0 = -v1, x1 = -v0, y0 = u0, y1 = u1; break;
+    case 'I': x0 = -u1, x1 = -u0, y0 = -v1, y1 = -v0; break;
+    case 'B': x0 = v0, x1 = v1, y0 = -u1, y1 = -u0; break;
+    default: break;
+  }
+  SZplExtent e;
+  e.known = true;
+  e.left = static_cast<int>(std::floor(f.x + x0)), e.right = static_cast<int>(std::ceil(f.x + x1));
+  e.top = static_cast<int>(std::floor(f.y + y0)), e.bottom = static_cast<int>(std::ceil(f.y + y1));
+  return e;
+}
+
+}  // namespace
+
+SZplTextExtent ZplDownloadedTextExtent(const SZplField& f, const SZplJob& job) {
+  SZplTextExtent out;
+  if (f.kind != SZplField::Text || f.font != '@' || f.fontHeight <= 0) return out;
+  const auto file = job.fontFiles.find(f.fontName);
+  if (file == job.fontFiles.end()) return out;
+  const CTrueTypeMetrics face(file->second);
+  if (!face.Ok()) return out;
+  // The ink in font units: the glyphs' boxes along the pen, y up from the baseline.
+  long pen = 0;
+  bool any = false;
+  long inkL = 0, inkR = 0, inkB = 0, inkT = 0;
+  for (uint32_t c : CodePoints(f.data)) {
+    const long g = face.Glyph(c);
+    if (g == 0) return out;
+    long x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (face.Box(g, x0, y0, x1, y1)) {
+      if (!any) inkL = pen + x0, inkR = pen + x1, inkB = y0, inkT = y1;
+      inkL = std::min(inkL, pen + x0), inkR = std::max(inkR, pen + x1), inkB = std::min(inkB, y0), inkT = std::max(inkT, y1);
+      any = true;
+    }
+    pen += face.Advance(g);
+  }
+  if (!any) return out;
+  const int width = f.fontWidth > 0 ? f.fontWidth : f.fontHeight;
+  auto at = [&](double per) {
+    const double sx = per * width / f.fontHeight, sy = per;
+    // ^FT: from the start of the baseline, turned with the field.
+    if (f.baseline) return Turned(f, inkL * sx, inkR * sx, -inkT * sy, -inkB * sy);
+    // ^FO: the turned cell's top left at the origin.
+    SZplField o = f;
+    o.x = o.y = 0;
+    const double top = face.Ascent() * sy;
+    const SZplExtent cell = Turned(o, 0, pen * sx, 0, face.Cell() * sy);
+    SZplExtent ink = Turned(o, inkL * sx, inkR * sx, top - inkT * sy, top - inkB * sy);
+    ink.left += f.x - cell.left, ink.right += f.x - cell.left, ink.top += f.y - cell.top, ink.bottom += f.y - cell.top;
+    return ink;
+  };
+  const double cellScale = static_cast<double>(f.fontHeight) / static_cast<double>(face.Cell());
+  const double emScale = static_cast<double>(f.fontHeight) / static_cast<double>(face.UnitsPerEm());
+  out.known = true;
+  out.least = at(std::min(cellScale, emScale));
+  out.most = at(std::max(cellScale, emScale));
+  return out;
+}
+
 std::string ZplObjectName(const std::string& name, const std::string& extension) {
   std::string out;
   for (char c : name) out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -279,6 +607,24 @@ void CZplLabelReader::Command(const std::string& cmd, const std::string& args) {
       }
       job_.downloads.push_back(object);
       downloaded_.insert(object);
+      // A TrueType file's bytes, kept for the extents of the texts printed in it.
+      if (cmd == "~DY" && Arg(a, 2) == "T") {
+        size_t from = std::string::npos;
+        for (int k = 0; k < 5; ++k)
+          if ((from = args.find(',', from == std::string::npos ? 0 : from + 1)) == std::string::npos) break;
+        std::string file;
+        if (from != std::string::npos) {
+          const std::string data = args.substr(from + 1);
+          if (Arg(a, 1) == "B") {
+            file = data;
+          } else {
+            auto hex = [](char h) { return std::isdigit(static_cast<unsigned char>(h)) ? h - '0' : (std::toupper(h) - 'A' + 10) & 15; };
+            file.resize(data.size() / 2);
+            for (size_t k = 0; k < file.size(); ++k) file[k] = static_cast<char>(hex(data[2 * k]) << 4 | hex(data[2 * k + 1]));
+          }
+        }
+        job_.fontFiles[object] = file;
+      }
     } else if (cmd != "~SD" && cmd != "~JA" && cmd != "~TA" && cmd != "~JC" && cmd != "~JS") {
       Fail("unknown command " + cmd);
     }

@@ -60,6 +60,8 @@ struct SZplJob {
   // The objects ~DY and ~DG stored, in the order they came, drive and extension filled in
   // ("E:NAME.TTF", "R:LOGO.GRF"); an object sent twice is listed twice.
   std::vector<std::string> downloads;
+  // The bytes of the TrueType files ~DY downloaded (hexadecimal or binary), by object.
+  std::map<std::string, std::string> fontFiles;
   std::vector<std::string> errors;     // what could not be read
   std::string outsideFormats;          // bytes outside every ^XA ... ^XZ and download
 };
@@ -74,6 +76,36 @@ char Mod10CheckDigit(const std::string& digits);
 // The UPC-A number (11 digits, no check digit) a UPC-E number (number system and six digits)
 // stands for: its check digit is that number's.
 std::string UpcEAsUpcA(const std::string& e);
+
+// Where a barcode field's ink lies on the label, worked out from the command reference alone
+// (for the symbols the renderer draws otherwise or not at all, and for every turn): the bars'
+// run from the symbology's modules (^BY's narrow module, its wide module the nearest whole dots
+// to the ratio), their height from the command, and the human-readable line at least as tall as
+// font A's cell (9 dots) on the side the command puts it; an EAN or UPC digit printed before or
+// after the bars at least as wide as font A's (5 dots). ^FT places a linear symbol by the bottom
+// left of its bars in the field's turn, ^FO a two-dimensional one by its top left. `known`:
+// false where the reference leaves the size to the data's encoding (QR, PDF417, Data Matrix,
+// RSS Expanded).
+struct SZplExtent {
+  bool known = false;
+  int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom past the last dot
+  // Dots the run may be longer than the box by, where the reference leaves a detail open (the
+  // check characters of Code 11, Plessey's stop, Industrial 2 of 5's gaps).
+  int runSlack = 0;
+};
+SZplExtent ZplBarcodeExtent(const SZplField& field);
+
+// Where a text in a TrueType font the job downloaded has its ink, from the font file itself
+// (its units an em, ascent and descent, each glyph's advance and box): ^A@'s height scales the
+// face, and as the reference does not say whether that height is the em or the cell (ascent and
+// descent), `least` is the ink at the cell's scale (the smaller) and `most` at the em's. ^FT
+// places the text by the start of its baseline in its turn, ^FO by the top left of its cell.
+// Not `known` for another font, a file the reader cannot read, or a character the face lacks.
+struct SZplTextExtent {
+  bool known = false;
+  SZplExtent least, most;
+};
+SZplTextExtent ZplDownloadedTextExtent(const SZplField& field, const SZplJob& job);
 
 class CZplLabelReader {
  public:

@@ -548,6 +548,18 @@ std::vector<SLabelCase> FindingCases() {
     fill.inkX = 40, fill.inkY = 176, fill.inkW = 80, fill.inkH = 48, fill.inkExact = true;
     cases.push_back(Refused(With(c, {fill}), "the printable length"));
   }
+  // A fill whose rows are whole bytes of ink: the engine writes them as row fills ('!'), which
+  // the renderer reads otherwise than printers (seed 5502 case 2846: its ink began 3 dots late).
+  {
+    SLabelCase c = Case("a fill whose rows are whole bytes of ink", "RT203", 63.3, 54.1,
+                        R"({"kind": "fill", "x_mm": 18.2, "y_mm": 14, "width_mm": 30, "height_mm": 3.6})");
+    c.render = true;
+    SExpectedItem fill;
+    fill.kind = SExpectedItem::Graphic;
+    fill.where = "items[0]";
+    fill.inkX = 145, fill.inkY = 112, fill.inkW = 240, fill.inkH = 29, fill.inkExact = true;
+    cases.push_back(With(c, {fill}));
+  }
   // A label wider than the printer prints and too long to print turned is refused with the
   // printer's limits.
   cases.push_back(Refused(Case("a label too wide to print, too long to turn", "RT300", 120, 150,
@@ -981,7 +993,8 @@ class CDecoder {
     std::error_code ec;
     fs::create_directories(dir + "/render", ec);
     const std::string base = dir + "/render/" + std::to_string(index);
-    qvtest::WriteFile(base + ".zpl", qvtest::ZplForInkCanvas(first, margin));
+    // The renderer reads a graphic field's row fill '!' otherwise than printers: it is spelled out.
+    qvtest::WriteFile(base + ".zpl", qvtest::ZplForInkCanvas(qvtest::SpellOutRowFills(first), margin));
     qvtest::WriteFile(base + ".first.zpl", first);
     jobs_.push_back({index, base, margin, dpmm, qvtest::DotsAsInches(std::max(c.paperWidth, c.printWidth) + 2 * margin, dpmm),
                      qvtest::DotsAsInches(c.paperLength + 2 * margin, dpmm)});

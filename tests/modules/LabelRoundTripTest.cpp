@@ -557,7 +557,8 @@ std::vector<SLabelCase> FindingCases() {
     SExpectedItem fill;
     fill.kind = SExpectedItem::Graphic;
     fill.where = "items[0]";
-    fill.inkX = 145, fill.inkY = 112, fill.inkW = 240, fill.inkH = 29, fill.inkExact = true;
+    fill.x = fill.inkX = 145, fill.y = fill.inkY = 112, fill.w = fill.inkW = 240, fill.h = fill.inkH = 29;
+    fill.inkExact = true;
     cases.push_back(With(c, {fill}));
   }
   // A label wider than the printer prints and too long to print turned is refused with the

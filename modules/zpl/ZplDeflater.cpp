@@ -66,7 +66,7 @@ bool CZplDeflater::DeflateWhole(const uint8_t* data, size_t size, const Sink& si
     if (again == 0) return false;
     count = again;
   }
-  for (size_t at = 0; at < count; at += chunk_.size()) sink(out.get() + at, std::min(chunk_.size(), count - at));
+  sink(out.get(), count);  // held whole already: one piece
   return true;
 }
 

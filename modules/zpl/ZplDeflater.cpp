@@ -44,7 +44,7 @@ bool CZplDeflater::Open(int windowBits) {
   return true;
 }
 
-// The whole field's stream at once, handed on in pieces of whole base64 groups; its buffer is
+// The whole field's stream at once, handed on in one piece; its buffer is
 // left unfilled beyond what the stream takes, so only that much of it is ever touched. A small
 // picture's field is told line art or photo by libdeflate's fastest level first (a few per cent of
 // the middling level's time): line art, which deflates to a quarter of its bytes or less there,
@@ -65,7 +65,7 @@ bool CZplDeflater::DeflateWhole(const uint8_t* data, size_t size, const Sink& si
   if (!compressor) return false;
   const size_t count = libdeflate_zlib_compress(compressor, data, size, out.get(), bound);
   if (count == 0) return false;
-  for (size_t at = 0; at < count; at += chunk_.size()) sink(out.get() + at, std::min(chunk_.size(), count - at));
+  sink(out.get(), count);  // held whole already: one piece
   return true;
 }
 

@@ -75,6 +75,7 @@ class CZplDeflater {
   // libdeflate's compressors by level (small, middling, large, the probe), each made for the
   // first field that needs it.
   std::array<libdeflate_compressor*, 4> compressors_{};
-  // The output is passed on through a small buffer, so a field's stream is never held whole.
+  // zlib's output is passed on through a small buffer, so a small field's stream is never held
+  // whole (libdeflate's is, and goes on in one piece).
   std::array<uint8_t, 16383> chunk_;  // a multiple of 3: whole base64 groups
 };

@@ -27,7 +27,10 @@ std::atomic<unsigned> g_loadFlags{0};
 
 constexpr int kMaxCoordinate = 32000;
 // The size from which a label being built is written out to a regular file as it grows.
-constexpr size_t kLabelPieceBytes = 65536;
+constexpr size_t kLabelPieceBytes = 16384;
+// A field's text from this size on goes to a regular file as it is, after what the label holds,
+// and is never held in (nor copied into) the label.
+constexpr size_t kFieldWrittenBytes = 4096;
 // The most faces one job reports as newly downloaded.
 constexpr size_t kMaxFacesAnswered = 1000;
 
@@ -351,17 +354,22 @@ void CZplEngineContext::WriteLabelPiece(bool now) {
     label_.clear();  // the page fails at its end: nothing more of it is kept
     return;
   }
-  if (noOutput_ || !file_.IsRegular() || label_.empty() || (!now && label_.size() < kLabelPieceBytes)) return;
+  if (!WritesPieces() || label_.empty() || (!now && label_.size() < kLabelPieceBytes)) return;
+  WriteOut(label_);
+  label_.clear();
+}
+
+void CZplEngineContext::WriteOut(std::string_view text) {
+  if (pageWriteError_ != 0) return;
   bool ok = true;
   if (labelAt_ < 0) {
     ok = file_.Write(downloads_);
     downloads_.clear();
     labelAt_ = file_.Size();
   }
-  ok = ok && file_.Write(label_);
+  ok = ok && file_.Write(text);
   if (!ok) pageWriteError_ = errno ? errno : EIO;
-  labelWritten_ += static_cast<long long>(label_.size());
-  label_.clear();
+  labelWritten_ += static_cast<long long>(text.size());
 }
 
 void CZplEngineContext::DropLabelFrom(long long at) {
@@ -740,15 +748,21 @@ int CZplEngineContext::PrintDib(const POINT* position, const SIZE* size, const v
       DropLabelFrom(start);
       return -1;
     }
-    // Each field goes into the label as it is, without a copy of its text on the way; what the
-    // batch held is let go before the next one is cut.
+    // Each field goes into the label as it is, without a copy of its text on the way (a large
+    // one's text straight to a regular file); what the batch held is let go before the next one
+    // is cut.
     for (CZplFieldEncoder::SField& field : fields) {
       // What the label holds goes out before a field would take it past a piece.
       if (label_.size() + field.box.size() + field.text.size() >= kLabelPieceBytes) WriteLabelPiece(true);
       label_ += field.box;
       label_ += "^FO";
       label_ += CZplText::Pair(field.x, field.y);
-      label_ += field.text;
+      if (field.text.size() >= kFieldWrittenBytes && WritesPieces()) {
+        WriteLabelPiece(true);
+        WriteOut(field.text);
+      } else {
+        label_ += field.text;
+      }
       label_ += "^FS\n";
       field = CZplFieldEncoder::SField();
     }

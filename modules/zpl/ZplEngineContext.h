@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "abi/EngineApi.h"
@@ -107,6 +108,12 @@ class CZplEngineContext {
   // queued so far go first. Faces queued after that are put in before the label at its end
   // (EndPage).
   void WriteLabelPiece(bool now = false);
+  // Whether the label goes out to its file in pieces: a regular output file, and the page has
+  // not failed to be written.
+  bool WritesPieces() const { return !noOutput_ && file_.IsRegular() && pageWriteError_ == 0; }
+  // Writes `text` to the file after what went out of the label so far (the faces queued first,
+  // as WriteLabelPiece), counting it as written.
+  void WriteOut(std::string_view text);
   // The label's printer language from byte `at` on (counted from the label's start) taken out
   // again, from the file where it was written there already.
   void DropLabelFrom(long long at);

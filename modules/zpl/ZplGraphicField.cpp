@@ -12,9 +12,8 @@
 namespace {
 
 const char kHex[] = "0123456789ABCDEF";
-// What Z64 text takes besides the base64 of its stream's blocks: ":Z64:", ":" and the CRC, and
-// the base64 of the stream's header and checksum, rounded up.
-constexpr size_t kZ64OwnCharacters = 26;
+// The text after a Z64 field's data: a colon and the check in four hexadecimal digits.
+constexpr size_t kZ64CheckCharacters = 5;
 // Fields up to this size are tried as hexadecimal text whatever their Z64 text.
 constexpr size_t kHexTriedBytes = 4096;
 
@@ -92,15 +91,16 @@ std::string CZplGraphicField::Z64(CZplDeflater& deflater, const uint8_t* data, s
 bool CZplGraphicField::AppendZ64(std::string& out, CZplDeflater& deflater, const uint8_t* data, size_t size,
                                  size_t pictureBytes) {
   const size_t start = out.size();
-  // Room for the text of a stream that stays within its bound, so that the text is not moved
-  // (and held twice) as it grows.
-  out.reserve(start + kZ64OwnCharacters + (size + size / 16 + 64 + 2) / 3 * 4);
   out += ":Z64:";
   const size_t text = out.size();
   // Base64 goes by groups of three bytes: a piece's last one or two bytes wait for the next.
   uint8_t carry[3];
   size_t carried = 0;
   const bool ok = deflater.Deflate(data, size, [&](const uint8_t* p, size_t n) {
+    // Room for the piece's text and the check that ends it, taken as the stream comes (a large
+    // field's in one piece): a photo's field deflates to a fraction of the bound on its stream,
+    // which the text would otherwise hold for it.
+    out.reserve(out.size() + (carried + n + 2) / 3 * 4 + kZ64CheckCharacters);
     while (carried > 0 && carried < 3 && n > 0) {
       carry[carried++] = *p++;
       --n;

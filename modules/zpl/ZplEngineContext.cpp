@@ -338,6 +338,7 @@ int CZplEngineContext::StartPage() {
   replicates_ = 1;
   counter_ = SCounter();
   label_ = LabelHeader();
+  headerBytes_ = static_cast<long long>(label_.size());
   pageStart_ = file_.Size();
   labelAt_ = -1;
   labelWritten_ = 0;
@@ -705,6 +706,11 @@ int CZplEngineContext::PrintDib(const POINT* position, const SIZE* size, const v
   const size_t batch =
       settings_.nGraphicsCompression == ZPL_GF_ASCII ? 2 * static_cast<size_t>(CZplFieldEncoder::Threads()) : 1;
   const long long start = LabelSize();
+  // A small picture of one field that is the label's first ink may go reversed over a box
+  // (CZplFieldEncoder::OverBox): nothing lies beneath it that the reversal would turn.
+  const size_t pictureBytes = static_cast<size_t>((width + 7) / 8) * static_cast<size_t>(height);
+  const bool overBox = start == headerBytes_ && height <= rowsPerField &&
+                       CZplDeflater::LevelFor(pictureBytes) == CZplDeflater::kSmallPictureLevel;
   std::vector<CZplFieldEncoder::SField> fields;
   for (int top = 0; top < height;) {
     fields.clear();
@@ -715,8 +721,7 @@ int CZplEngineContext::PrintDib(const POINT* position, const SIZE* size, const v
       if (part.IsEmpty() || py > kMaxCoordinate) continue;
       fields.push_back({px, py, std::move(part), {}});
     }
-    if (!fieldEncoder_.Encode(fields, settings_.nGraphicsCompression, deflater_,
-                              static_cast<size_t>((width + 7) / 8) * static_cast<size_t>(height))) {
+    if (!fieldEncoder_.Encode(fields, settings_.nGraphicsCompression, deflater_, pictureBytes, overBox)) {
       DropLabelFrom(start);
       return -1;
     }
@@ -724,7 +729,8 @@ int CZplEngineContext::PrintDib(const POINT* position, const SIZE* size, const v
     // batch held is let go before the next one is cut.
     for (CZplFieldEncoder::SField& field : fields) {
       // What the label holds goes out before a field would take it past a piece.
-      if (label_.size() + field.text.size() >= kLabelPieceBytes) WriteLabelPiece(true);
+      if (label_.size() + field.box.size() + field.text.size() >= kLabelPieceBytes) WriteLabelPiece(true);
+      label_ += field.box;
       label_ += "^FO";
       label_ += CZplText::Pair(field.x, field.y);
       label_ += field.text;

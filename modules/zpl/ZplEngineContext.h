@@ -126,6 +126,7 @@ class CZplEngineContext {
   std::string label_;          // the label's printer language not written yet
   long long pageStart_ = 0;    // where the page's bytes start in the file
   long long labelAt_ = -1;     // and its label, once a piece of it is written (-1 before)
+  long long headerBytes_ = 0;  // the label's header: a label of this size holds no field yet
   long long labelWritten_ = 0; // the label's bytes written so far
   int pageWriteError_ = 0;     // the errno of a piece that could not be written
   int replicates_ = 1;

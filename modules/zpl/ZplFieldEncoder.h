@@ -20,7 +20,8 @@ class CZplFieldEncoder {
   struct SField {
     int x = 0, y = 0;   // where it prints
     CZplBitmap rows;    // cropped and trimmed
-    std::string text;   // "^GFA,..." once encoded
+    std::string text;   // "^GFA,..." once encoded ("^FR^GFA,..." over a box)
+    std::string box;    // the box field that goes before it, when there is one
   };
 
   // The threads a picture's fields are encoded on, this one included: QV_ZPL_THREADS when it is
@@ -29,8 +30,17 @@ class CZplFieldEncoder {
 
   // Encodes every field's text with the compression ZPL_GF_Z64 or ZPL_GF_ASCII, `own` being the
   // context's stream, the fields being part of a picture of `pictureBytes` bytes (its level:
-  // CZplDeflater::LevelFor); false when a field cannot be encoded.
-  bool Encode(std::vector<SField>& fields, int compression, CZplDeflater& own, size_t pictureBytes = 0);
+  // CZplDeflater::LevelFor); false when a field cannot be encoded. With `overBox` (a small
+  // picture of one field, the first ink of its label) a photo's field may go reversed over a
+  // box (OverBox).
+  bool Encode(std::vector<SField>& fields, int compression, CZplDeflater& own, size_t pictureBytes = 0,
+              bool overBox = false);
+  // A Z64 field of a photo as a solid box over its darkest part (CZplGraphicField::DarkestPart)
+  // and the field reversed over it (^FR: its black dots reverse what lies beneath), where that
+  // takes fewer bytes: the part's dots go reversed, and with the two parts' dots alike the
+  // deflate's one code serves both. It prints the same dots wherever nothing lies beneath the
+  // field. False when it cannot be encoded (the field as it was).
+  static bool OverBox(SField& field, CZplDeflater& deflater, size_t pictureBytes);
 
  private:
   std::vector<std::unique_ptr<CZplDeflater>> helpers_;  // one for each thread beside the caller's (unused by

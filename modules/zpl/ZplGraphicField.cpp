@@ -1,6 +1,8 @@
 // Encoders of the ^GF graphic field.
 #include "modules/zpl/ZplGraphicField.h"
 
+#include <algorithm>
+#include <bit>
 #include <vector>
 
 #include "modules/zpl/ZplDeflater.h"
@@ -173,6 +175,60 @@ bool CZplGraphicField::AppendAsciiCompressed(std::string& out, const uint8_t* ro
     return false;
   }
   return true;
+}
+
+bool CZplGraphicField::DarkestPart(const uint8_t* rows, int bytesPerRow, int rowCount, int width, RECT& part) {
+  if (!rows || bytesPerRow <= 0 || rowCount <= 0 || width <= 0 || width > bytesPerRow * 8) return false;
+  constexpr int kBand = 8;
+  const int bands = (rowCount + kBand - 1) / kBand;
+  const size_t columns = static_cast<size_t>(bytesPerRow);
+  // Black dots less white ones in each byte column of each band.
+  std::vector<int> excess(static_cast<size_t>(bands) * columns, 0);
+  for (int y = 0; y < rowCount; ++y) {
+    const uint8_t* row = rows + static_cast<size_t>(y) * columns;
+    int* band = excess.data() + static_cast<size_t>(y / kBand) * columns;
+    for (int i = 0; i < bytesPerRow; ++i) {
+      const int dots = std::min(8, width - i * 8);
+      band[i] += dots > 0 ? 2 * std::popcount(row[i]) - dots : 0;
+    }
+  }
+  // The largest sum over a rectangle of cells: every run of bands, its columns' sums scanned
+  // for their best run (Kadane).
+  long long best = 0;
+  std::vector<long long> sums(columns);
+  for (int top = 0; top < bands; ++top) {
+    std::fill(sums.begin(), sums.end(), 0);
+    for (int bottom = top; bottom < bands; ++bottom) {
+      const int* band = excess.data() + static_cast<size_t>(bottom) * columns;
+      long long run = 0;
+      int from = 0;
+      for (int i = 0; i < bytesPerRow; ++i) {
+        sums[static_cast<size_t>(i)] += band[i];
+        if (run <= 0) {
+          run = sums[static_cast<size_t>(i)];
+          from = i;
+        } else {
+          run += sums[static_cast<size_t>(i)];
+        }
+        if (run > best) {
+          best = run;
+          part = RECT{from * 8, top * kBand, std::min(width, (i + 1) * 8), std::min(rowCount, (bottom + 1) * kBand)};
+        }
+      }
+    }
+  }
+  return best > 0;
+}
+
+void CZplGraphicField::ReversePart(uint8_t* rows, int bytesPerRow, const RECT& part) {
+  if (part.left < 0 || part.left % 8 != 0 || part.right <= part.left || part.right > bytesPerRow * 8) return;
+  const int last = (part.right - 1) / 8;
+  const uint8_t lastMask = static_cast<uint8_t>(0xFF << (7 - (part.right - 1) % 8));
+  for (int y = std::max<int>(part.top, 0); y < part.bottom; ++y) {
+    uint8_t* row = rows + static_cast<size_t>(y) * static_cast<size_t>(bytesPerRow);
+    for (int i = part.left / 8; i < last; ++i) row[i] = static_cast<uint8_t>(~row[i]);
+    row[last] ^= lastMask;
+  }
 }
 
 std::string CZplGraphicField::Field(const uint8_t* rows, int bytesPerRow, int rowCount, int compression,

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/types/WinTypes.h"
+
 class CZplDeflater;
 
 class CZplGraphicField {
@@ -39,6 +41,12 @@ class CZplGraphicField {
   // where it would take more.
   static bool AppendAsciiCompressed(std::string& out, const uint8_t* rows, int bytesPerRow, int rowCount,
                                     size_t limit);
+  // The part of an image `width` dots wide whose black dots outnumber its white ones by the most:
+  // whole bytes across and bands of 8 rows down (the last bands cut to the image), a rectangle of
+  // dots within the image; false when no part holds more black dots than white.
+  static bool DarkestPart(const uint8_t* rows, int bytesPerRow, int rowCount, int width, RECT& part);
+  // Reverses the dots of `part` (its left a multiple of 8) in rows of `bytesPerRow` bytes.
+  static void ReversePart(uint8_t* rows, int bytesPerRow, const RECT& part);
   // "^GFA,<bytes>,<bytes>,<bytes per row>,<data>" with the compression ZPL_GF_Z64 or
   // ZPL_GF_ASCII; empty when the image is empty or cannot be encoded. With ZPL_GF_Z64 a field
   // whose hexadecimal text is shorter (line art with whole rows of white or ink, which that text

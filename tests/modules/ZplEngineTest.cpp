@@ -1039,6 +1039,73 @@ TEST_F(ZplEngine, Z64FieldsAreSentAsHexadecimalTextWhereThatIsShorter) {
   }
 }
 
+TEST_F(ZplEngine, APhotoAloneOnItsLabelGoesReversedOverABoxOnItsDarkestPart) {
+  // A dithered photo whose left part is dark: alone on its label it goes as a filled box over
+  // that part and the field reversed over it (^FR), in fewer bytes than the plain field; the box
+  // and the field's rows reversed within it give the photo's dots. After other ink, which the
+  // reversal would turn, and for a light photo, it goes plain.
+  std::mt19937 rng(58);
+  std::vector<uint8_t> dots(size_t{400} * 160);
+  for (size_t i = 0; i < dots.size(); ++i) dots[i] = rng() % 100 < (i % 400 < 230 ? 78u : 22u);
+  auto dark = [&](int x, int y) { return dots[static_cast<size_t>(y) * 400 + x] != 0; };
+  auto light = [&](int x, int y) { return x == 0 || x == 399 || (x >= 230 && dark(x, y)); };
+  const struct {
+    const char* what;
+    std::function<bool(int, int)> black;
+    bool lineFirst, box;
+  } kCases[] = {
+      {"a dark photo after a line", dark, true, false},
+      {"the same alone: shorter than after the line", dark, false, true},
+      {"a light photo alone", light, false, false},
+  };
+  size_t plainSize = 0;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8_t> dib = MakeDib(400, 160, c.black);
+    const std::string out = Job([&](HENGINECTX h) {
+      if (c.lineFirst) {
+        POINT at{0, 200};
+        SIZE bar{50, 2};
+        EXPECT_EQ(Api().PatBlt(h, &at, &bar, static_cast<int>(BLACKNESS)), 1);
+      }
+      POINT at{16, 24};
+      SIZE size{400, 160};
+      EXPECT_EQ(Api().PrintDIB(h, &at, &size, dib.data(), static_cast<int>(SRCCOPY)), 1);
+    });
+    std::vector<uint8_t> raw(size_t{50} * 160, 0);
+    for (int y = 0; y < 160; ++y)
+      for (int x = 0; x < 400; ++x)
+        if (c.black(x, y)) raw[static_cast<size_t>(y * 50 + x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    ASSERT_EQ(out.rfind(kHeader203, 0), 0u);
+    const std::string body = out.substr(kHeader203.size(), out.size() - kHeader203.size() - kTrailer.size());
+    const size_t gf = body.find("^GFA,");
+    ASSERT_NE(gf, std::string::npos) << body;
+    const size_t field = body.rfind("^FO", gf);
+    const std::string before = body.substr(0, field), text = body.substr(field);
+    EXPECT_EQ(text.rfind(c.box ? "^FO16,24^FR^GFA,8000,8000,50,:Z64:" : "^FO16,24^GFA,8000,8000,50,:Z64:", 0), 0u)
+        << text.substr(0, 60);
+    std::vector<uint8_t> rows = ReferenceInflate(Base64Decode(Between(text, ":Z64:", ":")), raw.size());
+    if (c.box) {
+      // A filled oblong box inside the field, on whole bytes of it, over most of its dark part.
+      int bx = 0, by = 0, bw = 0, bh = 0, bt = 0, end = 0;
+      ASSERT_EQ(std::sscanf(before.c_str(), "^FO%d,%d^GB%d,%d,%d^FS\n%n", &bx, &by, &bw, &bh, &bt, &end), 5) << before;
+      EXPECT_EQ(static_cast<size_t>(end), before.size()) << before;
+      EXPECT_EQ(bt, std::min(bw, bh));
+      EXPECT_NE(bw, bh);
+      ASSERT_TRUE(bx >= 16 && by >= 24 && bx + bw <= 416 && by + bh <= 184 && (bx - 16) % 8 == 0) << before;
+      EXPECT_GT(bw * bh, 230 * 160 * 3 / 4);
+      for (int y = by - 24; y < by - 24 + bh; ++y)
+        for (int x = bx - 16; x < bx - 16 + bw; ++x)
+          rows[static_cast<size_t>(y * 50 + x / 8)] ^= static_cast<uint8_t>(0x80 >> (x % 8));
+      EXPECT_LT(body.size(), plainSize);
+    } else {
+      EXPECT_EQ(before, c.lineFirst ? "^FO0,200^GB50,2,2,B,0^FS\n" : "");
+      if (c.lineFirst) plainSize = text.size();
+    }
+    EXPECT_EQ(rows, raw);
+  }
+}
+
 TEST_F(ZplEngine, Z64FieldsOfOneJobEachDecodeToTheirRows) {
   // The context's deflate stream serves field after field: a small picture, a tall one that
   // becomes two fields (327 and 273 rows of 200 bytes), and a small one again. Black edge

@@ -121,6 +121,14 @@ bool TestCard(int x, int y) {
 
 // A wide, tall picture whose rows make more than one graphic field.
 bool Weave(int x, int y) { return ((x / 5 + y / 3) % 2 == 0) != (x * 7 + y * 3) % 11 == 0; }
+// A dithered photo, dark left of x = 230 (78 % of its dots black), light right of it (22 %): alone
+// on its label, it goes as a box beneath the field reversed over it.
+bool DarkPhoto(int x, int y) {
+  uint32_t v = static_cast<uint32_t>(x) * 2654435761u ^ static_cast<uint32_t>(y) * 2246822519u;
+  v ^= v >> 15;
+  v *= 2654435761u;
+  return (v >> 16) % 100 < (x < 230 ? 78u : 22u);
+}
 
 // ---------------------------------------------------------------------------------------------
 // The expected label: what each drawing call leaves, in order.
@@ -361,6 +369,8 @@ TEST_F(ZplRenderCheck, PicturesAreRenderedDotForDotWhereTheyWerePrinted) {
        [](HENGINECTX h, SLabel& l) { EXPECT_EQ(PrintPicture(h, l, 5, 40, 800, 1100, Weave), 1); }},
       {"the same with Z64", u"TL203", ZPL_GF_Z64, 8, 812, 1218,
        [](HENGINECTX h, SLabel& l) { EXPECT_EQ(PrintPicture(h, l, 5, 40, 800, 1100, Weave), 1); }},
+      {"a dark photo alone on its label (a box beneath the field reversed)", u"TL203", ZPL_GF_Z64, 8, 812, 1218,
+       [](HENGINECTX h, SLabel& l) { EXPECT_EQ(PrintPicture(h, l, 37, 53, 400, 160, DarkPhoto), 1); }},
   };
   for (const SCase& c : cases) Check(c);
 }

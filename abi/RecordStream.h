@@ -43,6 +43,10 @@ static_assert(sizeof(SDrvOutHdr) == 8 && offsetof(SDrvOutHdr, nCommand) == 0 && 
 
 // Bodies this long or longer are refused: their bytes are read past without being stored.
 inline constexpr uint32_t kMaxRecordLength = 0x7FFFFFFFu;
+// The most bytes of one page's records (headers and bodies) that the despooling device keeps to
+// run again, for a page it prints a copy at a time; a page of more prints as one page the
+// printer copies.
+inline constexpr size_t kMaxReplayedPageBytes = 16 * 1024 * 1024;
 // The first body buffer of a stream.
 inline constexpr uint32_t kInitialRecordCapacity = 1024;
 

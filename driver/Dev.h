@@ -843,13 +843,14 @@ class CDev : public CObject {
   int nRecordCapacity = 0;
   uint32_t nRecordSkipped = 0;  // body bytes read past of a refused record
   std::vector<std::unique_ptr<BYTE[]>> RecordQueue;
-  static constexpr size_t kMaxPageRecordBytes = 16 * 1024 * 1024;
+  static constexpr size_t kMaxPageRecordBytes = kMaxReplayedPageBytes;
   std::vector<std::unique_ptr<BYTE[]>> PageRecords;  // of the open page, while it has copies
   size_t nPageRecordBytes = 0;
   int bPageRecordsLost = 0;   // a record of the open page was not kept
   int bPageSerialField = 0;   // the open page took a counter field (a serial the printer steps)
   int bReplayingPage = 0;     // the page's records run again for a further copy
   int nPageCopy = 0;          // which copy of its page a page a copy prints (from 0)
+  int nPageCopies = 0;        // the copies of the page printed a copy at a time (0 when none is)
   POINT EscapeOrigin = {};
   // Set by an escape whose 0 is its answer, not a failure (a printer without picture slots, a
   // picture inside a picture): the application's drawing goes on as drawn, and so does the job.

@@ -137,11 +137,10 @@ DWORD CCounterStore::Update(const CStringW& file, const CStringW& key, const Nex
   return JobError(folder.Replace(file.Str(), out, durability));
 }
 
-DWORD CCounterStore::Sync(const CStringW& file) const {
+DWORD CCounterStore::SyncNames() const {
   QvPrivateFolder folder;
-  if (!QvPrivateFolder::IsPlainName(file.Str())) return QV_ERROR_COUNTER_NAME;
   if (const DWORD error = OpenOwnerFolder(folder)) return error;
   DWORD error = folder.Lock();
-  if (!error) error = folder.Sync(file.Str());
+  if (!error) error = folder.SyncNames();
   return JobError(error);
 }

@@ -36,14 +36,16 @@ class CCounterStore {
   // there yet) and answers ERROR_SUCCESS with the state to store in `store` (which starts as the
   // stored one; the file is replaced only when it changes), or an error, which stores nothing.
   // A value that is no number (QV_ERROR_COUNTER_VALUE) stores nothing either.
-  // The new file is seen by every other job at once; with QvDurability::Deferred it reaches
-  // the disk with the next Sync of the file (a job's numbers must be on the disk before any
-  // label of them goes to the printer, not before each page).
+  // The new file is seen by every other job at once, and its content is on the disk before it
+  // takes the old one's place; with QvDurability::Deferred its name reaches the disk with the
+  // next SyncNames (a job's numbers must be on the disk before any label of them goes to the
+  // printer, not before each page).
   using Next = std::function<DWORD(const std::optional<SState>& stored, std::optional<SState>& store)>;
   DWORD Update(const CStringW& file, const CStringW& key, const Next& next,
                QvDurability durability = QvDurability::Synced) const;
-  // Brings what the counters file holds now to the disk, under the folder's lock.
-  DWORD Sync(const CStringW& file) const;
+  // Brings the names of the owner's counters files to the disk, under the folder's lock: what
+  // deferred updates stored is kept through a crash of the system from here on.
+  DWORD SyncNames() const;
 
   // A key that the counters file can hold and give back: not empty, at most 64 characters, no
   // control character or '=', not beginning with ';' or '[' nor beginning or ending with a blank.

@@ -112,8 +112,9 @@ int BeginCopiedPage(SCounterData& c, int copies, int64_t& failedValue) {
   return skipped;
 }
 
-// The most labels a job takes of a counter at once beyond those of the page in hand: what a
-// crash of the job, or another job on the counter, may skip.
+// The most labels a job takes of a counter at once beyond those of the page in hand (all the
+// copies of a page printed a copy at a time): what a crash of the job, or another job on the
+// counter, may skip.
 constexpr int kMaxCounterBlock = 1024;
 
 // What the job took of the counter's file and key (names that differ in case are one counter).
@@ -383,12 +384,13 @@ int CDev::ReserveCounter(SCounterData* counter, int copies) {
     error = CheckPageLabels(*counter, copies, failedValue);
   } else {
     // The job takes its labels from the file in blocks, before they print: a block of the
-    // page's labels first, and then, while the file holds what the job stored, twice the last
-    // one (at most kMaxCounterBlock beyond the page's), so that a long job moves the file a few
-    // times and gives back what it did not print at its end (ReturnUnusedCounters). Every
-    // other job sees a move at once and takes numbers after the block; the file reaches the
-    // disk before anything of the job goes to the printer (SyncCounters), once a job: a crash
-    // before may lose a move, but none of its numbers had printed.
+    // page's labels first (of every copy of a page printed a copy at a time), and then, while
+    // the file holds what the job stored, twice the last one (at most kMaxCounterBlock beyond
+    // the page's), so that a long job moves the file a few times and gives back what it did not
+    // print at its end (SyncCounters). Every other job sees a move at once and takes numbers
+    // after the block. Each move's content is on the disk before the file takes its place, and
+    // the folder's names before anything of the job goes to the printer (SyncCounters), once a
+    // job: a crash before may lose a move, but none of its numbers had printed.
     auto taken = FindReservation(CounterReservations, *counter);
     SCounterData c = *counter;
     bool fromBlock = false;
@@ -433,9 +435,12 @@ int CDev::ReserveCounter(SCounterData* counter, int copies) {
             if (skipped < 0) return QV_ERROR_COUNTER_OVERFLOW;
             SCounterData after;
             if (const DWORD refused = CheckPageLabels(at, copies, failedValue, &after)) return refused;
-            // The labels beyond the page's, while their values print in the counter's places.
+            // The labels beyond the page's, while their values print in the counter's places:
+            // the further copies of a page printed a copy at a time, all at once (the job's
+            // numbers are taken, and reach the disk, once), or else twice the last block.
             const int previous = taken != CounterReservations.end() ? taken->nBlock : 0;
-            const int extra = std::min(previous * 2, kMaxCounterBlock);
+            const int copiesLeft = nPageCopies > 0 ? std::max(nPageCopies - nPageCopy - copies, 0) : 0;
+            const int extra = std::max(copiesLeft, std::min(previous * 2, kMaxCounterBlock));
             SCounterData end = after;
             int left = 0;
             for (CStringW text; left < extra && CounterText(end, text); ++left) {
@@ -488,16 +493,16 @@ int CDev::ReserveCounter(SCounterData* counter, int copies) {
 }
 
 int CDev::SyncCounters() {
+  if (CounterReservations.empty()) return 1;
   // The labels of the last blocks the job did not print go back first.
   for (SCounterReservation& r : CounterReservations)
     if (r.nLeft > 0) GiveCounterBack(*this, r, {r.nNextValue, r.nNextLabels});
-  for (const SCounterReservation& r : CounterReservations) {
-    if (const DWORD error = CCounterStore(*this).Sync(r.strFile)) {
-      LogDriverEvent(TRUE, u"The counters file '%s' could not be brought to the disk: the job is not printed",
-                     r.strFile.GetString());
-      FailJob(error);
-      return 0;
-    }
+  // Every counters file of the job is in the owner's one folder.
+  if (const DWORD error = CCounterStore(*this).SyncNames()) {
+    LogDriverEvent(TRUE, u"The counters file '%s' could not be brought to the disk: the job is not printed",
+                   CounterReservations.front().strFile.GetString());
+    FailJob(error);
+    return 0;
   }
   return 1;
 }

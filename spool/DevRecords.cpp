@@ -326,6 +326,7 @@ int CDev::EndPageACopy(int copies) {
   const auto restore = [&](int result) {
     bReplayingPage = 0;
     nPageCopy = 0;
+    nPageCopies = 0;
     dm->dmCopies = static_cast<short>(copies);
     return DeviceCopiesChanged() && result ? 1 : 0;
   };
@@ -336,6 +337,7 @@ int CDev::EndPageACopy(int copies) {
   PageRecords.clear();
   const SDrvOutHdr header = RecordHeader;
   bReplayingPage = 1;
+  nPageCopies = copies;
   int result = EndPage();
   for (int copy = 1; result && copy < copies && !dwJobError; ++copy) {
     nPageCopy = copy;

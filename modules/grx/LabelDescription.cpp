@@ -884,6 +884,10 @@ CPageGeometry CLabelDescription::GetPageGeometry(const SRenderOptions& o) const 
 }
 
 std::vector<uint8_t> CLabelDescription::BuildDevMode(const SRenderOptions& o) const {
+  return BuildDevMode(o, GetDeviceCopies(o));
+}
+
+std::vector<uint8_t> CLabelDescription::BuildDevMode(const SRenderOptions& o, int copies) const {
   std::vector<uint8_t> dm = o.DevMode;
   if (dm.empty()) {
     dm.assign(sizeof(DEVMODEW), 0);
@@ -910,22 +914,29 @@ std::vector<uint8_t> CLabelDescription::BuildDevMode(const SRenderOptions& o) co
   PutU16(dm, offsetof(DEVMODEW, dmPaperSize), DMPAPER_USER);
   PutU16(dm, offsetof(DEVMODEW, dmPaperLength), static_cast<uint16_t>(m_nPaperLength));
   PutU16(dm, offsetof(DEVMODEW, dmPaperWidth), static_cast<uint16_t>(m_nPaperWidth));
-  PutU16(dm, offsetof(DEVMODEW, dmCopies), static_cast<uint16_t>(GetDeviceCopies(o)));
+  PutU16(dm, offsetof(DEVMODEW, dmCopies), static_cast<uint16_t>(copies));
   return dm;
 }
 
 int CLabelDescription::GetDeviceCopies(const SRenderOptions& o) const {
   if (m_nCopies <= 1 || o.nMaxDeviceCopies < m_nCopies) return 1;
   // The printer steps every serial of one page after the same number of labels: serials that
-  // step otherwise make a page a copy.
+  // step otherwise make a page a copy. The driver prints a page a copy of its own counters, but
+  // not one that also holds a serial the printer steps.
   int perStep = 0;
+  bool driverCopies = false, printerSerials = false;
   for (const auto& item : m_items) {
+    if (item->DriverVariesPerCopy()) {
+      driverCopies = true;
+      continue;
+    }
     if (item->VariesPerCopy()) return 1;
+    printerSerials = printerSerials || item->CopyRecordsDiffer(o);
     const int p = item->SerialLabelsPerStep(o);
     if (p > 0 && perStep > 0 && p != perStep) return 1;
     if (p > 0) perStep = p;
   }
-  return m_nCopies;
+  return driverCopies && printerSerials ? 1 : m_nCopies;
 }
 
 void CLabelDescription::DrawBands(const SRenderOptions& o, const std::function<void(const CBandRaster&)>& onBand) const {
@@ -941,7 +952,7 @@ void CLabelDescription::DrawBands(const SRenderOptions& o, const std::function<v
 
 void CLabelDescription::Render(CRecordWriter& writer, const SRenderOptions& o) const {
   const CPageGeometry page = GetPageGeometry(o);
-  const std::vector<uint8_t> devMode = BuildDevMode(o);
+  int deviceCopies = GetDeviceCopies(o);
   for (const auto& item : m_items) item->CheckSerials(m_nCopies);
   for (const auto& item : m_items) item->CheckPlacement(page, o);
 
@@ -965,14 +976,35 @@ void CLabelDescription::Render(CRecordWriter& writer, const SRenderOptions& o) c
     throw CGrxError("label description: the label would print blank: none of its items puts a black dot on it: " + items);
   };
 
+  // A page whose copies the driver prints one at a time is drawn first: it is one page of its
+  // copies only when the driver can keep all of its records to run them again.
+  std::vector<uint8_t> bands;
+  bool drawn = false;
+  const bool driverCopies = deviceCopies > 1 && std::any_of(m_items.begin(), m_items.end(), [](const auto& item) {
+                              return item->DriverVariesPerCopy();
+                            });
+  if (driverCopies) {
+    CRecordWriter bw(bands);
+    writeBands(bw);
+    drawn = true;
+    std::vector<uint8_t> items;
+    CRecordWriter iw(items);
+    for (const auto& item : m_items) item->WritePageRecords(iw, page, o);
+    if (bands.size() + items.size() + 2 * CRecordWriter::kGraphicsRecordOverhead > kMaxReplayedPageBytes) deviceCopies = 1;
+  }
+
   // The driver makes the copies, and the page goes to the writer band by band, never held
-  // whole; a page the device cannot copy is drawn once and repeated for every copy, with the
-  // records of the items that differ from copy to copy written for each.
-  writer.StartDoc(devMode, m_name ? std::optional<std::u16string_view>(*m_name) : std::nullopt);
-  const int pages = m_nCopies / GetDeviceCopies(o);
+  // whole (but for a page the driver prints a copy at a time); a page the device cannot copy is
+  // drawn once and repeated for every copy, with the records of the items that differ from copy
+  // to copy written for each.
+  writer.StartDoc(BuildDevMode(o, deviceCopies), m_name ? std::optional<std::u16string_view>(*m_name) : std::nullopt);
+  const int pages = m_nCopies / deviceCopies;
   if (pages == 1) {
     writer.StartPage();
-    writeBands(writer);
+    if (drawn)
+      writer.WriteRecords(bands);
+    else
+      writeBands(writer);
     // A label of one copy prints its serials' first values: how many labels each waits for
     // before it steps says nothing, and serials that differ in it are no reason to refuse it.
     const uint64_t before = writer.GetBytesWritten();
@@ -985,9 +1017,10 @@ void CLabelDescription::Render(CRecordWriter& writer, const SRenderOptions& o) c
     requireInk(writer.GetBytesWritten() != before);
     writer.EndPage();
   } else {
-    std::vector<uint8_t> bands;
-    CRecordWriter bw(bands);
-    writeBands(bw);
+    if (!drawn) {
+      CRecordWriter bw(bands);
+      writeBands(bw);
+    }
     std::vector<std::vector<uint8_t>> same(m_items.size());
     bool itemRecords = false;
     for (size_t i = 0; i < m_items.size(); ++i) {

@@ -178,6 +178,10 @@ class CLabelItem {
   // Whether the item's records differ from copy to copy (a number stepped on every label): such
   // a label is written one page per copy, never as one page with a copy count.
   virtual bool VariesPerCopy() const { return false; }
+  // Whether the item differs from copy to copy as the driver makes it when it is given the page
+  // with its copies (a counter the driver steps that the printer cannot): the driver prints
+  // such a page a copy at a time, each copy with its own numbers.
+  virtual bool DriverVariesPerCopy() const { return false; }
   // The records of one copy of a label written one page per copy (copy from 0); items whose
   // records are the same on every copy write those of WritePageRecords.
   virtual void WriteCopyRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& options,
@@ -330,6 +334,7 @@ class CCounterItem : public CLabelItem {
     if (!m_p.bDriver) return !PrinterShowsFill();
     return m_p.bWrap || (m_p.chFill != u'0' && m_p.chFill != u' ') || m_p.nStep < 0 || m_p.nPerStep > 1;
   }
+  bool DriverVariesPerCopy() const override { return m_p.bDriver && VariesPerCopy(); }
   // A counter the printer steps prints, on a page of its own copy, the value that copy has.
   void WriteCopyRecords(CRecordWriter& writer, const CPageGeometry& page, const SRenderOptions& options,
                         int copy) const override;
@@ -539,7 +544,11 @@ class CLabelDescription {
 
   // The page in dots at the options' resolution (landscape swaps the sides).
   CPageGeometry GetPageGeometry(const SRenderOptions& options) const;
-  // The copies the driver makes of each page: all of them, or 1 (see SRenderOptions).
+  // The copies the driver makes of each page: all of them, or 1 (see SRenderOptions). A label
+  // whose copies differ only in the driver's own counters is one page of its copies, which the
+  // driver prints a copy at a time (taking every copy's numbers before the first prints), unless
+  // a serial the printer steps is on it too; Render still makes it a page per copy when the
+  // page's records are more than the driver keeps to run again (kMaxReplayedPageBytes).
   int GetDeviceCopies(const SRenderOptions& options) const;
   // The device mode that STARTDOC carries (see SRenderOptions).
   std::vector<uint8_t> BuildDevMode(const SRenderOptions& options) const;
@@ -551,6 +560,8 @@ class CLabelDescription {
   std::vector<uint8_t> Render(const SRenderOptions& options) const;
 
  private:
+  // The device mode with that copy count.
+  std::vector<uint8_t> BuildDevMode(const SRenderOptions& options, int copies) const;
   int m_nPaperWidth = 0;
   int m_nPaperLength = 0;
   EOrientation m_orientation = EOrientation::Portrait;

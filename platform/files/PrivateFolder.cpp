@@ -350,7 +350,8 @@ DWORD QvFileReplacement::Commit(QvDurability durability) {
   if (fd_ < 0) return ERROR_INVALID_HANDLE;
   const bool synced = durability == QvDurability::Synced;
   DWORD error = ERROR_SUCCESS;
-  if (synced && fsync(fd_) != 0) error = QvErrnoToError(errno);
+  // The content is on the disk before the name: never a name there whose content is not.
+  if (fsync(fd_) != 0) error = QvErrnoToError(errno);
   const int fd = fd_;
   fd_ = -1;
   if (close(fd) != 0 && !error) error = QvErrnoToError(errno);
@@ -394,18 +395,8 @@ DWORD QvPrivateFolder::Replace(std::u16string_view name, std::string_view bytes,
   return replacement.Commit(durability);
 }
 
-DWORD QvPrivateFolder::Sync(std::u16string_view name) const {
+DWORD QvPrivateFolder::SyncNames() const {
   if (fd_ < 0) return ERROR_INVALID_HANDLE;
-  std::string file;
-  if (!LinuxName(name, file)) return ERROR_INVALID_NAME;
-  DWORD error = ERROR_SUCCESS;
-  // The content first, then the name: never a name that reaches the disk before its content.
-  CFd fd(OpenChecked(file, O_RDONLY, &error));
-  if (fd.Get() >= 0) {
-    if (fsync(fd.Get()) != 0) return QvErrnoToError(errno);
-  } else if (error != ERROR_FILE_NOT_FOUND) {
-    return error;
-  }
   return fsync(fd_) != 0 ? QvErrnoToError(errno) : ERROR_SUCCESS;
 }
 

@@ -15,9 +15,11 @@
 
 class QvPrivateFolder;
 
-// When a replacement reaches the disk: before Commit returns (the file and the folder synced),
-// or with the next QvPrivateFolder::Sync of the file (until then a crash of the system may
-// leave the old content in its place; other processes see the new one at once).
+// When a replacement reaches the disk. Its content always does before it takes the old file's
+// place (a file system that does not flush a file renamed over another would otherwise leave
+// the name on the disk with nothing in it); its name before Commit returns (the folder synced),
+// or with the next QvPrivateFolder::SyncNames (until then a crash of the system may leave the
+// old file in its place, whole; other processes see the new one at once).
 enum class QvDurability { Synced, Deferred };
 
 // A file's new content, written to a new file of its folder that takes the file's place at
@@ -89,10 +91,9 @@ class QvPrivateFolder {
   // which then takes the old one's place, so a crash leaves the old file or the new one, never
   // part of either. The checks of CheckWritable come first.
   DWORD Replace(std::u16string_view name, std::string_view bytes, QvDurability durability = QvDurability::Synced) const;
-  // Brings the file's present content and its name in the folder to the disk: what deferred
-  // replacements left is kept through a crash of the system from here on. A missing file
-  // syncs the folder alone.
-  DWORD Sync(std::u16string_view name) const;
+  // Brings the names of the folder's files to the disk: what deferred replacements left (their
+  // content is there already) is kept through a crash of the system from here on.
+  DWORD SyncNames() const;
   // Begins such a replacement, to be written in parts.
   DWORD BeginReplace(std::u16string_view name, QvFileReplacement& out) const;
   // Appends the bytes to the file, making it when missing, with the checks of CheckWritable.

@@ -21,6 +21,7 @@
 
 #include "platform/files/Paths.h"
 #include "platform/spooler/Identity.h"
+#include "platform/store/StoreVfs.h"
 #include "platform/store/WalCheck.h"
 #include "platform/text/String.h"
 
@@ -62,9 +63,13 @@ void MakeCompanionFiles(const std::string& path, const struct stat& store) {
 }
 
 constexpr int kBusyTimeoutMs = 15000;
-// The journal's pages after which a commit folds it into the database (a checkpoint: two syncs),
-// a few dozen jobs' worth; also what a process that opens the store may have to read back.
+// The journal's pages after which a durable commit folds it into the database (a checkpoint),
+// a few jobs' worth; about what a process that opens the store may have to read back.
 constexpr int kCheckpointPages = 256;
+// The journal's pages after which any commit folds it: a long run of commits without a durable
+// one (a large job's spool data, settings) is folded as it goes. A job's own commits stay below
+// it, as what the jobs before it leave is below kCheckpointPages.
+constexpr int kMaxJournalPages = kCheckpointPages + kCheckpointPages / 2;
 constexpr int kSchemaVersion = 1;
 // The migrations CreateSchema runs on older stores, counted; a new one raises it, so that stores
 // already marked current run the script again.
@@ -416,9 +421,9 @@ void QvStore::BeforeFork() {
 }
 
 // The connection closes at exit without folding the journal into the database (its syncs would
-// cost every process two); the next process reads back what the journal holds, at most about
-// kCheckpointPages, as every checkpoint empties it. A connection that another thread is using,
-// or that is inside a transaction, stays as it is.
+// cost every process two); the next process reads back what the journal holds, a few jobs' worth
+// and at most about kMaxJournalPages, as every checkpoint empties it. A connection that another
+// thread is using, or that is inside a transaction, stays as it is.
 void QvStore::CloseAtExit() {
   QvStore& s = Instance();
   std::unique_lock<std::recursive_mutex> g(s.lock_, std::try_to_lock);
@@ -491,7 +496,7 @@ void QvStore::Open(const std::string& path) {
   (void)noMemoryStatistics;
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, QvStoreVfs());
   if (rc != SQLITE_OK) {
     std::string msg = "open " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
     sqlite3_close_v2(db);
@@ -499,11 +504,21 @@ void QvStore::Open(const std::string& path) {
   }
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   sqlite3_extended_result_codes(db, 1);
-  // The journal is not folded into the store at every close: a checkpoint comes after
-  // kCheckpointPages, whichever process commits then. So the journal and its index stay when the
-  // last connection closes (SQLite removes them only after a fold at the close): made once, with
-  // the store's own mode and owner, they are never made again by a process of another user.
+  // The journal is not folded into the store at every close: a checkpoint comes with a durable
+  // commit after kCheckpointPages, whichever process commits then (Commit). So the journal and
+  // its index stay when the last connection closes (SQLite removes them only after a fold at the
+  // close): made once, with the store's own mode and owner, they are never made again by a
+  // process of another user.
   sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  // The store folds the journal itself (Commit), knowing the pages it held after each commit.
+  journalPages_ = 0;
+  sqlite3_wal_hook(
+      db,
+      [](void* store, sqlite3*, const char*, int pages) {
+        static_cast<QvStore*>(store)->journalPages_ = pages;
+        return SQLITE_OK;
+      },
+      this);
   // A job's spool data goes when the job ends: the commit that deleted it gives the space back.
   sqlite3_update_hook(
       db,
@@ -525,7 +540,7 @@ void QvStore::Open(const std::string& path) {
     // store, so a crash of the machine loses at most the commits since the last sync, never the
     // store's soundness.
     Exec("PRAGMA synchronous=NORMAL");
-    Exec(("PRAGMA wal_autocheckpoint=" + std::to_string(kCheckpointPages)).c_str());
+    journalAtDurable_ = JournalGeneration();
     // The journal that stays is emptied when it has been folded into the store.
     Exec("PRAGMA journal_size_limit=0");
     Exec("PRAGMA foreign_keys=ON");
@@ -767,19 +782,39 @@ void QvStore::DropCache(bool finalize) noexcept {
 }
 
 // A durable transaction's commit is followed by a sync of the journal that holds it (the safety
-// level cannot change inside a transaction, so the commit itself does not sync). A checkpoint
-// that the commit ran has synced it already; the sync then costs a little and changes nothing.
-// The journal is synced through a descriptor of its own: SQLite's sync would also sync the
-// folder once a connection, which the journal's name, there since MakeCompanionFiles synced it
-// in, does not need.
+// level cannot change inside a transaction, so the commit itself does not sync). The journal is
+// synced through a descriptor of its own: SQLite's sync would also sync the folder once a
+// connection, which the journal's name, there since MakeCompanionFiles synced it in, does not
+// need.
+//
+// A durable commit also folds the journal into the store once it holds kCheckpointPages, and the
+// fold's sync of the journal (before it copies the pages) is the commit's: the journal, then the
+// store, two syncs where the commit alone takes one. The fold empties the journal, and the next
+// commit, which writes its header again, syncs it: a commit whose journal was begun since the
+// process's last durable commit (or its opening) does not fold it as well, so that no job pays
+// for both (a later durable commit folds it). A job of a store in steady use so syncs the store
+// at most twice. Any commit folds a journal of kMaxJournalPages.
 void QvStore::Commit() {
   Exec("COMMIT");
+  bool fold = journalPages_ >= kMaxJournalPages;
   if (freedJobData_) {
     freedJobData_ = false;
-    ReclaimFreePages();
+    fold = ReclaimFreePages() || fold;
   }
-  if (!durable_) return;
+  const bool durable = durable_;
   durable_ = false;
+  if (durable && !fold && journalPages_ >= kCheckpointPages) {
+    const uint64_t generation = JournalGeneration();
+    fold = generation != 0 && generation == journalAtDurable_;
+  }
+  // Folded whole, the commit is in the store, synced after the journal.
+  const bool folded = fold && Fold();
+  if (!durable) return;
+  journalAtDurable_ = JournalGeneration();
+  if (folded) {
+    ++durableSyncs_;
+    return;
+  }
   const char* file = sqlite3_db_filename(db_, "main");
   if (!file || !*file) return;
   const int fd = open((std::string(file) + "-wal").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -792,24 +827,48 @@ void QvStore::Commit() {
                        std::string("sync of the store's journal: ") + std::strerror(error));
 }
 
+// The journal is folded into the store and emptied, which also cuts the store file to its pages;
+// another process reading or writing an older view is not waited for: the fold then stops where
+// it must (a later one goes on), and is not whole.
+bool QvStore::Fold() noexcept {
+  sqlite3_busy_timeout(db_, 0);
+  const int rc = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  if (rc != SQLITE_OK) return false;
+  journalPages_ = 0;
+  return true;
+}
+
+// Which journal the store's log holds: its checkpoint count and first salt, which change each
+// time it is started again; 0 for a log without a header.
+uint64_t QvStore::JournalGeneration() const {
+  const char* file = db_ ? sqlite3_db_filename(db_, "main") : nullptr;
+  if (!file || !*file) return 0;
+  const int fd = open((std::string(file) + "-wal").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char header[kWalHeaderBytes];
+  const ssize_t n = pread(fd, header, sizeof(header), 0);
+  close(fd);
+  return n == static_cast<ssize_t>(sizeof(header)) ? QvWalGeneration(std::string_view(header, sizeof(header))) : 0;
+}
+
 // A label's job frees a few pages, which the next job takes again; a large job's data (a long
 // stream, many copies) would leave the store that much larger for good. Past a megabyte of free
 // pages they go back: an incremental store moves its last pages into the free ones and is cut
 // at the checkpoint that follows; an older store is rebuilt once, and is incremental from then on.
-void QvStore::ReclaimFreePages() noexcept {
+bool QvStore::ReclaimFreePages() noexcept {
   constexpr int64_t kReclaimPages = 256;
   try {
     auto pragma = [&](const char* sql) {
       QvStatement q(db_, sql);
       return q.Step() ? q.Int(0) : 0;
     };
-    if (pragma("PRAGMA freelist_count") < kReclaimPages) return;
+    if (pragma("PRAGMA freelist_count") < kReclaimPages) return false;
     Exec(pragma("PRAGMA auto_vacuum") == 2 ? "PRAGMA incremental_vacuum" : "VACUUM");
-    // The store file is cut when the journal is folded into it whole; readers of an older view
-    // are not waited for (the next fold cuts it then).
-    Exec("PRAGMA wal_checkpoint(PASSIVE)");
+    return true;
   } catch (const QvStoreError&) {
     // Another process reads or writes the store: its space comes back after a later commit.
+    return false;
   }
 }
 

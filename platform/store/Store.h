@@ -151,8 +151,12 @@ class QvStore {
   void Commit();
   void Rollback() noexcept;
   // Gives the pages that a commit freed of job data back to the file system, once there are
-  // enough of them to matter; a store that cannot do it now does it after a later commit.
-  void ReclaimFreePages() noexcept;
+  // enough of them to matter (true: the journal is to be folded, which cuts the store file); a
+  // store that cannot do it now does it after a later commit.
+  bool ReclaimFreePages() noexcept;
+  uint64_t JournalGeneration() const;
+  // Folds the journal into the store whole: true when it did (the journal synced, then the store).
+  bool Fold() noexcept;
   // The statement cache of the open connection: SQL text to prepared statements not in use.
   sqlite3_stmt* TakeCached(const char* sql);
   void GiveBack(sqlite3_stmt* stmt) noexcept;
@@ -200,6 +204,8 @@ class QvStore {
   int depth_ = 0;  // transaction nesting on the thread that holds lock_
   bool durable_ = false;  // the running transaction's commit syncs
   bool freedJobData_ = false;  // the running transaction deleted job data
+  int journalPages_ = 0;       // the pages the journal held after the connection's last commit
+  uint64_t journalAtDurable_ = 0;  // the journal as the last durable commit (or the opening) left it
 };
 
 // Text helpers of the store: the one case-insensitive key form of a name (QvFoldCase).

@@ -127,3 +127,11 @@ size_t QvWalDroppedCommitsAt(std::string_view log) {
     return true;
   });
 }
+
+uint64_t QvWalGeneration(std::string_view header) {
+  QvByteReader r(header.data(), header.size());
+  uint32_t magic = 0, version = 0, pageSize = 0, checkpoints = 0, salt1 = 0;
+  if (!r.U32Be(magic) || !r.U32Be(version) || !r.U32Be(pageSize) || !r.U32Be(checkpoints) || !r.U32Be(salt1)) return 0;
+  if (magic != kMagicLittleEndian && magic != kMagicBigEndian) return 0;
+  return (uint64_t{checkpoints} << 32 | salt1) | (uint64_t{1} << 63);
+}

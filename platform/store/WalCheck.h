@@ -30,3 +30,6 @@ using QvWalFrameReader = std::function<bool(size_t index, std::string& bytes)>;
 size_t QvWalDroppedCommitsAt(std::string_view header, size_t frames, const QvWalFrameReader& frame);
 // The bytes of one frame of a log whose header is `header` (0: no log).
 size_t QvWalFrameBytes(std::string_view header);
+// Which journal a log holds, from its header: its checkpoint count and first salt, which SQLite
+// changes each time it starts the log again; 0 for a header that is no log's.
+uint64_t QvWalGeneration(std::string_view header);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <pwd.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +12,9 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -72,6 +75,147 @@ TEST(LabelCounterItems, ParseAndRefuse) {
   };
   for (const std::string& item : refused) EXPECT_THROW(Parse(Label(item)), grx::CGrxError) << item;
 }
+
+// One system call of a run traced by strace (-f -y): its name, its arguments as strace printed
+// them and what it returned, in the order the calls returned.
+struct STracedCall {
+  std::string name, args, result;
+};
+
+std::vector<STracedCall> ReadTrace(const std::string& path) {
+  std::vector<STracedCall> calls;
+  std::map<std::string, std::string> unfinished;  // by process
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    const size_t space = line.find(' ');
+    if (space == std::string::npos) continue;
+    const std::string pid = line.substr(0, space);
+    std::string rest = line.substr(line.find_first_not_of(' ', space));
+    constexpr std::string_view kUnfinished = " <unfinished ...>";
+    if (rest.ends_with(kUnfinished)) {
+      unfinished[pid] = rest.substr(0, rest.size() - kUnfinished.size());
+      continue;
+    }
+    if (rest.starts_with("<... ")) {
+      const size_t end = rest.find("resumed>");
+      if (end == std::string::npos) continue;
+      rest = unfinished[pid] + rest.substr(end + 8);
+      unfinished.erase(pid);
+    }
+    const size_t open = rest.find('('), close = rest.rfind(") = ");
+    if (open == std::string::npos || close == std::string::npos || close < open) continue;
+    calls.push_back({rest.substr(0, open), rest.substr(open + 1, close - open - 1), rest.substr(close + 4)});
+  }
+  return calls;
+}
+
+// The path strace gives a descriptor ("11</a/b>"), from `at` in the text; empty for none.
+std::string TracedPath(const std::string& text, size_t at = 0) {
+  const size_t open = text.find('<', at), close = text.find('>', open);
+  return open == std::string::npos || close == std::string::npos ? std::string() : text.substr(open + 1, close - open - 1);
+}
+
+// The strings of a call's arguments, their escapes undone.
+std::vector<std::string> TracedStrings(const std::string& args) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] != '"') continue;
+    std::string s;
+    for (++i; i < args.size() && args[i] != '"'; ++i) {
+      if (args[i] != '\\' || i + 1 >= args.size()) {
+        s += args[i];
+        continue;
+      }
+      const char e = args[++i];
+      if (e == 'n') s += '\n';
+      else if (e == 'r') s += '\r';
+      else if (e == 't') s += '\t';
+      else if (e == 'x' && i + 2 < args.size()) s += static_cast<char>(std::stoi(args.substr(i + 1, 2), nullptr, 16)), i += 2;
+      else if (e >= '0' && e <= '7') {
+        int v = 0, n = 0;
+        for (; n < 3 && i < args.size() && args[i] >= '0' && args[i] <= '7'; ++n, ++i) v = v * 8 + (args[i] - '0');
+        --i;
+        s += static_cast<char>(v);
+      } else s += e;
+    }
+    out.push_back(s);
+  }
+  return out;
+}
+
+// The files of one folder as a crash of the machine could leave them after the calls applied
+// so far: a file holds what a sync brought to the disk, or what was written since; the folder's
+// names are those of its last sync, or those after any of the changes since (a file system
+// keeps them in order). A file never synced may be empty on the disk whatever it held.
+class CCrashDisk {
+ public:
+  explicit CCrashDisk(const std::string& folder) : m_folder(folder) {}
+  void Apply(const STracedCall& c) {
+    const std::string path = TracedPath(c.args);
+    const bool sync = c.name == "fsync" || c.name == "fdatasync";
+    if (sync && path == m_folder) {
+      m_syncedNames = m_names;
+      m_pending.clear();
+    } else if (sync && Inode(path) >= 0) {
+      m_synced[Inode(path)] = m_content[Inode(path)];
+    } else if (c.name == "openat" && InFolder(TracedPath(c.result))) {
+      const std::string name = TracedPath(c.result).substr(m_folder.size() + 1);
+      if (!m_names.count(name)) {
+        m_names[name] = static_cast<int>(m_content.size());
+        m_content.emplace_back();
+        m_synced.emplace_back();
+        m_pending.push_back(m_names);
+      } else if (c.args.find("O_TRUNC") != std::string::npos) {
+        m_content[m_names[name]].clear();
+      }
+    } else if ((c.name == "write" || c.name == "pwrite64") && Inode(path) >= 0) {
+      const std::vector<std::string> strings = TracedStrings(c.args);
+      if (strings.empty()) return;
+      std::string& content = m_content[Inode(path)];
+      const size_t at = c.name == "write" ? content.size() : std::stoull(c.args.substr(c.args.rfind(',') + 1));
+      if (content.size() < at + strings[0].size()) content.resize(at + strings[0].size());
+      content.replace(at, strings[0].size(), strings[0]);
+    } else if ((c.name == "renameat" || c.name == "renameat2") && path == m_folder && c.result == "0") {
+      const std::vector<std::string> names = TracedStrings(c.args);
+      if (names.size() < 2 || !m_names.count(names[0])) return;
+      m_names[names[1]] = m_names[names[0]];
+      m_names.erase(names[0]);
+      m_pending.push_back(m_names);
+    } else if (c.name == "unlinkat" && path == m_folder && c.result == "0") {
+      const std::vector<std::string> names = TracedStrings(c.args);
+      if (names.empty() || !m_names.erase(names[0])) return;
+      m_pending.push_back(m_names);
+    }
+  }
+  // Everything the file could hold after a crash now; nullopt where it would not be there.
+  std::vector<std::optional<std::string>> Possible(const std::string& name) const {
+    std::vector<std::optional<std::string>> out;
+    std::vector<const std::map<std::string, int>*> names = {&m_syncedNames};
+    for (const auto& pending : m_pending) names.push_back(&pending);
+    for (const auto* n : names) {
+      const auto it = n->find(name);
+      if (it == n->end()) {
+        out.push_back(std::nullopt);
+        continue;
+      }
+      out.push_back(m_synced[it->second]);
+      out.push_back(m_content[it->second]);
+    }
+    return out;
+  }
+
+ private:
+  bool InFolder(const std::string& path) const { return path.starts_with(m_folder + "/"); }
+  int Inode(const std::string& path) const {
+    if (!InFolder(path)) return -1;
+    const auto it = m_names.find(path.substr(m_folder.size() + 1));
+    return it == m_names.end() ? -1 : it->second;
+  }
+  std::string m_folder;
+  std::vector<std::string> m_content, m_synced;  // by file
+  std::map<std::string, int> m_names, m_syncedNames;
+  std::vector<std::map<std::string, int>> m_pending;  // the names after each change since the folder's sync
+};
 
 class LabelCounterJob : public ::testing::Test {
  protected:
@@ -509,6 +653,84 @@ TEST_F(LabelCounterJob, AJobKilledHalfwayAndPrintedAgainRepeatsNoNumber) {
   EXPECT_EQ(LabelTexts(qvtest::ReadFile(port)),
             (std::vector<std::vector<std::string>>{{star(after), star(after + 1), star(after + 2)}}));
   EXPECT_EQ(stored(), after + 3);
+}
+
+// A serial printed a page a copy makes its numbers durable once a job: at most four syncs (the
+// counters file's content before it takes the old file's place, the folder's names before the
+// labels go out, the store's journal at the job's end; the job that folds the journal into the
+// store syncs the store as well, and the next one the journal's new header), one rename. And a
+// crash of the machine at any moment repeats no number: three jobs run under strace, and at
+// every call of theirs (a crash just after it) each state the counters file could be left in on
+// the disk holds a number past every label that has reached the printer. (Replacements renamed
+// into place before their content was synced, as they were, left a name whose content a crash
+// could lose: the counter would start again.)
+TEST_F(LabelCounterJob, ASerialJobSyncsAtMostFourTimesAndNoCrashRepeatsANumber) {
+  ASSERT_EQ(access("/usr/bin/strace", X_OK), 0) << "the test traces qvprint with strace (Debian package strace)";
+  const std::string port = dir_.File("serial.prn");
+  InstallPrinter(port);
+  const std::string folder = UserFolder();
+  // The store's journal is made long, so that the first job folds it.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(dir_.File("root/system.db").c_str(), &db), SQLITE_OK);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  EXPECT_EQ(sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0; CREATE TABLE padding(b); INSERT INTO padding VALUES(zeroblob(1200000))",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+
+  constexpr int kCopies = 10;
+  qvtest::WriteFile(dir_.File("serial.json"), Label(CounterAt(5, kDriver + R"("digits": 4, "fill": "*")"), kCopies));
+  CCrashDisk disk(folder);
+  std::string printed;
+  int highest = 0;  // the largest number printed so far
+  int cuts = 0;
+  for (int job = 0; job < 3; ++job) {
+    SCOPED_TRACE("job " + std::to_string(job + 1));
+    const std::string trace = dir_.File("trace" + std::to_string(job));
+    std::vector<std::string> command = {"/usr/bin/strace", "-f", "-qq", "-y", "-s", "1000000", "-o", trace,
+                                        "-e", "trace=openat,write,pwrite64,fsync,fdatasync,sync_file_range,syncfs,msync,sync,"
+                                              "rename,renameat,renameat2,unlinkat,ftruncate"};
+    const std::vector<std::string> qvprint = qvtest::QvprintCommand(dir_.File("root"), {"label", "Labels", dir_.File("serial.json")});
+    command.insert(command.end(), qvprint.begin(), qvprint.end());
+    // The leak check stops the process's threads by tracing them, which a traced process cannot.
+    ASSERT_EQ(qvtest::RunProgramLogged(command, dir_.File("qvprint.log"), {"ASAN_OPTIONS=detect_leaks=0"}).ExitCode(), 0) << Log();
+    int syncs = 0, renames = 0;
+    bool folded = false;
+    for (const STracedCall& c : ReadTrace(trace)) {
+      syncs += c.name == "fsync" || c.name == "fdatasync" || c.name == "sync_file_range" || c.name == "syncfs" ||
+               c.name == "sync" || (c.name == "msync" && c.args.find("MS_SYNC") != std::string::npos);
+      renames += c.name.starts_with("rename") && TracedPath(c.args).starts_with(dir_.File("root/ProgramData"));
+      folded = folded || (c.name == "ftruncate" && TracedPath(c.args).ends_with("system.db-wal") && c.args.ends_with(" 0"));
+      if ((c.name == "write" || c.name == "pwrite64") && TracedPath(c.args) == port) {
+        const std::vector<std::string> bytes = TracedStrings(c.args);
+        if (!bytes.empty()) printed += bytes[0];
+        // The labels whose number has reached the printer whole.
+        for (size_t at = 0; (at = printed.find("^FD", at)) != std::string::npos; at += 3) {
+          const size_t end = printed.find("^FS", at);
+          if (end == std::string::npos) break;
+          const std::string text = printed.substr(at + 3, end - at - 3);
+          highest = std::max(highest, std::atoi(text.substr(text.find_first_not_of('*')).c_str()));
+        }
+      }
+      disk.Apply(c);
+      ++cuts;
+      for (const std::optional<std::string>& content : disk.Possible("serials.ini")) {
+        // No file, or no key in it: the counter starts again, at 1.
+        int next = 1;
+        const size_t key = content ? content->find("Lot=") : std::string::npos;
+        if (key != std::string::npos) next = std::atoi(content->c_str() + key + 4);
+        ASSERT_GT(next, highest) << "a crash after call " << cuts << " (" << c.name << "(" << c.args.substr(0, 80)
+                                 << ")) could leave " << (content ? "'" + *content + "'" : "no counters file")
+                                 << ", past which numbers up to " << highest << " have printed";
+      }
+    }
+    EXPECT_LE(syncs, 4);
+    EXPECT_EQ(renames, 1);
+    // The first job folds the journal (and empties it); the others do not.
+    EXPECT_EQ(folded, job == 0);
+    EXPECT_EQ(highest, (job + 1) * kCopies);
+  }
+  EXPECT_EQ(LabelTexts(qvtest::ReadFile(port)).at(0).back(), "**30");
 }
 
 TEST_F(LabelCounterJob, DriverCounterNumbersEveryCopyAndGoesOnInTheNextJob) {

@@ -206,6 +206,10 @@ class CDev : public CObject {
   void KeepPageRecord();
   int NeedsPageACopy();
   int EndPageACopy(int copies);
+  // Whether every serial the printer steps on the open page keeps to its number's places over
+  // the page's copies (a run of digits, stepped neither past its last value nor below 0); the
+  // job fails naming the first that does not.
+  int CheckPageSerials(int copies);
   // Whether the record in RecordHeader may run where the stream put it: one document, started
   // and ended once; pages inside it; whatever draws inside a page.
   bool IsRecordInPlace() const;
@@ -859,6 +863,7 @@ class CDev : public CObject {
   int bBarcodeFontText = 0;                      // set while a barcode-font text is printed
   int bCounterFieldPending = 0;
   SCounterField PendingCounterField = {};
+  std::vector<SPageSerial> PageSerials;  // the texts of the open page the printer steps
   std::vector<std::unique_ptr<SCounterData>> Counters;  // of the current page
   std::vector<SCounterReservation> CounterReservations;  // of the job
   int bDateFontPending = 0;

@@ -55,6 +55,14 @@ struct SCounterReservation {
   int nBlock = 0;  // labels of the last block taken
 };
 
+// A text of the open page that took a counter field over: the serial the printer steps over
+// the page's copies.
+struct SPageSerial {
+  CStringW strText;
+  int nStep = 0;
+  int nPerStep = 1;
+};
+
 // The date-font selection for the next object.
 struct SPendingDateFont {
   CStringW strFormat;

@@ -201,6 +201,36 @@ int CDev::EscCounterField(const BYTE* input, DWORD size) {
   return SetPendingCounter(&*field);
 }
 
+int CDev::CheckPageSerials(int copies) {
+  for (const SPageSerial& s : PageSerials) {
+    // The printer steps the text's rightmost number in its places, the blanks before it among
+    // them (a number filled with blanks grows into them).
+    const CStringW& t = s.strText;
+    int end = t.GetLength();
+    while (end > 0 && !(t[end - 1] >= u'0' && t[end - 1] <= u'9')) --end;
+    int begin = end;
+    while (begin > 0 && t[begin - 1] >= u'0' && t[begin - 1] <= u'9') --begin;
+    int64_t value = 0;
+    for (int i = begin; i < end && i < begin + 18; ++i) value = value * 10 + (t[i] - u'0');
+    int places = std::min(end - begin, 18);
+    for (int i = begin; i > 0 && t[i - 1] == u' ' && places < 18; --i) ++places;
+    int64_t room = 1;
+    for (int i = 0; i < places; ++i) room *= 10;
+    const int64_t last = value + int64_t{s.nStep} * ((copies - 1) / std::max(s.nPerStep, 1));
+    if (end > 0 && last >= 0 && last < room) continue;
+    if (end == 0)
+      LogDriverEvent(TRUE, u"The counter field of the text '%s' has no number the printer could step over %i copies: the job is not printed",
+                     t.GetString(), copies);
+    else
+      LogDriverEvent(TRUE,
+                     u"The counter field of the text '%s' reaches %lld over %i copies, which does not fit its %i places: the job is not printed",
+                     t.GetString(), static_cast<long long>(last), copies, places);
+    FailJob(QV_ERROR_COUNTER_OVERFLOW);
+    return 0;
+  }
+  return 1;
+}
+
 int CDev::EscDefineCounter(const BYTE* input, DWORD size) {
   const auto definition = DecodeCounterDefRecord(input, size);
   if (!definition) return DamagedRecord();

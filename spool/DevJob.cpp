@@ -255,6 +255,7 @@ int CDev::StartPage() {
   ++nPageCount;
   PendingCounterField = SCounterField{};
   bPageSerialField = 0;
+  PageSerials.clear();
   nSuppressCount = 0;
   ClearPendingFieldData();
   nBitmapRects = 0;
@@ -287,6 +288,7 @@ int CDev::EndPage() {
   NumberCounters();
   const int copies = static_cast<int16_t>(DevModePublic(pDevMode.get())->dmCopies);
   if (copies > 1 && !bReplayingPage && NeedsPageACopy()) return EndPageACopy(copies);
+  if (copies > 1) CheckPageSerials(copies);
   // A counter that cannot print fails the job (naming it), which prints no page: a label
   // without its number would print as if it had one.
   if (!PrintCounters() && !dwJobError) FailJob(QV_ERROR_COUNTER_UNPRINTABLE);

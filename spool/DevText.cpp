@@ -48,6 +48,11 @@ int CDev::OutputText(STextData* item) {
         taken.nStep = PendingCounterField.nIncrement;
         taken.nRestart = -1;
         item->pCounterData = &taken;
+        SPageSerial serial;
+        for (const SGlyphData& g : item->Glyphs) serial.strText += static_cast<WCHAR>(g.nChar & 0xFFFF);
+        serial.nStep = taken.nStep;
+        serial.nPerStep = std::max(taken.nPerStep, 1);
+        PageSerials.push_back(serial);
       }
       result = 1;
       if (!item->Glyphs.empty()) {

@@ -485,7 +485,11 @@ int CZplEngineContext::TextOut(const POINT* position, LPCWSTR text, int count, i
   bool serial = false;
   if (counter_.bPending) {
     // A counter steps from label to label (and copy to copy) in the printer.
-    if (const std::string sn = SerialField(counter_.strStart); !sn.empty()) {
+    std::string sn = SerialField(counter_.strStart);
+    // A start that ^SN cannot carry (a mark of the printer language, a comma) goes as the field's
+    // data, escaped as any text, with a mask that steps its rightmost number.
+    if (sn.empty()) sn = MaskedSerialField(CZplText::ToUtf8(run));
+    if (!sn.empty()) {
       field += sn;
       replicates_ = std::max(replicates_, counter_.nRepeat);
       serial = true;
@@ -499,8 +503,10 @@ int CZplEngineContext::TextOut(const POINT* position, LPCWSTR text, int count, i
 
 std::string CZplEngineContext::SerialField(const std::string& start) const {
   const bool digits = !start.empty() && std::any_of(start.begin(), start.end(), [](char c) { return c >= '0' && c <= '9'; });
+  // The start is the driver's text in its code page: a letter above ASCII is no UTF-8 as it
+  // stands, and goes as field data (MaskedSerialField).
   const bool plain = std::none_of(start.begin(), start.end(), [](char c) {
-    return c == '^' || c == '~' || c == ',' || static_cast<unsigned char>(c) < 0x20;
+    return c == '^' || c == '~' || c == ',' || static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x80;
   });
   if (!digits || !plain) return std::string();
   // The printer steps the rightmost run of digits within its width, and blanks are no digits:
@@ -516,6 +522,15 @@ std::string CZplEngineContext::SerialField(const std::string& start) const {
     return "^SN" + zeros + "," + CZplText::Num(counter_.nIncrement) + ",N^FS";
   }
   return "^SN" + start + "," + CZplText::Num(counter_.nIncrement) + ",Y^FS";
+}
+
+std::string CZplEngineContext::MaskedSerialField(const std::string& data) const {
+  const size_t last = data.find_last_of("0123456789");
+  if (last == std::string::npos) return std::string();
+  size_t first = data.find_last_not_of("0123456789", last);
+  first = first == std::string::npos ? 0 : first + 1;
+  const std::string mask = std::string(last + 1 - first, 'D') + std::string(data.size() - last - 1, '%');
+  return CZplText::FieldData(data) + "^SF" + mask + "," + CZplText::Num(counter_.nIncrement) + "^FS";
 }
 
 int CZplEngineContext::TextExtent(LPCWSTR text, int count) const {

@@ -69,6 +69,8 @@ class CZplEngineContext {
   int CodeMetrics(SEngineCodeMetrics* metrics) const;
   // The serial field of the pending counter starting at `start`; empty when it cannot be one.
   std::string SerialField(const std::string& start) const;
+  // The ^FD data and ^SF mask of a serial whose start ^SN cannot carry: "" without a digit.
+  std::string MaskedSerialField(const std::string& data) const;
   int HumanFont(LOGFONTW* font) const;
 
   // Lines, boxes and bitmaps.

@@ -473,6 +473,40 @@ std::vector<SLabelCase> FindingCases() {
     c.pagesRefusal = "DejaVu Sans is already the name of a font installed on this computer.";
     cases.push_back(c);
   }
+  // The other names a new font takes over, each refused naming the clash, the label printing as
+  // it would without it: a counter font named as a barcode font (a text in "Bar128" printed the
+  // barcode on both labels and the counter never counted), a barcode font named as a mapped face
+  // (every text in the face printed as a Code 128) or as a printer font (listed twice in `info`),
+  // and a counter font whose name holds a tab (its list showed half its name under Name).
+  {
+    const std::vector<std::string> counterFont = {"--command", "250", "--press", "103", "--pick", "104=ZPL 0", "--set", "106=1"};
+    const std::vector<std::string> barcodeFont = {"--press", "212", "--press", "103", "--set", "104=Code 128"};
+    struct SClash {
+      const char* name;
+      std::string items;
+      std::vector<SExpectedItem> expected;
+      bool counter;
+      std::string typed, refusal;
+    } clashes[] = {
+        {"a counter font named as a barcode font",
+         R"({"kind": "text", "font": "Bar128", "x_mm": 5, "y_mm": 5, "height_mm": 10, "text": "0042"})",
+         {Barcode("items[0]", "C", {"0042"})}, true, "Bar128", "Bar128 is already the name of a barcode font."},
+        {"a barcode font named as a mapped face", FaceText("\"DejaVu Sans\"", 5, 5, 4, "Order 77"),
+         {Text("items[0]", {"Order 77"})}, false, "dejavu sans", "dejavu sans is already the name of a font installed on this computer."},
+        {"a barcode font named as a printer font", FaceText("\"ZPL 0\"", 5, 5, 4, "Order 77"),
+         {Text("items[0]", {"Order 77"})}, false, "ZPL 0", "ZPL 0 is already the name of a font of the printer."},
+        {"a counter font whose name holds a tab", FaceText("\"ZPL 0\"", 5, 5, 4, "Order 77"),
+         {Text("items[0]", {"Order 77"})}, true, "Tab\tName", "A font name cannot hold a tab, a line break or another control character."},
+    };
+    for (const SClash& k : clashes) {
+      SLabelCase c = With(Case(k.name, "RT203", 60, 30, k.items, 2), k.expected);
+      c.pagesSteps = k.counter ? counterFont : barcodeFont;
+      const std::vector<std::string> name = {"--set", "102=" + k.typed, "--ok", "--ok"};
+      c.pagesSteps.insert(c.pagesSteps.end(), name.begin(), name.end());
+      c.pagesRefusal = k.refusal;
+      cases.push_back(c);
+    }
+  }
   // {} alone: no size, no items.
   SLabelCase empty = Refused(Case("an empty description", "RT203", 60, 30, ""));
   empty.json = "{}";

@@ -95,13 +95,24 @@ class CCaseMaker {
       page.labels = copies;
       SetUpEscapes(s);
       const int items = Int(1, 6);
+      // Now and then one of the page's texts is a serial the printer steps (a counter field the
+      // text takes over): the page is then one page the printer copies, whatever its counters.
+      const int fieldAt = CounterInt(0, 99) < 20 ? CounterInt(0, items - 1) : -1;
+      m_printerCopies = fieldAt >= 0 && page.labels > 1;
+      m_fieldRepeat = 0;
+      m_pageCounters = false;
       for (int i = 0; i < items; ++i) {
+        const std::string where = "page " + std::to_string(p + 1) + " item " + std::to_string(i + 1);
+        // Beside the page's other items, whose draws stay what they were.
+        if (i == fieldAt) FieldText(s, page, c, where + " (a serial the printer steps)");
         const size_t before = page.items.size();
-        Item(s, page, c, "page " + std::to_string(p + 1) + " item " + std::to_string(i + 1));
+        Item(s, page, c, where);
         // The drawing record is the item's last (a picture's band lies inside its bracket).
         for (size_t k = before; k < page.items.size(); ++k)
           page.items[k].record = s.Records().size() - (page.items[k].kind == SRecordItem::Graphic && Bracketed(s) ? 2 : 1);
       }
+      // The printer steps every serial of a label after one number of labels.
+      if (m_printerCopies && m_pageCounters && m_fieldRepeat != m_perStep) Refuse(c, "step after different numbers of labels");
       s.EndPage();
       c.pages.push_back(page);
     }
@@ -187,6 +198,9 @@ class CCaseMaker {
           SCounterKey& k = m_keys[key];
           if (!k.defined) k = SCounterKey{true, CounterInt(6, 7), CounterInt(100000, 899999), CounterInt(1, 3), -1, 0, 0};
           if (k.page != m_page) {
+            // The printer cannot finish a step an earlier page began: a page it copies begins a
+            // step of its own.
+            if (m_printerCopies && m_perStep > 1) k.labels = (k.labels + m_perStep - 1) / m_perStep * m_perStep;
             k.offset = k.labels;
             k.labels += page.labels;
             k.page = m_page;
@@ -215,7 +229,11 @@ class CCaseMaker {
         e.font = '0';
         e.x = -1;
         const char shown = fill == 0 ? '0' : static_cast<char>(fill);
+        bool returned = false, below = false, otherFill = false;
         for (int k = 0, value = start; k < page.labels; ++k) {
+          const int at = persistent ? start + step * ((persistent->offset + k) / perStep) : value;
+          below |= at < 0;
+          otherFill |= fill != 0 && fill != '0' && fill != ' ' && static_cast<int>(std::to_string(at).size()) < digits;
           if (persistent) {
             const int n = persistent->offset + k;
             e.perLabel.push_back(CounterText(start + step * (n / perStep), digits, shown));
@@ -225,9 +243,16 @@ class CCaseMaker {
           e.perLabel.push_back(CounterText(value, digits, shown));
           if ((k + 1) % perStep == 0) {
             value += step;
-            if ((wrap && step > 0 && value > limit) || (step < 0 && value < limit)) value = start;
+            if ((wrap && step > 0 && value > limit) || (step < 0 && value < limit)) {
+              value = start;
+              returned |= k + 1 < page.labels;
+            }
           }
         }
+        // On a page the printer copies the printer steps the counter: it counts from 0 up,
+        // shows zeros or blanks before a number and never returns to a start value.
+        if (m_printerCopies && printable && (returned || below || otherFill)) Refuse(c, "cannot be stepped by the printer");
+        m_pageCounters = true;
         if (persistent) c.counterRecords.push_back(s.Records().size() - 1);
         break;
       }
@@ -285,6 +310,62 @@ class CCaseMaker {
         e.x = left, e.y = top, e.w = w, e.h = h;
         break;
       }
+    }
+    page.items.push_back(e);
+  }
+
+  // A text in a printer font that takes a counter field over: its rightmost number is the
+  // serial the printer steps by the field's increment after the field's labels, in the
+  // number's own places (zeros kept). One that would leave those places over the page's copies
+  // (past its last or below 0) fails the job, as a label's serial does.
+  void FieldText(CTestRecordStream& s, SRecordPage& page, SRecordCase& c, const std::string& where) {
+    if (!m_perStep) m_perStep = CounterInt(1, 2);
+    const int places = CounterInt(1, 5);
+    int room = 1;
+    for (int i = 0; i < places; ++i) room *= 10;
+    const int increment = CounterInt(0, 3) == 0 ? -CounterInt(1, 3) : CounterInt(1, 3);
+    // Near either end of its places now and then.
+    const int how = CounterInt(0, 5);
+    const int value = how == 0 ? room - 1 - CounterInt(0, std::min(room - 1, 2))
+                      : how == 1 ? CounterInt(0, std::min(room - 1, 2))
+                                 : CounterInt(0, room - 1);
+    // Mostly after the labels of the case's counters, now and then after others.
+    const int perStep = CounterInt(0, 9) == 0 ? 3 - m_perStep : m_perStep;
+    m_fieldRepeat = perStep;
+    // Its letters now and then the printer language's marks, a comma or letters above ASCII.
+    const bool marked = CounterInt(0, 3) == 0;
+    auto letters = [&](int n) {
+      const std::string set = marked ? std::string("AB^~_\\,") + "\xC4\xE9\xDF\xFC" : "ABCDEFGHJKLMNPRSTUVWXYZ";
+      std::string t;
+      for (int i = 0; i < n; ++i) t += set[static_cast<size_t>(CounterInt(0, static_cast<int>(set.size()) - 1))];
+      return t;
+    };
+    const std::string prefix = letters(CounterInt(1, 3));
+    const std::string suffix = CounterInt(0, 3) == 0 ? letters(CounterInt(1, 2)) : "";
+    auto number = [&](long long v) {
+      std::string t = std::to_string(v);
+      return std::string(static_cast<size_t>(places) - t.size(), '0') + t;
+    };
+    const std::string text = prefix + number(value) + suffix;
+    int f = CounterInt(0, 6);
+    while (static_cast<int>(text.size()) * kFonts[f].width > 240) --f;
+    const int x = CounterInt(20, 200), y = CounterInt(40 + kFonts[f].ascent, 380);
+    const int digits = CounterInt(0, 2) == 0 ? 0 : CounterInt(0, 1) ? places : static_cast<int>(text.size());
+    s.Escape(kEscCounterField, R::CounterFieldInput(digits, perStep, increment));
+    s.DeviceText(f, x, y, text, kFonts[f].width, kFonts[f].height, kFonts[f].ascent);
+    SRecordItem e;
+    e.where = where;
+    e.kind = SRecordItem::Text;
+    e.font = kFonts[f].letter;
+    e.x = x, e.y = y;
+    e.record = s.Records().size() - 1;
+    for (int k = 0; k < page.labels; ++k) {
+      const long long v = value + static_cast<long long>(increment) * (k / perStep);
+      if (v < 0 || v >= room) {
+        Refuse(c, "The counter field of the text");
+        break;
+      }
+      e.perLabel.push_back(Latin1ToUtf8(prefix + number(v) + suffix));
     }
     page.items.push_back(e);
   }
@@ -375,7 +456,10 @@ class CCaseMaker {
   std::mt19937_64 m_random, m_counters;
   int m_index = 0, m_page = 0;
   std::map<std::string, SCounterKey> m_keys;
-  int m_perStep = 0;  // the labels per step of the case's counters
+  int m_perStep = 0;  // the labels per step of the case's counters and serials
+  bool m_printerCopies = false;  // the page in hand is one page the printer copies
+  int m_fieldRepeat = 0;         // the labels a step of the page's serial the printer steps
+  bool m_pageCounters = false;   // the page defines a counter
 };
 
 }  // namespace

@@ -2,7 +2,9 @@
 // for the round trip through `qvprint print`: each case is a document of one to three pages
 // with texts in the printer's fonts, text fields and counters in a printer font, a mapped face or
 // one the printer lacks (counters plain or persistent, of a counters file the case's jobs share,
-// a key now and then placed twice on a page, their fill any byte), lines, boxes, polylines,
+// a key now and then placed twice on a page, their fill any byte), texts that take a counter
+// field over (a serial the printer steps, near the ends of its places now and then, and the
+// page then one the printer copies, whatever its counters), lines, boxes, polylines,
 // barcodes, graphic bands and picture brackets,
 // the set-up escapes, copies, and device-mode changes between pages; with what every printed
 // label must carry, or that the job must fail. Each case has a second stream, the same one

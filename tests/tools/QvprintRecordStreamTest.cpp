@@ -1,6 +1,7 @@
 // `qvprint print` of record streams as applications write them, written by the tests' own
 // writer: escapes the printer declines by design keep the job printing, a text field's or a
-// counter's face prints as a text in that face does or fails the job naming the item, a failed
+// counter's face prints as a text in that face does or fails the job naming the item, a text that
+// takes a counter field over is the printer's serial or fails the job naming it, a failed
 // job leaves no earlier job's diagnostic output, a printer-language file is sent as the
 // spooler's raw job, a record that carries something it would not draw fails the job before any
 // byte reaches the port, and a long file is checked as it is spooled.
@@ -192,6 +193,53 @@ TEST_F(QvprintRecordStream, CountersBelowZeroOnAPageOfCopiesPrintEachLabelsValue
       s.Escape(qvtest::kEscCopyCount, R::Int32Input(3), 0, 0, 4);
       s.Escape(qvtest::kEscDefineCounter, R::CounterInput("ZPL 0", 300, 300, 2000, 3, c.fill, c.start, c.step, 1));
     }));
+    ASSERT_EQ(r.code, 0) << r.err;
+    const qvtest::SZplJob job = Read(Printed());
+    ASSERT_EQ(job.labels.size(), c.labels.size()) << Printed();
+    for (size_t i = 0; i < c.labels.size(); ++i) {
+      bool found = false;
+      for (const auto& f : job.labels[i].fields) found |= f.kind == qvtest::SZplField::Text && f.data == c.labels[i];
+      EXPECT_TRUE(found) << "label " << i + 1 << ": " << Printed();
+    }
+  }
+}
+
+// A text that takes a counter field over is the serial the printer steps over the page's copies:
+// its rightmost number (in its places, the blanks before it among them) steps by the field's
+// increment after the field's labels, marks of the printer language and all; one that would pass
+// its places or fall below 0 over the copies, or has no number, would print a number again: the
+// job fails (exit 2) naming it, and nothing reaches the port.
+TEST_F(QvprintRecordStream, ATextThatTakesACounterFieldIsTheSerialThePrinterSteps) {
+  struct SCase {
+    const char* what;
+    std::string text;
+    int repeat, increment, copies;
+    std::vector<std::string> labels;  // none: the job fails naming the text
+    const char* refusal = "";
+  } cases[] = {
+      {"rising", "AB0001", 1, 1, 3, {"AB0001", "AB0002", "AB0003"}},
+      {"two labels a step", "N10", 2, 5, 4, {"N10", "N10", "N15", "N15"}},
+      {"falling to its last", "K07X", 1, -3, 3, {"K07X", "K04X", "K01X"}},
+      {"filled with blanks", "  8", 1, 1, 3, {"  8", "  9", " 10"}},
+      {"marks of the printer language before its number", "A^B,~01", 1, 1, 2, {"A^B,~01", "A^B,~02"}},
+      {"letters above ASCII", "\xC4\xE9 01", 1, 1, 2, {"\xC3\x84\xC3\xA9 01", "\xC3\x84\xC3\xA9 02"}},
+      {"marks before a number at its last", "A^B,~9", 1, 1, 2, {}, "reaches 10 over 2 copies"},
+      {"one past its places", "AB98", 1, 1, 3, {}, "reaches 100 over 3 copies, which does not fit its 2 places"},
+      {"below 0", "AB02", 2, -1, 7, {}, "reaches -1 over 7 copies"},
+      {"no number", "ABC", 1, 1, 3, {}, "has no number"},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SQvprintResult r = Print(Page([&](CTestRecordStream& s) {
+      s.Escape(qvtest::kEscCopyCount, R::Int32Input(c.copies), 0, 0, 4);
+      s.Escape(qvtest::kEscCounterField, R::CounterFieldInput(0, c.repeat, c.increment));
+      s.DeviceText(2, 40, 100, c.text, 12, 18, 14);
+    }));
+    if (c.labels.empty()) {
+      qvtest::ExpectQvprintError(r, 2, c.refusal);
+      EXPECT_EQ(Printed(), "");
+      continue;
+    }
     ASSERT_EQ(r.code, 0) << r.err;
     const qvtest::SZplJob job = Read(Printed());
     ASSERT_EQ(job.labels.size(), c.labels.size()) << Printed();

@@ -60,9 +60,9 @@ const char* QvJobErrorWords(DWORD error) {
        "the job's records are out of order (a page outside the document, a drawing outside a page, a second start or "
        "end of the document or of a page): nothing of it was printed"},
       {QV_ERROR_SPECIAL_TEXT,
-       "a text that begins with the escape character (a counter, a date or a field of the text-escape fields file) "
-       "cannot be carried out: its numbers, its closing escape character, its fields file or its field is missing or "
-       "wrong"},
+       "a special text cannot be carried out: a text that begins with the escape character (a counter, a date or a "
+       "field of the text-escape fields file) whose numbers, closing escape character, fields file or field is missing "
+       "or wrong, or that would print blanks only, or a text in a counter or barcode font of blanks only"},
       {QV_ERROR_BLANK_LABEL,
        "the label would print blank: none of its items puts any ink on it (a text of blanks only, a fields-file "
        "instruction, which prints nothing itself, graphics without a black dot)"},

@@ -45,8 +45,9 @@ enum : DWORD {
   // A record lies outside its document or page (a page before the document's start or after its
   // end, a drawing outside a page, a second start or end): the stream cannot print as written.
   QV_ERROR_RECORD_ORDER = 0x20000010u,
-  // A text that begins with the escape character names a counter, a date or a field that cannot
-  // be carried out: the label would print without it.
+  // A special text cannot be carried out (a text that begins with the escape character and names a
+  // counter, a date or a field that cannot be, or a counter- or barcode-font text of blanks): the
+  // label would print without it.
   QV_ERROR_SPECIAL_TEXT = 0x20000011u,
   // A text field or a counter asks for a face that is no printer font and that the printer's font
   // mapping does not map: it would print in another font at another size, or not at all.
@@ -81,3 +82,5 @@ std::string QvJobErrorText(DWORD error);
 inline constexpr char16_t kOffLabelEventPrefix[] = u"An item off the label: ";
 // The start of the driver's warning that names a page that would print blank and its items.
 inline constexpr char16_t kBlankLabelEventPrefix[] = u"A label that would print blank: ";
+// The start of the driver's warning that names a special text that cannot be carried out and why.
+inline constexpr char16_t kSpecialTextEventPrefix[] = u"A special text that cannot be carried out: ";

@@ -17,6 +17,7 @@
 #include "driver/FontDatabase.h"
 #include "driver/ModelDescriptor.h"
 #include "driver/PrnProp.h"
+#include "abi/JobErrors.h"
 #include "abi/RecordStream.h"
 #include "spool/DstBuffer.h"
 #include "spool/BarcodeRec.h"
@@ -416,9 +417,13 @@ class CDev : public CObject {
   // Special texts: escape texts (a counter field, a date, the fields file, a numbered field),
   // counter-font texts, and the pieces of one special text that are held and joined before the
   // device decides what they are.
-  // A special text that cannot be carried out: the job fails with QV_ERROR_SPECIAL_TEXT (the
-  // reason given first is kept); 1, the item taken.
-  int SpecialTextFailed();
+  // A special text that cannot be carried out: the job fails with `error` (the reason given
+  // first is kept), and the driver's warning names the text and why; 1, the item taken.
+  int SpecialTextFailed(const CStringW& text, const CStringW& why, DWORD error = QV_ERROR_SPECIAL_TEXT);
+  // Reads a counter prefix, esc "CNT" step ";" labels per step esc, from the start of `text`:
+  // null with the numbers and where the digits behind it begin, else why it cannot be carried
+  // out (a prefix before blanks only among them).
+  static LPCWSTR ReadCounterPrefix(const CStringW& text, int esc, int& increment, int& repeat, int& rest);
   virtual int OutputEscapeText(STextData* item);
   virtual int OutputCounterEscape(STextData* item, const CStringW& text);
   virtual int OutputDateEscape(STextData* item, const CStringW& text);

@@ -30,51 +30,6 @@ int AddSat(int a, int b) { return static_cast<int>(std::clamp<int64_t>(int64_t{a
 
 bool IsWhiteSpace(int ch) { return ch == ' ' || (ch >= 0x09 && ch <= 0x0D); }
 
-// The conversion of a scanf "%i" at text[i]: leading white space, a sign, then a hexadecimal
-// ("0x"), octal (leading 0) or decimal number. Advances i past it; false when no digit is read.
-bool ScanInt(const std::vector<int>& text, size_t& i, int& out) {
-  auto digit = [](int ch, int base) {
-    int d = -1;
-    if (ch >= '0' && ch <= '9') d = ch - '0';
-    else if (ch >= 'a' && ch <= 'f') d = ch - 'a' + 10;
-    else if (ch >= 'A' && ch <= 'F') d = ch - 'A' + 10;
-    return d >= 0 && d < base ? d : -1;
-  };
-  const size_t n = text.size();
-  size_t p = i;
-  while (p < n && IsWhiteSpace(text[p])) ++p;
-  bool negative = false;
-  if (p < n && (text[p] == '+' || text[p] == '-')) negative = text[p++] == '-';
-  int base = 10;
-  if (p < n && text[p] == '0') {
-    base = 8;
-    if (p + 2 < n && (text[p + 1] == 'x' || text[p + 1] == 'X') && digit(text[p + 2], 16) >= 0) {
-      base = 16;
-      p += 2;
-    }
-  }
-  int64_t value = 0;
-  bool any = false;
-  for (; p < n && digit(text[p], base) >= 0; ++p) {
-    any = true;
-    value = std::min<int64_t>(value * base + digit(text[p], base), int64_t{INT_MAX} + 1);
-  }
-  if (!any) return false;
-  out = static_cast<int>(std::clamp<int64_t>(negative ? -value : value, INT_MIN, INT_MAX));
-  i = p;
-  return true;
-}
-
-// Reads "CNT%i;%i" from text[1]: true with both numbers.
-bool ScanCounterPrefix(const std::vector<int>& text, int& increment, int& repeat) {
-  if (text.size() < 4 || text[1] != 'C' || text[2] != 'N' || text[3] != 'T') return false;
-  size_t i = 4;
-  if (!ScanInt(text, i, increment)) return false;
-  if (i >= text.size() || text[i] != ';') return false;
-  ++i;
-  return ScanInt(text, i, repeat);
-}
-
 // The name of a barcode of the type in a refusal.
 CStringW BarcodeKindName(int type) {
   return CStringW(u"the barcode of type ") + CStringW::FromUtf8(std::to_string(type));
@@ -231,7 +186,19 @@ int CDev::IsBarcodeFontText(const STextData* item) {
 }
 
 int CDev::OutputBarcodeFontText(STextData* item) {
-  if (!IsBarcodeFontText(item)) return 0;
+  CStringW shown;
+  if (item)
+    for (const SGlyphData& g : item->Glyphs) shown.AppendChar(static_cast<WCHAR>(g.nChar & 0xFFFF));
+  if (!IsBarcodeFontText(item)) {
+    // A text in a barcode font of blanks only is a barcode of no data: the label would print
+    // without it.
+    const SFontDat* font = item && item->nKind != kTextKindOwnFont && BuildFontDatabase() && pFontDatabase
+                               ? pFontDatabase->FontAt(item->nFontIndex)
+                               : nullptr;
+    if (!font || font->nKind != kFontKindBarcode) return 0;
+    return SpecialTextFailed(shown, u"in the barcode font \"" + CStringW(font->lf.lfFaceName) +
+                                        u"\" is blanks only: a barcode of no data");
+  }
   const SFontDat* font = pFontDatabase->FontAt(item->nFontIndex);
   CPrnBarcodeFonts& fonts = pPrnProp->BarcodeFonts;
   if (font->nSourceIndex < 0 || font->nSourceIndex >= fonts.GetSize()) return 1;  // its entry is gone
@@ -259,17 +226,17 @@ int CDev::OutputBarcodeFontText(STextData* item) {
   rec.bWide = ClampToByte(IsFixedRatioBarcode(entry.nType) ? 2 * narrow : MulDiv(narrow, entry.nRatio, 1000));
   rec.bHumanReadable = entry.bHumanReadable != 0 ? 1 : 0;
 
-  // A counter prefix: esc "CNT" increment ";" repeat esc, in front of the digits to count.
+  // A counter prefix: esc "CNT" increment ";" repeat esc, in front of the digits to count. One
+  // that cannot be read fails the job, as in a text: printed as data, the barcode would carry
+  // the instruction in place of its serial.
   const int esc = pPrnProp->TextEscapeChar;
-  int increment = 0, repeat = 0;
-  if (text.size() > 8 && text[0] == esc && ScanCounterPrefix(text, increment, repeat)) {
-    const auto close = std::find(text.begin() + 1, text.end(), esc);
-    if (close != text.end()) {
-      text.erase(text.begin(), close + 1);
-      rec.nCounterDigits = ClampToWord(static_cast<int>(text.size()));
-      rec.nCounterRepeat = static_cast<uint16_t>(repeat);
-      rec.nCounterIncrement = increment;
-    }
+  if (text.size() >= 4 && text[0] == esc && text[1] == 'C' && text[2] == 'N' && text[3] == 'T') {
+    int increment = 0, repeat = 0, rest = 0;
+    if (LPCWSTR why = ReadCounterPrefix(shown, esc, increment, repeat, rest)) return SpecialTextFailed(shown, why);
+    text.erase(text.begin(), text.begin() + rest);
+    rec.nCounterDigits = ClampToWord(static_cast<int>(text.size()));
+    rec.nCounterRepeat = static_cast<uint16_t>(repeat);
+    rec.nCounterIncrement = increment;
   }
   // The data passes the checks a barcode of the type passes: a text that does not suit it
   // would print another barcode, or none.

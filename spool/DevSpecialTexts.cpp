@@ -10,6 +10,7 @@
 
 #include "abi/JobErrors.h"
 #include "driver/Dev.h"
+#include "driver/EventLog.h"
 #include "spool/ClientFile.h"
 #include "spool/PrinterDate.h"
 #include "spool/TextData.h"
@@ -52,6 +53,12 @@ bool MatchKeywordPrefix(int count, At at, int esc, LPCWSTR keyword, BOOL closing
 int GlyphChar(const STextData* item, int i) {
   return i >= 0 && static_cast<size_t>(i) < item->Glyphs.size() ? item->Glyphs[static_cast<size_t>(i)].nChar & 0xFFFF
                                                                   : 0;
+}
+
+bool IsBlank(const CStringW& text) {
+  for (int i = 0; i < text.GetLength(); ++i)
+    if (!std::iswspace(static_cast<wint_t>(text[i])) && text[i] != 0xA0) return false;
+  return true;
 }
 
 CStringW GlyphText(const STextData* item) {
@@ -159,9 +166,29 @@ struct SEscapeDepth {
 
 }  // namespace
 
-int CDev::SpecialTextFailed() {
-  FailJob(QV_ERROR_SPECIAL_TEXT);
+int CDev::SpecialTextFailed(const CStringW& text, const CStringW& why, DWORD error) {
+  // The first reason of a job is the one it fails with, and the one told.
+  if (!dwJobError) {
+    const CStringW event = CStringW(kSpecialTextEventPrefix) + QuotedItem(u"the text", text.Str()) + u" " + why +
+                           u"; the job is not printed";
+    LogDriverEvent(TRUE, u"%s", event.GetString());
+  }
+  FailJob(error);
   return 1;
+}
+
+LPCWSTR CDev::ReadCounterPrefix(const CStringW& text, int esc, int& increment, int& repeat, int& rest) {
+  // esc "CNT" increment ";" repeat esc, the numbers read as %i reads them.
+  if (text.Mid(1, 3) != CStringW(u"CNT")) return u"is no counter (esc \"CNT\" step \";\" labels per step esc digits)";
+  int at = 4;
+  if (!ScanCInt(text, at, increment) || at >= text.GetLength() || text[at] != u';' || !ScanCInt(text, ++at, repeat))
+    return u"has a counter step or labels per step that does not read as a number";
+  const int close = text.Find(static_cast<WCHAR>(esc), 1);
+  if (close < 0) return u"lacks the escape character that ends its counter's numbers";
+  rest = close + 1;
+  // A counter of no digits, or of blanks only, would print nothing.
+  if (IsBlank(text.Mid(rest))) return u"has no digits behind its counter's numbers, only blanks or nothing";
+  return nullptr;
 }
 
 int CDev::OutputEscapeText(STextData* item) {
@@ -183,18 +210,10 @@ int CDev::OutputEscapeText(STextData* item) {
 int CDev::OutputCounterEscape(STextData* item, const CStringW& text) {
   // esc "CNT" increment ";" repeat esc rest. One that cannot be read fails the job: the label
   // would print without its counter.
-  if (text.Mid(1, 3) != CStringW(u"CNT")) return SpecialTextFailed();
-  int at = 4, increment = 0, repeat = 0;
-  if (!ScanCInt(text, at, increment) || at >= text.GetLength() || text[at] != u';') return SpecialTextFailed();
-  ++at;
-  if (!ScanCInt(text, at, repeat)) return SpecialTextFailed();
-  const int close = text.Find(static_cast<WCHAR>(pPrnProp->TextEscapeChar), 1);
-  if (close < 0) return SpecialTextFailed();
-  const CStringW rest = text.Mid(close + 1);
-  // A counter of no digits, or of blanks only, would print nothing.
-  CStringW shown = rest;
-  shown.Trim();
-  if (shown.IsEmpty()) return SpecialTextFailed();
+  int increment = 0, repeat = 0, restAt = 0;
+  if (LPCWSTR why = ReadCounterPrefix(text, pPrnProp->TextEscapeChar, increment, repeat, restAt))
+    return SpecialTextFailed(text, why);
+  const CStringW rest = text.Mid(restAt);
   const std::vector<BYTE> field = CounterFieldBytes(rest.GetLength(), repeat, increment);
   SCounterField f;
   std::memcpy(&f, field.data(), sizeof(f));
@@ -203,7 +222,7 @@ int CDev::OutputCounterEscape(STextData* item, const CStringW& text) {
   STextData derived;
   DeriveItem(derived, *item);
   SetTextGlyphs(&derived, rest.GetString(), rest.GetLength(), FirstGlyphPosition(item));
-  if (!PrintTextItem(&derived)) return SpecialTextFailed();
+  if (!PrintTextItem(&derived)) return SpecialTextFailed(text, u"cannot be printed");
   return 1;
 }
 
@@ -213,7 +232,8 @@ int CDev::OutputDateEscape(STextData* item, const CStringW& text) {
   const SPrnDateFont* entry = pPrnProp->DateFonts.FindByName(name.GetString());
   if (!entry) {
     // Printed without its date, the label would not be the one asked for.
-    FailJob(QV_ERROR_UNKNOWN_DATE_FONT);
+    SpecialTextFailed(text, u"names the date font \"" + name + u"\", which the printer does not have",
+                      QV_ERROR_UNKNOWN_DATE_FONT);
     return 0;
   }
   WCHAR format[kDateFormatMax + 1] = {};
@@ -224,18 +244,21 @@ int CDev::OutputDateEscape(STextData* item, const CStringW& text) {
   CStringW formatted;
   if (!date.FormatDateFont(formatted, CTime::GetCurrentTime(), *entry)) {
     // Its offset moves the date beyond the calendar: the label would print without it.
-    FailJob(QV_ERROR_DATE_OUT_OF_RANGE);
+    SpecialTextFailed(text, u"gives a date beyond the years 1970 to 3000", QV_ERROR_DATE_OUT_OF_RANGE);
     return 0;
   }
   if (CPrinterDate::FindUnprintableCharacter(formatted.GetString()) >= 0) {
     // A character the printer's fonts lack would print as another, or not at all.
-    FailJob(QV_ERROR_DATE_UNPRINTABLE);
+    SpecialTextFailed(text, u"gives a date with a character outside Latin-1", QV_ERROR_DATE_UNPRINTABLE);
     return 0;
   }
+  // A format of literal blanks gives a date that prints nothing.
+  if (IsBlank(formatted))
+    return SpecialTextFailed(text, u"gives a date of blanks only (the date font's format \"" + CStringW(format) + u"\")");
   STextData derived;
   DeriveItem(derived, *item);
   SetTextGlyphs(&derived, formatted.GetString(), formatted.GetLength(), FirstGlyphPosition(item));
-  if (!PrintTextItem(&derived)) return SpecialTextFailed();
+  if (!PrintTextItem(&derived)) return SpecialTextFailed(text, u"cannot be printed");
   return 1;
 }
 
@@ -243,14 +266,16 @@ int CDev::OutputFieldEscape(STextData* item) {
   const int esc = pPrnProp->TextEscapeChar;
   const int n = static_cast<int>(item->Glyphs.size());
   if (n < 2 || GlyphChar(item, 0) != esc) return 0;
+  const CStringW escape = GlyphText(item);
   if (GlyphChar(item, 1) == esc) {
     // The page's fields file. One that is no plain file the job's owner can read cannot serve
     // a field: the instruction fails the job, where it would print nothing and leave the text
     // it may have been meant as ("@@home: ...") off the label.
-    strTextEscapePath = GlyphText(item).Mid(2);
+    strTextEscapePath = escape.Mid(2);
     {
       CClientIdentityScope owner(*this);
-      if (!IsPlainClientFile(strTextEscapePath.GetString(), FALSE)) return SpecialTextFailed();
+      if (!IsPlainClientFile(strTextEscapePath.GetString(), FALSE))
+        return SpecialTextFailed(escape, u"names a fields file that is no plain file this user can read");
     }
     return 1;
   }
@@ -267,20 +292,27 @@ int CDev::OutputFieldEscape(STextData* item) {
   // A file that is missing, unreadable or no plain file, a field it lacks, and a field that is
   // no counter field of its four items fail the job: the label would print without the field.
   ReadClientProfileString(*this, strTextEscapePath, kFieldsSection, key.GetString(), u"", value, kFieldValueChars);
-  if (value.IsEmpty()) return SpecialTextFailed();
+  const CStringW field = u"names " + key + u" of the fields file";
+  if (value.IsEmpty()) return SpecialTextFailed(escape, field + u", which the file lacks or leaves empty");
   CMulString items(value.GetString(), -1);
-  if (items.GetCount() < 4 || items.GetAt(0)[0] != u'C') return SpecialTextFailed();
+  if (items.GetCount() < 4 || items.GetAt(0)[0] != u'C')
+    return SpecialTextFailed(escape, field + u", which is no counter field (|C|text|step|labels per step)");
 
   // Its increment and repeat count are read as the counter prefix's are: numbers that do not
   // read fail the job, where they would print the text as it stands.
   int increment = 0, repeat = 0;
-  if (!ReadDecimal(items.GetAt(2), increment) || !ReadDecimal(items.GetAt(3), repeat)) return SpecialTextFailed();
-  const std::vector<BYTE> field = CounterFieldBytes(0, repeat, increment);
-  EscCounterField(field.data(), static_cast<DWORD>(field.size()));
+  if (!ReadDecimal(items.GetAt(2), increment) || !ReadDecimal(items.GetAt(3), repeat))
+    return SpecialTextFailed(escape, field + u", whose step or labels per step does not read as a number");
+  // A field of no text, or of blanks only, would print nothing.
+  const CStringW text = items.GetAt(1);
+  if (IsBlank(text)) return SpecialTextFailed(escape, field + u", whose text is blanks only or nothing");
+  const std::vector<BYTE> counter = CounterFieldBytes(0, repeat, increment);
+  EscCounterField(counter.data(), static_cast<DWORD>(counter.size()));
 
-  if (!BuildFontDatabase() || !pFontDatabase || item->nKind == kTextKindOwnFont) return SpecialTextFailed();
+  if (!BuildFontDatabase() || !pFontDatabase || item->nKind == kTextKindOwnFont)
+    return SpecialTextFailed(escape, u"is in no printer font, which its field needs");
   const SFontDat* font = item->nFontIndex >= 0 ? pFontDatabase->FontAt(item->nFontIndex) : nullptr;
-  if (!font) return SpecialTextFailed();
+  if (!font) return SpecialTextFailed(escape, u"is in no printer font, which its field needs");
   TEXTMETRICW tm;
   GetDeviceFontMetrics(item, tm);
   LOGFONTW lf = font->lf;
@@ -288,15 +320,21 @@ int CDev::OutputFieldEscape(STextData* item) {
   lf.lfWidth = tm.tmAveCharWidth;
   lf.lfEscapement = lf.lfOrientation = item->nQuadrant * 900;
   STextData fieldItem;
-  if (!ChooseDeviceFont(&fieldItem, &lf)) return SpecialTextFailed();
-  const CStringW text = items.GetAt(1);
+  if (!ChooseDeviceFont(&fieldItem, &lf)) return SpecialTextFailed(escape, u"is in no printer font, which its field needs");
   SetTextGlyphs(&fieldItem, text.GetString(), text.GetLength(), FirstGlyphPosition(item));
-  if (!PrintTextItem(&fieldItem)) return SpecialTextFailed();
+  if (!PrintTextItem(&fieldItem)) return SpecialTextFailed(escape, field + u", which cannot be printed");
   return 1;
 }
 
 int CDev::HandleCounterFontText(STextData* item) {
-  if (item && item->nKind == kTextKindCounterFont) SetCounterFromFont(item);
+  if (!item || item->nKind != kTextKindCounterFont) return 0;
+  // A counter of blanks only has no digits to step: the label would print without it.
+  if (IsCounterFontText(item) && IsBlank(GlyphText(item))) {
+    const SPrnCounterFont* font = pPrnProp->CounterFonts.GetAt(item->nCounterFont);
+    const CStringW name = font ? PrnFieldText(font->szName) : CStringW();
+    return SpecialTextFailed(GlyphText(item), u"in the counter font \"" + name + u"\" is blanks only: a counter of no digits");
+  }
+  SetCounterFromFont(item);
   return 0;
 }
 

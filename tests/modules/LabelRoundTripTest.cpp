@@ -301,6 +301,13 @@ std::vector<SLabelCase> FindingCases() {
       With(Case("Code 128 data with '>'", "RT203", 100, 40, BarcodeItem("9", "AB>:C")), {Barcode("items[0]", "C", {"AB>:C"})}),
       With(Case("Code 128 data ending in '>'", "RT300", 100, 40, BarcodeItem("\"Code 128\"", ">>1>")),
            {Barcode("items[0]", "C", {">>1>"})}),
+      // One character after '>' at its end (seed 5501 case 4362: the renderer draws it without).
+      [] {
+        SLabelCase c = With(Case("Code 128 data with '>' before its last character", "RT203", 100, 40, BarcodeItem("9", "T(iUi>d")),
+                            {Barcode("items[0]", "C", {"T(iUi>d"})});
+        c.render = true;
+        return c;
+      }(),
       // The ratio asked for is the ratio printed.
       [] {
         SExpectedItem e = Barcode("items[0]", "3", {"AB12"});
@@ -581,6 +588,19 @@ std::vector<SLabelCase> FindingCases() {
     fill.where = "items[0]";
     fill.inkX = 40, fill.inkY = 176, fill.inkW = 80, fill.inkH = 48, fill.inkExact = true;
     cases.push_back(Refused(With(c, {fill}), "the printable length"));
+  }
+  // A fill whose rows are whole bytes of ink: the engine writes them as row fills ('!'), which
+  // the renderer reads otherwise than printers (seed 5502 case 2846: its ink began 3 dots late).
+  {
+    SLabelCase c = Case("a fill whose rows are whole bytes of ink", "RT203", 63.3, 54.1,
+                        R"({"kind": "fill", "x_mm": 18.2, "y_mm": 14, "width_mm": 30, "height_mm": 3.6})");
+    c.render = true;
+    SExpectedItem fill;
+    fill.kind = SExpectedItem::Graphic;
+    fill.where = "items[0]";
+    fill.x = fill.inkX = 145, fill.y = fill.inkY = 112, fill.w = fill.inkW = 240, fill.h = fill.inkH = 29;
+    fill.inkExact = true;
+    cases.push_back(With(c, {fill}));
   }
   // A label wider than the printer prints and too long to print turned is refused with the
   // printer's limits.
@@ -1018,7 +1038,8 @@ class CDecoder {
     std::error_code ec;
     fs::create_directories(dir + "/render", ec);
     const std::string base = dir + "/render/" + std::to_string(index);
-    qvtest::WriteFile(base + ".zpl", qvtest::ZplForInkCanvas(first, margin));
+    // The renderer reads a graphic field's row fill '!' otherwise than printers: it is spelled out.
+    qvtest::WriteFile(base + ".zpl", qvtest::ZplForInkCanvas(qvtest::SpellOutRowFills(first), margin));
     qvtest::WriteFile(base + ".first.zpl", first);
     jobs_.push_back({index, base, margin, dpmm, qvtest::DotsAsInches(std::max(c.paperWidth, c.printWidth) + 2 * margin, dpmm),
                      qvtest::DotsAsInches(c.paperLength + 2 * margin, dpmm)});
@@ -1107,8 +1128,11 @@ class CDecoder {
           if (line.rfind(n, 0) != 0 || line.size() == n.size()) continue;
           sameKind = true;
           const std::string value = line.substr(n.size());
+          // The renderer drops a Code 128's last character where '>' comes just before it (the
+          // printer's ">0" then that character): the printer-language reader has read it.
+          const bool lastAfterEscape = n == "CODE-128:" && want.size() >= 2 && want[want.size() - 2] == '>';
           found = found || value == want || (n == "EAN-13:0" && value == want.substr(0, 12) + want.back()) ||
-                  (n == "CODE-39:" && value == want);
+                  (n == "CODE-39:" && value == want) || (lastAfterEscape && value == want.substr(0, want.size() - 1));
         }
       }
       if (found) {

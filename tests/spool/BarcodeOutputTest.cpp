@@ -619,11 +619,15 @@ TEST_F(BarcodeFontText, CounterPrefixBecomesTheCounterField) {
   EXPECT_EQ(dev_.drawn[1].data, "000001");
   EXPECT_EQ(+dev_.drawn[1].rec.nCounterIncrement, -5);
   EXPECT_EQ(+dev_.drawn[1].rec.nCounterRepeat, 3);
-  // Eight characters in all, a missing closing escape or unreadable numbers stay data.
+  // A prefix that cannot be carried out (eight characters in all, with no digits behind it; no
+  // closing escape; numbers that do not read) fails the job, where it printed as the data.
   for (const std::u16string text : {u"@CNT1;1@", u"@CNT1;11234", u"@CNTX;1@1234"}) {
+    SCOPED_TRACE(CStringW(text.c_str()).ToUtf8());
+    const size_t drawn = dev_.drawn.size();
+    dev_.dwJobError = 0;
     ASSERT_EQ(Print(text), 1);
-    EXPECT_EQ(dev_.drawn.back().data, CStringW(text.c_str()).ToUtf8());
-    EXPECT_EQ(+dev_.drawn.back().rec.nCounterDigits, 0);
+    EXPECT_EQ(dev_.drawn.size(), drawn);
+    EXPECT_EQ(dev_.dwJobError, static_cast<DWORD>(QV_ERROR_SPECIAL_TEXT));
   }
 }
 
@@ -641,7 +645,10 @@ TEST_F(BarcodeFontText, TwoDimensionalTypesCarryTheirBlock) {
 }
 
 TEST_F(BarcodeFontText, OnlyNonBlankTextInABarcodeFontCounts) {
-  EXPECT_EQ(Print(u"   "), 0);
+  // Blanks in a barcode font are a barcode of no data: taken, and the job fails.
+  EXPECT_EQ(Print(u"   "), 1);
+  EXPECT_EQ(dev_.dwJobError, static_cast<DWORD>(QV_ERROR_SPECIAL_TEXT));
+  dev_.dwJobError = 0;
   EXPECT_EQ(Print(u"ABC", 1), 0);   // a resident font
   EXPECT_EQ(Print(u"ABC", 5), 0);   // no such font
   EXPECT_EQ(Print(u"ABC", -1), 0);

@@ -7,12 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -148,6 +150,52 @@ std::string DotsAsInches(double dots, int dpmm) {
   char text[32];
   std::snprintf(text, sizeof text, "%.9f", dots / (25.4 * dpmm));
   return text;
+}
+
+// The renderer reads '!' in ASCII-compressed graphic data (the rest of the row is black) as the
+// hexadecimal digit 1 repeated to the row's end. Printers fill the row with black dots, so before
+// rendering, each '!' is spelled out as the F digits it stands for. The rest of the data is left
+// as the engine wrote it. ZplRenderCheck.RendererStillReadsTheRowFillAsDigitOne notices when that changes.
+std::string SpellOutRowFills(const std::string& job) {
+  std::string out;
+  size_t at = 0;
+  while (true) {
+    const size_t field = job.find("^GFA,", at);
+    if (field == std::string::npos) break;
+    // ^GFA,<bytes>,<bytes>,<bytes per row>,<data>
+    size_t p = field + 5;
+    for (int commas = 0; p < job.size() && commas < 2; ++p) commas += job[p] == ',';
+    const size_t rowStart = p;
+    while (p < job.size() && job[p] >= '0' && job[p] <= '9') ++p;
+    if (p == rowStart || p >= job.size() || job[p] != ',') break;
+    const long long bytesPerRow = std::stoll(job.substr(rowStart, p - rowStart));
+    ++p;
+    out.append(job, at, p - at);
+    at = p;
+    if (job.compare(p, 5, ":Z64:") == 0 || bytesPerRow <= 0 || bytesPerRow > 100000) continue;
+    const long long nibblesPerRow = bytesPerRow * 2;
+    long long column = 0, count = 0;
+    for (; at < job.size() && job[at] != '^' && job[at] != '~'; ++at) {
+      const char c = job[at];
+      if (c >= 'G' && c <= 'Y') {
+        count += c - 'F';
+      } else if (c >= 'g' && c <= 'z') {
+        count += 20 * (c - 'f');
+      } else if (c == '!') {
+        out.append(static_cast<size_t>(nibblesPerRow - column), 'F');
+        column = count = 0;
+        continue;
+      } else if (c == ',' || c == ':') {
+        column = count = 0;
+      } else if (std::isxdigit(static_cast<unsigned char>(c))) {
+        column = (column + (count ? count : 1)) % nibblesPerRow;
+        count = 0;
+      }
+      out += c;
+    }
+  }
+  out.append(job, at, std::string::npos);
+  return out;
 }
 
 }  // namespace qvtest

@@ -20,6 +20,10 @@ struct SRenderResult {
 SRenderResult RenderZpl(const std::string& node, const std::string& in, const std::string& out, int dpmm,
                         const std::string& widthInches, const std::string& heightInches, int timeoutSeconds = 120);
 
+// The job with each '!' of its ASCII-compressed graphic fields (the rest of the row black) spelled
+// out as the F digits it stands for: the renderer reads '!' as the digit 1 to the row's end.
+std::string SpellOutRowFills(const std::string& job);
+
 // Inches of a number of dots at dpmm, with enough digits that the renderer finds the dots again.
 std::string DotsAsInches(double dots, int dpmm);
 

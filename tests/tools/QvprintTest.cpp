@@ -17,6 +17,7 @@
 #include "platform/spooler/Spooler.h"
 #include "platform/store/Store.h"
 #include "tests/support/InstalledRoot.h"
+#include "tests/support/LabelCaseGenerator.h"
 #include "tests/support/QvprintRun.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestRecordStream.h"
@@ -730,40 +731,169 @@ TEST_F(QvprintTest, PrintOffsetsThatMoveALineABoxOrAPictureOffTheLabelFailTheJob
   }
 }
 
-// A text that begins with the escape character and cannot be carried out (a counter whose
-// numbers do not read, a field of a fields file that is missing) fails the job naming it, where
-// the label would print without it.
+// An application's text or barcode past the label's side is refused naming the item (its kind,
+// its text or data and its box) and that side, with the print offsets at 0, 0: the refusal
+// said the print offsets had put the item there, whatever the cause. (A label's own line, box,
+// fill and picture are named by the label program: LabelTextBarcode.RefusesWhatThePrinterCannotPrint.)
+TEST_F(QvprintTest, AnApplicationsItemOffTheLabelIsRefusedNamingItAndItsEdge) {
+  ASSERT_TRUE(InstallCopy());
+  ASSERT_EQ(Run({"add-printer", "Labels", "--port", "file:" + dir_.File("out.prn")}).code, 0);
+  using Records = qvtest::CTestRecordStream;
+  auto page = [](const std::function<void(Records&)>& draw) {
+    Records s;
+    s.StartDoc(0, {}, std::u16string(u"page"));
+    s.StartPage();
+    draw(s);
+    s.EndPage();
+    s.EndDoc();
+    return s.Bytes();
+  };
+  // The printer's default label is 812 dots wide.
+  struct SCase {
+    const char* what;
+    std::string stream, named;
+  } cases[] = {
+      {"a text at x = 700", page([](Records& s) { s.DeviceText(0, 700, 100, "LOT 4711-0815 BATCH 26", 6, 9, 7); }),
+       "the text \"LOT 4711-0815 BATCH 26\" (page 1: "},
+      {"a Code 128 at x = 600",
+       // A Code 128 record frames its data with a character before and after.
+       page([](Records& s) { s.Escape(qvtest::kEscBarcode, Records::BarcodeInput(9, 600, 100, 80, 2, 4, "0QV-12345-67890", false)); }),
+       "the barcode of type 9 \"QV-12345-6789\" (page 1: "},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    qvtest::WriteFile(dir_.File("out.prn"), "");
+    qvtest::WriteFile(dir_.File("off.spl"), c.stream);
+    const Result r = Run({"print", "Labels", dir_.File("off.spl")});
+    ExpectError(r, 2, c.named);
+    EXPECT_NE(r.err.find("it reaches past the label's right side"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("where the print offsets"), std::string::npos) << r.err;
+    EXPECT_EQ(qvtest::ReadFile(dir_.File("out.prn")), "");
+  }
+}
+
+// A special text that cannot be carried out fails the job naming it and why, where the label
+// would print without it: a text that begins with the escape character (a counter prefix whose
+// numbers, closing escape character or digits are missing, a field that is missing, no counter
+// field, of numbers that do not read or of blanks, a date of blanks or from a date font the
+// printer lacks) and a text in a counter or a barcode font of blanks or behind a counter prefix
+// that cannot be read; from a label file and from an application's records alike. The same
+// kinds carried out print.
 TEST_F(QvprintTest, ASpecialTextThatCannotBeCarriedOutFailsTheJobNamingIt) {
   ASSERT_TRUE(InstallCopy());
   ASSERT_EQ(Run({"add-printer", "Labels", "--port", "file:" + dir_.File("out.prn")}).code, 0);
-  auto text = [](const std::string& t, int y, const char* height = "4") {
-    return R"({"kind": "text", "font": "ZPL 0", "x_mm": 2, "y_mm": )" + std::to_string(y) + R"(, "height_mm": )" + height +
-           R"(, "text": ")" + t + R"("})";
+  // A date font whose format is a quoted blank, a barcode font and a counter font, as a user
+  // makes them on the printer sheet.
+  const Result fonts = Run({"pages", "Labels", "--out", dir_.File("pages"), "--press", "260", "--press", "102",
+                            "--set", "101=Blank", "--pick", "103=(Custom format)", "--set", "105=' '", "--ok", "--ok",
+                            "--press", "212", "--press", "103", "--set", "102=Bar128", "--set", "104=Code 128", "--ok",
+                            "--ok", "--command", "250", "--press", "103", "--set", "102=Lot", "--pick", "104=ZPL 0",
+                            "--set", "106=1", "--ok", "--ok", "--apply"});
+  ASSERT_EQ(fonts.code, 0) << fonts.out << fonts.err;
+  // The fields file's path in the system's form (drive Z: is the Linux root).
+  auto systemPath = [](const std::string& path) {
+    std::string p = "Z:";
+    for (char c : path) p += c == '/' ? '\\' : c;
+    return p;
   };
-  // The fields file's path in the system's form (drive Z: is the Linux root), written in JSON.
-  std::string escaped = "@@Z:";
-  for (char c : dir_.File("missing.ini")) escaped += c == '/' ? std::string("\\\\") : std::string(1, c);
-  // A fields file whose counter field's numbers do not read.
   const std::string fields = dir_.File("fields.ini");
-  qvtest::WriteFile(fields, "[TextEscapeFields]\nField3=|C|ABC|x|y\n");
-  std::string named = "@@Z:";
-  for (char c : fields) named += c == '/' ? std::string("\\\\") : std::string(1, c);
+  qvtest::WriteFile(fields, "[TextEscapeFields]\nField3=|C|ABC|x|y\nField5=|C|   |1|1\nField6=|X|abc|1|1\n"
+                            "Field7=|C|Lot 7|1|1\n");
+  const std::string fieldsFile = "@@" + systemPath(fields);
+  // Texts in a font of the printer: "ZPL 0", a counter font or a barcode font (the device font
+  // after the resident fonts, as `info` lists them, in an application's records).
+  struct SText {
+    std::string font, text;
+  };
+  const int barcodeFont = qvtest::SoftFontIndex();
+  auto json = [](const std::string& s) {
+    std::string out;
+    for (char c : s) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return out;
+  };
+  // Each label also holds a text that prints, so that the special text cannot go unseen as a
+  // label that would print blank.
+  auto label = [&](std::vector<SText> texts) {
+    texts.push_back({"ZPL 0", "LOT"});
+    std::string items;
+    int y = 2;
+    for (const SText& t : texts) {
+      items += std::string(items.empty() ? "" : ", ") + R"({"kind": "text", "font": ")" + t.font +
+               R"(", "x_mm": 2, "y_mm": )" + std::to_string(y) + R"(, "height_mm": )" +
+               (t.text.rfind("@@", 0) == 0 ? "1.2" : "4") + R"(, "text": ")" + json(t.text) + R"("})";
+      y += 12;
+    }
+    return R"({"width_mm": 101.6, "height_mm": 80, "items": [)" + items + "]}";
+  };
+  auto records = [&](std::vector<SText> texts) {
+    texts.push_back({"ZPL 0", "LOT"});
+    qvtest::CTestRecordStream s;
+    s.StartDoc(0, {}, std::u16string(u"special"));
+    s.StartPage();
+    int y = 40;
+    for (const SText& t : texts) {
+      s.DeviceText(t.font == "Bar128" ? barcodeFont : 0, 20, y, t.text, 6, 9, 7);
+      if (t.font == "Lot") {
+        std::vector<uint8_t>& body = s.Records().back().body;
+        body[4] = 5;  // kind: text in the counter font
+        body[8] = 0;  // the first counter font
+      }
+      y += 100;
+    }
+    s.EndPage();
+    s.EndDoc();
+    return s.Bytes();
+  };
   struct SCase {
-    std::string items, named;
+    std::vector<SText> texts;
+    int code;           // 0: it prints
+    std::string named;  // the text named and why
+    bool records;       // also from an application's records (each kind of special text once)
   } cases[] = {
-      {text("@CNTx;1@01", 2), "\"@CNTx;1@01\""},
-      {text(escaped, 2, "1.2") + ", " + text("@12", 10), "\"@12\""},
-      {text("@CNT1;1@   ", 2), "\"@CNT1;1@   \""},  // a counter of blanks would print nothing
-      {text(named, 2, "1.2") + ", " + text("@3", 10), "\"@3\""},
+      {{{"ZPL 0", "@CNTx;1@01"}}, 10, "\"@CNTx;1@01\" has a counter step or labels per step that does not read", false},
+      {{{"ZPL 0", "@CNT1;1 01"}}, 10, "\"@CNT1;1 01\" lacks the escape character that ends its counter's numbers", false},
+      {{{"ZPL 0", "@CNT1;1@   "}}, 10, "\"@CNT1;1@   \" has no digits behind its counter's numbers", true},
+      {{{"ZPL 0", fieldsFile}, {"ZPL 0", "@4"}}, 10, "\"@4\" names Field4 of the fields file, which the file lacks", false},
+      {{{"ZPL 0", fieldsFile}, {"ZPL 0", "@3"}}, 10, "\"@3\" names Field3 of the fields file, whose step or labels", false},
+      {{{"ZPL 0", fieldsFile}, {"ZPL 0", "@5"}}, 10, "\"@5\" names Field5 of the fields file, whose text is blanks only", true},
+      {{{"ZPL 0", fieldsFile}, {"ZPL 0", "@6"}}, 10, "\"@6\" names Field6 of the fields file, which is no counter field", false},
+      {{{"ZPL 0", "@DATE@Blank"}}, 10, "\"@DATE@Blank\" gives a date of blanks only", true},
+      {{{"ZPL 0", "@DATE@Nosuch"}}, 10, "\"@DATE@Nosuch\" names the date font \"Nosuch\", which the printer does not have", false},
+      {{{"Lot", "   "}}, 10, "\"   \" in the counter font \"Lot\" is blanks only", true},
+      {{{"Bar128", "   "}}, 10, "\"   \" in the barcode font \"Bar128\" is blanks only", true},
+      {{{"Bar128", "@CNTx;1@0123"}}, 10, "\"@CNTx;1@0123\" has a counter step or labels per step that does not read", true},
+      {{{"Bar128", "@CNT1;1@"}}, 10, "\"@CNT1;1@\" has no digits behind its counter's numbers", false},
+      // Carried out, each prints: a field, a counter prefix, a counter-font text, a serial barcode.
+      {{{"ZPL 0", fieldsFile}, {"ZPL 0", "@7"}, {"ZPL 0", "@CNT1;1@0001"}, {"Lot", "0001"}, {"Bar128", "@CNT1;1@0001"}},
+       0, "", true},
   };
   for (const SCase& c : cases) {
-    SCOPED_TRACE(c.items);
-    qvtest::WriteFile(dir_.File("special.json"), R"({"width_mm": 101.6, "height_mm": 30, "items": [)" + c.items + "]}");
-    qvtest::WriteFile(dir_.File("out.prn"), "");
-    const Result r = Run({"label", "Labels", dir_.File("special.json")});
-    ExpectError(r, 10, "cannot be carried out");
-    EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
-    EXPECT_EQ(qvtest::ReadFile(dir_.File("out.prn")), "");
+    for (const bool fromRecords : {false, true}) {
+      if (fromRecords && !c.records) continue;
+      SCOPED_TRACE((fromRecords ? "records: " : "label: ") + c.texts.back().font + " \"" + c.texts.back().text + "\"");
+      qvtest::WriteFile(dir_.File("out.prn"), "");
+      Result r;
+      if (fromRecords) {
+        qvtest::WriteFile(dir_.File("special.spl"), records(c.texts));
+        r = Run({"print", "Labels", dir_.File("special.spl")});
+      } else {
+        qvtest::WriteFile(dir_.File("special.json"), label(c.texts));
+        r = Run({"label", "Labels", dir_.File("special.json")});
+      }
+      const std::string out = qvtest::ReadFile(dir_.File("out.prn"));
+      if (c.code == 0) {
+        EXPECT_EQ(r.code, 0) << r.err;
+        // The field's text and the three counters, each a serial the printer steps (the field's
+        // blank as a zero the printer shows as a blank).
+        EXPECT_NE(out.find("^SNLot07,1,N^FS"), std::string::npos) << out;
+        size_t serials = 0;
+        for (size_t at = out.find("^SN0001,1,Y^FS"); at != std::string::npos; at = out.find("^SN0001,1,Y^FS", at + 1)) ++serials;
+        EXPECT_EQ(serials, 3u) << out;
+        continue;
+      }
+      ExpectError(r, c.code, c.named);
+      EXPECT_EQ(out, "");
+    }
   }
 }
 

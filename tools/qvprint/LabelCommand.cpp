@@ -238,20 +238,12 @@ DWORD PrintLabelFile(const std::string& printerName, const std::string& labelPat
       dateItems += (dateItems.empty() ? "" : ", ") + where + " (date font \"" + Utf8(font) + "\")";
       if (dateFont.empty()) dateFont = Utf8(font);
     }
-  // The texts that begin with the escape character, to be named when one cannot be carried out.
-  std::string specialTexts;
-  for (const auto& item : label->GetItems())
-    if (const auto* text = dynamic_cast<const grx::CTextItem*>(item.get()); text && !text->GetText().empty() &&
-                                                                           text->GetText()[0] == u'@')
-      specialTexts += (specialTexts.empty() ? "\"" : ", \"") + Utf8(text->GetText()) + "\"";
   // The pictures are drawn: their memory goes before the driver despools the job.
   label.reset();
   EndPage(dc.Get());
   const auto withDateItems = [&](const CQvprintError& e, DWORD error) {
     const bool date = error == QV_ERROR_UNKNOWN_DATE_FONT || error == QV_ERROR_DATE_OUT_OF_RANGE ||
                       error == QV_ERROR_DATE_UNPRINTABLE;
-    if (error == QV_ERROR_SPECIAL_TEXT && !specialTexts.empty())
-      return CQvprintError(e.Code(), std::string(e.what()) + "; the label's texts that begin with it: " + specialTexts);
     if (date && !dateItems.empty()) {
       std::string text = std::string(e.what()) + "; the label's date items: " + dateItems;
       // How the printer gets the date font: Date Fonts... on its printer sheet, Add.

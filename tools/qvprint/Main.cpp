@@ -64,10 +64,11 @@ const SExitText kExitTexts[] = {
                 "     no such device, disk full, ...), another job held the port too long, or it\n"
                 "     was cancelled"},
     {kExitDamaged, "the job did not print: its record stream is empty, damaged, cut short or out\n"
-                   "     of order, a counter's name is not plain, a text that begins with the\n"
-                   "     escape character cannot be carried out, or a date item's date cannot be\n"
-                   "     printed (a date font the printer does not have, a date beyond 1970 to\n"
-                   "     3000, a format with characters outside Latin-1)"},
+                   "     of order, a counter's name is not plain, a special text cannot be carried\n"
+                   "     out (a text that begins with the escape character, a text in a counter or\n"
+                   "     barcode font of blanks only), or a date item's date cannot be printed (a\n"
+                   "     date font the printer does not have, a date beyond 1970 to 3000, a format\n"
+                   "     with characters outside Latin-1, a date of blanks only)"},
 };
 
 // The exit codes of the commands that print, and of those that only read or change the store.

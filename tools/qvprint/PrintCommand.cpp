@@ -96,10 +96,18 @@ bool IsToldByWarning(DWORD error) { return IsCounterFailure(error) || error == Q
 // a page that would print blank by the warning that names its items.
 bool IsOffLabelWarning(const QvEventRecord& r) { return r.strings[0].rfind(kOffLabelEventPrefix, 0) == 0; }
 bool IsBlankLabelWarning(const QvEventRecord& r) { return r.strings[0].rfind(kBlankLabelEventPrefix, 0) == 0; }
+// A special text that cannot be carried out (a date among them) is named by the driver's warning
+// of it: the text and why.
+bool IsSpecialTextFailure(DWORD error) {
+  return error == QV_ERROR_SPECIAL_TEXT || error == QV_ERROR_UNKNOWN_DATE_FONT || error == QV_ERROR_DATE_OUT_OF_RANGE ||
+         error == QV_ERROR_DATE_UNPRINTABLE;
+}
+bool IsSpecialTextWarning(const QvEventRecord& r) { return r.strings[0].rfind(kSpecialTextEventPrefix, 0) == 0; }
 bool IsCauseWarning(DWORD failure, const QvEventRecord& r) {
   if (failure == QV_ERROR_UNKNOWN_FACE) return IsFaceWarning(r);
   if (failure == QV_ERROR_OFF_LABEL) return IsOffLabelWarning(r);
   if (failure == QV_ERROR_BLANK_LABEL) return IsBlankLabelWarning(r);
+  if (IsSpecialTextFailure(failure)) return IsSpecialTextWarning(r);
   return IsCounterFailure(failure) && r.strings[0].rfind(u"The counter ", 0) == 0 && !IsFaceWarning(r);
 }
 
@@ -167,14 +175,15 @@ std::string JobFailureText(const CStringW& printerName, DWORD error) {
     for (auto it = warnings.rbegin(); it != warnings.rend(); ++it)
       if (IsCauseWarning(error, *it)) return text + "; " + Utf8(it->strings[0]);
   }
-  // The first item off the label, or the page that would print blank, as the driver found it.
-  if (error == QV_ERROR_OFF_LABEL || error == QV_ERROR_BLANK_LABEL)
-    for (const QvEventRecord& r : JobWarnings()) {
-      if (error == QV_ERROR_OFF_LABEL && IsOffLabelWarning(r))
-        return text + "; " + Utf8(std::u16string_view(r.strings[0]).substr(std::size(kOffLabelEventPrefix) - 1));
-      if (error == QV_ERROR_BLANK_LABEL && IsBlankLabelWarning(r))
-        return text + "; " + Utf8(std::u16string_view(r.strings[0]).substr(std::size(kBlankLabelEventPrefix) - 1));
-    }
+  // The first item off the label, the page that would print blank, or the special text that
+  // cannot be carried out, as the driver found it.
+  const std::u16string_view prefix = error == QV_ERROR_OFF_LABEL     ? kOffLabelEventPrefix
+                                     : error == QV_ERROR_BLANK_LABEL ? kBlankLabelEventPrefix
+                                     : IsSpecialTextFailure(error)   ? kSpecialTextEventPrefix
+                                                                     : u"";
+  if (!prefix.empty())
+    for (const QvEventRecord& r : JobWarnings())
+      if (r.strings[0].rfind(prefix, 0) == 0) return text + "; " + Utf8(std::u16string_view(r.strings[0]).substr(prefix.size()));
   return text;
 }
 

@@ -236,6 +236,12 @@ int SymbolWidth(int t, int n, int w, std::string_view data) {
       width = sum + (static_cast<int64_t>(values.size()) + 1) * n;
       break;
     }
+    case 35:
+      // Plessey: four bits a hexadecimal digit, each a wide and a narrow element, after a start
+      // of four bits and before its eight-bit check, the termination bar and the stop (taken at
+      // four bits: the larger, as the printer's own may be).
+      width = (w + n) * (4 * k + 16) + n;
+      break;
     case 67: case 69: width = 96 * n; break;  // GS1 DataBar omnidirectional and truncated
     case 70: width = 74 * n; break;             // limited
     case 68: case 71: width = 50 * n; break;    // the stacked ones, two rows of half a symbol

@@ -90,6 +90,7 @@ int CDev::GetBarcodeWidth(int type, const SBarcodeJob& record, const SBarcodeExt
       w = static_cast<int64_t>(GetBarcodeWidth(base, record, extra)) + 9 * n + GetBarcodeWidth(addOn, record, extra);
       break;
     }
+    case 35: w = block ? (c * 4 + 16) * (n + n * r / 10) + n : (L * 4 + 16) * (n + n * r / 10) + n; break;
     case 42: w = (L * n * 1088) / 100; break;
     case 46: w = (L * n * 1262) / 100; break;
     case 49: w = (7 * (4 * r * n + 60 * n) + r * n + 60 * n + 5) / 10; break;

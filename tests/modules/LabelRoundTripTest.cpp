@@ -219,6 +219,13 @@ std::vector<SLabelCase> FindingCases() {
            {Measured(Barcode("items[0]", "R", {"0400638133393"}), 40, 40, 80, 148)}),
       With(Case("RSS-14 Stacked turned over", "RT203", 60, 40, BarcodeItem("71", "0400638133393", ", \"rotation\": 180")),
            {Measured(Barcode("items[0]", "R", {"0400638133393"}), 40, 40, 100, 80)}),
+      // Plessey is as long as its bits make it (the box was a dot wide): turned over it lies in its
+      // place, and across the label's right side it is refused.
+      With(Case("Plessey turned over", "RT203", 60, 40, BarcodeItem("35", "12AB", ", \"rotation\": 180, \"human_readable\": false")),
+           {Measured(Barcode("items[0]", "P", {"12AB"}), 40, 40, 258, 80)}),
+      Refused(Case("Plessey across the right side", "RT203", 40, 30,
+                   R"({"kind": "barcode", "type": 35, "data": "12AB", "x_mm": 20, "y_mm": 5, "narrow_mm": 0.25, "height_mm": 10})"),
+              "right side"),
       Refused(Case("QR Code", "RT203", 100, 40, BarcodeItem("\"QR Code\"", "QV-12345")), "two-dimensional"),
       Refused(Case("Data Matrix", "RT300", 100, 40, BarcodeItem("53", "QV-12345")), "two-dimensional"),
       Refused(Case("PDF417", "RT203", 100, 40, BarcodeItem("62", "QV-12345")), "two-dimensional"),
@@ -839,7 +846,10 @@ void CheckLabels(const SLabelCase& c, const SZplJob& job, SOutcome& o) {
             // where the text's ink lies.
             const qvtest::SZplTextExtent x = qvtest::ZplDownloadedTextExtent(*f, job);
             if (!x.known && job.fontFiles.count(f->fontName)) o.Add(e.where + ": " + Show(*f) + ": the reader cannot measure it in the font the job downloaded");
-            else if (x.known) CheckExtent(c, e, e.where + ": " + Show(*f), x.least, x.most, 0, 0, o);
+            // The reference leaves open whether ^A@'s height is the face's em or its cell: the
+            // text is at least as large as at the cell's scale, and that much must lie in its
+            // place and on the label (its far end moves with the scale).
+            else if (x.known) CheckExtent(c, e, e.where + ": " + Show(*f), x.least, x.least, 0, 0, o);
           }
           break;
         }

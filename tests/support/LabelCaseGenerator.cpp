@@ -988,7 +988,8 @@ class CCaseBuilder {
   void DrawSetup() {
     SRoundTripSetup& s = c_.setup;
     const int w = c_.paperWidth;
-    if (setup_.Chance(50)) s.printWidth = w - setup_.Int(1, w / 3);
+    // (Within the head's width, which Printer Setup takes: a label too wide for it is refused.)
+    if (setup_.Chance(50)) s.printWidth = std::min(w - setup_.Int(1, w / 3), MmToDots(printer_.maxPaperWidth, printer_.dpi));
     if (setup_.Chance(50)) s.top = setup_.Int(-120, 120);
     if (setup_.Chance(50)) s.shift = setup_.Int(-printer_.dpi / 3, printer_.dpi / 3);
     if (setup_.Chance(40)) s.offsetX = setup_.Mm(-3, 3), s.offsetY = setup_.Mm(-3, 3);

@@ -313,6 +313,12 @@ TEST_F(QvprintRecordStream, ARecordThatWouldDropWhatItCarriesFailsTheJob) {
        [&](CTestRecordStream& s) { s.Escape(qvtest::kEscBarcode, withFirstByte(0x55)); }, 10},
       {"a barcode record that says it is not printed",
        [&](CTestRecordStream& s) { s.Escape(qvtest::kEscBarcode, withFirstByte(1)); }, 0},
+      // Plessey as long as its bits make it (its box was a dot wide): across the label's right
+      // side (812 dots) the job fails.
+      {"a Plessey barcode reaching across the label's right side",
+       [](CTestRecordStream& s) { s.Escape(qvtest::kEscBarcode, R::BarcodeInput(35, 700, 120, 60, 2, 4, "12AB", false)); }, 2},
+      {"a Plessey barcode inside it",
+       [](CTestRecordStream& s) { s.Escape(qvtest::kEscBarcode, R::BarcodeInput(35, 500, 120, 60, 2, 4, "12AB", false)); }, 0},
       {"a barcode record read as a counter field",
        [&](CTestRecordStream& s) { s.Escape(qvtest::kEscCounterField, barcode); }, 10},
       {"a line record read as a counter field",

@@ -60,6 +60,15 @@ class QvprintRecordStream : public ::testing::Test {
   }
   // The printed labels' texts and fields, as the printer-language reader reads them.
   static qvtest::SZplJob Read(const std::string& zpl) { return qvtest::CZplLabelReader().Read(zpl); }
+  // The job has one label a text and label i carries texts[i] as a text field.
+  void ExpectLabelsCarry(const qvtest::SZplJob& job, const std::vector<std::string>& texts) const {
+    ASSERT_EQ(job.labels.size(), texts.size()) << Printed();
+    for (size_t i = 0; i < texts.size(); ++i) {
+      bool found = false;
+      for (const auto& f : job.labels[i].fields) found |= f.kind == qvtest::SZplField::Text && f.data == texts[i];
+      EXPECT_TRUE(found) << "label " << i + 1 << ": " << Printed();
+    }
+  }
   static bool HasText(const qvtest::SZplJob& job, const std::string& text) {
     for (const auto& label : job.labels)
       for (const auto& f : label.fields)
@@ -195,12 +204,7 @@ TEST_F(QvprintRecordStream, CountersBelowZeroOnAPageOfCopiesPrintEachLabelsValue
     }));
     ASSERT_EQ(r.code, 0) << r.err;
     const qvtest::SZplJob job = Read(Printed());
-    ASSERT_EQ(job.labels.size(), c.labels.size()) << Printed();
-    for (size_t i = 0; i < c.labels.size(); ++i) {
-      bool found = false;
-      for (const auto& f : job.labels[i].fields) found |= f.kind == qvtest::SZplField::Text && f.data == c.labels[i];
-      EXPECT_TRUE(found) << "label " << i + 1 << ": " << Printed();
-    }
+    ExpectLabelsCarry(job, c.labels);
   }
 }
 
@@ -242,12 +246,7 @@ TEST_F(QvprintRecordStream, ATextThatTakesACounterFieldIsTheSerialThePrinterStep
     }
     ASSERT_EQ(r.code, 0) << r.err;
     const qvtest::SZplJob job = Read(Printed());
-    ASSERT_EQ(job.labels.size(), c.labels.size()) << Printed();
-    for (size_t i = 0; i < c.labels.size(); ++i) {
-      bool found = false;
-      for (const auto& f : job.labels[i].fields) found |= f.kind == qvtest::SZplField::Text && f.data == c.labels[i];
-      EXPECT_TRUE(found) << "label " << i + 1 << ": " << Printed();
-    }
+    ExpectLabelsCarry(job, c.labels);
   }
 }
 

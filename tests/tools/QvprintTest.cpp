@@ -28,6 +28,17 @@ namespace {
 
 using Result = qvtest::SQvprintResult;
 
+// The bytes of a document of one page of what `draw` writes, from the tests' own record writer.
+std::string OnePage(const std::function<void(qvtest::CTestRecordStream&)>& draw) {
+  qvtest::CTestRecordStream s;
+  s.StartDoc(0, {}, std::u16string(u"page"));
+  s.StartPage();
+  draw(s);
+  s.EndPage();
+  s.EndDoc();
+  return s.Bytes();
+}
+
 class QvprintTest : public ::testing::Test {
  protected:
   std::string Root() const { return dir_.File("root"); }
@@ -739,15 +750,7 @@ TEST_F(QvprintTest, AnApplicationsItemOffTheLabelIsRefusedNamingItAndItsEdge) {
   ASSERT_TRUE(InstallCopy());
   ASSERT_EQ(Run({"add-printer", "Labels", "--port", "file:" + dir_.File("out.prn")}).code, 0);
   using Records = qvtest::CTestRecordStream;
-  auto page = [](const std::function<void(Records&)>& draw) {
-    Records s;
-    s.StartDoc(0, {}, std::u16string(u"page"));
-    s.StartPage();
-    draw(s);
-    s.EndPage();
-    s.EndDoc();
-    return s.Bytes();
-  };
+  const auto page = OnePage;
   // The printer's default label is 812 dots wide.
   struct SCase {
     const char* what;
@@ -936,17 +939,8 @@ TEST_F(QvprintTest, ALabelWhoseItemsPrintNothingFailsNamingThem) {
   qvtest::WriteFile(fields, "[TextEscapeFields]\nField3=Lot 7\n");
   std::string fieldsFile = "@@Z:";
   for (char c : fields) fieldsFile += c == '/' ? std::string("\\\\") : std::string(1, c);
-  // Records: a page of what `draw` writes.
   using Records = qvtest::CTestRecordStream;
-  auto page = [](const std::function<void(Records&)>& draw) {
-    Records s;
-    s.StartDoc(0, {}, std::u16string(u"page"));
-    s.StartPage();
-    draw(s);
-    s.EndPage();
-    s.EndDoc();
-    return s.Bytes();
-  };
+  const auto page = OnePage;
   auto whiteBand = [](Records& s) {
     s.BlackBand(64, 40, 128, 56);
     std::vector<uint8_t>& body = s.Records().back().body;
